@@ -1,0 +1,61 @@
+/* The stand-in core library: the services that kernels import, the loader that finds the
+   kernel library and its entries by name, the threading layer, and the controls that tests use
+   to steer the services. */
+#ifndef VEK_CORE_H
+#define VEK_CORE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "common/serv.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- loader ---- */
+/* Opens the kernel library at path (null: the one beside the core, or $VEK_KERNEL_LIBRARY),
+   checks that its edition matches the detected processor class and keeps it for vek_core_kernel.
+   Answers 0 on success; otherwise a negative code and a message in vek_core_last_error(). */
+int vek_core_load(const char* path);
+/* The entry named name in the loaded kernel library, or null. */
+void* vek_core_kernel(const char* name);
+const char* vek_core_last_error(void);
+/* The path of the loaded kernel library, or null. */
+const char* vek_core_library_path(void);
+
+/* ---- threading layer ---- */
+/* Runs body(arg, thread_index, thread_count) on thread_count real threads (the caller's thread
+   takes index 0) and returns when all have finished. */
+typedef void (*vek_thread_body)(void* arg, int thread_index, int thread_count);
+void vek_thr_run(int thread_count, vek_thread_body body, void* arg);
+/* Threads a parallel entry may use: $VEK_NUM_THREADS, else the hardware's, at most 64. */
+int vek_thr_max_threads(void);
+void vek_thr_set_num_threads(int count);
+
+/* ---- test controls ---- */
+/* Answers of the processor queries; a negative value restores what the machine says. */
+void vek_core_test_set_cpu_class(int cpu_class);
+void vek_core_test_set_haskql(int answer);
+int vek_core_test_cpu_detect_calls(void);
+int vek_core_test_haskql_calls(void);
+/* Cache record answered by vek_serv_cache_info; null restores the default. */
+void vek_core_test_set_cache_record(const int32_t* record, int count);
+/* Allocation failure: the nth call of vek_serv_allocate from now on fails (1 = the next one);
+   fail_all makes every call fail; both 0 restore normal service. */
+void vek_core_test_fail_allocation(int nth, int fail_all);
+/* Blocks of vek_serv_allocate not yet released, and the calls made so far. */
+int64_t vek_core_test_live_blocks(void);
+int64_t vek_core_test_allocations(void);
+/* vek_serv_xerbla log: the number of reports, and the last routine name and position. */
+int vek_core_test_xerbla_count(void);
+const char* vek_core_test_xerbla_name(void);
+int64_t vek_core_test_xerbla_position(void);
+void vek_core_test_set_cbwr(int answer);
+void vek_core_test_reset(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,292 @@
+// Services of the stand-in core: aligned scratch, processor and cache facts, option letters,
+// error reports and messages. The kernel library imports all of these by name. Every answer the
+// tests need to steer has a control beside it.
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <cpuid.h>
+#include <unistd.h>
+
+#include "vek/core.h"
+
+#define CORE_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::atomic<int> forced_cpu_class{-1};
+std::atomic<int> forced_haskql{-1};
+std::atomic<int> cpu_detect_calls{0};
+std::atomic<int> haskql_calls{0};
+std::atomic<int> forced_cbwr{0};
+
+std::atomic<int64_t> live_blocks{0};
+std::atomic<int64_t> allocation_calls{0};
+std::atomic<int64_t> fail_at{0};  // allocation call number that fails, 0 for none
+std::atomic<int> fail_all{0};
+
+std::mutex record_lock;
+bool record_forced = false;
+int32_t forced_record[8] = {};
+
+std::mutex xerbla_lock;
+int xerbla_count = 0;
+std::string xerbla_name;
+int64_t xerbla_position = 0;
+
+struct cpu_facts {
+  bool sse3 = false, ssse3 = false, intel = false;
+};
+
+cpu_facts read_cpu() {
+  cpu_facts f;
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(0, &a, &b, &c, &d)) {
+    char vendor[13];
+    std::memcpy(vendor, &b, 4);
+    std::memcpy(vendor + 4, &d, 4);
+    std::memcpy(vendor + 8, &c, 4);
+    vendor[12] = 0;
+    f.intel = std::strcmp(vendor, "GenuineIntel") == 0;
+  }
+  if (__get_cpuid(1, &a, &b, &c, &d)) {
+    f.sse3 = (c & bit_SSE3) != 0;
+    f.ssse3 = (c & bit_SSSE3) != 0;
+  }
+  return f;
+}
+
+bool valid_alignment(int alignment) {
+  return alignment >= 64 && alignment <= 4096 && (alignment & (alignment - 1)) == 0;
+}
+
+// Blocks carry a small header in front of the aligned address so that release needs only the
+// pointer: the original allocation and a tag that catches foreign pointers.
+constexpr uint64_t block_tag = 0x76656b626c6f636bULL;
+struct block_header {
+  void* base;
+  uint64_t tag;
+};
+
+void* aligned_block(size_t bytes, int alignment, bool zero) {
+  if (!valid_alignment(alignment)) alignment = 64;
+  size_t total = bytes + alignment + sizeof(block_header);
+  if (total < bytes) return nullptr;
+  void* base = std::malloc(total);
+  if (!base) return nullptr;
+  uintptr_t p = reinterpret_cast<uintptr_t>(base) + sizeof(block_header);
+  p = (p + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+  auto* h = reinterpret_cast<block_header*>(p) - 1;
+  h->base = base;
+  h->tag = block_tag;
+  if (zero) std::memset(reinterpret_cast<void*>(p), 0, bytes);
+  return reinterpret_cast<void*>(p);
+}
+
+void release_block(void* block) {
+  if (!block) return;
+  auto* h = static_cast<block_header*>(block) - 1;
+  if (h->tag != block_tag) {
+    std::fprintf(stderr, "vek core: release of a block it did not hand out (%p)\n", block);
+    std::abort();
+  }
+  h->tag = 0;
+  std::free(h->base);
+}
+
+int64_t largest_cache_bytes() {
+  long l3 = sysconf(_SC_LEVEL3_CACHE_SIZE);
+  long l2 = sysconf(_SC_LEVEL2_CACHE_SIZE);
+  long best = l3 > 0 ? l3 : l2;
+  return best > 0 ? best : 4L << 20;
+}
+
+struct message {
+  int number;
+  const char* text;
+};
+// The message catalogue. Numbers are the family's; texts are this core's wording.
+const message catalogue[] = {
+    {1, "VEK: parameter %d was incorrect on entry to %s"},
+    {2, "VEK: not enough memory for %s"},
+    {3, "VEK: %s"},
+};
+
+}  // namespace
+
+CORE_API void* vek_serv_allocate(size_t bytes, int alignment) {
+  int64_t call = allocation_calls.fetch_add(1) + 1;
+  if (fail_all.load()) return nullptr;
+  int64_t at = fail_at.load();
+  if (at != 0 && call == at) return nullptr;
+  void* p = aligned_block(bytes, alignment, false);
+  if (p) live_blocks.fetch_add(1);
+  return p;
+}
+
+CORE_API void vek_serv_deallocate(void* block) {
+  if (!block) return;
+  live_blocks.fetch_sub(1);
+  release_block(block);
+}
+
+CORE_API int vek_serv_check_ptr(const void* block, const char* name) {
+  (void)name;
+  return block == nullptr ? 1 : 0;
+}
+
+CORE_API void* vek_serv_malloc(size_t bytes, int alignment) { return aligned_block(bytes, alignment, false); }
+
+CORE_API void* vek_serv_calloc(size_t count, size_t size, int alignment) {
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  return aligned_block(count * size, alignment, true);
+}
+
+CORE_API void vek_serv_free(void* block) { release_block(block); }
+
+CORE_API int vek_serv_cpu_detect(void) {
+  cpu_detect_calls.fetch_add(1);
+  int forced = forced_cpu_class.load();
+  if (forced >= 0) return forced;
+  static const cpu_facts f = read_cpu();
+  return f.ssse3 ? 2 : (f.sse3 ? 1 : 0);
+}
+
+CORE_API int vek_serv_cpuhaskql(void) {
+  haskql_calls.fetch_add(1);
+  int forced = forced_haskql.load();
+  if (forced >= 0) return forced;
+  static const cpu_facts f = read_cpu();
+  return (f.ssse3 && f.intel) ? 1 : 0;
+}
+
+CORE_API void vek_serv_cache_info(int32_t* record) {
+  std::lock_guard<std::mutex> g(record_lock);
+  if (record_forced) {
+    std::memcpy(record, forced_record, 6 * sizeof(int32_t));
+    return;
+  }
+  long l2 = sysconf(_SC_LEVEL2_CACHE_SIZE);
+  record[0] = 1;
+  record[1] = static_cast<int32_t>(l2 > 0 ? l2 : 1 << 20);
+  record[2] = static_cast<int32_t>(largest_cache_bytes());
+  record[3] = 0;
+  record[4] = 0;
+  record[5] = 0;
+}
+
+CORE_API int64_t vek_serv_get_cache_size(int level) {
+  (void)level;
+  return largest_cache_bytes();
+}
+
+CORE_API int vek_serv_cbwr_get(int what) {
+  (void)what;
+  return forced_cbwr.load();
+}
+
+CORE_API int vek_serv_lsame(const char* a, const char* b, int la, int lb) {
+  (void)la;
+  (void)lb;
+  return std::toupper(static_cast<unsigned char>(*a)) == std::toupper(static_cast<unsigned char>(*b));
+}
+
+CORE_API void vek_serv_xerbla(const char* name, const int64_t* position, int name_length) {
+  int len = 0;
+  while (len < name_length && name[len] != '\0') ++len;
+  std::lock_guard<std::mutex> g(xerbla_lock);
+  ++xerbla_count;
+  xerbla_name.assign(name, len);
+  xerbla_position = position ? *position : 0;
+}
+
+CORE_API const char* vek_serv_get_msg(int number, int flag) {
+  (void)flag;
+  for (const message& m : catalogue)
+    if (m.number == number) return m.text;
+  return "";
+}
+
+CORE_API void vek_serv_print(int channel, int number, int count, ...) {
+  (void)count;
+  FILE* out = channel == 0 ? stderr : stdout;
+  va_list ap;
+  va_start(ap, count);
+  std::vfprintf(out, vek_serv_get_msg(number, 0), ap);
+  va_end(ap);
+  std::fputc('\n', out);
+}
+
+CORE_API void vek_serv_get_version_string_c(char* buffer, int length) {
+  if (!buffer || length <= 0) return;
+  std::snprintf(buffer, static_cast<size_t>(length),
+                "vek stand-in core 0.1, kernel edition for processor class 2 (SSE2, SSE3, SSSE3)");
+}
+
+CORE_API double vek_serv_d_sign(const double* a, const double* b) { return std::copysign(std::fabs(*a), *b); }
+CORE_API float vek_serv_s_sign(const float* a, const float* b) { return std::copysign(std::fabs(*a), *b); }
+
+CORE_API void vek_serv_libm_sincos(double x, double* s, double* c) {
+  *s = std::sin(x);
+  *c = std::cos(x);
+}
+CORE_API void vek_serv_libm_sincosf(float x, float* s, float* c) {
+  *s = std::sin(x);
+  *c = std::cos(x);
+}
+
+// ---- test controls ----
+
+CORE_API void vek_core_test_set_cpu_class(int cpu_class) { forced_cpu_class.store(cpu_class); }
+CORE_API void vek_core_test_set_haskql(int answer) { forced_haskql.store(answer); }
+CORE_API int vek_core_test_cpu_detect_calls(void) { return cpu_detect_calls.load(); }
+CORE_API int vek_core_test_haskql_calls(void) { return haskql_calls.load(); }
+CORE_API void vek_core_test_set_cbwr(int answer) { forced_cbwr.store(answer); }
+
+CORE_API void vek_core_test_set_cache_record(const int32_t* record, int count) {
+  std::lock_guard<std::mutex> g(record_lock);
+  record_forced = record != nullptr;
+  std::memset(forced_record, 0, sizeof forced_record);
+  if (record)
+    for (int i = 0; i < count && i < 8; ++i) forced_record[i] = record[i];
+}
+
+CORE_API void vek_core_test_fail_allocation(int nth, int all) {
+  fail_all.store(all);
+  fail_at.store(nth > 0 ? allocation_calls.load() + nth : 0);
+}
+
+CORE_API int64_t vek_core_test_live_blocks(void) { return live_blocks.load(); }
+CORE_API int64_t vek_core_test_allocations(void) { return allocation_calls.load(); }
+
+CORE_API int vek_core_test_xerbla_count(void) {
+  std::lock_guard<std::mutex> g(xerbla_lock);
+  return xerbla_count;
+}
+CORE_API const char* vek_core_test_xerbla_name(void) {
+  std::lock_guard<std::mutex> g(xerbla_lock);
+  return xerbla_name.c_str();
+}
+CORE_API int64_t vek_core_test_xerbla_position(void) {
+  std::lock_guard<std::mutex> g(xerbla_lock);
+  return xerbla_position;
+}
+
+CORE_API void vek_core_test_reset(void) {
+  forced_cpu_class.store(-1);
+  forced_haskql.store(-1);
+  forced_cbwr.store(0);
+  fail_all.store(0);
+  fail_at.store(0);
+  vek_core_test_set_cache_record(nullptr, 0);
+  std::lock_guard<std::mutex> g(xerbla_lock);
+  xerbla_count = 0;
+  xerbla_name.clear();
+  xerbla_position = 0;
+}

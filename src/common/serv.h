@@ -1,0 +1,50 @@
+/* Services of the family's core library. The kernel library only imports them: they are bound
+   from the core that loads it. Sizes are 64-bit and pass by value. */
+#ifndef VEK_SERV_H
+#define VEK_SERV_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Aligned scratch for one call: alignment is a power of two from 64 to 4096; null on failure. */
+void* vek_serv_allocate(size_t bytes, int alignment);
+void vek_serv_deallocate(void* block);
+/* Zero when the block may be used; nonzero (always so for a null block) when the caller must
+   take its path without work buffers. */
+int vek_serv_check_ptr(const void* block, const char* name);
+
+/* Records that outlive a call. */
+void* vek_serv_malloc(size_t bytes, int alignment);
+void* vek_serv_calloc(size_t count, size_t size, int alignment);
+void vek_serv_free(void* block);
+
+/* Processor class (2 for this edition's processors) and the feature answer of the _vyr builds. */
+int vek_serv_cpu_detect(void);
+int vek_serv_cpuhaskql(void);
+
+/* Fills at least six 32-bit words: [0] positive when the record holds facts, [1] a size read by
+   the DFT thread-count rule, [2] a cache size in bytes. */
+void vek_serv_cache_info(int32_t* record);
+int64_t vek_serv_get_cache_size(int level);
+int vek_serv_cbwr_get(int what);
+
+int vek_serv_lsame(const char* a, const char* b, int la, int lb);
+void vek_serv_xerbla(const char* name, const int64_t* position, int name_length);
+const char* vek_serv_get_msg(int number, int flag);
+void vek_serv_print(int channel, int number, int count, ...);
+void vek_serv_get_version_string_c(char* buffer, int length);
+
+double vek_serv_d_sign(const double* a, const double* b);
+float vek_serv_s_sign(const float* a, const float* b);
+void vek_serv_libm_sincos(double x, double* sin_out, double* cos_out);
+void vek_serv_libm_sincosf(float x, float* sin_out, float* cos_out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Checks the kernel library's linkage: what it exports, what it imports, and that it carries no
+static constructors or writable state.
+
+usage: check_exports.py LIBRARY EXPECTED_DIR
+
+- every dynamic symbol it defines carries the system's naming (dll_cpu_version, vek_<domain>_qj_...,
+  vek_qj_..., zq_...), and every name listed in EXPECTED_DIR/*.txt is among them;
+- every symbol it imports is either a service of the core (vek_..., zor...) or a versioned
+  symbol of the C or mathematics library: nothing of the C++ runtime;
+- it needs no shared object but libc and libm;
+- it has no static constructor and no writable data of its own.
+"""
+import os
+import re
+import subprocess
+import sys
+
+EXPORT_NAME = re.compile(r'^(dll_cpu_version|vek_[a-z0-9]+(_[a-z0-9]+)*?_qj_[A-Za-z0-9_]+|vek_qj_[A-Za-z0-9_]+|zq_[A-Za-z0-9_]+)$')
+CORE_IMPORT = re.compile(r'^(vek_[A-Za-z0-9_]+|zor[A-Za-z0-9_]+|fft_fix_twiddle_table_(64f|32f))$')
+ALLOWED_NEEDED = {'libc.so.6', 'libm.so.6', 'ld-linux-x86-64.so.2'}
+SANITIZER_NEEDED = re.compile(r'^lib(a|ub|l)san\.so')
+# Writable objects that the toolchain's start files put in every shared object.
+TOOLCHAIN_DATA = {'completed.0', '__dso_handle', '__TMC_END__', '_DYNAMIC', '_GLOBAL_OFFSET_TABLE_',
+                  '__FRAME_END__', '__GNU_EH_FRAME_HDR', 'DW.ref.__gcc_personality_v0'}
+
+
+def run(*args):
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
+
+
+def main():
+    lib, expected_dir = sys.argv[1], sys.argv[2]
+    failures = []
+
+    defined = {}
+    for line in run('nm', '-D', '--defined-only', lib).splitlines():
+        parts = line.split()
+        if len(parts) >= 3:
+            defined[parts[2].split('@')[0]] = parts[1]
+    for name in sorted(defined):
+        if not EXPORT_NAME.match(name):
+            failures.append(f'export outside the system naming: {name}')
+
+    expected = set()
+    for fname in sorted(os.listdir(expected_dir)):
+        if fname.endswith('.txt'):
+            with open(os.path.join(expected_dir, fname)) as f:
+                expected |= {l.strip() for l in f if l.strip() and not l.startswith('#')}
+    for name in sorted(expected - defined.keys()):
+        failures.append(f'expected export missing: {name}')
+
+    sanitized = False
+    for line in run('readelf', '-d', lib).splitlines():
+        m = re.search(r'\(NEEDED\).*\[(.*)\]', line)
+        if m:
+            so = m.group(1)
+            if SANITIZER_NEEDED.match(so):
+                sanitized = True
+            elif so not in ALLOWED_NEEDED:
+                failures.append(f'needs a shared object beyond libc and libm: {so}')
+
+    for line in run('nm', '-D', '--undefined-only', lib).splitlines():
+        parts = line.split()
+        if not parts:
+            continue
+        sym = parts[-1]
+        base = sym.split('@')[0]
+        if CORE_IMPORT.match(base):
+            continue
+        if '@GLIBC_' in sym or '@@GLIBC_' in sym:
+            continue
+        if sanitized or base.startswith('__asan') or base.startswith('__ubsan') or base.startswith('__sanitizer'):
+            continue
+        if parts[0] == 'w':  # weak references of the start files
+            continue
+        failures.append(f'imports something that is neither the core nor libc/libm: {sym}')
+
+    if not sanitized:
+        for line in run('nm', lib).splitlines():
+            parts = line.split()
+            if len(parts) < 3:
+                continue
+            kind, name = parts[1], parts[2]
+            if name.startswith('_GLOBAL__sub_I_') or name.startswith('_GLOBAL__I_'):
+                failures.append(f'static constructor: {name}')
+            if kind in 'bBdD' and name not in TOOLCHAIN_DATA and not name.startswith('__'):
+                failures.append(f'writable data object: {name} ({kind})')
+
+    for f in failures:
+        print(f)
+    print(f'{len(defined)} exports, {len(expected)} expected, {len(failures)} problems')
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,48 @@
+#include "oracles.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace oracle {
+
+namespace {
+std::mutex lock;
+void* handles[3] = {};
+bool tried[3] = {};
+}  // namespace
+
+const char* path(lib which) {
+  switch (which) {
+    case lib::ref32: return "/usr/lib/x86_64-linux-gnu/blas/libblas.so.3";
+    case lib::ref64: return "/usr/lib/x86_64-linux-gnu/blas64/libblas64.so.3";
+    case lib::openblas: return "/usr/lib/x86_64-linux-gnu/openblas-pthread/libopenblas.so.0";
+  }
+  return "";
+}
+
+void* find(lib which, const char* name) {
+  int i = static_cast<int>(which);
+  std::lock_guard<std::mutex> g(lock);
+  if (!tried[i]) {
+    tried[i] = true;
+    handles[i] = dlopen(path(which), RTLD_NOW | RTLD_LOCAL);
+    if (handles[i] && which == lib::openblas) {
+      if (auto set = reinterpret_cast<void (*)(int)>(dlsym(handles[i], "openblas_set_num_threads"))) set(1);
+    }
+  }
+  return handles[i] ? dlsym(handles[i], name) : nullptr;
+}
+
+void* need(lib which, const char* name) {
+  void* p = find(which, name);
+  if (!p) {
+    std::fprintf(stderr, "oracle %s has no %s (run tools/install-deps.sh)\n", path(which), name);
+    std::abort();
+  }
+  return p;
+}
+
+}  // namespace oracle
