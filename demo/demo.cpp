@@ -1,1 +1,227 @@
-int main(){return 0;}
+// The library as a user meets it: the core loads the kernel library, checks its edition, finds
+// kernels by name and runs them. Each representative kernel is run against the reference BLAS
+// (Debian's 64-bit-integer build, opened by full path) and the table shows how far the results
+// lie apart and how fast each side moved the data.
+#include <dlfcn.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "blas/kernel/qj/level1/level1.h"
+#include "serv/kernel/edition.h"
+#include "vek/core.h"
+
+namespace {
+
+const char* reference_path = "/usr/lib/x86_64-linux-gnu/blas64/libblas64.so.3";
+void* reference = nullptr;
+
+template <class F>
+F* ours(const char* name) {
+  return reinterpret_cast<F*>(vek_core_kernel(name));
+}
+template <class F>
+F* theirs(const char* name) {
+  return reference ? reinterpret_cast<F*>(dlsym(reference, name)) : nullptr;
+}
+
+// Best of a few timed repetitions, in seconds per call.
+double seconds(const std::function<void()>& call) {
+  call();
+  double best = 1e30;
+  for (int rep = 0; rep < 5; ++rep) {
+    int calls = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    double el = 0;
+    do {
+      call();
+      ++calls;
+      el = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    } while (el < 0.02);
+    best = std::min(best, el / calls);
+  }
+  return best;
+}
+
+struct row {
+  std::string kernel;
+  int64_t n;
+  double error;  // largest relative difference from the reference
+  double ours_gbs, theirs_gbs;
+  bool present;
+};
+
+double rel(double a, double b) {
+  double d = std::fabs(a - b), s = std::max(std::fabs(a), std::fabs(b));
+  return s == 0 ? d : d / s;
+}
+
+}  // namespace
+
+int main() {
+  if (vek_core_load(nullptr) != 0) {
+    std::fprintf(stderr, "the core could not load the kernel library: %s\n", vek_core_last_error());
+    return 1;
+  }
+  auto edition = ours<decltype(dll_cpu_version)>("dll_cpu_version");
+  char version[198];
+  vek_serv_get_version_string_c(version, sizeof version);
+  std::printf("%s\n", version);
+  std::printf("kernel library: %s\n", vek_core_library_path());
+  std::printf("edition: processor class %d; this processor: class %d, feature answer %d\n\n", edition(),
+              vek_serv_cpu_detect(), vek_serv_cpuhaskql());
+  if (edition() != 2) return 1;
+
+  reference = dlopen(reference_path, RTLD_NOW | RTLD_LOCAL);
+  if (!reference) std::printf("(reference BLAS %s not found: run tools/install-deps.sh)\n", reference_path);
+
+  const int64_t n = 1 << 20, one = 1;
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<double> x(n), y(n), y2(n);
+  for (auto& v : x) v = u(gen);
+  for (auto& v : y) v = u(gen);
+  std::vector<vek_complex16> zx(n / 2), zy(n / 2);
+  for (auto& v : zx) v = {u(gen), u(gen)};
+  for (auto& v : zy) v = {u(gen), u(gen)};
+  const double gb = 1e-9;
+  std::vector<row> rows;
+
+  {  // y := alpha*x + y
+    auto f = ours<decltype(vek_blas_qj_xdaxpy)>("vek_blas_qj_xdaxpy");
+    auto g = theirs<decltype(vek_blas_qj_xdaxpy)>("daxpy_");
+    row r{"daxpy", n, 0, 0, 0, f && g};
+    if (r.present) {
+      double a = 0.75;
+      y2 = y;
+      std::vector<double> y3 = y;
+      f(&n, &a, x.data(), &one, y2.data(), &one);
+      g(&n, &a, x.data(), &one, y3.data(), &one);
+      for (int64_t i = 0; i < n; ++i) r.error = std::max(r.error, rel(y2[i], y3[i]));
+      r.ours_gbs = 24.0 * n * gb / seconds([&] { f(&n, &a, x.data(), &one, y2.data(), &one); });
+      r.theirs_gbs = 24.0 * n * gb / seconds([&] { g(&n, &a, x.data(), &one, y3.data(), &one); });
+    }
+    rows.push_back(r);
+  }
+  {  // dot product
+    auto f = ours<decltype(vek_blas_qj_xddot)>("vek_blas_qj_xddot");
+    auto g = theirs<decltype(vek_blas_qj_xddot)>("ddot_");
+    row r{"ddot", n, 0, 0, 0, f && g};
+    if (r.present) {
+      r.error = rel(f(&n, x.data(), &one, y.data(), &one), g(&n, x.data(), &one, y.data(), &one));
+      volatile double sink = 0;
+      r.ours_gbs = 16.0 * n * gb / seconds([&] { sink = f(&n, x.data(), &one, y.data(), &one); });
+      r.theirs_gbs = 16.0 * n * gb / seconds([&] { sink = g(&n, x.data(), &one, y.data(), &one); });
+    }
+    rows.push_back(r);
+  }
+  {  // Euclidean norm
+    auto f = ours<decltype(vek_blas_qj_dnrm2)>("vek_blas_qj_dnrm2");
+    auto g = theirs<decltype(vek_blas_qj_dnrm2)>("dnrm2_");
+    row r{"dnrm2", n, 0, 0, 0, f && g};
+    if (r.present) {
+      r.error = rel(f(&n, x.data(), &one), g(&n, x.data(), &one));
+      volatile double sink = 0;
+      r.ours_gbs = 8.0 * n * gb / seconds([&] { sink = f(&n, x.data(), &one); });
+      r.theirs_gbs = 8.0 * n * gb / seconds([&] { sink = g(&n, x.data(), &one); });
+    }
+    rows.push_back(r);
+  }
+  {  // sum of magnitudes
+    auto f = ours<decltype(vek_blas_qj_dasum)>("vek_blas_qj_dasum");
+    auto g = theirs<decltype(vek_blas_qj_dasum)>("dasum_");
+    row r{"dasum", n, 0, 0, 0, f && g};
+    if (r.present) {
+      r.error = rel(f(&n, x.data(), &one), g(&n, x.data(), &one));
+      volatile double sink = 0;
+      r.ours_gbs = 8.0 * n * gb / seconds([&] { sink = f(&n, x.data(), &one); });
+      r.theirs_gbs = 8.0 * n * gb / seconds([&] { sink = g(&n, x.data(), &one); });
+    }
+    rows.push_back(r);
+  }
+  {  // index of the largest magnitude
+    auto f = ours<decltype(vek_blas_qj_idamax)>("vek_blas_qj_idamax");
+    auto g = theirs<decltype(vek_blas_qj_idamax)>("idamax_");
+    row r{"idamax", n, 0, 0, 0, f && g};
+    if (r.present) {
+      r.error = f(&n, x.data(), &one) == g(&n, x.data(), &one) ? 0.0 : 1.0;
+      volatile int64_t sink = 0;
+      r.ours_gbs = 8.0 * n * gb / seconds([&] { sink = f(&n, x.data(), &one); });
+      r.theirs_gbs = 8.0 * n * gb / seconds([&] { sink = g(&n, x.data(), &one); });
+    }
+    rows.push_back(r);
+  }
+  {  // plane rotation
+    auto f = ours<decltype(vek_blas_qj_xdrot)>("vek_blas_qj_xdrot");
+    auto g = theirs<decltype(vek_blas_qj_xdrot)>("drot_");
+    row r{"drot", n, 0, 0, 0, f && g};
+    if (r.present) {
+      double c = 0.6, s = 0.8;
+      std::vector<double> a1 = x, b1 = y, a2 = x, b2 = y;
+      f(&n, a1.data(), &one, b1.data(), &one, &c, &s);
+      g(&n, a2.data(), &one, b2.data(), &one, &c, &s);
+      for (int64_t i = 0; i < n; ++i) r.error = std::max({r.error, rel(a1[i], a2[i]), rel(b1[i], b2[i])});
+      r.ours_gbs = 32.0 * n * gb / seconds([&] { f(&n, a1.data(), &one, b1.data(), &one, &c, &s); });
+      r.theirs_gbs = 32.0 * n * gb / seconds([&] { g(&n, a2.data(), &one, b2.data(), &one, &c, &s); });
+    }
+    rows.push_back(r);
+  }
+  {  // conjugated complex dot
+    auto f = ours<decltype(vek_blas_qj_zdotc)>("vek_blas_qj_zdotc");
+    using ref_t = vek_complex16(const int64_t*, const vek_complex16*, const int64_t*, const vek_complex16*, const int64_t*);
+    auto g = theirs<ref_t>("zdotc_");
+    int64_t m = n / 2;
+    row r{"zdotc", m, 0, 0, 0, f && g};
+    if (r.present) {
+      vek_complex16 a{}, b{};
+      f(&a, &m, zx.data(), &one, zy.data(), &one);
+      b = g(&m, zx.data(), &one, zy.data(), &one);
+      r.error = std::max(rel(a.re, b.re), rel(a.im, b.im));
+      volatile double sink = 0;
+      r.ours_gbs = 32.0 * m * gb / seconds([&] { f(&a, &m, zx.data(), &one, zy.data(), &one); sink = a.re; });
+      r.theirs_gbs = 32.0 * m * gb / seconds([&] { sink = g(&m, zx.data(), &one, zy.data(), &one).re; });
+    }
+    rows.push_back(r);
+  }
+  {  // sparse dot against the dense dot over the gathered entries
+    auto f = ours<decltype(vek_blas_qj_ddoti)>("vek_blas_qj_ddoti");
+    auto g = theirs<decltype(vek_blas_qj_xddot)>("ddot_");
+    int64_t nz = n / 4;
+    row r{"ddoti", nz, 0, 0, 0, f && g};
+    if (r.present) {
+      std::vector<int64_t> indx(nz);
+      std::vector<double> gathered(nz);
+      for (int64_t i = 0; i < nz; ++i) {
+        indx[i] = 4 * i + 1;
+        gathered[i] = y[4 * i];
+      }
+      r.error = rel(f(&nz, x.data(), indx.data(), y.data()), g(&nz, x.data(), &one, gathered.data(), &one));
+      volatile double sink = 0;
+      r.ours_gbs = 24.0 * nz * gb / seconds([&] { sink = f(&nz, x.data(), indx.data(), y.data()); });
+      r.theirs_gbs = 16.0 * nz * gb / seconds([&] { sink = g(&nz, x.data(), &one, gathered.data(), &one); });
+    }
+    rows.push_back(r);
+  }
+
+  std::printf("%-8s %9s %12s %12s %14s\n", "kernel", "n", "rel. error", "ours GB/s", "reference GB/s");
+  bool ok = true;
+  for (const row& r : rows) {
+    if (!r.present) {
+      std::printf("%-8s %9lld %12s\n", r.kernel.c_str(), static_cast<long long>(r.n), "(missing)");
+      ok = false;
+      continue;
+    }
+    std::printf("%-8s %9lld %12.2e %12.2f %14.2f\n", r.kernel.c_str(), static_cast<long long>(r.n), r.error, r.ours_gbs,
+                r.theirs_gbs);
+    if (!(r.error < 1e-10)) ok = false;
+  }
+  std::printf("\n%s\n", ok ? "all kernels agree with the reference" : "SOME KERNELS DISAGREE OR ARE MISSING");
+  return ok ? 0 : 1;
+}

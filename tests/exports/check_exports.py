@@ -79,13 +79,20 @@ def main():
     if not sanitized:
         for line in run('nm', lib).splitlines():
             parts = line.split()
-            if len(parts) < 3:
+            if len(parts) >= 3 and (parts[2].startswith('_GLOBAL__sub_I_') or parts[2].startswith('_GLOBAL__I_')):
+                failures.append(f'static constructor: {parts[2]}')
+        # Objects in writable sections. Tables of function addresses live in .data.rel.ro: written
+        # once by the dynamic loader, read-only from then on.
+        for line in run('objdump', '-t', lib).splitlines():
+            m = re.match(r'^[0-9a-f]+\s+(\S+)\s+(\S*)\s*(\.\S+)\s+[0-9a-f]+\s+(\S+)$', line)
+            if not m:
                 continue
-            kind, name = parts[1], parts[2]
-            if name.startswith('_GLOBAL__sub_I_') or name.startswith('_GLOBAL__I_'):
-                failures.append(f'static constructor: {name}')
-            if kind in 'bBdD' and name not in TOOLCHAIN_DATA and not name.startswith('__'):
-                failures.append(f'writable data object: {name} ({kind})')
+            section, name = m.group(3), m.group(4)
+            if section not in ('.data', '.bss', '.tbss', '.tdata'):
+                continue
+            if name in TOOLCHAIN_DATA or name.startswith('__') or name.startswith('.'):
+                continue
+            failures.append(f'writable data object: {name} ({section})')
 
     for f in failures:
         print(f)

@@ -67,10 +67,13 @@ class Guarded {
   size_t size() const { return count_; }
   std::vector<T> values() const {
     std::vector<T> v(count_);
-    std::memcpy(v.data(), data(), count_ * sizeof(T));
+    if (count_ != 0) std::memcpy(v.data(), data(), count_ * sizeof(T));
     return v;
   }
-  void assign(const std::vector<T>& v) { std::memcpy(data(), v.data(), std::min(v.size(), count_) * sizeof(T)); }
+  void assign(const std::vector<T>& v) {
+    size_t n = std::min(v.size(), count_);
+    if (n != 0) std::memcpy(data(), v.data(), n * sizeof(T));
+  }
   bool canaries_intact() const {
     const unsigned char* p = raw_.data();
     size_t lo = begin_ - reinterpret_cast<uintptr_t>(p);

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the optimised build, the AddressSanitizer + UndefinedBehaviorSanitizer
+# build, and the optimised build once more under emulation of a Core 2 processor, where any
+# instruction beyond SSSE3 raises SIGILL.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+
+jobs=$(nproc)
+status=0
+
+echo "== optimised build"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs" || status=1
+
+echo "== sanitizer build"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" || status=1
+
+echo "== emulated Core 2 processor"
+bash tools/run-emulated.sh build/default || status=1
+
+exit $status
