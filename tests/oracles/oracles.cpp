@@ -12,6 +12,15 @@ namespace {
 std::mutex lock;
 void* handles[3] = {};
 bool tried[3] = {};
+
+// OpenBLAS picks its kernels by OPENBLAS_CORETYPE when that is set. A machine may name a newer
+// processor there than the one the tests run on (the emulated Core 2 of the instruction-set run),
+// and OpenBLAS would then fault on its own kernels: on a processor without AVX2 it is told what the
+// processor really is. Natively nothing changes.
+void prepare_openblas() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2") && std::getenv("OPENBLAS_CORETYPE")) setenv("OPENBLAS_CORETYPE", "Core2", 1);
+}
 }  // namespace
 
 const char* path(lib which) {
@@ -28,6 +37,7 @@ void* find(lib which, const char* name) {
   std::lock_guard<std::mutex> g(lock);
   if (!tried[i]) {
     tried[i] = true;
+    if (which == lib::openblas) prepare_openblas();
     handles[i] = dlopen(path(which), RTLD_NOW | RTLD_LOCAL);
     if (handles[i] && which == lib::openblas) {
       if (auto set = reinterpret_cast<void (*)(int)>(dlsym(handles[i], "openblas_set_num_threads"))) set(1);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "blas/kernel/qj/level1/level1.h"
@@ -37,6 +38,10 @@ bool same_bits(const T& a, const T& b) {
 }
 std::string hex(float v);
 std::string hex(double v);
+template <class I, std::enable_if_t<std::is_integral_v<I>, int> = 0>
+std::string hex(I v) {
+  return std::to_string(v);
+}
 inline std::string hex(const vek_complex8& v) { return "(" + hex(v.re) + ", " + hex(v.im) + ")"; }
 inline std::string hex(const vek_complex16& v) { return "(" + hex(v.re) + ", " + hex(v.im) + ")"; }
 
