@@ -1,0 +1,140 @@
+// Application of a modified Givens rotation: srotm, drotm.
+//
+// For each pair (w, z) = (x[i], y[i]), both read before either is written, the flag of
+// param = (flag, h11, h21, h12, h22) selects one of three forms:
+//   flag > 0            x = h11*w + z        y = z*h22 - w
+//   flag < 0 (not -2)   x = h11*w + h12*z    y = w*h21 + z*h22
+//   flag 0 or NaN       x = h12*z + w        y = w*h21 + z
+// Every product and sum is rounded once, never fused, and each element depends only on its own
+// pair, so the vector path of contiguous data gives the same bits as the element-by-element
+// path of strided data. The forms are written once over a type V that is either the element type
+// or an SSE2 vector of elements.
+#include <emmintrin.h>
+
+#include "blas/kernel/qj/level1/level1.h"
+#include "blas/kernel/qj/level1/r9d/givens_access.hpp"
+#include "common/vek_types.hpp"
+
+namespace {
+
+using vek::i64;
+using vek::givens::load;
+using vek::givens::store;
+
+template <class V>
+struct Entries {
+  V h11, h21, h12, h22;
+};
+
+struct PositiveFlag {
+  template <class V>
+  static void apply(const Entries<V>& h, V w, V z, V& xo, V& yo) {
+    xo = h.h11 * w + z;
+    yo = z * h.h22 - w;
+  }
+};
+struct FullMatrix {
+  template <class V>
+  static void apply(const Entries<V>& h, V w, V z, V& xo, V& yo) {
+    xo = h.h11 * w + h.h12 * z;
+    yo = w * h.h21 + z * h.h22;
+  }
+};
+struct UnitDiagonal {
+  template <class V>
+  static void apply(const Entries<V>& h, V w, V z, V& xo, V& yo) {
+    xo = h.h12 * z + w;
+    yo = w * h.h21 + z;
+  }
+};
+
+// Sixteen bytes of elements (plain GCC vector types, which carry the arithmetic operators), with
+// loads and stores that accept any address.
+typedef float f32x4 __attribute__((vector_size(16)));
+typedef double f64x2 __attribute__((vector_size(16)));
+template <class T>
+struct Lanes;
+template <>
+struct Lanes<float> {
+  using V = f32x4;
+  static constexpr i64 width = 4;
+  static V load(const float* p) { return _mm_loadu_ps(p); }
+  static void store(float* p, V v) { _mm_storeu_ps(p, v); }
+  static V broadcast(float v) { return _mm_set1_ps(v); }
+};
+template <>
+struct Lanes<double> {
+  using V = f64x2;
+  static constexpr i64 width = 2;
+  static V load(const double* p) { return _mm_loadu_pd(p); }
+  static void store(double* p, V v) { _mm_storeu_pd(p, v); }
+  static V broadcast(double v) { return _mm_set1_pd(v); }
+};
+
+template <class T, class Form>
+void apply_rotation(i64 n, T* x, i64 incx, T* y, i64 incy, const Entries<T>& h) {
+  if (incx == 1 && incy == 1) {
+    using L = Lanes<T>;
+    using V = typename L::V;
+    constexpr i64 w = L::width;
+    const Entries<V> hv{L::broadcast(h.h11), L::broadcast(h.h21), L::broadcast(h.h12), L::broadcast(h.h22)};
+    i64 i = 0;
+    // Two vectors per step; all four inputs are loaded before any result is stored.
+    for (; i + 2 * w <= n; i += 2 * w) {
+      const V w0 = L::load(x + i), w1 = L::load(x + i + w);
+      const V z0 = L::load(y + i), z1 = L::load(y + i + w);
+      V a0, b0, a1, b1;
+      Form::apply(hv, w0, z0, a0, b0);
+      Form::apply(hv, w1, z1, a1, b1);
+      L::store(x + i, a0);
+      L::store(x + i + w, a1);
+      L::store(y + i, b0);
+      L::store(y + i + w, b1);
+    }
+    for (; i + w <= n; i += w) {
+      V a, b;
+      Form::apply(hv, L::load(x + i), L::load(y + i), a, b);
+      L::store(x + i, a);
+      L::store(y + i, b);
+    }
+    for (; i < n; ++i) {
+      T a, b;
+      Form::apply(h, load(x + i), load(y + i), a, b);
+      store(x + i, a);
+      store(y + i, b);
+    }
+    return;
+  }
+  // Strided, negative or zero increments: one pair at a time in the order i = 0, 1, ..., so that
+  // with an increment of zero each step reads what the previous one stored.
+  const i64 kx = vek::start_offset(n, incx);
+  const i64 ky = vek::start_offset(n, incy);
+  for (i64 i = 0; i < n; ++i) {
+    T* px = x + (kx + i * incx);
+    T* py = y + (ky + i * incy);
+    T a, b;
+    Form::apply(h, load(px), load(py), a, b);
+    store(px, a);
+    store(py, b);
+  }
+}
+
+template <class T>
+void rotm(const vek::i64* pn, T* x, const vek::i64* pincx, T* y, const vek::i64* pincy, const T* param) {
+  const i64 n = *pn;
+  const T flag = load(param);
+  if (n <= 0 || flag + 2 == 0) return;
+  const Entries<T> h{load(param + 1), load(param + 2), load(param + 3), load(param + 4)};
+  const i64 incx = *pincx, incy = *pincy;
+  if (flag > 0)
+    apply_rotation<T, PositiveFlag>(n, x, incx, y, incy, h);
+  else if (flag < 0)
+    apply_rotation<T, FullMatrix>(n, x, incx, y, incy, h);
+  else
+    apply_rotation<T, UnitDiagonal>(n, x, incx, y, incy, h);
+}
+
+}  // namespace
+
+VEK_API void vek_blas_qj_srotm(const vek_int* n, float* x, const vek_int* incx, float* y, const vek_int* incy, const float* param) { rotm(n, x, incx, y, incy, param); }
+VEK_API void vek_blas_qj_drotm(const vek_int* n, double* x, const vek_int* incx, double* y, const vek_int* incy, const double* param) { rotm(n, x, incx, y, incy, param); }
