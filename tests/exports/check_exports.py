@@ -20,6 +20,7 @@ EXPORT_NAME = re.compile(r'^(dll_cpu_version|vek_[a-z0-9]+(_[a-z0-9]+)*?_qj_[A-Z
 CORE_IMPORT = re.compile(r'^(vek_[A-Za-z0-9_]+|zor[A-Za-z0-9_]+|fft_fix_twiddle_table_(64f|32f))$')
 ALLOWED_NEEDED = {'libc.so.6', 'libm.so.6', 'ld-linux-x86-64.so.2'}
 SANITIZER_NEEDED = re.compile(r'^lib(a|ub|l)san\.so')
+SANITIZER_COMPANIONS = {'libstdc++.so.6', 'libgcc_s.so.1'}
 # Writable objects that the toolchain's start files put in every shared object.
 TOOLCHAIN_DATA = {'completed.0', '__dso_handle', '__TMC_END__', '_DYNAMIC', '_GLOBAL_OFFSET_TABLE_',
                   '__FRAME_END__', '__GNU_EH_FRAME_HDR', 'DW.ref.__gcc_personality_v0'}
@@ -50,15 +51,18 @@ def main():
     for name in sorted(expected - defined.keys()):
         failures.append(f'expected export missing: {name}')
 
-    sanitized = False
+    needed = []
     for line in run('readelf', '-d', lib).splitlines():
         m = re.search(r'\(NEEDED\).*\[(.*)\]', line)
         if m:
-            so = m.group(1)
-            if SANITIZER_NEEDED.match(so):
-                sanitized = True
-            elif so not in ALLOWED_NEEDED:
-                failures.append(f'needs a shared object beyond libc and libm: {so}')
+            needed.append(m.group(1))
+    # The sanitizer runtimes bring the C++ runtime with them; only then may it appear.
+    sanitized = any(SANITIZER_NEEDED.match(so) for so in needed)
+    for so in needed:
+        if SANITIZER_NEEDED.match(so) or (sanitized and so in SANITIZER_COMPANIONS):
+            continue
+        if so not in ALLOWED_NEEDED:
+            failures.append(f'needs a shared object beyond libc and libm: {so}')
 
     for line in run('nm', '-D', '--undefined-only', lib).splitlines():
         parts = line.split()
