@@ -1,0 +1,73 @@
+// Exchange of two complex vectors. Bit patterns move unchanged: elements travel as raw bytes,
+// never through floating-point arithmetic.
+#include "blas/kernel/qj/level1/level1.h"
+#include "blas/kernel/qj/level1/r9d/complex_misc.hpp"
+
+namespace vek::cplx {
+namespace {
+
+// One element at a time in element order, both vectors walked as strided vectors. With an
+// increment of zero this is the element-by-element definition: a shared y[0] is exchanged with
+// each x_i in turn.
+template <class C>
+void swap_elements(i64 n, C* x, i64 incx, C* y, i64 incy) {
+  x += start_offset(n, incx);
+  y += start_offset(n, incy);
+  for (i64 i = 0; i < n; ++i) {
+    const C a = load(x + i * incx), b = load(y + i * incy);
+    store(x + i * incx, b);
+    store(y + i * incy, a);
+  }
+}
+
+// Both vectors walked upward from the given addresses, 16 bytes per register at any alignment,
+// then a last 8-byte element.
+void swap_run(i64 n, vek_complex8* x, vek_complex8* y) {
+  using vf = vec<float>;
+  i64 i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128 a0 = vf::loadu(x + i), a1 = vf::loadu(x + i + 2);
+    const __m128 b0 = vf::loadu(y + i), b1 = vf::loadu(y + i + 2);
+    vf::storeu(x + i, b0);
+    vf::storeu(x + i + 2, b1);
+    vf::storeu(y + i, a0);
+    vf::storeu(y + i + 2, a1);
+  }
+  for (; i + 2 <= n; i += 2) {
+    const __m128 a = vf::loadu(x + i), b = vf::loadu(y + i);
+    vf::storeu(x + i, b);
+    vf::storeu(y + i, a);
+  }
+  if (i < n) {
+    const vek_complex8 a = load(x + i), b = load(y + i);
+    store(x + i, b);
+    store(y + i, a);
+  }
+}
+
+// Unit strides, single complex: the vector loop above.
+void swap_unit(const i64* np, vek_complex8* x, const i64*, vek_complex8* y, const i64*) { swap_run(*np, x, y); }
+
+// Unit strides, double complex: 2n doubles exchanged by the real swap with the caller's
+// increments.
+void swap_unit(const i64* np, vek_complex16* x, const i64* incxp, vek_complex16* y, const i64* incyp) {
+  const i64 reals = 2 * *np;
+  vek_blas_qj_xdswap(&reals, reinterpret_cast<double*>(x), incxp, reinterpret_cast<double*>(y), incyp);
+}
+
+template <class C>
+void swap(const i64* np, C* x, const i64* incxp, C* y, const i64* incyp) {
+  const i64 n = *np;
+  if (n <= 0) return;
+  const i64 incx = *incxp, incy = *incyp;
+  if (unit_pair(incx, incy))
+    swap_unit(np, x, incxp, y, incyp);
+  else
+    swap_elements(n, x, incx, y, incy);
+}
+
+}  // namespace
+}  // namespace vek::cplx
+
+VEK_API void vek_blas_qj_xcswap(const vek_int* n, vek_complex8* x, const vek_int* incx, vek_complex8* y, const vek_int* incy) { vek::cplx::swap(n, x, incx, y, incy); }
+VEK_API void vek_blas_qj_xzswap(const vek_int* n, vek_complex16* x, const vek_int* incx, vek_complex16* y, const vek_int* incy) { vek::cplx::swap(n, x, incx, y, incy); }
