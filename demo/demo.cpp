@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "serv/kernel/edition.h"
 #include "vek/core.h"
 
@@ -206,6 +207,35 @@ int main() {
       volatile double sink = 0;
       r.ours_gbs = 24.0 * nz * gb / seconds([&] { sink = f(&nz, x.data(), indx.data(), y.data()); });
       r.theirs_gbs = 16.0 * nz * gb / seconds([&] { sink = g(&nz, x.data(), &one, gathered.data(), &one); });
+    }
+    rows.push_back(r);
+  }
+
+  {  // matrix product C := alpha*A*B + beta*C on square matrices; its speed columns are GFLOP/s
+    auto f = ours<decltype(vek_blas_qj_xdgemm)>("vek_blas_qj_xdgemm");
+    auto g = theirs<decltype(vek_blas_qj_xdgemm)>("dgemm_");
+    const int64_t d = 500;
+    row r{"dgemm GF", d, 0, 0, 0, f && g};
+    if (r.present) {
+      // A from x, B from y and C from the rest of x; beta below 1 keeps C bounded however often
+      // the timed calls repeat.
+      const double alpha = 0.75, beta = 0.5;
+      const double* a = x.data();
+      const double* b = y.data();
+      std::vector<double> c1(x.begin() + d * d, x.begin() + 2 * d * d), c2 = c1;
+      f("N", "N", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d);
+      g("N", "N", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d);
+      // Normwise: the largest difference over the largest element of the reference's result, since
+      // an element that cancels to nearly zero has no meaningful relative error of its own.
+      double diff = 0, big = 0;
+      for (int64_t i = 0; i < d * d; ++i) {
+        diff = std::max(diff, std::fabs(c1[i] - c2[i]));
+        big = std::max(big, std::fabs(c2[i]));
+      }
+      r.error = big == 0 ? diff : diff / big;
+      const double gflop = 2.0 * double(d) * double(d) * double(d) * 1e-9;
+      r.ours_gbs = gflop / seconds([&] { f("N", "N", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d); });
+      r.theirs_gbs = gflop / seconds([&] { g("N", "N", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d); });
     }
     rows.push_back(r);
   }

@@ -1,0 +1,425 @@
+// The GEMM entry and the blocked loop engine, written once for the real value types.
+//
+// C := alpha*op(A)*op(B) + beta*C. The entry sends tiny products to the small-matrix kernels,
+// products below one register block to the plain unpacked GEMM, and all others to the loop
+// engine on a descriptor loaded for the processor. The engine cuts the product into blocks,
+// packs them through the descriptor's packing slots and hands each block to the descriptor's
+// micro-kernel slot; the eight loop strategies differ in the order of the blocking loops and in
+// which operands arrive already packed by the caller.
+//
+// Everything that depends on the value type comes in a rules record R:
+//   value                                   the element type
+//   small_mn, small_k                       limits of the small-matrix road
+//   small(g), plain(g)                      the small-matrix dispatcher and the plain GEMM, on the
+//                                           thirteen arguments g
+//   mscale(m, n, beta, c, ldc)              the scaling of C
+//   zero_desc, load_preferred, free_bufs    the type's descriptor operations
+//   strategy_for(g, d), engine(g, s, d)     the type's strategy choice and its exported loop
+//                                           engine
+//   a_lane(set, r), b_tail_width(set, rc)   the packed formats of kernel set `set`: the lane of
+//                                           row r inside an A panel, the width of a B panel that
+//                                           holds the last rc < nr columns
+//
+// Alpha enters through the packing of A (or through the caller's packed operands); beta is
+// applied to C once before the product, except in strategy 64, which hands the caller's beta to
+// the micro-kernel, and strategy 128, which leaves a beta of zero to the first depth block.
+#pragma once
+
+#include <cstdint>
+
+#include "common/gemm_desc.h"
+#include "common/serv.h"
+#include "common/vek_types.hpp"
+
+namespace vek::gemm_engine {
+
+// 'N' and 'n' mean the operand as stored; every other character means its transpose. Clearing
+// bit 0x20 folds 'n' onto 'N' and moves no other character there.
+inline bool as_stored(const char* trans) { return (*trans & ~0x20) == 'N'; }
+
+inline i64 min(i64 x, i64 y) { return x < y ? x : y; }
+
+// x (not negative) raised to q: the smallest multiple of q that is not below x. A step that is
+// not positive leaves x as it is.
+inline i64 raise_to(i64 x, i64 q) { return q > 0 ? (x + q - 1) / q * q : x; }
+
+// The thirteen GEMM arguments as received, all by address.
+template <class T>
+struct gemm_args {
+  const char* transa;
+  const char* transb;
+  const i64* m;
+  const i64* n;
+  const i64* k;
+  const T* alpha;
+  const T* a;
+  const i64* lda;
+  const T* b;
+  const i64* ldb;
+  const T* beta;
+  T* c;
+  const i64* ldc;
+};
+
+// ---- reading operands without buffers ----
+// When the work block cannot be had, strategies 8, 16, 32 and 64 still complete the product by
+// reading every operand where it lies: the caller's matrices in their own layout, the caller's
+// packed operands in the packed format of the loaded kernel set.
+
+// op(A)(i, l) of the caller's A, times alpha: the value the A packers would have stored.
+template <class T>
+struct stored_a {
+  const T* a;
+  i64 lda;
+  bool as_is;
+  T alpha;
+  T operator()(i64 i, i64 l) const { return alpha * (as_is ? a[i + l * lda] : a[l + i * lda]); }
+};
+
+// op(B)(l, j) of the caller's B.
+template <class T>
+struct stored_b {
+  const T* b;
+  i64 ldb;
+  bool as_is;
+  T operator()(i64 l, i64 j) const { return as_is ? b[l + j * ldb] : b[j + l * ldb]; }
+};
+
+// Row i, depth l of a packed A block: panels of mr rows at distance dist, one k-step of mr
+// values after the other, row i in lane a_lane(i mod mr) of its panel.
+template <class R>
+struct packed_a {
+  const typename R::value* a;
+  i64 dist, mr;
+  i32 set;
+  typename R::value operator()(i64 i, i64 l) const { return a[i / mr * dist + mr * l + R::a_lane(set, i % mr)]; }
+};
+
+// Depth l, column j of a packed B block of n columns: full panels of nr columns at distance
+// dist, then one panel of the last rc columns, tail_width values per k-step.
+template <class R>
+struct packed_b {
+  const typename R::value* b;
+  i64 dist, nr, full, tail_width;  // full: the columns in full panels
+  typename R::value operator()(i64 l, i64 j) const {
+    if (j < full) return b[j / nr * dist + nr * l + j % nr];
+    return b[full / nr * dist + tail_width * l + (j - full)];
+  }
+};
+
+// The loop engine on one call: the arguments, the descriptor and the work block it holds.
+template <class R>
+class loop_engine {
+ public:
+  using T = typename R::value;
+
+  loop_engine(const gemm_args<T>& g, gemm_kernel_desc* d)
+      : g_(g), d_(d), M_(*g.m), N_(*g.n), K_(*g.k), a_as_is_(as_stored(g.transa)), b_as_is_(as_stored(g.transb)) {}
+
+  // Columns (nb), depth (kb), rows (mb). A is packed per row, depth and column block. With
+  // b_packed B is packed once per column and depth block and the kernel runs the depth padded
+  // to kr (strategy 2); otherwise the kernel reads B where it lies, over the true depth
+  // (strategy 4).
+  i32 columns_depth_rows(bool b_packed) {
+    if (scale_c_first()) return 0;
+    if (below_minimum() || !take_block(b_packed ? GEMM_BUFS_A_SCRATCH_B : GEMM_BUFS_A_SCRATCH, 0)) return plain(&one_);
+    for (i64 j = 0; j < N_; j += d_->nb) {
+      const i64 nc = min(d_->nb, N_ - j);
+      for (i64 l = 0; l < K_; l += d_->kb) {
+        const i64 kc = min(d_->kb, K_ - l);
+        if (b_packed) pack_b(kc, nc, b_at(l, j), b_buf());
+        for (i64 i = 0; i < M_; i += d_->mb) {
+          const i64 mc = min(d_->mb, M_ - i);
+          pack_a(mc, kc, a_at(i, l), a_buf());
+          if (b_packed)
+            kernel(mc, nc, raise_to(kc, d_->kr), &one_, a_buf(), &d_->a_panel_len, b_buf(), &d_->b_panel_len, &one_,
+                   c_at(i, j), GEMM_B_PACKED);
+          else
+            kernel(mc, nc, kc, &one_, a_buf(), &d_->a_panel_len, b_at(l, j), g_.ldb, &one_, c_at(i, j),
+                   GEMM_B_IN_PLACE);
+        }
+      }
+    }
+    return finish();
+  }
+
+  // Strategy 8: A packed by the caller over the whole depth (lda its panel distance); B packed
+  // by the engine once per column block, over the whole depth in one step.
+  i32 caller_a_packed_b() {
+    if (scale_c_first()) return 0;
+    if (!take_block(GEMM_BUFS_SCRATCH_B, K_)) return without_buffers(caller_packed_a(), callers_b(), false);
+    for (i64 j = 0; j < N_; j += d_->nb) {
+      const i64 nc = min(d_->nb, N_ - j);
+      pack_b(K_, nc, b_at(0, j), b_buf());
+      kernel(M_, nc, raise_to(K_, d_->kr), nullptr, g_.a, g_.lda, b_buf(), &d_->b_panel_len, &one_, c_at(0, j),
+             GEMM_B_PACKED);
+    }
+    return finish();
+  }
+
+  // Strategy 16: A packed by the caller; the kernel reads B where it lies, one column block at a
+  // time, over the true depth.
+  i32 caller_a_b_in_place() {
+    if (scale_c_first()) return 0;
+    if (!take_block(GEMM_BUFS_SCRATCH, K_)) return without_buffers(caller_packed_a(), callers_b(), false);
+    for (i64 j = 0; j < N_; j += d_->nb) {
+      const i64 nc = min(d_->nb, N_ - j);
+      kernel(M_, nc, K_, nullptr, g_.a, g_.lda, b_at(0, j), g_.ldb, &one_, c_at(0, j), GEMM_B_IN_PLACE);
+    }
+    return finish();
+  }
+
+  // Strategy 32: A packed by the engine once per row block, over the whole depth; B packed by
+  // the caller (ldb its panel distance).
+  i32 packed_a_caller_b() {
+    if (scale_c_first()) return 0;
+    if (!take_block(GEMM_BUFS_A_SCRATCH, K_)) return without_buffers(callers_a(), caller_packed_b(), false);
+    for (i64 i = 0; i < M_; i += d_->mb) {
+      const i64 mc = min(d_->mb, M_ - i);
+      pack_a(mc, K_, a_at(i, 0), a_buf());
+      kernel(mc, N_, raise_to(K_, d_->kr), nullptr, a_buf(), &d_->a_panel_len, g_.b, g_.ldb, &one_, c_at(i, 0),
+             GEMM_B_PACKED);
+    }
+    return finish();
+  }
+
+  // Strategy 64: both operands packed by the caller; one kernel call over the whole depth with
+  // the caller's alpha (never read) and beta (zero: C is stored, else added to). C is not scaled
+  // here; with no depth, a zero beta still clears C.
+  i32 caller_packed_both() {
+    const bool store = *g_.beta == T(0);
+    if (K_ <= 0) {
+      if (store) R::mscale(g_.m, g_.n, g_.beta, g_.c, g_.ldc);
+      return 0;
+    }
+    if (!take_block(GEMM_BUFS_SCRATCH, K_)) return without_buffers(caller_packed_a(), caller_packed_b(), store);
+    kernel(M_, N_, raise_to(K_, d_->kr), g_.alpha, g_.a, g_.lda, g_.b, g_.ldb, g_.beta, g_.c, GEMM_B_PACKED);
+    return finish();
+  }
+
+  // Strategy 128: rows, depth, columns. The packed row block of the first column block is
+  // packed one register group of rows at a time, each group followed at once by its kernel
+  // call, and reused for the further column blocks. A zero beta is left to the first depth
+  // block of every row block, which stores C without reading it.
+  i32 rows_depth_columns() {
+    const T beta = *g_.beta;
+    T first_beta = one_;  // the beta of the first depth block of each row block
+    if (beta == T(0))
+      first_beta = T(0);
+    else if (!(beta == one_))
+      R::mscale(g_.m, g_.n, g_.beta, g_.c, g_.ldc);
+    if (*g_.alpha == T(0) || K_ <= 0) {
+      if (beta == T(0)) R::mscale(g_.m, g_.n, g_.beta, g_.c, g_.ldc);
+      return 0;
+    }
+    if (below_minimum() || !take_block(GEMM_BUFS_A_SCRATCH_B, 0)) return plain(&first_beta);
+    for (i64 i = 0; i < M_; i += d_->mb) {
+      const i64 mc = min(d_->mb, M_ - i);
+      for (i64 l = 0; l < K_; l += d_->kb) {
+        const i64 kc = min(d_->kb, K_ - l);
+        const i64 kp = raise_to(kc, d_->kr);
+        const T* const block_beta = l == 0 ? &first_beta : &one_;
+        const i64 nc0 = min(N_, d_->nb);
+        const bool reused = N_ > d_->nb;  // further column blocks read the packed row block
+        pack_b(kc, nc0, b_at(l, 0), b_buf());
+        for (i64 ii = i; ii < i + mc; ii += d_->mr) {
+          const i64 h = min(d_->mr, i + mc - ii);
+          T* const place = reused ? a_buf() + (ii - i) / d_->mr * d_->a_panel_len : a_buf();
+          pack_a(h, kc, a_at(ii, l), place);
+          kernel(h, nc0, kp, &one_, place, &d_->a_panel_len, b_buf(), &d_->b_panel_len, block_beta, c_at(ii, 0),
+                 GEMM_B_PACKED);
+        }
+        for (i64 j = d_->nb; j < N_; j += d_->nb) {
+          const i64 nc = min(d_->nb, N_ - j);
+          pack_b(kc, nc, b_at(l, j), b_buf());
+          kernel(mc, nc, kp, &one_, a_buf(), &d_->a_panel_len, b_buf(), &d_->b_panel_len, block_beta, c_at(i, j),
+                 GEMM_B_PACKED);
+        }
+      }
+    }
+    return finish();
+  }
+
+  // Strategy 256: columns, depth, rows. The packed column block of the first row block is
+  // packed one register group of columns at a time, each group followed at once by its kernel
+  // call, and reused for the further row blocks.
+  i32 columns_depth_rows_reused() {
+    if (scale_c_first()) return 0;
+    if (below_minimum() || !take_block(GEMM_BUFS_A_SCRATCH_B, 0)) return plain(&one_);
+    for (i64 j = 0; j < N_; j += d_->nb) {
+      const i64 nc = min(d_->nb, N_ - j);
+      for (i64 l = 0; l < K_; l += d_->kb) {
+        const i64 kc = min(d_->kb, K_ - l);
+        const i64 kp = raise_to(kc, d_->kr);
+        const i64 mc0 = min(M_, d_->mb);
+        const bool reused = M_ > d_->mb;  // further row blocks read the packed column block
+        pack_a(mc0, kc, a_at(0, l), a_buf());
+        for (i64 jj = 0; jj < nc; jj += d_->nr) {
+          const i64 w = min(d_->nr, nc - jj);
+          T* const place = reused ? b_buf() + jj / d_->nr * d_->b_panel_len : b_buf();
+          pack_b(kc, w, b_at(l, j + jj), place);
+          kernel(mc0, w, kp, &one_, a_buf(), &d_->a_panel_len, place, &d_->b_panel_len, &one_, c_at(0, j + jj),
+                 GEMM_B_PACKED);
+        }
+        for (i64 i = d_->mb; i < M_; i += d_->mb) {
+          const i64 mc = min(d_->mb, M_ - i);
+          pack_a(mc, kc, a_at(i, l), a_buf());
+          kernel(mc, nc, kp, &one_, a_buf(), &d_->a_panel_len, b_buf(), &d_->b_panel_len, &one_, c_at(i, j),
+                 GEMM_B_PACKED);
+        }
+      }
+    }
+    return finish();
+  }
+
+ private:
+  // ---- operands ----
+  const T* a_at(i64 i, i64 l) const { return a_as_is_ ? g_.a + i + l * *g_.lda : g_.a + l + i * *g_.lda; }
+  const T* b_at(i64 l, i64 j) const { return b_as_is_ ? g_.b + l + j * *g_.ldb : g_.b + j + l * *g_.ldb; }
+  T* c_at(i64 i, i64 j) const { return g_.c + i + j * *g_.ldc; }
+  T* a_buf() const { return static_cast<T*>(d_->a_buf); }
+  T* b_buf() const { return static_cast<T*>(d_->b_buf); }
+
+  // Packs rows x depth of op(A) from src, times alpha, with the panel distance a_panel_len.
+  void pack_a(i64 rows, i64 depth, const T* src, T* dst) const {
+    (a_as_is_ ? d_->copy_a_n : d_->copy_a_t)(&rows, &depth, src, g_.lda, dst, &d_->a_panel_len, g_.alpha);
+  }
+  // Packs depth x cols of op(B) from src, unscaled, with the panel distance b_panel_len.
+  void pack_b(i64 depth, i64 cols, const T* src, T* dst) const {
+    (b_as_is_ ? d_->copy_b_n : d_->copy_b_t)(&depth, &cols, src, g_.ldb, dst, &d_->b_panel_len, nullptr);
+  }
+  void kernel(i64 rows, i64 cols, i64 depth, const T* alpha, const T* a, const i64* lda, const T* b, const i64* ldb,
+              const T* beta, T* c, i32 b_layout) const {
+    d_->micro_kernel(g_.transa, g_.transb, &rows, &cols, &depth, alpha, a, lda, b, ldb, beta, c, g_.ldc,
+                     d_->scratch_buf, b_layout);
+  }
+
+  // ---- steps shared by the strategies ----
+
+  // Applies beta to C once, so that the product runs with beta 1 from here on. True when nothing
+  // is left to do: alpha is 0, or there is no depth to multiply.
+  bool scale_c_first() const {
+    if (!(*g_.beta == one_)) R::mscale(g_.m, g_.n, g_.beta, g_.c, g_.ldc);
+    return *g_.alpha == T(0) || K_ <= 0;
+  }
+
+  bool below_minimum() const { return M_ < d_->min_m || N_ < d_->min_n || K_ < d_->min_k; }
+
+  // The plain GEMM on the operands where they lie, with the given beta; it needs no memory.
+  i32 plain(const T* beta) const {
+    gemm_args<T> with_beta = g_;
+    with_beta.beta = beta;
+    R::plain(with_beta);
+    return 0;
+  }
+
+  // Sizes the buffers of a set for the block sizes clamped to the problem, with the depth block
+  // raised to `depth` while sizing when that is larger (strategies that run their whole depth in
+  // one step; kb itself is left as it was), and takes the work block. True when its buffers may
+  // be used. A nonzero answer of the sizing, of get_bufs (allocation failed) or of the core's
+  // check refuses the block; a refused block that exists is given back at once, and none of its
+  // buffers is touched. Block sizes that are not positive would make no progress: refused too.
+  bool take_block(i32 set, i64 depth) {
+    if (d_->mb <= 0 || d_->nb <= 0 || d_->kb <= 0) return false;
+    const i64 kb = d_->kb;
+    if (depth > kb) d_->kb = depth;
+    const i32 sized = d_->get_bufs_size(set, GEMM_SIZE_CLAMPED, g_.m, g_.n, g_.k, d_);
+    d_->kb = kb;
+    if (sized != 0) return false;
+    if (d_->get_bufs(set, &block_, d_) == 0 && vek_serv_check_ptr(block_, "xgemm") == 0) return true;
+    release();
+    return false;
+  }
+
+  void release() {
+    if (block_ != nullptr) R::free_bufs(block_);
+    block_ = nullptr;
+  }
+
+  i32 finish() {
+    release();
+    return 0;
+  }
+
+  // ---- the path without buffers ----
+  stored_a<T> callers_a() const { return {g_.a, *g_.lda, a_as_is_, *g_.alpha}; }
+  stored_b<T> callers_b() const { return {g_.b, *g_.ldb, b_as_is_}; }
+  packed_a<R> caller_packed_a() const { return {g_.a, *g_.lda, d_->mr, d_->kernel_index}; }
+  packed_b<R> caller_packed_b() const {
+    const i64 full = N_ / d_->nr * d_->nr;
+    return {g_.b, *g_.ldb, d_->nr, full, R::b_tail_width(d_->kernel_index, N_ - full)};
+  }
+
+  // Completes the product reading both operands where they lie: every element's sum starts at
+  // +0.0 and takes the products in increasing depth, then it is added to C once (or stored,
+  // without C being read), the order of the register kernels. Answers 0: the product is done.
+  template <class AOp, class BOp>
+  i32 without_buffers(const AOp& op_a, const BOp& op_b, bool store) const {
+    for (i64 j = 0; j < N_; ++j) {
+      for (i64 i = 0; i < M_; ++i) {
+        T sum = T(0);
+        for (i64 l = 0; l < K_; ++l) sum = sum + op_a(i, l) * op_b(l, j);
+        T* const cij = c_at(i, j);
+        *cij = store ? sum : *cij + sum;
+      }
+    }
+    return 0;
+  }
+
+  const gemm_args<T>& g_;
+  gemm_kernel_desc* const d_;
+  const i64 M_, N_, K_;
+  const bool a_as_is_, b_as_is_;
+  const T one_ = T(1);
+  void* block_ = nullptr;  // the work block, null while none is held
+};
+
+// The loop engine: the thirteen arguments, a loop strategy (0: let the rules choose) and a
+// loaded descriptor. 0 when the product was computed; 1 for a strategy it does not know.
+template <class R>
+i32 engine(const gemm_args<typename R::value>& g, i32 strategy, gemm_kernel_desc* d) {
+  if (*g.m <= 0 || *g.n <= 0) return 0;
+  if (d->mb == 0 || d->nb == 0 || d->kb == 0) d->get_blks_size(g.m, g.n, g.k, d);
+  if (strategy == GEMM_STRATEGY_CHOOSE) strategy = R::strategy_for(g, d);
+  loop_engine<R> e(g, d);
+  switch (strategy) {
+    case GEMM_STRATEGY_2: return e.columns_depth_rows(true);
+    case GEMM_STRATEGY_4: return e.columns_depth_rows(false);
+    case GEMM_STRATEGY_8: return e.caller_a_packed_b();
+    case GEMM_STRATEGY_16: return e.caller_a_b_in_place();
+    case GEMM_STRATEGY_32: return e.packed_a_caller_b();
+    case GEMM_STRATEGY_64: return e.caller_packed_both();
+    case GEMM_STRATEGY_128: return e.rows_depth_columns();
+    case GEMM_STRATEGY_256: return e.columns_depth_rows_reused();
+    default: return 1;
+  }
+}
+
+// The GEMM entry: chooses the road and, for the loop engine, the descriptor and the strategy.
+template <class R>
+void entry(const gemm_args<typename R::value>& g) {
+  using T = typename R::value;
+  const i64 M = *g.m, N = *g.n, K = *g.k;
+  if (M <= 0 || N <= 0) return;
+  if (M <= R::small_mn && N <= R::small_mn && K >= 1 && K <= R::small_k && *g.beta == T(1)) {
+    R::small(g);
+    return;
+  }
+  gemm_kernel_desc d{};
+  R::zero_desc(&d);
+  R::load_preferred(&d);
+  if (!(*g.beta == T(1))) R::mscale(g.m, g.n, g.beta, g.c, g.ldc);
+  if (*g.alpha == T(0)) return;
+  // From here on the product runs on C as scaled, with beta 1.
+  const T one = T(1);
+  gemm_args<T> rest = g;
+  rest.beta = &one;
+  if (M < d.mr || N < d.nr || K < d.kr) {
+    R::plain(rest);
+    return;
+  }
+  d.get_blks_size(g.m, g.n, g.k, &d);
+  R::engine(rest, R::strategy_for(rest, &d), &d);
+}
+
+}  // namespace vek::gemm_engine

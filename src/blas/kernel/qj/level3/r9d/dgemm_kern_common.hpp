@@ -1,0 +1,68 @@
+// What the double-precision register kernels, the remainder kernels and the micro-kernel drivers
+// share: the two kernel sets, the reading of the option character and of beta, and element access
+// that needs no alignment.
+//
+// Both kernel sets (plain and vyr) compute every element of C in the same order: the sum starts at
+// +0.0 and takes the products in increasing inner index. They differ only in the layout of the
+// last, partial panel of a packed B block and in how a kernel that reads the caller's B lays out
+// its copy of B in the scratch area.
+#pragma once
+
+#include <emmintrin.h>
+#include <pmmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "blas/kernel/qj/level3/r9d/dgemm.h"
+#include "common/vek_types.hpp"
+
+namespace vek::dgemm_kern {
+
+// Forces the small helpers inline so that a whole register block stays in registers.
+#define DGEMM_KERN_INLINE inline __attribute__((always_inline))
+
+// 'N' and 'n' mean B as stored (by columns); every other letter the core passes ('T', 't', 'C',
+// 'c') means B stored transposed. Clearing bit 0x20 folds the lower case onto the upper.
+DGEMM_KERN_INLINE bool as_stored(const char* trans) { return (*trans & ~0x20) == 'N'; }
+
+// The drivers test beta for zero only: +0.0 and -0.0 are zero, a NaN is not.
+DGEMM_KERN_INLINE bool is_zero(const double* beta) { return *beta == 0.0; }
+
+// The depth raised to the next multiple of 4: the depth of every packed panel.
+constexpr i64 round_up4(i64 k) { return (k + 3) & ~i64{3}; }
+
+// Scalar access that assumes nothing about alignment (the caller's B may even lie off an 8-byte
+// boundary for the remainder kernels).
+DGEMM_KERN_INLINE double get(const double* p) {
+  double v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+DGEMM_KERN_INLINE void put(double* p, double v) { std::memcpy(p, &v, sizeof v); }
+
+// A hint only: the address may lie past the end of the data (nothing is read from it), so it is
+// formed as an integer.
+DGEMM_KERN_INLINE void prefetch(const void* base, i64 byte_offset) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(base) + byte_offset), _MM_HINT_T0);
+}
+
+// ---- the two kernel sets ----
+
+// Plain set: the partial packed B panel of rc = n mod 4 columns is rc values wide; a kernel that
+// reads the caller's B expands each 4-column slice into the scratch with every value stored
+// twice (the scratch holds 64 bytes per inner index).
+struct plain_set {
+  static constexpr i64 tail_width(i64 rc) { return rc; }
+  static constexpr bool doubled_copy = true;
+};
+
+// vyr set: the partial panel is 2 values wide for 1 or 2 columns and 4 wide for 3, the missing
+// lanes holding +0.0; a kernel that reads the caller's B copies each slice into the scratch once,
+// in exactly that packed layout (the scratch holds 32 bytes per inner index).
+struct vyr_set {
+  static constexpr i64 tail_width(i64 rc) { return rc == 3 ? 4 : 2; }
+  static constexpr bool doubled_copy = false;
+};
+
+}  // namespace vek::dgemm_kern

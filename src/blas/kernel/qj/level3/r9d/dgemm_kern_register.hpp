@@ -1,0 +1,332 @@
+// The double-precision register kernel: C := C + A*B (or C := A*B without reading C) for a block
+// of m rows (a multiple of 4) and n columns, A read from 4-row packed panels (alpha folded in),
+// B from packed 4-column panels or from the caller's matrix.
+//
+// One register block is 4 rows by 4 columns of C in eight two-lane accumulators: for column j,
+// one holds (c(0,j), c(1,j)) and one (c(2,j), c(3,j)). For an inner index r the two A pairs
+// (A(0,r), A(1,r)) and (A(2,r), A(3,r)) are loaded from the panel and each B(r,j) as a doubled
+// pair (B(r,j), B(r,j)); the eight lane-wise products go into the eight accumulators. So every
+// element's sum starts at +0.0 and takes its products in increasing r over 0 .. kpad-1, the
+// zero-padded inner indices included, and the old C is added once after the whole sum. Neither
+// the kernel set, nor the form of B, nor the alignment of C, nor the position of a column in a
+// full block or in the last partial one changes a single bit of the result.
+//
+// The twelve exported kernels are instances of one template, with as parameters:
+//   - the kernel set (plain or vyr): width of the last packed B panel, layout of the copy of the
+//     caller's B in the scratch area;
+//   - whether B comes packed or in the caller's layout (then copied, one 4-column slice at a
+//     time, into the scratch area before the row blocks use it);
+//   - whether beta is zero (C is then stored without being read);
+//   - the access to C: 16-byte loads and stores (c 16-byte aligned, ldc even), 8-byte halves, or
+//     chosen by testing c and ldc on entry (the plain set).
+//
+// Memory touched: packed A panels 0 .. m/4-1, each from element 0 to 4*kpad-1; packed B panels
+// up to their filled length; the caller's B only at inner indices below k and columns below n; the
+// scratch area only from its start, 64*kpad bytes at most (plain set) or 32*kpad (vyr set); C only
+// at rows below m and columns below n. Prefetch hints may point further, but nothing is read there.
+#pragma once
+
+#include "blas/kernel/qj/level3/r9d/dgemm_kern_common.hpp"
+
+namespace vek::dgemm_kern {
+
+// ---- how the inner loop gets B(r, j) as a doubled pair ----
+
+// A panel of W values per inner index, B(r, j) at p[W*r + j]: one broadcasting 8-byte load.
+template <int W>
+struct single_panel {
+  static constexpr bool doubled = false;
+  using pair_t = double;
+  const double* p;
+  DGEMM_KERN_INLINE const double* row(i64 r) const { return p + W * r; }
+};
+
+// An expanded panel of W doubled values per inner index, the pair of B(r, j) at p[2*(W*r + j)]:
+// one aligned 16-byte load.
+template <int W>
+struct doubled_panel {
+  static constexpr bool doubled = true;
+  using pair_t = __m128d;
+  const double* p;
+  DGEMM_KERN_INLINE const double* row(i64 r) const { return p + 2 * W * r; }
+};
+
+// ---- access to C ----
+
+enum class c_access { aligned, halved, tested };
+
+// Writes the two-row pair s = (sum(i), sum(i+1)) to p[0], p[1]: s + C when C is read, s alone
+// when it is not.
+template <bool ReadC, c_access CA>
+DGEMM_KERN_INLINE void write_pair(double* p, __m128d s) {
+  if constexpr (CA == c_access::aligned) {
+    if constexpr (ReadC) s = _mm_add_pd(s, _mm_load_pd(p));
+    _mm_store_pd(p, s);
+  } else {
+    if constexpr (ReadC) s = _mm_add_pd(s, _mm_loadh_pd(_mm_load_sd(p), p + 1));
+    _mm_storel_pd(p, s);
+    _mm_storeh_pd(p + 1, s);
+  }
+}
+
+// ---- one register block: 4 rows of C by NC columns (NC = 4, or 1 to 3 in the column tail) ----
+
+// One inner index r of a register block: the A pair (A(0,r), A(1,r)) into a register, then for
+// each column j the doubled pair of B(r, j) and its two products, with that pair and with
+// (A(2,r), A(3,r)) read as a memory operand, each added into the column's accumulator. The last
+// column uses the A pair for the last time, so its product overwrites it instead of a copy of the
+// B pair. That is 24 instructions for 16 multiply-adds per inner index, the fewest with SSE2's
+// two-operand forms; a B pair and its copy are the only temporaries.
+//
+// Written as one asm statement so that the compiler can neither hoist the loads of later steps
+// nor spill an accumulator. Each instruction is one rounded operation; the accumulators of
+// columns beyond a tail block's width are carried through untouched.
+#define DK_COLUMN(LOAD, j, lo, hi)        \
+  LOAD " %[b" #j "], %[t0]\n\t"          \
+  "movapd %[t0], %[t1]\n\t"              \
+  "mulpd %[a01], %[t0]\n\t"              \
+  "mulpd %[A2], %[t1]\n\t"               \
+  "addpd %[t0], %[c" #lo "]\n\t"         \
+  "addpd %[t1], %[c" #hi "]\n\t"
+#define DK_LAST(LOAD, j, lo, hi)          \
+  LOAD " %[b" #j "], %[t0]\n\t"          \
+  "mulpd %[t0], %[a01]\n\t"              \
+  "mulpd %[A2], %[t0]\n\t"               \
+  "addpd %[a01], %[c" #lo "]\n\t"        \
+  "addpd %[t0], %[c" #hi "]\n\t"
+#define DK_COLUMNS1(LOAD) DK_LAST(LOAD, 0, 0, 1)
+#define DK_COLUMNS2(LOAD) DK_COLUMN(LOAD, 0, 0, 1) DK_LAST(LOAD, 1, 2, 3)
+#define DK_COLUMNS3(LOAD) DK_COLUMN(LOAD, 0, 0, 1) DK_COLUMN(LOAD, 1, 2, 3) DK_LAST(LOAD, 2, 4, 5)
+#define DK_COLUMNS4(LOAD) \
+  DK_COLUMN(LOAD, 0, 0, 1) DK_COLUMN(LOAD, 1, 2, 3) DK_COLUMN(LOAD, 2, 4, 5) DK_LAST(LOAD, 3, 6, 7)
+#define DK_STEP(COLUMNS, ap, bp)                                                                     \
+  asm("movapd %[A0], %[a01]\n\t" COLUMNS                                                            \
+      : [c0] "+x"(c0), [c1] "+x"(c1), [c2] "+x"(c2), [c3] "+x"(c3), [c4] "+x"(c4), [c5] "+x"(c5),      \
+        [c6] "+x"(c6), [c7] "+x"(c7), [a01] "=&x"(a01), [t0] "=&x"(t0), [t1] "=&x"(t1)                  \
+      : [A0] "m"((ap)[0]), [A2] "m"((ap)[1]), [b0] "m"((bp)[0]), [b1] "m"((bp)[J1]), [b2] "m"((bp)[J2]), \
+        [b3] "m"((bp)[J3]))
+
+template <int NC, bool ReadC, c_access CA, class Panel>
+DGEMM_KERN_INLINE void register_block(const double* __restrict a, Panel b, i64 kpad, double* __restrict c,
+                                      i64 ldc) {
+  using pair_t = typename Panel::pair_t;  // what one load of a B pair reads
+  // Columns beyond NC are not read; their operands name column 0.
+  constexpr int J1 = NC > 1 ? 1 : 0, J2 = NC > 2 ? 2 : 0, J3 = NC > 3 ? 3 : 0;
+  // The C block is read or written once kpad inner indices later; fetch its lines now.
+  for (int j = 0; j < NC; ++j) {
+    prefetch(c + j * ldc, 0);
+    prefetch(c + j * ldc, 24);
+  }
+  // c(2j) holds rows 0 and 1 of column j, c(2j+1) rows 2 and 3.
+  __m128d c0 = _mm_setzero_pd(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
+  __m128d a01, t0, t1;
+  // Invariant: the accumulators hold the sums over the inner indices below r, in increasing order.
+  for (i64 r = 0; r < kpad; r += 4) {
+#pragma GCC unroll 4
+    for (int u = 0; u < 4; ++u) {
+      const __m128d* ap = reinterpret_cast<const __m128d*>(a + 4 * (r + u));
+      const pair_t* bp = reinterpret_cast<const pair_t*>(b.row(r + u));
+      if constexpr (Panel::doubled) {
+        if constexpr (NC == 4) DK_STEP(DK_COLUMNS4("movapd"), ap, bp);
+        if constexpr (NC == 3) DK_STEP(DK_COLUMNS3("movapd"), ap, bp);
+        if constexpr (NC == 2) DK_STEP(DK_COLUMNS2("movapd"), ap, bp);
+        if constexpr (NC == 1) DK_STEP(DK_COLUMNS1("movapd"), ap, bp);
+      } else {
+        if constexpr (NC == 4) DK_STEP(DK_COLUMNS4("movddup"), ap, bp);
+        if constexpr (NC == 3) DK_STEP(DK_COLUMNS3("movddup"), ap, bp);
+        if constexpr (NC == 2) DK_STEP(DK_COLUMNS2("movddup"), ap, bp);
+        if constexpr (NC == 1) DK_STEP(DK_COLUMNS1("movddup"), ap, bp);
+      }
+    }
+  }
+  const __m128d acc[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
+  for (int j = 0; j < NC; ++j) {
+    write_pair<ReadC, CA>(c + j * ldc, acc[2 * j]);
+    write_pair<ReadC, CA>(c + j * ldc + 2, acc[2 * j + 1]);
+  }
+}
+#undef DK_STEP
+#undef DK_COLUMNS4
+#undef DK_COLUMNS3
+#undef DK_COLUMNS2
+#undef DK_COLUMNS1
+#undef DK_LAST
+#undef DK_COLUMN
+
+// ---- the copy of a slice of the caller's B ----
+
+// Copies columns 0 .. NC-1 of op(B) at inner indices 0 .. k-1 into dst, in the layout the row
+// blocks read: W lanes per inner index with the pad lanes NC .. W-1 at +0.0, each value once, or
+// (Doubled) each value as a pair at dst[2*(W*r + j)]. Inner indices k .. kpad-1 are +0.0. The
+// element (r, j) of op(B) lies at b[r*rs + j*cs]; B stored by columns (rs = 1) is read down each
+// column, B stored transposed across each row, so that the reads are consecutive.
+template <int NC, int W, bool Doubled>
+inline void copy_slice(const double* b, i64 rs, i64 cs, i64 k, i64 kpad, double* __restrict dst) {
+  static_assert(Doubled ? W == NC : (W % 2 == 0 && W >= NC), "copy layout");
+  constexpr i64 lane = Doubled ? 2 : 1;  // doubles per value in the copy
+  constexpr i64 step = lane * W;         // doubles per inner index
+  auto place = [&](i64 r, int j, double v) {
+    if constexpr (Doubled)
+      _mm_store_pd(dst + step * r + 2 * j, _mm_set1_pd(v));
+    else
+      dst[step * r + j] = v;
+  };
+  i64 r0 = 0;  // inner indices below r0 are copied
+  if constexpr (NC == 4) {
+    // Whole 4-column slices two inner indices at a time: a 16-byte load gives two consecutive
+    // values of one column (stored by columns) or two columns of one inner index (transposed),
+    // rearranged by lane moves only.
+    const i64 pairs = k > 0 ? k / 2 : 0;
+    for (i64 h = 0; h < pairs; ++h) {
+      const i64 r = 2 * h;
+      __m128d x0, x1, x2, x3;  // stored by columns: x_j = (B(r, j), B(r+1, j))
+      if (rs == 1) {
+        x0 = _mm_loadu_pd(b + r);
+        x1 = _mm_loadu_pd(b + r + cs);
+        x2 = _mm_loadu_pd(b + r + 2 * cs);
+        x3 = _mm_loadu_pd(b + r + 3 * cs);
+      } else {  // transposed: (B(r, 0), B(r, 1)), (B(r, 2), B(r, 3)), then the same for r+1
+        const __m128d p01 = _mm_loadu_pd(b + r * rs), p23 = _mm_loadu_pd(b + r * rs + 2);
+        const __m128d q01 = _mm_loadu_pd(b + (r + 1) * rs), q23 = _mm_loadu_pd(b + (r + 1) * rs + 2);
+        x0 = _mm_unpacklo_pd(p01, q01);
+        x1 = _mm_unpackhi_pd(p01, q01);
+        x2 = _mm_unpacklo_pd(p23, q23);
+        x3 = _mm_unpackhi_pd(p23, q23);
+      }
+      if constexpr (Doubled) {
+        const __m128d x[4] = {x0, x1, x2, x3};
+        for (int j = 0; j < 4; ++j) {
+          _mm_store_pd(dst + step * r + 2 * j, _mm_unpacklo_pd(x[j], x[j]));
+          _mm_store_pd(dst + step * (r + 1) + 2 * j, _mm_unpackhi_pd(x[j], x[j]));
+        }
+      } else {
+        _mm_store_pd(dst + step * r, _mm_unpacklo_pd(x0, x1));
+        _mm_store_pd(dst + step * r + 2, _mm_unpacklo_pd(x2, x3));
+        _mm_store_pd(dst + step * (r + 1), _mm_unpackhi_pd(x0, x1));
+        _mm_store_pd(dst + step * (r + 1) + 2, _mm_unpackhi_pd(x2, x3));
+      }
+    }
+    r0 = 2 * pairs;
+  }
+  if (rs == 1) {
+    for (int j = 0; j < NC; ++j)
+      for (i64 r = r0; r < k; ++r) place(r, j, get(b + r + j * cs));
+  } else {
+    for (i64 r = r0; r < k; ++r)
+      for (int j = 0; j < NC; ++j) place(r, j, get(b + r * rs + j * cs));
+  }
+  for (i64 r = 0; r < k; ++r)
+    for (int j = NC; j < W; ++j) place(r, j, 0.0);
+  for (i64 e = step * (k > 0 ? k : 0); e < step * kpad; e += 2) _mm_store_pd(dst + e, _mm_setzero_pd());
+}
+
+// ---- the kernel ----
+
+struct register_args {
+  i64 kpad;  // inner length of the packed operands
+  i64 k;     // true inner length (caller's B)
+  const double* a;
+  i64 lda;          // distance between A panels
+  i64 ldb;          // distance between packed B panels, or the caller's leading dimension
+  bool by_columns;  // caller's B stored by columns (else transposed)
+  i64 ldc;
+  double* work;
+};
+
+// Fetches the lines of the next slice of the caller's B while the row blocks of the current one
+// run, a few per row block, so that its copy finds them in cache. Only hints: nothing is read.
+struct next_slice_hints {
+  const double* b = nullptr;  // op(B)(0, j0) of the next slice, or null when there is none
+  i64 rs = 0, cs = 0;         // element (r, j) at b[r*rs + j*cs]
+  i64 cols = 0, k = 0;
+  i64 per_column = 0;  // lines per column (by columns) or 1 row per hint (transposed)
+  i64 total = 0, per_block = 0, done = 0;
+
+  next_slice_hints(const double* next, i64 rs_, i64 cs_, i64 cols_, i64 k_, i64 blocks)
+      : b(next), rs(rs_), cs(cs_), cols(cols_), k(k_) {
+    if (b == nullptr || k <= 0 || blocks <= 0) return;
+    per_column = rs == 1 ? (8 * k + 63) / 64 + 1 : k;
+    total = rs == 1 ? cols * per_column : k;
+    per_block = (total + blocks - 1) / blocks;
+  }
+  DGEMM_KERN_INLINE void step() {
+    for (i64 e = 0; e < per_block && done < total; ++e, ++done) {
+      if (rs == 1) {
+        prefetch(b + (done / per_column) * cs, 64 * (done % per_column));
+      } else {
+        prefetch(b + done * rs, 0);
+        prefetch(b + done * rs + (cols - 1), 0);
+      }
+    }
+  }
+};
+
+// The mblocks row blocks of one slice of NC columns whose B starts at b (a packed panel, or
+// op(B)(0, j0) in the caller's matrix) and whose C block starts at c. next is the start of the
+// next slice of the caller's B (null if none), of next_cols columns.
+template <class Set, bool BPacked, bool ReadC, c_access CA, int NC>
+inline void column_slice(const register_args& g, i64 mblocks, const double* b, double* c, const double* next,
+                         i64 next_cols) {
+  constexpr int W = NC == 4 ? 4 : static_cast<int>(Set::tail_width(NC));
+  if constexpr (BPacked) {
+    const single_panel<W> panel{b};
+    for (i64 p = 0; p < mblocks; ++p) register_block<NC, ReadC, CA>(g.a + p * g.lda, panel, g.kpad, c + 4 * p, g.ldc);
+  } else {
+    const i64 rs = g.by_columns ? 1 : g.ldb;
+    const i64 cs = g.by_columns ? g.ldb : 1;
+    next_slice_hints hints(next, rs, cs, next_cols, g.k, mblocks);
+    auto rows = [&](auto panel) {
+      for (i64 p = 0; p < mblocks; ++p) {
+        hints.step();
+        register_block<NC, ReadC, CA>(g.a + p * g.lda, panel, g.kpad, c + 4 * p, g.ldc);
+      }
+    };
+    if constexpr (Set::doubled_copy) {
+      copy_slice<NC, NC, true>(b, rs, cs, g.k, g.kpad, g.work);
+      rows(doubled_panel<NC>{g.work});
+    } else {
+      copy_slice<NC, W, false>(b, rs, cs, g.k, g.kpad, g.work);
+      rows(single_panel<W>{g.work});
+    }
+  }
+}
+
+// Column slices from the left, each over all row blocks: a slice of B (a packed panel, or the
+// copy of the caller's B) is read by every row block while it sits in the first-level cache.
+template <class Set, bool BPacked, bool ReadC, c_access CA>
+inline void all_columns(const register_args& g, i64 mblocks, const double* b, double* c, i64 n) {
+  // Where the next slice of B starts: the next packed panel, or 4 columns on in the caller's B.
+  const i64 slice_step = BPacked ? g.ldb : (g.by_columns ? 4 * g.ldb : 4);
+  const i64 full = n / 4, rc = n - 4 * full;
+  for (i64 s = 0; s < full; ++s, b += slice_step, c += 4 * g.ldc) {
+    const i64 after = s + 1 < full ? 4 : rc;  // columns of the next slice
+    column_slice<Set, BPacked, ReadC, CA, 4>(g, mblocks, b, c, after != 0 ? b + slice_step : nullptr, after);
+  }
+  switch (rc) {
+    case 3: column_slice<Set, BPacked, ReadC, CA, 3>(g, mblocks, b, c, nullptr, 0); break;
+    case 2: column_slice<Set, BPacked, ReadC, CA, 2>(g, mblocks, b, c, nullptr, 0); break;
+    case 1: column_slice<Set, BPacked, ReadC, CA, 1>(g, mblocks, b, c, nullptr, 0); break;
+    default: break;
+  }
+}
+
+// The register kernel with the fourteen arguments of the register-kernel contract. transa,
+// alpha and beta are not read; transb only when B is the caller's.
+template <class Set, bool BPacked, bool Beta0, c_access CA>
+inline void register_kernel(const char* transb, const i64* m, const i64* n, const i64* k, const double* a,
+                            const i64* lda, const double* b, const i64* ldb, double* c, const i64* ldc,
+                            double* work) {
+  const i64 nn = *n, kk = *k, mblocks = *m / 4;
+  if (nn <= 0 || mblocks <= 0) return;
+  const register_args g{BPacked ? kk : round_up4(kk), kk, a, *lda, *ldb, BPacked || as_stored(transb), *ldc, work};
+  if constexpr (CA == c_access::tested) {
+    if ((reinterpret_cast<std::uintptr_t>(c) & 15) == 0 && (g.ldc & 1) == 0)
+      all_columns<Set, BPacked, !Beta0, c_access::aligned>(g, mblocks, b, c, nn);
+    else
+      all_columns<Set, BPacked, !Beta0, c_access::halved>(g, mblocks, b, c, nn);
+  } else {
+    all_columns<Set, BPacked, !Beta0, CA>(g, mblocks, b, c, nn);
+  }
+}
+
+}  // namespace vek::dgemm_kern
