@@ -1,0 +1,209 @@
+// The single-complex gemv driver y := alpha*op(A)*x + beta*y, op(A) = A, A^T or A^H.
+//
+// Order of a call: the quick returns (m = 0; n = 0; alpha = 0 with beta = 1); the beta step, once
+// over y; a return when alpha = 0; then one of three paths:
+//   - direct path: a, x and y at multiples of 8 bytes and both increments 1: one register-kernel
+//     call on the whole problem (kernel chosen by op and by the parity of lda);
+//   - blocked copy path: the same addresses with any other increment: column blocks and row
+//     chunks through two aligned stack buffers and the same kernels;
+//   - element-misaligned path: any of a, x, y not at a multiple of 8 bytes (tested before the
+//     increments): plain column loops on the strided vectors, with unaligned accesses.
+// For op(A) = A all three paths give every y element the same operations: y_i + A(i, j)*(alpha*x_j)
+// for j ascending. For the transposes the kernels form their dot products in their own order, and
+// the element-misaligned path in the order given at misaligned_trans.
+#include <cstring>
+
+#include "blas/kernel/qj/level2/gemv_c.h"
+#include "blas/kernel/qj/level2/gemv_c_scheme.hpp"
+#include "blas/kernel/qj/level2/gemv_c_simd.hpp"
+
+namespace vek::gemv_c {
+namespace {
+
+// The scalar held in both arrangements of cmul.
+inline twice scalar_twice(c8 v) { return twice_of(_mm_setr_ps(v.re, v.im, 0.0f, 0.0f)); }
+
+// ---- the beta step ----
+// Over the len logical elements of y from ys. beta = 0 stores (+0, +0) without reading y; any
+// other beta multiplies each element once, y*beta = (yr*br - yi*bi, yr*bi + yi*br). The contiguous
+// loops only change how memory is touched, never the values.
+void beta_step(i64 len, c8 beta, c8* ys, i64 inc) {
+  const bool zero = is_zero(beta);
+  const twice b = scalar_twice(beta);
+  if (inc == 1) {
+    if (zero) {
+      if (len > 12) {
+        std::memset(static_cast<void*>(ys), 0, std::size_t(len) * sizeof(c8));
+      } else {
+        for (i64 k = 0; k < len; ++k) st1(ys + k, _mm_setzero_ps());
+      }
+      return;
+    }
+    i64 k = 0;
+    if (on8(ys)) {
+      // One element alone when y is 8 bytes past a multiple of 16, then 8 per step aligned.
+      const i64 peel = on16(ys) ? 0 : 1;
+      if (len >= 8 + peel) {
+        if (peel) st1(ys, cmul(ld1(ys), b.v, b.sw));
+        for (k = peel; len - k >= 8; k += 8)
+          static_for<4>([&](auto r) VEK_GEMV_C_INLINE { st2a(ys + k + 2 * r, cmul(ld2a(ys + k + 2 * r), b.v, b.sw)); });
+      }
+    } else {
+      // Elements off their natural alignment: unaligned accesses, 8 per step.
+      for (; len - k >= 8; k += 8)
+        static_for<4>([&](auto r) VEK_GEMV_C_INLINE { st2u(ys + k + 2 * r, cmul(ld2u(ys + k + 2 * r), b.v, b.sw)); });
+    }
+    for (; k < len; ++k) st1(ys + k, cmul(ld1(ys + k), b.v, b.sw));
+    return;
+  }
+  // Any other increment: element by element along the walk from ys.
+  for (i64 k = 0; k < len; ++k) {
+    c8* p = ys + k * inc;
+    st1(p, zero ? _mm_setzero_ps() : cmul(ld1(p), b.v, b.sw));
+  }
+}
+
+// ---- element-misaligned path ----
+// Every access is unaligned or 8 bytes wide at any float-aligned address.
+
+// op(A) = A: for each column j, t = alpha*x_j, then y_i := y_i + A(i, j)*t for every row (no
+// column is skipped for a zero t). Columns are walked four at a time with each y element updated
+// by the four columns in ascending order, which gives every element the operations of the plain
+// column loop; with incy = 0 (every row updating the same element) columns go one at a time.
+template <int W>
+void misaligned_columns_n(i64 m, const twice& al, const c8* a, i64 lda, const c8* xs, i64 incx, c8* ys, i64 incy) {
+  const c8* col[W];
+  twice t[W];
+  static_for<W>([&](auto k) VEK_GEMV_C_INLINE {
+    col[k] = a + k * lda;
+    t[k] = twice_of(cmul(ld1(xs + k * incx), al.v, al.sw));
+  });
+  i64 i = 0;
+  if (incy == 1) {
+    for (; m - i >= 2; i += 2) {
+      v4 yv = ld2u(ys + i);
+      static_for<W>([&](auto k) VEK_GEMV_C_INLINE { yv = _mm_add_ps(yv, cmul(ld2u(col[k] + i), t[k].v, t[k].sw)); });
+      st2u(ys + i, yv);
+    }
+  } else if (incy != 0) {
+    for (; m - i >= 2; i += 2) {
+      c8* y0 = ys + i * incy;
+      c8* y1 = y0 + incy;
+      v4 yv = ld2s(y0, y1);
+      static_for<W>([&](auto k) VEK_GEMV_C_INLINE { yv = _mm_add_ps(yv, cmul(ld2u(col[k] + i), t[k].v, t[k].sw)); });
+      st2s(y0, y1, yv);
+    }
+  }
+  for (; i < m; ++i) {
+    c8* yp = ys + i * incy;
+    v4 yv = ld1(yp);
+    static_for<W>([&](auto k) VEK_GEMV_C_INLINE { yv = _mm_add_ps(yv, cmul(ld1(col[k] + i), t[k].v, t[k].sw)); });
+    st1(yp, yv);
+  }
+}
+
+void misaligned_notrans(i64 m, i64 n, c8 alpha, const c8* a, i64 lda, const c8* xs, i64 incx, c8* ys, i64 incy) {
+  const twice al = scalar_twice(alpha);
+  i64 j = 0;
+  if (incy != 0)
+    for (; n - j >= 4; j += 4) misaligned_columns_n<4>(m, al, a + j * lda, lda, xs + j * incx, incx, ys, incy);
+  for (; j < n; ++j) misaligned_columns_n<1>(m, al, a + j * lda, lda, xs + j * incx, incx, ys, incy);
+}
+
+// op(A) = A^T (Conj false) or A^H (Conj true): for each column j, s = sum over i of A(i, j)*x_i
+// (of conj(A(i, j))*x_i), then y_j := y_j + alpha*s. The column sum, starting from +0.0:
+//   - when incx is not 0, the column's first element lies at a multiple of 8 bytes, and m is at
+//     least 8 plus the peel (1 when that element is 8 bytes past a multiple of 16, else 0): two
+//     partial sums, the peeled element into the first; then 8 elements per step, those at even
+//     distance from the end of the peel into the first, those at odd distance into the second,
+//     each in order; after the last full step the two are added, and the remaining (fewer than 8)
+//     elements are added to that sum in order;
+//   - otherwise one running sum in row order.
+// The products are A(i, j)*x_i with the complex formula; the conjugate is the product with the
+// imaginary part of A negated, which rounds to (ar*xr + ai*xi, ar*xi - ai*xr).
+template <bool Conj>
+void misaligned_trans(i64 m, i64 n, c8 alpha, const c8* a, i64 lda, const c8* xs, i64 incx, c8* ys, i64 incy) {
+  const twice al = scalar_twice(alpha);
+  const v4 conj_mask = Conj ? _mm_castsi128_ps(_mm_setr_epi32(0, INT32_MIN, 0, INT32_MIN)) : _mm_setzero_ps();
+  // Product of A elements (pair or low half) with the x elements in the same lanes.
+  auto prod = [&](v4 av, v4 xv) VEK_GEMV_C_INLINE { return cmul(_mm_xor_ps(av, conj_mask), xv, swap_parts(xv)); };
+  auto x_at = [&](i64 i) VEK_GEMV_C_INLINE { return xs + i * incx; };
+
+  for (i64 j = 0; j < n; ++j) {
+    const c8* c = a + j * lda;
+    const i64 peel = on16(c) ? 0 : 1;
+    v4 s = _mm_setzero_ps();
+    i64 i = 0;
+    if (incx != 0 && on8(c) && m >= 8 + peel) {
+      v4 acc = _mm_setzero_ps();  // (first partial sum | second partial sum)
+      if (peel) {
+        acc = merge_low(acc, _mm_add_ps(acc, prod(ld1(c), ld1(x_at(0)))));
+        i = 1;
+      }
+      for (; m - i >= 8; i += 8)
+        static_for<4>([&](auto r) VEK_GEMV_C_INLINE {
+          const i64 e = i + 2 * r;
+          const v4 xv = incx == 1 ? ld2u(x_at(e)) : ld2s(x_at(e), x_at(e + 1));
+          acc = _mm_add_ps(acc, prod(ld2a(c + e), xv));
+        });
+      s = _mm_add_ps(acc, high_of(acc));
+    }
+    for (; i < m; ++i) s = _mm_add_ps(s, prod(ld1(c + i), ld1(x_at(i))));
+    c8* yp = ys + j * incy;
+    st1(yp, _mm_add_ps(ld1(yp), cmul(s, al.v, al.sw)));
+  }
+}
+
+using kernel = kernel_fn<c8>;
+
+// The register kernel of an operation and lda parity.
+kernel* kernel_for(op o, i64 lda) {
+  const bool even = lda % 2 == 0;
+  switch (o) {
+    case op::notrans: return even ? vek_blas_qj_cgemv_n_even : vek_blas_qj_cgemv_n_odd;
+    case op::trans: return even ? vek_blas_qj_cgemv_t_even : vek_blas_qj_cgemv_t_odd;
+    case op::conjtrans: break;
+  }
+  return even ? vek_blas_qj_cgemv_c_even : vek_blas_qj_cgemv_c_odd;
+}
+
+void xcgemv(const char* trans, const i64* m, const i64* n, const c8* alpha, const c8* a, const i64* lda,
+            const c8* x, const i64* incx, const c8* beta, c8* y, const i64* incy) {
+  const op o = classify(trans);
+  const i64 M = *m, N = *n;
+  if (M == 0 || N == 0) return;
+  const c8 al = *alpha, be = *beta;
+  if (is_zero(al) && is_one(be)) return;
+
+  const i64 ix = *incx, iy = *incy;
+  const i64 lenx = o == op::notrans ? N : M;
+  const i64 leny = o == op::notrans ? M : N;
+  const c8* xs = x + start_offset(lenx, ix);
+  c8* ys = y + start_offset(leny, iy);
+
+  if (!is_one(be)) beta_step(leny, be, ys, iy);
+  if (is_zero(al)) return;
+
+  if (on8(a) && on8(x) && on8(y)) {
+    kernel* k = kernel_for(o, *lda);
+    if (ix == 1 && iy == 1) k(m, n, alpha, a, lda, x, y);
+    else if (o == op::notrans) blocked_notrans<c8>(k, M, N, alpha, a, lda, xs, ix, ys, iy);
+    else blocked_trans<c8>(k, M, N, alpha, a, lda, xs, ix, ys, iy);
+    return;
+  }
+  switch (o) {
+    case op::notrans: misaligned_notrans(M, N, al, a, *lda, xs, ix, ys, iy); break;
+    case op::trans: misaligned_trans<false>(M, N, al, a, *lda, xs, ix, ys, iy); break;
+    case op::conjtrans: misaligned_trans<true>(M, N, al, a, *lda, xs, ix, ys, iy); break;
+  }
+}
+
+}  // namespace
+}  // namespace vek::gemv_c
+
+VEK_API void vek_blas_qj_xcgemv(const char* trans, const int64_t* m, const int64_t* n, const vek_complex8* alpha,
+                                const vek_complex8* a, const int64_t* lda, const vek_complex8* x,
+                                const int64_t* incx, const vek_complex8* beta, vek_complex8* y,
+                                const int64_t* incy, int64_t /*trans_len*/) {
+  vek::gemv_c::xcgemv(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+}

@@ -1,0 +1,163 @@
+// Double-precision gemv driver: y := alpha*op(A)*x + beta*y, op(A) = A or A^T.
+//
+// After the quick returns and the beta step the product is added along one of three paths:
+//   - direct: unit increments, every array at a multiple of 8 bytes: one register-kernel call on
+//     the whole problem;
+//   - blocked copy: other increments: column blocks of 128 columns by row chunks of 1000 rows, the
+//     parts of x and y copied to two 16-byte aligned stack buffers with unit stride, one kernel
+//     call per block and chunk;
+//   - element-misaligned: x, a or y not at a multiple of 8 bytes: plain loops on the strided
+//     vectors, every element moved bytewise.
+// The kernel is chosen by the operation and the parity of lda.
+//
+// For op(A) = A every path gives each y element the same sequence of roundings: y + a*(alpha*x_j)
+// for j ascending. For op(A) = A^T the kernels' lane split and the row chunks of the blocked path
+// (each chunk's sum scaled by alpha and added to y on its own) shape the result, so paths may
+// differ in the last bits.
+#include "blas/kernel/qj/level2/gemv_real.h"
+#include "blas/kernel/qj/level2/gemv_real_common.hpp"
+
+namespace {
+
+using vek::i64;
+using namespace vek::gemv_real;
+
+using kernel_fn = void(const int64_t*, const int64_t*, const double*, const double*, const int64_t*, const double*,
+                       double*);
+
+constexpr i64 kColumnBlock = 128;
+constexpr i64 kRowChunk = 1000;
+
+inline i64 min64(i64 a, i64 b) { return a < b ? a : b; }
+
+// Blocked copy path, op(A) = A: x of each column block is copied once; y goes through the
+// row-chunk buffer once per column block, so its elements still receive the columns in order.
+void blocked_n(kernel_fn* kern, i64 m, i64 n, const double* alpha, const double* a, const i64* lda,
+               const double* xs, i64 incx, double* ys, i64 incy) {
+  alignas(16) double colbuf[kColumnBlock];
+  alignas(16) double rowbuf[kRowChunk];
+  const i64 ld = *lda;
+  for (i64 j0 = 0; j0 < n; j0 += kColumnBlock) {
+    const i64 ncols = min64(kColumnBlock, n - j0);
+    for (i64 j = 0; j < ncols; ++j) colbuf[j] = xs[(j0 + j) * incx];
+    for (i64 i0 = 0; i0 < m; i0 += kRowChunk) {
+      const i64 mrows = min64(kRowChunk, m - i0);
+      double* yc = ys + i0 * incy;
+      for (i64 i = 0; i < mrows; ++i) rowbuf[i] = yc[i * incy];
+      kern(&mrows, &ncols, alpha, a + i0 + j0 * ld, lda, colbuf, rowbuf);
+      for (i64 i = 0; i < mrows; ++i) yc[i * incy] = rowbuf[i];
+    }
+  }
+}
+
+// Blocked copy path, op(A) = A^T: each y block stays in the column-block buffer while the row
+// chunks add their contributions in row order; x goes through the row-chunk buffer once per block.
+void blocked_t(kernel_fn* kern, i64 m, i64 n, const double* alpha, const double* a, const i64* lda,
+               const double* xs, i64 incx, double* ys, i64 incy) {
+  alignas(16) double colbuf[kColumnBlock];
+  alignas(16) double rowbuf[kRowChunk];
+  const i64 ld = *lda;
+  for (i64 j0 = 0; j0 < n; j0 += kColumnBlock) {
+    const i64 ncols = min64(kColumnBlock, n - j0);
+    double* yb = ys + j0 * incy;
+    for (i64 j = 0; j < ncols; ++j) colbuf[j] = yb[j * incy];
+    for (i64 i0 = 0; i0 < m; i0 += kRowChunk) {
+      const i64 mrows = min64(kRowChunk, m - i0);
+      const double* xc = xs + i0 * incx;
+      for (i64 i = 0; i < mrows; ++i) rowbuf[i] = xc[i * incx];
+      kern(&mrows, &ncols, alpha, a + i0 + j0 * ld, lda, rowbuf, colbuf);
+    }
+    for (i64 j = 0; j < ncols; ++j) yb[j * incy] = colbuf[j];
+  }
+}
+
+// Element-misaligned path, op(A) = A: column by column, temp = alpha*x_j, then y_i += temp*a(i, j).
+void misaligned_n(i64 m, i64 n, double alpha, const double* a, i64 lda, const double* xs, i64 incx, double* ys,
+                  i64 incy) {
+  for (i64 j = 0; j < n; ++j) {
+    const double temp = alpha * ld(xs, j * incx);
+    const i64 col = j * lda;
+    i64 i = 0;
+    for (; i + 2 <= m; i += 2) {
+      const double y0 = ld(ys, i * incy) + temp * ld(a, col + i);
+      st(ys, i * incy, y0);
+      const double y1 = ld(ys, (i + 1) * incy) + temp * ld(a, col + i + 1);
+      st(ys, (i + 1) * incy, y1);
+    }
+    if (i < m) st(ys, i * incy, ld(ys, i * incy) + temp * ld(a, col + i));
+  }
+}
+
+// Column sum of the element-misaligned transpose. A column that starts at a multiple of 8 bytes
+// with at least p + 8 rows (p = 1 when it starts 8 bytes past a 16-byte boundary) is summed the
+// way a two-lane loop over aligned pairs would: the peel row into the low lane of s0, then blocks
+// of 8 rows spread over the lanes of s0..s3 two rows each, combined as (s0 + s1) + (s2 + s3), low
+// lane plus high lane, and the remaining rows added one at a time. Any other column is one running
+// sum in row order.
+double misaligned_column_sum(i64 m, const double* a, i64 col, const double* xs, i64 incx) {
+  const std::uintptr_t start = addr(a) + std::uintptr_t(col * i64(sizeof(double)));
+  const i64 p = (start & 15) == 8 ? 1 : 0;
+  if ((start & 7) != 0 || m < p + 8) {
+    double s = 0.0;
+    for (i64 i = 0; i < m; ++i) s = s + ld(a, col + i) * ld(xs, i * incx);
+    return s;
+  }
+  double lo[4] = {0.0, 0.0, 0.0, 0.0}, hi[4] = {0.0, 0.0, 0.0, 0.0};
+  if (p) lo[0] = lo[0] + ld(a, col) * ld(xs, 0);
+  i64 i = p;
+  for (; m - i >= 8; i += 8) {
+    for (int k = 0; k < 4; ++k) {
+      lo[k] = lo[k] + ld(a, col + i + 2 * k) * ld(xs, (i + 2 * k) * incx);
+      hi[k] = hi[k] + ld(a, col + i + 2 * k + 1) * ld(xs, (i + 2 * k + 1) * incx);
+    }
+  }
+  double s = ((lo[0] + lo[1]) + (lo[2] + lo[3])) + ((hi[0] + hi[1]) + (hi[2] + hi[3]));
+  for (; i < m; ++i) s = s + ld(a, col + i) * ld(xs, i * incx);
+  return s;
+}
+
+void misaligned_t(i64 m, i64 n, double alpha, const double* a, i64 lda, const double* xs, i64 incx, double* ys,
+                  i64 incy) {
+  for (i64 j = 0; j < n; ++j) {
+    const double s = misaligned_column_sum(m, a, j * lda, xs, incx);
+    st(ys, j * incy, alpha * s + ld(ys, j * incy));
+  }
+}
+
+}  // namespace
+
+VEK_API void vek_blas_qj_xdgemv(const char* trans, const int64_t* m, const int64_t* n, const double* alpha,
+                                const double* a, const int64_t* lda, const double* x, const int64_t* incx,
+                                const double* beta, double* y, const int64_t* incy, int64_t /*trans_len*/) {
+  const bool notrans = is_notrans(trans);
+  const i64 rows = *m, cols = *n;
+  const double al = *alpha, be = *beta;
+  if (quick_return(rows, cols, al, be)) return;
+
+  const i64 lenx = notrans ? cols : rows, leny = notrans ? rows : cols;
+  const i64 ix = *incx, iy = *incy;
+  const double* xs = x + vek::start_offset(lenx, ix);  // logical element 0 of x
+  double* ys = y + vek::start_offset(leny, iy);        // logical element 0 of y
+
+  if (be != 1.0) beta_step(leny, be, ys, iy);
+  if (al == 0.0) return;
+
+  if (((addr(x) | addr(a) | addr(y)) & 7) != 0) {
+    if (notrans)
+      misaligned_n(rows, cols, al, a, *lda, xs, ix, ys, iy);
+    else
+      misaligned_t(rows, cols, al, a, *lda, xs, ix, ys, iy);
+    return;
+  }
+
+  const bool odd = (*lda & 1) != 0;
+  kernel_fn* kern = notrans ? (odd ? vek_blas_qj_dgemv_n_odd : vek_blas_qj_dgemv_n_even)
+                            : (odd ? vek_blas_qj_dgemv_t_odd : vek_blas_qj_dgemv_t_even);
+  if (ix == 1 && iy == 1) {
+    kern(m, n, alpha, a, lda, x, y);
+  } else if (notrans) {
+    blocked_n(kern, rows, cols, alpha, a, lda, xs, ix, ys, iy);
+  } else {
+    blocked_t(kern, rows, cols, alpha, a, lda, xs, ix, ys, iy);
+  }
+}
