@@ -1,67 +1,26 @@
-// The single-complex gemv driver y := alpha*op(A)*x + beta*y, op(A) = A, A^T or A^H.
-//
-// Order of a call: the quick returns (m = 0; n = 0; alpha = 0 with beta = 1); the beta step, once
-// over y; a return when alpha = 0; then one of three paths:
-//   - direct path: a, x and y at multiples of 8 bytes and both increments 1: one register-kernel
-//     call on the whole problem (kernel chosen by op and by the parity of lda);
-//   - blocked copy path: the same addresses with any other increment: column blocks and row
-//     chunks through two aligned stack buffers and the same kernels;
-//   - element-misaligned path: any of a, x, y not at a multiple of 8 bytes (tested before the
-//     increments): plain column loops on the strided vectors, with unaligned accesses.
+// The single-complex gemv driver y := alpha*op(A)*x + beta*y, op(A) = A, A^T or A^H: the shared
+// complex scheme (quick returns, beta step, direct, blocked copy and element-misaligned paths)
+// with what is particular to single-complex values:
+//   - six register kernels, chosen by op and by the parity of lda;
+//   - buffer copies that move two elements per aligned 16-byte access on the buffer side;
+//   - a beta step that fills zeros as one block when y has more than 12 elements and scales 8
+//     elements per step, aligned after a one-element peel when y is 8 bytes past 16;
+//   - the element-misaligned path: any of a, x, y not at a multiple of 8 bytes (tested before
+//     the increments): plain column loops on the strided vectors, with unaligned accesses.
 // For op(A) = A all three paths give every y element the same operations: y_i + A(i, j)*(alpha*x_j)
 // for j ascending. For the transposes the kernels form their dot products in their own order, and
 // the element-misaligned path in the order given at misaligned_trans.
 #include <cstring>
 
 #include "blas/kernel/qj/level2/gemv_c.h"
-#include "blas/kernel/qj/level2/gemv_c_scheme.hpp"
 #include "blas/kernel/qj/level2/gemv_c_simd.hpp"
+#include "blas/kernel/qj/level2/gemv_complex_scheme.hpp"
 
 namespace vek::gemv_c {
 namespace {
 
 // The scalar held in both arrangements of cmul.
 inline twice scalar_twice(c8 v) { return twice_of(_mm_setr_ps(v.re, v.im, 0.0f, 0.0f)); }
-
-// ---- the beta step ----
-// Over the len logical elements of y from ys. beta = 0 stores (+0, +0) without reading y; any
-// other beta multiplies each element once, y*beta = (yr*br - yi*bi, yr*bi + yi*br). The contiguous
-// loops only change how memory is touched, never the values.
-void beta_step(i64 len, c8 beta, c8* ys, i64 inc) {
-  const bool zero = is_zero(beta);
-  const twice b = scalar_twice(beta);
-  if (inc == 1) {
-    if (zero) {
-      if (len > 12) {
-        std::memset(static_cast<void*>(ys), 0, std::size_t(len) * sizeof(c8));
-      } else {
-        for (i64 k = 0; k < len; ++k) st1(ys + k, _mm_setzero_ps());
-      }
-      return;
-    }
-    i64 k = 0;
-    if (on8(ys)) {
-      // One element alone when y is 8 bytes past a multiple of 16, then 8 per step aligned.
-      const i64 peel = on16(ys) ? 0 : 1;
-      if (len >= 8 + peel) {
-        if (peel) st1(ys, cmul(ld1(ys), b.v, b.sw));
-        for (k = peel; len - k >= 8; k += 8)
-          static_for<4>([&](auto r) VEK_GEMV_C_INLINE { st2a(ys + k + 2 * r, cmul(ld2a(ys + k + 2 * r), b.v, b.sw)); });
-      }
-    } else {
-      // Elements off their natural alignment: unaligned accesses, 8 per step.
-      for (; len - k >= 8; k += 8)
-        static_for<4>([&](auto r) VEK_GEMV_C_INLINE { st2u(ys + k + 2 * r, cmul(ld2u(ys + k + 2 * r), b.v, b.sw)); });
-    }
-    for (; k < len; ++k) st1(ys + k, cmul(ld1(ys + k), b.v, b.sw));
-    return;
-  }
-  // Any other increment: element by element along the walk from ys.
-  for (i64 k = 0; k < len; ++k) {
-    c8* p = ys + k * inc;
-    st1(p, zero ? _mm_setzero_ps() : cmul(ld1(p), b.v, b.sw));
-  }
-}
 
 // ---- element-misaligned path ----
 // Every access is unaligned or 8 bytes wide at any float-aligned address.
@@ -134,7 +93,7 @@ void misaligned_trans(i64 m, i64 n, c8 alpha, const c8* a, i64 lda, const c8* xs
     const i64 peel = on16(c) ? 0 : 1;
     v4 s = _mm_setzero_ps();
     i64 i = 0;
-    if (incx != 0 && on8(c) && m >= 8 + peel) {
+    if (incx != 0 && gemv_complex::on8(c) && m >= 8 + peel) {
       v4 acc = _mm_setzero_ps();  // (first partial sum | second partial sum)
       if (peel) {
         acc = merge_low(acc, _mm_add_ps(acc, prod(ld1(c), ld1(x_at(0)))));
@@ -154,49 +113,89 @@ void misaligned_trans(i64 m, i64 n, c8 alpha, const c8* a, i64 lda, const c8* xs
   }
 }
 
-using kernel = kernel_fn<c8>;
+// ---- what the single-complex type adds to the shared scheme ----
+struct single_complex {
+  using value = c8;
+  static constexpr bool element_misaligned_path = true;
 
-// The register kernel of an operation and lda parity.
-kernel* kernel_for(op o, i64 lda) {
-  const bool even = lda % 2 == 0;
-  switch (o) {
-    case op::notrans: return even ? vek_blas_qj_cgemv_n_even : vek_blas_qj_cgemv_n_odd;
-    case op::trans: return even ? vek_blas_qj_cgemv_t_even : vek_blas_qj_cgemv_t_odd;
-    case op::conjtrans: break;
+  // The register kernel of an operation and lda parity.
+  static gemv_complex::kernel_fn<c8>* kernel_for(gemv_complex::op o, i64 lda) {
+    const bool even = lda % 2 == 0;
+    switch (o) {
+      case gemv_complex::op::notrans: return even ? vek_blas_qj_cgemv_n_even : vek_blas_qj_cgemv_n_odd;
+      case gemv_complex::op::trans: return even ? vek_blas_qj_cgemv_t_even : vek_blas_qj_cgemv_t_odd;
+      case gemv_complex::op::conjtrans: break;
+    }
+    return even ? vek_blas_qj_cgemv_c_even : vek_blas_qj_cgemv_c_odd;
   }
-  return even ? vek_blas_qj_cgemv_c_even : vek_blas_qj_cgemv_c_odd;
-}
 
-void xcgemv(const char* trans, const i64* m, const i64* n, const c8* alpha, const c8* a, const i64* lda,
-            const c8* x, const i64* incx, const c8* beta, c8* y, const i64* incy) {
-  const op o = classify(trans);
-  const i64 M = *m, N = *n;
-  if (M == 0 || N == 0) return;
-  const c8 al = *alpha, be = *beta;
-  if (is_zero(al) && is_one(be)) return;
-
-  const i64 ix = *incx, iy = *incy;
-  const i64 lenx = o == op::notrans ? N : M;
-  const i64 leny = o == op::notrans ? M : N;
-  const c8* xs = x + start_offset(lenx, ix);
-  c8* ys = y + start_offset(leny, iy);
-
-  if (!is_one(be)) beta_step(leny, be, ys, iy);
-  if (is_zero(al)) return;
-
-  if (on8(a) && on8(x) && on8(y)) {
-    kernel* k = kernel_for(o, *lda);
-    if (ix == 1 && iy == 1) k(m, n, alpha, a, lda, x, y);
-    else if (o == op::notrans) blocked_notrans<c8>(k, M, N, alpha, a, lda, xs, ix, ys, iy);
-    else blocked_trans<c8>(k, M, N, alpha, a, lda, xs, ix, ys, iy);
-    return;
+  // The beta step over the len logical elements of y from ys. beta = 0 stores (+0, +0) without
+  // reading y; any other beta multiplies each element once, y*beta = (yr*br - yi*bi, yr*bi + yi*br).
+  // The contiguous loops only change how memory is touched, never the values.
+  static void beta_step(i64 len, c8 beta, c8* ys, i64 inc) {
+    const bool zero = gemv_complex::is_zero(beta);
+    const twice b = scalar_twice(beta);
+    if (inc == 1) {
+      if (zero) {
+        if (len > 12) {
+          std::memset(static_cast<void*>(ys), 0, std::size_t(len) * sizeof(c8));
+        } else {
+          for (i64 k = 0; k < len; ++k) st1(ys + k, _mm_setzero_ps());
+        }
+        return;
+      }
+      i64 k = 0;
+      if (gemv_complex::on8(ys)) {
+        // One element alone when y is 8 bytes past a multiple of 16, then 8 per step aligned.
+        const i64 peel = on16(ys) ? 0 : 1;
+        if (len >= 8 + peel) {
+          if (peel) st1(ys, cmul(ld1(ys), b.v, b.sw));
+          for (k = peel; len - k >= 8; k += 8)
+            static_for<4>([&](auto r) VEK_GEMV_C_INLINE {
+              st2a(ys + k + 2 * r, cmul(ld2a(ys + k + 2 * r), b.v, b.sw));
+            });
+        }
+      } else {
+        // Elements off their natural alignment: unaligned accesses, 8 per step.
+        for (; len - k >= 8; k += 8)
+          static_for<4>([&](auto r) VEK_GEMV_C_INLINE {
+            st2u(ys + k + 2 * r, cmul(ld2u(ys + k + 2 * r), b.v, b.sw));
+          });
+      }
+      for (; k < len; ++k) st1(ys + k, cmul(ld1(ys + k), b.v, b.sw));
+      return;
+    }
+    // Any other increment: element by element along the walk from ys.
+    for (i64 k = 0; k < len; ++k) {
+      c8* p = ys + k * inc;
+      st1(p, zero ? _mm_setzero_ps() : cmul(ld1(p), b.v, b.sw));
+    }
   }
-  switch (o) {
-    case op::notrans: misaligned_notrans(M, N, al, a, *lda, xs, ix, ys, iy); break;
-    case op::trans: misaligned_trans<false>(M, N, al, a, *lda, xs, ix, ys, iy); break;
-    case op::conjtrans: misaligned_trans<true>(M, N, al, a, *lda, xs, ix, ys, iy); break;
+
+  // Two elements per aligned 16-byte store or load on the buffer side while the increment is not
+  // 0 and two elements remain, then a last single element.
+  static void gather(c8* buf, const c8* v, i64 inc, i64 count) {
+    i64 k = 0;
+    if (inc != 0)
+      for (; count - k >= 2; k += 2) st2a(buf + k, ld2s(v + k * inc, v + (k + 1) * inc));
+    for (; k < count; ++k) st1(buf + k, ld1(v + k * inc));
   }
-}
+  static void scatter(c8* v, i64 inc, const c8* buf, i64 count) {
+    i64 k = 0;
+    if (inc != 0)
+      for (; count - k >= 2; k += 2) st2s(v + k * inc, v + (k + 1) * inc, ld2a(buf + k));
+    for (; k < count; ++k) st1(v + k * inc, ld1(buf + k));
+  }
+
+  static void misaligned(gemv_complex::op o, i64 m, i64 n, c8 alpha, const c8* a, i64 lda, const c8* xs, i64 incx,
+                         c8* ys, i64 incy) {
+    switch (o) {
+      case gemv_complex::op::notrans: misaligned_notrans(m, n, alpha, a, lda, xs, incx, ys, incy); break;
+      case gemv_complex::op::trans: misaligned_trans<false>(m, n, alpha, a, lda, xs, incx, ys, incy); break;
+      case gemv_complex::op::conjtrans: misaligned_trans<true>(m, n, alpha, a, lda, xs, incx, ys, incy); break;
+    }
+  }
+};
 
 }  // namespace
 }  // namespace vek::gemv_c
@@ -205,5 +204,5 @@ VEK_API void vek_blas_qj_xcgemv(const char* trans, const int64_t* m, const int64
                                 const vek_complex8* a, const int64_t* lda, const vek_complex8* x,
                                 const int64_t* incx, const vek_complex8* beta, vek_complex8* y,
                                 const int64_t* incy, int64_t /*trans_len*/) {
-  vek::gemv_c::xcgemv(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+  vek::gemv_complex::gemv<vek::gemv_c::single_complex>(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
 }

@@ -23,7 +23,6 @@ using c8 = vek_complex8;
 
 inline std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 inline bool on16(const void* p) { return (addr(p) & 15) == 0; }
-inline bool on8(const void* p) { return (addr(p) & 7) == 0; }
 
 inline const float* fp(const c8* p) { return reinterpret_cast<const float*>(p); }
 inline float* fp(c8* p) { return reinterpret_cast<float*>(p); }

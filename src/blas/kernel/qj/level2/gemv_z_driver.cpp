@@ -1,65 +1,120 @@
-// Double-complex gemv driver: y := alpha*op(A)*x + beta*y, op(A) = A, A^T or A^H.
-//
-// Quick returns (m = 0; n = 0; alpha zero with beta one), then the beta step on y, then a return
-// if alpha is zero, then one of two paths:
-//   - direct: incy = 1, incx = 1 and a, x, y at multiples of 8 bytes: one register-kernel call on
-//     the caller's whole problem;
-//   - blocked copy: every other case (other increments, or any of the arrays at an address that
-//     is not a multiple of 8): column blocks of 128 by row chunks of 1000 through two 16-byte
-//     aligned stack buffers.
-// The kernel follows from the operation alone: every column of a double-complex matrix starts at
-// the first column's remainder modulo 16 whatever lda is.
+// Double-complex gemv driver: y := alpha*op(A)*x + beta*y, op(A) = A, A^T or A^H: the shared
+// complex scheme with two paths, direct and blocked copy. There is no element-misaligned path:
+// unit increments with a, x or y at an address that is not a multiple of 8 also go through the
+// blocked copy path. What is particular to double-complex values:
+//   - three register kernels chosen by the operation alone: every column of a double-complex
+//     matrix starts at the first column's remainder modulo 16 whatever lda is;
+//   - buffer copies and a beta step that move elements as bytes, so that a y whose address is not
+//     a multiple of 8 is never accessed through a misaligned pointer.
 //
 // For A^T and A^H with m <= 1000 both paths give the same values (those kernels form every dot
 // product in one fixed order). For A the kernel's grouping of the additions follows the remainders
 // of y and a modulo 16, so the direct path (the caller's y) and the blocked path (an aligned
 // buffer) may differ in the last bits; 128 is a multiple of the 4-column group, so the blocking
 // itself does not regroup the columns.
-#include "blas/kernel/qj/level2/gemv_z.h"
-#include "blas/kernel/qj/level2/gemv_z_scheme.hpp"
+#include <emmintrin.h>
+#include <pmmintrin.h>
 
+#include <cstring>
+
+#include "blas/kernel/qj/level2/gemv_complex_scheme.hpp"
+#include "blas/kernel/qj/level2/gemv_z.h"
+
+namespace vek::gemv_z {
 namespace {
 
-using vek::i64;
 using c16 = vek_complex16;
-using namespace vek::gemv_cx;
+using gemv_complex::load;
+using gemv_complex::store;
 
-enum class op { n, t, c };
-
-inline op classify(char t) {
-  if (t == 'N' || t == 'n') return op::n;
-  if (t == 'T' || t == 't') return op::t;
-  return op::c;
+// y*b = (yr*br - yi*bi, yr*bi + yi*br), the four products rounded, then the difference and the sum.
+inline c16 times(const c16& y, const c16& b) {
+  const __m128d v = _mm_loadu_pd(&y.re);
+  const __m128d p = _mm_mul_pd(_mm_unpacklo_pd(v, v), _mm_loadu_pd(&b.re));      // (yr*br, yr*bi)
+  const __m128d q = _mm_mul_pd(_mm_unpackhi_pd(v, v), _mm_set_pd(b.re, b.im));  // (yi*bi, yi*br)
+  c16 r;
+  _mm_storeu_pd(&r.re, _mm_addsub_pd(p, q));
+  return r;
 }
 
-inline bool on8(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 7) == 0; }
+// ---- what the double-complex type adds to the shared scheme ----
+struct double_complex {
+  using value = c16;
+  static constexpr bool element_misaligned_path = false;
+
+  static gemv_complex::kernel_fn<c16>* kernel_for(gemv_complex::op o, i64 /*lda*/) {
+    switch (o) {
+      case gemv_complex::op::notrans: return vek_blas_qj_zgemv_n;
+      case gemv_complex::op::trans: return vek_blas_qj_zgemv_t;
+      case gemv_complex::op::conjtrans: break;
+    }
+    return vek_blas_qj_zgemv_c;
+  }
+
+  // The beta step over the len logical elements of y from ys. beta zero stores (+0, +0) without
+  // reading y, so NaN and infinities in y are replaced; any other beta multiplies each element
+  // once. The loop shapes only change how memory is touched, never the values.
+  static void beta_step(i64 len, const c16& beta, c16* ys, i64 inc) {
+    const bool zero = gemv_complex::is_zero(beta);
+    if (inc == 1) {
+      if (zero) {
+        if (len > 6) {
+          std::memset(static_cast<void*>(ys), 0, std::size_t(len) * sizeof(c16));
+        } else {
+          for (i64 k = 0; k < len; ++k) store(ys + k, c16{0, 0});
+        }
+        return;
+      }
+      i64 k = 0;
+      for (; k + 8 <= len; k += 8) {
+        c16 v[8];
+        std::memcpy(static_cast<void*>(v), ys + k, sizeof v);
+        for (int e = 0; e < 8; ++e) v[e] = times(v[e], beta);
+        std::memcpy(static_cast<void*>(ys + k), v, sizeof v);
+      }
+      for (; k < len; ++k) store(ys + k, times(load(ys + k), beta));
+      return;
+    }
+    // Along the walk, two elements per step.
+    i64 k = 0;
+    for (; k + 2 <= len; k += 2) {
+      c16* p0 = ys + k * inc;
+      c16* p1 = p0 + inc;
+      store(p0, zero ? c16{0, 0} : times(load(p0), beta));
+      store(p1, zero ? c16{0, 0} : times(load(p1), beta));
+    }
+    if (k < len) {
+      c16* p = ys + k * inc;
+      store(p, zero ? c16{0, 0} : times(load(p), beta));
+    }
+  }
+
+  // Two elements per step, then a last single one; the vector side is moved as bytes.
+  static void gather(c16* buf, const c16* v, i64 inc, i64 count) {
+    i64 k = 0;
+    for (; k + 2 <= count; k += 2) {
+      const c16 e0 = load(v + k * inc), e1 = load(v + (k + 1) * inc);
+      buf[k] = e0;
+      buf[k + 1] = e1;
+    }
+    if (k < count) buf[k] = load(v + k * inc);
+  }
+  static void scatter(c16* v, i64 inc, const c16* buf, i64 count) {
+    i64 k = 0;
+    for (; k + 2 <= count; k += 2) {
+      store(v + k * inc, buf[k]);
+      store(v + (k + 1) * inc, buf[k + 1]);
+    }
+    if (k < count) store(v + k * inc, buf[k]);
+  }
+};
 
 }  // namespace
+}  // namespace vek::gemv_z
 
 VEK_API void vek_blas_qj_xzgemv(const char* trans, const int64_t* m, const int64_t* n, const vek_complex16* alpha,
                                 const vek_complex16* a, const int64_t* lda, const vek_complex16* x,
                                 const int64_t* incx, const vek_complex16* beta, vek_complex16* y,
                                 const int64_t* incy, int64_t /*trans_len*/) {
-  const op o = classify(*trans);
-  const i64 rows = *m, cols = *n;
-  if (rows == 0 || cols == 0) return;
-  const c16 al = load(alpha), be = load(beta);
-  if (is_zero(al) && is_one(be)) return;
-
-  const i64 lenx = o == op::n ? cols : rows, leny = o == op::n ? rows : cols;
-  const i64 ix = *incx, iy = *incy;
-  const c16* xs = x + vek::start_offset(lenx, ix);  // logical element 0 of x
-  c16* ys = y + vek::start_offset(leny, iy);        // logical element 0 of y
-
-  if (!is_one(be)) beta_step(leny, be, ys, iy);
-  if (is_zero(al)) return;
-
-  kernel_fn<c16>* kern = o == op::n ? vek_blas_qj_zgemv_n : o == op::t ? vek_blas_qj_zgemv_t : vek_blas_qj_zgemv_c;
-  if (iy == 1 && ix == 1 && on8(a) && on8(x) && on8(y)) {
-    kern(m, n, alpha, a, lda, x, y);
-  } else if (o == op::n) {
-    blocked_n(kern, rows, cols, alpha, a, lda, xs, ix, ys, iy);
-  } else {
-    blocked_t(kern, rows, cols, alpha, a, lda, xs, ix, ys, iy);
-  }
+  vek::gemv_complex::gemv<vek::gemv_z::double_complex>(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
 }

@@ -1,0 +1,137 @@
+// The scheme of the complex gemv drivers y := alpha*op(A)*x + beta*y, op(A) = A, A^T or A^H,
+// written once over a value type's traits T:
+//   - the option character, the exact scalar tests and the quick returns (m = 0; n = 0; alpha
+//     zero with beta one);
+//   - the beta step, once over y, then a return when alpha is zero;
+//   - the choice of path: the direct path (unit increments, a, x and y at multiples of 8 bytes:
+//     one register-kernel call on the caller's whole problem), the blocked copy path (every other
+//     case, through two 16-byte aligned stack buffers, since the kernels take unit strides only)
+//     and, for a type that has one, the element-misaligned path (any of a, x, y not at a multiple
+//     of 8 bytes, tested before the increments).
+//
+// What differs by value type is left to T, a struct of static members:
+//   value                      the complex type (vek_complex8, vek_complex16);
+//   element_misaligned_path    whether the type has that path (then T::misaligned serves it);
+//   kernel_for(op, lda)        the register kernel of an operation (and, where it matters, of the
+//                              parity of lda);
+//   beta_step(len, beta, ys, inc)          y := beta*y over the len logical elements from ys;
+//   gather(buf, v, inc, count)             logical elements v[k*inc], k < count, into buf[k];
+//   scatter(v, inc, buf, count)            and back;
+//   misaligned(op, m, n, alpha, a, lda, xs, incx, ys, incy)   the element-misaligned path.
+// xs and ys always point at logical element 0 of x and y: the highest address for a negative
+// increment, so element k of a vector is v[k*inc] whatever the sign of inc.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/vek_types.hpp"
+
+namespace vek::gemv_complex {
+
+enum class op { notrans, trans, conjtrans };
+
+// 'N' or 'n': A; 'T' or 't': A^T; every other character (C and c included): A^H.
+inline op classify(const char* trans) {
+  const char t = *trans;
+  if (t == 'N' || t == 'n') return op::notrans;
+  if (t == 'T' || t == 't') return op::trans;
+  return op::conjtrans;
+}
+
+// Exact comparisons: -0.0 counts as zero, a NaN part makes a value neither zero nor one.
+template <class C> inline bool is_zero(const C& v) { return v.re == 0 && v.im == 0; }
+template <class C> inline bool is_one(const C& v) { return v.re == 1 && v.im == 0; }
+
+// An element at any address, moved as bytes: a vector whose address is not a multiple of its
+// part size is never read or written through a misaligned pointer.
+template <class C> inline C load(const C* p) {
+  C v;
+  std::memcpy(&v, p, sizeof(C));
+  return v;
+}
+template <class C> inline void store(C* p, const C& v) { std::memcpy(p, &v, sizeof(C)); }
+
+inline bool on8(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 7) == 0; }
+
+// A register kernel: (m, n, alpha, a, lda, x, y), all by address, x and y of unit stride; it adds
+// alpha*op(block)*x into y for the m-by-n block stored at a with leading dimension lda.
+template <class C> using kernel_fn = void(const i64*, const i64*, const C*, const C*, const i64*, const C*, C*);
+
+inline constexpr i64 column_block = 128;  // columns per block; the column-block buffer's length
+inline constexpr i64 row_chunk = 1000;    // rows per chunk; the row-chunk buffer's length
+
+// The blocked copy path. Columns go in blocks of 128, rows in chunks of 1000; the kernel sees the
+// block A(i0.., j0..) with the caller's lda and alpha, and the two buffers as its x and y. The
+// vector indexed by columns (x for op(A) = A, y for the transposes) passes through the
+// column-block buffer, the one indexed by rows through the row-chunk buffer; copies move values
+// unchanged, only the kernel multiplies by alpha. y is copied back from its buffer once it is
+// complete:
+//   - YByRows (op(A) = A): after every chunk, so y is read and written once per column block and
+//     every y element receives the column blocks in ascending order; x is read once in all;
+//   - otherwise: after the last chunk of the block, each chunk having added alpha times its
+//     partial product in ascending chunk order; y is read and written once, x once per block.
+template <class T, bool YByRows>
+void blocked(kernel_fn<typename T::value>* kernel, i64 m, i64 n, const typename T::value* alpha,
+             const typename T::value* a, const i64* lda, const typename T::value* xs, i64 incx,
+             typename T::value* ys, i64 incy) {
+  using C = typename T::value;
+  alignas(16) C colbuf[column_block];
+  alignas(16) C rowbuf[row_chunk];
+  const C* const vcol = YByRows ? xs : ys;
+  const i64 inc_col = YByRows ? incx : incy;
+  const C* const vrow = YByRows ? ys : xs;
+  const i64 inc_row = YByRows ? incy : incx;
+  const i64 ld = *lda;
+  for (i64 j0 = 0; j0 < n; j0 += column_block) {
+    const i64 nb = n - j0 < column_block ? n - j0 : column_block;
+    T::gather(colbuf, vcol + j0 * inc_col, inc_col, nb);
+    for (i64 i0 = 0; i0 < m; i0 += row_chunk) {
+      const i64 mb = m - i0 < row_chunk ? m - i0 : row_chunk;
+      T::gather(rowbuf, vrow + i0 * inc_row, inc_row, mb);
+      if constexpr (YByRows) {
+        kernel(&mb, &nb, alpha, a + i0 + j0 * ld, lda, colbuf, rowbuf);
+        T::scatter(ys + i0 * incy, incy, rowbuf, mb);
+      } else {
+        kernel(&mb, &nb, alpha, a + i0 + j0 * ld, lda, rowbuf, colbuf);
+      }
+    }
+    if constexpr (!YByRows) T::scatter(ys + j0 * incy, incy, colbuf, nb);
+  }
+}
+
+// The driver: every argument by address, as the exported entries take them.
+template <class T>
+void gemv(const char* trans, const i64* m, const i64* n, const typename T::value* alpha,
+          const typename T::value* a, const i64* lda, const typename T::value* x, const i64* incx,
+          const typename T::value* beta, typename T::value* y, const i64* incy) {
+  using C = typename T::value;
+  const op o = classify(trans);
+  const i64 rows = *m, cols = *n;
+  if (rows == 0 || cols == 0) return;
+  const C al = load(alpha), be = load(beta);
+  if (is_zero(al) && is_one(be)) return;
+
+  const i64 ix = *incx, iy = *incy;
+  const i64 lenx = o == op::notrans ? cols : rows;
+  const i64 leny = o == op::notrans ? rows : cols;
+  const C* xs = x + start_offset(lenx, ix);
+  C* ys = y + start_offset(leny, iy);
+
+  if (!is_one(be)) T::beta_step(leny, be, ys, iy);
+  if (is_zero(al)) return;
+
+  const bool on8_all = on8(a) && on8(x) && on8(y);
+  if constexpr (T::element_misaligned_path) {
+    if (!on8_all) {
+      T::misaligned(o, rows, cols, al, a, *lda, xs, ix, ys, iy);
+      return;
+    }
+  }
+  kernel_fn<C>* kernel = T::kernel_for(o, *lda);
+  if (ix == 1 && iy == 1 && on8_all) kernel(m, n, alpha, a, lda, x, y);
+  else if (o == op::notrans) blocked<T, true>(kernel, rows, cols, alpha, a, lda, xs, ix, ys, iy);
+  else blocked<T, false>(kernel, rows, cols, alpha, a, lda, xs, ix, ys, iy);
+}
+
+}  // namespace vek::gemv_complex
