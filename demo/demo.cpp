@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "blas/kernel/qj/level2/gemv_real.h"
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
+#include "blas/kernel/qj/level3/r9d/sgemm.h"
 #include "serv/kernel/edition.h"
 #include "vek/core.h"
 
@@ -57,11 +59,24 @@ struct row {
   double error;  // largest relative difference from the reference
   double ours_gbs, theirs_gbs;
   bool present;
+  double tolerance = 1e-10;  // the largest error that counts as agreement
 };
 
 double rel(double a, double b) {
   double d = std::fabs(a - b), s = std::max(std::fabs(a), std::fabs(b));
   return s == 0 ? d : d / s;
+}
+
+// Normwise: the largest difference over the largest element of the reference's result, since an
+// element that cancels to nearly zero has no meaningful relative error of its own.
+template <class T>
+double normwise(const std::vector<T>& ours, const std::vector<T>& reference) {
+  double diff = 0, big = 0;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    diff = std::max(diff, std::fabs(double(ours[i]) - double(reference[i])));
+    big = std::max(big, std::fabs(double(reference[i])));
+  }
+  return big == 0 ? diff : diff / big;
 }
 
 }  // namespace
@@ -225,17 +240,52 @@ int main() {
       std::vector<double> c1(x.begin() + d * d, x.begin() + 2 * d * d), c2 = c1;
       f("N", "N", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d);
       g("N", "N", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d);
-      // Normwise: the largest difference over the largest element of the reference's result, since
-      // an element that cancels to nearly zero has no meaningful relative error of its own.
-      double diff = 0, big = 0;
-      for (int64_t i = 0; i < d * d; ++i) {
-        diff = std::max(diff, std::fabs(c1[i] - c2[i]));
-        big = std::max(big, std::fabs(c2[i]));
-      }
-      r.error = big == 0 ? diff : diff / big;
+      r.error = normwise(c1, c2);
       const double gflop = 2.0 * double(d) * double(d) * double(d) * 1e-9;
       r.ours_gbs = gflop / seconds([&] { f("N", "N", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d); });
       r.theirs_gbs = gflop / seconds([&] { g("N", "N", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d); });
+    }
+    rows.push_back(r);
+  }
+  {  // matrix-vector product y := alpha*A*x + beta*y on a square matrix of 32 MB; its speed
+     // columns are GB/s of A, which the product reads once
+    auto f = ours<decltype(vek_blas_qj_xdgemv)>("vek_blas_qj_xdgemv");
+    auto g = theirs<decltype(vek_blas_qj_xdgemv)>("dgemv_");
+    const int64_t d = 2000;
+    row r{"dgemv GB", d, 0, 0, 0, f && g};
+    if (r.present) {
+      // x and y from the start of x and y, A filled afresh; beta below 1 keeps y bounded.
+      const double alpha = 0.75, beta = 0.5;
+      std::vector<double> a(d * d);
+      for (auto& v : a) v = u(gen);
+      std::vector<double> y1(y.begin(), y.begin() + d), y2 = y1;
+      f("N", &d, &d, &alpha, a.data(), &d, x.data(), &one, &beta, y1.data(), &one, 1);
+      g("N", &d, &d, &alpha, a.data(), &d, x.data(), &one, &beta, y2.data(), &one, 1);
+      r.error = normwise(y1, y2);
+      const double gbytes = 8.0 * double(d) * double(d) * gb;
+      r.ours_gbs = gbytes / seconds([&] { f("N", &d, &d, &alpha, a.data(), &d, x.data(), &one, &beta, y1.data(), &one, 1); });
+      r.theirs_gbs = gbytes / seconds([&] { g("N", &d, &d, &alpha, a.data(), &d, x.data(), &one, &beta, y2.data(), &one, 1); });
+    }
+    rows.push_back(r);
+  }
+  {  // single-precision matrix product on square matrices; its speed columns are GFLOP/s
+    auto f = ours<decltype(vek_blas_qj_xsgemm)>("vek_blas_qj_xsgemm");
+    auto g = theirs<decltype(vek_blas_qj_xsgemm)>("sgemm_");
+    const int64_t d = 500;
+    row r{"sgemm GF", d, 0, 0, 0, f && g};
+    // Single precision keeps 24 bits, and a depth of 500 may lose up to 9 of them.
+    r.tolerance = 1e-4;
+    if (r.present) {
+      // A from x, B from y and C from the rest of x, rounded to float; beta below 1 keeps C bounded.
+      const float alpha = 0.75f, beta = 0.5f;
+      std::vector<float> a(x.begin(), x.begin() + d * d), b(y.begin(), y.begin() + d * d);
+      std::vector<float> c1(x.begin() + d * d, x.begin() + 2 * d * d), c2 = c1;
+      f("N", "N", &d, &d, &d, &alpha, a.data(), &d, b.data(), &d, &beta, c1.data(), &d);
+      g("N", "N", &d, &d, &d, &alpha, a.data(), &d, b.data(), &d, &beta, c2.data(), &d);
+      r.error = normwise(c1, c2);
+      const double gflop = 2.0 * double(d) * double(d) * double(d) * 1e-9;
+      r.ours_gbs = gflop / seconds([&] { f("N", "N", &d, &d, &d, &alpha, a.data(), &d, b.data(), &d, &beta, c1.data(), &d); });
+      r.theirs_gbs = gflop / seconds([&] { g("N", "N", &d, &d, &d, &alpha, a.data(), &d, b.data(), &d, &beta, c2.data(), &d); });
     }
     rows.push_back(r);
   }
@@ -250,7 +300,7 @@ int main() {
     }
     std::printf("%-8s %9lld %12.2e %12.2f %14.2f\n", r.kernel.c_str(), static_cast<long long>(r.n), r.error, r.ours_gbs,
                 r.theirs_gbs);
-    if (!(r.error < 1e-10)) ok = false;
+    if (!(r.error < r.tolerance)) ok = false;
   }
   std::printf("\n%s\n", ok ? "all kernels agree with the reference" : "SOME KERNELS DISAGREE OR ARE MISSING");
   return ok ? 0 : 1;

@@ -1,5 +1,5 @@
 // Helpers shared by the rank-1 updates, the two-product routines and the real-by-complex gemv:
-// element access at any byte address, complex arithmetic in its fixed order (scalar and in SSE
+// complex element access at any byte address, complex arithmetic in its fixed order (scalar and in SSE
 // lanes, which round the same way), the strided walk, and the level-1 kernels by value type.
 #pragma once
 
@@ -11,25 +11,13 @@
 #include <type_traits>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::gemv_misc {
 
 inline std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 inline i64 iabs(i64 v) { return v < 0 ? -v : v; }
-
-// Element i of an array of T that may lie at any byte address: moved as bytes, so no misaligned
-// pointer is ever dereferenced as a wider type.
-template <class T>
-inline T ld(const void* base, i64 i = 0) {
-  T v;
-  std::memcpy(&v, static_cast<const char*>(base) + i * i64(sizeof(T)), sizeof(T));
-  return v;
-}
-template <class T>
-inline void st(void* base, i64 i, T v) {
-  std::memcpy(static_cast<char*>(base) + i * i64(sizeof(T)), &v, sizeof(T));
-}
 
 // Array index of logical element k of a strided vector of len elements.
 inline i64 walk(i64 len, i64 inc, i64 k) { return start_offset(len, inc) + k * inc; }
@@ -39,15 +27,14 @@ template <class R>
 struct cx {
   R re, im;
 };
+// Element i of a complex array at any byte address, whatever the pointer's own type.
 template <class R>
 inline cx<R> ldc(const void* base, i64 i = 0) {
-  cx<R> v;
-  std::memcpy(&v, static_cast<const char*>(base) + i * i64(2 * sizeof(R)), 2 * sizeof(R));
-  return v;
+  return load_as<cx<R>>(base, i);
 }
 template <class R>
 inline void stc(void* base, i64 i, cx<R> v) {
-  std::memcpy(static_cast<char*>(base) + i * i64(2 * sizeof(R)), &v, 2 * sizeof(R));
+  store_as<cx<R>>(base, i, v);
 }
 // p*q = (pr*qr - pi*qi, pr*qi + pi*qr): four rounded products, then the difference and the sum.
 template <class R>
@@ -85,8 +72,8 @@ inline void zero_strided(i64 count, void* y, i64 inc) {
   i64 k = 0;
   if (step != 0)
     for (; k + 8 <= count; k += 8)
-      for (int u = 0; u < 8; ++u) st<T>(y, (k + u) * step, z);
-  for (; k < count; ++k) st<T>(y, k * step, z);
+      for (int u = 0; u < 8; ++u) store_as<T>(y, (k + u) * step, z);
+  for (; k < count; ++k) store_as<T>(y, k * step, z);
 }
 
 // ---- the level-1 kernels by value type ----
@@ -147,9 +134,9 @@ struct csimd<double> {
   using V = __m128d;
   static constexpr int W = 1;
   static V load(const void* p) { return _mm_load_pd(static_cast<const double*>(p)); }
-  static V loadu(const void* p) { return _mm_loadu_pd(static_cast<const double*>(p)); }
+  static V loadu(const void* p) { return load16_pd(p); }
   static void store(void* p, V v) { _mm_store_pd(static_cast<double*>(p), v); }
-  static void storeu(void* p, V v) { _mm_storeu_pd(static_cast<double*>(p), v); }
+  static void storeu(void* p, V v) { store16(p, v); }
   // One element, any byte address.
   static V load1(const void* p) { return loadu(p); }
   static void store1(void* p, V v) { storeu(p, v); }
@@ -172,26 +159,14 @@ struct csimd<float> {
   using V = __m128;
   static constexpr int W = 2;
   static V load(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }
-  static V loadu(const void* p) { return _mm_loadu_ps(static_cast<const float*>(p)); }
+  static V loadu(const void* p) { return load16_ps(p); }
   static void store(void* p, V v) { _mm_store_ps(static_cast<float*>(p), v); }
-  static void storeu(void* p, V v) { _mm_storeu_ps(static_cast<float*>(p), v); }
+  static void storeu(void* p, V v) { store16(p, v); }
   // One element in the low half (the high half zero), any byte address.
-  static V load1(const void* p) {
-    double d;
-    std::memcpy(&d, p, 8);
-    return _mm_castpd_ps(_mm_set_sd(d));
-  }
-  static void store1(void* p, V v) {
-    double d = _mm_cvtsd_f64(_mm_castps_pd(v));
-    std::memcpy(p, &d, 8);
-  }
+  static V load1(const void* p) { return load8(p); }
+  static void store1(void* p, V v) { store8(p, v); }
   // Two elements from two addresses.
-  static V load_pair(const void* p0, const void* p1) {
-    double d0, d1;
-    std::memcpy(&d0, p0, 8);
-    std::memcpy(&d1, p1, 8);
-    return _mm_castpd_ps(_mm_set_pd(d1, d0));
-  }
+  static V load_pair(const void* p0, const void* p1) { return load8x2(p0, p1); }
   static V zero() { return _mm_setzero_ps(); }
   static V splat(float v) { return _mm_set1_ps(v); }
   static V add(V a, V b) { return _mm_add_ps(a, b); }

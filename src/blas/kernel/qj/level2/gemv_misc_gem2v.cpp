@@ -47,20 +47,20 @@ void misaligned_columns(i64 m, i64 n, const T* alpha, const T* a, i64 lda, const
                         i64 incx2, T* y1, i64 incy1, T* y2, i64 incy2) {
   const i64 x2s = start_offset(m, incx2), y1s = start_offset(m, incy1);
   i64 jx = start_offset(n, incx1), jy = start_offset(n, incy2);
-  auto xa = [&](i64 r) { return ld<T>(x2, x2s + r * incx2); };
+  auto xa = [&](i64 r) { return load_as<T>(x2, x2s + r * incx2); };
   for (i64 j = 0; j < n; ++j, jx += incx1, jy += incy2) {
-    const T al = ld<T>(alpha);
+    const T al = load_as<T>(alpha);
     const T* c = a + j * lda;
-    const T f = al * ld<T>(x1, jx);
+    const T f = al * load_as<T>(x1, jx);
     auto y1_add = [&](i64 r, T ar) {
       const i64 k = y1s + r * incy1;
-      st<T>(y1, k, ld<T>(y1, k) + f * ar);
+      store_as<T>(y1, k, load_as<T>(y1, k) + f * ar);
     };
-    const T a0 = ld<T>(c, 0);
+    const T a0 = load_as<T>(c, 0);
     T s = xa(0) * a0, u = T(0);
     i64 r = 1;
     for (; r + 2 <= m; r += 2) {
-      const T ar0 = ld<T>(c, r), ar1 = ld<T>(c, r + 1);
+      const T ar0 = load_as<T>(c, r), ar1 = load_as<T>(c, r + 1);
       y1_add(r, ar0);
       s = s + ar0 * xa(r);
       y1_add(r + 1, ar1);
@@ -68,11 +68,11 @@ void misaligned_columns(i64 m, i64 n, const T* alpha, const T* a, i64 lda, const
     }
     s = s + u;
     if (r < m) {
-      const T ar = ld<T>(c, r);
+      const T ar = load_as<T>(c, r);
       y1_add(r, ar);
       s = s + ar * xa(r);
     }
-    st<T>(y2, jy, s * al + ld<T>(y2, jy));
+    store_as<T>(y2, jy, s * al + load_as<T>(y2, jy));
     y1_add(0, a0);
   }
 }
@@ -81,7 +81,7 @@ template <class T>
 void gem2vu(const i64* m_, const i64* n_, const T* alpha, const T* a, const i64* lda_, const T* x1, const i64* incx1_,
             const T* x2, const i64* incx2_, const T* beta, T* y1, const i64* incy1_, T* y2, const i64* incy2_) {
   const i64 m = *m_, n = *n_;
-  const T al = ld<T>(alpha), be = ld<T>(beta);
+  const T al = load_as<T>(alpha), be = load_as<T>(beta);
   if (m == 0 || n == 0 || (al == T(0) && be == T(1))) return;
   const i64 incx1 = *incx1_, incx2 = *incx2_, incy1 = *incy1_, incy2 = *incy2_, lda = *lda_;
 

@@ -13,16 +13,16 @@ template <class T>
 void ger_real(const i64* m_, const i64* n_, const T* alpha, const T* x, const i64* incx, const T* y,
               const i64* incy_, T* a, const i64* lda_) {
   const i64 m = *m_, n = *n_;
-  if (m == 0 || n == 0 || ld<T>(alpha) == T(0)) return;
+  if (m == 0 || n == 0 || load_as<T>(alpha) == T(0)) return;
   const i64 incy = *incy_, lda = *lda_;
   i64 jy = start_offset(n, incy);
   if (n < 1) return;
   const i64 unit = 1;
   for (i64 j = 0; j < n; ++j, jy += incy) {
     // A zero element of y leaves its column unread and untouched.
-    const T yj = ld<T>(y, jy);
+    const T yj = load_as<T>(y, jy);
     if (yj == T(0)) continue;
-    const T f = ld<T>(alpha) * yj;
+    const T f = load_as<T>(alpha) * yj;
     blas1<T>::axpy(m_, &f, x, incx, a + j * lda, &unit);
   }
 }

@@ -23,8 +23,8 @@ struct real_by_complex {
   static void copy_in_one(const char* v, i64 s, i64 inc, i64 k, R* re, R* im, const cx<R>* al) {
     cx<R> e = ldc<R>(v, s + k * inc);
     if (al) e = mul(*al, e);
-    st<R>(re, k, e.re);
-    st<R>(im, k, e.im);
+    store_as<R>(re, k, e.re);
+    store_as<R>(im, k, e.im);
   }
 
   // re[k] := Re(f*v(k)), im[k] := Im(f*v(k)), f = alpha when al is given, else 1 (a plain copy).
@@ -72,7 +72,7 @@ struct real_by_complex {
     if constexpr (sizeof(R) == 8) {
       const i64 p = addr(im) % 16 == 0 ? 0 : 1;
       if (inc != 0 && addr(im) % 8 == 0 && count >= p + 2) {
-        for (; k < p; ++k) stc<R>(v, s + k * inc, {ld<R>(re, k), ld<R>(im, k)});
+        for (; k < p; ++k) stc<R>(v, s + k * inc, {load_as<R>(re, k), load_as<R>(im, k)});
         const bool re_aligned = addr(re + p) % 16 == 0;
         const i64 end = count - (count - p) % 2;
         for (; k < end; k += 2) {
@@ -83,7 +83,7 @@ struct real_by_complex {
         }
       }
     }
-    for (; k < count; ++k) stc<R>(v, s + k * inc, {ld<R>(re, k), ld<R>(im, k)});
+    for (; k < count; ++k) stc<R>(v, s + k * inc, {load_as<R>(re, k), load_as<R>(im, k)});
   }
 
   static void copyx(const i64* count, const void* x, const i64* incx, R* re, R* im, const void* alpha) {
@@ -110,21 +110,21 @@ struct real_by_complex {
         const R* c = a + j * lda;
         for (i64 i = 0; i < m; ++i) {
           cx<R> v = ldc<R>(y, ys + i * incy);
-          for (int k = 0; k < 4; ++k) v = add(v, rxc(ld<R>(c, k * lda + i), f[k]));
+          for (int k = 0; k < 4; ++k) v = add(v, rxc(load_as<R>(c, k * lda + i), f[k]));
           stc<R>(y, ys + i * incy, v);
         }
       }
       for (; j < n; ++j) {
         const cx<R> f = mul(al, ldc<R>(x, xs + j * incx));
         const R* c = a + j * lda;
-        for (i64 i = 0; i < m; ++i) stc<R>(y, ys + i * incy, add(ldc<R>(y, ys + i * incy), rxc(ld<R>(c, i), f)));
+        for (i64 i = 0; i < m; ++i) stc<R>(y, ys + i * incy, add(ldc<R>(y, ys + i * incy), rxc(load_as<R>(c, i), f)));
       }
     } else {
       const i64 xs = start_offset(m, incx), ys = start_offset(n, incy);
       for (i64 j = 0; j < n; ++j) {
         const R* c = a + j * lda;
-        cx<R> d = rxc(ld<R>(c, 0), ldc<R>(x, xs));
-        for (i64 i = 1; i < m; ++i) d = add(d, rxc(ld<R>(c, i), ldc<R>(x, xs + i * incx)));
+        cx<R> d = rxc(load_as<R>(c, 0), ldc<R>(x, xs));
+        for (i64 i = 1; i < m; ++i) d = add(d, rxc(load_as<R>(c, i), ldc<R>(x, xs + i * incx)));
         stc<R>(y, ys + j * incy, add(ldc<R>(y, ys + j * incy), mul(al, d)));
       }
     }

@@ -1,14 +1,15 @@
-// Helpers shared by the real gemv routines of both precisions: element access that tolerates any
-// byte address, the option character, the quick returns and the beta step on y.
+// Helpers shared by the real gemv routines of both precisions: the option character, the quick
+// returns and the beta step on y. Single elements, which may lie at any byte address, are read and
+// written through common/unaligned.hpp.
 #pragma once
 
 #include <emmintrin.h>
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 #include <utility>
 
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 // Step helpers carry their sums in registers across the calls of a loop, so they must melt into
@@ -26,19 +27,6 @@ GEMV_REAL_STEP void for_each_column(std::integer_sequence<int, C...>, F&& f) {
 template <int Cols, class F>
 GEMV_REAL_STEP void for_columns(F&& f) {
   for_each_column(std::make_integer_sequence<int, Cols>{}, f);
-}
-
-// Element i of an array that may lie at any byte address: the elements are moved as bytes, so no
-// misaligned pointer is ever dereferenced as a wider type.
-template <class T>
-inline T ld(const T* p, i64 i = 0) {
-  T v;
-  std::memcpy(&v, reinterpret_cast<const char*>(p) + i * i64(sizeof(T)), sizeof(T));
-  return v;
-}
-template <class T>
-inline void st(T* p, i64 i, T v) {
-  std::memcpy(reinterpret_cast<char*>(p) + i * i64(sizeof(T)), &v, sizeof(T));
 }
 
 inline std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
@@ -92,7 +80,7 @@ inline void beta_step(i64 leny, T beta, T* ys, i64 incy) {
         V::store(ys + k + 2 * L, z);
         V::store(ys + k + 3 * L, z);
       }
-      for (; k < leny; ++k) st(ys, k, T(0));
+      for (; k < leny; ++k) store(ys, k, T(0));
     } else {
       const typename V::type b = V::splat(beta);
       for (; k + 4 * L <= leny; k += 4 * L) {
@@ -101,16 +89,16 @@ inline void beta_step(i64 leny, T beta, T* ys, i64 incy) {
         V::store(ys + k + 2 * L, V::mul(V::load(ys + k + 2 * L), b));
         V::store(ys + k + 3 * L, V::mul(V::load(ys + k + 3 * L), b));
       }
-      for (; k < leny; ++k) st(ys, k, ld(ys, k) * beta);
+      for (; k < leny; ++k) store(ys, k, load(ys, k) * beta);
     }
     return;
   }
   // Strided: the elements one at a time in walk order (so even a zero increment would see each
   // update in turn).
   if (beta == T(0)) {
-    for (i64 k = 0; k < leny; ++k) st(ys, k * incy, T(0));
+    for (i64 k = 0; k < leny; ++k) store(ys, k * incy, T(0));
   } else {
-    for (i64 k = 0; k < leny; ++k) st(ys, k * incy, ld(ys, k * incy) * beta);
+    for (i64 k = 0; k < leny; ++k) store(ys, k * incy, load(ys, k * incy) * beta);
   }
 }
 

@@ -21,6 +21,8 @@ namespace {
 
 using vek::i64;
 using namespace vek::gemv_real;
+using vek::load;
+using vek::store;
 
 using kernel_fn = void(const int64_t*, const int64_t*, const double*, const double*, const int64_t*, const double*,
                        double*);
@@ -75,16 +77,16 @@ void blocked_t(kernel_fn* kern, i64 m, i64 n, const double* alpha, const double*
 void misaligned_n(i64 m, i64 n, double alpha, const double* a, i64 lda, const double* xs, i64 incx, double* ys,
                   i64 incy) {
   for (i64 j = 0; j < n; ++j) {
-    const double temp = alpha * ld(xs, j * incx);
+    const double temp = alpha * load(xs, j * incx);
     const i64 col = j * lda;
     i64 i = 0;
     for (; i + 2 <= m; i += 2) {
-      const double y0 = ld(ys, i * incy) + temp * ld(a, col + i);
-      st(ys, i * incy, y0);
-      const double y1 = ld(ys, (i + 1) * incy) + temp * ld(a, col + i + 1);
-      st(ys, (i + 1) * incy, y1);
+      const double y0 = load(ys, i * incy) + temp * load(a, col + i);
+      store(ys, i * incy, y0);
+      const double y1 = load(ys, (i + 1) * incy) + temp * load(a, col + i + 1);
+      store(ys, (i + 1) * incy, y1);
     }
-    if (i < m) st(ys, i * incy, ld(ys, i * incy) + temp * ld(a, col + i));
+    if (i < m) store(ys, i * incy, load(ys, i * incy) + temp * load(a, col + i));
   }
 }
 
@@ -99,20 +101,20 @@ double misaligned_column_sum(i64 m, const double* a, i64 col, const double* xs, 
   const i64 p = (start & 15) == 8 ? 1 : 0;
   if ((start & 7) != 0 || m < p + 8) {
     double s = 0.0;
-    for (i64 i = 0; i < m; ++i) s = s + ld(a, col + i) * ld(xs, i * incx);
+    for (i64 i = 0; i < m; ++i) s = s + load(a, col + i) * load(xs, i * incx);
     return s;
   }
   double lo[4] = {0.0, 0.0, 0.0, 0.0}, hi[4] = {0.0, 0.0, 0.0, 0.0};
-  if (p) lo[0] = lo[0] + ld(a, col) * ld(xs, 0);
+  if (p) lo[0] = lo[0] + load(a, col) * load(xs, 0);
   i64 i = p;
   for (; m - i >= 8; i += 8) {
     for (int k = 0; k < 4; ++k) {
-      lo[k] = lo[k] + ld(a, col + i + 2 * k) * ld(xs, (i + 2 * k) * incx);
-      hi[k] = hi[k] + ld(a, col + i + 2 * k + 1) * ld(xs, (i + 2 * k + 1) * incx);
+      lo[k] = lo[k] + load(a, col + i + 2 * k) * load(xs, (i + 2 * k) * incx);
+      hi[k] = hi[k] + load(a, col + i + 2 * k + 1) * load(xs, (i + 2 * k + 1) * incx);
     }
   }
   double s = ((lo[0] + lo[1]) + (lo[2] + lo[3])) + ((hi[0] + hi[1]) + (hi[2] + hi[3]));
-  for (; i < m; ++i) s = s + ld(a, col + i) * ld(xs, i * incx);
+  for (; i < m; ++i) s = s + load(a, col + i) * load(xs, i * incx);
   return s;
 }
 
@@ -120,7 +122,7 @@ void misaligned_t(i64 m, i64 n, double alpha, const double* a, i64 lda, const do
                   i64 incy) {
   for (i64 j = 0; j < n; ++j) {
     const double s = misaligned_column_sum(m, a, j * lda, xs, incx);
-    st(ys, j * incy, alpha * s + ld(ys, j * incy));
+    store(ys, j * incy, alpha * s + load(ys, j * incy));
   }
 }
 

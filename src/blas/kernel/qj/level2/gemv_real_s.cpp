@@ -23,6 +23,8 @@ namespace {
 
 using vek::i64;
 using namespace vek::gemv_real;
+using vek::load;
+using vek::store;
 
 // Rows of the peel that brings the float at address p to a 16-byte boundary (p a multiple of 4).
 inline i64 peel_to_16(std::uintptr_t p) { return i64(((16 - (p & 15)) / 4) & 3); }
@@ -38,19 +40,19 @@ GEMV_REAL_STEP float lane_sum(__m128 v) {
 // One row of a column step: y_i + a_0*t_0 + a_1*t_1 + ..., left to right.
 template <int K>
 GEMV_REAL_STEP void a1_chain_row(const float* const* col, const float* t, float* y, i64 i) {
-  float s = ld(y, i);
-  for_columns<K>([&](auto c) { s = s + ld(col[c], i) * t[c]; });
-  st(y, i, s);
+  float s = load(y, i);
+  for_columns<K>([&](auto c) { s = s + load(col[c], i) * t[c]; });
+  store(y, i, s);
 }
 
 // A peel row of the 8-column step: (y_i + the products of columns 0..3 left to right) + (the
 // products of columns 4..7 summed left to right).
 GEMV_REAL_STEP void a1_split_row(const float* const* col, const float* t, float* y, i64 i) {
-  float s = ld(y, i);
-  for_columns<4>([&](auto c) { s = s + ld(col[c], i) * t[c]; });
-  float u = ld(col[4], i) * t[4];
-  for_columns<3>([&](auto c) { u = u + ld(col[c + 5], i) * t[c + 5]; });
-  st(y, i, s + u);
+  float s = load(y, i);
+  for_columns<4>([&](auto c) { s = s + load(col[c], i) * t[c]; });
+  float u = load(col[4], i) * t[4];
+  for_columns<3>([&](auto c) { u = u + load(col[c + 5], i) * t[c + 5]; });
+  store(y, i, s + u);
 }
 
 // Rows i .. i+4*V-1 of y (16-byte aligned) updated four wide with the same left-to-right chain.
@@ -77,7 +79,7 @@ void a1_step(i64 m, const float* col0, i64 lda, const float* xj, float alpha, fl
   __m128 tv[K];
   for (int c = 0; c < K; ++c) {
     col[c] = col0 + c * lda;
-    ts[c] = alpha * ld(xj, c);
+    ts[c] = alpha * load(xj, c);
     tv[c] = _mm_set1_ps(ts[c]);
   }
   const std::uintptr_t ya = addr(y);
@@ -124,12 +126,12 @@ void a2_step(i64 m, const float* col0, i64 lda, const float* xs, i64 incx, i64 j
   float t[K];
   for (int c = 0; c < K; ++c) {
     col[c] = col0 + c * lda;
-    t[c] = alpha * ld(xs, (j + c) * incx);
+    t[c] = alpha * load(xs, (j + c) * incx);
   }
   for (i64 i = 0; i < m; ++i) {
-    float s = ld(ys, i * incy);
-    for_columns<K>([&](auto c) { s = s + ld(col[c], i) * t[c]; });
-    st(ys, i * incy, s);
+    float s = load(ys, i * incy);
+    for_columns<K>([&](auto c) { s = s + load(col[c], i) * t[c]; });
+    store(ys, i * incy, s);
   }
 }
 
@@ -146,7 +148,7 @@ template <bool Unit>
 struct xwalk {
   const float* xs;
   i64 inc;
-  float at(i64 i) const { return ld(xs, Unit ? i : i * inc); }
+  float at(i64 i) const { return load(xs, Unit ? i : i * inc); }
   __m128 four(i64 i) const {
     if constexpr (Unit)
       return _mm_loadu_ps(xs + i);
@@ -167,7 +169,7 @@ void t_step4(i64 m, const float* col0, i64 lda, xwalk<Unit> x, float* sums) {
   const float x0 = x.at(0);
   for (int c = 0; c < 4; ++c) {
     col[c] = col0 + c * lda;
-    sums[c] = ld(col[c], 0) * x0;
+    sums[c] = load(col[c], 0) * x0;
   }
   if (m < 2) return;
   i64 i = 1;
@@ -176,7 +178,7 @@ void t_step4(i64 m, const float* col0, i64 lda, xwalk<Unit> x, float* sums) {
   if ((la & 3) == 0 && m - 1 >= 4 && m - 1 >= p + 4) {
     for (; i < 1 + p; ++i) {
       const float xi = x.at(i);
-      for (int c = 0; c < 4; ++c) sums[c] = sums[c] + ld(col[c], i) * xi;
+      for (int c = 0; c < 4; ++c) sums[c] = sums[c] + load(col[c], i) * xi;
     }
     __m128 v[4];
     for (int c = 0; c < 4; ++c) v[c] = _mm_set_ss(sums[c]);
@@ -191,7 +193,7 @@ void t_step4(i64 m, const float* col0, i64 lda, xwalk<Unit> x, float* sums) {
   }
   for (; i < m; ++i) {
     const float xi = x.at(i);
-    for (int c = 0; c < 4; ++c) sums[c] = sums[c] + ld(col[c], i) * xi;
+    for (int c = 0; c < 4; ++c) sums[c] = sums[c] + load(col[c], i) * xi;
   }
 }
 
@@ -205,16 +207,16 @@ void t_step4(i64 m, const float* col0, i64 lda, xwalk<Unit> x, float* sums) {
 template <int K>
 void t1_step_narrow(i64 m, const float* col0, i64 lda, const float* x, float* sums) {
   const float* col[2] = {col0, col0 + (K == 2 ? lda : 0)};
-  const float x0 = ld(x, 0);
-  for (int c = 0; c < K; ++c) sums[c] = ld(col[c], 0) * x0;
+  const float x0 = load(x, 0);
+  for (int c = 0; c < K; ++c) sums[c] = load(col[c], 0) * x0;
   if (m < 2) return;
   i64 i = 1;
   const std::uintptr_t xa = addr(x + 1);
   const i64 p = (xa & 3) == 0 ? peel_to_16(xa) : 0;
   if ((xa & 3) == 0 && m - 1 >= 8 && m - 1 >= p + 8) {
     for (; i < 1 + p; ++i) {
-      const float xi = ld(x, i);
-      for (int c = 0; c < K; ++c) sums[c] = sums[c] + ld(col[c], i) * xi;
+      const float xi = load(x, i);
+      for (int c = 0; c < K; ++c) sums[c] = sums[c] + load(col[c], i) * xi;
     }
     __m128 lo = _mm_set_ss(sums[0]), hi = _mm_setzero_ps();
     __m128 second = K == 2 ? _mm_set_ss(sums[1]) : _mm_setzero_ps();
@@ -231,8 +233,8 @@ void t1_step_narrow(i64 m, const float* col0, i64 lda, const float* x, float* su
     if constexpr (K == 2) sums[1] = lane_sum(second);
   }
   for (; i < m; ++i) {
-    const float xi = ld(x, i);
-    for (int c = 0; c < K; ++c) sums[c] = sums[c] + ld(col[c], i) * xi;
+    const float xi = load(x, i);
+    for (int c = 0; c < K; ++c) sums[c] = sums[c] + load(col[c], i) * xi;
   }
 }
 
@@ -240,17 +242,17 @@ void t1_step_narrow(i64 m, const float* col0, i64 lda, const float* x, float* su
 // eight scalar sums (s_0 from s, s_r taking the block's r-th row), combined left to right after the
 // blocks; the last (m - 1) mod 8 rows are then added from the highest row down.
 float t2_column(i64 m, const float* col, xwalk<false> x) {
-  float s = ld(col, 0) * x.at(0);
+  float s = load(col, 0) * x.at(0);
   i64 i = 1;
   if (m - i >= 8) {
     float part[8] = {s, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     for (; m - i >= 8; i += 8) {
-      for (int r = 0; r < 8; ++r) part[r] = part[r] + ld(col, i + r) * x.at(i + r);
+      for (int r = 0; r < 8; ++r) part[r] = part[r] + load(col, i + r) * x.at(i + r);
     }
     s = part[0];
     for (int r = 1; r < 8; ++r) s = s + part[r];
   }
-  for (i64 k = m - 1; k >= i; --k) s = s + ld(col, k) * x.at(k);
+  for (i64 k = m - 1; k >= i; --k) s = s + load(col, k) * x.at(k);
   return s;
 }
 
@@ -259,16 +261,16 @@ void nest_t1(i64 m, i64 n, float alpha, const float* a, i64 lda, const float* x,
   i64 j = 0;
   for (; n - j >= 4; j += 4) {
     t_step4<true>(m, a + j * lda, lda, xwalk<true>{x, 1}, s);
-    for (int c = 0; c < 4; ++c) st(y, j + c, alpha * s[c] + ld(y, j + c));
+    for (int c = 0; c < 4; ++c) store(y, j + c, alpha * s[c] + load(y, j + c));
   }
   if (n - j >= 2) {
     t1_step_narrow<2>(m, a + j * lda, lda, x, s);
-    for (int c = 0; c < 2; ++c) st(y, j + c, alpha * s[c] + ld(y, j + c));
+    for (int c = 0; c < 2; ++c) store(y, j + c, alpha * s[c] + load(y, j + c));
     j += 2;
   }
   if (n - j >= 1) {
     t1_step_narrow<1>(m, a + j * lda, lda, x, s);
-    st(y, j, alpha * s[0] + ld(y, j));
+    store(y, j, alpha * s[0] + load(y, j));
   }
 }
 
@@ -278,11 +280,11 @@ void nest_t2(i64 m, i64 n, float alpha, const float* a, i64 lda, const float* xs
   i64 j = 0;
   for (; n - j >= 4; j += 4) {
     t_step4<false>(m, a + j * lda, lda, x, s);
-    for (int c = 0; c < 4; ++c) st(ys, (j + c) * incy, alpha * s[c] + ld(ys, (j + c) * incy));
+    for (int c = 0; c < 4; ++c) store(ys, (j + c) * incy, alpha * s[c] + load(ys, (j + c) * incy));
   }
   for (; j < n; ++j) {
     const float sj = t2_column(m, a + j * lda, x);
-    st(ys, j * incy, alpha * sj + ld(ys, j * incy));
+    store(ys, j * incy, alpha * sj + load(ys, j * incy));
   }
 }
 

@@ -3,20 +3,16 @@
 //
 // A unit-stride complex vector is a unit-stride vector of 2n reals with real and imaginary parts
 // alternating, so that case goes to the real kernel with a local length 2n and local increments 1
-// (the caller's scalar and vector addresses unchanged). Other increments run the loops here.
+// (the caller's scalar and vector addresses unchanged). Other increments run the loops here, where
+// elements travel through load and store as raw bytes: vectors may lie at any address, and a copy
+// keeps every bit.
 #include <cmath>
-#include <cstring>
 
 #include "blas/kernel/qj/level1/level1.h"
-#include "blas/kernel/qj/level1/r9d/complex_misc.hpp"
+#include "common/unaligned.hpp"
 
 namespace vek::entries {
 namespace {
-
-// Elements travel through memcpy as raw bytes: vectors may lie at any address, and a copy keeps
-// every bit.
-using cplx::load;
-using cplx::store;
 
 template <class C>
 struct real_kernels;

@@ -1,5 +1,6 @@
-// Pieces shared by the complex swap, dot, rotation and norm kernels: element access that is safe
-// at any address, and the 16-byte vector operations on the parts of the two complex types.
+// Pieces shared by the complex swap, dot, rotation and norm kernels: the 16-byte vector operations
+// on the parts of the two complex types. Elements are reached through common/unaligned.hpp, since
+// callers may hand vectors at any byte address.
 //
 // A complex element is a pair (re, im). A vector register holds one double-complex element or
 // two single-complex elements, so lane-wise operations on it are element-wise operations on the
@@ -10,8 +11,8 @@
 #include <pmmintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::cplx {
@@ -23,18 +24,6 @@ inline bool on_boundary(const void* p, std::uintptr_t bytes) {
 // Both increments 1 or both -1: the two vectors are walked together from the given addresses up.
 inline bool unit_pair(i64 incx, i64 incy) { return (incx == 1 && incy == 1) || (incx == -1 && incy == -1); }
 
-// Element access through memcpy: callers may hand vectors at any byte address.
-template <class C>
-inline C load(const C* p) {
-  C v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <class C>
-inline void store(C* p, const C& v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
 // Vector operations over the parts of complex elements whose parts have type R.
 template <class R>
 struct vec;
@@ -43,9 +32,9 @@ template <>
 struct vec<double> {
   using type = __m128d;
   static constexpr int elems = 1;  // complex elements per register
-  static type loadu(const void* p) { return _mm_loadu_pd(static_cast<const double*>(p)); }
+  static type loadu(const void* p) { return load16_pd(p); }
   static type load_aligned(const void* p) { return _mm_load_pd(static_cast<const double*>(p)); }
-  static void storeu(void* p, type v) { _mm_storeu_pd(static_cast<double*>(p), v); }
+  static void storeu(void* p, type v) { store16(p, v); }
   static type zero() { return _mm_setzero_pd(); }
   static type set1(double a) { return _mm_set1_pd(a); }
   // (re_value, im_value) in every element of the register.
@@ -66,26 +55,9 @@ template <>
 struct vec<float> {
   using type = __m128;
   static constexpr int elems = 2;
-  static type loadu(const void* p) { return _mm_loadu_ps(static_cast<const float*>(p)); }
+  static type loadu(const void* p) { return load16_ps(p); }
   static type load_aligned(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }
-  static void storeu(void* p, type v) { _mm_storeu_ps(static_cast<float*>(p), v); }
-  // One element in the lower half, zeros in the upper half.
-  static type load_one(const void* p) {
-    std::int64_t bits;
-    std::memcpy(&bits, p, 8);
-    return _mm_castsi128_ps(_mm_cvtsi64_si128(bits));
-  }
-  // Element i in the lower half and element j in the upper half.
-  static type load_two(const void* i, const void* j) {
-    std::int64_t lo, hi;
-    std::memcpy(&lo, i, 8);
-    std::memcpy(&hi, j, 8);
-    return _mm_castsi128_ps(_mm_set_epi64x(hi, lo));
-  }
-  static void store_one(void* p, type v) {
-    std::int64_t bits = _mm_cvtsi128_si64(_mm_castps_si128(v));
-    std::memcpy(p, &bits, 8);
-  }
+  static void storeu(void* p, type v) { store16(p, v); }
   static type zero() { return _mm_setzero_ps(); }
   static type set1(float a) { return _mm_set1_ps(a); }
   static type parts(float re, float im) { return _mm_setr_ps(re, im, re, im); }

@@ -223,7 +223,7 @@ cslots cslots_run(cslots s, const vek_complex8* x, const vek_complex8* y, i64 n)
     s01.add(ldx(x + i), ldy(y + i));
     i += 2;
   }
-  if (i < n) s01.add(vf::load_one(x + i), vf::load_one(y + i));
+  if (i < n) s01.add(load8(x + i), load8(y + i));
   return s;
 }
 
@@ -241,7 +241,7 @@ void cdot_wep(vek_complex8* result, const i64* np, const vek_complex8* x, const 
     cslots s;
     if (!on_boundary(x, 16)) {
       // The first element alone into slot 0, so that x continues on a 16-byte boundary.
-      s.s01.add(vf::load_one(x), vf::load_one(y));
+      s.s01.add(load8(x), load8(y));
       ++x;
       ++y;
       --n;
@@ -257,8 +257,8 @@ void cdot_wep(vek_complex8* result, const i64* np, const vek_complex8* x, const 
     cplaces s;
     i64 i = 0;
     for (; i + 2 <= n; i += 2)
-      s.add(vf::load_two(x + i * incx, x + (i + 1) * incx), vf::load_two(y + i * incy, y + (i + 1) * incy));
-    if (i < n) s.add(vf::load_one(x + i * incx), vf::load_one(y + i * incy));
+      s.add(load8x2(x + i * incx, x + (i + 1) * incx), load8x2(y + i * incy, y + (i + 1) * incy));
+    if (i < n) s.add(load8(x + i * incx), load8(y + i * incy));
     prod = vf::fold_halves(s.prod);
     cross = vf::fold_halves(s.cross);
   }

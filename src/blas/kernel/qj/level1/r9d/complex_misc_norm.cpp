@@ -20,7 +20,7 @@ float scnrm2(i64 n, const vek_complex8* x, i64 incx) {
   __m128d v[8];
   for (auto& p : v) p = _mm_setzero_pd();
   auto add_square = [&v](int j, __m128d parts) { v[j] = _mm_add_pd(v[j], _mm_mul_pd(parts, parts)); };
-  auto one = [&](int j, const vek_complex8* p) { add_square(j, _mm_cvtps_pd(vf::load_one(p))); };
+  auto one = [&](int j, const vek_complex8* p) { add_square(j, _mm_cvtps_pd(load8(p))); };
   // Two consecutive elements into the pairs j and j + 1.
   auto two = [&](int j, const vek_complex8* p) {
     const __m128 q = vf::loadu(p);

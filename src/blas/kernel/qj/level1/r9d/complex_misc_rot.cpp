@@ -25,12 +25,10 @@ void rot_real(const i64* np, C* x, const i64* incxp, C* y, const i64* incyp, con
   const i64 incx = *incxp, incy = *incyp;
   const R c = *cp, s = *sp;
   auto rotate_scalar = [c, s](R* xp, R* yp) {
-    R a, b;
-    std::memcpy(&a, xp, sizeof a);
-    std::memcpy(&b, yp, sizeof b);
+    const R a = load(xp), b = load(yp);
     const R na = c * a + s * b, nb = c * b - s * a;
-    std::memcpy(xp, &na, sizeof na);
-    std::memcpy(yp, &nb, sizeof nb);
+    store(xp, na);
+    store(yp, nb);
   };
   if (unit_pair(incx, incy)) {
     R* xr = reinterpret_cast<R*>(x);

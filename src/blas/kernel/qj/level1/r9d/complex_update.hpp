@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::cupdate {
@@ -40,13 +41,13 @@ template <> struct reg<float> {
     else _mm_storeu_ps(p, v);
   }
   // One element in the low half (upper half zero); p needs only the alignment of a float.
-  static V load1(const float* p) { return _mm_castsi128_ps(_mm_loadu_si64(p)); }
-  static void store1(float* p, V v) { _mm_storeu_si64(p, _mm_castps_si128(v)); }
+  static V load1(const float* p) { return load8(p); }
+  static void store1(float* p, V v) { store8(p, v); }
   // Two elements from separate places (the lanes of a strided group), and back.
-  static V load2(const float* lo, const float* hi) { return _mm_movelh_ps(load1(lo), load1(hi)); }
+  static V load2(const float* lo, const float* hi) { return load8x2(lo, hi); }
   static void store2(float* lo, float* hi, V v) {
-    store1(lo, v);
-    store1(hi, _mm_movehl_ps(v, v));
+    store8(lo, v);
+    store8(hi, _mm_movehl_ps(v, v));
   }
 
   static V add(V a, V b) { return _mm_add_ps(a, b); }

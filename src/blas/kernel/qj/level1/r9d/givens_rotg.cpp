@@ -10,13 +10,13 @@
 #include <limits>
 
 #include "blas/kernel/qj/level1/level1.h"
-#include "blas/kernel/qj/level1/r9d/givens_access.hpp"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace {
 
-using vek::givens::load;
-using vek::givens::store;
+using vek::load;
+using vek::store;
 
 template <class T>
 bool in_normal_range(T v) {

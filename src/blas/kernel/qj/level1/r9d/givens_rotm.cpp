@@ -12,14 +12,14 @@
 #include <emmintrin.h>
 
 #include "blas/kernel/qj/level1/level1.h"
-#include "blas/kernel/qj/level1/r9d/givens_access.hpp"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace {
 
 using vek::i64;
-using vek::givens::load;
-using vek::givens::store;
+using vek::load;
+using vek::store;
 
 template <class V>
 struct Entries {

@@ -15,13 +15,13 @@
 #include <cmath>
 
 #include "blas/kernel/qj/level1/level1.h"
-#include "blas/kernel/qj/level1/r9d/givens_access.hpp"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace {
 
-using vek::givens::load;
-using vek::givens::store;
+using vek::load;
+using vek::store;
 
 // The range constants. gam scales x1 and H up, gamsq scales the weights up and bounds them
 // above, rgamsq scales the weights down and bounds them below, down scales x1 and H down. The

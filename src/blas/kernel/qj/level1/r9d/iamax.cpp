@@ -23,21 +23,15 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace {
 
 using vek::i64;
-
-template <class T>
-inline T load(const T* p) {
-  T v;
-  std::memcpy(&v, p, sizeof(T));
-  return v;
-}
+using vek::load;
 
 // ---- sixteen-byte vector operations, overloaded on the lane type ----
 inline __m128 splat(float v) { return _mm_set1_ps(v); }
@@ -56,12 +50,6 @@ inline int lane_mask(__m128 v) { return _mm_movemask_ps(v); }
 inline int lane_mask(__m128d v) { return _mm_movemask_pd(v); }
 inline void store_lanes(float* p, __m128 v) { _mm_storeu_ps(p, v); }
 inline void store_lanes(double* p, __m128d v) { _mm_storeu_pd(p, v); }
-
-// Two 8-byte elements at any addresses, as one vector.
-inline __m128 load_pair(const vek_complex8* a, const vek_complex8* b) {
-  return _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b))));
-}
 
 // How a search walks the vector: increment 1 from a 16-byte boundary, increment 1 from any
 // address, or any positive increment.
@@ -112,7 +100,7 @@ struct ComplexSingle {
     const float* f = reinterpret_cast<const float*>(p);
     if constexpr (walk == Walk::aligned) return sum_parts(vabs(_mm_load_ps(f)), vabs(_mm_load_ps(f + 4)));
     if constexpr (walk == Walk::unit) return sum_parts(vabs(_mm_loadu_ps(f)), vabs(_mm_loadu_ps(f + 4)));
-    return sum_parts(vabs(load_pair(p, p + inc)), vabs(load_pair(p + 2 * inc, p + 3 * inc)));
+    return sum_parts(vabs(vek::load8x2(p, p + inc)), vabs(vek::load8x2(p + 2 * inc, p + 3 * inc)));
   }
 };
 struct ComplexDouble {

@@ -18,10 +18,8 @@ namespace vek::real_move {
 namespace {
 
 using real_reduce::elements_to_boundary;
-using real_reduce::ld;
 using real_reduce::offset16;
 using real_reduce::on_natural_boundary;
-using real_reduce::st;
 using real_reduce::unit_pair;
 
 template <class T>
@@ -32,7 +30,7 @@ using word_t = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
 template <class T>
 struct copy_op {
   using W = word_t<T>;
-  static void one(const T* x, T* y) { st(reinterpret_cast<W*>(y), ld(reinterpret_cast<const W*>(x))); }
+  static void one(const T* x, T* y) { store(reinterpret_cast<W*>(y), load(reinterpret_cast<const W*>(x))); }
   template <bool AlignedY>
   static void vec(const T* x, T* y) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
@@ -48,10 +46,10 @@ template <class T>
 struct swap_op {
   using W = word_t<T>;
   static void one(T* x, T* y) {
-    const W a = ld(reinterpret_cast<const W*>(x));
-    const W b = ld(reinterpret_cast<const W*>(y));
-    st(reinterpret_cast<W*>(x), b);
-    st(reinterpret_cast<W*>(y), a);
+    const W a = load(reinterpret_cast<const W*>(x));
+    const W b = load(reinterpret_cast<const W*>(y));
+    store(reinterpret_cast<W*>(x), b);
+    store(reinterpret_cast<W*>(y), a);
   }
   template <bool AlignedY>
   static void vec(T* x, T* y) {
@@ -74,9 +72,9 @@ struct rot_op {
   using L = real_reduce::lanes<T>;
   T c, s;
   void one(T* x, T* y) const {
-    const T a = ld(x), b = ld(y);
-    st(x, c * a + s * b);
-    st(y, c * b - s * a);
+    const T a = load(x), b = load(y);
+    store(x, c * a + s * b);
+    store(y, c * b - s * a);
   }
   template <bool AlignedY>
   void vec(T* x, T* y) const {

@@ -51,7 +51,7 @@ struct strided_product {
   i64 incx;
   const T* y;
   i64 incy;
-  T operator()(i64 p) const { return ld(x + p * incx) * ld(y + p * incy); }
+  T operator()(i64 p) const { return load(x + p * incx) * load(y + p * incy); }
 };
 
 // Contiguous dot: the product at position p joins S(p mod Sums). Leading products go one at a
@@ -68,7 +68,7 @@ inline void dot_lanes(i64 n, const T* x, const T* y, T (&s)[Sums]) {
 
   const i64 head = min64(n, elements_to_boundary(y));
   i64 p = 0;
-  for (; p < head; ++p) s[p] += ld(x + p) * ld(y + p);
+  for (; p < head; ++p) s[p] += load(x + p) * load(y + p);
 
   const i64 body_end = p + (n - p) / Sums * Sums;
   if (p < body_end) {
@@ -88,7 +88,7 @@ inline void dot_lanes(i64 n, const T* x, const T* y, T (&s)[Sums]) {
     for (int k = 0; k < K; ++k) L::store(lane + k * W, acc[k]);
     for (int r = 0; r < Sums; ++r) s[(head + r) % Sums] = lane[r];
   }
-  for (; p < n; ++p) s[p % Sums] += ld(x + p) * ld(y + p);
+  for (; p < n; ++p) s[p % Sums] += load(x + p) * load(y + p);
 }
 
 // The rule of a dot product: its partial sums on each path, when it takes the contiguous path,
@@ -166,7 +166,7 @@ inline void dsdot_lanes(i64 n, i64 n8, const float* x, const float* y, __m128d (
 inline double dsdot_sum(i64 n, double t0, const float* x, i64 incx, const float* y, i64 incy) {
   const float* x0 = x + start_offset(n, incx);
   const float* y0 = y + start_offset(n, incy);
-  auto product = [&](i64 p) { return double(ld(x0 + p * incx)) * double(ld(y0 + p * incy)); };
+  auto product = [&](i64 p) { return double(load(x0 + p * incx)) * double(load(y0 + p * incy)); };
   double t = t0;
   i64 p = 0;
   if (n >= 8 && incx != 0 && incy != 0) {
@@ -227,7 +227,7 @@ inline void ladder_sums(i64 n, const E* x, A (&s)[Rule::sums]) {
 
   const i64 head = on_natural_boundary(x) ? min64(n, elements_to_boundary(x)) : n;
   i64 i = 0;
-  for (; i < head; ++i) s[0] += Rule::term(ld(x + i));
+  for (; i < head; ++i) s[0] += Rule::term(load(x + i));
   if (n - i >= Rule::unit) {
     alignas(16) A lane[Rule::sums];
     for (int r = 0; r < Rule::sums; ++r) lane[r] = s[r];
@@ -238,7 +238,7 @@ inline void ladder_sums(i64 n, const E* x, A (&s)[Rule::sums]) {
     for (int k = 0; k < K; ++k) L::store(lane + k * L::width, acc[k]);
     for (int r = 0; r < Rule::sums; ++r) s[r] = lane[r];
   }
-  for (; i < n; ++i) s[0] += Rule::term(ld(x + i));
+  for (; i < n; ++i) s[0] += Rule::term(load(x + i));
 }
 
 // The rule of a sum of terms: the term of one element and of one aligned unit, the partial
@@ -289,7 +289,7 @@ struct snrm2_rule {
   static bool contiguous(const float*, i64 incx) { return incx == 1 || incx == -1; }
   static double term(float v) { return double(v) * double(v); }
   static __m128d unit_term(const float* p) {
-    const __m128d d = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    const __m128d d = _mm_cvtps_pd(load8(p));
     return _mm_mul_pd(d, d);
   }
   // E over the even sums, O over the odd ones, each as ((0 + 2) + (4 + 6)) + ((8 + 10) + (12 + 14)).
@@ -312,7 +312,7 @@ typename Rule::result sum_of_terms(i64 n, const E* x, i64 incx) {
     return Rule::finish(Rule::combine(s));
   }
   const E* x0 = x + start_offset(n, incx);
-  auto term = [&](i64 p) { return Rule::term(ld(x0 + p * incx)); };
+  auto term = [&](i64 p) { return Rule::term(load(x0 + p * incx)); };
   if (incx == 0) {
     A s[1] = {};
     strided_ladder(n, s, term);
@@ -329,7 +329,7 @@ typename Rule::result sum_of_terms(i64 n, const E* x, i64 incx) {
 // absolute value, which reaches the same elements) through the scaled update, two at a time.
 inline double scaled_norm(i64 n, const double* x, i64 incx) {
   if (n <= 0) return 0;
-  if (n == 1) return abs_bits(ld(x));
+  if (n == 1) return abs_bits(load(x));
   const i64 step = incx < 0 ? -incx : incx;
   double scale = 0, ssq = 1;
   if (step == 1) {
@@ -339,11 +339,11 @@ inline double scaled_norm(i64 n, const double* x, i64 incx) {
         n / 2,
         [x, step](i64 i) {
           const double* p = x + 2 * i * step;
-          return _mm_set_pd(ld(p + step), ld(p));
+          return _mm_set_pd(load(p + step), load(p));
         },
         scale, ssq);
   }
-  if (n % 2 != 0) scaled_ssq_update(ld(x + (n - 1) * step), scale, ssq);
+  if (n % 2 != 0) scaled_ssq_update(load(x + (n - 1) * step), scale, ssq);
   return scale * sqrt_d(ssq);
 }
 

@@ -1,7 +1,6 @@
-// Element access and 16-byte vector lanes shared by the real copy, swap, rotation and reduction
-// kernels. Element loads and stores go through memcpy, so a vector that does not lie on its
-// natural boundary is still read and written without undefined behaviour; the compiler turns each
-// into one scalar move.
+// Alignment tests and 16-byte vector lanes shared by the real copy, swap, rotation and reduction
+// kernels. Single elements are read and written through common/unaligned.hpp, so a vector that
+// does not lie on its natural boundary is still reached without undefined behaviour.
 #pragma once
 
 #include <emmintrin.h>
@@ -9,21 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::real_reduce {
-
-template <class T>
-inline T ld(const T* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-inline void st(T* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 // Byte distance of p past the last 16-byte boundary.
 inline unsigned offset16(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 15u); }

@@ -14,8 +14,8 @@
 #include <tmmintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::real_update {
@@ -190,24 +190,16 @@ void contiguous(i64 n, const T* x, T* y, const Op& op) {
 
 // ---- strided path ----
 
-// Element access where the address may be misaligned for T.
-template <class T> inline T get(const T* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <class T> inline void put(T* p, T v) { std::memcpy(p, &v, sizeof v); }
-
-// A vector of the elements p, p + inc, ... and its inverse.
+// A vector of the elements p, p + inc, ... and its inverse; the addresses may be misaligned for T.
 template <class T> inline typename simd<T>::V gather(const T* p, i64 inc) {
   alignas(16) T lane[simd<T>::lanes];
-  for (i64 k = 0; k < simd<T>::lanes; ++k) lane[k] = get(p + k * inc);
+  for (i64 k = 0; k < simd<T>::lanes; ++k) lane[k] = load(p + k * inc);
   return simd<T>::load(lane);
 }
 template <class T> inline void scatter(T* p, i64 inc, typename simd<T>::V v) {
   alignas(16) T lane[simd<T>::lanes];
   simd<T>::store(lane, v);
-  for (i64 k = 0; k < simd<T>::lanes; ++k) put(p + k * inc, lane[k]);
+  for (i64 k = 0; k < simd<T>::lanes; ++k) store(p + k * inc, lane[k]);
 }
 
 // Elements in increasing i, x[i] at x + i*incx from the start offset (the highest address for a
@@ -237,7 +229,7 @@ void strided(i64 n, const T* x, i64 incx, T* y, i64 incy, const Op& op) {
       }
     }
   }
-  for (; i < n; ++i, ix += incx, iy += incy) put(y + iy, op(get(x + ix), Op::reads_y ? get<T>(y + iy) : T{}));
+  for (; i < n; ++i, ix += incx, iy += incy) store(y + iy, op(load(x + ix), Op::reads_y ? load<T>(y + iy) : T{}));
 }
 
 // ---- entry ----

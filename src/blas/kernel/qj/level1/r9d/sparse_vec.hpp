@@ -2,9 +2,10 @@
 // placement of the arrays, and the element arithmetic of the four value types.
 //
 // A sparse vector is nz values x[0..nz-1] with 64-bit indices indx[0..nz-1]; x[i] pairs with
-// the dense element y[indx[i] - 1]. Every element is reached through memcpy, so arrays that the
-// caller placed off their natural alignment (an index array 4 bytes past an 8-byte boundary, a
-// double array on a 4-byte boundary) are read and written without a misaligned typed access.
+// the dense element y[indx[i] - 1]. Every element is reached through common/unaligned.hpp, so
+// arrays that the caller placed off their natural alignment (an index array 4 bytes past an
+// 8-byte boundary, a double array on a 4-byte boundary) are read and written without a misaligned
+// typed access.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <type_traits>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::sparse {
@@ -22,25 +24,16 @@ template <class T> struct is_complex : std::false_type {};
 template <> struct is_complex<vek_complex8> : std::true_type {};
 template <> struct is_complex<vek_complex16> : std::true_type {};
 
+// Element i of p. A complex value is read part by part, so that both parts land in floating-point
+// registers; a real value or an index is one plain load.
 template <class T>
 inline T load(const T* p, i64 i) {
-  T v;
-  std::memcpy(&v, p + i, sizeof(T));
-  return v;
-}
-// A complex value is read part by part, so that both parts land in floating-point registers.
-template <class C>
-inline C load(const C* p, i64 i) requires is_complex<C>::value {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(p + i);
-  C v;
-  std::memcpy(&v.re, bytes, sizeof v.re);
-  std::memcpy(&v.im, bytes + sizeof v.re, sizeof v.im);
-  return v;
-}
-
-template <class T>
-inline void store(T* p, i64 i, const T& v) {
-  std::memcpy(p + i, &v, sizeof(T));
+  if constexpr (is_complex<T>::value) {
+    using R = part_t<T>;
+    return T{load_as<R>(p + i, 0), load_as<R>(p + i, 1)};
+  } else {
+    return vek::load(p, i);
+  }
 }
 
 // Position in the dense vector of the i-th sparse element: the stored index counts from 1.

@@ -1,6 +1,7 @@
 // What the double-precision register kernels, the remainder kernels and the micro-kernel drivers
-// share: the two kernel sets, the reading of the option character and of beta, and element access
-// that needs no alignment.
+// share: the two kernel sets, the reading of the option character and of beta, element access
+// that needs no alignment, and the row split of the drivers. The single-precision kernels
+// (sgemm_kern_*.hpp) use the same sets, tests and row split with their own register block.
 //
 // Both kernel sets (plain and vyr) compute every element of C in the same order: the sum starts at
 // +0.0 and takes the products in increasing inner index. They differ only in the layout of the
@@ -21,6 +22,9 @@ namespace vek::dgemm_kern {
 
 // Forces the small helpers inline so that a whole register block stays in registers.
 #define DGEMM_KERN_INLINE inline __attribute__((always_inline))
+// Unrolls a loop over the rows or columns of a register block completely, so that its
+// accumulators are registers rather than an array in memory.
+#define DGEMM_KERN_UNROLL _Pragma("GCC unroll 4")
 
 // 'N' and 'n' mean B as stored (by columns); every other letter the core passes ('T', 't', 'C',
 // 'c') means B stored transposed. Clearing bit 0x20 folds the lower case onto the upper.
@@ -28,6 +32,14 @@ DGEMM_KERN_INLINE bool as_stored(const char* trans) { return (*trans & ~0x20) ==
 
 // The drivers test beta for zero only: +0.0 and -0.0 are zero, a NaN is not.
 DGEMM_KERN_INLINE bool is_zero(const double* beta) { return *beta == 0.0; }
+DGEMM_KERN_INLINE bool is_zero(const float* beta) { return *beta == 0.0f; }
+
+// C lies on 16-byte boundaries column by column: c a multiple of 16 bytes and so is the distance
+// between its columns (ldc even for double, a multiple of 4 for float).
+template <class T>
+DGEMM_KERN_INLINE bool columns_aligned(const T* c, i64 ldc) {
+  return reinterpret_cast<std::uintptr_t>(c) % 16 == 0 && (ldc * i64{sizeof(T)}) % 16 == 0;
+}
 
 // The depth raised to the next multiple of 4: the depth of every packed panel.
 constexpr i64 round_up4(i64 k) { return (k + 3) & ~i64{3}; }
@@ -64,5 +76,22 @@ struct vyr_set {
   static constexpr i64 tail_width(i64 rc) { return rc == 3 ? 4 : 2; }
   static constexpr bool doubled_copy = false;
 };
+
+// ---- the row split of the micro-kernel drivers ----
+
+// Rows 0 .. mq-1 (mq the largest multiple of Rows, the height of a register block, not above m)
+// go to the register kernel, the rest to the remainder kernel with A advanced by mq/Rows panels
+// and C by mq rows. The two touch disjoint rows of C.
+template <i64 Rows, class T, class RegisterFn, class RemainderFn>
+inline void split_rows(RegisterFn kernel, RemainderFn remainder, const char* transa, const char* transb, const i64* m,
+                       const i64* n, const i64* k, const T* alpha, const T* a, const i64* lda, const T* b,
+                       const i64* ldb, const T* beta, T* c, const i64* ldc, void* work, std::int32_t b_layout) {
+  const i64 rows = *m;
+  const i64 mq = Rows * (rows / Rows);
+  const i64 rm = rows - mq;
+  if (mq != 0) kernel(transa, transb, &mq, n, k, alpha, a, lda, b, ldb, beta, c, ldc, static_cast<T*>(work));
+  if (rm != 0)
+    remainder(transa, transb, &rm, n, k, alpha, a + (mq / Rows) * *lda, lda, b, ldb, beta, c + mq, ldc, b_layout);
+}
 
 }  // namespace vek::dgemm_kern

@@ -47,13 +47,35 @@ struct b_slice {
     if constexpr (F == b_form::columns) return _mm_loadu_pd(p);
     return _mm_set_pd(get(p + ls), get(p));
   }
+  // The pairs of columns 0 .. 3 at steps l and l+1. Packed and transposed B hold the four columns
+  // of a step side by side (cs = 1): two 16-byte loads per step and lane moves.
+  DGEMM_KERN_INLINE void pairs4(i64 l, __m128d (&bp)[4]) const {
+    if constexpr (F == b_form::columns) {
+      DGEMM_KERN_UNROLL
+      for (int q = 0; q < 4; ++q) bp[q] = _mm_loadu_pd(base + l + q * cs);
+    } else {
+      const double* x = base + l * ls;
+      const __m128d x01 = _mm_loadu_pd(x), x23 = _mm_loadu_pd(x + 2);
+      const __m128d y01 = _mm_loadu_pd(x + ls), y23 = _mm_loadu_pd(x + ls + 2);
+      bp[0] = _mm_unpacklo_pd(x01, y01);
+      bp[1] = _mm_unpackhi_pd(x01, y01);
+      bp[2] = _mm_unpacklo_pd(x23, y23);
+      bp[3] = _mm_unpackhi_pd(x23, y23);
+    }
+  }
 };
 
 // Row i of the remainder panel: A(i, l) at a[4*l + i].
 DGEMM_KERN_INLINE double a_at(const double* a, int i, i64 l) { return a[4 * l + i]; }
-// (A(i, l), A(i, l+1)).
-DGEMM_KERN_INLINE __m128d a_pair(const double* a, int i, i64 l) {
-  return _mm_set_pd(a[4 * l + 4 + i], a[4 * l + i]);
+
+// (A(i, l), A(i, l+1)) for the rows of the panel: two aligned 16-byte loads per step and lane
+// moves.
+template <int Rows>
+DGEMM_KERN_INLINE void a_pairs(const double* a, i64 l, __m128d (&ap)[Rows]) {
+  const __m128d x01 = _mm_load_pd(a + 4 * l), y01 = _mm_load_pd(a + 4 * l + 4);
+  ap[0] = _mm_unpacklo_pd(x01, y01);
+  if constexpr (Rows > 1) ap[1] = _mm_unpackhi_pd(x01, y01);
+  if constexpr (Rows > 2) ap[2] = _mm_unpacklo_pd(_mm_load_pd(a + 4 * l + 2), _mm_load_pd(a + 4 * l + 6));
 }
 
 DGEMM_KERN_INLINE double lane_sum(__m128d v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
@@ -81,12 +103,16 @@ DGEMM_KERN_INLINE double sequential(const double* a, int i, const b_slice<F>& b,
 template <int Rows, b_form F>
 inline void group_sums(const double* a, const b_slice<F>& b, i64 k, i64 p, double (&s)[Rows][4]) {
   if (p < 0 || k < p + 2) {
+    DGEMM_KERN_UNROLL
     for (int i = 0; i < Rows; ++i)
+      DGEMM_KERN_UNROLL
       for (int q = 0; q < 4; ++q) s[i][q] = sequential(a, i, b, q, k);
     return;
   }
   __m128d acc[Rows][4];
+  DGEMM_KERN_UNROLL
   for (int i = 0; i < Rows; ++i)
+    DGEMM_KERN_UNROLL
     for (int q = 0; q < 4; ++q) {
       const double h = p == 1 ? 0.0 + a_at(a, i, 0) * b.at(0, q) : 0.0;
       acc[i][q] = _mm_set_sd(h);
@@ -94,14 +120,17 @@ inline void group_sums(const double* a, const b_slice<F>& b, i64 k, i64 p, doubl
   const i64 e = k - ((k - p) & 1);
   // Invariant: lane 0 holds h and the products t(p), t(p+2), ... below l, lane 1 t(p+1), t(p+3), ...
   for (i64 l = p; l < e; l += 2) {
-    __m128d ap[Rows];
-    for (int i = 0; i < Rows; ++i) ap[i] = a_pair(a, i, l);
-    for (int q = 0; q < 4; ++q) {
-      const __m128d bp = b.pair(l, q);
-      for (int i = 0; i < Rows; ++i) acc[i][q] = _mm_add_pd(acc[i][q], _mm_mul_pd(ap[i], bp));
-    }
+    __m128d ap[Rows], bp[4];
+    a_pairs(a, l, ap);
+    b.pairs4(l, bp);
+    DGEMM_KERN_UNROLL
+    for (int q = 0; q < 4; ++q)
+      DGEMM_KERN_UNROLL
+      for (int i = 0; i < Rows; ++i) acc[i][q] = _mm_add_pd(acc[i][q], _mm_mul_pd(ap[i], bp[q]));
   }
+  DGEMM_KERN_UNROLL
   for (int i = 0; i < Rows; ++i)
+    DGEMM_KERN_UNROLL
     for (int q = 0; q < 4; ++q) {
       double t = lane_sum(acc[i][q]);
       if (e < k) t = t + a_at(a, i, k - 1) * b.at(k - 1, q);
@@ -117,10 +146,12 @@ constexpr int accumulators(int rows, int i) { return rows == 1 ? 4 : (rows == 2 
 template <int Rows, b_form F>
 inline void column_sums(const double* a, const b_slice<F>& b, i64 k, i64 p, double (&s)[Rows]) {
   if (p < 0 || k < p + 8) {
+    DGEMM_KERN_UNROLL
     for (int i = 0; i < Rows; ++i) s[i] = sequential(a, i, b, 0, k);
     return;
   }
   __m128d acc[Rows][4];
+  DGEMM_KERN_UNROLL
   for (int i = 0; i < Rows; ++i) {
     const double h = p == 1 ? 0.0 + a_at(a, i, 0) * b.at(0, 0) : 0.0;
     acc[i][0] = _mm_set_sd(h);
@@ -128,15 +159,19 @@ inline void column_sums(const double* a, const b_slice<F>& b, i64 k, i64 p, doub
   }
   const i64 e = k - ((k - p) & 7);
   for (i64 l0 = p; l0 < e; l0 += 8) {
-#pragma GCC unroll 4
+    DGEMM_KERN_UNROLL
     for (int q = 0; q < 4; ++q) {
       const __m128d bp = b.pair(l0 + 2 * q, 0);
+      __m128d ap[Rows];
+      a_pairs(a, l0 + 2 * q, ap);
+      DGEMM_KERN_UNROLL
       for (int i = 0; i < Rows; ++i) {
         const int r = q % accumulators(Rows, i);
-        acc[i][r] = _mm_add_pd(acc[i][r], _mm_mul_pd(a_pair(a, i, l0 + 2 * q), bp));
+        acc[i][r] = _mm_add_pd(acc[i][r], _mm_mul_pd(ap[i], bp));
       }
     }
   }
+  DGEMM_KERN_UNROLL
   for (int i = 0; i < Rows; ++i) {
     __m128d v = acc[i][0];
     if (accumulators(Rows, i) == 4)
@@ -169,7 +204,9 @@ inline void remainder_rows(i64 n, i64 k, const double* a, const double* b, i64 l
     if constexpr (F == b_form::transposed) s = {b + j, ldb, 1};
     double sum[Rows][4];
     group_sums<Rows>(a, s, k, p, sum);
+    DGEMM_KERN_UNROLL
     for (int q = 0; q < 4; ++q)
+      DGEMM_KERN_UNROLL
       for (int i = 0; i < Rows; ++i) write_c(c + i + (j + q) * ldc, sum[i][q], beta_zero);
   }
   // Single columns: the partial packed panel is Set::tail_width(n - nq) values wide.
@@ -184,6 +221,7 @@ inline void remainder_rows(i64 n, i64 k, const double* a, const double* b, i64 l
     if constexpr (F == b_form::transposed) s = {b + j, ldb, 1};
     double sum[Rows];
     column_sums<Rows>(a, s, k, p, sum);
+    DGEMM_KERN_UNROLL
     for (int i = 0; i < Rows; ++i) write_c(c + i + j * ldc, sum[i], beta_zero);
   }
 }

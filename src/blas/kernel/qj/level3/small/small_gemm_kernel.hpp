@@ -23,9 +23,9 @@
 #include <pmmintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "common/serv.h"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::small_gemm {
@@ -35,20 +35,9 @@ namespace vek::small_gemm {
 #define SMALL_GEMM_INLINE inline __attribute__((always_inline))
 #define SMALL_GEMM_UNROLL _Pragma("GCC unroll 10")
 
-// ---- element access ----
-
 // The caller's matrices need no alignment at all, not even that of their element type: every
-// scalar access goes through memcpy (one plain move once compiled).
-template <class T>
-inline T get(const T* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <class T>
-inline void put(T* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
+// scalar access goes through load and store of common/unaligned.hpp (one plain move once
+// compiled).
 
 // ---- one element at a time, or one element per lane of a 16-byte vector ----
 
@@ -74,15 +63,16 @@ struct simd<float> {
   static V loadu(const float* p) { return _mm_loadu_ps(p); }
   static void store(float* p, V v) { _mm_store_ps(p, v); }
   static void storeu(float* p, V v) { _mm_storeu_ps(p, v); }
-  // Lanes 0 .. 3 from p[0], p[stride], p[2*stride], p[3*stride].
+  // Lanes 0 .. 3 from p[0], p[stride], p[2*stride], p[3*stride]. The element forms are named
+  // with vek:: here, since the members load and store would hide them.
   static V gather(const float* p, i64 stride) {
-    return _mm_set_ps(get(p + 3 * stride), get(p + 2 * stride), get(p + stride), get(p));
+    return _mm_set_ps(vek::load(p + 3 * stride), vek::load(p + 2 * stride), vek::load(p + stride), vek::load(p));
   }
   // Writes lane r to p[r*stride], lane 0 first.
   static void scatter(float* p, i64 stride, V v) {
     alignas(16) float t[4];
     _mm_store_ps(t, v);
-    for (int r = 0; r < 4; ++r) put(p + r * stride, t[r]);
+    for (int r = 0; r < 4; ++r) vek::store(p + r * stride, t[r]);
   }
 };
 
@@ -98,12 +88,12 @@ struct simd<double> {
   static V loadu(const double* p) { return _mm_loadu_pd(p); }
   static void store(double* p, V v) { _mm_store_pd(p, v); }
   static void storeu(double* p, V v) { _mm_storeu_pd(p, v); }
-  static V gather(const double* p, i64 stride) { return _mm_set_pd(get(p + stride), get(p)); }
+  static V gather(const double* p, i64 stride) { return _mm_set_pd(vek::load(p + stride), vek::load(p)); }
   static void scatter(double* p, i64 stride, V v) {
     alignas(16) double t[2];
     _mm_store_pd(t, v);
-    put(p, t[0]);
-    put(p + stride, t[1]);
+    vek::store(p, t[0]);
+    vek::store(p + stride, t[1]);
   }
 };
 
@@ -169,11 +159,11 @@ struct problem {
 // op(A)(i, l) and op(B)(l, j), indices from 0.
 template <bool TransA, class T>
 inline T op_a(const problem<T>& x, i64 i, i64 l) {
-  return TransA ? get(x.a + l + i * x.lda) : get(x.a + i + l * x.lda);
+  return TransA ? load(x.a + l + i * x.lda) : load(x.a + i + l * x.lda);
 }
 template <bool TransB, class T>
 inline T op_b(const problem<T>& x, i64 l, i64 j) {
-  return TransB ? get(x.b + j + l * x.ldb) : get(x.b + l + j * x.ldb);
+  return TransB ? load(x.b + j + l * x.ldb) : load(x.b + l + j * x.ldb);
 }
 
 // ---- the fixed-depth formula ----
@@ -218,10 +208,10 @@ SMALL_GEMM_INLINE void load_b_column(const problem<T>& x, i64 j, T (&bj)[K]) {
 // C(i, j) alone, with column j's values of op(B) in bj.
 template <int K, bool TransA, bool AlphaOne, class T>
 SMALL_GEMM_INLINE void one_element(const problem<T>& x, i64 i, T* cj, const T (&bj)[K]) {
-  T c[1] = {get(cj + i)};
+  T c[1] = {load(cj + i)};
   fixed_depth<scalar<T>, K, AlphaOne>(
       c, [&](int, int l) { return op_a<TransA>(x, i, l); }, [&](int, int l) { return bj[l]; }, x.alpha);
-  put(cj + i, c[0]);
+  store(cj + i, c[0]);
 }
 
 // Column j, rows in increasing order, one at a time.
@@ -318,11 +308,11 @@ void column_pair_walk(const problem<T> x) {
       T ai[K];
       SMALL_GEMM_UNROLL
       for (int l = 0; l < K; ++l) ai[l] = op_a<TransA>(x, i, l);
-      T c[2] = {get(c0 + i), get(c1 + i)};
+      T c[2] = {load(c0 + i), load(c1 + i)};
       fixed_depth<scalar<T>, K, AlphaOne>(
           c, [&](int, int l) { return ai[l]; }, [&](int r, int l) { return r == 0 ? b0[l] : b1[l]; }, x.alpha);
-      put(c0 + i, c[0]);
-      put(c1 + i, c[1]);
+      store(c0 + i, c[0]);
+      store(c1 + i, c[1]);
     }
   }
   for (; j < x.n; ++j) one_column<K, TransA, TransB, AlphaOne>(x, j);
@@ -389,9 +379,9 @@ void general_product(const problem<T> x, i64 k, T beta) {
       for (i64 l = 1; l < k; ++l) s = s + op_a<TransA>(x, i, l) * op_b<TransB>(x, l, j);
       const T t = x.alpha * s;
       if (beta == T(0))
-        put(cj + i, t);
+        store(cj + i, t);
       else
-        put(cj + i, t + beta * get(cj + i));
+        store(cj + i, t + beta * load(cj + i));
     }
   }
 }
@@ -409,7 +399,7 @@ void scale_by_beta(const problem<T> x, T beta) {
     if (beta == T(0)) {
       // Stores that need no alignment.
       for (; i + lanes <= x.m; i += lanes) W::storeu(cj + i, W::zero());
-      for (; i < x.m; ++i) put(cj + i, T(0));
+      for (; i < x.m; ++i) store(cj + i, T(0));
       continue;
     }
     const std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(cj);
@@ -417,10 +407,10 @@ void scale_by_beta(const problem<T> x, T beta) {
       // Single elements up to a 16-byte boundary, then aligned vectors.
       i64 peel = addr % 16 == 0 ? 0 : static_cast<i64>((16 - addr % 16) / sizeof(T));
       if (peel > x.m) peel = x.m;
-      for (; i < peel; ++i) put(cj + i, get(cj + i) * beta);
+      for (; i < peel; ++i) store(cj + i, load(cj + i) * beta);
       for (; i + lanes <= x.m; i += lanes) W::store(cj + i, W::mul(W::load(cj + i), bv));
     }
-    for (; i < x.m; ++i) put(cj + i, get(cj + i) * beta);
+    for (; i < x.m; ++i) store(cj + i, load(cj + i) * beta);
   }
 }
 

@@ -1,0 +1,298 @@
+// The plain single-precision GEMM, C := alpha*op(A)*op(B) + beta*C, computed on the operands where
+// they lie: no packing, no work memory, all four transpose cases. It is the fallback of the blocked
+// engine for products below one register block and whenever the engine has no work block.
+//
+// Every element is rounded in one fixed order, which depends neither on where the operands lie
+// nor on how B is stored (NN and NT give the same bits on the same values, and so do TN and TT):
+//
+// Update form (op(A) = A: NN, NT), shared with the double precision (dgemm_scale.hpp) without its
+// grouped element. Per column j, beta is applied first (beta = 0 stores +0.0 without reading C,
+// beta = 1 does nothing, anything else, NaN included, gives beta*C); then, for l in increasing
+// order, t = alpha*b(l, j) is rounded once and C(i, j) += t*A(i, l) for every row.
+//
+// Dot form (op(A) = A transposed: TN, TT). Each element is s = sum over l of x(l) =
+// A(l, i)*b(l, j), each product rounded, summed as four partial sums: with G = floor(k/4),
+// P(r) = x(r) + x(4 + r) + ... + x(4(G-1) + r) in increasing l from +0.0, for r = 0 .. 3; then
+// s = (P(0) + P(2)) + (P(1) + P(3)), to which x(4G) .. x(k-1) are added one at a time. The four
+// lanes of a vector of products over four consecutive l are those partial sums. Then
+// C := beta*C + alpha*s (two rounded products, one addition; beta = 1 still multiplies), or alpha*s
+// stored without reading C when beta is zero.
+//
+// For k <= 0 only the beta pass is made, in both forms: C unchanged for beta = 1, +0.0 for
+// beta = 0, beta*C otherwise. (The dot form's formula would give beta*C + alpha*0 instead, which
+// turns -0.0 into +0.0, yields a negative zero for beta = 0 with a negative alpha and NaN for an
+// infinite alpha, and would make the result of an empty product depend on transa.)
+#include <algorithm>
+
+#include "blas/kernel/qj/level3/r9d/dgemm_scale.hpp"
+#include "blas/kernel/qj/level3/r9d/sgemm.h"
+
+namespace vek::dgemm_scale {
+namespace {
+
+using args = pst_args<float>;
+using V = __m128;
+
+// The update form takes every element in the plain column order, and keeps the columns in
+// registers up to 7 rows (below two vectors of rows).
+constexpr update_rules rules{peel_order::sequential, 7};
+
+// ======================================================================================
+// Dot form
+// ======================================================================================
+
+// Lane q of the result is (P(0) + P(2)) + (P(1) + P(3)) of the partial sums held in v[q].
+DGEMM_SCALE_INLINE V combine4(V v0, V v1, V v2, V v3) {
+  const V t01 = _mm_add_ps(_mm_unpacklo_ps(v0, v1), _mm_unpackhi_ps(v0, v1));  // P0+P2, P0+P2, P1+P3, P1+P3
+  const V t23 = _mm_add_ps(_mm_unpacklo_ps(v2, v3), _mm_unpackhi_ps(v2, v3));
+  return _mm_add_ps(_mm_movelh_ps(t01, t23), _mm_movehl_ps(t23, t01));
+}
+
+// 8 bytes at p into the low half of v or into its high half; 8 bytes of v's low or high half to p.
+// These moves need no alignment.
+DGEMM_SCALE_INLINE V load_low(V v, const float* p) { return _mm_loadl_pi(v, reinterpret_cast<const __m64*>(p)); }
+DGEMM_SCALE_INLINE V load_high(V v, const float* p) { return _mm_loadh_pi(v, reinterpret_cast<const __m64*>(p)); }
+DGEMM_SCALE_INLINE void store_low(float* p, V v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+DGEMM_SCALE_INLINE void store_high(float* p, V v) { _mm_storeh_pi(reinterpret_cast<__m64*>(p), v); }
+
+// Lane h of v as a scalar.
+template <int H>
+DGEMM_SCALE_INLINE float lane(V v) {
+  return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(H, H, H, H)));
+}
+
+// The sums of a block of NA rows (from i) by NB columns (from j) of C, numbered q = ia + NA*ib as C
+// stores them, travel four to a vector: vector w holds sums 4w .. 4w+3 (lanes past the last sum
+// hold a discarded zero).
+template <int NA, int NB>
+struct block_lanes {
+  static constexpr int sums = NA * NB;
+  static constexpr int vectors = (sums + 3) / 4;
+  static constexpr int ia(int q) { return q % NA; }
+  static constexpr int ib(int q) { return q / NA; }
+  static constexpr bool used(int q) { return q < sums; }
+};
+
+// The NA x NB block of dot products at rows i, columns j of C, over the whole of k in the order of
+// the top of the file, then stored into C. B is read down its columns (TN) or across its rows (TT).
+template <bool TransB, int NA, int NB>
+DGEMM_SCALE_INLINE void dot_block(const args& g, i64 i, i64 j) {
+  using P = block_lanes<NA, NB>;
+  const i64 k = g.k, lda = g.lda, ldb = g.ldb, ldc = g.ldc;
+  const i64 k4 = 4 * (k / 4);
+  const float* ac[NA];  // column i + ia of A: row i + ia of op(A)
+  unroll<NA>([&](auto ia) { ac[ia] = g.a + (i + ia) * lda; });
+
+  // b(l, j + ib): down column j + ib of B, or across row l of B.
+  auto b_at = [&](i64 l, int ib) __attribute__((always_inline)) {
+    return TransB ? get(g.b + (j + ib) + l * ldb) : get(g.b + l + (j + ib) * ldb);
+  };
+
+  // The partial sums: lane r of acc[q] is P(r) of sum q.
+  V acc[4 * P::vectors];
+  unroll<4 * P::vectors>([&](auto q) { acc[q] = _mm_setzero_ps(); });
+  for (i64 l = 0; l < k4; l += 4) {
+    V bv[NB];
+    if constexpr (!TransB) {
+      unroll<NB>([&](auto ib) { bv[ib] = _mm_loadu_ps(g.b + l + (j + ib) * ldb); });
+    } else if constexpr (NB == 2) {
+      // Columns j and j+1 of op(B) are 8 neighbouring bytes of each row of B.
+      const float* r = g.b + j + l * ldb;
+      const V x01 = load_high(load_low(_mm_setzero_ps(), r), r + ldb);                // b(l, j), b(l, j+1), b(l+1, j), ..
+      const V x23 = load_high(load_low(_mm_setzero_ps(), r + 2 * ldb), r + 3 * ldb);  // .. the same for l+2, l+3
+      bv[0] = _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0));
+      bv[1] = _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1));
+    } else {
+      bv[0] = gather(g.b + j + l * ldb, ldb);
+    }
+    unroll<NA>([&](auto ia) {
+      const V av = _mm_loadu_ps(ac[ia] + l);
+      unroll<NB>([&](auto ib) {
+        V& x = acc[ia + NA * ib];
+        x = vadd(x, vmul(av, bv[ib]));
+      });
+    });
+  }
+
+  // The combined partial sums, four sums to a vector (nothing to combine below four terms).
+  V s[P::vectors];
+  unroll<P::vectors>([&](auto w) {
+    s[w] = k4 == 0 ? _mm_setzero_ps() : combine4(acc[4 * w], acc[4 * w + 1], acc[4 * w + 2], acc[4 * w + 3]);
+  });
+
+  // The k mod 4 last terms, one at a time, every sum of a vector at once.
+  for (i64 l = k4; l < k; ++l) {
+    unroll<P::vectors>([&](auto w) {
+      constexpr int q0 = 4 * w;
+      V av, bv;
+      if constexpr (NA >= 4) {
+        // Four neighbouring rows of one column of C.
+        av = gather(ac[P::ia(q0)] + l, lda);
+        bv = _mm_set1_ps(b_at(l, P::ib(q0)));
+      } else {
+        auto a_lane = [&](auto h) { return P::used(q0 + h) ? get(ac[P::ia(q0 + h)] + l) : 0.0f; };
+        auto b_lane = [&](auto h) { return P::used(q0 + h) ? b_at(l, P::ib(q0 + h)) : 0.0f; };
+        av = _mm_setr_ps(a_lane(std::integral_constant<int, 0>{}), a_lane(std::integral_constant<int, 1>{}),
+                         a_lane(std::integral_constant<int, 2>{}), a_lane(std::integral_constant<int, 3>{}));
+        bv = _mm_setr_ps(b_lane(std::integral_constant<int, 0>{}), b_lane(std::integral_constant<int, 1>{}),
+                         b_lane(std::integral_constant<int, 2>{}), b_lane(std::integral_constant<int, 3>{}));
+      }
+      s[w] = vadd(s[w], vmul(av, bv));
+    });
+  }
+
+  // C := beta*C + alpha*s, or alpha*s without reading C.
+  const bool read_c = g.beta != 0.0f;
+  const V alpha = _mm_set1_ps(g.alpha), beta = _mm_set1_ps(g.beta);
+  unroll<P::vectors>([&](auto w) {
+    constexpr int q0 = 4 * w;
+    float* c0 = g.c + (i + P::ia(q0)) + (j + P::ib(q0)) * ldc;
+    const V as = vmul(alpha, s[w]);
+    if constexpr (NA >= 4) {
+      // Four neighbouring rows of one column.
+      const V r = read_c ? vadd(vmul(beta, _mm_loadu_ps(c0)), as) : as;
+      _mm_storeu_ps(c0, r);
+    } else if constexpr (NA == 2) {
+      // Row pairs of one column (NB = 1) or of two (NB = 2).
+      V old = _mm_setzero_ps();
+      if (read_c) {
+        old = load_low(old, c0);
+        if constexpr (NB == 2) old = load_high(old, c0 + ldc);
+      }
+      const V r = read_c ? vadd(vmul(beta, old), as) : as;
+      store_low(c0, r);
+      if constexpr (NB == 2) store_high(c0 + ldc, r);
+    } else {
+      // One row: the sums of its NB columns, ldc apart.
+      V old = _mm_setzero_ps();
+      if (read_c) old = NB == 2 ? _mm_setr_ps(get(c0), get(c0 + ldc), 0.0f, 0.0f) : _mm_set_ss(get(c0));
+      const V r = read_c ? vadd(vmul(beta, old), as) : as;
+      put(c0, _mm_cvtss_f32(r));
+      if constexpr (NB == 2) put(c0 + ldc, lane<1>(r));
+    }
+  });
+}
+
+// Rows of C per pass over the columns: chunks whose rows of op(A) (k floats each) fill about 64 KB,
+// so that they stay in cache while every column of B meets them, and A is read from memory once.
+// A multiple of 8, so that no block of rows is cut.
+i64 rows_per_pass(const args& g) { return std::max<i64>(8, ((i64{1} << 14) / g.k) & ~i64{7}); }
+
+// Rows [r0, r1) of every column: column pairs in blocks of 4, 2 and 1 rows (each column of A is
+// read once per pair), then the last column of an odd n in blocks of 8, 4, 2 and 1 rows.
+template <bool TransB>
+[[gnu::flatten]] void dot_rows(const args& g, i64 r0, i64 r1) {
+  i64 j = 0;
+  for (; j + 2 <= g.n; j += 2) {
+    i64 i = r0;
+    for (; i + 4 <= r1; i += 4) dot_block<TransB, 4, 2>(g, i, j);
+    if (i + 2 <= r1) {
+      dot_block<TransB, 2, 2>(g, i, j);
+      i += 2;
+    }
+    if (i < r1) dot_block<TransB, 1, 2>(g, i, j);
+  }
+  if (j < g.n) {
+    i64 i = r0;
+    for (; i + 8 <= r1; i += 8) dot_block<TransB, 8, 1>(g, i, j);
+    if (i + 4 <= r1) {
+      dot_block<TransB, 4, 1>(g, i, j);
+      i += 4;
+    }
+    if (i + 2 <= r1) {
+      dot_block<TransB, 2, 1>(g, i, j);
+      i += 2;
+    }
+    if (i < r1) dot_block<TransB, 1, 1>(g, i, j);
+  }
+}
+
+// Depths below this take the short-depth form (the values of a column of B it broadcasts stay in
+// registers).
+constexpr int short_depth = 8;
+
+// Short depth (K = k below short_depth), where a block's sums would cost more to combine than to
+// form: the sums of four neighbouring rows of a column of C travel in the four lanes of a vector
+// instead. The rows go in chunks of up to 128 (a multiple of 4): the chunk's values of op(A) are
+// first copied, transposed, into a small table on the stack, so that every column of C then reads
+// them as vectors, and C is walked down its columns. The same order, element by element: with
+// K >= 4 the four partial sums are +0.0 + x(r), combined as (P(0) + P(2)) + (P(1) + P(3)), then
+// x(4) .. x(K-1) are added one at a time; with K < 4 the sum runs from +0.0.
+template <bool TransB, int K>
+[[gnu::flatten]] void short_depth_chunk(const args& g, i64 r0, i64 rows) {
+  constexpr i64 max_rows = 128;
+  alignas(16) float at[K][max_rows];  // at[l][ii] = op(A)(r0 + ii, l)
+  for (i64 ii = 0; ii < rows; ++ii) {
+    const float* row = g.a + (r0 + ii) * g.lda;
+    unroll<K>([&](auto l) { at[l][ii] = get(row + l); });
+  }
+  const bool read_c = g.beta != 0.0f;
+  const V alpha = _mm_set1_ps(g.alpha), beta = _mm_set1_ps(g.beta), zero = _mm_setzero_ps();
+  for (i64 j = 0; j < g.n; ++j) {
+    V bv[K];
+    unroll<K>([&](auto l) { bv[l] = _mm_set1_ps(TransB ? get(g.b + j + l * g.ldb) : get(g.b + l + j * g.ldb)); });
+    float* c = g.c + r0 + j * g.ldc;
+    for (i64 ii = 0; ii < rows; ii += 4) {
+      V x[K];
+      unroll<K>([&](auto l) { x[l] = vmul(_mm_load_ps(&at[l][ii]), bv[l]); });
+      V s = zero;
+      if constexpr (K >= 4)
+        s = vadd(vadd(vadd(zero, x[0]), vadd(zero, x[2])), vadd(vadd(zero, x[1]), vadd(zero, x[3])));
+      unroll<K>([&](auto l) {
+        if constexpr (K < 4 || l >= 4) s = vadd(s, x[l]);
+      });
+      const V as = vmul(alpha, s);
+      _mm_storeu_ps(c + ii, read_c ? vadd(vmul(beta, _mm_loadu_ps(c + ii)), as) : as);
+    }
+  }
+}
+
+template <bool TransB, int K>
+void short_depth_form(const args& g) {
+  constexpr i64 chunk = 128;
+  const i64 m4 = 4 * (g.m / 4);
+  for (i64 r0 = 0; r0 < m4; r0 += chunk) short_depth_chunk<TransB, K>(g, r0, std::min(chunk, m4 - r0));
+  if (m4 < g.m) dot_rows<TransB>(g, m4, g.m);
+}
+
+// The short-depth form for K = k, found among 1 .. short_depth - 1.
+template <bool TransB, int K = 1>
+void short_depth_dispatch(const args& g) {
+  if constexpr (K < short_depth) {
+    if (g.k == K) return short_depth_form<TransB, K>(g);
+    return short_depth_dispatch<TransB, K + 1>(g);
+  }
+}
+
+// The dot form for m, n, k >= 1: op(A) = A^T read down the columns of A.
+template <bool TransB>
+void dot_form(const args& g) {
+  if (g.k < short_depth) return short_depth_dispatch<TransB>(g);
+  const i64 chunk = rows_per_pass(g);
+  for (i64 r0 = 0; r0 < g.m; r0 += chunk) dot_rows<TransB>(g, r0, std::min(g.m, r0 + chunk));
+}
+
+}  // namespace
+}  // namespace vek::dgemm_scale
+
+VEK_API void vek_blas_qj_sgemm_pst(const char* transa, const char* transb, const vek_int* m, const vek_int* n,
+                                   const vek_int* k, const float* alpha, const float* a, const vek_int* lda,
+                                   const float* b, const vek_int* ldb, const float* beta, float* c,
+                                   const vek_int* ldc) {
+  using namespace vek::dgemm_scale;
+  const pst_args<float> g{*m, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc};
+  if (g.m <= 0 || g.n <= 0) return;
+  if (g.k <= 0) {
+    // Nothing to add: only beta acts, in both forms.
+    for (vek::i64 j = 0; j < g.n; ++j) beta_pass(g.m, g.beta, g.c + j * g.ldc);
+    return;
+  }
+  const bool a_as_stored = as_stored(transa), b_as_stored = as_stored(transb);
+  if (a_as_stored) {
+    if (b_as_stored) update_form<rules, false>(g);
+    else update_form<rules, true>(g);
+  } else {
+    if (b_as_stored) dot_form<false>(g);
+    else dot_form<true>(g);
+  }
+}

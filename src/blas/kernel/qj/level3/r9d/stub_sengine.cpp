@@ -1,7 +1,0 @@
-// Placeholder definitions that keep the library loadable while the real routines are written.
-// Delete a line when its routine is defined elsewhere; delete the file when it is empty.
-#include "blas/kernel/qj/level3/r9d/sgemm.h"
-#include "common/vek_types.hpp"
-
-VEK_API void vek_blas_qj_xsgemm(const char* transa, const char* transb, const vek_int* m, const vek_int* n, const vek_int* k, const float* alpha, const float* a, const vek_int* lda, const float* b, const vek_int* ldb, const float* beta, float* c, const vek_int* ldc) {  }
-VEK_API int32_t vek_blas_qj_xsgemm_par(const char* transa, const char* transb, const vek_int* m, const vek_int* n, const vek_int* k, const float* alpha, const float* a, const vek_int* lda, const float* b, const vek_int* ldb, const float* beta, float* c, const vek_int* ldc, int32_t strategy, gemm_kernel_desc* desc) { return 1; }
