@@ -603,6 +603,33 @@ TEST(SgemmKernDriver, NoRowsNoWork) {
   }
 }
 
+// k = 0 (the engine never passes it): every sum is +0.0, so C is zeroed when beta is zero and
+// gains +0.0 otherwise, in the register and the remainder rows alike, for both B layouts.
+TEST(SgemmKernDriver, EmptyDepthGivesZeroSums) {
+  vt::Rng rng(37);
+  const operands o = make_operands(13, 5, 4, rng);
+  for (set s : {set::plain, set::vyr}) {
+    const packed_a pa(s, o, 0);
+    const packed_b pb(s, o, 0);
+    const callers_b cb(o, true, 0, 0);
+    for (int layout : {2, 3})
+      for (float beta : {0.0f, 1.0f}) {
+        c_matrix c(13, 5, 13, 0, rng);
+        const std::vector<float> before = c.buf.values();
+        const i64 m = 13, n = 5, k = 0, lda = pa.L, ldb = layout == 2 ? pb.L : cb.ldb;
+        const char tb = 'N';
+        scratch work(s, 4);
+        find_driver(s)(nullptr, &tb, &m, &n, &k, nullptr, pa.buf.data(), &lda,
+                       layout == 2 ? pb.buf.data() : cb.buf.data(), &ldb, &beta, c.data(), &c.ldc, work.data(), layout);
+        for (i64 j = 0; j < n; ++j)
+          for (i64 i = 0; i < m; ++i)
+            EXPECT_BITEQ(c.at(i, j), beta == 0.0f ? 0.0f : 0.0f + before[i + j * c.ldc])
+                << set_name(s) << " layout=" << layout << " beta=" << beta;
+        EXPECT_TRUE(c.outside_intact());
+      }
+  }
+}
+
 // beta zero: a NaN already in C disappears; beta NaN: C is read and the product added to it.
 TEST(SgemmKernDriver, BetaZeroOverwritesNaNAndNaNBetaAccumulates) {
   vt::Rng rng(404);
