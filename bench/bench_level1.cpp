@@ -11,22 +11,20 @@
 // compared, so that a benchmark never times a call that computes something else.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench_common.hpp"
 #include "level1_kernels.hpp"
 #include "stream.hpp"
 #include "vek/core.h"
@@ -34,8 +32,7 @@
 namespace {
 
 using i64 = std::int64_t;
-
-constexpr const char* kOpenBlasPath = "/usr/lib/x86_64-linux-gnu/openblas-pthread/libopenblas.so.0";
+using bench::cell;
 
 struct Size {
   i64 n;
@@ -70,20 +67,6 @@ struct Pool {
   void* z = nullptr;
 } pool;
 
-// An array of the given bytes that starts offset bytes past a 2 MiB boundary.
-void* big_array(std::size_t bytes, std::size_t offset) {
-  constexpr std::size_t huge = std::size_t(2) << 20;
-  bytes = (bytes + offset + huge - 1) / huge * huge;
-  void* p = std::aligned_alloc(huge, bytes);
-  if (!p) {
-    std::fprintf(stderr, "cannot allocate %zu bytes\n", bytes);
-    std::exit(1);
-  }
-  madvise(p, bytes, MADV_HUGEPAGE);  // fewer TLB misses, alike for both sides
-  std::memset(p, 0, bytes);
-  return static_cast<char*>(p) + offset;
-}
-
 // Values in [0.5, 1.5): positive, well scaled, never special, different for each seed.
 void fill(void* p, i64 parts, bool single, std::uint32_t seed) {
   for (i64 i = 0; i < parts; ++i) {
@@ -110,8 +93,7 @@ i64 parts_of(const l1::Kernel& k, i64 n) { return n * k.elem_bytes / (k.single ?
 // ---- the peers ----
 
 struct Peers {
-  void* openblas = nullptr;
-  std::string core_name = "?";
+  bench::OpenBlas openblas;
   bool ours_loaded = false;
   std::string ours_error;
 } peers;
@@ -119,20 +101,12 @@ struct Peers {
 void open_peers() {
   peers.ours_loaded = vek_core_load(nullptr) == 0;
   if (!peers.ours_loaded) peers.ours_error = vek_core_last_error();
-
-  peers.openblas = dlopen(kOpenBlasPath, RTLD_NOW | RTLD_LOCAL);
-  if (!peers.openblas) {
-    std::fprintf(stderr, "cannot open %s: %s\n", kOpenBlasPath, dlerror());
-    return;
-  }
-  // The environment of tools/bench.sh already asks for one thread; this makes sure of it when
-  // the program is started by hand.
-  if (auto set = reinterpret_cast<void (*)(int)>(dlsym(peers.openblas, "openblas_set_num_threads"))) set(1);
-  if (auto name = reinterpret_cast<char* (*)()>(dlsym(peers.openblas, "openblas_get_corename"))) peers.core_name = name();
+  peers.openblas = bench::open_openblas();
+  if (!peers.openblas.lib) std::fprintf(stderr, "%s\n", peers.openblas.error.c_str());
 }
 
 void* ours_of(const l1::Kernel& k) { return peers.ours_loaded ? vek_core_kernel(k.ours) : nullptr; }
-void* peer_of(const l1::Kernel& k) { return peers.openblas ? dlsym(peers.openblas, k.peer) : nullptr; }
+void* peer_of(const l1::Kernel& k) { return peers.openblas.lib ? dlsym(peers.openblas.lib, k.peer) : nullptr; }
 
 // ---- agreement check ----
 
@@ -189,9 +163,7 @@ std::string check(const l1::Kernel& k, void* ours, void* peer) {
 
 constexpr const char* kRate = "GB";  // shown as GB per second
 
-void set_rate(benchmark::State& st, double bytes_per_call) {
-  st.counters[kRate] = benchmark::Counter(bytes_per_call * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
-}
+void set_rate(benchmark::State& st, double bytes_per_call) { bench::set_rate(st, kRate, bytes_per_call); }
 
 std::string kernel_name(const l1::Kernel& k, const Size& s, bool ours) {
   return std::string(k.label) + "/" + s.label + (ours ? "/ours" : "/openblas");
@@ -276,37 +248,8 @@ void register_classic() {
 
 // ---- results ----
 
-// The console reporter that also keeps, for every benchmark, the best GB/s of its repetitions
-// (the run least disturbed by the rest of the machine).
-class Collector : public benchmark::ConsoleReporter {
- public:
-  explicit Collector(OutputOptions o) : ConsoleReporter(o) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      auto c = r.counters.find(kRate);
-      if (c == r.counters.end()) continue;
-      double& best = best_[r.run_name.function_name];
-      best = std::max(best, double(c->second.value));
-    }
-  }
-  // The best GB/s of a benchmark, or a negative value when it did not run.
-  double best(const std::string& name) const {
-    auto it = best_.find(name);
-    return it == best_.end() ? -1.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> best_;
-};
-
-std::string cell(double v, const char* fmt) {
-  if (v < 0) return "-";
-  char b[32];
-  std::snprintf(b, sizeof b, fmt, v);
-  return b;
-}
+// The reporter keeps the best GB/s of every benchmark over its repetitions.
+using Collector = bench::Collector;
 
 // Paired speed ratios of ours at one size, 0 where not measured.
 struct Paired {
@@ -321,11 +264,6 @@ struct Status {
   Paired paired[std::size(kSizes)];
 };
 
-double median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
 // Ours, OpenBLAS and the STREAM-style sweep of the same pattern and bytes, called back to back,
 // one call each per round, the first turn moving round by round, so that the calls of a round
 // see the same state of a shared machine. Answers the medians over the rounds of ours' speed
@@ -335,25 +273,16 @@ Paired paired_ratios(const l1::Kernel& k, i64 n, void* ours, void* peer, int rou
   const Pair& v = prepare(parts_of(k, n), k.single);
   const i64 m = n * k.elem_bytes / 8;
   prepare(m, false);  // the sweep's doubles, filled before any timing
-  std::vector<double> vs_peer, vs_stream;
-  for (int r = 0; r < rounds; ++r) {
-    double t[3] = {};
-    for (int turn = 0; turn < 3; ++turn) {
-      const int side = (turn + r) % 3;  // 0 ours, 1 OpenBLAS, 2 the sweep
-      auto t0 = std::chrono::steady_clock::now();
-      if (side == 2) {
-        sweep(k.pattern, m);
-      } else {
-        l1::Value val = side == 0 ? k.run_ours(ours, n, v.x, v.y) : k.run_peer(peer, n, v.x, v.y);
-        benchmark::DoNotOptimize(val);
-        benchmark::ClobberMemory();
-      }
-      t[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  // Sides: 0 ours, 1 OpenBLAS, 2 the sweep.
+  const std::vector<double> r = bench::paired_ratios(3, rounds, 1, [&](int side) {
+    if (side == 2) {
+      sweep(k.pattern, m);
+    } else {
+      l1::Value val = side == 0 ? k.run_ours(ours, n, v.x, v.y) : k.run_peer(peer, n, v.x, v.y);
+      benchmark::DoNotOptimize(val);
     }
-    vs_peer.push_back(t[1] / t[0]);
-    vs_stream.push_back(t[2] / t[0]);
-  }
-  return {median(vs_peer), median(vs_stream)};
+  });
+  return {r[1], r[2]};
 }
 
 // The paired ratios at the beyond-cache sizes, for the kernels whose benchmarks both ran.
@@ -362,26 +291,23 @@ void measure_paired(const Collector& c, std::vector<Status>& status, int rounds)
     for (std::size_t j = 0; j < std::size(kSizes); ++j) {
       const l1::Kernel& k = l1::kernels[i];
       const Size& s = kSizes[j];
-      if (!s.beyond_cache || c.best(kernel_name(k, s, true)) < 0 || c.best(kernel_name(k, s, false)) < 0) continue;
+      if (!s.beyond_cache || c.rate(kernel_name(k, s, true)) < 0 || c.rate(kernel_name(k, s, false)) < 0) continue;
       status[i].paired[j] = paired_ratios(k, s.n, status[i].ours, status[i].peer, rounds);
     }
 }
 
 void print_summary(const Collector& c, const std::vector<Status>& status, int rounds) {
-  const char* coretype = std::getenv("OPENBLAS_CORETYPE");
-  const char* threads = std::getenv("OPENBLAS_NUM_THREADS");
   std::printf("\n== Level-1 kernels, one thread, unit stride, 64-byte-aligned vectors\n");
   std::printf("GB/s: compulsory bytes of one call / wall time (1 GB = 1e9 bytes), best of the repetitions.\n");
-  std::printf("OpenBLAS %s, core %s (OPENBLAS_CORETYPE=%s, OPENBLAS_NUM_THREADS=%s)\n", kOpenBlasPath,
-              peers.core_name.c_str(), coretype ? coretype : "unset", threads ? threads : "unset");
+  bench::print_openblas_line(peers.openblas);
   std::printf("Ours: %s\n", peers.ours_loaded ? vek_core_library_path() : ("not loaded: " + peers.ours_error).c_str());
   // What the processor-variant entries (zaxpy, zdotc, zscal) choose on this machine.
   const bool vyr = vek_serv_cpu_detect() == 2 && vek_serv_cpuhaskql() != 0;
   std::printf("Double-complex entries run their %s builds here (processor class %d, feature query %d).\n",
               vyr ? "_vyr" : "_wep", vek_serv_cpu_detect(), vek_serv_cpuhaskql());
   std::printf("STREAM (SSE2, ordinary stores, 128 MiB arrays): copy %s GB/s, triad %s GB/s\n",
-              cell(c.best("stream/classic-copy/16M"), "%.1f").c_str(),
-              cell(c.best("stream/classic-triad/16M"), "%.1f").c_str());
+              cell(c.rate("stream/classic-copy/16M"), "%.1f").c_str(),
+              cell(c.rate("stream/classic-triad/16M"), "%.1f").c_str());
   std::printf("ours/OpenBLAS: ratio of the two GB/s columns (each the best of its repetitions).\n");
   std::printf("paired, %% of STREAM: ours against OpenBLAS and against the STREAM-style sweep of the same\n");
   std::printf("  pattern over vectors of the same bytes, called back to back in each of %d rounds; the\n", rounds);
@@ -394,14 +320,14 @@ void print_summary(const Collector& c, const std::vector<Status>& status, int ro
     const l1::Kernel& k = l1::kernels[i];
     for (std::size_t j = 0; j < std::size(kSizes); ++j) {
       const Size& s = kSizes[j];
-      double ours = c.best(kernel_name(k, s, true));
-      double peer = c.best(kernel_name(k, s, false));
+      double ours = c.rate(kernel_name(k, s, true));
+      double peer = c.rate(kernel_name(k, s, false));
       double ratio = ours > 0 && peer > 0 ? ours / peer : -1;
       const Paired& p = status[i].paired[j];
       double paired = p.peer > 0 ? p.peer : -1;
       double share = p.stream > 0 ? 100.0 * p.stream : -1;
       const i64 vbytes = s.n * k.elem_bytes;
-      double ref = s.beyond_cache ? c.best(stream_name(k.pattern, vbytes)) : -1;
+      double ref = s.beyond_cache ? c.rate(stream_name(k.pattern, vbytes)) : -1;
       std::string flags;
       if (paired > 0 && paired < 0.95) flags += '<';
       if (share > 0 && share < 90) flags += '!';
@@ -448,9 +374,9 @@ int main(int argc, char** argv) {
   const auto floats = std::size_t(longest * kMaxElemBytes / 2);
   // x on a 2 MiB boundary, y and z 64-byte aligned but at other offsets within a page, so that
   // element i of one array and of another do not share their low address bits.
-  pool.doubles = {big_array(doubles, 0), big_array(doubles, kSecondOffset)};
-  pool.floats = {big_array(floats, 0), big_array(floats, kSecondOffset)};
-  pool.z = big_array(std::size_t(kClassicDoubles * 8), 2 * kSecondOffset);
+  pool.doubles = {bench::huge_array(doubles, 0), bench::huge_array(doubles, kSecondOffset)};
+  pool.floats = {bench::huge_array(floats, 0), bench::huge_array(floats, kSecondOffset)};
+  pool.z = bench::huge_array(std::size_t(kClassicDoubles * 8), 2 * kSecondOffset);
 
   // The yardsticks first: the classic STREAM pair, then one sweep per pattern and vector size
   // that a beyond-cache kernel benchmark needs.
@@ -467,8 +393,7 @@ int main(int argc, char** argv) {
       if (status[i].peer) register_kernel(l1::kernels[i], s, false, status[i].peer);
     }
 
-  Collector reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                           : benchmark::ConsoleReporter::OO_Tabular);
+  Collector reporter(Collector::options_for(STDOUT_FILENO), kRate);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   constexpr int kRounds = 51;
   measure_paired(reporter, status, kRounds);
