@@ -16,6 +16,7 @@
 
 #include "common/gemm_desc.h"
 #include "common/serv.h"
+#include "common/gemm_common.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::gemm_desc {
@@ -104,15 +105,7 @@ inline void num_kernels(i32* count) { *count = kernel_count; }
 // The kernel set a rule is written for.
 enum class kernel_set { plain, vyr };
 
-// x raised to q: the smallest multiple of q that is not below x (x itself when q divides it).
-// Division truncates toward zero, so a negative x that q does not divide rounds toward zero,
-// which is the multiple just above it. A step of 0 (a descriptor nothing was loaded into) leaves
-// x as it is instead of dividing by zero.
-constexpr i64 raise_to(i64 x, i64 q) {
-  if (q <= 0) return x;
-  const i64 whole = x / q;
-  return (x % q > 0) ? (whole + 1) * q : whole * q;
-}
+using vek::raise_to;
 
 // Block limits that differ between the value types.
 struct block_limits {

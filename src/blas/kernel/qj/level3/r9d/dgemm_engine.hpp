@@ -29,19 +29,16 @@
 
 #include "common/gemm_desc.h"
 #include "common/serv.h"
+#include "common/gemm_common.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::gemm_engine {
 
-// 'N' and 'n' mean the operand as stored; every other character means its transpose. Clearing
-// bit 0x20 folds 'n' onto 'N' and moves no other character there.
-inline bool as_stored(const char* trans) { return (*trans & ~0x20) == 'N'; }
+using vek::as_stored;
 
 inline i64 min(i64 x, i64 y) { return x < y ? x : y; }
 
-// x (not negative) raised to q: the smallest multiple of q that is not below x. A step that is
-// not positive leaves x as it is.
-inline i64 raise_to(i64 x, i64 q) { return q > 0 ? (x + q - 1) / q * q : x; }
+using vek::raise_to;
 
 // The thirteen GEMM arguments as received, all by address.
 template <class T>

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
+#include "common/gemm_common.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::dgemm_kern {
@@ -26,9 +27,7 @@ namespace vek::dgemm_kern {
 // accumulators are registers rather than an array in memory.
 #define DGEMM_KERN_UNROLL _Pragma("GCC unroll 4")
 
-// 'N' and 'n' mean B as stored (by columns); every other letter the core passes ('T', 't', 'C',
-// 'c') means B stored transposed. Clearing bit 0x20 folds the lower case onto the upper.
-DGEMM_KERN_INLINE bool as_stored(const char* trans) { return (*trans & ~0x20) == 'N'; }
+using vek::as_stored;
 
 // The drivers test beta for zero only: +0.0 and -0.0 are zero, a NaN is not.
 DGEMM_KERN_INLINE bool is_zero(const double* beta) { return *beta == 0.0; }
@@ -41,8 +40,7 @@ DGEMM_KERN_INLINE bool columns_aligned(const T* c, i64 ldc) {
   return reinterpret_cast<std::uintptr_t>(c) % 16 == 0 && (ldc * i64{sizeof(T)}) % 16 == 0;
 }
 
-// The depth raised to the next multiple of 4: the depth of every packed panel.
-constexpr i64 round_up4(i64 k) { return (k + 3) & ~i64{3}; }
+using vek::round_up4;
 
 // Scalar access that assumes nothing about alignment (the caller's B may even lie off an 8-byte
 // boundary for the remainder kernels).

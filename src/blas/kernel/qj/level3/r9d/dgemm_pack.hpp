@@ -34,6 +34,7 @@
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "common/gemm_desc.h"
+#include "common/gemm_common.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::dgemm_pack {
@@ -42,13 +43,11 @@ namespace vek::dgemm_pack {
 
 // ---- option characters and counts ----
 
-// 'N' and 'n' mean the operand as stored; clearing bit 0x20 folds the lower case onto the upper.
-DGEMM_PACK_INLINE bool as_stored(const char* trans) { return (*trans & ~0x20) == 'N'; }
+using vek::as_stored;
 // The external entries tell 'T' (plain transpose) from every other letter (conjugate transpose).
 DGEMM_PACK_INLINE bool plain_transpose(const char* trans) { return (*trans & ~0x20) == 'T'; }
 
-// The depth raised to the next multiple of 4: the depth of every panel.
-constexpr i64 round_up4(i64 k) { return (k + 3) & ~i64{3}; }
+using vek::round_up4;
 
 DGEMM_PACK_INLINE std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 DGEMM_PACK_INLINE bool aligned16(const void* p) { return (address(p) & 15) == 0; }

@@ -29,6 +29,7 @@
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
+#include "common/gemm_common.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::dgemm_scale {
@@ -41,9 +42,7 @@ using dgemm_pack::simd;
 using dgemm_pack::vadd;
 using dgemm_pack::vmul;
 
-// 'N' and 'n' mean the operand as stored; every other character means it transposed (for real
-// data 'C' is the transpose). Clearing bit 0x20 folds the lower case onto the upper.
-DGEMM_SCALE_INLINE bool as_stored(const char* trans) { return (*trans & ~0x20) == 'N'; }
+using vek::as_stored;
 
 // Scalar access that assumes nothing about alignment: the operands may even lie off their
 // element grid, and a misaligned element must never be dereferenced as such.
