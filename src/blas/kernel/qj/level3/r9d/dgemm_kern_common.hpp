@@ -17,6 +17,7 @@
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "common/gemm_common.hpp"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::dgemm_kern {
@@ -42,14 +43,8 @@ DGEMM_KERN_INLINE bool columns_aligned(const T* c, i64 ldc) {
 
 using vek::round_up4;
 
-// Scalar access that assumes nothing about alignment (the caller's B may even lie off an 8-byte
-// boundary for the remainder kernels).
-DGEMM_KERN_INLINE double get(const double* p) {
-  double v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-DGEMM_KERN_INLINE void put(double* p, double v) { std::memcpy(p, &v, sizeof v); }
+// Scalar elements move through vek::load and vek::store (common/unaligned.hpp): the operands may
+// lie off their element grid, and a misaligned element is never dereferenced as such.
 
 // A hint only: the address may lie past the end of the data (nothing is read from it), so it is
 // formed as an integer.

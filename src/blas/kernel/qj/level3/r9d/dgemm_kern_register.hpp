@@ -210,10 +210,10 @@ inline void copy_slice(const double* b, i64 rs, i64 cs, i64 k, i64 kpad, double*
   }
   if (rs == 1) {
     for (int j = 0; j < NC; ++j)
-      for (i64 r = r0; r < k; ++r) place(r, j, get(b + r + j * cs));
+      for (i64 r = r0; r < k; ++r) place(r, j, vek::load(b + r + j * cs));
   } else {
     for (i64 r = r0; r < k; ++r)
-      for (int j = 0; j < NC; ++j) place(r, j, get(b + r * rs + j * cs));
+      for (int j = 0; j < NC; ++j) place(r, j, vek::load(b + r * rs + j * cs));
   }
   for (i64 r = 0; r < k; ++r)
     for (int j = NC; j < W; ++j) place(r, j, 0.0);

@@ -40,12 +40,12 @@ template <b_form F>
 struct b_slice {
   const double* base;
   i64 ls, cs;
-  DGEMM_KERN_INLINE double at(i64 l, i64 q) const { return get(base + l * ls + q * cs); }
+  DGEMM_KERN_INLINE double at(i64 l, i64 q) const { return vek::load(base + l * ls + q * cs); }
   // (B(l, q), B(l+1, q)).
   DGEMM_KERN_INLINE __m128d pair(i64 l, i64 q) const {
     const double* p = base + l * ls + q * cs;
     if constexpr (F == b_form::columns) return _mm_loadu_pd(p);
-    return _mm_set_pd(get(p + ls), get(p));
+    return _mm_set_pd(vek::load(p + ls), vek::load(p));
   }
   // The pairs of columns 0 .. 3 at steps l and l+1. Packed and transposed B hold the four columns
   // of a step side by side (cs = 1): two 16-byte loads per step and lane moves.
@@ -186,7 +186,7 @@ inline void column_sums(const double* a, const b_slice<F>& b, i64 k, i64 p, doub
 
 // ---- the kernel ----
 
-DGEMM_KERN_INLINE void write_c(double* p, double s, bool beta_zero) { put(p, beta_zero ? s : s + get(p)); }
+DGEMM_KERN_INLINE void write_c(double* p, double s, bool beta_zero) { vek::store(p, beta_zero ? s : s + vek::load(p)); }
 
 template <class Set, int Rows, b_form F>
 inline void remainder_rows(i64 n, i64 k, const double* a, const double* b, i64 ldb, bool beta_zero, double* c,

@@ -35,6 +35,7 @@
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "common/gemm_desc.h"
 #include "common/gemm_common.hpp"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::dgemm_pack {
@@ -54,17 +55,8 @@ DGEMM_PACK_INLINE bool aligned16(const void* p) { return (address(p) & 15) == 0;
 
 // ---- element moves ----
 
-// Scalar access that assumes nothing about alignment.
-template <class T>
-DGEMM_PACK_INLINE T get(const T* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <class T>
-DGEMM_PACK_INLINE void put(T* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
+// Scalar elements move through vek::load and vek::store (common/unaligned.hpp): the operands may
+// lie off their element grid, and a misaligned element is never dereferenced as such.
 
 template <bool Aligned>
 DGEMM_PACK_INLINE __m128d load2(const double* p) {
@@ -111,7 +103,7 @@ struct simd<double> {
   // The vector (x[0], x[1]).
   static DGEMM_PACK_INLINE V make(const double* x) { return _mm_set_pd(x[1], x[0]); }
   // Lanes 0 .. count-1 of v (count < n) at p.
-  static DGEMM_PACK_INLINE void store_head(double* p, V v, int /*count = 1*/) { put(p, _mm_cvtsd_f64(v)); }
+  static DGEMM_PACK_INLINE void store_head(double* p, V v, int /*count = 1*/) { vek::store(p, _mm_cvtsd_f64(v)); }
   // The lanes whose bit is set in Keep; +0.0 in the others.
   template <unsigned Keep>
   static DGEMM_PACK_INLINE V keep(V v) {
@@ -171,11 +163,11 @@ struct simd<float> {
   // Lanes 0 .. count-1 (1 to 3): a 4-byte, an 8-byte, or an 8-byte and a 4-byte store.
   static DGEMM_PACK_INLINE void store_head(float* p, V v, int count) {
     if (count == 1) {
-      put(p, _mm_cvtss_f32(v));
+      vek::store(p, _mm_cvtss_f32(v));
       return;
     }
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
-    if (count == 3) put(p + 2, _mm_cvtss_f32(_mm_movehl_ps(v, v)));
+    if (count == 3) vek::store(p + 2, _mm_cvtss_f32(_mm_movehl_ps(v, v)));
   }
   template <unsigned Keep>
   static DGEMM_PACK_INLINE V keep(V v) {
@@ -406,7 +398,7 @@ inline void real_panel(i64 k, const T* s, i64 ld, T* d, Values values) {
       #pragma GCC unroll 4
       for (int j = 0; j < n; ++j) {
         const int r = source_lane<Shape>(g * n + j);
-        x[j] = r < Real ? get(s + l * step_ld + r * row_ld) : T(0);
+        x[j] = r < Real ? vek::load(s + l * step_ld + r * row_ld) : T(0);
       }
       v[g] = values(S::make(x));
     }
@@ -427,7 +419,7 @@ inline void real_panel(i64 k, const T* s, i64 ld, T* d, Values values) {
         } else if (g * n < Real) {
           T x[n];
           #pragma GCC unroll 4
-          for (int j = 0; j < n; ++j) x[j] = g * n + j < Real ? get(p + g * n + j) : T(0);
+          for (int j = 0; j < n; ++j) x[j] = g * n + j < Real ? vek::load(p + g * n + j) : T(0);
           v[g] = values(S::make(x));
         } else {
           v[g] = S::zero();

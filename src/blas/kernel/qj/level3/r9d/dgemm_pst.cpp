@@ -115,8 +115,8 @@ DGEMM_SCALE_INLINE void tn_block(const gemm_args& g, i64 i, i64 j, const double*
   // The two lanes of term l of pair q.
   auto terms = [&](auto q, i64 l) __attribute__((always_inline)) {
     constexpr int a0 = P::ia(q, 0), a1 = P::ia(q, 1), b0 = P::ib(q, 0), b1 = P::ib(q, 1);
-    const __m128d av = a0 == a1 ? _mm_set1_pd(get(ac[a0] + l)) : load_pair(ac[a0] + l, ac[a1] + l);
-    const __m128d bv = b0 == b1 ? _mm_set1_pd(get(bc[b0] + l)) : load_pair(bc[b0] + l, bc[b1] + l);
+    const __m128d av = a0 == a1 ? _mm_set1_pd(vek::load(ac[a0] + l)) : load_pair(ac[a0] + l, ac[a1] + l);
+    const __m128d bv = b0 == b1 ? _mm_set1_pd(vek::load(bc[b0] + l)) : load_pair(bc[b0] + l, bc[b1] + l);
     return mul(av, bv);
   };
 
@@ -133,7 +133,7 @@ DGEMM_SCALE_INLINE void tn_block(const gemm_args& g, i64 i, i64 j, const double*
       unroll<NB>([&](auto ib) {
         unroll<4>([&](auto h) { v[ia][ib][h] = _mm_setzero_pd(); });
         // The peeled first term joins P0, which starts at +0.0.
-        if (p != 0) v[ia][ib][0] = _mm_set_sd(0.0 + get(ac[ia]) * get(bc[ib]));
+        if (p != 0) v[ia][ib][0] = _mm_set_sd(0.0 + vek::load(ac[ia]) * vek::load(bc[ib]));
       });
     });
     // Whole steps: term l goes to P((l - p) mod W), i.e. pair h of the step to v[h mod (W/2)].
@@ -168,7 +168,7 @@ DGEMM_SCALE_INLINE void tn_block(const gemm_args& g, i64 i, i64 j, const double*
     double* c0 = g.c + (i + a0) + (j + b0) * g.ldc;
     double* c1 = g.c + (i + a1) + (j + b1) * g.ldc;
     if constexpr (P::single) {
-      put(c0, _mm_cvtsd_f64(dot_result(g, _mm_set_sd(g.beta == 0.0 ? 0.0 : get(c0)), s[q])));
+      vek::store(c0, _mm_cvtsd_f64(dot_result(g, _mm_set_sd(g.beta == 0.0 ? 0.0 : vek::load(c0)), s[q])));
     } else if constexpr (P::by_rows) {
       const __m128d old_c = g.beta == 0.0 ? _mm_setzero_pd() : _mm_loadu_pd(c0);
       _mm_storeu_pd(c0, dot_result(g, old_c, s[q]));
@@ -284,7 +284,7 @@ DGEMM_SCALE_INLINE void tt_pair_rows(const gemm_args& g, i64 i, i64 j) {
     prefetch(bj, 8 + l * ldb);  // the line of the pairs to come (a hint; nothing is read there)
     const __m128d bv = _mm_loadu_pd(bj + l * ldb);
     products<R> x;
-    unroll<R>([&](auto r) { x.v[r] = mul(_mm_set1_pd(get(a + r * lda + l)), bv); });
+    unroll<R>([&](auto r) { x.v[r] = mul(_mm_set1_pd(vek::load(a + r * lda + l)), bv); });
     return x;
   });
   unroll<R>([&](auto r) {
@@ -304,14 +304,14 @@ DGEMM_SCALE_INLINE void tt_lone_rows(const gemm_args& g, i64 i, i64 j) {
   const double* bj = g.b + j;
   const i64 ldb = g.ldb;
   const products<1> s = tt_lanes<8, 4, 1>(g.k, [&](i64 l) __attribute__((always_inline)) {
-    return products<1>{{mul(load_pair(a0 + l, a1 + l), _mm_set1_pd(get(bj + l * ldb)))}};
+    return products<1>{{mul(load_pair(a0 + l, a1 + l), _mm_set1_pd(vek::load(bj + l * ldb)))}};
   });
   double* c0 = g.c + i + j * g.ldc;
   if constexpr (R == 2) {
     const __m128d old_c = g.beta == 0.0 ? _mm_setzero_pd() : _mm_loadu_pd(c0);
     _mm_storeu_pd(c0, dot_result(g, old_c, s.v[0]));
   } else {
-    put(c0, _mm_cvtsd_f64(dot_result(g, _mm_set_sd(g.beta == 0.0 ? 0.0 : get(c0)), s.v[0])));
+    vek::store(c0, _mm_cvtsd_f64(dot_result(g, _mm_set_sd(g.beta == 0.0 ? 0.0 : vek::load(c0)), s.v[0])));
   }
 }
 

@@ -30,6 +30,7 @@
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
 #include "common/gemm_common.hpp"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::dgemm_scale {
@@ -44,18 +45,8 @@ using dgemm_pack::vmul;
 
 using vek::as_stored;
 
-// Scalar access that assumes nothing about alignment: the operands may even lie off their
-// element grid, and a misaligned element must never be dereferenced as such.
-template <class T>
-DGEMM_SCALE_INLINE T get(const T* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <class T>
-DGEMM_SCALE_INLINE void put(T* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
+// Scalar elements move through vek::load and vek::store (common/unaligned.hpp): the operands may
+// lie off their element grid, and a misaligned element is never dereferenced as such.
 
 // Position of an address within its 16-byte line: 0 on a boundary, a multiple of the element size
 // inside the line, anything else when the address is off the element grid.
@@ -91,23 +82,23 @@ DGEMM_SCALE_INLINE __m128d load_pair(const double* p0, const double* p1) {
 }
 DGEMM_SCALE_INLINE double lane1(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 DGEMM_SCALE_INLINE void store_pair(double* p0, double* p1, __m128d v) {
-  put(p0, _mm_cvtsd_f64(v));
-  put(p1, lane1(v));
+  vek::store(p0, _mm_cvtsd_f64(v));
+  vek::store(p1, lane1(v));
 }
 
 // A vector whose lane h is p[h*stride], and back.
 DGEMM_SCALE_INLINE __m128d gather(const double* p, i64 stride) { return load_pair(p, p + stride); }
 DGEMM_SCALE_INLINE __m128 gather(const float* p, i64 stride) {
-  const __m128 lo = _mm_unpacklo_ps(_mm_set_ss(get(p)), _mm_set_ss(get(p + stride)));
-  const __m128 hi = _mm_unpacklo_ps(_mm_set_ss(get(p + 2 * stride)), _mm_set_ss(get(p + 3 * stride)));
+  const __m128 lo = _mm_unpacklo_ps(_mm_set_ss(vek::load(p)), _mm_set_ss(vek::load(p + stride)));
+  const __m128 hi = _mm_unpacklo_ps(_mm_set_ss(vek::load(p + 2 * stride)), _mm_set_ss(vek::load(p + 3 * stride)));
   return _mm_movelh_ps(lo, hi);
 }
 DGEMM_SCALE_INLINE void scatter(double* p, i64 stride, __m128d v) { store_pair(p, p + stride, v); }
 DGEMM_SCALE_INLINE void scatter(float* p, i64 stride, __m128 v) {
-  put(p, _mm_cvtss_f32(v));
-  put(p + stride, _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))));
-  put(p + 2 * stride, _mm_cvtss_f32(_mm_movehl_ps(v, v)));
-  put(p + 3 * stride, _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))));
+  vek::store(p, _mm_cvtss_f32(v));
+  vek::store(p + stride, _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))));
+  vek::store(p + 2 * stride, _mm_cvtss_f32(_mm_movehl_ps(v, v)));
+  vek::store(p + 3 * stride, _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))));
 }
 
 // ---- the beta pass over one column ----
@@ -130,7 +121,7 @@ DGEMM_SCALE_INLINE void scale_rows(i64 m, T beta, T* c) {
   }
   for (; i + lanes <= m; i += lanes)
     S::template store<Aligned>(c + i, Zero ? zero : vmul(bv, S::template load<Aligned>(c + i)));
-  for (; i < m; ++i) put(c + i, Zero ? T(0) : beta * get(c + i));
+  for (; i < m; ++i) vek::store(c + i, Zero ? T(0) : beta * vek::load(c + i));
 }
 
 // One column of m >= 0 rows: the rows before the first 16-byte boundary are peeled one at a time,
@@ -139,7 +130,7 @@ DGEMM_SCALE_INLINE void scale_rows(i64 m, T beta, T* c) {
 template <class T, bool Zero>
 inline void scale_column(i64 m, T beta, T* c) {
   const i64 peel = std::min(m, elements_to_boundary(c));
-  for (i64 i = 0; i < peel; ++i) put(c + i, Zero ? T(0) : beta * get(c + i));
+  for (i64 i = 0; i < peel; ++i) vek::store(c + i, Zero ? T(0) : beta * vek::load(c + i));
   c += peel;
   m -= peel;
   if (m <= 0) return;
@@ -190,7 +181,7 @@ enum class peel_order { sequential, grouped };
 // b(l, j): B(l, j) as stored, B(j, l) when B is transposed.
 template <bool TransB, class T>
 DGEMM_SCALE_INLINE T b_at(const pst_args<T>& g, i64 l, i64 j) {
-  return TransB ? get(g.b + j + l * g.ldb) : get(g.b + l + j * g.ldb);
+  return TransB ? vek::load(g.b + j + l * g.ldb) : vek::load(g.b + l + j * g.ldb);
 }
 
 // The multipliers of one step of L inner indices for NC columns: t(l, c) = alpha*b(l0 + l, j + c),
@@ -218,9 +209,9 @@ DGEMM_SCALE_INLINE multipliers<T, L, NC> form_multipliers(const pst_args<T>& g, 
 template <class T, int L, int NC>
 DGEMM_SCALE_INLINE void update_row(const multipliers<T, L, NC>& t, const T* a, i64 lda, T* const (&cc)[NC], i64 i) {
   unroll<NC>([&](auto c) {
-    T x = get(cc[c] + i);
-    unroll<L>([&](auto l) { x = x + t.s[l][c] * get(a + i + l * lda); });
-    put(cc[c] + i, x);
+    T x = vek::load(cc[c] + i);
+    unroll<L>([&](auto l) { x = x + t.s[l][c] * vek::load(a + i + l * lda); });
+    vek::store(cc[c] + i, x);
   });
 }
 
@@ -229,10 +220,10 @@ DGEMM_SCALE_INLINE void update_row(const multipliers<T, L, NC>& t, const T* a, i
 template <class T>
 DGEMM_SCALE_INLINE void update_row_grouped(const multipliers<T, 8, 1>& t, const T* a, i64 lda, T* c) {
   T p[8];
-  unroll<8>([&](auto l) { p[l] = t.s[l][0] * get(a + l * lda); });
-  const T head = (((get(c) + p[0]) + p[1]) + p[2]) + p[3];
+  unroll<8>([&](auto l) { p[l] = t.s[l][0] * vek::load(a + l * lda); });
+  const T head = (((vek::load(c) + p[0]) + p[1]) + p[2]) + p[3];
   const T tail = ((p[4] + p[5]) + p[6]) + p[7];
-  put(c, head + tail);
+  vek::store(c, head + tail);
 }
 
 // Rows i, i+1, ... in blocks of R (R/lanes vectors per column), while a whole block fits below
@@ -352,7 +343,7 @@ template <bool TransB, int R, int NV, class T>
     unroll<NV>([&](auto q) { t[q] = vmul(alpha, bv[q]); });
     const T* al = g.a + l * lda;
     unroll<R>([&](auto i) {
-      const V av = S::set1(get(al + i));
+      const V av = S::set1(vek::load(al + i));
       unroll<NV>([&](auto q) { x[i][q] = vadd(x[i][q], vmul(t[q], av)); });
     });
   };

@@ -85,7 +85,7 @@ DGEMM_SCALE_INLINE void dot_block(const args& g, i64 i, i64 j) {
 
   // b(l, j + ib): down column j + ib of B, or across row l of B.
   auto b_at = [&](i64 l, int ib) __attribute__((always_inline)) {
-    return TransB ? get(g.b + (j + ib) + l * ldb) : get(g.b + l + (j + ib) * ldb);
+    return TransB ? vek::load(g.b + (j + ib) + l * ldb) : vek::load(g.b + l + (j + ib) * ldb);
   };
 
   // The partial sums: lane r of acc[q] is P(r) of sum q.
@@ -130,7 +130,7 @@ DGEMM_SCALE_INLINE void dot_block(const args& g, i64 i, i64 j) {
         av = gather(ac[P::ia(q0)] + l, lda);
         bv = _mm_set1_ps(b_at(l, P::ib(q0)));
       } else {
-        auto a_lane = [&](auto h) { return P::used(q0 + h) ? get(ac[P::ia(q0 + h)] + l) : 0.0f; };
+        auto a_lane = [&](auto h) { return P::used(q0 + h) ? vek::load(ac[P::ia(q0 + h)] + l) : 0.0f; };
         auto b_lane = [&](auto h) { return P::used(q0 + h) ? b_at(l, P::ib(q0 + h)) : 0.0f; };
         av = _mm_setr_ps(a_lane(std::integral_constant<int, 0>{}), a_lane(std::integral_constant<int, 1>{}),
                          a_lane(std::integral_constant<int, 2>{}), a_lane(std::integral_constant<int, 3>{}));
@@ -165,10 +165,10 @@ DGEMM_SCALE_INLINE void dot_block(const args& g, i64 i, i64 j) {
     } else {
       // One row: the sums of its NB columns, ldc apart.
       V old = _mm_setzero_ps();
-      if (read_c) old = NB == 2 ? _mm_setr_ps(get(c0), get(c0 + ldc), 0.0f, 0.0f) : _mm_set_ss(get(c0));
+      if (read_c) old = NB == 2 ? _mm_setr_ps(vek::load(c0), vek::load(c0 + ldc), 0.0f, 0.0f) : _mm_set_ss(vek::load(c0));
       const V r = read_c ? vadd(vmul(beta, old), as) : as;
-      put(c0, _mm_cvtss_f32(r));
-      if constexpr (NB == 2) put(c0 + ldc, lane<1>(r));
+      vek::store(c0, _mm_cvtss_f32(r));
+      if constexpr (NB == 2) vek::store(c0 + ldc, lane<1>(r));
     }
   });
 }
@@ -224,13 +224,13 @@ template <bool TransB, int K>
   alignas(16) float at[K][max_rows];  // at[l][ii] = op(A)(r0 + ii, l)
   for (i64 ii = 0; ii < rows; ++ii) {
     const float* row = g.a + (r0 + ii) * g.lda;
-    unroll<K>([&](auto l) { at[l][ii] = get(row + l); });
+    unroll<K>([&](auto l) { at[l][ii] = vek::load(row + l); });
   }
   const bool read_c = g.beta != 0.0f;
   const V alpha = _mm_set1_ps(g.alpha), beta = _mm_set1_ps(g.beta), zero = _mm_setzero_ps();
   for (i64 j = 0; j < g.n; ++j) {
     V bv[K];
-    unroll<K>([&](auto l) { bv[l] = _mm_set1_ps(TransB ? get(g.b + j + l * g.ldb) : get(g.b + l + j * g.ldb)); });
+    unroll<K>([&](auto l) { bv[l] = _mm_set1_ps(TransB ? vek::load(g.b + j + l * g.ldb) : vek::load(g.b + l + j * g.ldb)); });
     float* c = g.c + r0 + j * g.ldc;
     for (i64 ii = 0; ii < rows; ii += 4) {
       V x[K];
