@@ -235,7 +235,9 @@ inline std::uint64_t alignment_of(i64 shift_field) {
 // alignment. The handle is null first of all; 1 for code 103 or a code outside 100 to 106. When
 // the core has no block the handle stays null, the set's buffer addresses become null (no stale
 // address survives) and the answer is no_block; else 0.
-inline i32 carve_buffers(i32 code, void** handle, gemm_kernel_desc* d) {
+// gap_104 bytes are left free between the scratch buffer and B under code 104 (the complex sets
+// keep 256 there; the real sets none).
+inline i32 carve_buffers(i32 code, void** handle, gemm_kernel_desc* d, std::uint64_t gap_104 = 0) {
   *handle = nullptr;
   buffer_set set{};
   if (code == GEMM_BUFS_A_B || !buffers_of(code, &set)) return 1;
@@ -252,7 +254,8 @@ inline i32 carve_buffers(i32 code, void** handle, gemm_kernel_desc* d) {
       {set.b, &d->b_buf, static_cast<std::uint64_t>(d->b_bytes), alignment_of(d->b_align_shift)},
   };
 
-  std::uint64_t total = 0;
+  const std::uint64_t gap = code == GEMM_BUFS_SCRATCH_B ? gap_104 : 0;
+  std::uint64_t total = gap;
   for (const piece& p : pieces)
     if (p.used) total += p.bytes + 2 * p.align;
 
@@ -269,6 +272,7 @@ inline i32 carve_buffers(i32 code, void** handle, gemm_kernel_desc* d) {
   std::uint64_t next = 0;  // offset of the first byte after the buffers placed so far
   for (const piece& p : pieces) {
     if (!p.used) continue;
+    if (p.address == &d->b_buf) next += gap;
     const std::uint64_t at = base + next;
     const std::uint64_t start = next + (p.align - at % p.align) % p.align;
     *p.address = static_cast<char*>(block) + start;
@@ -294,5 +298,87 @@ i32 loop_strategy(const i64* n, const i64* k, const gemm_kernel_desc* d) {
       std::uint64_t{ElemBytes} * static_cast<std::uint64_t>(cols) * static_cast<std::uint64_t>(depth);
   return bytes > (std::uint64_t{4} << 20) ? GEMM_STRATEGY_2 : GEMM_STRATEGY_4;
 }
+
+// ---- the complex sets ----
+// The complex kernel sets share zeroing, loading, presetting, the buffer sizes and the carving
+// above; their block-size rules, the 256-byte gap of code 104, the fixed loop strategy and the
+// answers of the extended packers are their own.
+
+// Block limits of one complex type.
+struct complex_limits {
+  i64 kb_wide;        // plain depth block for depths it divides and the fallback (256 / 224)
+  i64 half_lo;        // plain: depths half_lo .. 2*half_lo - 3 take half of k (257 / 225)
+  i64 a_elems;        // plain: elements of one packed A block at most
+  i64 nb_plain;       // plain: columns of a block at most
+  i64 mb_small_cache; // vyr: rows of a block with a cache of at most 3 MiB
+  i64 mb_large_cache; // vyr: rows of a block otherwise
+  i64 nb_vyr;         // vyr: columns of a block at most
+};
+
+// Plain depth block of depth k: kb_wide when it divides k, else 128 when 128 does, half of k
+// (raised to kr) between half_lo and 2*half_lo - 3, kb_wide otherwise.
+constexpr i64 complex_plain_depth(const complex_limits& lim, i64 k, i64 kr) {
+  if (k % lim.kb_wide == 0) return lim.kb_wide;
+  if (k % 128 == 0) return 128;
+  if (k >= lim.half_lo && k <= 2 * lim.half_lo - 3) return raise_to(k / 2, kr);
+  return lim.kb_wide;
+}
+
+// Plain sets: fills kb, mb and nb, in this order, each only when it is 0. The row block keeps
+// one packed A block of mb rows by the depth within a_elems elements, the depth being k raised
+// to kr and limited by a kb chosen here (a preset kb does not limit it). The row block is at
+// least one register block, also when the depth alone exceeds the limit, and a depth below one
+// step counts as one step.
+inline void complex_plain_blocks(const complex_limits& lim, const i64* m, const i64* n, const i64* k,
+                                 gemm_kernel_desc* d) {
+  const i64 mr = d->mr > 0 ? d->mr : 1;
+  i64 kk = raise_to(*k, d->kr);
+  if (d->kb == 0) {
+    d->kb = complex_plain_depth(lim, *k, d->kr);
+    if (kk > d->kb) kk = d->kb;
+  }
+  if (kk < 1) kk = 1;
+  if (d->mb == 0) {
+    const i64 q = lim.a_elems / kk / mr;
+    i64 mb = *m > mr ? *m : mr;
+    if (mb > q * mr) mb = q * mr;
+    d->mb = mb < mr ? mr : mb;
+  }
+  if (d->nb == 0) {
+    const i64 nb = *n > d->nr ? *n : d->nr;
+    d->nb = nb > lim.nb_plain ? lim.nb_plain : nb;
+  }
+}
+
+// vyr sets: depth blocks of all of k up to 255 (raised to kr, at least 128), 128 up to 1024,
+// 256 beyond; the row block by the cache the core reports; whole B panels of columns.
+inline void complex_vyr_blocks(const complex_limits& lim, const i64* n, const i64* k, gemm_kernel_desc* d) {
+  if (d->kb == 0) {
+    const i64 kv = *k;
+    if (kv < 256) {
+      const i64 kb = raise_to(kv, d->kr);
+      d->kb = kb < 128 ? 128 : kb;
+    } else {
+      d->kb = kv <= 1024 ? 128 : 256;
+    }
+  }
+  if (d->mb == 0) d->mb = rows_by_cache({0, lim.mb_small_cache, lim.mb_large_cache, lim.nb_vyr});
+  if (d->nb == 0) {
+    i64 nb = *n > d->nr ? *n : d->nr;
+    if (nb > lim.nb_vyr) nb = lim.nb_vyr;
+    d->nb = raise_to(nb, d->nr);
+  }
+}
+
+// The complex work block: carved like the real ones with 256 bytes between scratch and B under
+// code 104. A failed allocation is reported through the null handle only.
+inline constexpr std::uint64_t complex_gap_104 = 256;
+inline i32 complex_carve_buffers(i32 code, void** handle, gemm_kernel_desc* d) {
+  const i32 r = carve_buffers(code, handle, d, complex_gap_104);
+  return r == no_block ? 0 : r;
+}
+
+// The complex extended packers pack nothing: they know the op codes 256 and 4096 and no other.
+constexpr i32 complex_ext_answer(i32 op) { return op == EXT_OP_SPLIT3 || op == EXT_OP_MIXED ? 0 : 1; }
 
 }  // namespace vek::gemm_desc

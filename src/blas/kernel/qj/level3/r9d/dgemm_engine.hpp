@@ -20,6 +20,12 @@
 //                                           row r inside an A panel, the width of a B panel that
 //                                           holds the last rc < nr columns
 //
+// A complex rules record (complex_values = true) also brings `arith`, the scalar operations on its
+// element type (see real_arith), and changes four things: the conjugate transpose is an op of its
+// own (the descriptor's 'C' packers), strategies 4 and 16 are refused (the complex kernels read B
+// only packed), strategy 128 scales C before the product like the others, and strategy 64 always
+// adds the product to C (its kernels add whatever beta they are handed).
+//
 // Alpha enters through the packing of A (or through the caller's packed operands); beta is
 // applied to C once before the product, except in strategy 64, which hands the caller's beta to
 // the micro-kernel, and strategy 128, which leaves a beta of zero to the first depth block.
@@ -37,6 +43,42 @@ namespace vek::gemm_engine {
 using vek::as_stored;
 
 inline i64 min(i64 x, i64 y) { return x < y ? x : y; }
+
+// The option letter asks for the conjugate transpose: neither N nor T in either case.
+inline bool conjugated(const char* trans) {
+  const char up = static_cast<char>(*trans & ~0x20);
+  return up != 'N' && up != 'T';
+}
+
+// Scalar operations of the engine on a real element type.
+template <class T>
+struct real_arith {
+  static constexpr T zero() { return T(0); }
+  static constexpr T one() { return T(1); }
+  static bool is_zero(const T& x) { return x == T(0); }
+  static bool is_one(const T& x) { return x == T(1); }
+  static T conj(const T& x) { return x; }
+  // alpha times an element of op(A), as the A packers form it.
+  static T scaled(const T& alpha, const T& x) { return alpha * x; }
+  // s + a*b: one step of a sum over the depth.
+  static T add_product(const T& s, const T& a, const T& b) { return s + a * b; }
+  static T add(const T& x, const T& y) { return x + y; }
+};
+
+// Rules records of complex element types.
+template <class R>
+concept complex_rules = requires { requires R::complex_values; };
+
+template <class R>
+struct arith_of {
+  using type = real_arith<typename R::value>;
+};
+template <complex_rules R>
+struct arith_of<R> {
+  using type = typename R::arith;
+};
+template <class R>
+using arith_t = typename arith_of<R>::type;
 
 using vek::raise_to;
 
@@ -64,22 +106,28 @@ struct gemm_args {
 // packed operands in the packed format of the loaded kernel set.
 
 // op(A)(i, l) of the caller's A, times alpha: the value the A packers would have stored.
-template <class T>
+template <class T, class A = real_arith<T>>
 struct stored_a {
   const T* a;
   i64 lda;
-  bool as_is;
+  bool as_is, conj;
   T alpha;
-  T operator()(i64 i, i64 l) const { return alpha * (as_is ? a[i + l * lda] : a[l + i * lda]); }
+  T operator()(i64 i, i64 l) const {
+    if (as_is) return A::scaled(alpha, a[i + l * lda]);
+    return A::scaled(alpha, conj ? A::conj(a[l + i * lda]) : a[l + i * lda]);
+  }
 };
 
 // op(B)(l, j) of the caller's B.
-template <class T>
+template <class T, class A = real_arith<T>>
 struct stored_b {
   const T* b;
   i64 ldb;
-  bool as_is;
-  T operator()(i64 l, i64 j) const { return as_is ? b[l + j * ldb] : b[j + l * ldb]; }
+  bool as_is, conj;
+  T operator()(i64 l, i64 j) const {
+    if (as_is) return b[l + j * ldb];
+    return conj ? A::conj(b[j + l * ldb]) : b[j + l * ldb];
+  }
 };
 
 // Row i, depth l of a packed A block: panels of mr rows at distance dist, one k-step of mr
@@ -109,9 +157,19 @@ template <class R>
 class loop_engine {
  public:
   using T = typename R::value;
+  using A = arith_t<R>;
+  static constexpr bool complex = complex_rules<R>;
 
   loop_engine(const gemm_args<T>& g, gemm_kernel_desc* d)
-      : g_(g), d_(d), M_(*g.m), N_(*g.n), K_(*g.k), a_as_is_(as_stored(g.transa)), b_as_is_(as_stored(g.transb)) {}
+      : g_(g),
+        d_(d),
+        M_(*g.m),
+        N_(*g.n),
+        K_(*g.k),
+        a_as_is_(as_stored(g.transa)),
+        b_as_is_(as_stored(g.transb)),
+        a_conj_(complex && conjugated(g.transa)),
+        b_conj_(complex && conjugated(g.transb)) {}
 
   // Columns (nb), depth (kb), rows (mb). A is packed per row, depth and column block. With
   // b_packed B is packed once per column and depth block and the kernel runs the depth padded
@@ -183,8 +241,17 @@ class loop_engine {
   // Strategy 64: both operands packed by the caller; one kernel call over the whole depth with
   // the caller's alpha (never read) and beta (zero: C is stored, else added to). C is not scaled
   // here; with no depth, a zero beta still clears C.
+  //
+  // The complex kernels add whatever beta they get: nothing is stored, and without depth nothing
+  // is done at all.
   i32 caller_packed_both() {
-    const bool store = *g_.beta == T(0);
+    if constexpr (complex) {
+      if (K_ <= 0) return 0;
+      if (!take_block(GEMM_BUFS_SCRATCH, K_)) return without_buffers(caller_packed_a(), caller_packed_b(), false);
+      kernel(M_, N_, raise_to(K_, d_->kr), g_.alpha, g_.a, g_.lda, g_.b, g_.ldb, g_.beta, g_.c, GEMM_B_PACKED);
+      return finish();
+    }
+    const bool store = A::is_zero(*g_.beta);
     if (K_ <= 0) {
       if (store) R::mscale(g_.m, g_.n, g_.beta, g_.c, g_.ldc);
       return 0;
@@ -197,17 +264,22 @@ class loop_engine {
   // Strategy 128: rows, depth, columns. The packed row block of the first column block is
   // packed one register group of rows at a time, each group followed at once by its kernel
   // call, and reused for the further column blocks. A zero beta is left to the first depth
-  // block of every row block, which stores C without reading it.
+  // block of every row block, which stores C without reading it. The complex types scale C
+  // first, as the other strategies do, and run every depth block with beta 1.
   i32 rows_depth_columns() {
     const T beta = *g_.beta;
     T first_beta = one_;  // the beta of the first depth block of each row block
-    if (beta == T(0))
-      first_beta = T(0);
-    else if (!(beta == one_))
-      R::mscale(g_.m, g_.n, g_.beta, g_.c, g_.ldc);
-    if (*g_.alpha == T(0) || K_ <= 0) {
-      if (beta == T(0)) R::mscale(g_.m, g_.n, g_.beta, g_.c, g_.ldc);
-      return 0;
+    if constexpr (complex) {
+      if (scale_c_first()) return 0;
+    } else {
+      if (A::is_zero(beta))
+        first_beta = A::zero();
+      else if (!A::is_one(beta))
+        R::mscale(g_.m, g_.n, g_.beta, g_.c, g_.ldc);
+      if (A::is_zero(*g_.alpha) || K_ <= 0) {
+        if (A::is_zero(beta)) R::mscale(g_.m, g_.n, g_.beta, g_.c, g_.ldc);
+        return 0;
+      }
     }
     if (below_minimum() || !take_block(GEMM_BUFS_A_SCRATCH_B, 0)) return plain(&first_beta);
     for (i64 i = 0; i < M_; i += d_->mb) {
@@ -279,11 +351,13 @@ class loop_engine {
 
   // Packs rows x depth of op(A) from src, times alpha, with the panel distance a_panel_len.
   void pack_a(i64 rows, i64 depth, const T* src, T* dst) const {
-    (a_as_is_ ? d_->copy_a_n : d_->copy_a_t)(&rows, &depth, src, g_.lda, dst, &d_->a_panel_len, g_.alpha);
+    (a_as_is_ ? d_->copy_a_n : a_conj_ ? d_->copy_a_c : d_->copy_a_t)(&rows, &depth, src, g_.lda, dst,
+                                                                      &d_->a_panel_len, g_.alpha);
   }
   // Packs depth x cols of op(B) from src, unscaled, with the panel distance b_panel_len.
   void pack_b(i64 depth, i64 cols, const T* src, T* dst) const {
-    (b_as_is_ ? d_->copy_b_n : d_->copy_b_t)(&depth, &cols, src, g_.ldb, dst, &d_->b_panel_len, nullptr);
+    (b_as_is_ ? d_->copy_b_n : b_conj_ ? d_->copy_b_c : d_->copy_b_t)(&depth, &cols, src, g_.ldb, dst,
+                                                                      &d_->b_panel_len, nullptr);
   }
   void kernel(i64 rows, i64 cols, i64 depth, const T* alpha, const T* a, const i64* lda, const T* b, const i64* ldb,
               const T* beta, T* c, i32 b_layout) const {
@@ -296,8 +370,8 @@ class loop_engine {
   // Applies beta to C once, so that the product runs with beta 1 from here on. True when nothing
   // is left to do: alpha is 0, or there is no depth to multiply.
   bool scale_c_first() const {
-    if (!(*g_.beta == one_)) R::mscale(g_.m, g_.n, g_.beta, g_.c, g_.ldc);
-    return *g_.alpha == T(0) || K_ <= 0;
+    if (!A::is_one(*g_.beta)) R::mscale(g_.m, g_.n, g_.beta, g_.c, g_.ldc);
+    return A::is_zero(*g_.alpha) || K_ <= 0;
   }
 
   bool below_minimum() const { return M_ < d_->min_m || N_ < d_->min_n || K_ < d_->min_k; }
@@ -339,8 +413,8 @@ class loop_engine {
   }
 
   // ---- the path without buffers ----
-  stored_a<T> callers_a() const { return {g_.a, *g_.lda, a_as_is_, *g_.alpha}; }
-  stored_b<T> callers_b() const { return {g_.b, *g_.ldb, b_as_is_}; }
+  stored_a<T, A> callers_a() const { return {g_.a, *g_.lda, a_as_is_, a_conj_, *g_.alpha}; }
+  stored_b<T, A> callers_b() const { return {g_.b, *g_.ldb, b_as_is_, b_conj_}; }
   packed_a<R> caller_packed_a() const { return {g_.a, *g_.lda, d_->mr, d_->kernel_index}; }
   packed_b<R> caller_packed_b() const {
     const i64 full = N_ / d_->nr * d_->nr;
@@ -354,10 +428,10 @@ class loop_engine {
   i32 without_buffers(const AOp& op_a, const BOp& op_b, bool store) const {
     for (i64 j = 0; j < N_; ++j) {
       for (i64 i = 0; i < M_; ++i) {
-        T sum = T(0);
-        for (i64 l = 0; l < K_; ++l) sum = sum + op_a(i, l) * op_b(l, j);
+        T sum = A::zero();
+        for (i64 l = 0; l < K_; ++l) sum = A::add_product(sum, op_a(i, l), op_b(l, j));
         T* const cij = c_at(i, j);
-        *cij = store ? sum : *cij + sum;
+        *cij = store ? sum : A::add(*cij, sum);
       }
     }
     return 0;
@@ -367,7 +441,8 @@ class loop_engine {
   gemm_kernel_desc* const d_;
   const i64 M_, N_, K_;
   const bool a_as_is_, b_as_is_;
-  const T one_ = T(1);
+  const bool a_conj_, b_conj_;  // op is the conjugate transpose (complex types only)
+  const T one_ = A::one();
   void* block_ = nullptr;  // the work block, null while none is held
 };
 
@@ -379,11 +454,14 @@ i32 engine(const gemm_args<typename R::value>& g, i32 strategy, gemm_kernel_desc
   if (d->mb == 0 || d->nb == 0 || d->kb == 0) d->get_blks_size(g.m, g.n, g.k, d);
   if (strategy == GEMM_STRATEGY_CHOOSE) strategy = R::strategy_for(g, d);
   loop_engine<R> e(g, d);
+  // The complex kernels cannot read B where it lies: strategies 4 and 16 are refused before
+  // anything is touched.
+  constexpr bool b_in_place = !complex_rules<R>;
   switch (strategy) {
     case GEMM_STRATEGY_2: return e.columns_depth_rows(true);
-    case GEMM_STRATEGY_4: return e.columns_depth_rows(false);
+    case GEMM_STRATEGY_4: return b_in_place ? e.columns_depth_rows(false) : 1;
     case GEMM_STRATEGY_8: return e.caller_a_packed_b();
-    case GEMM_STRATEGY_16: return e.caller_a_b_in_place();
+    case GEMM_STRATEGY_16: return b_in_place ? e.caller_a_b_in_place() : 1;
     case GEMM_STRATEGY_32: return e.packed_a_caller_b();
     case GEMM_STRATEGY_64: return e.caller_packed_both();
     case GEMM_STRATEGY_128: return e.rows_depth_columns();

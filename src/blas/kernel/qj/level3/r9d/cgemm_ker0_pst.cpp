@@ -1,0 +1,4 @@
+// Remainder kernels of the single-complex GEMM, both kernel sets (complex_kern_driver.hpp).
+#include "blas/kernel/qj/level3/r9d/complex_kern_driver.hpp"
+
+VEK_CKERN_DEFINE_REMAINDERS(c, vek_complex8)

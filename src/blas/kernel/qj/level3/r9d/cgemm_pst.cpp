@@ -1,0 +1,10 @@
+// The plain single-complex GEMM on unpacked operands (the fallback of the complex GEMM engine).
+#include "blas/kernel/qj/level3/r9d/complex_gemm.h"
+#include "blas/kernel/qj/level3/r9d/complex_pst.hpp"
+
+VEK_API void vek_blas_qj_cgemm_pst(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
+                                   const int64_t* k, const vek_complex8* alpha, const vek_complex8* a,
+                                   const int64_t* lda, const vek_complex8* b, const int64_t* ldb,
+                                   const vek_complex8* beta, vek_complex8* c, const int64_t* ldc) {
+  vek::complex_pst::pst(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+}

@@ -1,0 +1,328 @@
+// The plain complex register kernels: C := C + A*B for a block of whole row groups of C (4 rows
+// single complex, 2 rows double complex) and n columns, A read from packed panels of one row
+// group (alpha and op folded in), B from packed panels of two columns (one for an odd last
+// column).
+//
+// Both element types share one shape. A k step of an A panel is 32 bytes, two vectors: single
+// complex, rows (i, i+1) and (i+2, i+3); double complex, row i and row i+1. Each packed B panel is
+// first expanded into the scratch area, every real of the panel filling a whole vector, in the
+// panel's order: per k step Re b(s,j), Im b(s,j), Re b(s,j+1), Im b(s,j+1) (two columns) or
+// Re b(s,j), Im b(s,j) (one column). A register block keeps, for each A vector and each column,
+// a Re accumulator (lanes: Re a * Re b, Im a * Re b) and an Im accumulator (Re a * Im b,
+// Im a * Im b): eight vectors for two columns. Every lane is a running sum of rounded products
+// starting at +0 in increasing k step, and the four partial sums of a complex result meet only
+// once, after the whole k block: the Im accumulator's lanes are swapped within each complex and
+// an alternating subtract/add gives
+//   Re = sum Re a*Re b - sum Im a*Im b,   Im = sum Im a*Re b + sum Re a*Im b,
+// which is then added into C. So the result depends on nothing but the data: not on how the k
+// steps are grouped into loop iterations, not on the alignment of C, and the full and the
+// general variant agree bit for bit at k = 128.
+//
+// The K sequence is the only difference between the variants: the general one runs exactly 64
+// pair units of k steps (k = 128), the full one k/2 units for any even k >= 2 (the sums simply go
+// on for as long as the panels are; k = 0 returns at once). Neither reads an A or B value past
+// step k-1 of a panel (the general variant is given k = 128 only): there are no loads ahead of
+// the step being computed, and the expansion reads the packed B panel of the current columns
+// only, from step 0 to k-1.
+//
+// Memory touched: packed A panels 0 .. m/rows-1, steps 0 .. k-1; packed B panels 0 .. n/2 (the
+// last one column wide when n is odd), steps 0 .. k-1; the scratch area from its start, 64*k
+// bytes at most; C only at rows below m and columns below n. C of the next row group is
+// prefetched (a hint; nothing is read there). alpha, beta and the option characters are never
+// read.
+#pragma once
+
+#include <emmintrin.h>
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+
+#include <cstdint>
+#include <type_traits>
+
+#include "blas/kernel/qj/level3/r9d/complex_gemm.h"
+#include "common/vek_types.hpp"
+
+namespace vek::complex_kern {
+
+#define CKERN_INLINE inline __attribute__((always_inline))
+
+// ---- the vector operations of each element type ----
+
+template <class R>
+struct vec_ops;
+
+template <>
+struct vec_ops<float> {
+  using V = __m128;
+  static constexpr int lanes = 4;
+  static CKERN_INLINE V zero() { return _mm_setzero_ps(); }
+  static CKERN_INLINE V load(const float* p) { return _mm_load_ps(p); }
+  static CKERN_INLINE void store(float* p, V v) { _mm_store_ps(p, v); }
+  static CKERN_INLINE V mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static CKERN_INLINE V add(V a, V b) { return _mm_add_ps(a, b); }
+  // (Re - Im', Im + Re') for each complex, where ' is the Im accumulator with its lanes swapped.
+  static CKERN_INLINE V combine(V re, V im) {
+    return _mm_addsub_ps(re, _mm_shuffle_ps(im, im, _MM_SHUFFLE(2, 3, 0, 1)));
+  }
+  // 16 bytes as two 8-byte halves, the first complex first.
+  static CKERN_INLINE V load_halves(const float* p) {
+    V v = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+    return _mm_loadh_pi(v, reinterpret_cast<const __m64*>(p + 2));
+  }
+  static CKERN_INLINE void store_halves(float* p, V v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(p + 2), v);
+  }
+  // Expands count reals (a multiple of 4) of a packed panel: each becomes a vector of 4 copies.
+  static CKERN_INLINE void expand(const float* src, float* dst, i64 count) {
+    for (i64 e = 0; e < count; e += 4, dst += 16) {
+      const V x = _mm_loadu_ps(src + e);
+      _mm_store_ps(dst, _mm_shuffle_ps(x, x, 0x00));
+      _mm_store_ps(dst + 4, _mm_shuffle_ps(x, x, 0x55));
+      _mm_store_ps(dst + 8, _mm_shuffle_ps(x, x, 0xAA));
+      _mm_store_ps(dst + 12, _mm_shuffle_ps(x, x, 0xFF));
+    }
+  }
+  static CKERN_INLINE void prefetch(const float* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_NTA); }
+};
+
+template <>
+struct vec_ops<double> {
+  using V = __m128d;
+  static constexpr int lanes = 2;
+  static CKERN_INLINE V zero() { return _mm_setzero_pd(); }
+  static CKERN_INLINE V load(const double* p) { return _mm_load_pd(p); }
+  static CKERN_INLINE void store(double* p, V v) { _mm_store_pd(p, v); }
+  static CKERN_INLINE V mul(V a, V b) { return _mm_mul_pd(a, b); }
+  static CKERN_INLINE V add(V a, V b) { return _mm_add_pd(a, b); }
+  static CKERN_INLINE V combine(V re, V im) { return _mm_addsub_pd(re, _mm_shuffle_pd(im, im, 1)); }
+  // 16 bytes as two 8-byte halves, the real part first.
+  static CKERN_INLINE V load_halves(const double* p) { return _mm_loadh_pd(_mm_load_sd(p), p + 1); }
+  static CKERN_INLINE void store_halves(double* p, V v) {
+    _mm_storel_pd(p, v);
+    _mm_storeh_pd(p + 1, v);
+  }
+  // Expands count reals (a multiple of 4) of a packed panel: each becomes a vector of 2 copies.
+  static CKERN_INLINE void expand(const double* src, double* dst, i64 count) {
+    for (i64 e = 0; e < count; e += 4, dst += 8) {
+      _mm_store_pd(dst, _mm_loaddup_pd(src + e));
+      _mm_store_pd(dst + 2, _mm_loaddup_pd(src + e + 1));
+      _mm_store_pd(dst + 4, _mm_loaddup_pd(src + e + 2));
+      _mm_store_pd(dst + 6, _mm_loaddup_pd(src + e + 3));
+    }
+  }
+  static CKERN_INLINE void prefetch(const double* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_NTA); }
+};
+
+// ---- one register block: one row group by NC columns (2, or 1 for the odd last column) ----
+
+// The accumulators of a register block: hi/lo A vector, column q, Re or Im.
+template <class R>
+struct accumulators {
+  using V = typename vec_ops<R>::V;
+  V u0r, u0i, u1r, u1i, l0r, l0i, l1r, l1i;
+};
+
+// One k step: the two A vectors of the step into registers, then for each B vector of the step
+// its products with both A vectors, each added into its accumulator: per step 4*NC multiplies
+// and 4*NC adds. The first B vectors are loaded once and copied for the second product; the last
+// one is the memory operand of both multiplies, which then overwrite the A vectors (not needed
+// any more), so a step is 24 instructions (two columns), the fewest the two-operand forms allow.
+// a points at the step in the A panel, x at the step in the expanded panel.
+//
+// Written as one asm statement per step so that the compiler keeps every accumulator in a
+// register and the adds of one accumulator in increasing k step (left to itself it regroups the
+// work by accumulator and spills). Every instruction is one rounded operation.
+#define CK_B(S, j, re, lo)          \
+  "movap" S " %[b" #j "], %[t0]\n\t" \
+  "movap" S " %[t0], %[t1]\n\t"      \
+  "mulp" S " %[au], %[t0]\n\t"       \
+  "mulp" S " %[al], %[t1]\n\t"       \
+  "addp" S " %[t0], %[" re "]\n\t"   \
+  "addp" S " %[t1], %[" lo "]\n\t"
+// The last B vector of a step: the A vectors are not needed after it and take the products.
+#define CK_BLAST(S, j, re, lo)       \
+  "mulp" S " %[b" #j "], %[au]\n\t"  \
+  "mulp" S " %[b" #j "], %[al]\n\t"  \
+  "addp" S " %[au], %[" re "]\n\t"   \
+  "addp" S " %[al], %[" lo "]\n\t"
+#define CK_STEP2(S)                                                                                  \
+  "movap" S " %[a0], %[au]\n\t"                                                                     \
+  "movap" S " %[a1], %[al]\n\t" CK_B(S, 0, "u0r", "l0r") CK_B(S, 1, "u0i", "l0i") CK_B(S, 2, "u1r", "l1r") \
+      CK_BLAST(S, 3, "u1i", "l1i")
+#define CK_STEP1(S)                      \
+  "movap" S " %[a0], %[au]\n\t"         \
+  "movap" S " %[a1], %[al]\n\t" CK_B(S, 0, "u0r", "l0r") CK_BLAST(S, 1, "u0i", "l0i")
+#define CK_ASM(CODE)                                                                                           \
+  asm(CODE                                                                                                     \
+      : [u0r] "+x"(s.u0r), [u0i] "+x"(s.u0i), [u1r] "+x"(s.u1r), [u1i] "+x"(s.u1i), [l0r] "+x"(s.l0r),           \
+        [l0i] "+x"(s.l0i), [l1r] "+x"(s.l1r), [l1i] "+x"(s.l1i), [au] "=&x"(au), [al] "=&x"(al), [t0] "=&x"(t0), \
+        [t1] "=&x"(t1)                                                                                         \
+      : [a0] "m"(av[0]), [a1] "m"(av[1]), [b0] "m"(xv[0]), [b1] "m"(xv[1]), [b2] "m"(xv[J2]), [b3] "m"(xv[J3]))
+
+template <class R, int NC>
+CKERN_INLINE void k_step(const R* __restrict a, const R* __restrict x, accumulators<R>& s) {
+  using O = vec_ops<R>;
+  using V = typename O::V;
+#if defined(__SANITIZE_ADDRESS__)
+  // The same operations in the same order as plain intrinsics, so that the address sanitizer
+  // checks every load of the panels (it does not see the operands of an asm statement).
+  constexpr int L = O::lanes;
+  const V au = O::load(a), al = O::load(a + L);
+  V b = O::load(x);
+  s.u0r = O::add(s.u0r, O::mul(au, b));
+  s.l0r = O::add(s.l0r, O::mul(al, b));
+  b = O::load(x + L);
+  s.u0i = O::add(s.u0i, O::mul(au, b));
+  s.l0i = O::add(s.l0i, O::mul(al, b));
+  if constexpr (NC == 2) {
+    b = O::load(x + 2 * L);
+    s.u1r = O::add(s.u1r, O::mul(au, b));
+    s.l1r = O::add(s.l1r, O::mul(al, b));
+    b = O::load(x + 3 * L);
+    s.u1i = O::add(s.u1i, O::mul(au, b));
+    s.l1i = O::add(s.l1i, O::mul(al, b));
+  }
+#else
+  const V* av = reinterpret_cast<const V*>(a);
+  const V* xv = reinterpret_cast<const V*>(x);
+  constexpr int J2 = NC == 2 ? 2 : 0, J3 = NC == 2 ? 3 : 0;  // the one-column step reads no third vector
+  V au, al, t0, t1;
+  if constexpr (std::is_same_v<R, float>) {
+    if constexpr (NC == 2) CK_ASM(CK_STEP2("s"));
+    else CK_ASM(CK_STEP1("s"));
+  } else {
+    if constexpr (NC == 2) CK_ASM(CK_STEP2("d"));
+    else CK_ASM(CK_STEP1("d"));
+  }
+#endif
+}
+#undef CK_ASM
+#undef CK_STEP1
+#undef CK_STEP2
+#undef CK_BLAST
+#undef CK_B
+
+// C piece (16 bytes) := C piece + result.
+template <class R, bool Aligned>
+CKERN_INLINE void update(R* p, typename vec_ops<R>::V r) {
+  using O = vec_ops<R>;
+  if constexpr (Aligned)
+    O::store(p, O::add(O::load(p), r));
+  else
+    O::store_halves(p, O::add(O::load_halves(p), r));
+}
+
+// Pair units run per loop iteration: 16 k steps at fixed offsets, then one update of each
+// pointer (4 or 8 steps per iteration measured slower).
+constexpr i64 unroll_units = 8;
+
+// Units: the pair units of the K sequence, a compile-time constant (the general variant) or the
+// k/2 of the call (Units = 0, the full variant). a: the A panel; x: the expanded panel; c: C of
+// the row group in column j; ldc in reals.
+template <class R, int NC, i64 Units, bool Aligned>
+CKERN_INLINE void register_block(const R* __restrict a, const R* __restrict x, i64 pairs, R* __restrict c, i64 ldc) {
+  using O = vec_ops<R>;
+  constexpr int L = O::lanes;
+  constexpr i64 a_step = 2 * L, x_step = 2 * NC * L;  // reals per k step
+  const i64 units = Units > 0 ? Units : pairs;
+
+  // The next row group of each column (32 bytes on).
+  O::prefetch(c + 32 / sizeof(R));
+  if constexpr (NC == 2) O::prefetch(c + ldc + 32 / sizeof(R));
+
+  accumulators<R> s;
+  s.u0r = s.u0i = s.u1r = s.u1i = s.l0r = s.l0i = s.l1r = s.l1i = O::zero();
+  // Invariant: the accumulators hold the sums over the k steps before a, in increasing order.
+  const R* const a_end = a + (units / unroll_units) * (2 * unroll_units * a_step);
+  while (a != a_end) {
+#pragma GCC unroll 16
+    for (int t = 0; t < 2 * unroll_units; ++t) k_step<R, NC>(a + t * a_step, x + t * x_step, s);
+    a += 2 * unroll_units * a_step;
+    x += 2 * unroll_units * x_step;
+  }
+  if constexpr (Units == 0 || Units % unroll_units != 0) {
+#pragma GCC unroll 1
+    for (i64 r = units % unroll_units; r > 0; --r) {
+      k_step<R, NC>(a, x, s);
+      k_step<R, NC>(a + a_step, x + x_step, s);
+      a += 2 * a_step;
+      x += 2 * x_step;
+    }
+  }
+  // Pieces in the order: upper in column j, upper in j+1, lower in j, lower in j+1.
+  constexpr i64 lower = 16 / sizeof(R);
+  update<R, Aligned>(c, O::combine(s.u0r, s.u0i));
+  if constexpr (NC == 2) update<R, Aligned>(c + ldc, O::combine(s.u1r, s.u1i));
+  update<R, Aligned>(c + lower, O::combine(s.l0r, s.l0i));
+  if constexpr (NC == 2) update<R, Aligned>(c + ldc + lower, O::combine(s.l1r, s.l1i));
+}
+
+// All row groups of one column pair (NC = 2) or of the last column (NC = 1), the B panel already
+// expanded into x.
+template <class R, int NC, i64 Units, bool Aligned>
+CKERN_INLINE void column_block(i64 groups, const R* a, i64 lda, const R* x, i64 pairs, R* c, i64 ldc) {
+  constexpr i64 group_reals = 32 / sizeof(R);  // one row group of C, 32 bytes
+  for (i64 g = 0; g < groups; ++g, a += lda, c += group_reals)
+    register_block<R, NC, Units, Aligned>(a, x, pairs, c, ldc);
+}
+
+template <class R, i64 Units, bool Aligned>
+inline void run(i64 m, i64 n, i64 pairs, const R* a, i64 lda, const R* b, i64 ldb, R* c, i64 ldc, R* x) {
+  using O = vec_ops<R>;
+  constexpr i64 rows = 32 / (2 * sizeof(R));  // rows of C per A panel: 4 single, 2 double complex
+  const i64 groups = m / rows;
+  // Column pairs: 4 reals per k step in the packed panel.
+  for (i64 j = 0; j + 2 <= n; j += 2, b += ldb, c += 2 * ldc) {
+    O::expand(b, x, 4 * 2 * pairs);
+    if (groups <= 0) return;
+    column_block<R, 2, Units, Aligned>(groups, a, lda, x, pairs, c, ldc);
+  }
+  // The odd last column: 2 reals per k step.
+  if (n % 2 != 0) {
+    O::expand(b, x, 2 * 2 * pairs);
+    if (groups <= 0) return;
+    column_block<R, 1, Units, Aligned>(groups, a, lda, x, pairs, c, ldc);
+  }
+}
+
+// The exported kernels' body. Units: 64 for the general variant (k = 128), 0 for the full one.
+// Counts arrive in complex elements and are turned into reals here.
+template <class R, i64 Units>
+inline void register_kernel(const i64* m_, const i64* n_, const i64* k_, const complex_t<R>* a_, const i64* lda_,
+                            const complex_t<R>* b_, const i64* ldb_, complex_t<R>* c_, const i64* ldc_,
+                            void* scratch) {
+  const i64 n = *n_;
+  if (n <= 0) return;
+  const i64 pairs = *k_ >> 1;
+  // No k step at all: nothing to add, nothing to read.
+  if (pairs <= 0) return;
+  const i64 m = *m_, lda = 2 * *lda_, ldb = 2 * *ldb_, ldc = 2 * *ldc_;
+  const R* a = reinterpret_cast<const R*>(a_);
+  const R* b = reinterpret_cast<const R*>(b_);
+  R* c = reinterpret_cast<R*>(c_);
+  R* x = static_cast<R*>(scratch);
+  // One test decides for every piece of C: each lies a multiple of 16 bytes after c plus whole
+  // columns.
+  const bool aligned = (reinterpret_cast<std::uintptr_t>(c) % 16 + std::uint64_t(ldc * sizeof(R)) % 16) == 0;
+  if (aligned)
+    run<R, Units, true>(m, n, pairs, a, lda, b, ldb, c, ldc, x);
+  else
+    run<R, Units, false>(m, n, pairs, a, lda, b, ldb, c, ldc, x);
+}
+
+// The general variant's fixed K sequence and the full variant's open one.
+constexpr i64 general_units = 64;
+constexpr i64 full_units = 0;
+
+#undef CKERN_INLINE
+
+}  // namespace vek::complex_kern
+
+// Defines the exported register kernel name for element type R and K sequence Units.
+#define VEK_COMPLEX_REGISTER_KERNEL(name, C, R, Units)                                                          \
+  VEK_API void name(const char* transa, const char* transb, const int64_t* m, const int64_t* n, const int64_t* k, \
+                    const C* alpha, const C* a, const int64_t* lda, const C* b, const int64_t* ldb, const C* beta, \
+                    C* c, const int64_t* ldc, void* scratch) {                                                   \
+    ::vek::complex_kern::register_kernel<R, Units>(m, n, k, a, lda, b, ldb, c, ldc, scratch);                   \
+  }

@@ -1,0 +1,4 @@
+// The single-complex GEMM entry.
+#include "blas/kernel/qj/level3/r9d/complex_engine.hpp"
+
+VEK_COMPLEX_ENTRY_EXPORT(c, vek_complex8)

@@ -1,0 +1,4 @@
+// The single-complex loop engine: the shared loop engine run on the single-complex rules.
+#include "blas/kernel/qj/level3/r9d/complex_engine.hpp"
+
+VEK_COMPLEX_ENGINE_EXPORT(c, vek_complex8)
