@@ -16,7 +16,9 @@
 
 #include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level2/gemv_real.h"
+#include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
+#include "blas/kernel/qj/level3/r9d/dtrsm.h"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 #include "serv/kernel/edition.h"
 #include "vek/core.h"
@@ -286,6 +288,70 @@ int main() {
       const double gflop = 2.0 * double(d) * double(d) * double(d) * 1e-9;
       r.ours_gbs = gflop / seconds([&] { f("N", "N", &d, &d, &d, &alpha, a.data(), &d, b.data(), &d, &beta, c1.data(), &d); });
       r.theirs_gbs = gflop / seconds([&] { g("N", "N", &d, &d, &d, &alpha, a.data(), &d, b.data(), &d, &beta, c2.data(), &d); });
+    }
+    rows.push_back(r);
+  }
+
+  {  // double-complex matrix product on square matrices; its speed columns are GFLOP/s (8 real
+     // operations per complex multiply-add)
+    auto f = ours<decltype(vek_blas_qj_xzgemm)>("vek_blas_qj_xzgemm");
+    using ref_t = void(const char*, const char*, const int64_t*, const int64_t*, const int64_t*, const vek_complex16*,
+                       const vek_complex16*, const int64_t*, const vek_complex16*, const int64_t*,
+                       const vek_complex16*, vek_complex16*, const int64_t*);
+    auto g = theirs<ref_t>("zgemm_");
+    const int64_t d = 500;
+    row r{"zgemm GF", d, 0, 0, 0, f && g};
+    if (r.present) {
+      // A from zx, B from zy and C from the rest of zx, conjugated B; beta of magnitude below 1
+      // keeps C bounded however often the timed calls repeat.
+      const vek_complex16 alpha{0.75, -0.25}, beta{0.5, 0.25};
+      const vek_complex16* a = zx.data();
+      const vek_complex16* b = zy.data();
+      std::vector<vek_complex16> c1(zx.begin() + d * d, zx.begin() + 2 * d * d), c2 = c1;
+      f("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d);
+      g("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d);
+      const auto parts = [](const std::vector<vek_complex16>& v) {
+        std::vector<double> p;
+        for (const vek_complex16& e : v) p.insert(p.end(), {e.re, e.im});
+        return p;
+      };
+      r.error = normwise(parts(c1), parts(c2));
+      const double gflop = 8.0 * double(d) * double(d) * double(d) * 1e-9;
+      r.ours_gbs = gflop / seconds([&] { f("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d); });
+      r.theirs_gbs = gflop / seconds([&] { g("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d); });
+    }
+    rows.push_back(r);
+  }
+
+  {  // triangular solve B := inv(A)*B, A lower triangular, on square matrices; its speed columns
+     // are GFLOP/s (n^3 operations per solve)
+    auto f = ours<decltype(vek_blas_qj_xdtrsm)>("vek_blas_qj_xdtrsm");
+    auto g = theirs<decltype(vek_blas_qj_xdtrsm)>("dtrsm_");
+    const int64_t d = 500;
+    row r{"dtrsm GF", d, 0, 0, 0, f && g};
+    if (r.present) {
+      // A well conditioned: diagonal 1 to 2, off-diagonal entries below 1/d; B from y, restored
+      // before every timed solve so that the repetitions all solve the same system.
+      const double alpha = 0.75;
+      std::vector<double> a(d * d, 0.0);
+      for (int64_t j = 0; j < d; ++j) {
+        a[j + j * d] = 1.0 + 0.5 * (1.0 + u(gen));
+        for (int64_t i = j + 1; i < d; ++i) a[i + j * d] = u(gen) / double(d);
+      }
+      const std::vector<double> b0(y.begin(), y.begin() + d * d);
+      std::vector<double> b1 = b0, b2 = b0;
+      f("L", "L", "N", "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
+      g("L", "L", "N", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
+      r.error = normwise(b1, b2);
+      const double gflop = double(d) * double(d) * double(d) * 1e-9;
+      r.ours_gbs = gflop / seconds([&] {
+        b1 = b0;
+        f("L", "L", "N", "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
+      });
+      r.theirs_gbs = gflop / seconds([&] {
+        b2 = b0;
+        g("L", "L", "N", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
+      });
     }
     rows.push_back(r);
   }

@@ -1,0 +1,95 @@
+// Transposition against OpenBLAS on one thread: the out-of-place transposition B := Aᵀ
+// (domatcopy, row-major, alpha one) and the square in-place one (dimatcopy), for n = 1000 to 8000,
+// with the STREAM-style copy of the same bytes measured in the same run as the bandwidth yardstick.
+// The sides run back to back in rounds (the first side moving round by round) and each side's
+// median time over the rounds is reported. Run it with tools/bench-trans.sh.
+#include <cstdio>
+#include <vector>
+
+#include "bench_common.hpp"
+#include "stream.hpp"
+#include "trans/kernel/default/trans.h"
+#include "vek/core.h"
+
+namespace {
+
+using bench::i64;
+using u64 = std::uint64_t;
+
+using ob_omatcopy = void(const char*, const char*, const int*, const int*, const double*, const double*, const int*,
+                         double*, const int*);
+using ob_imatcopy = void(const char*, const char*, const int*, const int*, const double*, double*, const int*,
+                         const int*);
+
+// Median seconds per call of each side over the rounds.
+template <class Call>
+std::vector<double> median_times(int sides, int rounds, Call&& call) {
+  std::vector<std::vector<double>> t(sides);
+  for (int r = 0; r < rounds; ++r)
+    for (int turn = 0; turn < sides; ++turn) {
+      const int side = (turn + r) % sides;
+      const auto t0 = std::chrono::steady_clock::now();
+      call(side);
+      benchmark::ClobberMemory();
+      t[side].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+  std::vector<double> m;
+  for (auto& v : t) m.push_back(bench::median(v));
+  return m;
+}
+
+}  // namespace
+
+int main() {
+  if (vek_core_load(nullptr) != 0) {
+    std::fprintf(stderr, "cannot load the kernel library: %s\n", vek_core_last_error());
+    return 1;
+  }
+  vek_thr_set_num_threads(1);
+  const bench::OpenBlas ob = bench::open_openblas();
+  if (!ob.lib) {
+    std::fprintf(stderr, "%s\n", ob.error.c_str());
+    return 1;
+  }
+  bench::print_openblas_line(ob);
+  auto* peer_o = reinterpret_cast<ob_omatcopy*>(dlsym(ob.lib, "domatcopy_"));
+  auto* peer_i = reinterpret_cast<ob_imatcopy*>(dlsym(ob.lib, "dimatcopy_"));
+  auto* ours_o = reinterpret_cast<decltype(&vek_trans_qj_vek_domatcopy)>(vek_core_kernel("vek_trans_qj_vek_domatcopy"));
+  auto* ours_i = reinterpret_cast<decltype(&vek_trans_qj_vek_dimatcopy)>(vek_core_kernel("vek_trans_qj_vek_dimatcopy"));
+  if (!peer_o || !peer_i || !ours_o || !ours_i) {
+    std::fprintf(stderr, "missing entry\n");
+    return 1;
+  }
+  const u64 sizes[] = {1000, 2000, 4000, 8000};
+  const u64 largest = 8000 * 8000;
+  double* a = static_cast<double*>(bench::huge_array(largest * sizeof(double)));
+  double* b = static_cast<double*>(bench::huge_array(largest * sizeof(double)));
+  bench::fill_signed(a, i64(largest), 1);
+
+  std::printf("\n%-6s | %-32s | %-32s\n", "", "out of place B := A^T (domatcopy)", "in place A := A^T (dimatcopy)");
+  std::printf("%-6s | %8s %8s %6s %7s | %8s %8s %6s %7s\n", "n", "ours", "OpenBLAS", "ratio", "%copy", "ours",
+              "OpenBLAS", "ratio", "%copy");
+  for (u64 n : sizes) {
+    const int ni = int(n);
+    const double one = 1.0;
+    const int rounds = n >= 8000 ? 3 : n >= 4000 ? 5 : 9;
+    const auto out = median_times(3, rounds, [&](int side) {
+      if (side == 0) ours_o('R', 'T', n, n, 1.0, a, n, b, n);
+      else if (side == 1) peer_o("R", "T", &ni, &ni, &one, a, &ni, b, &ni);
+      else bw::copy(a, b, i64(n * n));
+    });
+    const auto in = median_times(3, rounds, [&](int side) {
+      if (side == 0) ours_i('R', 'T', n, n, 1.0, a, n, n);
+      else if (side == 1) peer_i("R", "T", &ni, &ni, &one, a, &ni, &ni);
+      else bw::copy(a, b, i64(n * n));
+    });
+    const auto ms = [](double s) { return bench::cell(s * 1e3, "%.1f"); };
+    std::printf("%-6llu | %6sms %6sms %5.2fx %6.0f%% | %6sms %6sms %5.2fx %6.0f%%\n", (unsigned long long)n,
+                ms(out[0]).c_str(), ms(out[1]).c_str(), out[1] / out[0], 100 * out[2] / out[0], ms(in[0]).c_str(),
+                ms(in[1]).c_str(), in[1] / in[0], 100 * in[2] / in[0]);
+    std::fflush(stdout);
+  }
+  std::printf("\nratio: OpenBLAS time over ours (above 1: ours faster). %%copy: the time of the STREAM copy of the\n"
+              "same n*n doubles (read one array, write another) over ours, i.e. our bandwidth as a share of it.\n");
+  return 0;
+}

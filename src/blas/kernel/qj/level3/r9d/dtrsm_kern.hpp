@@ -1,0 +1,248 @@
+// The four TRSM register kernels: one template per side, instantiated for the two directions.
+//
+// Both sides solve a lower-triangular system in solve order from a packed triangle (pairs of
+// equal doubles, panel after panel of four solve-order rows: the rectangle of earlier rows, then
+// the 4 x 4 diagonal triangle column by column, reciprocals on its diagonal). For every element
+// the sum of the earlier solved values times their coefficients starts at +0.0 and runs in
+// ascending order, each product and each sum rounded on its own; it is subtracted from B once
+// and the difference is multiplied by the stored reciprocal (non-unit) or kept (unit).
+//
+// Left side (op(A) X = B): four columns of B at a time; the solved rows of a column group are
+// copied into a row-major m4 x 4 panel of the work area and read back from there for the updates
+// of the later row blocks. Forward steps down the rows of B, backward up from the given row.
+//
+// Right side (X op(A) = B): four rows of B at a time; the solved columns of a row group are copied
+// into a slice of the work area, 4 doubles per column in row-pair order, and read back from there
+// for the updates of the later column blocks. Forward steps right from column 0, backward left
+// from the given column, with its row pairs taken bottom pair first.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "common/vek_types.hpp"
+
+namespace vek::dtrsm_kern {
+
+// Solve direction: +1 forward, -1 backward.
+enum class dir : int { forward = 1, backward = -1 };
+
+namespace detail {
+
+// The coefficient pair (both lanes equal) at pair index i of the packed triangle.
+inline __m128d pair(const double* t, i64 i) { return _mm_load_pd(t + 2 * i); }
+
+// Two doubles from a and b (a in the low lane) and back, one 8-byte access each.
+inline __m128d load_halves(const double* lo, const double* hi) { return _mm_loadh_pd(_mm_load_sd(lo), hi); }
+inline void store_halves(double* lo, double* hi, __m128d v) {
+  _mm_storel_pd(lo, v);
+  _mm_storeh_pd(hi, v);
+}
+
+// acc += x * t, the product rounded before the sum.
+inline void madd(__m128d& acc, __m128d x, __m128d t) { acc = _mm_add_pd(acc, _mm_mul_pd(x, t)); }
+
+}  // namespace detail
+
+// ---- left side ----
+
+namespace detail {
+
+// Pair number at which row block ib of the packed triangle begins.
+constexpr i64 panel_start(i64 ib) { return 8 * ib * ib + 2 * ib; }
+
+// Row block ib (solve-order rows 4ib .. 4ib+3) of one column group: base is the group's column 0
+// at solve-order row 0, panel its work panel, t the block's part of the packed triangle.
+template <dir D>
+inline void left_block(i64 ib, const double* t, double* panel, double* base, i64 ldb, bool nonunit) {
+  constexpr i64 step = static_cast<i64>(D);
+  // s(i, 0..1) in ai0, s(i, 2..3) in ai1.
+  __m128d a00 = _mm_setzero_pd(), a01 = _mm_setzero_pd();
+  __m128d a10 = _mm_setzero_pd(), a11 = _mm_setzero_pd();
+  __m128d a20 = _mm_setzero_pd(), a21 = _mm_setzero_pd();
+  __m128d a30 = _mm_setzero_pd(), a31 = _mm_setzero_pd();
+
+  // Update by the 4*ib rows solved before this block, four at a time.
+  const i64 earlier = 4 * ib;
+  for (i64 k0 = 0; k0 < earlier; k0 += 4) {
+#pragma GCC unroll 2
+    for (i64 k = k0; k < k0 + 4; ++k) {
+      const __m128d p0 = _mm_load_pd(panel + 4 * k);
+      const __m128d p1 = _mm_load_pd(panel + 4 * k + 2);
+      const __m128d t0 = pair(t, 4 * k), t1 = pair(t, 4 * k + 1);
+      const __m128d t2 = pair(t, 4 * k + 2), t3 = pair(t, 4 * k + 3);
+      madd(a00, t0, p0), madd(a01, t0, p1);
+      madd(a10, t1, p0), madd(a11, t1, p1);
+      madd(a20, t2, p0), madd(a21, t2, p1);
+      madd(a30, t3, p0), madd(a31, t3, p1);
+    }
+  }
+
+  // The diagonal triangle: pairs (0,0) (1,0) (2,0) (3,0) (1,1) (2,1) (3,1) (2,2) (3,2) (3,3).
+  // Row i is solved, stored, and its contributions go at once to the rows below it.
+  const double* const dg = t + 2 * 16 * ib;
+  double* const panel_rows = panel + 4 * earlier;
+  auto solve_row = [&](i64 i, __m128d s0, __m128d s1, __m128d& x0, __m128d& x1, i64 diag_pair) {
+    double* const row = base + step * (earlier + i);
+    x0 = _mm_sub_pd(load_halves(row, row + ldb), s0);
+    x1 = _mm_sub_pd(load_halves(row + 2 * ldb, row + 3 * ldb), s1);
+    if (nonunit) {
+      const __m128d d = pair(dg, diag_pair);
+      x0 = _mm_mul_pd(x0, d);
+      x1 = _mm_mul_pd(x1, d);
+    }
+    store_halves(row, row + ldb, x0);
+    store_halves(row + 2 * ldb, row + 3 * ldb, x1);
+    _mm_store_pd(panel_rows + 4 * i, x0);
+    _mm_store_pd(panel_rows + 4 * i + 2, x1);
+  };
+  __m128d x0, x1;
+  solve_row(0, a00, a01, x0, x1, 0);
+  madd(a10, pair(dg, 1), x0), madd(a11, pair(dg, 1), x1);
+  madd(a20, pair(dg, 2), x0), madd(a21, pair(dg, 2), x1);
+  madd(a30, pair(dg, 3), x0), madd(a31, pair(dg, 3), x1);
+  solve_row(1, a10, a11, x0, x1, 4);
+  madd(a20, pair(dg, 5), x0), madd(a21, pair(dg, 5), x1);
+  madd(a30, pair(dg, 6), x0), madd(a31, pair(dg, 6), x1);
+  solve_row(2, a20, a21, x0, x1, 7);
+  madd(a30, pair(dg, 8), x0), madd(a31, pair(dg, 8), x1);
+  solve_row(3, a30, a31, x0, x1, 9);
+}
+
+}  // namespace detail
+
+// Solves the m4-row block of B at b (row r of solve order at b + r (forward) or b - r (backward))
+// for floor(n/4) groups of four columns; the last n mod 4 columns are not touched.
+template <dir D>
+inline void left_solve(i64 m4, i64 n, const double* tri, double* work, i64 work_stride, double* b, i64 ldb,
+                       bool nonunit) {
+  const i64 groups = n / 4;
+  const i64 blocks = m4 / 4;
+  if (n < 4 || blocks <= 0) return;
+  for (i64 g = 0; g < groups; ++g)
+    for (i64 ib = 0; ib < blocks; ++ib)
+      detail::left_block<D>(ib, tri + 2 * detail::panel_start(ib), work + g * work_stride, b + 4 * g * ldb, ldb,
+                            nonunit);
+}
+
+// ---- right side ----
+
+namespace detail {
+
+// A pair of consecutive rows of one column of B: one 16-byte access when B and its column step
+// keep every pair aligned, two 8-byte halves otherwise.
+template <bool Aligned>
+inline __m128d load_rows(const double* p) {
+  if constexpr (Aligned) return _mm_load_pd(p);
+  else return load_halves(p, p + 1);
+}
+template <bool Aligned>
+inline void store_rows(double* p, __m128d v) {
+  if constexpr (Aligned) _mm_store_pd(p, v);
+  else store_halves(p, p + 1, v);
+}
+
+// Block columns q .. q+width-1 (width 1 to 4) of one row group: gp is the group's pointer in B
+// (its first row pair in logical column 0), slice its work slice, t the block's panel of the
+// packed triangle.
+template <dir D, bool Aligned>
+inline void right_block(i64 q, i64 width, const double* t, double* slice, double* gp, i64 ldb, bool nonunit) {
+  constexpr i64 step = static_cast<i64>(D);
+  const i64 col_step = step * ldb;     // from one logical column to the next
+  constexpr i64 pair_step = 2 * step;  // from the first row pair of a group to the second
+  // Accumulator of block column c: rows of the first pair in ac0, of the second pair in ac1.
+  __m128d a00 = _mm_setzero_pd(), a01 = _mm_setzero_pd();
+  __m128d a10 = _mm_setzero_pd(), a11 = _mm_setzero_pd();
+  __m128d a20 = _mm_setzero_pd(), a21 = _mm_setzero_pd();
+  __m128d a30 = _mm_setzero_pd(), a31 = _mm_setzero_pd();
+  double* const cols = gp + q * col_step;
+  if (q > 0) {
+    // The group's top row in each column of the block, toward the second-level cache.
+    double* const top = cols + (step < 0 ? -2 : 0);
+    for (i64 c = 0; c < width; ++c) _mm_prefetch(reinterpret_cast<const char*>(top + c * col_step), _MM_HINT_T1);
+    // Update by the q columns solved before this block, four at a time; every panel row holds
+    // four pairs, also in a partial block.
+    for (i64 k0 = 0; k0 < q; k0 += 4) {
+#pragma GCC unroll 2
+      for (i64 k = k0; k < k0 + 4; ++k) {
+        const __m128d x0 = _mm_load_pd(slice + 4 * k);
+        const __m128d x1 = _mm_load_pd(slice + 4 * k + 2);
+        const __m128d t0 = pair(t, 4 * k), t1 = pair(t, 4 * k + 1);
+        const __m128d t2 = pair(t, 4 * k + 2), t3 = pair(t, 4 * k + 3);
+        madd(a00, x0, t0), madd(a01, x1, t0);
+        madd(a10, x0, t1), madd(a11, x1, t1);
+        madd(a20, x0, t2), madd(a21, x1, t2);
+        madd(a30, x0, t3), madd(a31, x1, t3);
+      }
+    }
+  }
+  // The diagonal block: pairs (0,0) (0,1) (0,2) (0,3) (1,1) (1,2) (1,3) (2,2) (2,3) (3,3).
+  const double* const dg = t + 8 * q;
+  double* const slice_cols = slice + 4 * q;
+  auto solve_col = [&](i64 c, __m128d s0, __m128d s1, __m128d& x0, __m128d& x1, i64 diag_pair) {
+    double* const col = cols + c * col_step;
+    x0 = _mm_sub_pd(load_rows<Aligned>(col), s0);
+    x1 = _mm_sub_pd(load_rows<Aligned>(col + pair_step), s1);
+    if (nonunit) {
+      const __m128d d = pair(dg, diag_pair);
+      x0 = _mm_mul_pd(x0, d);
+      x1 = _mm_mul_pd(x1, d);
+    }
+    store_rows<Aligned>(col, x0);
+    store_rows<Aligned>(col + pair_step, x1);
+    _mm_store_pd(slice_cols + 4 * c, x0);
+    _mm_store_pd(slice_cols + 4 * c + 2, x1);
+  };
+  __m128d x0, x1;
+  solve_col(0, a00, a01, x0, x1, 0);
+  if (width > 1) {
+    madd(a10, x0, pair(dg, 1)), madd(a11, x1, pair(dg, 1));
+    if (width > 2) madd(a20, x0, pair(dg, 2)), madd(a21, x1, pair(dg, 2));
+    if (width > 3) madd(a30, x0, pair(dg, 3)), madd(a31, x1, pair(dg, 3));
+    solve_col(1, a10, a11, x0, x1, 4);
+    if (width > 2) {
+      madd(a20, x0, pair(dg, 5)), madd(a21, x1, pair(dg, 5));
+      if (width > 3) madd(a30, x0, pair(dg, 6)), madd(a31, x1, pair(dg, 6));
+      solve_col(2, a20, a21, x0, x1, 7);
+      if (width > 3) {
+        madd(a30, x0, pair(dg, 8)), madd(a31, x1, pair(dg, 8));
+        solve_col(3, a30, a31, x0, x1, 9);
+      }
+    }
+  }
+}
+
+// Solves the row groups of B for the right side, b oriented for the direction.
+template <dir D, bool Aligned>
+inline void right_groups(i64 groups, i64 n, const double* tri, double* work, i64 work_stride, double* b, i64 ldb,
+                         bool nonunit) {
+  constexpr i64 group_step = 4 * static_cast<i64>(D);  // four rows down (forward) or up (backward)
+  for (i64 g = 0; g < groups; ++g) {
+    const double* t = tri;
+    for (i64 q = 0; q < n; q += 4) {
+      const i64 width = n - q < 4 ? n - q : 4;
+      right_block<D, Aligned>(q, width, t, work + g * work_stride, b + g * group_step, ldb, nonunit);
+      t += 8 * q + 20;  // past the block's panel: 64 q + 160 bytes
+    }
+  }
+}
+
+}  // namespace detail
+
+// Solves floor(m4/4) groups of four rows of the n columns of B: forward with b at B(0, 0),
+// backward with b at B(m4-2, n-1). The rows m4 mod 4 are not touched.
+template <dir D>
+inline void right_solve(i64 m4, i64 n, const double* tri, double* work, i64 work_stride, double* b, i64 ldb,
+                        bool nonunit) {
+  if (m4 < 4 || n <= 0) return;
+  const i64 groups = m4 / 4;
+  const std::uintptr_t col_bytes = static_cast<std::uintptr_t>(static_cast<i64>(D) * 8 * ldb);
+  const bool aligned = ((reinterpret_cast<std::uintptr_t>(b) & 15) + (col_bytes & 15)) == 0;
+  if (aligned)
+    detail::right_groups<D, true>(groups, n, tri, work, work_stride, b, ldb, nonunit);
+  else
+    detail::right_groups<D, false>(groups, n, tri, work, work_stride, b, ldb, nonunit);
+}
+
+}  // namespace vek::dtrsm_kern
