@@ -1,0 +1,6 @@
+// A run of 64-byte block exchanges, double-precision.
+#include "trans/kernel/default/imatcopy.hpp"
+
+VEK_API void vek_trans_qj_vek_dimatcopy_square_t_64x64n(double* p, double* q, uint64_t lda, uint64_t count) {
+  vek::trans::imatcopy_square_t_64x64n(p, q, lda, count);
+}

@@ -1,0 +1,6 @@
+// Addition kernel tt, double-precision: C(i, j) = a1·X(j, i) + a2·Y(j, i).
+#include "trans/kernel/default/omatadd.hpp"
+
+VEK_API void vek_trans_qj_vek_domatadd_tt(uint64_t m, uint64_t n, double a1, const double* x, uint64_t ldx, double a2, const double* y, uint64_t ldy, double* c, uint64_t ldc) {
+  vek::trans::omatadd_kernel<double, vek::trans::op::t, vek::trans::op::t>(m, n, a1, x, ldx, a2, y, ldy, c, ldc);
+}

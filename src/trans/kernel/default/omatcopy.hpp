@@ -1,0 +1,212 @@
+// Out-of-place scaled copy and transposition, B := alpha·op(A), one template per layer: the size
+// gate of the entries, the serial dispatcher, the line-by-line non-transposing kernel and the
+// transposing kernel by recursive halving down to blocks of at most 4 × 4.
+//
+// The kernels see the row-major case only: A is m lines of n elements, element j of line i at
+// A + i·lda + j·stridea. The non-transposing kernels write it to B + i·ldb + j·strideb, the
+// transposing ones to B + j·ldb + i·strideb. Column-major storage is the same call with the
+// dimensions exchanged.
+#pragma once
+
+#include "trans/kernel/default/trans_common.hpp"
+
+namespace vek::trans {
+
+// ---- the threading layer's entries, by type ----
+inline void omatcopy2_par(char o, char t, u64 r, u64 c, float al, const float* a, u64 lda, u64 sa, float* b, u64 ldb, u64 sb) {
+  vek_trans_vek_somatcopy2_par(o, t, r, c, al, a, lda, sa, b, ldb, sb);
+}
+inline void omatcopy2_par(char o, char t, u64 r, u64 c, double al, const double* a, u64 lda, u64 sa, double* b, u64 ldb, u64 sb) {
+  vek_trans_vek_domatcopy2_par(o, t, r, c, al, a, lda, sa, b, ldb, sb);
+}
+inline void omatcopy2_par(char o, char t, u64 r, u64 c, vek_complex8 al, const vek_complex8* a, u64 lda, u64 sa, vek_complex8* b, u64 ldb, u64 sb) {
+  vek_trans_vek_comatcopy2_par(o, t, r, c, al, a, lda, sa, b, ldb, sb);
+}
+inline void omatcopy2_par(char o, char t, u64 r, u64 c, vek_complex16 al, const vek_complex16* a, u64 lda, u64 sa, vek_complex16* b, u64 ldb, u64 sb) {
+  vek_trans_vek_zomatcopy2_par(o, t, r, c, al, a, lda, sa, b, ldb, sb);
+}
+
+// ---- non-transposing kernels: B(i, j) = alpha·op(A(i, j)), always multiplied ----
+template <class T, bool Conj>
+void omatcopy_n(u64 m, u64 n, T alpha, const T* a, u64 lda, u64 sa, T* b, u64 ldb, u64 sb) {
+  using W = vec<T>;
+  const elementwise<T, apply::scale, Conj> f(alpha);
+  for (u64 i = 0; i < m; ++i) {
+    const T* ai = a + i * lda;
+    T* bi = b + i * ldb;
+    if (sa == 1 && sb == 1) {
+      u64 j = 0;
+      for (; j + 4 * W::k <= n; j += 4 * W::k) {
+        const typename W::V v0 = W::load(ai + j), v1 = W::load(ai + j + W::k);
+        const typename W::V v2 = W::load(ai + j + 2 * W::k), v3 = W::load(ai + j + 3 * W::k);
+        W::store(bi + j, f(v0));
+        W::store(bi + j + W::k, f(v1));
+        W::store(bi + j + 2 * W::k, f(v2));
+        W::store(bi + j + 3 * W::k, f(v3));
+      }
+      for (; j < n; ++j) bi[j] = f(ai[j]);
+    } else {
+      for (u64 j = 0; j < n; ++j) bi[j * sb] = f(ai[j * sa]);
+    }
+  }
+}
+
+// ---- transposing kernels ----
+// A leaf of M × N elements (M, N ≤ 4) with unit strides: A(i, j) goes to B + j·ldb + i. Whole
+// k × k squares go through registers (transposed there), the rest element by element; every
+// trip count is a constant.
+template <int M, int N, class T, class F>
+__attribute__((always_inline)) inline void leaf_fixed(const F& f, const T* a, u64 lda, T* b, u64 ldb) {
+  using W = vec<T>;
+  constexpr int k = W::k, mv = M / k * k, nv = N / k * k;
+  for (int i = 0; i < mv; i += k)
+    for (int j = 0; j < nv; j += k) {
+      typename W::V r[k];
+      for (int l = 0; l < k; ++l) r[l] = W::load(a + (i + l) * lda + j);
+      W::transpose(r);
+      for (int l = 0; l < k; ++l) W::store(b + (j + l) * ldb + i, f(r[l]));
+    }
+  if constexpr (k == 2) {
+    // An odd last element of a pair of lines goes to B as one pair; the pairs of an odd last
+    // line go to B one half each.
+    if constexpr (N % 2 != 0)
+      for (int i = 0; i < mv; i += 2)
+        W::store(b + (N - 1) * ldb + i, f(W::load_pair(a + i * lda + N - 1, a + (i + 1) * lda + N - 1)));
+    if constexpr (M % 2 != 0)
+      for (int j = 0; j < nv; j += 2) {
+        const typename W::V v = f(W::load(a + (M - 1) * lda + j));
+        W::store_lo(b + j * ldb + M - 1, v);
+        W::store_hi(b + (j + 1) * ldb + M - 1, v);
+      }
+    if constexpr (M % 2 != 0 && N % 2 != 0) b[(N - 1) * ldb + M - 1] = f(a[(M - 1) * lda + N - 1]);
+  } else {
+    for (int i = 0; i < M; ++i)
+      for (int j = (i < mv ? nv : 0); j < N; ++j) b[j * ldb + i] = f(a[i * lda + j]);
+  }
+}
+
+// The halving of an M × N block (M, N ≤ 8) with unit strides, resolved at compile time: the same
+// splits in the same order as the run-time recursion, down to the leaves.
+template <int M, int N, class T, class F>
+__attribute__((always_inline)) inline void block_fixed(const F& f, const T* a, u64 lda, T* b, u64 ldb) {
+  if constexpr (M > 4 || N > 4) {
+    if constexpr (N >= M) {
+      constexpr int h = N / 2;
+      block_fixed<M, h>(f, a, lda, b, ldb);
+      block_fixed<M, N - h>(f, a + h, lda, b + h * ldb, ldb);
+    } else {
+      constexpr int h = M / 2;
+      block_fixed<h, N>(f, a, lda, b, ldb);
+      block_fixed<M - h, N>(f, a + h * lda, lda, b + h, ldb);
+    }
+  } else {
+    leaf_fixed<M, N>(f, a, lda, b, ldb);
+  }
+}
+
+// A block of at most 8 × 8: with unit strides the compile-time halving of its shape (the lines
+// of A and of B run on in the neighbouring blocks, and are asked for ahead: a hint only, nothing
+// is read from it); otherwise the same halving at run time, element by element.
+template <class T, class F>
+void transpose_block8(u64 m, u64 n, const F& f, const T* a, u64 lda, u64 sa, T* b, u64 ldb, u64 sb) {
+  if (sa == 1 && sb == 1) {
+    for (u64 i = 0; i < m; ++i) _mm_prefetch(reinterpret_cast<const char*>(a + i * lda + 16), _MM_HINT_T0);
+    for (u64 j = 0; j < n; ++j) _mm_prefetch(reinterpret_cast<const char*>(b + j * ldb + 16), _MM_HINT_T0);
+    switch (m * 16 + n) {
+#define VEK_B(M, N) \
+  case M * 16 + N: block_fixed<M, N>(f, a, lda, b, ldb); return;
+#define VEK_ROW(M) VEK_B(M, 1) VEK_B(M, 2) VEK_B(M, 3) VEK_B(M, 4) VEK_B(M, 5) VEK_B(M, 6) VEK_B(M, 7) VEK_B(M, 8)
+      VEK_ROW(1) VEK_ROW(2) VEK_ROW(3) VEK_ROW(4) VEK_ROW(5) VEK_ROW(6) VEK_ROW(7) VEK_ROW(8)
+#undef VEK_ROW
+#undef VEK_B
+      default: return;  // an empty block
+    }
+  }
+  while (m > 4 || n > 4) {
+    if (n >= m) {
+      const u64 h = n / 2;
+      transpose_block8(m, h, f, a, lda, sa, b, ldb, sb);
+      a += h * sa;
+      b += h * ldb;
+      n -= h;
+    } else {
+      const u64 h = m / 2;
+      transpose_block8(h, n, f, a, lda, sa, b, ldb, sb);
+      a += h * lda;
+      b += h * sb;
+      m -= h;
+    }
+  }
+  for (u64 i = 0; i < m; ++i)
+    for (u64 j = 0; j < n; ++j) b[j * ldb + i * sb] = f(a[i * lda + j * sa]);
+}
+
+// The recursive block routine: while the block is larger than 4 × 4, split the longer side (the
+// elements of each line when n ≥ m, else the lines) in two, finish the first part, go on with the
+// second. Once a block is at most 8 × 8 the rest of its halving is taken in one piece.
+template <class T, class F>
+void transpose_rec(u64 m, u64 n, const F& f, const T* a, u64 lda, u64 sa, T* b, u64 ldb, u64 sb) {
+  while (m > 8 || n > 8) {
+    if (n >= m) {
+      const u64 h = n / 2;
+      transpose_rec(m, h, f, a, lda, sa, b, ldb, sb);
+      a += h * sa;
+      b += h * ldb;
+      n -= h;
+    } else {
+      const u64 h = m / 2;
+      transpose_rec(h, n, f, a, lda, sa, b, ldb, sb);
+      a += h * lda;
+      b += h * sb;
+      m -= h;
+    }
+  }
+  transpose_block8(m, n, f, a, lda, sa, b, ldb, sb);
+}
+
+// B(j, i) = alpha·op(A(i, j)). With alpha one the elements move unchanged (conjugate
+// transposition only flips the sign of each imaginary part); otherwise each is multiplied.
+template <class T, bool Conj>
+void omatcopy_t(u64 m, u64 n, T alpha, const T* a, u64 lda, u64 sa, T* b, u64 ldb, u64 sb) {
+  if (is_one(alpha)) {
+    const elementwise<T, Conj ? apply::conj : apply::move, false> f(alpha);
+    transpose_rec(m, n, f, a, lda, sa, b, ldb, sb);
+  } else {
+    const elementwise<T, apply::scale, Conj> f(alpha);
+    transpose_rec(m, n, f, a, lda, sa, b, ldb, sb);
+  }
+}
+
+// ---- serial dispatcher ----
+template <class T>
+void omatcopy2_seq(char ordering, char trans, u64 rows, u64 cols, T alpha, const T* a, u64 lda, u64 sa, T* b,
+                   u64 ldb, u64 sb) {
+  op o;
+  if (!parse_op<T>(trans, o)) return;
+  u64 m, n;
+  switch (letter(ordering)) {
+    case 'R': m = rows, n = cols; break;
+    case 'C': m = cols, n = rows; break;
+    default: return;
+  }
+  switch (o) {
+    case op::n: omatcopy_n<T, false>(m, n, alpha, a, lda, sa, b, ldb, sb); break;
+    case op::r: omatcopy_n<T, true>(m, n, alpha, a, lda, sa, b, ldb, sb); break;
+    case op::t: omatcopy_t<T, false>(m, n, alpha, a, lda, sa, b, ldb, sb); break;
+    case op::c: omatcopy_t<T, true>(m, n, alpha, a, lda, sa, b, ldb, sb); break;
+  }
+}
+
+// ---- size gate of both entry forms ----
+template <class T>
+void omatcopy2(char ordering, char trans, u64 rows, u64 cols, T alpha, const T* a, u64 lda, u64 sa, T* b, u64 ldb,
+               u64 sb) {
+  if (rows == 0 || cols == 0) return;
+  if (rows > 16 && cols > 16 && rows * sizeof(T) * cols > 32768) {
+    omatcopy2_par(ordering, trans, rows, cols, alpha, a, lda, sa, b, ldb, sb);
+    return;
+  }
+  omatcopy2_seq(ordering, trans, rows, cols, alpha, a, lda, sa, b, ldb, sb);
+}
+
+}  // namespace vek::trans

@@ -1,0 +1,6 @@
+// General in-place copy to a new leading dimension, single-precision.
+#include "trans/kernel/default/imatcopy.hpp"
+
+VEK_API void vek_trans_qj_vek_simatcopy_mipt_n(uint64_t p, uint64_t q, float* ab, uint64_t lda, uint64_t ldb, float alpha) {
+  vek::trans::imatcopy_mipt_n<float, false>(p, q, ab, lda, ldb, alpha);
+}

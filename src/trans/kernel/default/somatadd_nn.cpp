@@ -1,0 +1,6 @@
+// Addition kernel nn, single-precision: C(i, j) = a1·X(i, j) + a2·Y(i, j).
+#include "trans/kernel/default/omatadd.hpp"
+
+VEK_API void vek_trans_qj_vek_somatadd_nn(uint64_t m, uint64_t n, float a1, const float* x, uint64_t ldx, float a2, const float* y, uint64_t ldy, float* c, uint64_t ldc) {
+  vek::trans::omatadd_kernel<float, vek::trans::op::n, vek::trans::op::n>(m, n, a1, x, ldx, a2, y, ldy, c, ldc);
+}

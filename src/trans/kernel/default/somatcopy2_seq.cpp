@@ -1,0 +1,8 @@
+// Serial dispatcher of the single-precision out-of-place copy and transposition.
+#include "trans/kernel/default/omatcopy.hpp"
+
+VEK_API void vek_trans_qj_vek_somatcopy2_seq(char ordering, char trans, uint64_t rows, uint64_t cols, float alpha,
+                                         const float* a, uint64_t lda, uint64_t stridea, float* b, uint64_t ldb,
+                                         uint64_t strideb) {
+  vek::trans::omatcopy2_seq(ordering, trans, rows, cols, alpha, a, lda, stridea, b, ldb, strideb);
+}

@@ -1,0 +1,6 @@
+// General in-place conjugate transposition by cycle following, double-complex.
+#include "trans/kernel/default/imatcopy.hpp"
+
+VEK_API void vek_trans_qj_vek_zimatcopy_mipt_c(uint64_t p, uint64_t q, vek_complex16* ab, uint64_t lda, uint64_t ldb, vek_complex16 alpha) {
+  vek::trans::imatcopy_mipt_t<vek_complex16, true>(p, q, ab, lda, ldb, alpha);
+}

@@ -1,0 +1,6 @@
+// Kernel B(j, i) = alpha·A(i, j), double-complex.
+#include "trans/kernel/default/omatcopy.hpp"
+
+VEK_API void vek_trans_qj_vek_zomatcopy2_t(uint64_t m, uint64_t n, vek_complex16 alpha, const vek_complex16* a, uint64_t lda, uint64_t stridea, vek_complex16* b, uint64_t ldb, uint64_t strideb) {
+  vek::trans::omatcopy_t<vek_complex16, false>(m, n, alpha, a, lda, stridea, b, ldb, strideb);
+}

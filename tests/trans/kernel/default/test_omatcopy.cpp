@@ -1,0 +1,170 @@
+// Out-of-place scaled copy and transposition, B := alpha·op(A), for the four value types: bit for
+// bit against a plain element loop of the stated arithmetic (alpha one transposes moving raw bits,
+// every other path multiplying), and to a tolerance against OpenBLAS's ?omatcopy.
+#include "trans_testing.hpp"
+
+namespace {
+
+using namespace tt;
+
+template <class T>
+void model(char ord, char trans, u64 rows, u64 cols, T alpha, const T* a, u64 lda, u64 sa, T* b, u64 ldb, u64 sb) {
+  if (rows == 0 || cols == 0) return;
+  const char o = op_of<T>(trans);
+  if (!o) return;
+  u64 m, n;
+  if (up(ord) == 'R') m = rows, n = cols;
+  else if (up(ord) == 'C') m = cols, n = rows;
+  else return;
+  const bool raw = transposes(o) && is_one(alpha);
+  for (u64 i = 0; i < m; ++i)
+    for (u64 j = 0; j < n; ++j) {
+      T x = a[i * lda + j * sa];
+      if (conjugates(o)) x = conj(x);
+      b[transposes(o) ? j * ldb + i * sb : i * ldb + j * sb] = raw ? x : mul(alpha, x);
+    }
+}
+
+// Extents of A and B in elements for a call.
+struct extents {
+  u64 a, b;
+};
+inline extents extent_of(bool transposing, bool row_major, u64 rows, u64 cols, u64 lda, u64 sa, u64 ldb, u64 sb) {
+  const u64 m = row_major ? rows : cols, n = row_major ? cols : rows;
+  return {(m - 1) * lda + (n - 1) * sa + 1, transposing ? (n - 1) * ldb + (m - 1) * sb + 1 : (m - 1) * ldb + (n - 1) * sb + 1};
+}
+
+template <class T>
+std::vector<T> alphas() {
+  if constexpr (info<T>::complex) return {make<T>(1), make<T>(-1), make<T>(0), make<T>(0.75, -1.5)};
+  else return {make<T>(1), make<T>(-1), make<T>(0), make<T>(0.75)};
+}
+
+template <class T>
+class Omatcopy : public ::testing::Test {};
+TYPED_TEST_SUITE(Omatcopy, Types, TypeNames);
+
+// Every ordering, letter (both cases), shape around the 4 × 4 leaves, padding and alpha: the
+// one-stride entry against the model (bits) and OpenBLAS (values).
+TYPED_TEST(Omatcopy, MatchesModelAndOpenBlas) {
+  using T = TypeParam;
+  auto* fn = reinterpret_cast<omatcopy_fn<T>*>(entry<T>("omatcopy"));
+  auto* peer = openblas_omatcopy<T>();
+  const std::pair<u64, u64> shapes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {3, 5}, {4, 4}, {5, 4}, {7, 9},
+                                        {8, 8}, {9, 17}, {16, 16}, {17, 33}, {64, 64}, {45, 46}};
+  std::uint64_t seed = 1;
+  for (auto [rows, cols] : shapes)
+    for (char ord : {'R', 'C'})
+      for (char trans : {'N', 'T', 'R', 'C', 't', 'r'})
+        for (u64 pad : {0, 3})
+          for (T alpha : alphas<T>()) {
+            const bool tr = transposes(op_of<T>(trans)), rm = ord == 'R';
+            const u64 lda = (rm ? cols : rows) + pad;
+            const u64 ldb = (tr == rm ? rows : cols) + 2 * pad;
+            const extents e = extent_of(tr, rm, rows, cols, lda, 1, ldb, 1);
+            const auto a = random_values<T>(e.a, seed++);
+            const auto b0 = random_values<T>(e.b, seed++);
+            vt::Guarded<T> ga(e.a, sizeof(T) * (seed % 3)), gb(e.b, sizeof(T) * (seed % 2));
+            ga.assign(a);
+            gb.assign(b0);
+            fn(ord, trans, rows, cols, alpha, ga.data(), lda, gb.data(), ldb);
+            auto want = b0;
+            model<T>(ord, trans, rows, cols, alpha, a.data(), lda, 1, want.data(), ldb, 1);
+            SCOPED_TRACE(testing::Message() << ord << trans << " " << rows << "x" << cols << " pad " << pad << " alpha " << vt::hex(alpha));
+            ASSERT_TRUE(same_array(gb.values(), want));
+            ASSERT_TRUE(gb.canaries_intact() && ga.canaries_intact());
+            ASSERT_TRUE(same_array(ga.values(), a));
+            auto peer_b = b0;
+            const char pt = up(trans);
+            const int r = int(rows), c = int(cols), la = int(lda), lb = int(ldb);
+            peer(&ord, &pt, &r, &c, &alpha, a.data(), &la, peer_b.data(), &lb);
+            ASSERT_TRUE(near_array(gb.values(), peer_b, tolerance<T>()));
+          }
+}
+
+// Element strides and matrices large enough for the threading layer, with special values: the
+// strided entry against the model, elements between the strided ones keeping their values.
+TYPED_TEST(Omatcopy, StridesAndThreadedPath) {
+  using T = TypeParam;
+  auto* fn = reinterpret_cast<omatcopy2_fn<T>*>(entry<T>("omatcopy2"));
+  const std::pair<u64, u64> shapes[] = {{40, 50}, {70, 60}, {17, 300}, {16, 400}, {131, 67}};
+  const std::pair<u64, u64> strides[] = {{1, 1}, {2, 1}, {1, 3}};
+  vek_thr_set_num_threads(4);
+  std::uint64_t seed = 77;
+  for (auto [rows, cols] : shapes)
+    for (auto [sa, sb] : strides)
+      for (char ord : {'R', 'C'})
+        for (char trans : {'N', 'T', 'R', 'C'})
+          for (T alpha : {make<T>(1), make<T>(-0.5, 2)}) {
+            const bool tr = transposes(op_of<T>(trans)), rm = ord == 'R';
+            const u64 lda = ((rm ? cols : rows) - 1) * sa + 2, ldb = ((tr == rm ? rows : cols) - 1) * sb + 1;
+            const extents e = extent_of(tr, rm, rows, cols, lda, sa, ldb, sb);
+            auto a = random_values<T>(e.a, seed++);
+            sprinkle_specials(a);
+            const auto b0 = random_values<T>(e.b, seed++);
+            vt::Guarded<T> ga(e.a), gb(e.b);
+            ga.assign(a);
+            gb.assign(b0);
+            fn(ord, trans, rows, cols, alpha, ga.data(), lda, sa, gb.data(), ldb, sb);
+            auto want = b0;
+            model<T>(ord, trans, rows, cols, alpha, a.data(), lda, sa, want.data(), ldb, sb);
+            SCOPED_TRACE(testing::Message() << ord << trans << " " << rows << "x" << cols << " strides " << sa << "," << sb);
+            ASSERT_TRUE(same_array(gb.values(), want));
+            ASSERT_TRUE(gb.canaries_intact());
+          }
+  vek_thr_set_num_threads(0);
+}
+
+// Unrecognised letters leave B untouched on the serial and on the threaded path; zero dimensions
+// return before anything is looked at.
+TYPED_TEST(Omatcopy, InvalidLettersAndEmptyMatrices) {
+  using T = TypeParam;
+  auto* fn = reinterpret_cast<omatcopy_fn<T>*>(entry<T>("omatcopy"));
+  for (u64 n : {5, 200}) {
+    const auto a = random_values<T>(n * n, 3), b0 = random_values<T>(n * n, 4);
+    for (auto [ord, trans] : {std::pair{'X', 'T'}, std::pair{'R', 'X'}, std::pair{'C', 'Q'}, std::pair{'\0', 'N'}}) {
+      auto b = b0;
+      fn(ord, trans, n, n, make<T>(2), a.data(), n, b.data(), n);
+      EXPECT_TRUE(same_array(b, b0)) << ord << trans << " n " << n;
+    }
+  }
+  fn('X', 'X', 0, 5, make<T>(1), nullptr, 0, nullptr, 0);
+  fn('X', 'X', 5, 0, make<T>(1), nullptr, 0, nullptr, 0);
+}
+
+// The examples: column-major 3 × 5 equals row-major 5 × 3 on the same buffers; a one-line
+// transposition; alpha-one transposition keeps NaN payloads and signed zeros, and conjugate
+// transposition turns +0 imaginary parts into -0.
+TYPED_TEST(Omatcopy, Examples) {
+  using T = TypeParam;
+  auto* fn = reinterpret_cast<omatcopy_fn<T>*>(entry<T>("omatcopy"));
+  for (char trans : {'N', 'T', 'R', 'C'}) {
+    const auto a = random_values<T>(25, 9);
+    std::vector<T> b1(25, make<T>(7)), b2 = b1;
+    fn('C', trans, 3, 5, make<T>(0.5, 1), a.data(), 3, b1.data(), 5);
+    fn('R', trans, 5, 3, make<T>(0.5, 1), a.data(), 3, b2.data(), 5);
+    EXPECT_TRUE(same_array(b1, b2)) << trans;
+  }
+  {
+    const u64 n = 1000;
+    const auto a = random_values<T>(n, 10);
+    std::vector<T> b(n), want(n);
+    fn('R', 'T', 1, n, make<T>(1), a.data(), n, b.data(), 1);
+    EXPECT_TRUE(same_array(b, a));
+  }
+  if constexpr (info<T>::complex) {
+    using P = typename info<T>::part;
+    const P inf = std::numeric_limits<P>::infinity();
+    const std::vector<T> a = {T{inf, 0}, T{1, 0}, T{2, -0.0}, T{-0.0, 3}};
+    std::vector<T> b(4);
+    fn('R', 'T', 2, 2, make<T>(1), a.data(), 2, b.data(), 2);
+    EXPECT_TRUE(vt::same_bits(b[0], T{inf, 0}));
+    fn('R', 'N', 2, 2, make<T>(1), a.data(), 2, b.data(), 2);
+    EXPECT_TRUE(std::isinf(b[0].re) && std::isnan(b[0].im));
+    fn('R', 'C', 2, 2, make<T>(1), a.data(), 2, b.data(), 2);
+    EXPECT_TRUE(std::signbit(b[2].im) && b[2].im == 0);  // A(0, 1) = (1, +0) lands at B(1, 0)
+    EXPECT_TRUE(!std::signbit(b[1].im));                 // A(1, 0) = (2, -0) becomes (2, +0)
+  }
+}
+
+}  // namespace
