@@ -1,7 +1,8 @@
-// CGEMM and ZGEMM of our library against OpenBLAS, single-threaded, C := alpha*A*B + beta*C with
-// both operands as stored ('N', 'N'), with the processor's SSE multiply-add peak of each precision
-// (mulps + addps, mulpd + addpd) measured in the same run as the yardstick. Shapes: square n =
-// 500, 1000, 2000 and 3000 (2000 and 3000 timed once) and small cubes m = n = k = 3, 4, 7 and 10,
+// CGEMM and ZGEMM of our library against OpenBLAS, single-threaded, C := alpha*op(A)*op(B) + beta*C,
+// with the processor's SSE multiply-add peak of each precision (mulps + addps, mulpd + addpd)
+// measured in the same run as the yardstick. Shapes: square n = 500, 1000, 2000 and 3000 with both
+// operands as stored ('N', 'N'; 2000 and 3000 timed once), square 1000 with A transposed ('T', 'N')
+// and 2000 with B transposed ('N', 'T', timed once), and small cubes m = n = k = 3, 4, 7 and 10,
 // where the time of one call is what matters. Every benchmark reports GFLOP/s counted as
 // 8*m*n*k real floating-point operations per call (a complex multiply-add is four multiplications
 // and four additions), and the run ends with a table per type: shape, ours, OpenBLAS, their ratio
@@ -105,12 +106,15 @@ struct Shape {
   i64 m, n, k;
   bool small;  // timed per call in nanoseconds
   bool once;   // timed by one call on each side and checked after it
+  char transa = 'N', transb = 'N';  // op(A), op(B); a transposed operand is stored k x m or n x k
 };
 constexpr Shape kShapes[] = {
     {"square 500", "500x500x500", 500, 500, 500, false, false},
     {"square 1000", "1000x1000x1000", 1000, 1000, 1000, false, false},
     {"square 2000", "2000x2000x2000", 2000, 2000, 2000, false, true},
     {"square 3000", "3000x3000x3000", 3000, 3000, 3000, false, true},
+    {"A^T 1000", "1000x1000x1000TN", 1000, 1000, 1000, false, false, 'T', 'N'},
+    {"B^T 2000", "2000x2000x2000NT", 2000, 2000, 2000, false, true, 'N', 'T'},
     {"small 3", "3x3x3", 3, 3, 3, true, false},
     {"small 4", "4x4x4", 4, 4, 4, true, false},
     {"small 7", "7x7x7", 7, 7, 7, true, false},
@@ -244,7 +248,8 @@ class GemmBench {
         peak = c.rate(peak_name<T>(p));
         peak_chains = p.chains;
       }
-    std::printf("\n== %s, one thread, C := (0.75 - 0.5i)*A*B + C, 'N','N', ld = rows, 2 MiB-aligned arrays\n",
+    std::printf("\n== %s, one thread, C := (0.75 - 0.5i)*op(A)*op(B) + C, 'N','N' unless the shape's key ends\n"
+                "   in the two option letters, ld = rows as stored, 2 MiB-aligned arrays\n",
                 P::title);
     std::printf("GFLOP/s: 8*m*n*k / wall time of one call (1 GFLOP = 1e9), best of the repetitions;\n");
     std::printf("time/call: the shortest of the repetitions.\n");
@@ -302,12 +307,14 @@ class GemmBench {
     const Shape& s = kShapes[shape];
     const T alpha{R(kAlphaRe), R(kAlphaIm)}, beta{1, 0};
     T* c = c_[shape][side];
+    const char ta[2] = {s.transa, 0}, tb[2] = {s.transb, 0};
+    const i64 lda = s.transa == 'N' ? s.m : s.k, ldb = s.transb == 'N' ? s.k : s.n;
     if (side == 0) {
       const i64 m = s.m, n = s.n, k = s.k;
-      ours_("N", "N", &m, &n, &k, &alpha, a_, &m, b_, &k, &beta, c, &m);
+      ours_(ta, tb, &m, &n, &k, &alpha, a_, &lda, b_, &ldb, &beta, c, &m);
     } else {
-      const int m = int(s.m), n = int(s.n), k = int(s.k);
-      peer_("N", "N", &m, &n, &k, &alpha, a_, &m, b_, &k, &beta, c, &m, 1, 1);
+      const int m = int(s.m), n = int(s.n), k = int(s.k), la = int(lda), lb = int(ldb);
+      peer_(ta, tb, &m, &n, &k, &alpha, a_, &la, b_, &lb, &beta, c, &m, 1, 1);
     }
   }
 

@@ -1,6 +1,6 @@
 // The complex register kernels in cache: one kernel call adds the product of pre-packed panels
 // (m = 64 rows, n = 64 columns, k steps) into C, repeated, so that A (m*k elements), B and the
-// kernel's expanded B stay in the first two cache levels and what is timed is the kernel's own
+// single-complex kernel's expanded B stay in the first two cache levels and what is timed is the kernel's own
 // work. Rates are GFLOP/s counted as 8*m*n*k real operations per call (a complex multiply-add is
 // eight). The yardstick is the SSE multiply-add peak of each precision (mulps + addps, mulpd +
 // addpd) measured in the same run by loops of independent chains; the run ends with a table of

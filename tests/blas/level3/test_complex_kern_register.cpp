@@ -296,6 +296,32 @@ TYPED_TEST(ComplexKernRegister, GeneralMatchesTheModelAndTheFullVariantAtK128) {
       }
 }
 
+// Blocks of A larger than the kernel's row slice (it runs every column pair over one slice of row
+// groups before the next): all slices, and the B panels re-read for each, still give the model's
+// bits, in both variants.
+TYPED_TEST(ComplexKernRegister, BlocksOfSeveralRowSlicesMatchTheModel) {
+  using T = TypeParam;
+  using K = kern<T>;
+  vt::Rng rng(9);
+  const i64 m = 100 * K::rows;  // 400 single- or 200 double-complex rows: two or more slices
+  for (bool general : {false, true})
+    for (const placement& pl : {kPlacements[0], kPlacements[3]}) {
+      const i64 n = 5, k = general ? 128 : 224;
+      SCOPED_TRACE(::testing::Message() << (general ? "general" : "full") << " k=" << k
+                                        << " c_offset=" << pl.c_offset);
+      panels<T> p(m, n, k, pl.lda_gap, pl.ldb_gap, pl.b_reals * sizeof(typename K::part));
+      p.fill_random(rng);
+      c_block<T> c(m, n, m + pl.ldc_extra, pl.c_offset, rng);
+      const std::vector<T> want = model(p, c.buf.values(), c.ldc);
+      scratch_area<typename K::part> scratch(size_t(64 * k));
+      call<T>(general ? K::general() : K::full(), p, c, scratch.data());
+      for (i64 j = 0; j < n; ++j)
+        for (i64 i = 0; i < m; ++i) ASSERT_BITEQ(c.buf[i + j * c.ldc], want[i + j * c.ldc]) << i << "," << j;
+      EXPECT_TRUE(c.outside_intact());
+      EXPECT_TRUE(scratch.intact());
+    }
+}
+
 // With every packed entry i, each C entry grows by -k + 0i: the real part is the Re*Re sum (0)
 // minus the Im*Im sum (k), the imaginary part two sums of zeros.
 TYPED_TEST(ComplexKernRegister, AllEntriesIGrowCByMinusK) {

@@ -4,12 +4,14 @@
 // column).
 //
 // Both element types share one shape. A k step of an A panel is 32 bytes, two vectors: single
-// complex, rows (i, i+1) and (i+2, i+3); double complex, row i and row i+1. Each packed B panel is
-// first expanded into the scratch area, every real of the panel filling a whole vector, in the
-// panel's order: per k step Re b(s,j), Im b(s,j), Re b(s,j+1), Im b(s,j+1) (two columns) or
-// Re b(s,j), Im b(s,j) (one column). A register block keeps, for each A vector and each column,
-// a Re accumulator (lanes: Re a * Re b, Im a * Re b) and an Im accumulator (Re a * Im b,
-// Im a * Im b): eight vectors for two columns. Every lane is a running sum of rounded products
+// complex, rows (i, i+1) and (i+2, i+3); double complex, row i and row i+1. The B values of a step
+// are, in the panel's order, Re b(s,j), Im b(s,j), Re b(s,j+1), Im b(s,j+1) (two columns) or
+// Re b(s,j), Im b(s,j) (one column), each needed as a whole vector of copies: single complex
+// first expands each packed B panel into the scratch area, every real filling a vector; double
+// complex loads each real into both lanes straight from the packed panel (movddup), which needs
+// no more instructions than reading an expanded copy. A register block keeps, for each A vector
+// and each column, a Re accumulator (lanes: Re a * Re b, Im a * Re b) and an Im accumulator
+// (Re a * Im b, Im a * Im b): eight vectors for two columns. Every lane is a running sum of rounded products
 // starting at +0 in increasing k step, and the four partial sums of a complex result meet only
 // once, after the whole k block: the Im accumulator's lanes are swapped within each complex and
 // an alternating subtract/add gives
@@ -25,11 +27,16 @@
 // the step being computed, and the expansion reads the packed B panel of the current columns
 // only, from step 0 to k-1.
 //
+// Loop order: the row groups are taken in slices of at most 256 KiB of A panels; for each slice
+// every column pair (then the odd last column) runs over the slice's row groups, so a slice is
+// read from the second-level cache once per column pair. Single complex expands each B panel
+// again for every slice. The slicing decides only when each element of C is formed, never how.
+//
 // Memory touched: packed A panels 0 .. m/rows-1, steps 0 .. k-1; packed B panels 0 .. n/2 (the
 // last one column wide when n is odd), steps 0 .. k-1; the scratch area from its start, 64*k
-// bytes at most; C only at rows below m and columns below n. C of the next row group is
-// prefetched (a hint; nothing is read there). alpha, beta and the option characters are never
-// read.
+// bytes at most (single complex only; double complex leaves it alone); C only at rows below m and
+// columns below n. C of the next row group is prefetched (a hint; nothing is read there). alpha,
+// beta and the option characters are never read.
 #pragma once
 
 #include <emmintrin.h>
@@ -96,6 +103,8 @@ struct vec_ops<double> {
   static CKERN_INLINE V mul(V a, V b) { return _mm_mul_pd(a, b); }
   static CKERN_INLINE V add(V a, V b) { return _mm_add_pd(a, b); }
   static CKERN_INLINE V combine(V re, V im) { return _mm_addsub_pd(re, _mm_shuffle_pd(im, im, 1)); }
+  // One real of a packed panel in both lanes.
+  static CKERN_INLINE V dup(const double* p) { return _mm_loaddup_pd(p); }
   // 16 bytes as two 8-byte halves, the real part first.
   static CKERN_INLINE V load_halves(const double* p) { return _mm_loadh_pd(_mm_load_sd(p), p + 1); }
   static CKERN_INLINE void store_halves(double* p, V v) {
@@ -114,6 +123,13 @@ struct vec_ops<double> {
   static CKERN_INLINE void prefetch(const double* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_NTA); }
 };
 
+// Whether the kernel reads B from the packed panel itself (double complex) or from the expanded
+// copy in the scratch area (single complex: broadcasting one float of a panel takes a shuffle,
+// which runs on the same units as the multiplies and adds; reading the panel in place with pshufd
+// measured about a quarter slower than expanding it once per column pair and slice).
+template <class R>
+inline constexpr bool direct_b = std::is_same_v<R, double>;
+
 // ---- one register block: one row group by NC columns (2, or 1 for the odd last column) ----
 
 // The accumulators of a register block: hi/lo A vector, column q, Re or Im.
@@ -128,7 +144,8 @@ struct accumulators {
 // and 4*NC adds. The first B vectors are loaded once and copied for the second product; the last
 // one is the memory operand of both multiplies, which then overwrite the A vectors (not needed
 // any more), so a step is 24 instructions (two columns), the fewest the two-operand forms allow.
-// a points at the step in the A panel, x at the step in the expanded panel.
+// a points at the step in the A panel, x at the step in the expanded (single complex) or packed
+// (double complex) B panel.
 //
 // Written as one asm statement per step so that the compiler keeps every accumulator in a
 // register and the adds of one accumulator in increasing k step (left to itself it regroups the
@@ -160,6 +177,46 @@ struct accumulators {
         [t1] "=&x"(t1)                                                                                         \
       : [a0] "m"(av[0]), [a1] "m"(av[1]), [b0] "m"(xv[0]), [b1] "m"(xv[1]), [b2] "m"(xv[J2]), [b3] "m"(xv[J3]))
 
+// Double complex reads B straight from the packed panel: each real is loaded into both lanes
+// (movddup) when it is needed, so that there is no expanded copy to write and the panel stays
+// half the size in the first-level cache. Per step still 24 instructions: every product needs a
+// register that it may overwrite, and the eight such registers come from the two A loads, the
+// four B loads and two copies; the last product reads its A vector from memory again.
+#define CK_DB2(j, re, lo, t, u)          \
+  "movddup %[b" #j "], %[" t "]\n\t"    \
+  "movapd %[" t "], %[" u "]\n\t"       \
+  "mulpd %[au], %[" t "]\n\t"           \
+  "mulpd %[al], %[" u "]\n\t"           \
+  "addpd %[" t "], %[" re "]\n\t"       \
+  "addpd %[" u "], %[" lo "]\n\t"
+#define CK_DSTEP2                                                                                     \
+  "movapd %[a0], %[au]\n\t"                                                                         \
+  "movapd %[a1], %[al]\n\t" CK_DB2(0, "u0r", "l0r", "t0", "t1") CK_DB2(1, "u0i", "l0i", "t2", "t3") \
+  "movddup %[b2], %[t0]\n\t"                                                                        \
+  "mulpd %[t0], %[al]\n\t"                                                                          \
+  "mulpd %[au], %[t0]\n\t"                                                                          \
+  "addpd %[t0], %[u1r]\n\t"                                                                         \
+  "addpd %[al], %[l1r]\n\t"                                                                         \
+  "movddup %[b3], %[t1]\n\t"                                                                        \
+  "mulpd %[t1], %[au]\n\t"                                                                          \
+  "mulpd %[a1], %[t1]\n\t"                                                                          \
+  "addpd %[au], %[u1i]\n\t"                                                                         \
+  "addpd %[t1], %[l1i]\n\t"
+#define CK_DSTEP1                                         \
+  "movapd %[a0], %[au]\n\t"                             \
+  "movapd %[a1], %[al]\n\t" CK_DB2(0, "u0r", "l0r", "t0", "t1") \
+  "movddup %[b1], %[t2]\n\t"                            \
+  "mulpd %[t2], %[au]\n\t"                              \
+  "mulpd %[t2], %[al]\n\t"                              \
+  "addpd %[au], %[u0i]\n\t"                             \
+  "addpd %[al], %[l0i]\n\t"
+#define CK_ASM_D(CODE)                                                                                         \
+  asm(CODE                                                                                                     \
+      : [u0r] "+x"(s.u0r), [u0i] "+x"(s.u0i), [u1r] "+x"(s.u1r), [u1i] "+x"(s.u1i), [l0r] "+x"(s.l0r),           \
+        [l0i] "+x"(s.l0i), [l1r] "+x"(s.l1r), [l1i] "+x"(s.l1i), [au] "=&x"(au), [al] "=&x"(al), [t0] "=&x"(t0), \
+        [t1] "=&x"(t1), [t2] "=&x"(t2), [t3] "=&x"(t3)                                                         \
+      : [a0] "m"(av[0]), [a1] "m"(av[1]), [b0] "m"(xd[0]), [b1] "m"(xd[1]), [b2] "m"(xd[J2]), [b3] "m"(xd[J3]))
+
 template <class R, int NC>
 CKERN_INLINE void k_step(const R* __restrict a, const R* __restrict x, accumulators<R>& s) {
   using O = vec_ops<R>;
@@ -167,19 +224,25 @@ CKERN_INLINE void k_step(const R* __restrict a, const R* __restrict x, accumulat
 #if defined(__SANITIZE_ADDRESS__)
   // The same operations in the same order as plain intrinsics, so that the address sanitizer
   // checks every load of the panels (it does not see the operands of an asm statement).
-  constexpr int L = O::lanes;
-  const V au = O::load(a), al = O::load(a + L);
-  V b = O::load(x);
+  constexpr int L = direct_b<R> ? 1 : O::lanes;  // reals from one B vector to the next
+  const V au = O::load(a), al = O::load(a + O::lanes);
+  auto bload = [](const R* p) {
+    if constexpr (direct_b<R>)
+      return O::dup(p);
+    else
+      return O::load(p);
+  };
+  V b = bload(x);
   s.u0r = O::add(s.u0r, O::mul(au, b));
   s.l0r = O::add(s.l0r, O::mul(al, b));
-  b = O::load(x + L);
+  b = bload(x + L);
   s.u0i = O::add(s.u0i, O::mul(au, b));
   s.l0i = O::add(s.l0i, O::mul(al, b));
   if constexpr (NC == 2) {
-    b = O::load(x + 2 * L);
+    b = bload(x + 2 * L);
     s.u1r = O::add(s.u1r, O::mul(au, b));
     s.l1r = O::add(s.l1r, O::mul(al, b));
-    b = O::load(x + 3 * L);
+    b = bload(x + 3 * L);
     s.u1i = O::add(s.u1i, O::mul(au, b));
     s.l1i = O::add(s.l1i, O::mul(al, b));
   }
@@ -192,12 +255,18 @@ CKERN_INLINE void k_step(const R* __restrict a, const R* __restrict x, accumulat
     if constexpr (NC == 2) CK_ASM(CK_STEP2("s"));
     else CK_ASM(CK_STEP1("s"));
   } else {
-    if constexpr (NC == 2) CK_ASM(CK_STEP2("d"));
-    else CK_ASM(CK_STEP1("d"));
+    const double* xd = x;
+    V t2, t3;
+    if constexpr (NC == 2) CK_ASM_D(CK_DSTEP2);
+    else CK_ASM_D(CK_DSTEP1);
   }
 #endif
 }
 #undef CK_ASM
+#undef CK_ASM_D
+#undef CK_DSTEP1
+#undef CK_DSTEP2
+#undef CK_DB2
 #undef CK_STEP1
 #undef CK_STEP2
 #undef CK_BLAST
@@ -224,7 +293,7 @@ template <class R, int NC, i64 Units, bool Aligned>
 CKERN_INLINE void register_block(const R* __restrict a, const R* __restrict x, i64 pairs, R* __restrict c, i64 ldc) {
   using O = vec_ops<R>;
   constexpr int L = O::lanes;
-  constexpr i64 a_step = 2 * L, x_step = 2 * NC * L;  // reals per k step
+  constexpr i64 a_step = 2 * L, x_step = 2 * NC * (direct_b<R> ? 1 : L);  // reals per k step
   const i64 units = Units > 0 ? Units : pairs;
 
   // The next row group of each column (32 bytes on).
@@ -258,8 +327,8 @@ CKERN_INLINE void register_block(const R* __restrict a, const R* __restrict x, i
   if constexpr (NC == 2) update<R, Aligned>(c + ldc + lower, O::combine(s.l1r, s.l1i));
 }
 
-// All row groups of one column pair (NC = 2) or of the last column (NC = 1), the B panel already
-// expanded into x.
+// All row groups of one column pair (NC = 2) or of the last column (NC = 1); x is the expanded B
+// panel (single complex) or the packed panel itself (double complex).
 template <class R, int NC, i64 Units, bool Aligned>
 CKERN_INLINE void column_block(i64 groups, const R* a, i64 lda, const R* x, i64 pairs, R* c, i64 ldc) {
   constexpr i64 group_reals = 32 / sizeof(R);  // one row group of C, 32 bytes
@@ -267,22 +336,48 @@ CKERN_INLINE void column_block(i64 groups, const R* a, i64 lda, const R* x, i64 
     register_block<R, NC, Units, Aligned>(a, x, pairs, c, ldc);
 }
 
+// Bytes of A that one pass over the columns works on: the row groups of a call are taken in
+// slices whose packed panels together stay within this size, so that they remain in the
+// second-level cache while every column of B goes past them (a whole A block of the engine is
+// larger than that cache on many processors, and would otherwise come from further out once per
+// column pair). Each element of C is still formed once, by one register block, so the slicing
+// changes no result.
+inline constexpr i64 a_slice_bytes = 256 << 10;
+
+// One column pair (NC = 2) or the last column (NC = 1): the B panel at b, expanded into x first
+// when the kernel reads the expanded form.
+template <class R, int NC, i64 Units, bool Aligned>
+CKERN_INLINE void columns(i64 groups, const R* a, i64 lda, const R* b, R* x, i64 pairs, R* c, i64 ldc) {
+  if constexpr (direct_b<R>) {
+    column_block<R, NC, Units, Aligned>(groups, a, lda, b, pairs, c, ldc);
+  } else {
+    vec_ops<R>::expand(b, x, 4 * NC * pairs);
+    column_block<R, NC, Units, Aligned>(groups, a, lda, x, pairs, c, ldc);
+  }
+}
+
 template <class R, i64 Units, bool Aligned>
 inline void run(i64 m, i64 n, i64 pairs, const R* a, i64 lda, const R* b, i64 ldb, R* c, i64 ldc, R* x) {
-  using O = vec_ops<R>;
-  constexpr i64 rows = 32 / (2 * sizeof(R));  // rows of C per A panel: 4 single, 2 double complex
+  constexpr i64 rows = 32 / (2 * sizeof(R));   // rows of C per A panel: 4 single, 2 double complex
+  constexpr i64 group_reals = 32 / sizeof(R);  // one row group of C, 32 bytes
   const i64 groups = m / rows;
-  // Column pairs: 4 reals per k step in the packed panel.
-  for (i64 j = 0; j + 2 <= n; j += 2, b += ldb, c += 2 * ldc) {
-    O::expand(b, x, 4 * 2 * pairs);
-    if (groups <= 0) return;
-    column_block<R, 2, Units, Aligned>(groups, a, lda, x, pairs, c, ldc);
+  if (groups <= 0) {
+    // Nothing to compute; the expanding kernel still leaves the first panel in the scratch.
+    if constexpr (!direct_b<R>) vec_ops<R>::expand(b, x, 4 * (n >= 2 ? 2 : 1) * pairs);
+    return;
   }
-  // The odd last column: 2 reals per k step.
-  if (n % 2 != 0) {
-    O::expand(b, x, 2 * 2 * pairs);
-    if (groups <= 0) return;
-    column_block<R, 1, Units, Aligned>(groups, a, lda, x, pairs, c, ldc);
+  const i64 panel_bytes = 64 * pairs;  // the bytes of one A panel that are read
+  const i64 slice = a_slice_bytes / panel_bytes > 0 ? a_slice_bytes / panel_bytes : 1;
+  for (i64 g0 = 0; g0 < groups; g0 += slice) {
+    const i64 gn = groups - g0 < slice ? groups - g0 : slice;
+    const R* const as = a + g0 * lda;
+    R* const cs = c + g0 * group_reals;
+    const R* bp = b;
+    i64 j = 0;
+    // Column pairs: 4 reals per k step in the packed panel.
+    for (; j + 2 <= n; j += 2, bp += ldb) columns<R, 2, Units, Aligned>(gn, as, lda, bp, x, pairs, cs + j * ldc, ldc);
+    // The odd last column: 2 reals per k step.
+    if (j < n) columns<R, 1, Units, Aligned>(gn, as, lda, bp, x, pairs, cs + j * ldc, ldc);
   }
 }
 
