@@ -356,6 +356,45 @@ int main() {
     rows.push_back(r);
   }
 
+  {  // sparse CSR y := beta*y + alpha*A*x, one-based, against a plain row loop ("reference" column)
+    using csr_mv = void(const int64_t*, const int64_t*, const int64_t*, const int64_t*, const double*, const double*,
+                        const int64_t*, const int64_t*, const int64_t*, const double*, double*, const double*);
+    auto f = ours<csr_mv>("vek_spblas_qj_dcsr1ng__f__mvout_par");
+    const int64_t m = 1 << 17, band = 6;  // banded: 13 entries per row, columns m-wrapped
+    row r{"dcsrmv", m, 0, 0, 0, f != nullptr};
+    if (r.present) {
+      std::vector<int64_t> cols, rb(m), re(m);
+      std::vector<double> vals;
+      for (int64_t i = 0; i < m; ++i) {
+        rb[i] = int64_t(vals.size()) + 1;
+        for (int64_t d = -band; d <= band; ++d) {
+          cols.push_back((i + d + m) % m + 1);
+          vals.push_back(u(gen));
+        }
+        re[i] = int64_t(vals.size()) + 1;
+      }
+      const double alpha = 1.25, beta = -0.5;
+      const std::vector<double> y0(y.begin(), y.begin() + m);
+      std::vector<double> y1 = y0, y2 = y0;
+      auto plain = [&](std::vector<double>& out) {
+        for (int64_t i = 0; i < m; ++i) {
+          double s = 0;
+          for (int64_t p = rb[i] - 1; p < re[i] - 1; ++p) s += vals[p] * x[cols[p] - 1];
+          out[i] = beta * out[i] + alpha * s;
+        }
+      };
+      f(&one, &m, &m, &m, &alpha, vals.data(), cols.data(), rb.data(), re.data(), x.data(), y1.data(), &beta);
+      plain(y2);
+      r.error = normwise(y1, y2);
+      const double bytes = double(vals.size()) * 24 + double(m) * 32;  // values, columns, x; rows and y
+      r.ours_gbs = bytes * gb / seconds([&] {
+        f(&one, &m, &m, &m, &alpha, vals.data(), cols.data(), rb.data(), re.data(), x.data(), y1.data(), &beta);
+      });
+      r.theirs_gbs = bytes * gb / seconds([&] { plain(y2); });
+    }
+    rows.push_back(r);
+  }
+
   std::printf("%-8s %9s %12s %12s %14s\n", "kernel", "n", "rel. error", "ours GB/s", "reference GB/s");
   bool ok = true;
   for (const row& r : rows) {

@@ -101,8 +101,14 @@ CORE_API void vek_blas_zaxpy(const int64_t* n, const vek_complex16* alpha, const
 CORE_API void vek_blas_lp64_daxpy(const int32_t* n, const double* alpha, const double* x, const int32_t* incx, double* y, const int32_t* incy) {
   if (*n > 0) sliced_axpy("vek_blas_qj_xdaxpy", int64_t{*n}, alpha, x, int64_t{*incx}, y, int64_t{*incy});
 }
+CORE_API void vek_blas_lp64_saxpy(const int32_t* n, const float* alpha, const float* x, const int32_t* incx, float* y, const int32_t* incy) {
+  if (*n > 0) sliced_axpy("vek_blas_qj_xsaxpy", int64_t{*n}, alpha, x, int64_t{*incx}, y, int64_t{*incy});
+}
 CORE_API void vek_blas_lp64_caxpy(const int32_t* n, const vek_complex8* alpha, const vek_complex8* x, const int32_t* incx, vek_complex8* y, const int32_t* incy) {
   if (*n > 0) sliced_axpy("vek_blas_qj_xcaxpy", int64_t{*n}, alpha, x, int64_t{*incx}, y, int64_t{*incy});
+}
+CORE_API void vek_blas_lp64_zaxpy(const int32_t* n, const vek_complex16* alpha, const vek_complex16* x, const int32_t* incx, vek_complex16* y, const int32_t* incy) {
+  if (*n > 0) sliced_axpy("vek_blas_qj_xzaxpy", int64_t{*n}, alpha, x, int64_t{*incx}, y, int64_t{*incy});
 }
 CORE_API void vek_blas_dcopy(const int64_t* n, const double* x, const int64_t* incx, double* y, const int64_t* incy) {
   if (*n > 0) sliced_copy("vek_blas_qj_xdcopy", *n, x, *incx, y, *incy);

@@ -16,8 +16,10 @@ void vek_blas_saxpy(const int64_t* n, const float* alpha, const float* x, const 
 void vek_blas_daxpy(const int64_t* n, const double* alpha, const double* x, const int64_t* incx, double* y, const int64_t* incy);
 void vek_blas_caxpy(const int64_t* n, const vek_complex8* alpha, const vek_complex8* x, const int64_t* incx, vek_complex8* y, const int64_t* incy);
 void vek_blas_zaxpy(const int64_t* n, const vek_complex16* alpha, const vek_complex16* x, const int64_t* incx, vek_complex16* y, const int64_t* incy);
+void vek_blas_lp64_saxpy(const int32_t* n, const float* alpha, const float* x, const int32_t* incx, float* y, const int32_t* incy);
 void vek_blas_lp64_daxpy(const int32_t* n, const double* alpha, const double* x, const int32_t* incx, double* y, const int32_t* incy);
 void vek_blas_lp64_caxpy(const int32_t* n, const vek_complex8* alpha, const vek_complex8* x, const int32_t* incx, vek_complex8* y, const int32_t* incy);
+void vek_blas_lp64_zaxpy(const int32_t* n, const vek_complex16* alpha, const vek_complex16* x, const int32_t* incx, vek_complex16* y, const int32_t* incy);
 void vek_blas_dcopy(const int64_t* n, const double* x, const int64_t* incx, double* y, const int64_t* incy);
 void vek_blas_zcopy(const int64_t* n, const vek_complex16* x, const int64_t* incx, vek_complex16* y, const int64_t* incy);
 

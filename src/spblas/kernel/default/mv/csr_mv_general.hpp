@@ -1,0 +1,136 @@
+// General CSR matrix-vector products, one-based columns, both integer builds.
+//
+//   row kinds      ng (op = A), sg (op = conj(A), complex only)
+//                  y_r := beta*y_r + alpha*S_r for the rows r of the share, y_r not read when beta
+//                  is zero; nothing is written for an empty share.
+//   scatter kinds  tg (op = A^T), cg (op = A^H, complex only)
+//                  the beta pass over y_1..y_n first (n the fourth argument, empty share or not),
+//                  then for each row r of the share with entries: w := x_r*alpha and
+//                  y_c := y_c + v'*w for its entries in storage order.
+//
+// Row sums S_r (csr_mv_common.hpp):
+//   s   loop Q (four partial sums over groups of four)
+//   d   loop Q when the share's average row length is at most 8, loop O (eight partial sums over
+//       blocks of eight) when it is 9 or more; the average is (row_end[last] - row_begin[first]) /
+//       (rows of the share), truncating, at the build's width, and taken once per call
+//   c   loop E (even and odd partial sums over blocks of eight)
+//   z   loop Q with complex partial sums
+//
+// The scatter kinds update one entry at a time: every target is read, added to and stored before
+// the next entry, so a column repeated within a row counts once per occurrence. With distinct
+// columns this is exactly what a paired update gives.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <type_traits>
+
+#include "spblas/kernel/default/mv/csr_mv_common.hpp"
+
+namespace vek::csr::general {
+
+// Loop O for doubles with the four two-lane accumulators in SSE2 registers: lane 0 of P_j holds
+// the partial sum of offsets 2j (mod 8), lane 1 that of offsets 2j + 1. Each lane is one IEEE
+// double operation, so the sums are exactly those of the scalar loop.
+template <class I>
+inline double row_sum_o_sse2(const double* values, const I* cols, const double* x, I p0, I k) {
+  double s = 0.0;
+  I p = p0;
+  if (k >= 8) {
+    __m128d a0 = _mm_setzero_pd(), a1 = _mm_setzero_pd(), a2 = _mm_setzero_pd(), a3 = _mm_setzero_pd();
+    const I blocks_end = p0 + (k & ~I{7});
+    for (; p < blocks_end; p += 8) {
+      const I* c = cols + p;
+      const __m128d x0 = _mm_set_pd(load(x, load(c, 1) - 1), load(x, load(c, 0) - 1));
+      const __m128d x1 = _mm_set_pd(load(x, load(c, 3) - 1), load(x, load(c, 2) - 1));
+      const __m128d x2 = _mm_set_pd(load(x, load(c, 5) - 1), load(x, load(c, 4) - 1));
+      const __m128d x3 = _mm_set_pd(load(x, load(c, 7) - 1), load(x, load(c, 6) - 1));
+      a0 = _mm_add_pd(a0, _mm_mul_pd(load16_pd(values + p), x0));
+      a1 = _mm_add_pd(a1, _mm_mul_pd(load16_pd(values + p + 2), x1));
+      a2 = _mm_add_pd(a2, _mm_mul_pd(load16_pd(values + p + 4), x2));
+      a3 = _mm_add_pd(a3, _mm_mul_pd(load16_pd(values + p + 6), x3));
+    }
+    const __m128d q = _mm_add_pd(_mm_add_pd(a0, a1), _mm_add_pd(a2, a3));
+    s = _mm_cvtsd_f64(q) + _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+  }
+  const I end = p0 + k;
+  for (; p < end; ++p) s = s + load(values, p) * load(x, load(cols, p) - 1);
+  return s;
+}
+
+// Loop Q for doubles with the partial sums (p0, p1) and (p2, p3) in two SSE2 registers; joined as
+// ((p0 + p1) + p2) + p3, exactly the scalar loop's sums.
+template <class I>
+inline double row_sum_q_sse2(const double* values, const I* cols, const double* x, I p0, I k) {
+  double s = 0.0;
+  I p = p0;
+  if (k >= 4) {
+    __m128d a01 = _mm_setzero_pd(), a23 = _mm_setzero_pd();
+    const I groups_end = p0 + (k & ~I{3});
+    for (; p < groups_end; p += 4) {
+      const I* c = cols + p;
+      const __m128d x01 = _mm_set_pd(load(x, load(c, 1) - 1), load(x, load(c, 0) - 1));
+      const __m128d x23 = _mm_set_pd(load(x, load(c, 3) - 1), load(x, load(c, 2) - 1));
+      a01 = _mm_add_pd(a01, _mm_mul_pd(load16_pd(values + p), x01));
+      a23 = _mm_add_pd(a23, _mm_mul_pd(load16_pd(values + p + 2), x23));
+    }
+    s = ((_mm_cvtsd_f64(a01) + _mm_cvtsd_f64(_mm_unpackhi_pd(a01, a01))) + _mm_cvtsd_f64(a23)) +
+        _mm_cvtsd_f64(_mm_unpackhi_pd(a23, a23));
+  }
+  const I end = p0 + k;
+  for (; p < end; ++p) s = s + load(values, p) * load(x, load(cols, p) - 1);
+  return s;
+}
+
+// ng and sg: the row kinds.
+template <class T, class B, bool Conj>
+void rows_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  const I first = load(range_first), last = load(range_last);
+  if (last < first) return;
+  const rows<I> R(row_begin, row_end);
+  bool long_rows = false;
+  if constexpr (std::is_same_v<T, double>) {
+    const I avg = static_cast<I>(static_cast<I>(load(row_end, last - 1) - load(row_begin, first - 1)) /
+                                 static_cast<I>(last - first + 1));
+    long_rows = avg > 8;
+  }
+  const T a = load(alpha), b = load(beta);
+  const bool beta_zero = beta_is_zero(b);
+  for (I r = first; r <= last; ++r) {
+    const I p0 = R.first(r), k = R.count(r);
+    T s;
+    if constexpr (std::is_same_v<T, double>) {
+      s = long_rows ? row_sum_o_sse2(values, column_indices, x, p0, k) : row_sum_q_sse2(values, column_indices, x, p0, k);
+    } else if constexpr (std::is_same_v<T, vek_complex8>) {
+      s = row_sum_e<Conj>(values, column_indices, x, p0, k);
+    } else {
+      s = row_sum_q<Conj>(values, column_indices, x, p0, k);
+    }
+    if (beta_zero) store(y, r - 1, mul(a, s));
+    else store(y, r - 1, add(mul(b, load(y, r - 1)), mul(a, s)));
+  }
+}
+
+// tg and cg: the scatter kinds.
+template <class T, class B, bool Conj>
+void transposed_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  beta_pass(load(n), load(beta), y);
+  const I first = load(range_first), last = load(range_last);
+  if (last < first) return;
+  const rows<I> R(row_begin, row_end);
+  const T a = load(alpha);
+  for (I r = first; r <= last; ++r) {
+    const I k = R.count(r);
+    if (k <= 0) continue;
+    const I p0 = R.first(r), end = p0 + k;
+    const T w = mul(load(x, r - 1), a);
+    for (I p = p0; p < end; ++p) {
+      const I c = load(column_indices, p) - 1;
+      store(y, c, add(load(y, c), mul(conj_if<Conj>(load(values, p)), w)));
+    }
+  }
+}
+
+}  // namespace vek::csr::general

@@ -1,0 +1,202 @@
+// The mirrored CSR kinds: symmetric (ns, cs), Hermitian (nh, th) and anti-symmetric (na, ca)
+// per-thread products y := beta*y + alpha*op(A)*x, where one triangle of A is stored and every
+// strict-triangle entry (c, v) of row r stands both for A(r, c) and for its mirror A(c, r).
+//
+// All three kinds are one algorithm, mirrored_rows below; a kind only fixes the form of v used
+// for each of the three roles of an entry and how the diagonal is made up:
+//
+//   kind  gather A(r,c)  scatter A(c,r)   diagonal     (csr_mv_hermitian.hpp and
+//   ns    v              + v              stored / 1    csr_mv_antisymmetric.hpp hold the
+//   cs    conj(v)        + conj(v)        stored / 1    other two kinds' tables)
+//   nh    v              + conj(v)        stored / 1
+//   th    conj(v)        + v              stored / 1
+//   na    v              - v              0
+//   ca    conj(v)        - conj(v)        0
+//
+// Every call is a scatter kind: it first runs the beta pass over the n (fourth argument) elements
+// of the y it is given, then adds the rows of its range into y at the rows and, mirrored, at the
+// columns of their strict-triangle entries. Concurrent calls of one product therefore each need a
+// private y, summed by the caller afterwards; the caller decides which beta each call gets.
+//
+// ---------------------------------------------------------------------------------------------
+// x and y of the nsun members: windows that start at element range_first
+// ---------------------------------------------------------------------------------------------
+//
+// The nsun members (operation n, symmetric, upper triangle, stored diagonal: s, d, c, z, both
+// builds) address x and y as windows, every other member of these kinds as whole vectors:
+//
+//   - element j of x or y (j a row or a column number) is at offset j - range_first of the array
+//     passed, so the caller passes x and y already advanced by range_first - 1 elements;
+//   - the beta pass covers the first n' elements of the y passed, n' being the fourth argument,
+//     and the caller passes n' = n - range_first + 1 (n the order of A): the window then holds
+//     exactly the elements range_first..n;
+//   - the row arrays are addressed as in every other kind (absolute row numbers, positions
+//     relative to row_begin[0]).
+//
+// The row pass of an nsun call touches only elements range_first..n: its rows lie in the range,
+// the strict-triangle columns lie above their rows, diagonal entries sit on them, and entries of
+// the lower triangle are skipped without reading x at their column. So, with n' as above, no call
+// reads or writes outside its windows, before or past them, and a window of n - range_first + 1
+// elements is a complete private output for a share. With range_first = 1 the windows are the
+// whole vectors and the call is the plain product.
+//
+// The same convention holds in both builds. A calling layer that splits an nsun product gives each
+// share [f, l] the windows x + f - 1 and a private y of n - f + 1 elements with n' = n - f + 1, and
+// adds that window into y[f-1 .. n-1] afterwards.
+//
+// ---------------------------------------------------------------------------------------------
+// Entries outside the used triangle
+// ---------------------------------------------------------------------------------------------
+//
+// Stored diagonal entries (unit-diagonal and anti-symmetric members) and entries of the other
+// triangle (every member) are not part of A. They are skipped, never summed and subtracted again,
+// so a full matrix stored with both triangles is valid input and a NaN or an infinity there never
+// reaches y. The stored-diagonal members read neither the value of such an entry nor x at its
+// column. The unit-diagonal and anti-symmetric members still sum a row with the unrolled
+// positional partial sums of their value type: an entry keeps its offset in the row, and an
+// excluded one adds nothing to its partial sum (within whole groups its product is formed and
+// replaced by +0, which leaves a partial sum that starts at +0 unchanged bit for bit), so a row
+// without excluded entries gets the same bits as the two-sweep add-and-subtract formulation, in
+// both builds (that formulation subtracts a total of +0 from such a row, whichever finishing
+// order its build has).
+#pragma once
+
+#include "spblas/kernel/default/mv/csr_mv_common.hpp"
+
+namespace vek::csr::mirrored {
+
+// How the diagonal of A is made up.
+enum class diagonal {
+  stored,  // the stored diagonal entries, each one counted
+  unit,    // every diagonal element is 1; stored diagonal entries are excluded
+  zero,    // the diagonal is zero (anti-symmetric); stored diagonal entries are excluded
+};
+
+// The roles of one stored value v: the gather form (v in row r's own sum, also for a diagonal
+// entry), the scatter form (v mirrored into y at its column) and whether the mirror is subtracted.
+template <bool GatherConj, bool ScatterConj, bool ScatterSubtracts>
+struct pattern {
+  template <class T> static T gather(T v) { return conj_if<GatherConj>(v); }
+  template <class T> static T scatter(T v) { return conj_if<ScatterConj>(v); }
+  template <class T> static T mirror(T y, T term) {
+    if constexpr (ScatterSubtracts) return sub(y, term);
+    else return add(y, term);
+  }
+};
+
+// The unrolled row sum of the unit-diagonal and anti-symmetric members: whole groups of `group`
+// consecutive entries go into `lanes` partial sums by offset (offset mod lanes), joined after the
+// last whole group; the rest is added one at a time. A row shorter than one group is summed one
+// entry at a time from +0.
+template <class T> struct sum_scheme;
+template <> struct sum_scheme<float> { static constexpr int group = 4, lanes = 4; };
+template <> struct sum_scheme<double> { static constexpr int group = 8, lanes = 8; };
+template <> struct sum_scheme<vek_complex8> { static constexpr int group = 8, lanes = 2; };
+template <> struct sum_scheme<vek_complex16> { static constexpr int group = 4, lanes = 4; };
+
+template <class T, int L>
+inline T join_lanes(const T (&p)[L]) {
+  if constexpr (L == 2) {
+    return add(p[0], p[1]);
+  } else if constexpr (L == 4) {
+    return add(add(add(p[0], p[1]), p[2]), p[3]);
+  } else {
+    static_assert(L == 8);
+    return add(add(add(p[0], p[2]), add(p[4], p[6])), add(add(p[1], p[3]), add(p[5], p[7])));
+  }
+}
+
+// Column c of row r lies in the strict triangle of the lower (c < r) or upper (c > r) kind.
+template <bool Lower, class I>
+inline bool strict(I c, I r) {
+  if constexpr (Lower) return c < r;
+  else return c > r;
+}
+
+// One call over the rows range_first..range_last. Windowed: the nsun addressing above; element j
+// of x and y is at offset j - shift.
+template <class T, class B, class P, bool Lower, diagonal D, bool Windowed>
+void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  beta_pass(load(n), load(beta), y);
+  const I first = load(range_first), last = load(range_last);
+  if (last < first) return;
+  const T a = load(alpha);
+  const rows<I> rw(row_begin, row_end);
+  const I shift = Windowed ? first : I{1};
+
+  // The mirror of a strict-triangle entry (c, v) of a row: y_c := y_c +- scatter(v)*w, with
+  // w = alpha*x_r. Each target is read, updated and stored before the next entry, so a column
+  // repeated within a row counts once per occurrence.
+  auto mirror_into_y = [&](I c, T v, T w) {
+    const I at = c - shift;
+    store(y, at, P::mirror(load(y, at), mul(P::scatter(v), w)));
+  };
+
+  for (I r = first; r <= last; ++r) {
+    const I p0 = rw.first(r), k = rw.count(r);
+    const T w = mul(a, load(x, r - shift));
+    T s = zero<T>();
+    if constexpr (D == diagonal::stored) {
+      // One sweep, one partial sum in storage order, mirrors interleaved in the same order.
+      const I end = p0 + k;
+      for (I p = p0; p < end; ++p) {
+        const I c = load(column_indices, p);
+        if (strict<Lower>(c, r)) {
+          const T v = load(values, p);
+          s = add(s, mul(P::gather(v), load(x, c - shift)));
+          mirror_into_y(c, v, w);
+        } else if (c == r) {
+          s = add(s, mul(P::gather(load(values, p)), load(x, r - shift)));
+        }
+      }
+    } else {
+      // The positional partial sums of the value type over the strict-triangle entries, the
+      // mirrors in storage order in the same sweep (they never touch y_r).
+      constexpr int G = sum_scheme<T>::group, L = sum_scheme<T>::lanes;
+      I p = p0;
+      const I end = p0 + k;
+      if (k >= G) {
+        T lane[L];
+        for (int j = 0; j < L; ++j) lane[j] = zero<T>();
+        const I groups_end = p0 + (k - k % G);
+        // Unrolled over the group so that the partial sums live in registers; an excluded entry's
+        // product is replaced by +0 rather than branched around (same bits: a partial sum that
+        // starts at +0 never becomes -0, and s + 0 = s for every other s).
+        for (; p < groups_end; p += G) {
+#pragma GCC unroll 8
+          for (int j = 0; j < G; ++j) {
+            const I c = load(column_indices, p + j);
+            const bool in = strict<Lower>(c, r);
+            const T v = load(values, p + j);
+            const T term = mul(P::gather(v), load(x, c - shift));
+            lane[j % L] = add(lane[j % L], in ? term : zero<T>());
+            if (in) mirror_into_y(c, v, w);
+          }
+        }
+        s = join_lanes<T, L>(lane);
+      }
+      for (; p < end; ++p) {
+        const I c = load(column_indices, p);
+        if (strict<Lower>(c, r)) {
+          const T v = load(values, p);
+          s = add(s, mul(P::gather(v), load(x, c - shift)));
+          mirror_into_y(c, v, w);
+        }
+      }
+    }
+    T yr = add(load(y, r - shift), mul(a, s));
+    if constexpr (D == diagonal::unit) yr = add(yr, w);
+    store(y, r - shift, yr);
+  }
+}
+
+// The symmetric members: ns (Conj = false) and cs (Conj = true), lower or upper, stored or unit
+// diagonal. Only nsun takes windows.
+template <class T, class B, bool Conj, bool Lower, bool Unit>
+void symmetric_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
+  mirrored_rows<T, B, pattern<Conj, Conj, false>, Lower, Unit ? diagonal::unit : diagonal::stored,
+                !Conj && !Lower && !Unit>(CSR_MV_PAR_ARGS);
+}
+
+}  // namespace vek::csr::mirrored
