@@ -366,6 +366,8 @@ TEST(DtrsmKernRight, FlagOtherThanOneIsUnitAndOrdersBeyondThirtyTwo) {
   const right_case cases[] = {
       {true, 8, 6, 0, 2, 0, 0},   {false, 8, 6, 0, -1, 8, 1},  {true, 12, 33, 1, 1, 8, 2},
       {false, 12, 37, 0, 1, 0, 0}, {true, 16, 40, 2, 0, 0, 1},  {false, 4, 1, 0, 1, 8, 0},
+      // Five groups: two pairs of groups solved side by side, then the last one alone.
+      {true, 20, 9, 3, 1, 0, 0},   {false, 20, 9, 1, 1, 8, 1},
   };
   for (const auto& c : cases) ASSERT_TRUE(run_right(c, rng)) << describe(c);
 }

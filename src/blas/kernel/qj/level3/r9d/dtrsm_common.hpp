@@ -46,8 +46,8 @@ inline constexpr double one = 1.0;
 inline constexpr double minus_one = -1.0;
 
 // C := C - op(A)*op(B) through the loop engine with the descriptor's preset strategy and block
-// sizes left to the engine. With strategy 4 the engine always delivers C; should it still refuse
-// the update, it is made without buffers.
+// sizes left to the engine. With strategies 2 and 4 the engine always delivers C; should it still
+// refuse the update, it is made without buffers.
 inline void update(const char* ta, const char* tb, i64 m, i64 n, i64 k, const double* a, i64 lda, const double* b,
                    i64 ldb, double* c, i64 ldc, gemm_kernel_desc* desc) {
   if (m <= 0 || n <= 0) return;

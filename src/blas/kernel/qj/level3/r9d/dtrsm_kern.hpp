@@ -11,9 +11,9 @@
 // copied into a row-major m4 x 4 panel of the work area and read back from there for the updates
 // of the later row blocks. Forward steps down the rows of B, backward up from the given row.
 //
-// Right side (X op(A) = B): four rows of B at a time; the solved columns of a row group are copied
-// into a slice of the work area, 4 doubles per column in row-pair order, and read back from there
-// for the updates of the later column blocks. Forward steps right from column 0, backward left
+// Right side (X op(A) = B): groups of four rows of B, two groups side by side; the solved columns
+// of a row group are copied into a slice of the work area, 4 doubles per column in row-pair order,
+// and read back from there for the updates of the later columns. Forward steps right from column 0, backward left
 // from the given column, with its row pairs taken bottom pair first.
 #pragma once
 
@@ -143,89 +143,126 @@ inline void store_rows(double* p, __m128d v) {
   else store_halves(p, p + 1, v);
 }
 
-// Block columns q .. q+width-1 (width 1 to 4) of one row group: gp is the group's pointer in B
-// (its first row pair in logical column 0), slice its work slice, t the block's panel of the
-// packed triangle.
-template <dir D, bool Aligned>
-inline void right_block(i64 q, i64 width, const double* t, double* slice, double* gp, i64 ldb, bool nonunit) {
+// Pair index, within the 10-pair diagonal part of a block panel, of (j, c), j <= c: the part
+// holds (0,0) (0,1) (0,2) (0,3) (1,1) (1,2) (1,3) (2,2) (2,3) (3,3).
+constexpr i64 right_diag_pair(i64 j, i64 c) { return (j == 0 ? 0 : j == 1 ? 4 : j == 2 ? 7 : 9) + (c - j); }
+
+// One pass over W consecutive columns q+o .. q+o+W-1 of the block at logical column q, for G row
+// groups at once (group h: pointer gp + h group steps, slice + h work strides); t is the block's
+// panel of the packed triangle. The G*W*2 accumulator pairs stay in registers. Every accumulator
+// takes its products in ascending logical column: the columns of the earlier blocks (rectangle
+// rows), the earlier columns of this block that earlier passes solved (read back from the slice),
+// then the columns this pass solves, as soon as each is solved. Running two groups side by side
+// lets the chain of one group's diagonal solve overlap the other's; a block taken two columns at a
+// time keeps the accumulators of both groups in registers.
+template <dir D, bool Aligned, int G, int W>
+inline void right_pass(i64 q, i64 o, const double* t, double* slice, i64 work_stride, double* gp, i64 ldb,
+                       bool nonunit) {
   constexpr i64 step = static_cast<i64>(D);
   const i64 col_step = step * ldb;     // from one logical column to the next
   constexpr i64 pair_step = 2 * step;  // from the first row pair of a group to the second
-  // Accumulator of block column c: rows of the first pair in ac0, of the second pair in ac1.
-  __m128d a00 = _mm_setzero_pd(), a01 = _mm_setzero_pd();
-  __m128d a10 = _mm_setzero_pd(), a11 = _mm_setzero_pd();
-  __m128d a20 = _mm_setzero_pd(), a21 = _mm_setzero_pd();
-  __m128d a30 = _mm_setzero_pd(), a31 = _mm_setzero_pd();
-  double* const cols = gp + q * col_step;
+  constexpr i64 group_step = 4 * step;
+  __m128d acc[G][W][2];
+#pragma GCC unroll 4
+  for (int h = 0; h < G; ++h)
+#pragma GCC unroll 4
+    for (int w = 0; w < W; ++w) acc[h][w][0] = acc[h][w][1] = _mm_setzero_pd();
+  double* const cols = gp + (q + o) * col_step;
   if (q > 0) {
-    // The group's top row in each column of the block, toward the second-level cache.
-    double* const top = cols + (step < 0 ? -2 : 0);
-    for (i64 c = 0; c < width; ++c) _mm_prefetch(reinterpret_cast<const char*>(top + c * col_step), _MM_HINT_T1);
-    // Update by the q columns solved before this block, four at a time; every panel row holds
-    // four pairs, also in a partial block.
-    for (i64 k0 = 0; k0 < q; k0 += 4) {
+    // Each group's top row in the columns of the pass, toward the second-level cache.
+#pragma GCC unroll 4
+    for (int h = 0; h < G; ++h)
+#pragma GCC unroll 4
+      for (int w = 0; w < W; ++w)
+        _mm_prefetch(reinterpret_cast<const char*>(cols + h * group_step + w * col_step + (step < 0 ? -2 : 0)),
+                     _MM_HINT_T1);
+    // Columns of the earlier blocks: rectangle row k holds T(k, q .. q+3).
 #pragma GCC unroll 2
-      for (i64 k = k0; k < k0 + 4; ++k) {
-        const __m128d x0 = _mm_load_pd(slice + 4 * k);
-        const __m128d x1 = _mm_load_pd(slice + 4 * k + 2);
-        const __m128d t0 = pair(t, 4 * k), t1 = pair(t, 4 * k + 1);
-        const __m128d t2 = pair(t, 4 * k + 2), t3 = pair(t, 4 * k + 3);
-        madd(a00, x0, t0), madd(a01, x1, t0);
-        madd(a10, x0, t1), madd(a11, x1, t1);
-        madd(a20, x0, t2), madd(a21, x1, t2);
-        madd(a30, x0, t3), madd(a31, x1, t3);
+    for (i64 k = 0; k < q; ++k) {
+      __m128d x[G][2];
+#pragma GCC unroll 4
+      for (int h = 0; h < G; ++h) {
+        x[h][0] = _mm_load_pd(slice + h * work_stride + 4 * k);
+        x[h][1] = _mm_load_pd(slice + h * work_stride + 4 * k + 2);
+      }
+#pragma GCC unroll 4
+      for (int w = 0; w < W; ++w) {
+        const __m128d tk = pair(t, 4 * k + o + w);
+#pragma GCC unroll 4
+        for (int h = 0; h < G; ++h) madd(acc[h][w][0], x[h][0], tk), madd(acc[h][w][1], x[h][1], tk);
       }
     }
   }
-  // The diagonal block: pairs (0,0) (0,1) (0,2) (0,3) (1,1) (1,2) (1,3) (2,2) (2,3) (3,3).
   const double* const dg = t + 8 * q;
-  double* const slice_cols = slice + 4 * q;
-  auto solve_col = [&](i64 c, __m128d s0, __m128d s1, __m128d& x0, __m128d& x1, i64 diag_pair) {
-    double* const col = cols + c * col_step;
-    x0 = _mm_sub_pd(load_rows<Aligned>(col), s0);
-    x1 = _mm_sub_pd(load_rows<Aligned>(col + pair_step), s1);
-    if (nonunit) {
-      const __m128d d = pair(dg, diag_pair);
-      x0 = _mm_mul_pd(x0, d);
-      x1 = _mm_mul_pd(x1, d);
+  // Earlier columns of this block, solved by the earlier passes.
+  for (i64 j = 0; j < o; ++j) {
+#pragma GCC unroll 4
+    for (int h = 0; h < G; ++h) {
+      const __m128d x0 = _mm_load_pd(slice + h * work_stride + 4 * (q + j));
+      const __m128d x1 = _mm_load_pd(slice + h * work_stride + 4 * (q + j) + 2);
+#pragma GCC unroll 4
+      for (int w = 0; w < W; ++w) {
+        const __m128d tk = pair(dg, right_diag_pair(j, o + w));
+        madd(acc[h][w][0], x0, tk), madd(acc[h][w][1], x1, tk);
+      }
     }
-    store_rows<Aligned>(col, x0);
-    store_rows<Aligned>(col + pair_step, x1);
-    _mm_store_pd(slice_cols + 4 * c, x0);
-    _mm_store_pd(slice_cols + 4 * c + 2, x1);
-  };
-  __m128d x0, x1;
-  solve_col(0, a00, a01, x0, x1, 0);
-  if (width > 1) {
-    madd(a10, x0, pair(dg, 1)), madd(a11, x1, pair(dg, 1));
-    if (width > 2) madd(a20, x0, pair(dg, 2)), madd(a21, x1, pair(dg, 2));
-    if (width > 3) madd(a30, x0, pair(dg, 3)), madd(a31, x1, pair(dg, 3));
-    solve_col(1, a10, a11, x0, x1, 4);
-    if (width > 2) {
-      madd(a20, x0, pair(dg, 5)), madd(a21, x1, pair(dg, 5));
-      if (width > 3) madd(a30, x0, pair(dg, 6)), madd(a31, x1, pair(dg, 6));
-      solve_col(2, a20, a21, x0, x1, 7);
-      if (width > 3) {
-        madd(a30, x0, pair(dg, 8)), madd(a31, x1, pair(dg, 8));
-        solve_col(3, a30, a31, x0, x1, 9);
+  }
+  // The pass's own columns: solve, store into B and the slice, pass on to the later columns.
+#pragma GCC unroll 4
+  for (int w = 0; w < W; ++w) {
+    const i64 c = o + w;
+#pragma GCC unroll 4
+    for (int h = 0; h < G; ++h) {
+      double* const col = cols + h * group_step + w * col_step;
+      __m128d x0 = _mm_sub_pd(load_rows<Aligned>(col), acc[h][w][0]);
+      __m128d x1 = _mm_sub_pd(load_rows<Aligned>(col + pair_step), acc[h][w][1]);
+      if (nonunit) {
+        const __m128d d = pair(dg, right_diag_pair(c, c));
+        x0 = _mm_mul_pd(x0, d);
+        x1 = _mm_mul_pd(x1, d);
+      }
+      store_rows<Aligned>(col, x0);
+      store_rows<Aligned>(col + pair_step, x1);
+      double* const s = slice + h * work_stride + 4 * (q + c);
+      _mm_store_pd(s, x0);
+      _mm_store_pd(s + 2, x1);
+#pragma GCC unroll 4
+      for (int w2 = w + 1; w2 < W; ++w2) {
+        const __m128d tk = pair(dg, right_diag_pair(c, o + w2));
+        madd(acc[h][w2][0], x0, tk), madd(acc[h][w2][1], x1, tk);
       }
     }
   }
 }
 
-// Solves the row groups of B for the right side, b oriented for the direction.
+// G row groups from the one at gp (slices from slice, work_stride apart) over all n columns:
+// every block of four columns (the last one 1 to 3 wide) in passes of two columns and one.
+template <dir D, bool Aligned, int G>
+inline void right_group_set(i64 n, const double* tri, double* slice, i64 work_stride, double* gp, i64 ldb,
+                            bool nonunit) {
+  const double* t = tri;
+  for (i64 q = 0; q < n; q += 4) {
+    const i64 width = n - q < 4 ? n - q : 4;
+    for (i64 o = 0; o + 2 <= width; o += 2) right_pass<D, Aligned, G, 2>(q, o, t, slice, work_stride, gp, ldb, nonunit);
+    if (width & 1) right_pass<D, Aligned, G, 1>(q, width - 1, t, slice, work_stride, gp, ldb, nonunit);
+    t += 8 * q + 20;  // past the block's panel: 64 q + 160 bytes
+  }
+}
+
+// Solves the row groups of B for the right side, b oriented for the direction, two groups at a
+// time when their slices are apart (an odd last group alone), else one group after the other, so
+// that slices shared by several groups end with the last group's values.
 template <dir D, bool Aligned>
 inline void right_groups(i64 groups, i64 n, const double* tri, double* work, i64 work_stride, double* b, i64 ldb,
                          bool nonunit) {
   constexpr i64 group_step = 4 * static_cast<i64>(D);  // four rows down (forward) or up (backward)
-  for (i64 g = 0; g < groups; ++g) {
-    const double* t = tri;
-    for (i64 q = 0; q < n; q += 4) {
-      const i64 width = n - q < 4 ? n - q : 4;
-      right_block<D, Aligned>(q, width, t, work + g * work_stride, b + g * group_step, ldb, nonunit);
-      t += 8 * q + 20;  // past the block's panel: 64 q + 160 bytes
-    }
-  }
+  const bool apart = work_stride >= 4 * n || work_stride <= -4 * n;
+  i64 g = 0;
+  if (apart)
+    for (; g + 2 <= groups; g += 2)
+      right_group_set<D, Aligned, 2>(n, tri, work + g * work_stride, work_stride, b + g * group_step, ldb, nonunit);
+  for (; g < groups; ++g)
+    right_group_set<D, Aligned, 1>(n, tri, work + g * work_stride, work_stride, b + g * group_step, ldb, nonunit);
 }
 
 }  // namespace detail

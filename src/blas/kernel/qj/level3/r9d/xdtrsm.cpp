@@ -94,7 +94,12 @@ VEK_API void vek_blas_qj_xdtrsm(const char* side, const char* uplo, const char* 
       lv.work_stride = right_work_stride;
     }
   }
-  desc.preset_strategy = GEMM_STRATEGY_4;
+  // Every update of the recursion runs the loop engine with B packed once per column and depth
+  // block (strategy 2): its kernel streams the packed panels instead of gathering B where it lies
+  // (strategy 4) and is 2 to 6 per cent faster on the update shapes of the solve. Both keep the
+  // order of every element's sum, and both fall back to the plain GEMM when their buffers cannot
+  // be had, so C is always delivered.
+  desc.preset_strategy = GEMM_STRATEGY_2;
 
   // Start level: the first level whose block the problem reaches (left: m >= block_rows) or
   // exceeds (right: n > block_cols); 0 when none does, where the recursion goes straight to its
