@@ -301,6 +301,40 @@ TEST(ComplexSmallGemm, DoubleFixedDepthAT) { sweep_fixed_depth<double>(1); }
 TEST(ComplexSmallGemm, DoubleFixedDepthAC) { sweep_fixed_depth<double>(2); }
 // clang-format on
 
+// ---- every split of C into column blocks and row groups ----
+
+// Column counts whose blocks of four, two and one all occur (5 = 4 + 1, 6 = 4 + 2, 7 = 4 + 2 + 1,
+// 9 = 4 + 4 + 1), against every row count up to 11 (whole pairs of row groups, a single group and
+// an odd last row), in all nine operand cases and both forms, with C on and off 16-byte
+// boundaries and gaps between the columns.
+template <class R>
+void sweep_blocks() {
+  vt::Rng rng(41);
+  const i64 ns[] = {2, 5, 6, 7, 9};
+  const int depths[] = {1, 2, 6, 10};
+  const cplx<R> alphas[] = {{1, 0}, {R(-0.6), R(0.8)}};
+  unsigned counter = 0;
+  for (int cs = 0; cs < 9; ++cs)
+    for (int K : depths)
+      for (i64 n : ns)
+        for (i64 m = 1; m <= 11; ++m) {
+          call<R> p;
+          p.ta = letter(cs % 3, counter);
+          p.tb = letter(cs / 3, counter / 2);
+          p.m = m;
+          p.n = n;
+          p.k = K;
+          p.alpha = alphas[counter % 2];
+          p.where = placements[counter % 5];
+          p.entry = counter % 3 ? K : 0;
+          ++counter;
+          ASSERT_TRUE(run(p, rng));
+        }
+}
+
+TEST(ComplexSmallGemm, SingleColumnBlocksAndRowGroups) { sweep_blocks<float>(); }
+TEST(ComplexSmallGemm, DoubleColumnBlocksAndRowGroups) { sweep_blocks<double>(); }
+
 // ---- special alpha and beta, every depth 0 .. 12 through the dispatcher ----
 
 template <class R>

@@ -1,9 +1,13 @@
 // Exported small-matrix complex GEMM kernels and their dispatchers, generated from one kernel
 // template (complex_small_gemm_kernel.hpp) over the element type and the depth K.
-#include "blas/kernel/qj/level3/small/complex_small_gemm.h"
+// The tile loops of the kernels keep a whole tile of C and the op(A) vectors of one term in
+// registers. GCC's replacement of single-use temporaries at expansion reorders the unrolled terms
+// so that the tile no longer fits and is spilled to the stack; without it the code keeps the
+// order written. The option is set for the whole file, before any header, so that every inline
+// helper carries the same options and is still inlined.
+#pragma GCC optimize("no-tree-ter")
 
-#include <cstddef>
-#include <utility>
+#include "blas/kernel/qj/level3/small/complex_small_gemm.h"
 
 #include "blas/kernel/qj/level3/small/complex_small_gemm_kernel.hpp"
 
@@ -40,41 +44,24 @@ VEK_API void vek_blas_qj_zgemm_sm_10(CSMALL_GEMM_PARAMS(vek_complex16), int64_t,
 
 namespace {
 
-template <class R>
-using kernel_fn = void(CSMALL_GEMM_PARAMS(vek::complex_t<R>), int64_t, int64_t);
-
-template <class R>
-struct kernels;
-template <>
-struct kernels<float> {
-  static constexpr kernel_fn<float>* by_depth[10] = {
-      vek_blas_qj_cgemm_sm_01, vek_blas_qj_cgemm_sm_02, vek_blas_qj_cgemm_sm_03, vek_blas_qj_cgemm_sm_04,
-      vek_blas_qj_cgemm_sm_05, vek_blas_qj_cgemm_sm_06, vek_blas_qj_cgemm_sm_07, vek_blas_qj_cgemm_sm_08,
-      vek_blas_qj_cgemm_sm_09, vek_blas_qj_cgemm_sm_10};
-};
-template <>
-struct kernels<double> {
-  static constexpr kernel_fn<double>* by_depth[10] = {
-      vek_blas_qj_zgemm_sm_01, vek_blas_qj_zgemm_sm_02, vek_blas_qj_zgemm_sm_03, vek_blas_qj_zgemm_sm_04,
-      vek_blas_qj_zgemm_sm_05, vek_blas_qj_zgemm_sm_06, vek_blas_qj_zgemm_sm_07, vek_blas_qj_zgemm_sm_08,
-      vek_blas_qj_zgemm_sm_09, vek_blas_qj_zgemm_sm_10};
-};
-
-// Calls by_depth[slot]. The table is read only with constant indices, so every call is a direct
-// one and the table itself never needs to exist in memory (its addresses would need relocated data).
-template <class R, std::size_t... Slot>
-inline void call_slot(int64_t slot, CSMALL_GEMM_PARAMS(vek::complex_t<R>), std::index_sequence<Slot...>) {
-  ((slot == static_cast<int64_t>(Slot) ? kernels<R>::by_depth[Slot](CSMALL_GEMM_ARGS, 1, 1) : void()), ...);
-}
-
 // Depths 1 to 10 run their own kernel. Any other depth runs the kernel for depth 2: for an empty
 // depth its rule scales C by beta, and for a depth beyond the table it forms the general product
-// over the given k. The kernel's return ends the dispatcher.
+// over the given k. The kernel is entered directly, not through the exported name, and its return
+// ends the dispatcher.
 template <class R>
 void dispatch(CSMALL_GEMM_PARAMS(vek::complex_t<R>)) {
-  const int64_t depth = *k;
-  const int64_t slot = depth >= 1 && depth <= 10 ? depth - 1 : 1;
-  call_slot<R>(slot, CSMALL_GEMM_ARGS, std::make_index_sequence<10>());
+  switch (*k) {
+    case 1: return kernel<R, 1>(CSMALL_GEMM_ARGS);
+    case 3: return kernel<R, 3>(CSMALL_GEMM_ARGS);
+    case 4: return kernel<R, 4>(CSMALL_GEMM_ARGS);
+    case 5: return kernel<R, 5>(CSMALL_GEMM_ARGS);
+    case 6: return kernel<R, 6>(CSMALL_GEMM_ARGS);
+    case 7: return kernel<R, 7>(CSMALL_GEMM_ARGS);
+    case 8: return kernel<R, 8>(CSMALL_GEMM_ARGS);
+    case 9: return kernel<R, 9>(CSMALL_GEMM_ARGS);
+    case 10: return kernel<R, 10>(CSMALL_GEMM_ARGS);
+    default: return kernel<R, 2>(CSMALL_GEMM_ARGS);
+  }
 }
 
 }  // namespace

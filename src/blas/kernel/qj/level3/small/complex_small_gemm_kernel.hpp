@@ -25,7 +25,6 @@
 
 #include <cstdint>
 
-#include "common/serv.h"
 #include "common/unaligned.hpp"
 #include "common/vek_kernel_types.h"
 #include "common/vek_types.hpp"
@@ -107,10 +106,15 @@ struct simd<float> {
   static constexpr i64 L = 2;
   static V add(V x, V y) { return _mm_add_ps(x, y); }
   static V splat(float v) { return _mm_set1_ps(v); }
-  static V swap(V v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
-  static V cmul(V xr, V xi, V y) { return _mm_addsub_ps(_mm_mul_ps(xr, y), _mm_mul_ps(xi, swap(y))); }
+  static V swap(V v) { return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(2, 3, 0, 1))); }
+  // The real (imaginary) part of the element in the low half, in every lane.
+  static V dup_re(V v) { return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(0, 0, 0, 0))); }
+  static V dup_im(V v) { return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(1, 1, 1, 1))); }
+  static V cmul(V xr, V xi, V y) { return cmul_swapped(xr, xi, y, swap(y)); }
+  static V cmul_swapped(V xr, V xi, V y, V ys) { return _mm_addsub_ps(_mm_mul_ps(xr, y), _mm_mul_ps(xi, ys)); }
   static V conj(V v) { return _mm_xor_ps(v, _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0))); }
   static V zero() { return _mm_setzero_ps(); }
+  static V minus_zero() { return _mm_set1_ps(-0.0f); }
   // L elements at p, p + stride (in elements); one element in the low half.
   static V load(const C* p) { return load16_ps(p); }
   static V load(const C* p, i64 stride) { return stride == 1 ? load16_ps(p) : load8x2(p, p + stride); }
@@ -126,10 +130,14 @@ struct simd<double> {
   static constexpr i64 L = 1;
   static V add(V x, V y) { return _mm_add_pd(x, y); }
   static V splat(double v) { return _mm_set1_pd(v); }
-  static V swap(V v) { return _mm_shuffle_pd(v, v, 1); }
-  static V cmul(V xr, V xi, V y) { return _mm_addsub_pd(_mm_mul_pd(xr, y), _mm_mul_pd(xi, swap(y))); }
+  static V swap(V v) { return _mm_castsi128_pd(_mm_shuffle_epi32(_mm_castpd_si128(v), _MM_SHUFFLE(1, 0, 3, 2))); }
+  static V dup_re(V v) { return _mm_unpacklo_pd(v, v); }
+  static V dup_im(V v) { return _mm_unpackhi_pd(v, v); }
+  static V cmul(V xr, V xi, V y) { return cmul_swapped(xr, xi, y, swap(y)); }
+  static V cmul_swapped(V xr, V xi, V y, V ys) { return _mm_addsub_pd(_mm_mul_pd(xr, y), _mm_mul_pd(xi, ys)); }
   static V conj(V v) { return _mm_xor_pd(v, _mm_set_pd(-0.0, 0.0)); }
   static V zero() { return _mm_setzero_pd(); }
+  static V minus_zero() { return _mm_set1_pd(-0.0); }
   static V load(const C* p) { return load16_pd(p); }
   static V load(const C* p, i64) { return load16_pd(p); }
   static V load1(const C* p) { return load16_pd(p); }
@@ -178,97 +186,163 @@ inline cx<R> op_b(const problem<R>& x, i64 l, i64 j) {
 
 // ---- the fixed-depth formula ----
 
-// Rn vectors of C elements through the fixed-depth formula, advanced together term by term so
-// that their chains of dependent additions overlap; each lane pair still goes through exactly its
-// own operations in its own order. a(r, l) gives the vector of op(A)(i, l) values of vector r;
-// (br[l], bi[l]) are the broadcast parts of op(B)(l, j), for K = 1 and alpha != 1 already
-// multiplied by alpha, so that case is the same chain as alpha = 1.
-template <class W, int K, bool AlphaOne, int Rn, class FA>
-CSMALL_INLINE void fixed_depth(typename W::V (&c)[Rn], FA&& a, const typename W::V (&br)[K],
-                               const typename W::V (&bi)[K], typename W::V alr, typename W::V ali) {
-  if constexpr (AlphaOne || K == 1) {
-    // C joins right after the first product; the others follow one by one.
-    CSMALL_UNROLL
-    for (int l = 0; l < K; ++l) {
-      CSMALL_UNROLL
-      for (int r = 0; r < Rn; ++r) c[r] = W::add(c[r], W::cmul(br[l], bi[l], a(r, l)));
-    }
-  } else {
-    // The products are summed left to right; alpha scales the finished sum once.
-    typename W::V s[Rn];
-    CSMALL_UNROLL
-    for (int r = 0; r < Rn; ++r) s[r] = W::cmul(br[0], bi[0], a(r, 0));
-    CSMALL_UNROLL
-    for (int l = 1; l < K; ++l) {
-      CSMALL_UNROLL
-      for (int r = 0; r < Rn; ++r) s[r] = W::add(s[r], W::cmul(br[l], bi[l], a(r, l)));
-    }
-    CSMALL_UNROLL
-    for (int r = 0; r < Rn; ++r) c[r] = W::add(c[r], W::cmul(alr, ali, s[r]));
-  }
-}
+// The fixed-depth loops work on tiles of C: RV vectors of L rows (or, for Half, one single-complex
+// row in the low half of a vector) by WC columns, all of whose elements stay in registers while
+// the K terms are added. The op(A) vector of a row group is loaded once per term and shared by
+// the WC columns; the op(B) values of a column block are broadcast once into a small local table
+// and shared by every row tile of the block. Nothing of this changes a value: each lane pair
+// still goes through exactly its own operations in its own order.
+//
+// Both forms run the same chain: the running form starts it from C, the scaled form from -0.0,
+// which gives back the first product bit for bit (-0.0 + p = p for every p, zeros of either sign
+// included), so that its sum is (...(p_1 + p_2) + ...) + p_K as written; the scaled form then
+// adds alpha times the sum to C.
+inline constexpr int max_block = 4;
 
-// Column by column: the K values of op(B) for the column are loaded (conjugated, and for K = 1
-// scaled by alpha) once and broadcast; then the rows in steps of two vectors, a single vector,
-// and for single complex a last odd row in the low half of a vector. Every element goes through
-// its own formula wherever it lies, so the steps decide the speed only.
-template <int K, op OpA, op OpB, bool AlphaOne, class R>
-void fixed_depth_product(const problem<R> x) {
+// The broadcast parts (re, im) of op(B)(l, j + c) for the columns of one block, conjugated for
+// the conjugate transpose and, for K = 1 with alpha != 1, already multiplied by alpha (so that
+// case runs the running chain from C).
+template <class R, int K>
+struct b_block {
+  typename simd<R>::V v[K][max_block][2];
+};
+
+template <int K, op OpB, int WC, class R>
+CSMALL_INLINE void broadcast_b(const problem<R>& x, i64 j, bool scale, b_block<R, K>& bb) {
   using W = simd<R>;
-  using V = typename W::V;
-  constexpr i64 L = W::L;
-  const V alr = W::splat(x.alpha.re), ali = W::splat(x.alpha.im);
-  // Elements between op(A)(i, l) and op(A)(i + 1, l).
-  const i64 row_stride = OpA == op::n ? 1 : x.lda;
-  for (i64 j = 0; j < x.n; ++j) {
-    V br[K], bi[K];
+  CSMALL_UNROLL
+  for (int c = 0; c < WC; ++c) {
     CSMALL_UNROLL
     for (int l = 0; l < K; ++l) {
-      cx<R> b = op_b<OpB>(x, l, j);
-      if constexpr (K == 1 && !AlphaOne) b = mul(x.alpha, b);
-      br[l] = W::splat(b.re);
-      bi[l] = W::splat(b.im);
-    }
-    complex_t<R>* cj = x.c + j * x.ldc;
-    auto a_vec = [&](i64 i) {
-      return [&x, i, row_stride](int r, int l) {
-        const V v = OpA == op::n ? W::load(at_a<OpA>(x, i + r * L, l))
-                                 : W::load(at_a<OpA>(x, i + r * L, l), row_stride);
-        return OpA == op::c ? W::conj(v) : v;
-      };
-    };
-    i64 i = 0;
-    for (; i + 2 * L <= x.m; i += 2 * L) {
-      V c[2] = {W::load(cj + i), W::load(cj + i + L)};
-      fixed_depth<W, K, AlphaOne>(c, a_vec(i), br, bi, alr, ali);
-      W::store(cj + i, c[0]);
-      W::store(cj + i + L, c[1]);
-    }
-    for (; i + L <= x.m; i += L) {
-      V c[1] = {W::load(cj + i)};
-      fixed_depth<W, K, AlphaOne>(c, a_vec(i), br, bi, alr, ali);
-      W::store(cj + i, c[0]);
-    }
-    if constexpr (L > 1) {
-      for (; i < x.m; ++i) {
-        V c[1] = {W::load1(cj + i)};
-        auto a1 = [&](int, int l) {
-          const V v = W::load1(at_a<OpA>(x, i, l));
-          return OpA == op::c ? W::conj(v) : v;
-        };
-        fixed_depth<W, K, AlphaOne>(c, a1, br, bi, alr, ali);
-        W::store1(cj + i, c[0]);
+      if (K == 1 && scale) {
+        const cx<R> v = mul(x.alpha, op_b<OpB>(x, l, j + c));
+        bb.v[l][c][0] = W::splat(v.re);
+        bb.v[l][c][1] = W::splat(v.im);
+      } else {
+        typename W::V v = W::load1(OpB == op::n ? x.b + l + (j + c) * x.ldb : x.b + (j + c) + l * x.ldb);
+        if constexpr (OpB == op::c) v = W::conj(v);
+        bb.v[l][c][0] = W::dup_re(v);
+        bb.v[l][c][1] = W::dup_im(v);
       }
     }
   }
 }
 
+// What the tile loops read, as plain values: the stores to C go through memcpy, which may alias
+// anything, so only a copy that no pointer reaches keeps its fields in registers across them.
+template <class R>
+struct tile_args {
+  const complex_t<R>* a;
+  i64 lda;
+  complex_t<R>* c;
+  i64 ldc;
+  typename simd<R>::V alr, ali;
+  bool running;  // C starts the chain (unit alpha, and K = 1); else the sum is scaled and added
+};
+
+// The op(A) vector of rows i .. i + L - 1 (Half: row i alone) in term l, conjugated for A^H.
+template <class W, op OpA, bool Half, class R>
+CSMALL_INLINE typename W::V load_a(const complex_t<R>* a, i64 lda, i64 i, i64 l) {
+  typename W::V v;
+  if constexpr (Half)
+    v = W::load1(OpA == op::n ? a + i + l * lda : a + l + i * lda);
+  else if constexpr (OpA == op::n)
+    v = W::load(a + i + l * lda);
+  else
+    v = W::load(a + l + i * lda, lda);
+  return OpA == op::c ? W::conj(v) : v;
+}
+
+// One tile: rows from i (RV vectors of L rows, or one row for Half), columns j .. j + WC - 1.
+template <int K, op OpA, int RV, int WC, bool Half, class R>
+CSMALL_INLINE void tile(const tile_args<R>& t, i64 i, i64 j, const b_block<R, K>& bb) {
+  using W = simd<R>;
+  using V = typename W::V;
+  constexpr i64 L = W::L;
+  complex_t<R>* cp = t.c + i + j * t.ldc;
+  V acc[RV][WC];
+  const bool running = t.running;
+  CSMALL_UNROLL
+  for (int c = 0; c < WC; ++c) {
+    CSMALL_UNROLL
+    for (int r = 0; r < RV; ++r)
+      acc[r][c] = !running ? W::minus_zero() : Half ? W::load1(cp + c * t.ldc) : W::load(cp + r * L + c * t.ldc);
+  }
+  CSMALL_UNROLL
+  for (int l = 0; l < K; ++l) {
+    V av[RV], sv[RV];
+    CSMALL_UNROLL
+    for (int r = 0; r < RV; ++r) {
+      av[r] = load_a<W, OpA, Half, R>(t.a, t.lda, i + r * L, l);
+      sv[r] = W::swap(av[r]);
+    }
+    CSMALL_UNROLL
+    for (int c = 0; c < WC; ++c) {
+      const V br = bb.v[l][c][0], bi = bb.v[l][c][1];
+      CSMALL_UNROLL
+      for (int r = 0; r < RV; ++r) acc[r][c] = W::add(acc[r][c], W::cmul_swapped(br, bi, av[r], sv[r]));
+    }
+  }
+  CSMALL_UNROLL
+  for (int c = 0; c < WC; ++c) {
+    CSMALL_UNROLL
+    for (int r = 0; r < RV; ++r) {
+      V v = acc[r][c];
+      if (!running)
+        v = W::add(Half ? W::load1(cp + c * t.ldc) : W::load(cp + r * L + c * t.ldc), W::cmul(t.alr, t.ali, v));
+      if constexpr (Half)
+        W::store1(cp + c * t.ldc, v);
+      else
+        W::store(cp + r * L + c * t.ldc, v);
+    }
+  }
+}
+
+// Every row of columns j .. j + WC - 1: tiles of two vectors, then one, then for single complex
+// a last odd row.
+template <int K, op OpA, int WC, class R>
+__attribute__((noinline)) void block_rows(const tile_args<R>& t, i64 m, i64 j, const b_block<R, K>& bb) {
+  constexpr i64 L = simd<R>::L;
+  i64 i = 0;
+  for (; i + 2 * L <= m; i += 2 * L) tile<K, OpA, 2, WC, false>(t, i, j, bb);
+  if (i + L <= m) {
+    tile<K, OpA, 1, WC, false>(t, i, j, bb);
+    i += L;
+  }
+  if constexpr (L > 1)
+    if (i < m) tile<K, OpA, 1, WC, true>(t, i, j, bb);
+}
+
+// Column blocks of four, then one of the three, two or one columns left; the op(B) values of each
+// block are broadcast once.
 template <int K, op OpA, op OpB, class R>
 void fixed_depth_product(const problem<R>& x) {
-  if (is_one(x.alpha))
-    fixed_depth_product<K, OpA, OpB, true>(x);
-  else
-    fixed_depth_product<K, OpA, OpB, false>(x);
+  using W = simd<R>;
+  const bool alpha_one = is_one(x.alpha);
+  const tile_args<R> t{x.a, x.lda, x.c, x.ldc, W::splat(x.alpha.re), W::splat(x.alpha.im), alpha_one || K == 1};
+  const bool scale_b = K == 1 && !alpha_one;
+  const i64 m = x.m, n = x.n;
+  b_block<R, K> bb;
+  i64 j = 0;
+  for (; j + 4 <= n; j += 4) {
+    broadcast_b<K, OpB, 4>(x, j, scale_b, bb);
+    block_rows<K, OpA, 4>(t, m, j, bb);
+  }
+  switch (n - j) {
+    case 3:
+      broadcast_b<K, OpB, 3>(x, j, scale_b, bb);
+      block_rows<K, OpA, 3>(t, m, j, bb);
+      break;
+    case 2:
+      broadcast_b<K, OpB, 2>(x, j, scale_b, bb);
+      block_rows<K, OpA, 2>(t, m, j, bb);
+      break;
+    case 1:
+      broadcast_b<K, OpB, 1>(x, j, scale_b, bb);
+      block_rows<K, OpA, 1>(t, m, j, bb);
+      break;
+    default: break;
+  }
 }
 
 // ---- general product and scaling by beta ----
@@ -326,18 +400,23 @@ inline void by_case(op oa, op ob, Body&& body) {
   }
 }
 
+// Whether the option character at p is the given lower-case letter in either case: the answer of
+// the core's letter comparison, formed here. Setting bit 5 maps exactly the two cases of a letter
+// onto the lower-case one and no other byte onto it. Four calls into the core would cost as much
+// as a whole 3 x 3 x 3 product.
+inline bool is_letter(const char* p, char lower) { return (*p | 0x20) == lower; }
+
+// One out-of-line body per type and depth, entered by the exported kernel and the dispatcher alike.
 template <class R, int K>
-void kernel(const char* transa, const char* transb, const i64* m, const i64* n, const i64* k,
+__attribute__((noinline)) void kernel(const char* transa, const char* transb, const i64* m, const i64* n, const i64* k,
             const complex_t<R>* alpha, const complex_t<R>* a, const i64* lda, const complex_t<R>* b, const i64* ldb,
             const complex_t<R>* beta, complex_t<R>* c, const i64* ldc) {
   static_assert(K >= 1 && K <= 10, "kernels exist for depths 1 to 10");
   const i64 ldc_v = *ldc, lda_v = *lda, ldb_v = *ldb;
-  // The options are compared before anything else, even when there is nothing to do: N means as
+  // The options are read before anything else, even when there is nothing to do: N means as
   // stored, C conjugate-transposed, any other letter transposed.
-  const bool a_n = vek_serv_lsame(transa, "N", 1, 1) != 0;
-  const bool b_n = vek_serv_lsame(transb, "N", 1, 1) != 0;
-  const bool a_c = vek_serv_lsame(transa, "C", 1, 1) != 0;
-  const bool b_c = vek_serv_lsame(transb, "C", 1, 1) != 0;
+  const bool a_n = is_letter(transa, 'n'), b_n = is_letter(transb, 'n');
+  const bool a_c = is_letter(transa, 'c'), b_c = is_letter(transb, 'c');
   const op oa = a_n ? op::n : a_c ? op::c : op::t;
   const op ob = b_n ? op::n : b_c ? op::c : op::t;
   if (*m <= 0 || *n <= 0) return;
