@@ -1,0 +1,153 @@
+// Sparse CSR matrix times dense matrix against Eigen's SparseMatrix (header-only, compiled here with
+// the library's flags, single-threaded): C := 0.5*C + A*B with B and C column-major, for n = 8, 32
+// and 128 dense columns. A: 20,000 rows of 8 random columns each (160,000 entries). Products: the
+// general dcsr1ng (both integer builds) and zcsr1ng (64-bit build), each one per-thread call over
+// all columns, against Eigen's row-major A*B for the same value type (C *= 0.5; C += A*B).
+//
+// Counter: GF/s of the useful arithmetic (2 flops per entry and column for double, 8 for complex).
+#define EIGEN_DONT_PARALLELIZE
+#include <Eigen/Dense>
+#include <Eigen/SparseCore>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <complex>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "vek/core.h"
+
+namespace {
+
+using i64 = std::int64_t;
+using i32 = std::int32_t;
+using zd = std::complex<double>;
+
+constexpr i64 rows = 20000, per_row = 8;
+
+struct problem {
+  std::vector<i64> rp, cols;  // zero-based
+  std::vector<i64> cols1, rb1, re1;
+  std::vector<i32> cols32, rb32, re32;
+  std::vector<double> vals;
+  std::vector<zd> zvals;
+  Eigen::SparseMatrix<double, Eigen::RowMajor, i64> eigen;
+  Eigen::SparseMatrix<zd, Eigen::RowMajor, i64> zeigen;
+};
+
+problem& the_problem() {
+  static problem p = [] {
+    problem q;
+    std::mt19937_64 g(2);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::uniform_int_distribution<i64> col(0, rows - 1);
+    q.rp.push_back(0);
+    for (i64 i = 0; i < rows; ++i) {
+      std::vector<i64> r;
+      for (i64 k = 0; k < per_row; ++k) r.push_back(col(g));
+      std::sort(r.begin(), r.end());
+      r.erase(std::unique(r.begin(), r.end()), r.end());
+      for (i64 c : r) q.cols.push_back(c), q.vals.push_back(u(g)), q.zvals.emplace_back(u(g), u(g));
+      q.rp.push_back(static_cast<i64>(q.cols.size()));
+    }
+    for (i64 i = 0; i < rows; ++i) {
+      q.rb1.push_back(q.rp[i] + 1), q.re1.push_back(q.rp[i + 1] + 1);
+      q.rb32.push_back(static_cast<i32>(q.rp[i] + 1)), q.re32.push_back(static_cast<i32>(q.rp[i + 1] + 1));
+    }
+    for (i64 c : q.cols) q.cols1.push_back(c + 1), q.cols32.push_back(static_cast<i32>(c + 1));
+    std::vector<Eigen::Triplet<double, i64>> t;
+    std::vector<Eigen::Triplet<zd, i64>> tz;
+    for (i64 i = 0; i < rows; ++i)
+      for (i64 k = q.rp[i]; k < q.rp[i + 1]; ++k) t.emplace_back(i, q.cols[k], q.vals[k]), tz.emplace_back(i, q.cols[k], q.zvals[k]);
+    q.eigen.resize(rows, rows);
+    q.eigen.setFromTriplets(t.begin(), t.end());
+    q.eigen.makeCompressed();
+    q.zeigen.resize(rows, rows);
+    q.zeigen.setFromTriplets(tz.begin(), tz.end());
+    q.zeigen.makeCompressed();
+    return q;
+  }();
+  return p;
+}
+
+template <class T> std::vector<T> dense(i64 n, std::uint64_t seed) {
+  std::mt19937_64 g(seed);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<T> v(static_cast<size_t>(rows * n));
+  for (auto& x : v) {
+    if constexpr (std::is_same_v<T, zd>) x = zd(u(g), u(g));
+    else x = u(g);
+  }
+  return v;
+}
+
+template <class F> F* kernel(const char* name) {
+  static bool loaded = vek_core_load(nullptr) == 0;
+  if (!loaded) return nullptr;
+  return reinterpret_cast<F*>(vek_core_kernel(name));
+}
+
+template <class T, class I>
+using par_fn = void(const I*, const I*, const I*, const I*, const I*, const T*, const T*, const I*, const I*, const I*,
+                    const T*, const I*, T*, const I*, const T*);
+
+void flops(benchmark::State& st, double per_entry) {
+  const double f = per_entry * static_cast<double>(the_problem().cols.size()) * static_cast<double>(st.range(0));
+  st.counters["GF/s"] = benchmark::Counter(f * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+template <class T, class I>
+void run_ours(benchmark::State& st, const char* name, const std::vector<I>& cols, const std::vector<I>& rb,
+              const std::vector<I>& re, const T* vals, double per_entry) {
+  auto* f = kernel<par_fn<T, I>>(name);
+  if (!f) return st.SkipWithError("kernel missing");
+  const I n = static_cast<I>(st.range(0)), one = 1, m = static_cast<I>(rows);
+  auto B = dense<T>(n, 1), C = dense<T>(n, 2);
+  const T alpha = T(1.0), beta = T(0.5);
+  for (auto _ : st) {
+    f(&one, &n, &m, &n, &m, &alpha, vals, cols.data(), rb.data(), re.data(), B.data(), &m, C.data(), &m, &beta);
+    benchmark::ClobberMemory();
+  }
+  flops(st, per_entry);
+}
+
+void BM_dng64(benchmark::State& st) {
+  problem& p = the_problem();
+  run_ours<double, i64>(st, "vek_spblas_qj_dcsr1ng__f__mmout_par", p.cols1, p.rb1, p.re1, p.vals.data(), 2);
+}
+void BM_dng32(benchmark::State& st) {
+  problem& p = the_problem();
+  run_ours<double, i32>(st, "vek_spblas_lp64_qj_dcsr1ng__f__mmout_par", p.cols32, p.rb32, p.re32, p.vals.data(), 2);
+}
+void BM_zng64(benchmark::State& st) {
+  problem& p = the_problem();
+  run_ours<zd, i64>(st, "vek_spblas_qj_zcsr1ng__f__mmout_par", p.cols1, p.rb1, p.re1, p.zvals.data(), 8);
+}
+
+template <class T, class S> void run_eigen(benchmark::State& st, const S& A, double per_entry) {
+  const i64 n = st.range(0);
+  auto Bv = dense<T>(n, 1), Cv = dense<T>(n, 2);
+  using M = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
+  Eigen::Map<const M> B(Bv.data(), rows, n);
+  Eigen::Map<M> C(Cv.data(), rows, n);
+  for (auto _ : st) {
+    C *= T(0.5);
+    C.noalias() += A * B;
+    benchmark::ClobberMemory();
+  }
+  flops(st, per_entry);
+}
+void BM_eigen_d(benchmark::State& st) { run_eigen<double>(st, the_problem().eigen, 2); }
+void BM_eigen_z(benchmark::State& st) { run_eigen<zd>(st, the_problem().zeigen, 8); }
+
+BENCHMARK(BM_dng64)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_dng32)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eigen_d)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_zng64)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eigen_z)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,303 @@
+// General CSR matrix-matrix products, one-based columns, column-major B and C, both integer
+// builds. C := beta*C + alpha*op(A)*B over the dense columns range_first..range_last.
+//
+//   row-sum kinds  d ng (op = A); z ng (op = A), z sg (op = conj(A)).
+//                  The cost model (csr_mm_common.hpp) picks the loop order per call:
+//                    column sweep   column by column, all rows of each;
+//                    row sweep      row by row, the columns of the range in pairs (one pass over
+//                                   the row's entries for both), an odd last column alone;
+//                    blocked sweep  blocks of v rows, within a block column by column.
+//                  A finished sum s updates C(i, j) := C(i, j)*beta + s*alpha, or s*alpha stored
+//                  without reading C(i, j) when beta is zero.
+//   scatter kinds  z tg (op = A^T), z cg (op = A^H). The beta pass over rows 1..k of every column
+//                  of the range first, then per column j, per row i with entries: t := alpha*B(i, j)
+//                  and C(c, j) := C(c, j) + a'*t for the row's entries in stored order, a' = conj(a)
+//                  in cg. Every update is written back before the next entry, so a column repeated
+//                  within a row counts once per occurrence.
+//
+// Row sums over the products e(0..cnt-1) of a row against column j of B, e(t) = a'(t)*B(c(t), j):
+//   eight-way  P0..P7 over the first 8*(cnt div 8) products (P(t mod 8)), s = P0 + P1 + ... + P7
+//              left to right, then the rest added last one first;
+//   two-lane   L0, L1 over the first 2*(cnt div 2) products, s = L0 + L1, then an odd last one;
+//   four-way   P0..P3 over the first 4*(cnt div 4) products, s = ((P0 + P1) + P2) + P3, then the
+//              rest added in stored order;
+//   running    s = 0, then every product in stored order.
+// Which scheme each path uses:
+//                      column / blocked sweep   row-sweep pairs   odd last column   row sweep, beta 0
+//   d ng, 64-bit       eight-way                two-lane          running           two-lane
+//   d ng, 32-bit       two-lane                 two-lane          two-lane          two-lane
+//   z ng               four-way                 running           four-way          running
+//   z sg               running                  running           running           running
+//
+// With beta zero the row sweep is stated as: zero the range, add every row's sum into its zero,
+// then scale the range by alpha. A sum started from a stored +0 equals the sum started from +0,
+// and the final scaling multiplies that sum by alpha once, so each element is stored here as
+// s*alpha directly; the bits are the same and C is still never read.
+//
+// m < 1 returns at once: the cost model would read row_end(m) outside the array.
+//
+// Column pairs: in the column and blocked sweeps two columns share one pass over a row's entries
+// (for doubles in the two lanes of an SSE2 register); each lane is its own chain of operations in
+// its column's scheme, so the bits are those of one column at a time.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+#include <type_traits>
+
+#include "spblas/kernel/default/mm/csr_mm_common.hpp"
+
+namespace vek::csr::mm_general {
+
+enum class scheme { eight_way, two_lane, four_way, running };
+
+template <class T, class B, bool Conj> struct row_kind;
+template <class B> struct row_kind<double, B, false> {
+  static constexpr bool wide = std::is_same_v<B, build_ilp64>;
+  static constexpr scheme sweep = wide ? scheme::eight_way : scheme::two_lane;  // column, blocked
+  static constexpr scheme pair = scheme::two_lane;                             // row-sweep pairs
+  static constexpr scheme odd = wide ? scheme::running : scheme::two_lane;     // odd last column
+  static constexpr std::int64_t wa = 12, wb = 20;                              // cost-model weights
+};
+template <class B, bool Conj> struct row_kind<vek_complex16, B, Conj> {
+  static constexpr scheme sweep = Conj ? scheme::running : scheme::four_way;
+  static constexpr scheme pair = scheme::running;
+  static constexpr scheme odd = sweep;
+  static constexpr std::int64_t wa = 20, wb = 36;
+};
+
+// Lane policies: what one accumulator holds. `one` is one column of one value type; `two` holds
+// the sums of two columns side by side (for doubles in the two lanes of an SSE2 register), so one
+// pass over a row's entries serves both columns. Every lane is its own chain of IEEE operations in
+// the scheme's order, so a column's sum has the same bits whichever policy forms it.
+template <bool C, class T>
+struct one {
+  using acc = T;
+  const T* b0;
+  static acc zero_acc() { return zero<T>(); }
+  static acc plus(acc x, acc y) { return add(x, y); }
+  template <class I>
+  acc product(const T* values, const I* cols, I p) const {
+    return mul(conj_if<C>(load(values, p)), load(b0, static_cast<std::int64_t>(load(cols, p)) - 1));
+  }
+};
+
+template <bool C, class T>
+struct two {
+  struct acc {
+    T s0, s1;
+  };
+  const T* b0;
+  const T* b1;
+  static acc zero_acc() { return {zero<T>(), zero<T>()}; }
+  static acc plus(acc x, acc y) { return {add(x.s0, y.s0), add(x.s1, y.s1)}; }
+  static void split(acc x, T& s0, T& s1) { s0 = x.s0, s1 = x.s1; }
+  template <class I>
+  acc product(const T* values, const I* cols, I p) const {
+    const T a = conj_if<C>(load(values, p));
+    const std::int64_t c = static_cast<std::int64_t>(load(cols, p)) - 1;
+    return {mul(a, load(b0, c)), mul(a, load(b1, c))};
+  }
+};
+
+template <>
+struct two<false, double> {
+  using acc = __m128d;  // lane 0: column j, lane 1: column j + 1
+  const double* b0;
+  const double* b1;
+  static acc zero_acc() { return _mm_setzero_pd(); }
+  static acc plus(acc x, acc y) { return _mm_add_pd(x, y); }
+  static void split(acc x, double& s0, double& s1) {
+    s0 = _mm_cvtsd_f64(x);
+    s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(x, x));
+  }
+  template <class I>
+  acc product(const double* values, const I* cols, I p) const {
+    const std::int64_t c = static_cast<std::int64_t>(load(cols, p)) - 1;
+    return _mm_mul_pd(_mm_set1_pd(load(values, p)), _mm_set_pd(load(b1, c), load(b0, c)));
+  }
+};
+
+// The row sum of scheme S over the cnt entries at offsets p0.. (see the table at the top).
+template <scheme S, class L, class T, class I>
+inline typename L::acc row_sum(const L& lanes, const T* values, const I* cols, I p0, I cnt) {
+  using A = typename L::acc;
+  A s = L::zero_acc();
+  if (cnt <= 0) return s;
+  const I end = p0 + cnt;
+  if constexpr (S == scheme::running) {
+    for (I p = p0; p < end; ++p) s = L::plus(s, lanes.product(values, cols, p));
+  } else if constexpr (S == scheme::four_way) {
+    const I mid = p0 + (cnt & ~I{3});
+    I p = p0;
+    if (mid > p0) {
+      A a0 = L::zero_acc(), a1 = L::zero_acc(), a2 = L::zero_acc(), a3 = L::zero_acc();
+      for (; p < mid; p += 4) {
+        a0 = L::plus(a0, lanes.product(values, cols, p));
+        a1 = L::plus(a1, lanes.product(values, cols, p + 1));
+        a2 = L::plus(a2, lanes.product(values, cols, p + 2));
+        a3 = L::plus(a3, lanes.product(values, cols, p + 3));
+      }
+      s = L::plus(L::plus(L::plus(a0, a1), a2), a3);
+    }
+    for (; p < end; ++p) s = L::plus(s, lanes.product(values, cols, p));
+  } else if constexpr (S == scheme::two_lane) {
+    const I mid = p0 + (cnt & ~I{1});
+    if (mid > p0) {
+      A l0 = L::zero_acc(), l1 = L::zero_acc();
+      for (I p = p0; p < mid; p += 2) {
+        l0 = L::plus(l0, lanes.product(values, cols, p));
+        l1 = L::plus(l1, lanes.product(values, cols, p + 1));
+      }
+      s = L::plus(l0, l1);
+    }
+    if (mid < end) s = L::plus(s, lanes.product(values, cols, mid));
+  } else {  // eight-way
+    const I mid = p0 + (cnt & ~I{7});
+    if (mid > p0) {
+      A a0 = L::zero_acc(), a1 = L::zero_acc(), a2 = L::zero_acc(), a3 = L::zero_acc();
+      A a4 = L::zero_acc(), a5 = L::zero_acc(), a6 = L::zero_acc(), a7 = L::zero_acc();
+      for (I p = p0; p < mid; p += 8) {
+        a0 = L::plus(a0, lanes.product(values, cols, p));
+        a1 = L::plus(a1, lanes.product(values, cols, p + 1));
+        a2 = L::plus(a2, lanes.product(values, cols, p + 2));
+        a3 = L::plus(a3, lanes.product(values, cols, p + 3));
+        a4 = L::plus(a4, lanes.product(values, cols, p + 4));
+        a5 = L::plus(a5, lanes.product(values, cols, p + 5));
+        a6 = L::plus(a6, lanes.product(values, cols, p + 6));
+        a7 = L::plus(a7, lanes.product(values, cols, p + 7));
+      }
+      s = L::plus(L::plus(L::plus(L::plus(L::plus(L::plus(L::plus(a0, a1), a2), a3), a4), a5), a6), a7);
+    }
+    for (I p = end; p > mid; --p) s = L::plus(s, lanes.product(values, cols, p - 1));
+  }
+  return s;
+}
+
+// One column / two columns of row sums with scheme S.
+template <scheme S, bool C, class T, class I>
+inline T sum1(const T* values, const I* cols, const T* bj, I p0, I cnt) {
+  return row_sum<S>(one<C, T>{bj}, values, cols, p0, cnt);
+}
+template <scheme S, bool C, class T, class I>
+inline void sum2(const T* values, const I* cols, const T* b0, const T* b1, I p0, I cnt, T& s0, T& s1) {
+  two<C, T>::split(row_sum<S>(two<C, T>{b0, b1}, values, cols, p0, cnt), s0, s1);
+}
+
+// C(i, j) from its finished sum: C*beta + s*alpha, or s*alpha when beta is zero (C not read).
+template <class T>
+inline void finish(T* cij, T s, T alpha, T beta, bool beta_zero) {
+  if (beta_zero) store(cij, mul(s, alpha));
+  else store(cij, add(mul(load(cij), beta), mul(s, alpha)));
+}
+
+// d ng, z ng, z sg.
+template <class T, class B, bool Conj>
+void rows_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  using K = row_kind<T, B, Conj>;
+  const std::int64_t mm = load(m);
+  if (mm < 1) return;
+  const std::int64_t first = load(range_first), last = load(range_last);
+  const mm_plan plan = mm_cost_model(K::wa, K::wb, mm, static_cast<std::int64_t>(load(n)),
+                                     static_cast<std::int64_t>(load(row_end, mm - 1)), first, last);
+  if (last < first) return;
+  const rows<I> R(row_begin, row_end);
+  const T a = load(alpha), bt = load(beta);
+  const bool bz = beta_is_zero(bt);
+  const I lb = load(ldb), lc = load(ldc);
+
+  // Rows lo..hi (one-based) against the columns first..last with the sweep scheme, column by
+  // column. Columns are taken two at a time in one pass over each row: the sums are exactly those of
+  // one column at a time, only the order in which independent elements of C are finished changes.
+  auto column_rows = [&](std::int64_t lo, std::int64_t hi) {
+    std::int64_t j = first;
+    for (; j < last; j += 2) {
+      const T* b0 = column(b, lb, static_cast<I>(j));
+      const T* b1 = column(b, lb, static_cast<I>(j + 1));
+      T* d0 = column(c, lc, static_cast<I>(j));
+      T* d1 = column(c, lc, static_cast<I>(j + 1));
+      for (std::int64_t i = lo; i <= hi; ++i) {
+        const I r = static_cast<I>(i);
+        T s0, s1;
+        sum2<K::sweep, Conj>(values, column_indices, b0, b1, R.first(r), R.count(r), s0, s1);
+        finish(d0 + (i - 1), s0, a, bt, bz);
+        finish(d1 + (i - 1), s1, a, bt, bz);
+      }
+    }
+    if (j == last) {
+      const T* bj = column(b, lb, static_cast<I>(j));
+      T* cj = column(c, lc, static_cast<I>(j));
+      for (std::int64_t i = lo; i <= hi; ++i) {
+        const I r = static_cast<I>(i);
+        finish(cj + (i - 1), sum1<K::sweep, Conj>(values, column_indices, bj, R.first(r), R.count(r)), a, bt, bz);
+      }
+    }
+  };
+
+  switch (plan.sweep) {
+    case mm_sweep::columns:
+      column_rows(1, mm);
+      break;
+    case mm_sweep::blocked:
+      for (std::int64_t blk = 1; blk <= plan.nblk; ++blk) {
+        const std::int64_t lo = (blk - 1) * plan.v + 1, hi = blk == plan.nblk ? mm : blk * plan.v;
+        column_rows(lo, hi);
+      }
+      break;
+    case mm_sweep::rows: {
+      const std::int64_t pairs_end = first + ((last - first + 1) & ~std::int64_t{1});
+      for (std::int64_t i = 1; i <= mm; ++i) {
+        const I r = static_cast<I>(i);
+        const I p0 = R.first(r), cnt = R.count(r);
+        std::int64_t j = first;
+        for (; j < pairs_end; j += 2) {
+          T s0, s1;
+          sum2<K::pair, Conj>(values, column_indices, column(b, lb, static_cast<I>(j)),
+                              column(b, lb, static_cast<I>(j + 1)), p0, cnt, s0, s1);
+          finish(column(c, lc, static_cast<I>(j)) + (i - 1), s0, a, bt, bz);
+          finish(column(c, lc, static_cast<I>(j + 1)) + (i - 1), s1, a, bt, bz);
+        }
+        if (j <= last) {
+          const T* bj = column(b, lb, static_cast<I>(j));
+          // With beta zero every column of the row sweep takes the pair scheme.
+          const T s = bz ? sum1<K::pair, Conj>(values, column_indices, bj, p0, cnt)
+                         : sum1<K::odd, Conj>(values, column_indices, bj, p0, cnt);
+          finish(column(c, lc, static_cast<I>(j)) + (i - 1), s, a, bt, bz);
+        }
+      }
+      break;
+    }
+  }
+}
+
+// z tg, z cg.
+template <class T, class B, bool Conj>
+void transposed_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  const std::int64_t first = load(range_first), last = load(range_last);
+  if (last < first) return;
+  const I mm = load(m), kk = load(k), lb = load(ldb), lc = load(ldc);
+  const T bt = load(beta);
+  for (std::int64_t j = first; j <= last; ++j) beta_pass(kk, bt, column(c, lc, static_cast<I>(j)));
+  if (kk < 1 || mm < 1) return;
+  const rows<I> R(row_begin, row_end);
+  const T a = load(alpha);
+  for (std::int64_t j = first; j <= last; ++j) {
+    const T* bj = column(b, lb, static_cast<I>(j));
+    T* cj = column(c, lc, static_cast<I>(j));
+    for (I r = 1; r <= mm; ++r) {
+      const I cnt = R.count(r);
+      if (cnt <= 0) continue;
+      const T t = mul(a, load(bj, r - 1));
+      const I p0 = R.first(r), end = p0 + cnt;
+      for (I p = p0; p < end; ++p) {
+        const std::int64_t cc = static_cast<std::int64_t>(load(column_indices, p)) - 1;
+        store(cj, cc, add(load(cj, cc), mul(conj_if<Conj>(load(values, p)), t)));
+      }
+    }
+  }
+}
+
+}  // namespace vek::csr::mm_general

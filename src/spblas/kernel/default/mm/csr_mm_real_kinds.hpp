@@ -1,0 +1,333 @@
+// The double real CSR matrix-matrix kinds other than the general product, both integer builds:
+//
+//   tg          C := beta*C + alpha*A^T*B        scatter, rows 1..k of C
+//   ns l/u n/u  C := beta*C + alpha*S*B          S symmetric from one stored triangle
+//   nt l/u n/u  C := beta*C + alpha*T*B          T the lower / upper triangle (unit: plus I)
+//   tt l/u n/u  C := beta*C + alpha*T^T*B        scatter, rows 1..k of C
+//   na l/u      C := beta*C + alpha*(L - L^T)*B  (or U - U^T), one strict triangle stored
+//   nd n/u      C := beta*C + alpha*D*B          sequential; D the stored diagonal, or I via axpy
+//
+// Every kind starts with the beta pass over the covered rows of its columns (rows 1..m, or 1..k
+// for tg and tt): zeros stored when beta is zero, C*beta otherwise. A per-thread call with an empty
+// range (range_last < range_first) does nothing at all. Every update stays in the column j of B
+// and C it is computed for, so calls on disjoint column ranges share one C.
+//
+// Orders of operations (each product and sum one rounded operation; a = alpha):
+//
+//   tg   for j, for r = 1..m, t = B(r,j)*a (rows with entries), every entry (c, v) in stored
+//        order: C(c,j) := v*t + C(c,j).
+//   ns   for j, for r = 1..m: s := 0; per entry: strict triangle: C(c,j) := t*v + C(c,j) with
+//        t = B(r,j)*a, then s := s + v*B(c,j); diagonal (non-unit only): s := s + v*B(r,j).
+//        Finish: non-unit C(r,j) := s*a + C(r,j); unit C(r,j) := (B(r,j) + s)*a + C(r,j).
+//   nt   for j, for r = 1..m: rows with entries C(r,j) := the four-pair sum started at C(r,j)
+//        over the products (v*a)*B(c,j); unit kinds then C(r,j) := C(r,j) + B(r,j)*a.
+//   tt   for j, for r = 1..m: as tg over the used entries; unit kinds then C(r,j) := t + C(r,j).
+//   na   for j: pass 1 as nt over the strict-triangle entries for every row; then pass 2, for
+//        r = 1..m, each strict-triangle entry in stored order: C(c,j) := C(c,j) - B(r,j)*(v*a).
+//        (Columns are independent: this is every element's order of all rows' pass 1 before
+//        any pass 2.)
+//   nd_n for j = 1..n, r = 1..m, every entry with c = r: C(r,j) := (v*a)*B(r,j) + C(r,j).
+//   nd_u for j = 1..n: the core's axpy C(1..m, j) += a*B(1..m, j).
+//
+// Four-pair sum, starting value s0, cnt entries: with cnt >= 8 four two-lane accumulators
+// Q0 = (s0, 0), Q1 = Q2 = Q3 = (0, 0) take the products of each group of eight consecutive
+// entries, Qk the pair at offsets 2k, 2k + 1 of the group; then Q = (Q0 + Q1) + (Q2 + Q3) lane by
+// lane and s = lane 0 + lane 1. With cnt < 8, s = s0. The remaining cnt mod 8 products follow in
+// stored order.
+//
+// Entries outside the used triangle (the other triangle, the stored diagonal of the unit and
+// anti-symmetric kinds) are skipped, exactly as in the matrix-vector kinds: their products are
+// never formed, added or taken out again, so a matrix stored with both triangles is valid input
+// and a NaN or an infinity there never reaches C. The sums stay positional: an excluded entry
+// leaves a hole at its offset (its lane is left as it is), so a row without excluded entries gets
+// exactly the bits of the add-everything-then-subtract formulation, whose subtracted total is +0.
+// With nothing subtracted, the two builds form the same terms in the same order and give the same
+// bits for every kind here.
+//
+// Paired scatter (tg, tt): whole groups of the build's pair_scatter_block entries (4 or 8) are
+// walked as pairs, both targets read before either is written; a pair whose two columns are equal,
+// or one of whose entries is excluded, is done one entry at a time, so a repeated column gets both
+// of its terms. With distinct columns this is the one-at-a-time result bit for bit.
+//
+// Sizes: tg and tt read m and k (k only as the number of rows of C), ns, nt, na read m, nd reads
+// m and n. A is not touched when m < 1 (its row arrays may then be empty).
+#pragma once
+
+#include <cstdint>
+
+#include "spblas/kernel/default/mm/csr_mm_common.hpp"
+#include "spblas/kernel/default/mv/csr_mv_diagonal.hpp"
+
+namespace vek::csr::mm_kinds {
+
+using i64 = std::int64_t;
+
+// The entries a kind uses, by their column c in row r.
+enum class part {
+  all,          // tg: every stored entry
+  lower,        // c <= r
+  upper,        // c >= r
+  strict_lower, // c < r
+  strict_upper, // c > r
+};
+
+template <part P>
+inline bool uses(i64 c, i64 r) {
+  if constexpr (P == part::all) return true;
+  else if constexpr (P == part::lower) return c <= r;
+  else if constexpr (P == part::upper) return c >= r;
+  else if constexpr (P == part::strict_lower) return c < r;
+  else return c > r;
+}
+
+// The triangle of a triangular kind: lower/upper with the stored diagonal, or strict plus I.
+constexpr part triangle(bool lower, bool unit) {
+  return lower ? (unit ? part::strict_lower : part::lower) : (unit ? part::strict_upper : part::upper);
+}
+
+// Row r of A: its entries are at offsets p0 .. p0 + cnt - 1 (cnt <= 0: empty).
+struct row_span {
+  i64 p0, cnt;
+};
+template <class I>
+inline row_span row_of(const rows<I>& rs, i64 r) {
+  return {static_cast<i64>(rs.first(static_cast<I>(r))), static_cast<i64>(rs.count(static_cast<I>(r)))};
+}
+
+// The four-pair sum of the used entries of row r against column bj of B, started at s0; the
+// products are (v*a)*B(c, j).
+template <part P, class I>
+inline double four_pair_sum(const double* values, const I* cols, const double* bj, row_span row, i64 r, double a,
+                            double s0) {
+  double s = s0;
+  i64 p = row.p0;
+  const i64 end = row.p0 + row.cnt;
+  if (row.cnt >= 8) {
+    double q[8] = {s0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};  // Q0 = (q0, q1), ..., Q3 = (q6, q7)
+    const i64 groups_end = row.p0 + (row.cnt - row.cnt % 8);
+    for (; p < groups_end; p += 8) {
+#pragma GCC unroll 8
+      for (int t = 0; t < 8; ++t) {
+        const i64 c = static_cast<i64>(load(cols, p + t));
+        if (uses<P>(c, r)) q[t] = q[t] + (load(values, p + t) * a) * load(bj, c - 1);
+      }
+    }
+    const double l0 = (q[0] + q[2]) + (q[4] + q[6]);
+    const double l1 = (q[1] + q[3]) + (q[5] + q[7]);
+    s = l0 + l1;
+  }
+  for (; p < end; ++p) {
+    const i64 c = static_cast<i64>(load(cols, p));
+    if (uses<P>(c, r)) s = s + (load(values, p) * a) * load(bj, c - 1);
+  }
+  return s;
+}
+
+// C(c, j) := v*t + C(c, j) for the used entries of row r, paired in whole groups of G entries.
+template <part P, int G, class I>
+inline void scatter_row(const double* values, const I* cols, row_span row, i64 r, double t, double* cj) {
+  i64 p = row.p0;
+  const i64 end = row.p0 + row.cnt;
+  const i64 groups_end = row.p0 + (row.cnt - row.cnt % G);
+  for (; p < groups_end; p += 2) {
+    const i64 c0 = static_cast<i64>(load(cols, p)), c1 = static_cast<i64>(load(cols, p + 1));
+    const bool u0 = uses<P>(c0, r), u1 = uses<P>(c1, r);
+    if (u0 && u1 && c0 != c1) {
+      const double y0 = load(cj, c0 - 1), y1 = load(cj, c1 - 1);
+      const double s0 = load(values, p) * t + y0;
+      const double s1 = load(values, p + 1) * t + y1;
+      store(cj, c0 - 1, s0);
+      store(cj, c1 - 1, s1);
+    } else {
+      if (u0) store(cj, c0 - 1, load(values, p) * t + load(cj, c0 - 1));
+      if (u1) store(cj, c1 - 1, load(values, p + 1) * t + load(cj, c1 - 1));
+    }
+  }
+  for (; p < end; ++p) {
+    const i64 c = static_cast<i64>(load(cols, p));
+    if (uses<P>(c, r)) store(cj, c - 1, load(values, p) * t + load(cj, c - 1));
+  }
+}
+
+// The common start of the per-thread kinds: the range, or false when it is empty; the beta pass
+// over rows 1..rows_count of its columns.
+template <class I>
+inline bool begin_range(const I* range_first, const I* range_last, i64 rows_count, const double* beta, double* c,
+                        const I* ldc, i64& first, i64& last) {
+  first = static_cast<i64>(load(range_first));
+  last = static_cast<i64>(load(range_last));
+  if (last < first) return false;
+  beta_pass_columns<double, i64>(first, last, rows_count, load(beta), c, static_cast<i64>(load(ldc)));
+  return true;
+}
+
+// tg (Unit unused, P = all) and tt (P the kind's triangle).
+template <class T, class B, part P, bool Unit>
+void scatter_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  static_assert(!is_complex_v<T>);
+  i64 first, last;
+  if (!begin_range(range_first, range_last, static_cast<i64>(load(k)), beta, c, ldc, first, last)) return;
+  const i64 rows_m = static_cast<i64>(load(m));
+  if (rows_m < 1) return;
+  const double a = load(alpha);
+  const rows<I> rs(row_begin, row_end);
+  const i64 lb = static_cast<i64>(load(ldb)), lc = static_cast<i64>(load(ldc));
+  for (i64 j = first; j <= last; ++j) {
+    const double* bj = column(b, lb, j);
+    double* cj = column(c, lc, j);
+    for (i64 r = 1; r <= rows_m; ++r) {
+      const row_span row = row_of(rs, r);
+      if (row.cnt <= 0) {
+        if constexpr (Unit) store(cj, r - 1, load(bj, r - 1) * a + load(cj, r - 1));
+        continue;
+      }
+      const double t = load(bj, r - 1) * a;
+      scatter_row<P, B::pair_scatter_block>(values, column_indices, row, r, t, cj);
+      if constexpr (Unit) store(cj, r - 1, t + load(cj, r - 1));
+    }
+  }
+}
+
+// ns: Lower selects the stored triangle, Unit the unit diagonal.
+template <class T, class B, bool Lower, bool Unit>
+void symmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  static_assert(!is_complex_v<T>);
+  i64 first, last;
+  const i64 rows_m = static_cast<i64>(load(m));
+  if (!begin_range(range_first, range_last, rows_m, beta, c, ldc, first, last)) return;
+  if (rows_m < 1) return;
+  constexpr part strict = Lower ? part::strict_lower : part::strict_upper;
+  const double a = load(alpha);
+  const rows<I> rs(row_begin, row_end);
+  const i64 lb = static_cast<i64>(load(ldb)), lc = static_cast<i64>(load(ldc));
+  for (i64 j = first; j <= last; ++j) {
+    const double* bj = column(b, lb, j);
+    double* cj = column(c, lc, j);
+    for (i64 r = 1; r <= rows_m; ++r) {
+      const row_span row = row_of(rs, r);
+      const double br = load(bj, r - 1);
+      double s = 0.0;
+      if (row.cnt > 0) {
+        const double t = br * a;
+        const i64 end = row.p0 + row.cnt;
+        for (i64 p = row.p0; p < end; ++p) {
+          const i64 col = static_cast<i64>(load(column_indices, p));
+          if (uses<strict>(col, r)) {
+            const double v = load(values, p);
+            store(cj, col - 1, t * v + load(cj, col - 1));
+            s = s + v * load(bj, col - 1);
+          } else if (!Unit && col == r) {
+            s = s + load(values, p) * br;
+          }
+        }
+      }
+      if constexpr (Unit) store(cj, r - 1, (br + s) * a + load(cj, r - 1));
+      else store(cj, r - 1, s * a + load(cj, r - 1));
+    }
+  }
+}
+
+// nt: Lower / Unit select the triangle.
+template <class T, class B, bool Lower, bool Unit>
+void triangular_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  static_assert(!is_complex_v<T>);
+  i64 first, last;
+  const i64 rows_m = static_cast<i64>(load(m));
+  if (!begin_range(range_first, range_last, rows_m, beta, c, ldc, first, last)) return;
+  if (rows_m < 1) return;
+  constexpr part P = triangle(Lower, Unit);
+  const double a = load(alpha);
+  const rows<I> rs(row_begin, row_end);
+  const i64 lb = static_cast<i64>(load(ldb)), lc = static_cast<i64>(load(ldc));
+  // Every C(r, j) is finished by its own row sum, so the columns may be taken in the outer loop
+  // (one column of B stays in cache over all rows) without changing a bit.
+  for (i64 j = first; j <= last; ++j) {
+    const double* bj = column(b, lb, j);
+    double* cj = column(c, lc, j);
+    for (i64 r = 1; r <= rows_m; ++r) {
+      const row_span row = row_of(rs, r);
+      double cij = load(cj, r - 1);
+      if (row.cnt > 0) cij = four_pair_sum<P>(values, column_indices, bj, row, r, a, cij);
+      if constexpr (Unit) cij = cij + load(bj, r - 1) * a;
+      store(cj, r - 1, cij);
+    }
+  }
+}
+
+// na: Lower selects the stored strict triangle.
+template <class T, class B, bool Lower>
+void antisymmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  static_assert(!is_complex_v<T>);
+  i64 first, last;
+  const i64 rows_m = static_cast<i64>(load(m));
+  if (!begin_range(range_first, range_last, rows_m, beta, c, ldc, first, last)) return;
+  if (rows_m < 1) return;
+  constexpr part P = Lower ? part::strict_lower : part::strict_upper;
+  const double a = load(alpha);
+  const rows<I> rs(row_begin, row_end);
+  const i64 lb = static_cast<i64>(load(ldb)), lc = static_cast<i64>(load(ldc));
+  // Pass 1 (the stored triangle's row sums) and pass 2 (the negated mirror) of one column touch
+  // that column only, so each column runs both passes before the next one: the same operations
+  // on every element in the same order as all of pass 1 before all of pass 2.
+  for (i64 j = first; j <= last; ++j) {
+    const double* bj = column(b, lb, j);
+    double* cj = column(c, lc, j);
+    for (i64 r = 1; r <= rows_m; ++r) {
+      const row_span row = row_of(rs, r);
+      if (row.cnt > 0) store(cj, r - 1, four_pair_sum<P>(values, column_indices, bj, row, r, a, load(cj, r - 1)));
+    }
+    for (i64 r = 1; r <= rows_m; ++r) {
+      const row_span row = row_of(rs, r);
+      if (row.cnt <= 0) continue;
+      const double br = load(bj, r - 1);
+      const i64 end = row.p0 + row.cnt;
+      for (i64 p = row.p0; p < end; ++p) {
+        const i64 col = static_cast<i64>(load(column_indices, p));
+        if (uses<P>(col, r)) store(cj, col - 1, load(cj, col - 1) - br * (load(values, p) * a));
+      }
+    }
+  }
+}
+
+// nd_n: the stored diagonal, all columns 1..n.
+template <class T, class B>
+void stored_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  static_assert(!is_complex_v<T>);
+  const i64 rows_m = static_cast<i64>(load(m)), cols_n = static_cast<i64>(load(n));
+  const i64 lb = static_cast<i64>(load(ldb)), lc = static_cast<i64>(load(ldc));
+  beta_pass_columns<double, i64>(1, cols_n, rows_m, load(beta), c, lc);
+  if (rows_m < 1 || cols_n < 1) return;
+  const double a = load(alpha);
+  const rows<I> rs(row_begin, row_end);
+  for (i64 j = 1; j <= cols_n; ++j) {
+    const double* bj = column(b, lb, j);
+    double* cj = column(c, lc, j);
+    for (i64 r = 1; r <= rows_m; ++r) {
+      const row_span row = row_of(rs, r);
+      const i64 end = row.p0 + row.cnt;
+      for (i64 p = row.p0; p < end; ++p)
+        if (static_cast<i64>(load(column_indices, p)) == r)
+          store(cj, r - 1, (load(values, p) * a) * load(bj, r - 1) + load(cj, r - 1));
+    }
+  }
+}
+
+// nd_u: C(1..m, j) += alpha*B(1..m, j) through the core's axpy, once per column; A is not read.
+template <class T, class B>
+void unit_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  static_assert(!is_complex_v<T>);
+  const i64 cols_n = static_cast<i64>(load(n));
+  const I lb = load(ldb), lc = load(ldc);
+  beta_pass_columns<double, i64>(1, cols_n, static_cast<i64>(load(m)), load(beta), c, static_cast<i64>(lc));
+  const I one = 1;
+  for (i64 j = 1; j <= cols_n; ++j)
+    diagonal::core_axpy(m, alpha, column(b, static_cast<i64>(lb), j), &one, column(c, static_cast<i64>(lc), j));
+}
+
+}  // namespace vek::csr::mm_kinds
