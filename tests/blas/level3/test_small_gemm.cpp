@@ -8,12 +8,14 @@
 //     scaled once; K = 1: alpha applied to the element of B first);
 //   - anything else: s = left-to-right sum of the k products, C := alpha*s + beta*C (alpha*s for
 //     beta = 0).
-// The sweeps cover every loop layout the kernels have (alignment peels of C, vector steps, the
-// rows left over, column pairs, column blocks, aligned and unaligned A), every form and spelling
+// The sweeps cover every loop layout the kernels have (register tiles of one or two vectors of
+// rows by up to four columns, the part-filled vectors of the rows left over, column blocks, the
+// copied panels of a transposed A, aligned and unaligned operands), every form and spelling
 // of the option letters, and leading dimensions above the sizes, whose gap rows must stay
 // untouched. The reference BLAS checks the same products within a rounding-error bound.
 #include <algorithm>
 #include <cctype>
+#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -484,6 +486,112 @@ void worked_examples() {
   EXPECT_BITEQ(one_element<T>({}, {}, T(2), T(0), nan_v<T>), T(0));
   EXPECT_BITEQ(one_element<T>({}, {}, T(2), T(3), T(5)), T(15));
 }
+
+// The scaled form's sum of products keeps the sign of a zero: (-0) + (-0) = -0 joins C = -0 as
+// -0, in every lane of a vector tile and in the rows left over.
+template <class T>
+void signed_zero_sums() {
+  const T nz = -T(0);
+  for (int K : {1, 2, 5, 10})
+    for (T alpha : {T(1), T(2.5)}) {
+      EXPECT_TRUE(vt::same_bits(one_element<T>(std::vector<T>(K, nz), std::vector<T>(K, 1), alpha, T(1), nz), nz))
+          << "K=" << K << " alpha=" << alpha;
+      // Nine rows by five columns: whole vectors, part-filled ones and column blocks of 4 + 1.
+      const i64 m = 9, n = 5, k = K;
+      const T one = 1;
+      std::vector<T> a(m * K, nz), b(K * n, T(1)), c(m * n, nz);
+      api<T>::dispatcher()("N", "N", &m, &n, &k, &alpha, a.data(), &m, b.data(), &k, &one, c.data(), &m);
+      for (i64 e = 0; e < m * n; ++e) ASSERT_TRUE(vt::same_bits(c[e], nz)) << "K=" << K << " element " << e;
+    }
+}
+
+TEST(SmallGemm, DoubleSignedZeroSums) { signed_zero_sums<double>(); }
+TEST(SmallGemm, SingleSignedZeroSums) { signed_zero_sums<float>(); }
+
+// Taller than the kernels' local tables: several row panels of a transposed A, every form, both
+// alpha variants, part-filled vectors at the bottom.
+template <class T>
+void sweep_tall() {
+  vt::Rng rng(4242);
+  for (int K : {1, 3, 10})
+    for (i64 m : {16, 33, 47})
+      for (int form = 0; form < 4; ++form)
+        for (T alpha : {T(1), T(-0.75)}) {
+          call<T> p;
+          p.ta = form & 2 ? 'T' : 'N';
+          p.tb = form & 1 ? 'T' : 'N';
+          p.m = m;
+          p.n = 6;
+          p.k = K;
+          p.alpha = alpha;
+          p.where = placements<T>()[1];
+          p.entry = K;
+          ASSERT_TRUE(run(p, rng));
+        }
+}
+
+TEST(SmallGemm, DoubleTall) { sweep_tall<double>(); }
+TEST(SmallGemm, SingleTall) { sweep_tall<float>(); }
+
+// ldc = 0: every column of C is the same storage, so column j + 1 starts from what column j left.
+template <class T>
+void shared_column() {
+  vt::Rng rng(99);
+  for (int K : {2, 7})
+    for (T alpha : {T(1), T(1.5)})
+      for (char ta : {'N', 'T'}) {
+        const i64 m = 5, n = 6, k = K, ldc = 0;
+        const i64 lda = ta == 'N' ? m : K;
+        std::vector<T> a(m * K), b(K * n), c(m);
+        for (T& v : a) v = static_cast<T>(rng.uniform(-1, 1));
+        for (T& v : b) v = static_cast<T>(rng.uniform(-1, 1));
+        for (T& v : c) v = static_cast<T>(rng.uniform(-1, 1));
+        std::vector<T> expect = c;
+        for (i64 j = 0; j < n; ++j)
+          for (i64 i = 0; i < m; ++i) {
+            auto A = [&](i64 l) { return ta == 'N' ? a[i + l * lda] : a[l + i * lda]; };
+            if (alpha == T(1)) {
+              T s = expect[i];
+              for (i64 l = 0; l < K; ++l) s = s + A(l) * b[l + j * K];
+              expect[i] = s;
+            } else {
+              T s = A(0) * b[j * K];
+              for (i64 l = 1; l < K; ++l) s = s + A(l) * b[l + j * K];
+              expect[i] = expect[i] + alpha * s;
+            }
+          }
+        const T one = 1;
+        kernel<T>(K)(&ta, "N", &m, &n, &k, &alpha, a.data(), &lda, b.data(), &k, &one, c.data(), &ldc, 1, 1);
+        for (i64 i = 0; i < m; ++i) EXPECT_BITEQ(c[i], expect[i]) << "K=" << K << " transa=" << ta << " row " << i;
+      }
+}
+
+TEST(SmallGemm, DoubleSharedColumn) { shared_column<double>(); }
+TEST(SmallGemm, SingleSharedColumn) { shared_column<float>(); }
+
+// The rows below the last whole vector raise no exception flag that their own operations do not:
+// an infinity in B times finite A is no invalid operation, whatever the row count.
+template <class T>
+void no_stray_flags() {
+  for (i64 m : {1, 2, 3, 5, 6, 7, 9})
+    for (T alpha : {T(1), T(2)})
+      for (char ta : {'N', 'T'}) {
+        const i64 n = 5, k = 3;
+        const T one = 1;
+        std::vector<T> a(m * k, T(1)), b(k * n, T(1)), c(m * n, T(0.5));
+        b[0] = inf_v<T>;
+        const i64 lda = ta == 'N' ? m : k;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        api<T>::dispatcher()(&ta, "N", &m, &n, &k, &alpha, a.data(), &lda, b.data(), &k, &one, c.data(), &m);
+        const bool invalid = std::fetestexcept(FE_INVALID) != 0;
+        EXPECT_FALSE(invalid) << "m=" << m << " alpha=" << alpha << " transa=" << ta;
+        for (i64 i = 0; i < m; ++i) EXPECT_EQ(c[i], inf_v<T>);
+        EXPECT_EQ(c[m], T(0.5) + alpha * T(3));
+      }
+}
+
+TEST(SmallGemm, DoubleNoStrayFlags) { no_stray_flags<double>(); }
+TEST(SmallGemm, SingleNoStrayFlags) { no_stray_flags<float>(); }
 
 TEST(SmallGemm, DoubleWorkedExamples) { worked_examples<double>(); }
 TEST(SmallGemm, SingleWorkedExamples) { worked_examples<float>(); }

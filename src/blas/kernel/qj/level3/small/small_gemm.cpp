@@ -1,11 +1,15 @@
 // Exported small-matrix real GEMM kernels and their dispatchers, generated from one kernel template
 // (small_gemm_kernel.hpp) over the element type and the depth K.
+// The tile loops of the kernels keep a whole tile of C and the op(A) vectors of one term in
+// registers. GCC's replacement of single-use temporaries at expansion reorders the unrolled terms
+// so that the tile no longer fits and is spilled to the stack; without it the code keeps the
+// order written. The option is set for the whole file, before any header, so that every inline
+// helper carries the same options and is still inlined.
+#pragma GCC optimize("no-tree-ter")
+
 #include "blas/kernel/qj/level3/small/small_gemm.h"
 
 #include "blas/kernel/qj/level3/small/small_gemm_kernel.hpp"
-
-#include <cstddef>
-#include <utility>
 
 using vek::small_gemm::kernel;
 
@@ -40,41 +44,24 @@ VEK_API void vek_blas_qj_sgemm_sm_10(SMALL_GEMM_PARAMS(float), int64_t, int64_t)
 
 namespace {
 
-template <class T>
-using kernel_fn = void(SMALL_GEMM_PARAMS(T), int64_t, int64_t);
-
-template <class T>
-struct kernels;
-template <>
-struct kernels<double> {
-  static constexpr kernel_fn<double>* by_depth[10] = {
-      vek_blas_qj_dgemm_sm_01, vek_blas_qj_dgemm_sm_02, vek_blas_qj_dgemm_sm_03, vek_blas_qj_dgemm_sm_04,
-      vek_blas_qj_dgemm_sm_05, vek_blas_qj_dgemm_sm_06, vek_blas_qj_dgemm_sm_07, vek_blas_qj_dgemm_sm_08,
-      vek_blas_qj_dgemm_sm_09, vek_blas_qj_dgemm_sm_10};
-};
-template <>
-struct kernels<float> {
-  static constexpr kernel_fn<float>* by_depth[10] = {
-      vek_blas_qj_sgemm_sm_01, vek_blas_qj_sgemm_sm_02, vek_blas_qj_sgemm_sm_03, vek_blas_qj_sgemm_sm_04,
-      vek_blas_qj_sgemm_sm_05, vek_blas_qj_sgemm_sm_06, vek_blas_qj_sgemm_sm_07, vek_blas_qj_sgemm_sm_08,
-      vek_blas_qj_sgemm_sm_09, vek_blas_qj_sgemm_sm_10};
-};
-
-// Calls by_depth[slot]. The table is read only with constant indices, so every call is a direct
-// one and the table itself never needs to exist in memory (its addresses would need relocated data).
-template <class T, std::size_t... Slot>
-inline void call_slot(int64_t slot, SMALL_GEMM_PARAMS(T), std::index_sequence<Slot...>) {
-  ((slot == static_cast<int64_t>(Slot) ? kernels<T>::by_depth[Slot](SMALL_GEMM_ARGS, 1, 1) : void()), ...);
-}
-
 // Depths 1 to 10 run their own kernel. Any other depth runs the kernel for depth 2: for an empty
 // depth its rule scales C by beta, and for a depth beyond the table it forms the general product
-// over the given k. The kernel's return ends the dispatcher.
+// over the given k. The kernel is entered directly, not through the exported name, and its return
+// ends the dispatcher.
 template <class T>
 void dispatch(SMALL_GEMM_PARAMS(T)) {
-  const int64_t depth = *k;
-  const int64_t slot = depth >= 1 && depth <= 10 ? depth - 1 : 1;
-  call_slot<T>(slot, SMALL_GEMM_ARGS, std::make_index_sequence<10>());
+  switch (*k) {
+    case 1: return kernel<T, 1>(SMALL_GEMM_ARGS);
+    case 3: return kernel<T, 3>(SMALL_GEMM_ARGS);
+    case 4: return kernel<T, 4>(SMALL_GEMM_ARGS);
+    case 5: return kernel<T, 5>(SMALL_GEMM_ARGS);
+    case 6: return kernel<T, 6>(SMALL_GEMM_ARGS);
+    case 7: return kernel<T, 7>(SMALL_GEMM_ARGS);
+    case 8: return kernel<T, 8>(SMALL_GEMM_ARGS);
+    case 9: return kernel<T, 9>(SMALL_GEMM_ARGS);
+    case 10: return kernel<T, 10>(SMALL_GEMM_ARGS);
+    default: return kernel<T, 2>(SMALL_GEMM_ARGS);
+  }
 }
 
 }  // namespace

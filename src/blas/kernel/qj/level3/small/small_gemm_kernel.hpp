@@ -8,8 +8,8 @@
 //   alpha != 1, K = 1:  C(i, j) := C(i, j) + op(A)(i, 1)*(alpha*op(B)(1, j))
 // Every product and every sum is one rounded operation in the element type, never fused and never
 // widened. A vector lane carries one element of C through exactly these operations, so the layout
-// of the loops that visit C (alignment peel, vector steps, column pairs, column blocks) decides the
-// speed only, never a result.
+// of the loops that visit C (register tiles of rows by columns, part-filled vectors for the last
+// rows, the local table of a transposed A) decides the speed only, never a result.
 //
 // Every other call is the general product:
 //   - alpha = 0 or an empty depth: C := beta*C, where beta = 1 leaves C alone and beta = 0 stores
@@ -24,14 +24,13 @@
 
 #include <cstdint>
 
-#include "common/serv.h"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::small_gemm {
 
-// The per-element helpers are always inlined and their loops over the depth fully unrolled, so
-// that the K values of op(B) and of op(A) live in registers, not in stack arrays.
+// The tile helpers are always inlined and their loops over the depth, the rows and the columns of
+// a tile fully unrolled, so that the tile of C lives in registers, not in a stack array.
 #define SMALL_GEMM_INLINE inline __attribute__((always_inline))
 #define SMALL_GEMM_UNROLL _Pragma("GCC unroll 10")
 
@@ -39,14 +38,7 @@ namespace vek::small_gemm {
 // scalar access goes through load and store of common/unaligned.hpp (one plain move once
 // compiled).
 
-// ---- one element at a time, or one element per lane of a 16-byte vector ----
-
-template <class T>
-struct scalar {
-  using V = T;
-  static V add(V x, V y) { return x + y; }
-  static V mul(V x, V y) { return x * y; }
-};
+// ---- 16-byte vectors ----
 
 template <class T>
 struct simd;
@@ -97,49 +89,6 @@ struct simd<double> {
   }
 };
 
-// ---- the loop layouts of each precision ----
-
-// How the fixed-depth product walks C:
-//   columns:       column by column, for A as stored (op(A) then runs down the columns of A); in
-//                  each column single rows up to a 16-byte boundary of C, then steps of
-//                  vectors_per_step aligned vectors of rows, single vectors, and the rows left over
-//                  one at a time;
-//   column_pairs:  columns two at a time, each row forming its element of the first column and then
-//                  that of the second, so that every op(A) value read serves both; an odd last
-//                  column alone; no vectors;
-//   column_blocks: blocks of as many columns as a vector has lanes; each row of a block is one
-//                  vector whose lanes are its columns, op(A)(i, l) broadcast to all of them and the
-//                  block's op(B) values loaded once (contiguous when B is transposed, else one from
-//                  each column); the columns left over one at a time.
-// The walk, the steps and the peels decide only how fast C is formed: every element goes through
-// its own formula wherever it lies.
-enum class walk { columns, column_pairs, column_blocks };
-
-template <class T>
-struct layout;
-
-// The column-block walk pays for gathering C from its columns when a depth of 8 or more keeps the
-// vector of row values long enough in use, and, in double precision, always when A is transposed:
-// a broadcast op(A) value is one load, where a pair of rows would need two.
-template <>
-struct layout<double> {
-  static constexpr int vectors_per_step(int K) { return K <= 4 ? 4 : 1; }
-  static constexpr walk walk_for(int K, bool trans_a, bool trans_b, bool alpha_one) {
-    return trans_a || K >= 8 ? walk::column_blocks : walk::columns;
-  }
-};
-
-// In single precision a transposed A goes by column pairs while the depth is too short to pay for
-// gathering C into four-lane blocks.
-template <>
-struct layout<float> {
-  static constexpr int vectors_per_step(int K) { return K <= 4 ? 2 : 1; }
-  static constexpr walk walk_for(int K, bool trans_a, bool trans_b, bool alpha_one) {
-    if (trans_a) return (alpha_one ? K >= 5 : K >= 4) ? walk::column_blocks : walk::column_pairs;
-    return K >= 8 ? walk::column_blocks : walk::columns;
-  }
-};
-
 // ---- the problem ----
 
 // The loops take the problem by value: the stores to C go through memcpy, which may alias any
@@ -168,203 +117,236 @@ inline T op_b(const problem<T>& x, i64 l, i64 j) {
 
 // ---- the fixed-depth formula ----
 
-// R independent elements of C (or R vectors of them) through the fixed-depth formula, advanced
-// together term by term so that their chains of dependent additions overlap; each still goes
-// through exactly its own operations in its own order. a(r, l) and b(r, l) give op(A)(i, l) and
-// op(B)(l, j) for the element (or lanes) r; for K = 1 and alpha != 1 b already holds
-// alpha*op(B)(1, j) (see load_b_column), so that case is the same chain as alpha = 1.
-template <class W, int K, bool AlphaOne, int R, class FA, class FB>
-SMALL_GEMM_INLINE void fixed_depth(typename W::V (&c)[R], FA&& a, FB&& b, typename W::V alpha) {
-  if constexpr (AlphaOne || K == 1) {
-    // C joins right after the first product; the others follow one by one.
+// The fixed-depth loops work on tiles of C: RV vectors of rows (or, for a last few rows, one
+// partly filled vector) by WC columns, all of whose elements stay in registers while the K terms
+// are added. The op(A) vector of a row group is loaded once per term and shared by the WC
+// columns; the op(B) values of a column block are broadcast once into a small local table and
+// shared by every row tile of the block. A lane carries one element of C through exactly its own
+// operations in its own order, so the layout decides the speed only, never a result.
+//
+// Both alpha forms run the same chain: the running form starts it from C, the scaled form from
+// -0.0, which gives back the first product bit for bit (-0.0 + p = p for every p, zeros of either
+// sign included), so that its sum is (...(p_1 + p_2) + ...) + p_K as written; the scaled form then
+// adds alpha times the sum to C. For K = 1 with alpha != 1 the table holds alpha*op(B)(1, j),
+// formed once per column, and the running chain applies.
+inline constexpr int max_block = 4;
+
+// The rows of a partly filled vector: Part = 0 is a whole vector, else the first Part lanes only,
+// read and written without touching the memory of the other lanes. Those lanes repeat the rows
+// that are there, so that they raise no floating-point exception flag the real rows do not.
+template <class T>
+struct part;
+template <>
+struct part<float> {
+  template <int Part>
+  static __m128 load(const float* p) {
+    if constexpr (Part == 1) return _mm_set1_ps(vek::load(p));
+    else return _mm_movelh_ps(load8(p), load8(p));
+  }
+  template <int Part>
+  static void store(float* p, __m128 v) {
+    if constexpr (Part == 1) vek::store(p, _mm_cvtss_f32(v));
+    else store8(p, v);
+  }
+};
+template <>
+struct part<double> {
+  template <int Part>
+  static __m128d load(const double* p) { return _mm_set1_pd(vek::load(p)); }
+  template <int Part>
+  static void store(double* p, __m128d v) { vek::store(p, _mm_cvtsd_f64(v)); }
+};
+
+// p[0], p[stride], ... for the first n < lanes lanes, zeros in the others.
+SMALL_GEMM_INLINE __m128d partial_gather(const double* p, i64, i64) { return _mm_set_sd(vek::load(p)); }
+SMALL_GEMM_INLINE __m128 partial_gather(const float* p, i64 stride, i64 n) {
+  const float x0 = vek::load(p);
+  const float x1 = n > 1 ? vek::load(p + stride) : 0.0f;
+  const float x2 = n > 2 ? vek::load(p + 2 * stride) : 0.0f;
+  return _mm_set_ps(0.0f, x2, x1, x0);
+}
+
+// op(B)(l, j + c), broadcast, for the columns of one block.
+template <class T, int K>
+struct b_block {
+  typename simd<T>::V v[K][max_block];
+};
+
+template <int K, bool TransB, int WC, class T>
+SMALL_GEMM_INLINE void broadcast_b(const problem<T>& x, i64 j, bool scale, b_block<T, K>& bb) {
+  using W = simd<T>;
+  SMALL_GEMM_UNROLL
+  for (int c = 0; c < WC; ++c) {
     SMALL_GEMM_UNROLL
     for (int l = 0; l < K; ++l) {
-      SMALL_GEMM_UNROLL
-      for (int r = 0; r < R; ++r) c[r] = W::add(c[r], W::mul(a(r, l), b(r, l)));
+      T v = op_b<TransB>(x, l, j + c);
+      if (K == 1 && scale) v = x.alpha * v;
+      bb.v[l][c] = W::splat(v);
     }
-  } else {
-    // The products are summed left to right; alpha scales the finished sum once.
-    typename W::V s[R];
-    SMALL_GEMM_UNROLL
-    for (int r = 0; r < R; ++r) s[r] = W::mul(a(r, 0), b(r, 0));
-    SMALL_GEMM_UNROLL
-    for (int l = 1; l < K; ++l) {
-      SMALL_GEMM_UNROLL
-      for (int r = 0; r < R; ++r) s[r] = W::add(s[r], W::mul(a(r, l), b(r, l)));
-    }
-    SMALL_GEMM_UNROLL
-    for (int r = 0; r < R; ++r) c[r] = W::add(c[r], W::mul(alpha, s[r]));
   }
 }
 
-// The K values op(B)(1 .. K, j) of column j, read once per column and reused for all its rows.
-template <int K, bool TransB, bool AlphaOne, class T>
-SMALL_GEMM_INLINE void load_b_column(const problem<T>& x, i64 j, T (&bj)[K]) {
-  SMALL_GEMM_UNROLL
-  for (int l = 0; l < K; ++l) bj[l] = op_b<TransB>(x, l, j);
-  if constexpr (K == 1 && !AlphaOne) bj[0] = x.alpha * bj[0];
+// What the tile loops read, as plain values: the stores to C go through memcpy, which may alias
+// anything, so only a copy that no pointer reaches keeps its fields in registers across them.
+// a is the first row of op(A) as columns (the caller's A as stored, or the local table of a
+// transposed A), lda the distance of its terms.
+template <class T>
+struct tile_args {
+  const T* a;
+  i64 lda;
+  T* c;
+  i64 ldc;
+  typename simd<T>::V alpha;
+  bool running;  // C starts the chain (unit alpha, and K = 1); else the sum is scaled and added
+};
+
+template <class W, bool AlignedA, int Part, class T>
+SMALL_GEMM_INLINE typename W::V load_a(const T* p) {
+  if constexpr (Part != 0) return part<T>::template load<Part>(p);
+  else if constexpr (AlignedA) return W::load(p);
+  else return W::loadu(p);
+}
+template <class W, int Part, class T>
+SMALL_GEMM_INLINE typename W::V load_c(const T* p) {
+  if constexpr (Part != 0) return part<T>::template load<Part>(p);
+  else return W::loadu(p);
+}
+template <class W, int Part, class T>
+SMALL_GEMM_INLINE void store_c(T* p, typename W::V v) {
+  if constexpr (Part != 0) part<T>::template store<Part>(p, v);
+  else W::storeu(p, v);
 }
 
-// C(i, j) alone, with column j's values of op(B) in bj.
-template <int K, bool TransA, bool AlphaOne, class T>
-SMALL_GEMM_INLINE void one_element(const problem<T>& x, i64 i, T* cj, const T (&bj)[K]) {
-  T c[1] = {load(cj + i)};
-  fixed_depth<scalar<T>, K, AlphaOne>(
-      c, [&](int, int l) { return op_a<TransA>(x, i, l); }, [&](int, int l) { return bj[l]; }, x.alpha);
-  store(cj + i, c[0]);
-}
-
-// Column j, rows in increasing order, one at a time.
-template <int K, bool TransA, bool TransB, bool AlphaOne, class T>
-void one_column(const problem<T> x, i64 j) {
-  T bj[K];
-  load_b_column<K, TransB, AlphaOne>(x, j, bj);
-  T* cj = x.c + j * x.ldc;
-  for (i64 i = 0; i < x.m; ++i) one_element<K, TransA, AlphaOne>(x, i, cj, bj);
-}
-
-// ---- column walk ----
-
-// Rows i .. i+R*lanes-1 of column cj in R vectors; cj + i is on a 16-byte boundary, and so are the
-// columns of A at row i when AlignedA.
-template <int K, bool AlphaOne, bool AlignedA, int R, class T>
-SMALL_GEMM_INLINE void vector_rows(const problem<T>& x, i64 i, T* cj, const typename simd<T>::V (&bv)[K],
-                                   typename simd<T>::V alphav) {
+// One tile: rows i .. (RV vectors, or Part rows), columns j .. j + WC - 1 of the block.
+template <int K, bool AlignedA, int RV, int WC, int Part, class T>
+SMALL_GEMM_INLINE void tile(const tile_args<T>& t, i64 i, i64 j, const b_block<T, K>& bb) {
   using W = simd<T>;
-  constexpr i64 lanes = W::lanes;
-  auto a = [&](int r, int l) {
-    const T* p = x.a + i + r * lanes + l * x.lda;
-    return AlignedA ? W::load(p) : W::loadu(p);
-  };
-  typename W::V c[R];
+  using V = typename W::V;
+  constexpr i64 L = W::lanes;
+  T* cp = t.c + i + j * t.ldc;
+  const T* ap = t.a + i;
+  const bool running = t.running;
+  V acc[RV][WC];
   SMALL_GEMM_UNROLL
-  for (int r = 0; r < R; ++r) c[r] = W::load(cj + i + r * lanes);
-  fixed_depth<W, K, AlphaOne>(c, a, [&](int, int l) { return bv[l]; }, alphav);
+  for (int c = 0; c < WC; ++c) {
+    SMALL_GEMM_UNROLL
+    for (int r = 0; r < RV; ++r) acc[r][c] = running ? load_c<W, Part>(cp + r * L + c * t.ldc) : W::splat(T(-0.0));
+  }
   SMALL_GEMM_UNROLL
-  for (int r = 0; r < R; ++r) W::store(cj + i + r * lanes, c[r]);
-}
-
-// Rows from .. to-1, to - from a multiple of the vector width: whole steps, then single vectors.
-template <int K, bool AlphaOne, bool AlignedA, class T>
-SMALL_GEMM_INLINE void vector_steps(const problem<T>& x, i64 from, i64 to, T* cj, const typename simd<T>::V (&bv)[K],
-                                    typename simd<T>::V alphav) {
-  constexpr int R = layout<T>::vectors_per_step(K);
-  constexpr i64 lanes = simd<T>::lanes;
-  i64 i = from;
-  for (; i + R * lanes <= to; i += R * lanes) vector_rows<K, AlphaOne, AlignedA, R>(x, i, cj, bv, alphav);
-  if constexpr (R > 1)
-    for (; i < to; i += lanes) vector_rows<K, AlphaOne, AlignedA, 1>(x, i, cj, bv, alphav);
-}
-
-template <int K, bool TransA, bool TransB, bool AlphaOne, class T>
-void column_walk(const problem<T> x) {
-  static_assert(!TransA, "the column walk reads columns of A as stored");
-  using W = simd<T>;
-  constexpr i64 lanes = W::lanes;
-  const typename W::V alphav = W::splat(x.alpha);
-  for (i64 j = 0; j < x.n; ++j) {
-    T bj[K];
-    load_b_column<K, TransB, AlphaOne>(x, j, bj);
-    T* cj = x.c + j * x.ldc;
-    const std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(cj);
-    i64 i = 0;
-    // A column whose first element is not on a boundary of its own type can never reach a 16-byte
-    // boundary: it goes one element at a time, as does a column too short for the vectors after
-    // the peel.
-    if (addr % sizeof(T) == 0) {
-      const i64 peel = addr % 16 == 0 ? 0 : static_cast<i64>((16 - addr % 16) / sizeof(T));
-      if (x.m >= peel + lanes) {
-        for (; i < peel; ++i) one_element<K, TransA, AlphaOne>(x, i, cj, bj);
-        typename W::V bv[K];
-        SMALL_GEMM_UNROLL
-        for (int l = 0; l < K; ++l) bv[l] = W::splat(bj[l]);
-        const i64 end = peel + lanes * ((x.m - peel) / lanes);
-        // When every column of A is on a 16-byte boundary at row peel, so are all its vectors.
-        const bool aligned_a = reinterpret_cast<std::uintptr_t>(x.a + peel) % 16 == 0 && x.lda % lanes == 0;
-        if (aligned_a)
-          vector_steps<K, AlphaOne, true>(x, i, end, cj, bv, alphav);
-        else
-          vector_steps<K, AlphaOne, false>(x, i, end, cj, bv, alphav);
-        i = end;
-      }
+  for (int l = 0; l < K; ++l) {
+    V av[RV];
+    SMALL_GEMM_UNROLL
+    for (int r = 0; r < RV; ++r) av[r] = load_a<W, AlignedA, Part>(ap + r * L + l * t.lda);
+    SMALL_GEMM_UNROLL
+    for (int c = 0; c < WC; ++c) {
+      SMALL_GEMM_UNROLL
+      for (int r = 0; r < RV; ++r) acc[r][c] = W::add(acc[r][c], W::mul(av[r], bb.v[l][c]));
     }
-    for (; i < x.m; ++i) one_element<K, TransA, AlphaOne>(x, i, cj, bj);
+  }
+  SMALL_GEMM_UNROLL
+  for (int c = 0; c < WC; ++c) {
+    SMALL_GEMM_UNROLL
+    for (int r = 0; r < RV; ++r) {
+      V v = acc[r][c];
+      if (!running) v = W::add(load_c<W, Part>(cp + r * L + c * t.ldc), W::mul(t.alpha, v));
+      store_c<W, Part>(cp + r * L + c * t.ldc, v);
+    }
   }
 }
 
-// ---- column-pair walk ----
+// Every row of the block's columns j .. j + WC - 1: tiles of two vectors, then one, then the rows
+// left over in partly filled vectors (two and then one in single precision).
+template <int K, bool AlignedA, int WC, class T>
+__attribute__((noinline)) void block_rows(const tile_args<T>& t, i64 m, i64 j, const b_block<T, K>& bb) {
+  constexpr i64 L = simd<T>::lanes;
+  i64 i = 0;
+  for (; i + 2 * L <= m; i += 2 * L) tile<K, AlignedA, 2, WC, 0>(t, i, j, bb);
+  if (i + L <= m) {
+    tile<K, AlignedA, 1, WC, 0>(t, i, j, bb);
+    i += L;
+  }
+  if constexpr (L == 4) {
+    if (i + 2 <= m) {
+      tile<K, AlignedA, 1, WC, 2>(t, i, j, bb);
+      i += 2;
+    }
+  }
+  if (i < m) tile<K, AlignedA, 1, WC, 1>(t, i, j, bb);
+}
 
-template <int K, bool TransA, bool TransB, bool AlphaOne, class T>
-void column_pair_walk(const problem<T> x) {
+// All columns for the rows of t: blocks of four columns, then one of the three, two or one left;
+// the op(B) values of each block are broadcast once. With ldc = 0 every column is the same
+// storage: the columns then go one at a time, each finished before the next reads it.
+template <int K, bool TransB, bool AlignedA, class T>
+SMALL_GEMM_INLINE void column_blocks(const problem<T>& x, const tile_args<T>& t, i64 m, bool scale_b) {
+  b_block<T, K> bb;
+  const i64 n = x.n;
   i64 j = 0;
-  // With ldc = 0 the two columns are one and the same storage: then one column at a time.
-  for (; j + 1 < x.n && x.ldc != 0; j += 2) {
-    T b0[K], b1[K];
-    load_b_column<K, TransB, AlphaOne>(x, j, b0);
-    load_b_column<K, TransB, AlphaOne>(x, j + 1, b1);
-    T* c0 = x.c + j * x.ldc;
-    T* c1 = c0 + x.ldc;
-    for (i64 i = 0; i < x.m; ++i) {
-      T ai[K];
-      SMALL_GEMM_UNROLL
-      for (int l = 0; l < K; ++l) ai[l] = op_a<TransA>(x, i, l);
-      T c[2] = {load(c0 + i), load(c1 + i)};
-      fixed_depth<scalar<T>, K, AlphaOne>(
-          c, [&](int, int l) { return ai[l]; }, [&](int r, int l) { return r == 0 ? b0[l] : b1[l]; }, x.alpha);
-      store(c0 + i, c[0]);
-      store(c1 + i, c[1]);
+  if (x.ldc != 0) {
+    for (; j + 4 <= n; j += 4) {
+      broadcast_b<K, TransB, 4>(x, j, scale_b, bb);
+      block_rows<K, AlignedA, 4>(t, m, j, bb);
+    }
+    switch (n - j) {
+      case 3:
+        broadcast_b<K, TransB, 3>(x, j, scale_b, bb);
+        block_rows<K, AlignedA, 3>(t, m, j, bb);
+        return;
+      case 2:
+        broadcast_b<K, TransB, 2>(x, j, scale_b, bb);
+        block_rows<K, AlignedA, 2>(t, m, j, bb);
+        return;
+      default: break;
     }
   }
-  for (; j < x.n; ++j) one_column<K, TransA, TransB, AlphaOne>(x, j);
+  for (; j < n; ++j) {
+    broadcast_b<K, TransB, 1>(x, j, scale_b, bb);
+    block_rows<K, AlignedA, 1>(t, m, j, bb);
+  }
 }
 
-// ---- column-block walk ----
+// A transposed A is read by rows; panels of up to panel_rows rows of op(A) are first copied into
+// a local table, term by term, so that the tiles load whole aligned vectors of rows from it.
+inline constexpr i64 panel_rows = 16;
 
-template <int K, bool TransA, bool TransB, bool AlphaOne, class T>
-void column_block_walk(const problem<T> x) {
+// Rows 0 .. rows-1 of a transposed A (row r at a + r*lda, its terms contiguous) into the table,
+// term l at panel + l*panel_rows. The table is written in whole aligned vectors, the lanes past
+// the last row zero, so that the tiles' loads of it come straight from those stores.
+template <int K, class T>
+SMALL_GEMM_INLINE void pack_rows(const T* a, i64 lda, i64 rows, T* panel) {
   using W = simd<T>;
-  constexpr i64 lanes = W::lanes;
-  i64 j = 0;
-  // With ldc = 0 the columns of a block are one and the same storage, which cannot be gathered.
-  if (x.n >= lanes && x.ldc != 0) {
-    const typename W::V alphav = W::splat(x.alpha);
-    for (; j + lanes <= x.n; j += lanes) {
-      // op(B)(l, j .. j+lanes-1): contiguous when B is transposed, else one value from each column.
-      typename W::V bv[K];
-      SMALL_GEMM_UNROLL
-      for (int l = 0; l < K; ++l) bv[l] = TransB ? W::loadu(x.b + j + l * x.ldb) : W::gather(x.b + l + j * x.ldb, x.ldb);
-      if constexpr (K == 1 && !AlphaOne) bv[0] = W::mul(alphav, bv[0]);
-      T* cj = x.c + j * x.ldc;
-      for (i64 i = 0; i < x.m; ++i) {
-        typename W::V c[1] = {W::gather(cj + i, x.ldc)};
-        fixed_depth<W, K, AlphaOne>(
-            c, [&](int, int l) { return W::splat(op_a<TransA>(x, i, l)); }, [&](int, int l) { return bv[l]; }, alphav);
-        W::scatter(cj + i, x.ldc, c[0]);
-      }
-    }
+  constexpr i64 L = W::lanes;
+  const i64 whole = rows / L * L;
+  for (i64 r = 0; r < whole; r += L) {
+    SMALL_GEMM_UNROLL
+    for (int l = 0; l < K; ++l) W::store(panel + r + l * panel_rows, W::gather(a + l + r * lda, lda));
   }
-  for (; j < x.n; ++j) one_column<K, TransA, TransB, AlphaOne>(x, j);
-}
-
-// ---- fixed-depth product ----
-
-template <int K, bool TransA, bool TransB, bool AlphaOne, class T>
-void fixed_depth_product(const problem<T>& x) {
-  constexpr walk w = layout<T>::walk_for(K, TransA, TransB, AlphaOne);
-  if constexpr (w == walk::columns)
-    column_walk<K, TransA, TransB, AlphaOne>(x);
-  else if constexpr (w == walk::column_pairs)
-    column_pair_walk<K, TransA, TransB, AlphaOne>(x);
-  else
-    column_block_walk<K, TransA, TransB, AlphaOne>(x);
+  const i64 left = rows - whole;
+  if (left == 0) return;
+  const T* ar = a + whole * lda;
+  SMALL_GEMM_UNROLL
+  for (int l = 0; l < K; ++l) W::store(panel + whole + l * panel_rows, partial_gather(ar + l, lda, left));
 }
 
 template <int K, bool TransA, bool TransB, class T>
 void fixed_depth_product(const problem<T>& x) {
-  if (x.alpha == T(1))
-    fixed_depth_product<K, TransA, TransB, true>(x);
-  else
-    fixed_depth_product<K, TransA, TransB, false>(x);
+  using W = simd<T>;
+  const bool alpha_one = x.alpha == T(1);
+  const bool running = alpha_one || K == 1;
+  const bool scale_b = K == 1 && !alpha_one;
+  const typename W::V alphav = W::splat(x.alpha);
+  if constexpr (!TransA) {
+    const tile_args<T> t{x.a, x.lda, x.c, x.ldc, alphav, running};
+    column_blocks<K, TransB, false>(x, t, x.m, scale_b);
+  } else {
+    alignas(16) T panel[K * panel_rows];
+    for (i64 i0 = 0; i0 < x.m; i0 += panel_rows) {
+      const i64 rows = x.m - i0 < panel_rows ? x.m - i0 : panel_rows;
+      pack_rows<K>(x.a + i0 * x.lda, x.lda, rows, panel);
+      const tile_args<T> t{panel, panel_rows, x.c + i0, x.ldc, alphav, running};
+      column_blocks<K, TransB, true>(x, t, rows, scale_b);
+    }
+  }
 }
 
 // ---- general product and scaling by beta ----
@@ -432,13 +414,20 @@ inline void by_form(bool trans_a, bool trans_b, Body&& body) {
   }
 }
 
+// Whether the option character at p is N or n: the answer of the core's letter comparison,
+// formed here. Setting bit 5 maps exactly the two cases of a letter onto the lower-case one and
+// no other byte onto it. Two calls into the core would cost as much as a whole 2 x 2 x 2 product.
+inline bool is_n(const char* p) { return (*p | 0x20) == 'n'; }
+
+// One out-of-line body per type and depth, entered by the exported kernel and the dispatcher alike.
 template <class T, int K>
-void kernel(const char* transa, const char* transb, const i64* m, const i64* n, const i64* k, const T* alpha,
-            const T* a, const i64* lda, const T* b, const i64* ldb, const T* beta, T* c, const i64* ldc) {
+__attribute__((noinline)) void kernel(const char* transa, const char* transb, const i64* m, const i64* n,
+                                      const i64* k, const T* alpha, const T* a, const i64* lda, const T* b,
+                                      const i64* ldb, const T* beta, T* c, const i64* ldc) {
   static_assert(K >= 1 && K <= 10, "kernels exist for depths 1 to 10");
-  // The option letters are compared before anything else, even when there is nothing to do.
-  const bool trans_a = vek_serv_lsame(transa, "N", 1, 1) == 0;
-  const bool trans_b = vek_serv_lsame(transb, "N", 1, 1) == 0;
+  // The option letters are read before anything else, even when there is nothing to do.
+  const bool trans_a = !is_n(transa);
+  const bool trans_b = !is_n(transb);
   if (*m <= 0 || *n <= 0) return;
   const problem<T> x{*m, *n, *alpha, a, *lda, b, *ldb, c, *ldc};
   const i64 depth = *k;
