@@ -520,8 +520,33 @@ TYPED_TEST_P(Register, DeepProductsAndManyRowBlocks) {
   }
 }
 
+// A depth of about a thousand steps with 19 row blocks: the kernels take the row blocks in
+// groups whose A panels fit the second-level cache (8 blocks each at this depth, in both
+// precisions), every column slice over one group before the next. Two whole groups and a part,
+// for a full and a partial last column slice, with the caller's B in both storages: every
+// element still follows the order, and C outside the block is untouched.
+TYPED_TEST_P(Register, RowBlocksInSeveralGroups) {
+  using P = TypeParam;
+  using T = typename P::value;
+  vt::Rng rng(23);
+  const i64 m = 19 * P::panel_rows, k = 1021;
+  for (i64 n : {8, 6}) {
+    const auto o = make_operands<T>(m, n, k, rng);
+    const packed_a<P> pa_plain(set::plain, o, 0), pa_vyr(set::vyr, o, 0);
+    const packed_b<T> pb_plain(set::plain, o, 0), pb_vyr(set::vyr, o, 0);
+    const callers_b<T> cb_n(o, true, 3, 0), cb_t(o, false, 2, 8);
+    for (const register_kernel& rk : register_kernels) {
+      const bool plain = rk.s == set::plain;
+      run_register<P>(rk, o, plain ? pa_plain : pa_vyr, plain ? &pb_plain : &pb_vyr, n == 8 ? &cb_n : &cb_t,
+                      n == 8 ? 'N' : 'T', rk.c_aligned ? c_place{0, 4} : c_place{8, 2}, rng,
+                      where(rk.suffix, m, n, k, "groups"));
+    }
+  }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(Register, AllKernelsFollowTheOrder, TwelveKernelsAgree, BetaZeroKernelsDoNotReadC,
-                            NoColumnsNoWork, PadLanesNeverReachC, DeepProductsAndManyRowBlocks);
+                            NoColumnsNoWork, PadLanesNeverReachC, DeepProductsAndManyRowBlocks,
+                            RowBlocksInSeveralGroups);
 
 // ---- the remainder kernels ----
 

@@ -5,8 +5,8 @@
 //
 // Both kernel sets (plain and vyr) compute every element of C in the same order: the sum starts at
 // +0.0 and takes the products in increasing inner index. They differ only in the layout of the
-// last, partial panel of a packed B block and in how a kernel that reads the caller's B lays out
-// its copy of B in the scratch area.
+// last, partial panel of a packed B block (and, in single precision, in how a kernel that reads
+// the caller's B lays out its copy of B in the scratch area).
 #pragma once
 
 #include <emmintrin.h>
@@ -54,12 +54,12 @@ DGEMM_KERN_INLINE void prefetch(const void* base, i64 byte_offset) {
 
 // ---- the two kernel sets ----
 
-// Plain set: the partial packed B panel of rc = n mod 4 columns is rc values wide; a kernel that
-// reads the caller's B expands each 4-column slice into the scratch with every value stored
-// twice (the scratch holds 64 bytes per inner index).
+// Plain set: the partial packed B panel of rc = n mod 4 columns is rc values wide. Its scratch
+// holds 64 bytes per inner index; the double-precision kernels that read the caller's B use the
+// first half of it, for a copy of each 4-column slice in the vyr layout below (a copy with
+// every value stored twice was slower: twice the first-level cache for the same data).
 struct plain_set {
   static constexpr i64 tail_width(i64 rc) { return rc; }
-  static constexpr bool doubled_copy = true;
 };
 
 // vyr set: the partial panel is 2 values wide for 1 or 2 columns and 4 wide for 3, the missing
@@ -67,7 +67,6 @@ struct plain_set {
 // in exactly that packed layout (the scratch holds 32 bytes per inner index).
 struct vyr_set {
   static constexpr i64 tail_width(i64 rc) { return rc == 3 ? 4 : 2; }
-  static constexpr bool doubled_copy = false;
 };
 
 // ---- the row split of the micro-kernel drivers ----

@@ -12,17 +12,19 @@
 // full block or in the last partial one changes a single bit of the result.
 //
 // The twelve exported kernels are instances of one template, with as parameters:
-//   - the kernel set (plain or vyr): width of the last packed B panel, layout of the copy of the
-//     caller's B in the scratch area;
+//   - the kernel set (plain or vyr): width of the last packed B panel;
 //   - whether B comes packed or in the caller's layout (then copied, one 4-column slice at a
-//     time, into the scratch area before the row blocks use it);
+//     time, into the scratch area before the row blocks use it, in both sets in the layout of the
+//     vyr set's packed panels: each value once, 32 bytes per inner index, so that a slice and
+//     the A panels streaming past it share the first-level cache with room to spare);
 //   - whether beta is zero (C is then stored without being read);
 //   - the access to C: 16-byte loads and stores (c 16-byte aligned, ldc even), 8-byte halves, or
 //     chosen by testing c and ldc on entry (the plain set).
 //
 // Memory touched: packed A panels 0 .. m/4-1, each from element 0 to 4*kpad-1; packed B panels
 // up to their filled length; the caller's B only at inner indices below k and columns below n; the
-// scratch area only from its start, 64*kpad bytes at most (plain set) or 32*kpad (vyr set); C only
+// scratch area only from its start, 32*kpad bytes at most (within the 64*kpad of the plain set's
+// area and the 32*kpad of the vyr set's); C only
 // at rows below m and columns below n. Prefetch hints may point further, but nothing is read there.
 #pragma once
 
@@ -30,25 +32,13 @@
 
 namespace vek::dgemm_kern {
 
-// ---- how the inner loop gets B(r, j) as a doubled pair ----
+// ---- where the inner loop finds B(r, j) ----
 
 // A panel of W values per inner index, B(r, j) at p[W*r + j]: one broadcasting 8-byte load.
 template <int W>
 struct single_panel {
-  static constexpr bool doubled = false;
-  using pair_t = double;
   const double* p;
   DGEMM_KERN_INLINE const double* row(i64 r) const { return p + W * r; }
-};
-
-// An expanded panel of W doubled values per inner index, the pair of B(r, j) at p[2*(W*r + j)]:
-// one aligned 16-byte load.
-template <int W>
-struct doubled_panel {
-  static constexpr bool doubled = true;
-  using pair_t = __m128d;
-  const double* p;
-  DGEMM_KERN_INLINE const double* row(i64 r) const { return p + 2 * W * r; }
 };
 
 // ---- access to C ----
@@ -71,12 +61,16 @@ DGEMM_KERN_INLINE void write_pair(double* p, __m128d s) {
 
 // ---- one register block: 4 rows of C by NC columns (NC = 4, or 1 to 3 in the column tail) ----
 
-// One inner index r of a register block: the A pair (A(0,r), A(1,r)) into a register, then for
-// each column j the doubled pair of B(r, j) and its two products, with that pair and with
-// (A(2,r), A(3,r)) read as a memory operand, each added into the column's accumulator. The last
-// column uses the A pair for the last time, so its product overwrites it instead of a copy of the
-// B pair. That is 24 instructions for 16 multiply-adds per inner index, the fewest with SSE2's
-// two-operand forms; a B pair and its copy are the only temporaries.
+// One inner index r of a register block: both A pairs (A(0,r), A(1,r)) and (A(2,r), A(3,r))
+// into registers, then for each column j the doubled pair of B(r, j) and its two products, one
+// with each A pair, each added into the column's accumulator. The last column uses the first A
+// pair for the last time, so its product overwrites it instead of a copy of the B pair. That is
+// 25 instructions and 6 loads for 16 multiply-adds per inner index. Reading (A(2,r), A(3,r)) as
+// a memory operand of every column's multiply would save one instruction but cost 9 loads, and
+// the loads, not the instructions, are what holds a 4 x 4 block back on processors that dispatch
+// six instructions per cycle. Each product has the same destination operand as with the memory
+// operand (the B pair, but the first A pair in the last column's first product), as a NaN result
+// keeps the payload of its destination.
 //
 // Written as one asm statement so that the compiler can neither hoist the loads of later steps
 // nor spill an accumulator. Each instruction is one rounded operation; the accumulators of
@@ -85,13 +79,13 @@ DGEMM_KERN_INLINE void write_pair(double* p, __m128d s) {
   LOAD " %[b" #j "], %[t0]\n\t"          \
   "movapd %[t0], %[t1]\n\t"              \
   "mulpd %[a01], %[t0]\n\t"              \
-  "mulpd %[A2], %[t1]\n\t"               \
+  "mulpd %[a23], %[t1]\n\t"              \
   "addpd %[t0], %[c" #lo "]\n\t"         \
   "addpd %[t1], %[c" #hi "]\n\t"
 #define DK_LAST(LOAD, j, lo, hi)          \
   LOAD " %[b" #j "], %[t0]\n\t"          \
   "mulpd %[t0], %[a01]\n\t"              \
-  "mulpd %[A2], %[t0]\n\t"               \
+  "mulpd %[a23], %[t0]\n\t"              \
   "addpd %[a01], %[c" #lo "]\n\t"        \
   "addpd %[t0], %[c" #hi "]\n\t"
 #define DK_COLUMNS1(LOAD) DK_LAST(LOAD, 0, 0, 1)
@@ -99,17 +93,17 @@ DGEMM_KERN_INLINE void write_pair(double* p, __m128d s) {
 #define DK_COLUMNS3(LOAD) DK_COLUMN(LOAD, 0, 0, 1) DK_COLUMN(LOAD, 1, 2, 3) DK_LAST(LOAD, 2, 4, 5)
 #define DK_COLUMNS4(LOAD) \
   DK_COLUMN(LOAD, 0, 0, 1) DK_COLUMN(LOAD, 1, 2, 3) DK_COLUMN(LOAD, 2, 4, 5) DK_LAST(LOAD, 3, 6, 7)
-#define DK_STEP(COLUMNS, ap, bp)                                                                     \
-  asm("movapd %[A0], %[a01]\n\t" COLUMNS                                                            \
-      : [c0] "+x"(c0), [c1] "+x"(c1), [c2] "+x"(c2), [c3] "+x"(c3), [c4] "+x"(c4), [c5] "+x"(c5),      \
-        [c6] "+x"(c6), [c7] "+x"(c7), [a01] "=&x"(a01), [t0] "=&x"(t0), [t1] "=&x"(t1)                  \
-      : [A0] "m"((ap)[0]), [A2] "m"((ap)[1]), [b0] "m"((bp)[0]), [b1] "m"((bp)[J1]), [b2] "m"((bp)[J2]), \
+#define DK_STEP(COLUMNS, ap, bp)                                                                            \
+  asm("movapd %[A0], %[a01]\n\t"                                                                           \
+      "movapd %[A2], %[a23]\n\t" COLUMNS                                                                   \
+      : [c0] "+x"(c0), [c1] "+x"(c1), [c2] "+x"(c2), [c3] "+x"(c3), [c4] "+x"(c4), [c5] "+x"(c5),             \
+        [c6] "+x"(c6), [c7] "+x"(c7), [a01] "=&x"(a01), [a23] "=&x"(a23), [t0] "=&x"(t0), [t1] "=&x"(t1)      \
+      : [A0] "m"((ap)[0]), [A2] "m"((ap)[1]), [b0] "m"((bp)[0]), [b1] "m"((bp)[J1]), [b2] "m"((bp)[J2]),     \
         [b3] "m"((bp)[J3]))
 
 template <int NC, bool ReadC, c_access CA, class Panel>
 DGEMM_KERN_INLINE void register_block(const double* __restrict a, Panel b, i64 kpad, double* __restrict c,
                                       i64 ldc) {
-  using pair_t = typename Panel::pair_t;  // what one load of a B pair reads
   // Columns beyond NC are not read; their operands name column 0.
   constexpr int J1 = NC > 1 ? 1 : 0, J2 = NC > 2 ? 2 : 0, J3 = NC > 3 ? 3 : 0;
   // The C block is read or written once kpad inner indices later; fetch its lines now.
@@ -119,24 +113,17 @@ DGEMM_KERN_INLINE void register_block(const double* __restrict a, Panel b, i64 k
   }
   // c(2j) holds rows 0 and 1 of column j, c(2j+1) rows 2 and 3.
   __m128d c0 = _mm_setzero_pd(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
-  __m128d a01, t0, t1;
+  __m128d a01, a23, t0, t1;
   // Invariant: the accumulators hold the sums over the inner indices below r, in increasing order.
   for (i64 r = 0; r < kpad; r += 4) {
 #pragma GCC unroll 4
     for (int u = 0; u < 4; ++u) {
       const __m128d* ap = reinterpret_cast<const __m128d*>(a + 4 * (r + u));
-      const pair_t* bp = reinterpret_cast<const pair_t*>(b.row(r + u));
-      if constexpr (Panel::doubled) {
-        if constexpr (NC == 4) DK_STEP(DK_COLUMNS4("movapd"), ap, bp);
-        if constexpr (NC == 3) DK_STEP(DK_COLUMNS3("movapd"), ap, bp);
-        if constexpr (NC == 2) DK_STEP(DK_COLUMNS2("movapd"), ap, bp);
-        if constexpr (NC == 1) DK_STEP(DK_COLUMNS1("movapd"), ap, bp);
-      } else {
-        if constexpr (NC == 4) DK_STEP(DK_COLUMNS4("movddup"), ap, bp);
-        if constexpr (NC == 3) DK_STEP(DK_COLUMNS3("movddup"), ap, bp);
-        if constexpr (NC == 2) DK_STEP(DK_COLUMNS2("movddup"), ap, bp);
-        if constexpr (NC == 1) DK_STEP(DK_COLUMNS1("movddup"), ap, bp);
-      }
+      const double* bp = b.row(r + u);
+      if constexpr (NC == 4) DK_STEP(DK_COLUMNS4("movddup"), ap, bp);
+      if constexpr (NC == 3) DK_STEP(DK_COLUMNS3("movddup"), ap, bp);
+      if constexpr (NC == 2) DK_STEP(DK_COLUMNS2("movddup"), ap, bp);
+      if constexpr (NC == 1) DK_STEP(DK_COLUMNS1("movddup"), ap, bp);
     }
   }
   const __m128d acc[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
@@ -156,21 +143,15 @@ DGEMM_KERN_INLINE void register_block(const double* __restrict a, Panel b, i64 k
 // ---- the copy of a slice of the caller's B ----
 
 // Copies columns 0 .. NC-1 of op(B) at inner indices 0 .. k-1 into dst, in the layout the row
-// blocks read: W lanes per inner index with the pad lanes NC .. W-1 at +0.0, each value once, or
-// (Doubled) each value as a pair at dst[2*(W*r + j)]. Inner indices k .. kpad-1 are +0.0. The
+// blocks read: W lanes per inner index, B(r, j) at dst[W*r + j], the pad lanes NC .. W-1 at +0.0.
+// Inner indices k .. kpad-1 are +0.0. The
 // element (r, j) of op(B) lies at b[r*rs + j*cs]; B stored by columns (rs = 1) is read down each
 // column, B stored transposed across each row, so that the reads are consecutive.
-template <int NC, int W, bool Doubled>
+template <int NC, int W>
 inline void copy_slice(const double* b, i64 rs, i64 cs, i64 k, i64 kpad, double* __restrict dst) {
-  static_assert(Doubled ? W == NC : (W % 2 == 0 && W >= NC), "copy layout");
-  constexpr i64 lane = Doubled ? 2 : 1;  // doubles per value in the copy
-  constexpr i64 step = lane * W;         // doubles per inner index
-  auto place = [&](i64 r, int j, double v) {
-    if constexpr (Doubled)
-      _mm_store_pd(dst + step * r + 2 * j, _mm_set1_pd(v));
-    else
-      dst[step * r + j] = v;
-  };
+  static_assert(W % 2 == 0 && W >= NC, "copy layout");
+  constexpr i64 step = W;  // doubles per inner index
+  auto place = [&](i64 r, int j, double v) { dst[step * r + j] = v; };
   i64 r0 = 0;  // inner indices below r0 are copied
   if constexpr (NC == 4) {
     // Whole 4-column slices two inner indices at a time: a 16-byte load gives two consecutive
@@ -193,18 +174,10 @@ inline void copy_slice(const double* b, i64 rs, i64 cs, i64 k, i64 kpad, double*
         x2 = _mm_unpacklo_pd(p23, q23);
         x3 = _mm_unpackhi_pd(p23, q23);
       }
-      if constexpr (Doubled) {
-        const __m128d x[4] = {x0, x1, x2, x3};
-        for (int j = 0; j < 4; ++j) {
-          _mm_store_pd(dst + step * r + 2 * j, _mm_unpacklo_pd(x[j], x[j]));
-          _mm_store_pd(dst + step * (r + 1) + 2 * j, _mm_unpackhi_pd(x[j], x[j]));
-        }
-      } else {
-        _mm_store_pd(dst + step * r, _mm_unpacklo_pd(x0, x1));
-        _mm_store_pd(dst + step * r + 2, _mm_unpacklo_pd(x2, x3));
-        _mm_store_pd(dst + step * (r + 1), _mm_unpackhi_pd(x0, x1));
-        _mm_store_pd(dst + step * (r + 1) + 2, _mm_unpackhi_pd(x2, x3));
-      }
+      _mm_store_pd(dst + step * r, _mm_unpacklo_pd(x0, x1));
+      _mm_store_pd(dst + step * r + 2, _mm_unpacklo_pd(x2, x3));
+      _mm_store_pd(dst + step * (r + 1), _mm_unpackhi_pd(x0, x1));
+      _mm_store_pd(dst + step * (r + 1) + 2, _mm_unpackhi_pd(x2, x3));
     }
     r0 = 2 * pairs;
   }
@@ -288,18 +261,12 @@ inline void column_slice(const register_args& g, i64 mblocks, const double* b, d
     const i64 rs = g.by_columns ? 1 : g.ldb;
     const i64 cs = g.by_columns ? g.ldb : 1;
     next_slice_hints hints(next, rs, cs, next_cols, g.k, mblocks);
-    auto rows = [&](auto panel) {
-      for (i64 p = 0; p < mblocks; ++p) {
-        hints.step();
-        register_block<NC, ReadC, CA>(g.a + p * g.lda, panel, g.kpad, c + 4 * p, g.ldc);
-      }
-    };
-    if constexpr (Set::doubled_copy) {
-      copy_slice<NC, NC, true>(b, rs, cs, g.k, g.kpad, g.work);
-      rows(doubled_panel<NC>{g.work});
-    } else {
-      copy_slice<NC, W, false>(b, rs, cs, g.k, g.kpad, g.work);
-      rows(single_panel<W>{g.work});
+    // Both sets copy in the layout of the vyr set's packed panels.
+    constexpr int CW = NC == 4 ? 4 : static_cast<int>(vyr_set::tail_width(NC));
+    copy_slice<NC, CW>(b, rs, cs, g.k, g.kpad, g.work);
+    for (i64 p = 0; p < mblocks; ++p) {
+      hints.step();
+      register_block<NC, ReadC, CA>(g.a + p * g.lda, single_panel<CW>{g.work}, g.kpad, c + 4 * p, g.ldc);
     }
   }
 }
@@ -314,10 +281,11 @@ struct double_family {
   }
 };
 
-// Column slices from the left, each over all row blocks: a slice of B (a packed panel, or the
-// copy of the caller's B) is read by every row block while it sits in the first-level cache.
+// Column slices from the left, each over the mblocks row blocks at a and c: a slice of B (a
+// packed panel, or the copy of the caller's B) is read by every one of those row blocks while it
+// sits in the first-level cache.
 template <class Family, class Set, bool BPacked, bool ReadC, c_access CA, class T = typename Family::value_type>
-inline void all_columns(const register_args_of<T>& g, i64 mblocks, const T* b, T* c, i64 n) {
+inline void column_slices(const register_args_of<T>& g, i64 mblocks, const T* b, T* c, i64 n) {
   // Where the next slice of B starts: the next packed panel, or 4 columns on in the caller's B.
   const i64 slice_step = BPacked ? g.ldb : (g.by_columns ? 4 * g.ldb : 4);
   const i64 full = n / 4, rc = n - 4 * full;
@@ -331,6 +299,26 @@ inline void all_columns(const register_args_of<T>& g, i64 mblocks, const T* b, T
     case 2: Family::template slice<Set, BPacked, ReadC, CA, 2>(g, mblocks, b, c, nullptr, 0); break;
     case 1: Family::template slice<Set, BPacked, ReadC, CA, 1>(g, mblocks, b, c, nullptr, 0); break;
     default: break;
+  }
+}
+
+// The A panels one group of row blocks may fill: about half of the second-level cache.
+inline constexpr i64 a_slice_bytes = 256 << 10;
+
+// The row blocks are taken in groups whose A panels (Family::rows * kpad values each) stay within
+// a_slice_bytes; every column slice runs over one group before the next group starts, so a group
+// is read from the second-level cache once per column slice instead of from further out. The
+// grouping decides only when each element of C is formed, never how.
+template <class Family, class Set, bool BPacked, bool ReadC, c_access CA, class T = typename Family::value_type>
+inline void all_columns(const register_args_of<T>& g, i64 mblocks, const T* b, T* c, i64 n) {
+  const i64 panel_bytes = Family::rows * g.kpad * i64{sizeof(T)};
+  i64 group = panel_bytes > 0 ? a_slice_bytes / panel_bytes : mblocks;
+  if (group < 1) group = 1;
+  for (i64 p0 = 0; p0 < mblocks; p0 += group) {
+    register_args_of<T> gs = g;
+    gs.a = g.a + p0 * g.lda;
+    column_slices<Family, Set, BPacked, ReadC, CA>(gs, mblocks - p0 < group ? mblocks - p0 : group, b,
+                                                   c + p0 * Family::rows, n);
   }
 }
 

@@ -95,24 +95,28 @@ SGEMM_KERN_INLINE void write_quad(float* p, __m128 s) {
 
 // One inner index of a register block, as one asm statement so that the compiler can neither
 // hoist the loads of later steps nor spill an accumulator; each instruction is one rounded
-// operation. The A half of rows 0-3 goes into a register, the half of rows 4-7 is a memory operand
-// of its multiplications (on the processors measured this beats a second register and its copy);
-// the product of the last strip vector overwrites the A register instead of a copy. Accumulators
-// of columns beyond a tail block's width are carried through untouched.
+// operation. The A half of rows 0-3 goes into a register (a0). With the broadcast strip the half
+// of rows 4-7 goes into a second register (a1): as a memory operand of every multiplication the
+// block issued half as many loads again (9 instead of 6 per step) and ran 5-9% slower on a
+// processor that dispatches six instructions per cycle. With the pair strip, whose steps carry
+// more register moves, the memory operand stayed the faster form (by 1-2%), and a1 is unused.
+// In every product the destination operand is the same in both forms (a NaN result keeps the
+// payload of its destination). The product of the last strip vector overwrites a0 instead of a
+// copy. Accumulators of columns beyond a tail block's width are carried through untouched.
 //
-// Broadcast strip: column j's vector times both A halves into sums 2j and 2j+1; 24 instructions
+// Broadcast strip: column j's vector times both A halves into sums 2j and 2j+1; 25 instructions
 // for 32 multiply-adds.
 #define SK_BCAST(j, lo, hi)          \
   "movaps %[b" #j "], %[t0]\n\t"    \
   "movaps %[t0], %[t1]\n\t"         \
   "mulps %[a0], %[t0]\n\t"          \
-  "mulps %[A1], %[t1]\n\t"          \
+  "mulps %[a1], %[t1]\n\t"          \
   "addps %[t0], %[c" #lo "]\n\t"    \
   "addps %[t1], %[c" #hi "]\n\t"
 #define SK_BCAST_LAST(j, lo, hi)     \
   "movaps %[b" #j "], %[t0]\n\t"    \
   "mulps %[t0], %[a0]\n\t"          \
-  "mulps %[A1], %[t0]\n\t"          \
+  "mulps %[a1], %[t0]\n\t"          \
   "addps %[a0], %[c" #lo "]\n\t"    \
   "addps %[t0], %[c" #hi "]\n\t"
 // Pair strip: pair vector q (in t0) and its swap (pshufd 0xB1 exchanges the lanes of each pair,
@@ -138,17 +142,19 @@ SGEMM_KERN_INLINE void write_quad(float* p, __m128 s) {
   "mulps %[A1], %[t1]\n\t"             \
   "addps %[a0], %[c" #x0 "]\n\t"       \
   "addps %[t1], %[c" #x1 "]\n\t"
-#define SK_BCAST1 SK_BCAST_LAST(0, 0, 1)
-#define SK_BCAST2 SK_BCAST(0, 0, 1) SK_BCAST_LAST(1, 2, 3)
-#define SK_BCAST3 SK_BCAST(0, 0, 1) SK_BCAST(1, 2, 3) SK_BCAST_LAST(2, 4, 5)
-#define SK_BCAST4 SK_BCAST(0, 0, 1) SK_BCAST(1, 2, 3) SK_BCAST(2, 4, 5) SK_BCAST_LAST(3, 6, 7)
+#define SK_BCAST_A1 "movaps %[A1], %[a1]\n\t"
+#define SK_BCAST1 SK_BCAST_A1 SK_BCAST_LAST(0, 0, 1)
+#define SK_BCAST2 SK_BCAST_A1 SK_BCAST(0, 0, 1) SK_BCAST_LAST(1, 2, 3)
+#define SK_BCAST3 SK_BCAST_A1 SK_BCAST(0, 0, 1) SK_BCAST(1, 2, 3) SK_BCAST_LAST(2, 4, 5)
+#define SK_BCAST4 SK_BCAST_A1 SK_BCAST(0, 0, 1) SK_BCAST(1, 2, 3) SK_BCAST(2, 4, 5) SK_BCAST_LAST(3, 6, 7)
 #define SK_PAIRS1 SK_PAIR_LAST(0, 0, 1, 2, 3)
 #define SK_PAIRS2 SK_PAIR(0, 0, 1, 2, 3) SK_PAIR_LAST(1, 4, 5, 6, 7)
-#define SK_STEP(BODY, ap, bp)                                                                         \
-  asm("movaps %[A0], %[a0]\n\t" BODY                                                               \
-      : [c0] "+x"(c0), [c1] "+x"(c1), [c2] "+x"(c2), [c3] "+x"(c3), [c4] "+x"(c4), [c5] "+x"(c5),      \
-        [c6] "+x"(c6), [c7] "+x"(c7), [a0] "=&x"(a0), [t0] "=&x"(t0), [t1] "=&x"(t1), [t2] "=&x"(t2)     \
-      : [A0] "m"((ap)[0]), [A1] "m"((ap)[1]), [b0] "m"((bp)[0]), [b1] "m"((bp)[V1]), [b2] "m"((bp)[V2]), \
+#define SK_STEP(BODY, ap, bp)                                                                               \
+  asm("movaps %[A0], %[a0]\n\t" BODY                                                                       \
+      : [c0] "+x"(c0), [c1] "+x"(c1), [c2] "+x"(c2), [c3] "+x"(c3), [c4] "+x"(c4), [c5] "+x"(c5),             \
+        [c6] "+x"(c6), [c7] "+x"(c7), [a0] "=&x"(a0), [a1] "=&x"(a1), [t0] "=&x"(t0), [t1] "=&x"(t1),         \
+        [t2] "=&x"(t2)                                                                                        \
+      : [A0] "m"((ap)[0]), [A1] "m"((ap)[1]), [b0] "m"((bp)[0]), [b1] "m"((bp)[V1]), [b2] "m"((bp)[V2]),     \
         [b3] "m"((bp)[V3]))
 
 // Rows 0 .. 3 of the two columns of pair q in half h, from its straight sum s and swapped sum x:
@@ -172,7 +178,7 @@ SGEMM_KERN_INLINE void register_block(const float* __restrict a, const float* __
     prefetch(c + j * ldc, 28);
   }
   __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
-  __m128 a0, t0, t1, t2;
+  __m128 a0, a1, t0, t1, t2;
   // Invariant: every accumulator lane holds the sum over the inner indices below r, in increasing
   // order.
   for (i64 r = 0; r < kpad; r += 4) {
@@ -218,6 +224,7 @@ SGEMM_KERN_INLINE void register_block(const float* __restrict a, const float* __
 #undef SK_BCAST3
 #undef SK_BCAST2
 #undef SK_BCAST1
+#undef SK_BCAST_A1
 #undef SK_PAIR_LAST
 #undef SK_PAIR
 #undef SK_PAIR_HEAD
