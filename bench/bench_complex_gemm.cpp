@@ -32,7 +32,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "bench_common.hpp"
+#include "bench_support.hpp"
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "vek/core.h"
 
@@ -48,55 +48,19 @@ template <class T>
 struct Precision;
 
 template <>
-struct Precision<vek_complex8> {
-  using Real = float;
-  static constexpr const char* label = "cgemm";
-  static constexpr const char* title = "CGEMM";
-  static constexpr const char* ours = "vek_blas_qj_xcgemm";
-  static constexpr const char* peer = "cgemm_";
-  using OursFn = decltype(vek_blas_qj_xcgemm);
-  static constexpr double unit_roundoff = FLT_EPSILON / 2;
-
-  using Vec = __m128;
-  static constexpr int lanes = 4;
+struct Precision<vek_complex8> : bench::complex_gemm<vek_complex8> {
   static constexpr const char* peak_prefix = "peak/sse-mulps-addps/";
   static constexpr const char* peak_text = "SSE mulps + addps";
-  static constexpr float factor = 1.0f + 0x1p-23f, addend = 0x1p-23f;
-  static Vec set1(float v) { return _mm_set1_ps(v); }
-  static Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
-  static Vec add(Vec a, Vec b) { return _mm_add_ps(a, b); }
-  static double sum(Vec v) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, v);
-    return double(f[0]) + f[1] + f[2] + f[3];
-  }
 };
 
 template <>
-struct Precision<vek_complex16> {
-  using Real = double;
-  static constexpr const char* label = "zgemm";
-  static constexpr const char* title = "ZGEMM";
-  static constexpr const char* ours = "vek_blas_qj_xzgemm";
-  static constexpr const char* peer = "zgemm_";
-  using OursFn = decltype(vek_blas_qj_xzgemm);
-  static constexpr double unit_roundoff = DBL_EPSILON / 2;
-
-  using Vec = __m128d;
-  static constexpr int lanes = 2;
+struct Precision<vek_complex16> : bench::complex_gemm<vek_complex16> {
   static constexpr const char* peak_prefix = "peak/sse2-mulpd-addpd/";
   static constexpr const char* peak_text = "SSE2 mulpd + addpd";
-  static constexpr double factor = 1.0 + 0x1p-40, addend = 0x1p-40;
-  static Vec set1(double v) { return _mm_set1_pd(v); }
-  static Vec mul(Vec a, Vec b) { return _mm_mul_pd(a, b); }
-  static Vec add(Vec a, Vec b) { return _mm_add_pd(a, b); }
-  static double sum(Vec v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 };
 
-// OpenBLAS's Fortran ?gemm_: 32-bit integers, and the two hidden lengths of the option characters.
 template <class T>
-using PeerFn = void(const char*, const char*, const int*, const int*, const int*, const T*, const T*, const int*,
-                    const T*, const int*, const T*, T*, const int*, std::size_t, std::size_t);
+using PeerFn = bench::fortran_gemm<T>;
 
 constexpr double kAlphaRe = 0.75, kAlphaIm = -0.5;
 
@@ -130,38 +94,13 @@ constexpr const char* kRate = "GFLOPS";
 
 // ---- the SSE peak ----
 
-// Chains multiply chains and as many add chains, each a register that only depends on itself, so
-// the loop runs at the issue rate of the multiply and add units; the faster of 6 + 6 and 7 + 7
-// registers is the machine's peak. The factor and the addend keep every value normal.
-template <class T, int Chains>
-__attribute__((noinline)) double peak_loop(i64 steps) {
-  using P = Precision<T>;
-  typename P::Vec f = P::set1(P::factor), g = P::set1(P::addend);
-  typename P::Vec m[Chains], a[Chains];
-  for (int i = 0; i < Chains; ++i) {
-    m[i] = P::set1(typename P::Real(1.0 + 0.125 * i));
-    a[i] = P::set1(typename P::Real(0.125 * i));
-  }
-  asm volatile("" : "+x"(f), "+x"(g));
-  for (int i = 0; i < Chains; ++i) asm volatile("" : "+x"(m[i]), "+x"(a[i]));
-  for (i64 s = 0; s < steps; ++s) {
-#pragma GCC unroll 8
-    for (int i = 0; i < Chains; ++i) {
-      m[i] = P::mul(m[i], f);
-      a[i] = P::add(a[i], g);
-    }
-  }
-  typename P::Vec sum = P::set1(0);
-  for (int i = 0; i < Chains; ++i) sum = P::add(sum, P::add(m[i], a[i]));
-  return P::sum(sum);
-}
-
 struct PeakLoop {
   int chains;
   double (*run)(i64);
 };
 template <class T>
-constexpr PeakLoop kPeakLoops[] = {{6, peak_loop<T, 6>}, {7, peak_loop<T, 7>}};
+constexpr PeakLoop kPeakLoops[] = {{6, bench::peak_loop<typename Precision<T>::Real, 6>},
+                                   {7, bench::peak_loop<typename Precision<T>::Real, 7>}};
 
 template <class T>
 std::string peak_name(const PeakLoop& p) {
@@ -170,19 +109,9 @@ std::string peak_name(const PeakLoop& p) {
 
 // ---- the peers ----
 
-struct Peers {
-  bool core_loaded = false;
-  bench::OpenBlas openblas;
-  std::string missing;
-} peers;
+bench::Peers peers;
 
-void open_peers() {
-  peers.core_loaded = vek_core_load(nullptr) == 0;
-  if (!peers.core_loaded)
-    peers.missing += std::string("ours: the core could not load the kernel library: ") + vek_core_last_error() + "\n";
-  peers.openblas = bench::open_openblas();
-  if (!peers.openblas.lib) peers.missing += "OpenBLAS: " + peers.openblas.error + "\n";
-}
+void open_peers() { peers.open(); }
 
 // ---- one type's benchmark ----
 
@@ -192,16 +121,7 @@ class GemmBench {
   using R = typename P::Real;
 
  public:
-  void open() {
-    if (peers.core_loaded) {
-      ours_ = reinterpret_cast<typename P::OursFn*>(vek_core_kernel(P::ours));
-      if (!ours_) peers.missing += std::string("ours: ") + P::ours + " is not exported\n";
-    }
-    if (peers.openblas.lib) {
-      peer_ = reinterpret_cast<PeerFn<T>*>(dlsym(peers.openblas.lib, P::peer));
-      if (!peer_) peers.missing += std::string("OpenBLAS: no ") + P::peer + "\n";
-    }
-  }
+  void open() { peers.find(P::ours, ours_, P::peer, peer_); }
 
   void make_pool() {
     i64 mk = 0, kn = 0, mn = 0;
@@ -374,7 +294,7 @@ class GemmBench {
 
   static void register_peak(const PeakLoop& p) {
     constexpr i64 steps = i64(1) << 20;
-    const double flops_per_call = 2.0 * P::lanes * p.chains * double(steps);
+    const double flops_per_call = 2.0 * bench::sse<R>::lanes * p.chains * double(steps);
     benchmark::RegisterBenchmark(peak_name<T>(p).c_str(), [&p, flops_per_call](benchmark::State& st) {
       for (auto _ : st) benchmark::DoNotOptimize(p.run(steps));
       bench::set_rate(st, kRate, flops_per_call);
@@ -412,25 +332,5 @@ GemmBench<vek_complex16> zgemm;
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-  open_peers();
-  cgemm.open();
-  zgemm.open();
-  cgemm.make_pool();
-  zgemm.make_pool();
-  cgemm.register_all();
-  zgemm.register_all();
-
-  bench::Collector reporter(bench::Collector::options_for(STDOUT_FILENO), kRate);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  cgemm.after_runs(reporter);
-  zgemm.after_runs(reporter);
-  cgemm.print_summary(reporter);
-  zgemm.print_summary(reporter);
-  if (!peers.missing.empty()) std::printf("\n%s", peers.missing.c_str());
-  std::fflush(stdout);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_suites(argc, argv, kRate, open_peers, peers.missing, cgemm, zgemm);
 }

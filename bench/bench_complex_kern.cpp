@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_common.hpp"
+#include "bench_support.hpp"
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "vek/core.h"
 
@@ -32,61 +32,14 @@ constexpr const char* kRate = "GFLOPS";
 
 // ---- the SSE peak of each precision ----
 
-template <class R>
-struct sse;
-template <>
-struct sse<float> {
-  using V = __m128;
-  static constexpr int lanes = 4;
-  static constexpr float factor = 1.0f + 0x1p-23f, addend = 0x1p-23f;
-  static V set1(float v) { return _mm_set1_ps(v); }
-  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-  static V add(V a, V b) { return _mm_add_ps(a, b); }
-  static double first(V v) { return _mm_cvtss_f32(v); }
-};
-template <>
-struct sse<double> {
-  using V = __m128d;
-  static constexpr int lanes = 2;
-  static constexpr double factor = 1.0 + 0x1p-40, addend = 0x1p-40;
-  static V set1(double v) { return _mm_set1_pd(v); }
-  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-  static V add(V a, V b) { return _mm_add_pd(a, b); }
-  static double first(V v) { return _mm_cvtsd_f64(v); }
-};
-
-// Chains multiply chains and as many add chains, each depending only on itself, so that the loop
-// runs at the issue rate of the multiply and add units. The factor and addend keep values normal.
-template <class R, int Chains>
-__attribute__((noinline)) double peak_loop(i64 steps) {
-  using S = sse<R>;
-  typename S::V f = S::set1(S::factor), g = S::set1(S::addend), m[Chains], a[Chains];
-  for (int i = 0; i < Chains; ++i) {
-    m[i] = S::set1(R(1.0 + 0.125 * i));
-    a[i] = S::set1(R(0.125 * i));
-  }
-  asm volatile("" : "+x"(f), "+x"(g));
-  for (int i = 0; i < Chains; ++i) asm volatile("" : "+x"(m[i]), "+x"(a[i]));
-  for (i64 s = 0; s < steps; ++s) {
-#pragma GCC unroll 8
-    for (int i = 0; i < Chains; ++i) {
-      m[i] = S::mul(m[i], f);
-      a[i] = S::add(a[i], g);
-    }
-  }
-  typename S::V sum = S::set1(0);
-  for (int i = 0; i < Chains; ++i) sum = S::add(sum, S::add(m[i], a[i]));
-  return S::first(sum);
-}
-
 struct peak {
   const char* name;
   int lanes, chains;
   double (*run)(i64);
 };
 constexpr peak kPeaks[] = {
-    {"peak/mulps+addps/6", 4, 6, peak_loop<float, 6>},   {"peak/mulps+addps/7", 4, 7, peak_loop<float, 7>},
-    {"peak/mulpd+addpd/6", 2, 6, peak_loop<double, 6>},  {"peak/mulpd+addpd/7", 2, 7, peak_loop<double, 7>},
+    {"peak/mulps+addps/6", 4, 6, bench::peak_loop<float, 6>},   {"peak/mulps+addps/7", 4, 7, bench::peak_loop<float, 7>},
+    {"peak/mulpd+addpd/6", 2, 6, bench::peak_loop<double, 6>},  {"peak/mulpd+addpd/7", 2, 7, bench::peak_loop<double, 7>},
 };
 
 // ---- the kernels ----
@@ -198,17 +151,15 @@ void print_summary(const bench::Collector& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (vek_core_load(nullptr) != 0) {
-    std::fprintf(stderr, "the core could not load the kernel library: %s\n", vek_core_last_error());
-    return 1;
-  }
-  register_all();
-  bench::Collector reporter(bench::Collector::options_for(STDOUT_FILENO), kRate);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_summary(reporter);
-  std::fflush(stdout);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_collected(
+      argc, argv, kRate,
+      [] {
+        if (vek_core_load(nullptr) != 0) {
+          std::fprintf(stderr, "the core could not load the kernel library: %s\n", vek_core_last_error());
+          return false;
+        }
+        register_all();
+        return true;
+      },
+      [](const bench::Collector& reporter) { print_summary(reporter); });
 }

@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_common.hpp"
+#include "bench_support.hpp"
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "vek/core.h"
 
@@ -39,34 +39,10 @@ using bench::cell;
 using bench::duration;
 
 template <class T>
-struct Precision;
+using Precision = bench::complex_gemm<T>;
 
-template <>
-struct Precision<vek_complex8> {
-  using Real = float;
-  static constexpr const char* label = "cgemm";
-  static constexpr const char* title = "CGEMM";
-  static constexpr const char* ours = "vek_blas_qj_xcgemm";
-  static constexpr const char* peer = "cgemm_";
-  using OursFn = decltype(vek_blas_qj_xcgemm);
-  static constexpr double unit_roundoff = FLT_EPSILON / 2;
-};
-
-template <>
-struct Precision<vek_complex16> {
-  using Real = double;
-  static constexpr const char* label = "zgemm";
-  static constexpr const char* title = "ZGEMM";
-  static constexpr const char* ours = "vek_blas_qj_xzgemm";
-  static constexpr const char* peer = "zgemm_";
-  using OursFn = decltype(vek_blas_qj_xzgemm);
-  static constexpr double unit_roundoff = DBL_EPSILON / 2;
-};
-
-// OpenBLAS's Fortran ?gemm_: 32-bit integers, and the two hidden lengths of the option characters.
 template <class T>
-using PeerFn = void(const char*, const char*, const int*, const int*, const int*, const T*, const T*, const int*,
-                    const T*, const int*, const T*, T*, const int*, std::size_t, std::size_t);
+using PeerFn = bench::fortran_gemm<T>;
 
 struct Case {
   i64 m, n, k;
@@ -102,19 +78,9 @@ std::string case_key(const Case& c) {
 
 constexpr const char* kRate = "GFLOPS";
 
-struct Peers {
-  bool core_loaded = false;
-  bench::OpenBlas openblas;
-  std::string missing;
-} peers;
+bench::Peers peers;
 
-void open_peers() {
-  peers.core_loaded = vek_core_load(nullptr) == 0;
-  if (!peers.core_loaded)
-    peers.missing += std::string("ours: the core could not load the kernel library: ") + vek_core_last_error() + "\n";
-  peers.openblas = bench::open_openblas();
-  if (!peers.openblas.lib) peers.missing += "OpenBLAS: " + peers.openblas.error + "\n";
-}
+void open_peers() { peers.open(); }
 
 template <class T>
 class SmallBench {
@@ -123,16 +89,7 @@ class SmallBench {
   static constexpr i64 kMax = 10;
 
  public:
-  void open() {
-    if (peers.core_loaded) {
-      ours_ = reinterpret_cast<typename P::OursFn*>(vek_core_kernel(P::ours));
-      if (!ours_) peers.missing += std::string("ours: ") + P::ours + " is not exported\n";
-    }
-    if (peers.openblas.lib) {
-      peer_ = reinterpret_cast<PeerFn<T>*>(dlsym(peers.openblas.lib, P::peer));
-      if (!peer_) peers.missing += std::string("OpenBLAS: no ") + P::peer + "\n";
-    }
-  }
+  void open() { peers.find(P::ours, ours_, P::peer, peer_); }
 
   // One pool of operands for every case (A and B hold at least 10 x 10 elements whichever way
   // they are read); a C of 10 x 10 (+1) for each side.
@@ -272,25 +229,5 @@ SmallBench<vek_complex16> zgemm;
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-  open_peers();
-  cgemm.open();
-  zgemm.open();
-  cgemm.make_pool();
-  zgemm.make_pool();
-  cgemm.register_all();
-  zgemm.register_all();
-
-  bench::Collector reporter(bench::Collector::options_for(STDOUT_FILENO), kRate);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  cgemm.after_runs(reporter);
-  zgemm.after_runs(reporter);
-  cgemm.print_summary(reporter);
-  zgemm.print_summary(reporter);
-  if (!peers.missing.empty()) std::printf("\n%s", peers.missing.c_str());
-  std::fflush(stdout);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_suites(argc, argv, kRate, open_peers, peers.missing, cgemm, zgemm);
 }

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_common.hpp"
+#include "bench_support.hpp"
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "vek/core.h"
 
@@ -34,58 +34,6 @@ constexpr const char* kRate = "GFLOPS";
 
 // ---- the SSE peak of one precision ----
 
-// Chains multiply chains and as many add chains, each register depending only on itself, so the
-// loop runs at the issue rate of the multiply and add units; the factor and addend keep every
-// value normal.
-template <bool Single>
-struct sse_vec;
-template <>
-struct sse_vec<true> {
-  typedef __m128 type;
-};
-template <>
-struct sse_vec<false> {
-  typedef __m128d type;
-};
-
-template <bool Single, int Chains>
-__attribute__((noinline)) double peak_loop(i64 steps) {
-  using V = typename sse_vec<Single>::type;
-  V f, g, m[Chains], a[Chains];
-  if constexpr (Single) {
-    f = _mm_set1_ps(1.0f + 0x1p-23f);
-    g = _mm_set1_ps(0x1p-23f);
-    for (int i = 0; i < Chains; ++i) m[i] = _mm_set1_ps(1.0f + 0.125f * i), a[i] = _mm_set1_ps(0.125f * i);
-  } else {
-    f = _mm_set1_pd(1.0 + 0x1p-40);
-    g = _mm_set1_pd(0x1p-40);
-    for (int i = 0; i < Chains; ++i) m[i] = _mm_set1_pd(1.0 + 0.125 * i), a[i] = _mm_set1_pd(0.125 * i);
-  }
-  asm volatile("" : "+x"(f), "+x"(g));
-  for (int i = 0; i < Chains; ++i) asm volatile("" : "+x"(m[i]), "+x"(a[i]));
-  for (i64 s = 0; s < steps; ++s) {
-#pragma GCC unroll 8
-    for (int i = 0; i < Chains; ++i) {
-      if constexpr (Single) {
-        m[i] = _mm_mul_ps(m[i], f);
-        a[i] = _mm_add_ps(a[i], g);
-      } else {
-        m[i] = _mm_mul_pd(m[i], f);
-        a[i] = _mm_add_pd(a[i], g);
-      }
-    }
-  }
-  double sum = 0;
-  for (int i = 0; i < Chains; ++i) {
-    alignas(16) double d[2];
-    std::memcpy(d, &m[i], 16);
-    sum += d[0];
-    std::memcpy(d, &a[i], 16);
-    sum += d[1];
-  }
-  return sum;
-}
-
 struct Peak {
   const char* name;
   double (*run)(i64);
@@ -93,8 +41,8 @@ struct Peak {
 };
 constexpr i64 kPeakSteps = i64(1) << 20;
 constexpr Peak kPeaks[2][2] = {
-    {{"peak/single/mulps+addps/6+6", peak_loop<true, 6>, 4, 6}, {"peak/single/mulps+addps/7+7", peak_loop<true, 7>, 4, 7}},
-    {{"peak/double/mulpd+addpd/6+6", peak_loop<false, 6>, 2, 6}, {"peak/double/mulpd+addpd/7+7", peak_loop<false, 7>, 2, 7}},
+    {{"peak/single/mulps+addps/6+6", bench::peak_loop<float, 6>, 4, 6}, {"peak/single/mulps+addps/7+7", bench::peak_loop<float, 7>, 4, 7}},
+    {{"peak/double/mulpd+addpd/6+6", bench::peak_loop<double, 6>, 2, 6}, {"peak/double/mulpd+addpd/7+7", bench::peak_loop<double, 7>, 2, 7}},
 };
 
 // ---- the kernels ----
@@ -214,36 +162,33 @@ double best_peak(const bench::Collector& c, int precision) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
   std::string missing;
-  if (vek_core_load(nullptr) != 0) {
-    missing = std::string("the core could not load the kernel library: ") + vek_core_last_error() + "\n";
-  } else {
-    csingle.open(missing);
-    cdouble.open(missing);
-  }
-  csingle.make(1);
-  cdouble.make(3);
-  register_peaks();
-  csingle.register_all();
-  cdouble.register_all();
-
-  bench::Collector reporter(bench::Collector::options_for(STDOUT_FILENO), kRate);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  const double peak_s = best_peak(reporter, 0), peak_d = best_peak(reporter, 1);
-  std::printf("\n== vyr complex register kernels, one thread, pre-packed panels in cache, C += A*B\n");
-  std::printf("GFLOP/s: 8*m*n*k / wall time of one call, best of the repetitions.\n");
-  std::printf("Peak (SSE mul + add chains, the faster of 6+6 and 7+7): single %s, double %s GFLOP/s.\n",
-              cell(peak_s, "%.2f").c_str(), cell(peak_d, "%.2f").c_str());
-  std::printf("Ours: %s\n\n", vek_core_library_path());
-  std::printf("%-8s %-14s %-6s %12s %10s\n", "type", "m x n x k", "member", "GFLOP/s", "% of peak");
-  csingle.print(reporter, peak_s);
-  cdouble.print(reporter, peak_d);
-  if (!missing.empty()) std::printf("\n%s", missing.c_str());
-  std::fflush(stdout);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_collected(
+      argc, argv, kRate,
+      [&missing] {
+        if (vek_core_load(nullptr) != 0) {
+          missing = std::string("the core could not load the kernel library: ") + vek_core_last_error() + "\n";
+        } else {
+          csingle.open(missing);
+          cdouble.open(missing);
+        }
+        csingle.make(1);
+        cdouble.make(3);
+        register_peaks();
+        csingle.register_all();
+        cdouble.register_all();
+        return true;
+      },
+      [&missing](const bench::Collector& reporter) {
+        const double peak_s = best_peak(reporter, 0), peak_d = best_peak(reporter, 1);
+        std::printf("\n== vyr complex register kernels, one thread, pre-packed panels in cache, C += A*B\n");
+        std::printf("GFLOP/s: 8*m*n*k / wall time of one call, best of the repetitions.\n");
+        std::printf("Peak (SSE mul + add chains, the faster of 6+6 and 7+7): single %s, double %s GFLOP/s.\n",
+                    cell(peak_s, "%.2f").c_str(), cell(peak_d, "%.2f").c_str());
+        std::printf("Ours: %s\n\n", vek_core_library_path());
+        std::printf("%-8s %-14s %-6s %12s %10s\n", "type", "m x n x k", "member", "GFLOP/s", "% of peak");
+        csingle.print(reporter, peak_s);
+        cdouble.print(reporter, peak_d);
+        if (!missing.empty()) std::printf("\n%s", missing.c_str());
+      });
 }

@@ -31,7 +31,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "bench_common.hpp"
+#include "bench_support.hpp"
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 #include "vek/core.h"
@@ -45,8 +45,7 @@ using bench::duration;
 // ---- the two precisions ----
 
 // What differs between DGEMM and SGEMM: the names on both sides, our declaration, the unit
-// roundoff, and the SSE vector of the peak loop with its multiply, add and the factor and
-// addend that keep every value of the loop normal.
+// roundoff, and the names of the peak loop.
 template <class T>
 struct Precision;
 
@@ -59,15 +58,8 @@ struct Precision<double> {
   using OursFn = decltype(vek_blas_qj_xdgemm);
   static constexpr double unit_roundoff = DBL_EPSILON / 2;
 
-  using Vec = __m128d;
-  static constexpr int lanes = 2;
   static constexpr const char* peak_prefix = "peak/sse2-mul-add/";
   static constexpr const char* peak_text = "SSE2 mulpd + addpd";
-  static constexpr double factor = 1.0 + 0x1p-40, addend = 0x1p-40;
-  static Vec set1(double v) { return _mm_set1_pd(v); }
-  static Vec mul(Vec a, Vec b) { return _mm_mul_pd(a, b); }
-  static Vec add(Vec a, Vec b) { return _mm_add_pd(a, b); }
-  static double sum(Vec v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 };
 
 template <>
@@ -79,20 +71,8 @@ struct Precision<float> {
   using OursFn = decltype(vek_blas_qj_xsgemm);
   static constexpr double unit_roundoff = FLT_EPSILON / 2;
 
-  using Vec = __m128;
-  static constexpr int lanes = 4;
   static constexpr const char* peak_prefix = "peak/sse-mulps-addps/";
   static constexpr const char* peak_text = "SSE mulps + addps";
-  // One float ulp: 2^20 steps grow a product chain by e^(1/8) and add 1/8 to a sum chain.
-  static constexpr float factor = 1.0f + 0x1p-23f, addend = 0x1p-23f;
-  static Vec set1(float v) { return _mm_set1_ps(v); }
-  static Vec mul(Vec a, Vec b) { return _mm_mul_ps(a, b); }
-  static Vec add(Vec a, Vec b) { return _mm_add_ps(a, b); }
-  static double sum(Vec v) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, v);
-    return double(f[0]) + f[1] + f[2] + f[3];
-  }
 };
 
 // Our entry: 64-bit counts by address.
@@ -102,10 +82,8 @@ using OursShape = void(const char*, const char*, const vek_int*, const vek_int*,
 static_assert(std::is_same_v<Precision<double>::OursFn, OursShape<double>>, "DGEMM's declaration changed");
 static_assert(std::is_same_v<Precision<float>::OursFn, OursShape<float>>, "SGEMM's declaration changed");
 
-// OpenBLAS's Fortran ?gemm_: 32-bit integers, and the two hidden lengths of the option characters.
 template <class T>
-using PeerFn = void(const char*, const char*, const int*, const int*, const int*, const T*, const T*, const int*,
-                    const T*, const int*, const T*, T*, const int*, std::size_t, std::size_t);
+using PeerFn = bench::fortran_gemm<T>;
 
 constexpr double kAlpha = 0.75;
 constexpr double kBeta = 1.0;
@@ -140,42 +118,14 @@ constexpr const char* kRate = "GFLOPS";  // shown as GFLOP per second
 
 // ---- the SSE peak ----
 
-// A loop of Chains multiply chains and as many add chains, each a register that only depends on
-// itself, so no instruction waits for another of the same step and the loop runs at the issue
-// rate of the multiply and add units. Six chains of each kind cover a latency of 3 cycles on two
-// ports of each kind; seven use all sixteen registers (with the factor and the addend). The
-// machine's peak is the faster of the two. The factor and the addend keep every value normal.
-template <class T, int Chains>
-__attribute__((noinline)) double peak_loop(i64 steps) {
-  using P = Precision<T>;
-  typename P::Vec f = P::set1(P::factor), g = P::set1(P::addend);
-  typename P::Vec m[Chains], a[Chains];
-  for (int i = 0; i < Chains; ++i) {
-    // Different starting values: equal chains would be computed once.
-    m[i] = P::set1(T(1.0 + 0.125 * i));
-    a[i] = P::set1(T(0.125 * i));
-  }
-  // Opaque to the compiler, so that it can neither fold the chains nor shorten them.
-  asm volatile("" : "+x"(f), "+x"(g));
-  for (int i = 0; i < Chains; ++i) asm volatile("" : "+x"(m[i]), "+x"(a[i]));
-  for (i64 s = 0; s < steps; ++s) {
-#pragma GCC unroll 8
-    for (int i = 0; i < Chains; ++i) {
-      m[i] = P::mul(m[i], f);
-      a[i] = P::add(a[i], g);
-    }
-  }
-  typename P::Vec sum = P::set1(0);
-  for (int i = 0; i < Chains; ++i) sum = P::add(sum, P::add(m[i], a[i]));
-  return P::sum(sum);
-}
-
+// Six chains of each kind cover a latency of 3 cycles on two ports of each kind; seven use all
+// sixteen registers (with the factor and the addend). The machine's peak is the faster of the two.
 struct PeakLoop {
   int chains;
   double (*run)(i64);
 };
 template <class T>
-constexpr PeakLoop kPeakLoops[] = {{6, peak_loop<T, 6>}, {7, peak_loop<T, 7>}};
+constexpr PeakLoop kPeakLoops[] = {{6, bench::peak_loop<T, 6>}, {7, bench::peak_loop<T, 7>}};
 
 template <class T>
 std::string peak_name(const PeakLoop& p) {
@@ -184,19 +134,9 @@ std::string peak_name(const PeakLoop& p) {
 
 // ---- the peers ----
 
-struct Peers {
-  bool core_loaded = false;
-  bench::OpenBlas openblas;
-  std::string missing;  // why a side is absent
-} peers;
+bench::Peers peers;
 
-void open_peers() {
-  peers.core_loaded = vek_core_load(nullptr) == 0;
-  if (!peers.core_loaded)
-    peers.missing += std::string("ours: the core could not load the kernel library: ") + vek_core_last_error() + "\n";
-  peers.openblas = bench::open_openblas();
-  if (!peers.openblas.lib) peers.missing += "OpenBLAS: " + peers.openblas.error + "\n";
-}
+void open_peers() { peers.open(); }
 
 // ---- one precision's benchmark ----
 
@@ -205,16 +145,7 @@ class GemmBench {
   using P = Precision<T>;
 
  public:
-  void open() {
-    if (peers.core_loaded) {
-      ours_ = reinterpret_cast<typename P::OursFn*>(vek_core_kernel(P::ours));
-      if (!ours_) peers.missing += std::string("ours: ") + P::ours + " is not exported\n";
-    }
-    if (peers.openblas.lib) {
-      peer_ = reinterpret_cast<PeerFn<T>*>(dlsym(peers.openblas.lib, P::peer));
-      if (!peer_) peers.missing += std::string("OpenBLAS: no ") + P::peer + "\n";
-    }
-  }
+  void open() { peers.find(P::ours, ours_, P::peer, peer_); }
 
   void make_pool() {
     i64 mk = 0, kn = 0, mn = 0;
@@ -384,7 +315,7 @@ class GemmBench {
   static void register_peak(const PeakLoop& p) {
     constexpr i64 steps = i64(1) << 20;
     // A multiply and an add per chain and step, on every lane.
-    const double flops_per_call = 2.0 * P::lanes * p.chains * double(steps);
+    const double flops_per_call = 2.0 * bench::sse<T>::lanes * p.chains * double(steps);
     benchmark::RegisterBenchmark(peak_name<T>(p).c_str(), [&p, flops_per_call](benchmark::State& st) {
       for (auto _ : st) benchmark::DoNotOptimize(p.run(steps));
       bench::set_rate(st, kRate, flops_per_call);
@@ -427,25 +358,5 @@ GemmBench<float> sgemm;
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-  open_peers();
-  dgemm.open();
-  sgemm.open();
-  dgemm.make_pool();
-  sgemm.make_pool();
-  dgemm.register_all();
-  sgemm.register_all();
-
-  bench::Collector reporter(bench::Collector::options_for(STDOUT_FILENO), kRate);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  dgemm.after_runs(reporter);
-  sgemm.after_runs(reporter);
-  dgemm.print_summary(reporter);
-  sgemm.print_summary(reporter);
-  if (!peers.missing.empty()) std::printf("\n%s", peers.missing.c_str());
-  std::fflush(stdout);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_suites(argc, argv, kRate, open_peers, peers.missing, dgemm, sgemm);
 }

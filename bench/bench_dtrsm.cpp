@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_common.hpp"
+#include "bench_support.hpp"
 #include "blas/kernel/qj/level3/r9d/dtrsm.h"
 #include "vek/core.h"
 
@@ -70,27 +70,14 @@ std::string key(const Problem& p) {
 }
 std::string bench_name(const Problem& p, int side) { return "dtrsm/" + key(p) + (side == 0 ? "/ours" : "/openblas"); }
 
-struct Peers {
+struct Peers : bench::Peers {
   OursFn* ours = nullptr;
   PeerFn* peer = nullptr;
-  bench::OpenBlas openblas;
-  std::string missing;
 } peers;
 
 void open_peers() {
-  if (vek_core_load(nullptr) == 0) {
-    peers.ours = reinterpret_cast<OursFn*>(vek_core_kernel("vek_blas_qj_xdtrsm"));
-    if (!peers.ours) peers.missing += "ours: vek_blas_qj_xdtrsm is not exported\n";
-  } else {
-    peers.missing += std::string("ours: the core could not load the kernel library: ") + vek_core_last_error() + "\n";
-  }
-  peers.openblas = bench::open_openblas();
-  if (peers.openblas.lib) {
-    peers.peer = reinterpret_cast<PeerFn*>(dlsym(peers.openblas.lib, "dtrsm_"));
-    if (!peers.peer) peers.missing += "OpenBLAS: no dtrsm_\n";
-  } else {
-    peers.missing += "OpenBLAS: " + peers.openblas.error + "\n";
-  }
+  peers.open();
+  peers.find("vek_blas_qj_xdtrsm", peers.ours, "dtrsm_", peers.peer);
 }
 
 // Operands shared by all problems: one triangle per (order, uplo) in the first elements of a
@@ -255,20 +242,20 @@ void print_summary(const bench::Collector& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  open_peers();
-  ops.make();
-  for (std::size_t i = 0; i < kCount; ++i) {
-    if (peers.ours) register_problem(i, 0);
-    if (peers.peer) register_problem(i, 1);
-  }
-  bench::Collector reporter(bench::Collector::options_for(STDOUT_FILENO), kRate);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (std::size_t i = 0; i < kCount; ++i) paired[i] = paired_ratio(reporter, i);
-  print_summary(reporter);
-  if (!peers.missing.empty()) std::printf("\n%s", peers.missing.c_str());
-  std::fflush(stdout);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_collected(
+      argc, argv, kRate,
+      [] {
+        open_peers();
+        ops.make();
+        for (std::size_t i = 0; i < kCount; ++i) {
+          if (peers.ours) register_problem(i, 0);
+          if (peers.peer) register_problem(i, 1);
+        }
+        return true;
+      },
+      [](const bench::Collector& reporter) {
+        for (std::size_t i = 0; i < kCount; ++i) paired[i] = paired_ratio(reporter, i);
+        print_summary(reporter);
+        if (!peers.missing.empty()) std::printf("\n%s", peers.missing.c_str());
+      });
 }

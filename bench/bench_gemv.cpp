@@ -32,7 +32,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "bench_common.hpp"
+#include "bench_support.hpp"
 #include "blas/kernel/qj/level2/gemv_c.h"
 #include "blas/kernel/qj/level2/gemv_real.h"
 #include "blas/kernel/qj/level2/gemv_z.h"
@@ -501,29 +501,29 @@ void print_summary(const bench::Collector& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  return bench::run_collected(
+      argc, argv, kRate,
+      [] {
+        open_peers();
+        make_pools();
+        compare_odd_shapes();
 
-  open_peers();
-  make_pools();
-  compare_odd_shapes();
-
-  // The yardsticks first: one read sweep per byte count of a beyond-cache matrix.
-  std::set<i64> sweeps;
-  for (const Kernel& k : kKernels)
-    for (const Size& s : kSizes)
-      if (s.beyond_cache && sweeps.insert(bytes_of(s, k.elem_bytes)).second) register_stream(bytes_of(s, k.elem_bytes));
-  // Ours and OpenBLAS side by side for every kernel and size.
-  for (std::size_t ki = 0; ki < kKernelCount; ++ki)
-    for (std::size_t si = 0; si < kSizeCount; ++si) {
-      if (status[ki].ours) register_kernel(ki, si, 0);
-      if (status[ki].peer) register_kernel(ki, si, 1);
-    }
-
-  bench::Collector reporter(bench::Collector::options_for(STDOUT_FILENO), kRate);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  measure_paired(reporter);
-  print_summary(reporter);
-  benchmark::Shutdown();
-  return 0;
+        // The yardsticks first: one read sweep per byte count of a beyond-cache matrix.
+        std::set<i64> sweeps;
+        for (const Kernel& k : kKernels)
+          for (const Size& s : kSizes)
+            if (s.beyond_cache && sweeps.insert(bytes_of(s, k.elem_bytes)).second)
+              register_stream(bytes_of(s, k.elem_bytes));
+        // Ours and OpenBLAS side by side for every kernel and size.
+        for (std::size_t ki = 0; ki < kKernelCount; ++ki)
+          for (std::size_t si = 0; si < kSizeCount; ++si) {
+            if (status[ki].ours) register_kernel(ki, si, 0);
+            if (status[ki].peer) register_kernel(ki, si, 1);
+          }
+        return true;
+      },
+      [](const bench::Collector& reporter) {
+        measure_paired(reporter);
+        print_summary(reporter);
+      });
 }

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_common.hpp"
+#include "bench_support.hpp"
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 #include "vek/core.h"
@@ -63,10 +63,8 @@ struct Precision<double> {
   static constexpr double unit_roundoff = DBL_EPSILON / 2;
 };
 
-// OpenBLAS's Fortran ?gemm_: 32-bit integers, and the two hidden lengths of the option characters.
 template <class T>
-using PeerFn = void(const char*, const char*, const int*, const int*, const int*, const T*, const T*, const int*,
-                    const T*, const int*, const T*, T*, const int*, std::size_t, std::size_t);
+using PeerFn = bench::fortran_gemm<T>;
 
 struct Case {
   i64 m, n, k;
@@ -104,19 +102,9 @@ std::string case_key(const Case& c) {
 
 constexpr const char* kRate = "GFLOPS";
 
-struct Peers {
-  bool core_loaded = false;
-  bench::OpenBlas openblas;
-  std::string missing;
-} peers;
+bench::Peers peers;
 
-void open_peers() {
-  peers.core_loaded = vek_core_load(nullptr) == 0;
-  if (!peers.core_loaded)
-    peers.missing += std::string("ours: the core could not load the kernel library: ") + vek_core_last_error() + "\n";
-  peers.openblas = bench::open_openblas();
-  if (!peers.openblas.lib) peers.missing += "OpenBLAS: " + peers.openblas.error + "\n";
-}
+void open_peers() { peers.open(); }
 
 template <class T>
 class SmallBench {
@@ -125,16 +113,7 @@ class SmallBench {
   static constexpr i64 kMax = 10;
 
  public:
-  void open() {
-    if (peers.core_loaded) {
-      ours_ = reinterpret_cast<typename P::OursFn*>(vek_core_kernel(P::ours));
-      if (!ours_) peers.missing += std::string("ours: ") + P::ours + " is not exported\n";
-    }
-    if (peers.openblas.lib) {
-      peer_ = reinterpret_cast<PeerFn<T>*>(dlsym(peers.openblas.lib, P::peer));
-      if (!peer_) peers.missing += std::string("OpenBLAS: no ") + P::peer + "\n";
-    }
-  }
+  void open() { peers.find(P::ours, ours_, P::peer, peer_); }
 
   // One pool of operands for every case (A and B hold at least 10 x 10 elements whichever way
   // they are read); a C of 10 x 10 (+1) for each side.
@@ -274,25 +253,5 @@ SmallBench<double> dgemm;
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
-  open_peers();
-  sgemm.open();
-  dgemm.open();
-  sgemm.make_pool();
-  dgemm.make_pool();
-  sgemm.register_all();
-  dgemm.register_all();
-
-  bench::Collector reporter(bench::Collector::options_for(STDOUT_FILENO), kRate);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  sgemm.after_runs(reporter);
-  dgemm.after_runs(reporter);
-  sgemm.print_summary(reporter);
-  dgemm.print_summary(reporter);
-  if (!peers.missing.empty()) std::printf("\n%s", peers.missing.c_str());
-  std::fflush(stdout);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_suites(argc, argv, kRate, open_peers, peers.missing, sgemm, dgemm);
 }

@@ -104,6 +104,19 @@ struct call {
   fill how = fill::random;
 };
 
+// A call of the given option letters, shape and beta, the rest as the defaults.
+template <class E>
+call<E> make_call(char ta, char tb, i64 m, i64 n, i64 k, E beta) {
+  call<E> p;
+  p.ta = ta;
+  p.tb = tb;
+  p.m = m;
+  p.n = n;
+  p.k = k;
+  p.beta = beta;
+  return p;
+}
+
 template <class E>
 std::string describe(const call<E>& c) {
   char buf[320];
@@ -267,13 +280,7 @@ TYPED_TEST(ComplexPst, AllOptionLetters) {
   for (char ta : letters)
     for (char tb : letters)
       for (E beta : {E{0, 0}, E{0.5f, -1.25f}}) {
-        call<E> p;
-        p.ta = ta;
-        p.tb = tb;
-        p.m = 7;
-        p.n = 5;
-        p.k = 15;
-        p.beta = beta;
+        call<E> p = make_call(ta, tb, 7, 5, 15, beta);
         p.at.pad = 1;
         ASSERT_TRUE(this->run(p));
       }
@@ -296,13 +303,7 @@ TYPED_TEST(ComplexPst, ShapesFormsAndBetas) {
     for (char ta : ops)
       for (char tb : ops)
         for (E beta : this->betas()) {
-          call<E> p;
-          p.ta = ta;
-          p.tb = tb;
-          p.m = s.m;
-          p.n = s.n;
-          p.k = s.k;
-          p.beta = beta;
+          call<E> p = make_call(ta, tb, s.m, s.n, s.k, beta);
           p.alpha = this->random();
           ASSERT_TRUE(this->run(p));
         }
@@ -316,13 +317,7 @@ TYPED_TEST(ComplexPst, TiledBlockEdges) {
   for (char ta : {'T', 'C'})
     for (char tb : {'t', 'c'})
       for (E beta : {E{0, 0}, E{R(-0.0), 0}, E{R(0.3), R(-0.7)}}) {
-        call<E> p;
-        p.ta = ta;
-        p.tb = tb;
-        p.m = 65;
-        p.n = 67;
-        p.k = 67;
-        p.beta = beta;
+        call<E> p = make_call(ta, tb, 65, 67, 67, beta);
         p.at.pad = 2;
         ASSERT_TRUE(this->run(p));
       }
@@ -339,14 +334,8 @@ TYPED_TEST(ComplexPst, EmptyDepthLeavesTheBetaPart) {
       for (char tb : ops)
         for (E beta : this->betas())
           for (E alpha : {E{R(-1.5), R(0.5)}, E{0, 0}}) {
-            call<E> p;
-            p.ta = ta;
-            p.tb = tb;
-            p.m = 5;
-            p.n = 3;
-            p.k = k;
+            call<E> p = make_call(ta, tb, 5, 3, k, beta);
             p.alpha = alpha;
-            p.beta = beta;
             ASSERT_TRUE(this->run(p));
           }
 }
@@ -364,13 +353,7 @@ TYPED_TEST(ComplexPst, EmptyShapesTouchNothing) {
     for (char ta : ops)
       for (char tb : ops)
         for (E beta : {E{0, 0}, E{TestFixture::nan, 0}}) {
-          call<E> p;
-          p.ta = ta;
-          p.tb = tb;
-          p.m = s.m;
-          p.n = s.n;
-          p.k = s.k;
-          p.beta = beta;
+          call<E> p = make_call(ta, tb, s.m, s.n, s.k, beta);
           p.how = fill::nan_in_c;
           ASSERT_TRUE(this->run(p));
         }
@@ -399,13 +382,7 @@ TYPED_TEST(ComplexPst, ZeroBetaNeverReadsC) {
   for (char ta : ops)
     for (char tb : ops)
       for (E beta : {E{0, 0}, E{R(-0.0), R(-0.0)}}) {
-        call<E> p;
-        p.ta = ta;
-        p.tb = tb;
-        p.m = 9;
-        p.n = 6;
-        p.k = 11;
-        p.beta = beta;
+        call<E> p = make_call(ta, tb, 9, 6, 11, beta);
         p.at.pad = 3;
         p.how = fill::nan_in_c;
         std::vector<E> got;
@@ -425,13 +402,7 @@ TYPED_TEST(ComplexPst, OneBetaOnInfinity) {
   using R = typename TestFixture::R;
   for (char ta : {'N', 'T', 'C'})
     for (char tb : {'N', 'T', 'C'}) {
-      call<E> p;
-      p.ta = ta;
-      p.tb = tb;
-      p.m = 4;
-      p.n = 3;
-      p.k = 3;
-      p.beta = E{1, 0};
+      call<E> p = make_call(ta, tb, 4, 3, 3, E{1, 0});
       p.how = fill::inf_in_c;
       std::vector<E> got;
       ASSERT_TRUE(this->run(p, &got));
@@ -451,14 +422,8 @@ TYPED_TEST(ComplexPst, ZeroAlpha) {
     for (char ta : ops)
       for (char tb : ops)
         for (E beta : {E{0, 0}, E{R(0.3), R(-0.7)}}) {
-          call<E> p;
-          p.ta = ta;
-          p.tb = tb;
-          p.m = 6;
-          p.n = 4;
-          p.k = 9;
+          call<E> p = make_call(ta, tb, 6, 4, 9, beta);
           p.alpha = E{0, 0};
-          p.beta = beta;
           p.how = how;
           std::vector<E> got;
           ASSERT_TRUE(this->run(p, &got));
@@ -483,13 +448,7 @@ TYPED_TEST(ComplexPst, Placements) {
     for (char ta : ops)
       for (char tb : ops)
         for (E beta : {E{0, 0}, E{1, 0}, E{R(0.3), R(-0.7)}}) {
-          call<E> p;
-          p.ta = ta;
-          p.tb = tb;
-          p.m = 11;
-          p.n = 5;
-          p.k = 13;
-          p.beta = beta;
+          call<E> p = make_call(ta, tb, 11, 5, 13, beta);
           p.at = at;
           ASSERT_TRUE(this->run(p));
         }

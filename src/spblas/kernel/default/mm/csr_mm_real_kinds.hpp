@@ -161,21 +161,34 @@ inline bool begin_range(const I* range_first, const I* range_last, i64 rows_coun
   return true;
 }
 
-// tg (Unit unused, P = all) and tt (P the kind's triangle).
-template <class T, class B, part P, bool Unit>
-void scatter_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
-  using I = typename B::index;
-  static_assert(!is_complex_v<T>);
+// The frame of the per-thread kinds: the range and its beta pass over rows 1..beta_rows of its
+// columns; nothing more when m < 1; else body(bj, cj, a, rs, rows_m) for every column j of the
+// range in turn, bj and cj B's and C's column j, a = alpha, rs the rows of A.
+template <class T, class I, class Body>
+inline void each_range_column(const I* range_first, const I* range_last, const I* beta_rows, const I* m,
+                              const T* alpha, const I* row_begin, const I* row_end, const T* b, const I* ldb,
+                              T* c, const I* ldc, const T* beta, Body&& body) {
   i64 first, last;
-  if (!begin_range(range_first, range_last, static_cast<i64>(load(k)), beta, c, ldc, first, last)) return;
+  if (!begin_range(range_first, range_last, static_cast<i64>(load(beta_rows)), beta, c, ldc, first, last)) return;
   const i64 rows_m = static_cast<i64>(load(m));
   if (rows_m < 1) return;
   const double a = load(alpha);
   const rows<I> rs(row_begin, row_end);
   const i64 lb = static_cast<i64>(load(ldb)), lc = static_cast<i64>(load(ldc));
-  for (i64 j = first; j <= last; ++j) {
-    const double* bj = column(b, lb, j);
-    double* cj = column(c, lc, j);
+  for (i64 j = first; j <= last; ++j) body(column(b, lb, j), column(c, lc, j), a, rs, rows_m);
+}
+
+// The arguments of each_range_column from a per-thread kind's own, B and C over beta_rows rows.
+#define CSR_MM_RANGE_ARGS(beta_rows) \
+  range_first, range_last, beta_rows, m, alpha, row_begin, row_end, b, ldb, c, ldc, beta
+
+// tg (Unit unused, P = all) and tt (P the kind's triangle).
+template <class T, class B, part P, bool Unit>
+void scatter_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  static_assert(!is_complex_v<T>);
+  each_range_column(CSR_MM_RANGE_ARGS(k),
+                    [&](const double* bj, double* cj, const double a, const rows<I>& rs, const i64 rows_m) {
     for (i64 r = 1; r <= rows_m; ++r) {
       const row_span row = row_of(rs, r);
       if (row.cnt <= 0) {
@@ -186,7 +199,7 @@ void scatter_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
       scatter_row<P, B::pair_scatter_block>(values, column_indices, row, r, t, cj);
       if constexpr (Unit) store(cj, r - 1, t + load(cj, r - 1));
     }
-  }
+  });
 }
 
 // ns: Lower selects the stored triangle, Unit the unit diagonal.
@@ -194,17 +207,9 @@ template <class T, class B, bool Lower, bool Unit>
 void symmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   static_assert(!is_complex_v<T>);
-  i64 first, last;
-  const i64 rows_m = static_cast<i64>(load(m));
-  if (!begin_range(range_first, range_last, rows_m, beta, c, ldc, first, last)) return;
-  if (rows_m < 1) return;
   constexpr part strict = Lower ? part::strict_lower : part::strict_upper;
-  const double a = load(alpha);
-  const rows<I> rs(row_begin, row_end);
-  const i64 lb = static_cast<i64>(load(ldb)), lc = static_cast<i64>(load(ldc));
-  for (i64 j = first; j <= last; ++j) {
-    const double* bj = column(b, lb, j);
-    double* cj = column(c, lc, j);
+  each_range_column(CSR_MM_RANGE_ARGS(m),
+                    [&](const double* bj, double* cj, const double a, const rows<I>& rs, const i64 rows_m) {
     for (i64 r = 1; r <= rows_m; ++r) {
       const row_span row = row_of(rs, r);
       const double br = load(bj, r - 1);
@@ -226,7 +231,7 @@ void symmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
       if constexpr (Unit) store(cj, r - 1, (br + s) * a + load(cj, r - 1));
       else store(cj, r - 1, s * a + load(cj, r - 1));
     }
-  }
+  });
 }
 
 // nt: Lower / Unit select the triangle.
@@ -234,19 +239,11 @@ template <class T, class B, bool Lower, bool Unit>
 void triangular_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   static_assert(!is_complex_v<T>);
-  i64 first, last;
-  const i64 rows_m = static_cast<i64>(load(m));
-  if (!begin_range(range_first, range_last, rows_m, beta, c, ldc, first, last)) return;
-  if (rows_m < 1) return;
   constexpr part P = triangle(Lower, Unit);
-  const double a = load(alpha);
-  const rows<I> rs(row_begin, row_end);
-  const i64 lb = static_cast<i64>(load(ldb)), lc = static_cast<i64>(load(ldc));
   // Every C(r, j) is finished by its own row sum, so the columns may be taken in the outer loop
   // (one column of B stays in cache over all rows) without changing a bit.
-  for (i64 j = first; j <= last; ++j) {
-    const double* bj = column(b, lb, j);
-    double* cj = column(c, lc, j);
+  each_range_column(CSR_MM_RANGE_ARGS(m),
+                    [&](const double* bj, double* cj, const double a, const rows<I>& rs, const i64 rows_m) {
     for (i64 r = 1; r <= rows_m; ++r) {
       const row_span row = row_of(rs, r);
       double cij = load(cj, r - 1);
@@ -254,7 +251,7 @@ void triangular_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
       if constexpr (Unit) cij = cij + load(bj, r - 1) * a;
       store(cj, r - 1, cij);
     }
-  }
+  });
 }
 
 // na: Lower selects the stored strict triangle.
@@ -262,20 +259,12 @@ template <class T, class B, bool Lower>
 void antisymmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   static_assert(!is_complex_v<T>);
-  i64 first, last;
-  const i64 rows_m = static_cast<i64>(load(m));
-  if (!begin_range(range_first, range_last, rows_m, beta, c, ldc, first, last)) return;
-  if (rows_m < 1) return;
   constexpr part P = Lower ? part::strict_lower : part::strict_upper;
-  const double a = load(alpha);
-  const rows<I> rs(row_begin, row_end);
-  const i64 lb = static_cast<i64>(load(ldb)), lc = static_cast<i64>(load(ldc));
   // Pass 1 (the stored triangle's row sums) and pass 2 (the negated mirror) of one column touch
   // that column only, so each column runs both passes before the next one: the same operations
   // on every element in the same order as all of pass 1 before all of pass 2.
-  for (i64 j = first; j <= last; ++j) {
-    const double* bj = column(b, lb, j);
-    double* cj = column(c, lc, j);
+  each_range_column(CSR_MM_RANGE_ARGS(m),
+                    [&](const double* bj, double* cj, const double a, const rows<I>& rs, const i64 rows_m) {
     for (i64 r = 1; r <= rows_m; ++r) {
       const row_span row = row_of(rs, r);
       if (row.cnt > 0) store(cj, r - 1, four_pair_sum<P>(values, column_indices, bj, row, r, a, load(cj, r - 1)));
@@ -290,7 +279,7 @@ void antisymmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
         if (uses<P>(col, r)) store(cj, col - 1, load(cj, col - 1) - br * (load(values, p) * a));
       }
     }
-  }
+  });
 }
 
 // nd_n: the stored diagonal, all columns 1..n.
@@ -329,5 +318,7 @@ void unit_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
   for (i64 j = 1; j <= cols_n; ++j)
     diagonal::core_axpy(m, alpha, column(b, static_cast<i64>(lb), j), &one, column(c, static_cast<i64>(lc), j));
 }
+
+#undef CSR_MM_RANGE_ARGS
 
 }  // namespace vek::csr::mm_kinds

@@ -15,60 +15,13 @@ Exit status 77 (a skip for ctest) only when scipy is missing and the repository'
 script was not run (it installs python3-scipy); when the package is installed but does not
 import, the test fails.
 """
-import ctypes
-import subprocess
+import os
 import sys
 
-try:
-    import numpy as np
-    import scipy.sparse as sp
-except ImportError as e:
-    installed = subprocess.run(['dpkg-query', '-W', '-f=${Status}', 'python3-scipy'], capture_output=True, text=True)
-    if 'install ok installed' in installed.stdout:
-        print(f'python3-scipy is installed but does not import: {e}')
-        sys.exit(1)
-    print('scipy missing (tools/install-deps.sh not run): skipped')
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from csr_scipy_support import checks, failures, np, open_mm_core, run_mm_kind, scalar, shuffle_rows, sp  # noqa: E402
 
-BUILDS = {64: ('vek_spblas_qj_', np.int64), 32: ('vek_spblas_lp64_qj_', np.int32)}
-failures = []
-checks = [0]
-
-core = ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_GLOBAL)
-core.vek_core_load.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.restype = ctypes.c_void_p
-core.vek_core_spblas_mm_run.argtypes = [ctypes.c_void_p, ctypes.c_char, ctypes.c_int, ctypes.c_int] + [ctypes.c_void_p] * 13
-core.vek_core_spblas_mm_run.restype = ctypes.c_int
-if core.vek_core_load(sys.argv[2].encode()) != 0:
-    print('the core could not load the kernel library')
-    sys.exit(1)
-
-
-def kernel(name, nargs):
-    addr = core.vek_core_kernel(name.encode())
-    if not addr:
-        failures.append(f'{name}: not found')
-        return None
-    return addr, ctypes.CFUNCTYPE(None, *([ctypes.c_void_p] * nargs))(addr)
-
-
-def ptr(a):
-    return ctypes.c_void_p(a.ctypes.data)
-
-
-def scalar(v, t):
-    return np.array([v], dtype=t)
-
-
-def check(name, got, want, bound):
-    checks[0] += 1
-    err = np.abs(got - want)
-    bad = np.argwhere(~(err <= bound))
-    if bad.size:
-        i, j = bad[0]
-        failures.append(f'{name}: element ({i + 1}, {j + 1}): got {got[i, j]} want {want[i, j]} '
-                        f'(error {err[i, j]}, bound {bound[i, j]})')
+open_mm_core()
 
 
 def random_matrix(rng, m):
@@ -80,12 +33,7 @@ def random_matrix(rng, m):
     A.eliminate_zeros()
     A.sort_indices()
     data = rng.uniform(-1, 1, A.nnz) + 1j * rng.uniform(-1, 1, A.nnz)
-    indices = A.indices.copy()
-    for i in range(m):  # unsorted rows
-        lo, hi = A.indptr[i], A.indptr[i + 1]
-        perm = rng.permutation(hi - lo)
-        indices[lo:hi] = indices[lo:hi][perm]
-    return sp.csr_matrix((data.astype(np.complex128), indices, A.indptr.copy()), shape=A.shape)
+    return shuffle_rows(rng, A, data.astype(np.complex128))
 
 
 def op_matrices(A):
@@ -116,39 +64,8 @@ def run(rng):
     C0 = (rng.uniform(-1, 1, (m, n)) + 1j * rng.uniform(-1, 1, (m, n))).astype(np.complex128)
     alpha = scalar(0.75 - 1.25j, np.complex128)
     beta = scalar(-0.5 + 0.25j, np.complex128)
-    eps = np.finfo(np.float64).eps
-    Bf = np.asfortranarray(B)
     for code, Op, per_thread in op_matrices(A):
-        Op = sp.csr_matrix(Op)
-        want = alpha[0] * (Op @ B) + beta[0] * C0
-        absOp = abs(Op)
-        lengths = np.asarray((absOp != 0).sum(axis=1)).ravel()
-        bound = 8 * eps * (lengths[:, None] + 4) * (abs(alpha[0]) * (absOp @ np.abs(B)) + abs(beta[0]) * np.abs(C0)) + 1e-300
-        for bits, (prefix, it) in BUILDS.items():
-            cols = (A.indices + 1).astype(it)
-            rb = (A.indptr[:-1] + 1).astype(it)
-            re = (A.indptr[1:] + 1).astype(it)
-            mm, nn, ld = scalar(m, it), scalar(n, it), scalar(m, it)
-            name = f'{prefix}zcsr1{code}__mmout_{"par" if per_thread else "seq"}'
-            k = kernel(name, 15 if per_thread else 13)
-            if k is None:
-                continue
-            C = np.asfortranarray(C0.copy())
-            if per_thread:
-                one = scalar(1, it)
-                k[1](ptr(one), ptr(nn), ptr(mm), ptr(nn), ptr(mm), ptr(alpha), ptr(A.data), ptr(cols), ptr(rb), ptr(re),
-                     ptr(Bf), ptr(ld), ptr(C), ptr(ld), ptr(beta))
-            else:
-                k[1](ptr(mm), ptr(nn), ptr(mm), ptr(alpha), ptr(A.data), ptr(cols), ptr(rb), ptr(re),
-                     ptr(Bf), ptr(ld), ptr(C), ptr(ld), ptr(beta))
-            check(name, C, want, bound)
-            if per_thread:
-                C = np.asfortranarray(C0.copy())
-                rc = core.vek_core_spblas_mm_run(k[0], b'z', bits, 4, ptr(mm), ptr(nn), ptr(mm), ptr(alpha), ptr(A.data),
-                                                 ptr(cols), ptr(rb), ptr(re), ptr(Bf), ptr(ld), ptr(C), ptr(ld), ptr(beta))
-                if rc != 0:
-                    failures.append(f'{name}: threaded run answered {rc}')
-                check(name + ' (4 threads)', C, want, bound)
+        run_mm_kind('z', code, A, Op, per_thread, B, C0, alpha, beta)
 
 
 run(np.random.default_rng(2027))

@@ -15,60 +15,15 @@ script was not run (it installs python3-scipy); when the package is installed bu
 import, the test fails.
 """
 import ctypes
-import subprocess
+import os
 import sys
 
-try:
-    import numpy as np
-    import scipy.sparse as sp
-except ImportError as e:
-    installed = subprocess.run(['dpkg-query', '-W', '-f=${Status}', 'python3-scipy'], capture_output=True, text=True)
-    if 'install ok installed' in installed.stdout:
-        print(f'python3-scipy is installed but does not import: {e}')
-        sys.exit(1)
-    print('scipy missing (tools/install-deps.sh not run): skipped')
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+from csr_scipy_support import BUILDS, check, checks, failures, kernel, np, open_core, ptr, scalar, sp  # noqa: E402
 
 GATHER, GATHER3, SCATTER = 0, 1, 2
 TYPES = {'s': np.float32, 'd': np.float64, 'c': np.complex64, 'z': np.complex128}
-BUILDS = {64: ('vek_spblas_qj_', np.int64), 32: ('vek_spblas_lp64_qj_', np.int32)}
-failures = []
-checks = [0]
-
-core = ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_GLOBAL)
-core.vek_core_load.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.restype = ctypes.c_void_p
-core.vek_core_spblas_mv_run.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_char, ctypes.c_int, ctypes.c_int] + [ctypes.c_void_p] * 10
-core.vek_core_spblas_mv_run.restype = ctypes.c_int
-if core.vek_core_load(sys.argv[2].encode()) != 0:
-    print('the core could not load the kernel library')
-    sys.exit(1)
-
-
-def kernel(name, nargs):
-    addr = core.vek_core_kernel(name.encode())
-    if not addr:
-        failures.append(f'{name}: not found')
-        return None
-    return addr, ctypes.CFUNCTYPE(None, *([ctypes.c_void_p] * nargs))(addr)
-
-
-def ptr(a):
-    return ctypes.c_void_p(a.ctypes.data)
-
-
-def scalar(v, t):
-    return np.array([v], dtype=t)
-
-
-def check(name, got, want, bound):
-    checks[0] += 1
-    err = np.abs(got - want)
-    bad = np.nonzero(~(err <= bound))[0]
-    if bad.size:
-        i = bad[0]
-        failures.append(f'{name}: element {i + 1}: got {got[i]} want {want[i]} (error {err[i]}, bound {bound[i]})')
+core = open_core('vek_core_spblas_mv_run', [ctypes.c_void_p, ctypes.c_int, ctypes.c_char, ctypes.c_int, ctypes.c_int] + [ctypes.c_void_p] * 10)
 
 
 def bound_of(absA, x, y0, alpha, beta, t):
