@@ -22,7 +22,7 @@
 //   denormal                    a subnormal value of the type
 //   oracle_floor                an absolute slack added to the reference bound (underflow)
 //   sweep_max                   the largest m and n of the small-size sweep
-//   larger_shapes[]             the shapes beyond the sweep
+//   larger_shapes[]             the shapes beyond the sweep (common_larger_shapes)
 //   draw_placement(rng)         the placements the sweeps draw (offsets and paddings that matter)
 //   model_pst(operands, C)      the model of pst applied to C
 #ifndef VEK_TEST_GEMM_SCALE_TESTING_HPP
@@ -102,6 +102,25 @@ struct placement {
   size_t off_a = 0, off_b = 0, off_c = 0;
   i64 pad_a = 0, pad_b = 0, pad_c = 0;
 };
+
+// The shapes beyond the sweep that both precisions run: several blocks of depth for few rows
+// (3 x 9 by 150, 2 x 11 by 200, 2 x 2, 1 x 17 by 130), the rows taken in several chunks in the dot
+// form (61 x 3 by 700, 70 x 5 by 400), unrolled blocks of 16 rows with peels (37, 21), the
+// short-depth form (150, 131, 262 rows with k < 8), and wider blocks of every kind.
+inline constexpr shape common_larger_shapes[] = {
+    {17, 13, 67}, {33, 7, 100}, {64, 65, 9},  {5, 40, 129}, {100, 3, 50},  {3, 100, 33},
+    {2, 2, 1000}, {3, 9, 150},  {2, 11, 200}, {1, 17, 130}, {61, 3, 700},  {70, 5, 400},
+    {37, 6, 21},  {21, 21, 21}, {150, 5, 3},  {131, 3, 7},  {262, 2, 5},   {9, 6, 4}};
+
+// A placement with each offset, then each padding, drawn uniformly from the given tables.
+template <size_t NO, size_t NP>
+placement draw_placement_from(vt::Rng& rng, const size_t (&offs)[NO], const i64 (&pads)[NP]) {
+  auto pick = [&](auto& arr) { return arr[rng.engine()() % (sizeof arr / sizeof arr[0])]; };
+  placement p;
+  p.off_a = pick(offs), p.off_b = pick(offs), p.off_c = pick(offs);
+  p.pad_a = pick(pads), p.pad_b = pick(pads), p.pad_c = pick(pads);
+  return p;
+}
 
 // How C is filled before the call.
 enum class c_fill { random, specials };

@@ -148,24 +148,14 @@ struct DgemmScaleTraits {
     return f;
   }
 
-  // Beyond the sweep: several blocks of depth for few rows (3 x 9, 2 x 11, 2 x 2, 1 x 17), the rows
-  // taken in several chunks in the dot form (61 x 3 by 700, 70 x 5 by 400), and wider blocks of
-  // every kind; the shapes of the single precision's unrolled blocks and short depths as well.
-  static constexpr gst::shape larger_shapes[] = {
-      {17, 13, 67}, {33, 7, 100}, {64, 65, 9},  {5, 40, 129}, {100, 3, 50},  {3, 100, 33},
-      {2, 2, 1000}, {3, 9, 150},  {2, 11, 200}, {1, 17, 130}, {61, 3, 700},  {70, 5, 400},
-      {37, 6, 21},  {21, 21, 21}, {150, 5, 3},  {131, 3, 7},  {262, 2, 5},   {9, 6, 4}};
+  static constexpr const auto& larger_shapes = gst::common_larger_shapes;
 
   // Mostly on or half-way into the 16-byte grid, sometimes off the 8-byte grid (the sequential
   // rule of the dot form), leading dimensions of both parities.
   static gst::placement draw_placement(vt::Rng& rng) {
     const size_t offs[] = {0, 8, 0, 8, 0, 8, 4, 12};
-    auto pick = [&](auto& arr) { return arr[rng.engine()() % (sizeof arr / sizeof arr[0])]; };
     const i64 pads[] = {0, 1, 0, 1, 2, 3};
-    gst::placement p;
-    p.off_a = pick(offs), p.off_b = pick(offs), p.off_c = pick(offs);
-    p.pad_a = pick(pads), p.pad_b = pick(pads), p.pad_c = pick(pads);
-    return p;
+    return gst::draw_placement_from(rng, offs, pads);
   }
 
   static void model_pst(const gst::operands<double>& o, std::vector<double>& C) { ::model_pst(o, C); }

@@ -99,25 +99,14 @@ struct SgemmScaleTraits {
     return f;
   }
 
-  // Beyond the sweep: unrolled blocks of 16 rows with peels (37, 21), several blocks of depth for
-  // few rows (3 x 9 by 150, 2 x 11 by 200, 1 x 17 by 130), the rows taken in several chunks in the
-  // dot form (61 x 3 by 700, 70 x 5 by 400) and in the short-depth form (150, 131, 262 rows with
-  // k < 8), and wider blocks of every kind.
-  static constexpr gst::shape larger_shapes[] = {
-      {17, 13, 67}, {33, 7, 100}, {64, 65, 9},  {5, 40, 129}, {100, 3, 50},  {3, 100, 33},
-      {2, 2, 1000}, {3, 9, 150},  {2, 11, 200}, {1, 17, 130}, {61, 3, 700},  {70, 5, 400},
-      {37, 6, 21},  {21, 21, 21}, {150, 5, 3},  {131, 3, 7},  {262, 2, 5},   {9, 6, 4}};
+  static constexpr const auto& larger_shapes = gst::common_larger_shapes;
 
   // Any 4-byte position in the 16-byte line (the peels of 0 to 3 rows), sometimes off the 4-byte
   // grid, leading dimensions of every residue mod 4.
   static gst::placement draw_placement(vt::Rng& rng) {
     const size_t offs[] = {0, 4, 8, 12, 0, 4, 8, 12, 2, 6};
-    auto pick = [&](auto& arr) { return arr[rng.engine()() % (sizeof arr / sizeof arr[0])]; };
     const i64 pads[] = {0, 1, 2, 3, 0, 4};
-    gst::placement p;
-    p.off_a = pick(offs), p.off_b = pick(offs), p.off_c = pick(offs);
-    p.pad_a = pick(pads), p.pad_b = pick(pads), p.pad_c = pick(pads);
-    return p;
+    return gst::draw_placement_from(rng, offs, pads);
   }
 
   static void model_pst(const gst::operands<float>& o, std::vector<float>& C) { ::model_pst(o, C); }

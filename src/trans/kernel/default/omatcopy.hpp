@@ -104,6 +104,29 @@ __attribute__((always_inline)) inline void block_fixed(const F& f, const T* a, u
   }
 }
 
+// The halving step of the block routines: while the block is larger than Limit on a side, split
+// the longer side (the elements of each line when n >= m, else the lines) in two, hand the first
+// part to `first` and go on with the second; m, n, a and b are left describing what remains.
+template <u64 Limit, class T, class Part>
+__attribute__((always_inline)) inline void halve_while_above(u64& m, u64& n, const T*& a, u64 lda, u64 sa, T*& b,
+                                                             u64 ldb, u64 sb, const Part& first) {
+  while (m > Limit || n > Limit) {
+    if (n >= m) {
+      const u64 h = n / 2;
+      first(m, h, a, b);
+      a += h * sa;
+      b += h * ldb;
+      n -= h;
+    } else {
+      const u64 h = m / 2;
+      first(h, n, a, b);
+      a += h * lda;
+      b += h * sb;
+      m -= h;
+    }
+  }
+}
+
 // A block of at most 8 × 8: with unit strides the compile-time halving of its shape (the lines
 // of A and of B run on in the neighbouring blocks, and are asked for ahead: a hint only, nothing
 // is read from it); otherwise the same halving at run time, element by element.
@@ -122,21 +145,8 @@ void transpose_block8(u64 m, u64 n, const F& f, const T* a, u64 lda, u64 sa, T* 
       default: return;  // an empty block
     }
   }
-  while (m > 4 || n > 4) {
-    if (n >= m) {
-      const u64 h = n / 2;
-      transpose_block8(m, h, f, a, lda, sa, b, ldb, sb);
-      a += h * sa;
-      b += h * ldb;
-      n -= h;
-    } else {
-      const u64 h = m / 2;
-      transpose_block8(h, n, f, a, lda, sa, b, ldb, sb);
-      a += h * lda;
-      b += h * sb;
-      m -= h;
-    }
-  }
+  halve_while_above<4>(m, n, a, lda, sa, b, ldb, sb,
+                       [&](u64 pm, u64 pn, const T* pa, T* pb) { transpose_block8(pm, pn, f, pa, lda, sa, pb, ldb, sb); });
   for (u64 i = 0; i < m; ++i)
     for (u64 j = 0; j < n; ++j) b[j * ldb + i * sb] = f(a[i * lda + j * sa]);
 }
@@ -146,21 +156,8 @@ void transpose_block8(u64 m, u64 n, const F& f, const T* a, u64 lda, u64 sa, T* 
 // second. Once a block is at most 8 × 8 the rest of its halving is taken in one piece.
 template <class T, class F>
 void transpose_rec(u64 m, u64 n, const F& f, const T* a, u64 lda, u64 sa, T* b, u64 ldb, u64 sb) {
-  while (m > 8 || n > 8) {
-    if (n >= m) {
-      const u64 h = n / 2;
-      transpose_rec(m, h, f, a, lda, sa, b, ldb, sb);
-      a += h * sa;
-      b += h * ldb;
-      n -= h;
-    } else {
-      const u64 h = m / 2;
-      transpose_rec(h, n, f, a, lda, sa, b, ldb, sb);
-      a += h * lda;
-      b += h * sb;
-      m -= h;
-    }
-  }
+  halve_while_above<8>(m, n, a, lda, sa, b, ldb, sb,
+                       [&](u64 pm, u64 pn, const T* pa, T* pb) { transpose_rec(pm, pn, f, pa, lda, sa, pb, ldb, sb); });
   transpose_block8(m, n, f, a, lda, sa, b, ldb, sb);
 }
 
