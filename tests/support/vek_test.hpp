@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "values.hpp"
 #include "serv/kernel/edition.h"
 #include "vek/core.h"
 

@@ -1,0 +1,336 @@
+// The 16-byte registers of the edition (SSE2, SSE3, SSSE3) and one name per instruction sequence.
+//
+// Every kernel that works on vector registers uses these names; a file that needs something more
+// builds it from them next to its use. The rules:
+// - Nothing here fuses or reorders arithmetic. add(a, b) is one addition with a as the first
+//   operand, mul(a, b) one multiplication; the order and the operands of each rounding are part of
+//   what a kernel promises, so they stay visible at the call.
+// - Lane j of a register is the element at the j-th lowest address once the register is stored.
+//   set_lanes takes its arguments in that order (the _mm_set_* intrinsics take them reversed).
+// - Loads and stores name their alignment: load/store need a 16-byte boundary, loadu/storeu take
+//   any address, load<Aligned>/store<Aligned> choose at compile time. The half-register forms
+//   (load_low, load_pair, store_low, ...) take any address too.
+// - Complex lanes are (re, im) pairs: two single-complex values in an f4, one double-complex value
+//   in a d2. swap_parts, dup_re, dup_im and conj_mask work on those pairs.
+//
+// The types are the compiler's own vector types, so the operators of GCC's vector extension stay
+// available; the kernels do not use them, since they hide which instruction a line becomes.
+#pragma once
+
+#include <emmintrin.h>
+#include <pmmintrin.h>
+#include <tmmintrin.h>
+#include <xmmintrin.h>
+
+#include <cstdint>
+
+#include "common/inline.hpp"
+
+namespace vek::sse {
+
+using f4 = __m128;   // four floats, or two single-complex values
+using d2 = __m128d;  // two doubles, or one double-complex value
+using i4 = __m128i;  // integer lanes (masks, 64-bit moves)
+
+// ---- the register of an element type ----
+
+template <class R>
+struct reg_of;
+template <>
+struct reg_of<float> {
+  using type = f4;
+};
+template <>
+struct reg_of<double> {
+  using type = d2;
+};
+// The register that holds lanes of R (float or double).
+template <class R>
+using reg = typename reg_of<R>::type;
+// The element type of a register.
+template <class V>
+struct elem_of;
+template <>
+struct elem_of<f4> {
+  using type = float;
+};
+template <>
+struct elem_of<d2> {
+  using type = double;
+};
+template <class V>
+using elem = typename elem_of<V>::type;
+// Lanes of R in one register: 4 floats, 2 doubles.
+template <class R>
+inline constexpr int lanes = static_cast<int>(16 / sizeof(R));
+
+// ---- making registers ----
+
+template <class R>
+VEK_INLINE reg<R> zero() {
+  if constexpr (sizeof(R) == 4)
+    return _mm_setzero_ps();
+  else
+    return _mm_setzero_pd();
+}
+VEK_INLINE f4 splat(float x) { return _mm_set1_ps(x); }
+VEK_INLINE d2 splat(double x) { return _mm_set1_pd(x); }
+// Lanes in address order: x0 is lane 0.
+VEK_INLINE f4 set_lanes(float x0, float x1, float x2, float x3) { return _mm_set_ps(x3, x2, x1, x0); }
+VEK_INLINE d2 set_lanes(double x0, double x1) { return _mm_set_pd(x1, x0); }
+// x in lane 0, zeros in the others.
+VEK_INLINE f4 set_low(float x) { return _mm_set_ss(x); }
+VEK_INLINE d2 set_low(double x) { return _mm_set_sd(x); }
+// A register with the sign bit alone in every lane (-0.0): xor with it negates, andnot with it
+// takes the absolute value.
+template <class R>
+VEK_INLINE reg<R> sign_mask() {
+  return splat(R(-0.0));
+}
+// The sign bit in the imaginary lane of every complex pair: xor with it conjugates.
+template <class R>
+VEK_INLINE reg<R> conj_mask() {
+  if constexpr (sizeof(R) == 4)
+    return _mm_set_ps(-0.0f, 0.0f, -0.0f, 0.0f);
+  else
+    return _mm_set_pd(-0.0, 0.0);
+}
+// The lanes whose bit is set in Keep all ones, the others zero (bit j for lane j).
+template <class R, unsigned Keep>
+VEK_INLINE reg<R> lane_mask() {
+  if constexpr (sizeof(R) == 4)
+    return _mm_castsi128_ps(_mm_set_epi32(Keep & 8 ? -1 : 0, Keep & 4 ? -1 : 0, Keep & 2 ? -1 : 0, Keep & 1 ? -1 : 0));
+  else
+    return _mm_castsi128_pd(_mm_set_epi64x(Keep & 2 ? -1 : 0, Keep & 1 ? -1 : 0));
+}
+
+// ---- whole-register loads and stores ----
+
+VEK_INLINE f4 load(const float* p) { return _mm_load_ps(p); }
+VEK_INLINE d2 load(const double* p) { return _mm_load_pd(p); }
+VEK_INLINE f4 loadu(const float* p) { return _mm_loadu_ps(p); }
+VEK_INLINE d2 loadu(const double* p) { return _mm_loadu_pd(p); }
+template <bool Aligned, class R>
+VEK_INLINE reg<R> load(const R* p) {
+  if constexpr (Aligned)
+    return load(p);
+  else
+    return loadu(p);
+}
+VEK_INLINE void store(float* p, f4 v) { _mm_store_ps(p, v); }
+VEK_INLINE void store(double* p, d2 v) { _mm_store_pd(p, v); }
+VEK_INLINE void storeu(float* p, f4 v) { _mm_storeu_ps(p, v); }
+VEK_INLINE void storeu(double* p, d2 v) { _mm_storeu_pd(p, v); }
+template <bool Aligned, class R>
+VEK_INLINE void store(R* p, reg<R> v) {
+  if constexpr (Aligned)
+    store(p, v);
+  else
+    storeu(p, v);
+}
+// Sixteen bytes at any address, whatever the pointer's own type (complex arrays, arrays that lie
+// off their element grid).
+template <class R>
+VEK_INLINE reg<R> loadu_as(const void* p) {
+  return loadu(static_cast<const R*>(p));
+}
+VEK_INLINE void storeu_as(void* p, f4 v) { _mm_storeu_ps(static_cast<float*>(p), v); }
+VEK_INLINE void storeu_as(void* p, d2 v) { _mm_storeu_pd(static_cast<double*>(p), v); }
+// A store that bypasses the caches (16-byte boundary required).
+VEK_INLINE void stream(float* p, f4 v) { _mm_stream_ps(p, v); }
+VEK_INLINE void stream(double* p, d2 v) { _mm_stream_pd(p, v); }
+
+// ---- partial loads and stores (any address) ----
+
+// p[0] in lane 0, zeros in the others (movss, movsd).
+VEK_INLINE f4 load_low(const float* p) { return _mm_load_ss(p); }
+VEK_INLINE d2 load_low(const double* p) { return _mm_load_sd(p); }
+// p[0] in every lane (movddup for doubles; a load and a shuffle for floats).
+VEK_INLINE d2 load_dup(const double* p) { return _mm_loaddup_pd(p); }
+VEK_INLINE f4 load_dup(const float* p) { return _mm_load1_ps(p); }
+// The eight bytes at p in the low half, zeros in the high half (movq): two floats, one
+// single-complex value.
+VEK_INLINE f4 load_pair(const void* p) { return _mm_castsi128_ps(_mm_loadl_epi64(static_cast<const __m128i*>(p))); }
+// v with its low eight bytes replaced by those at p (movlps, movlpd).
+VEK_INLINE f4 load_low_half(f4 v, const void* p) { return _mm_loadl_pi(v, static_cast<const __m64*>(p)); }
+VEK_INLINE d2 load_low_half(d2 v, const double* p) { return _mm_loadl_pd(v, p); }
+// v with its high eight bytes replaced by those at p (movhps, movhpd).
+VEK_INLINE f4 load_high_half(f4 v, const void* p) { return _mm_loadh_pi(v, static_cast<const __m64*>(p)); }
+VEK_INLINE d2 load_high_half(d2 v, const double* p) { return _mm_loadh_pd(v, p); }
+// Sixteen bytes read as two eight-byte halves (movq + movhps, movsd + movhpd): for a row that may
+// end on an eight-byte boundary of an unmapped page.
+VEK_INLINE f4 load_halves(const float* p) { return load_high_half(load_pair(p), p + 2); }
+VEK_INLINE d2 load_halves(const double* p) { return load_high_half(load_low(p), p + 1); }
+// Lane 0 into p[0] (movss, movsd).
+VEK_INLINE void store_low(float* p, f4 v) { _mm_store_ss(p, v); }
+VEK_INLINE void store_low(double* p, d2 v) { _mm_store_sd(p, v); }
+// The high lane of a d2 into p[0] (movhpd).
+VEK_INLINE void store_high(double* p, d2 v) { _mm_storeh_pd(p, v); }
+// The low eight bytes into p (movq), the high eight bytes into p (movhps).
+VEK_INLINE void store_pair(void* p, f4 v) { _mm_storel_epi64(static_cast<__m128i*>(p), _mm_castps_si128(v)); }
+VEK_INLINE void store_high_pair(void* p, f4 v) { _mm_storeh_pi(static_cast<__m64*>(p), v); }
+VEK_INLINE void store_halves(float* p, f4 v) {
+  store_pair(p, v);
+  store_high_pair(p + 2, v);
+}
+VEK_INLINE void store_halves(double* p, d2 v) {
+  store_low(p, v);
+  store_high(p + 1, v);
+}
+// Lane 0 as a scalar.
+VEK_INLINE float low(f4 v) { return _mm_cvtss_f32(v); }
+VEK_INLINE double low(d2 v) { return _mm_cvtsd_f64(v); }
+
+// ---- arithmetic, lane by lane, one rounding each ----
+
+VEK_INLINE f4 add(f4 a, f4 b) { return _mm_add_ps(a, b); }
+VEK_INLINE d2 add(d2 a, d2 b) { return _mm_add_pd(a, b); }
+VEK_INLINE f4 sub(f4 a, f4 b) { return _mm_sub_ps(a, b); }
+VEK_INLINE d2 sub(d2 a, d2 b) { return _mm_sub_pd(a, b); }
+VEK_INLINE f4 mul(f4 a, f4 b) { return _mm_mul_ps(a, b); }
+VEK_INLINE d2 mul(d2 a, d2 b) { return _mm_mul_pd(a, b); }
+VEK_INLINE f4 div(f4 a, f4 b) { return _mm_div_ps(a, b); }
+VEK_INLINE d2 div(d2 a, d2 b) { return _mm_div_pd(a, b); }
+VEK_INLINE f4 sqrt(f4 a) { return _mm_sqrt_ps(a); }
+VEK_INLINE d2 sqrt(d2 a) { return _mm_sqrt_pd(a); }
+// Even lanes a - b, odd lanes a + b (addsubps, addsubpd): the real and imaginary parts of a
+// complex product in one instruction.
+VEK_INLINE f4 addsub(f4 a, f4 b) { return _mm_addsub_ps(a, b); }
+VEK_INLINE d2 addsub(d2 a, d2 b) { return _mm_addsub_pd(a, b); }
+// Sums of neighbouring lanes: (a0 + a1, a2 + a3, b0 + b1, b2 + b3); (a0 + a1, b0 + b1).
+VEK_INLINE f4 hadd(f4 a, f4 b) { return _mm_hadd_ps(a, b); }
+VEK_INLINE d2 hadd(d2 a, d2 b) { return _mm_hadd_pd(a, b); }
+// Lane 0 only, the others of a kept (addss, addsd, mulss, mulsd, subss, subsd).
+VEK_INLINE f4 add_low(f4 a, f4 b) { return _mm_add_ss(a, b); }
+VEK_INLINE d2 add_low(d2 a, d2 b) { return _mm_add_sd(a, b); }
+VEK_INLINE f4 sub_low(f4 a, f4 b) { return _mm_sub_ss(a, b); }
+VEK_INLINE d2 sub_low(d2 a, d2 b) { return _mm_sub_sd(a, b); }
+VEK_INLINE f4 mul_low(f4 a, f4 b) { return _mm_mul_ss(a, b); }
+VEK_INLINE d2 mul_low(d2 a, d2 b) { return _mm_mul_sd(a, b); }
+// minps/maxps: the second operand when either is NaN or both are zeros.
+VEK_INLINE f4 min(f4 a, f4 b) { return _mm_min_ps(a, b); }
+VEK_INLINE d2 min(d2 a, d2 b) { return _mm_min_pd(a, b); }
+VEK_INLINE f4 max(f4 a, f4 b) { return _mm_max_ps(a, b); }
+VEK_INLINE d2 max(d2 a, d2 b) { return _mm_max_pd(a, b); }
+
+// ---- bits ----
+
+VEK_INLINE f4 bit_xor(f4 a, f4 b) { return _mm_xor_ps(a, b); }
+VEK_INLINE d2 bit_xor(d2 a, d2 b) { return _mm_xor_pd(a, b); }
+VEK_INLINE f4 bit_and(f4 a, f4 b) { return _mm_and_ps(a, b); }
+VEK_INLINE d2 bit_and(d2 a, d2 b) { return _mm_and_pd(a, b); }
+VEK_INLINE f4 bit_or(f4 a, f4 b) { return _mm_or_ps(a, b); }
+VEK_INLINE d2 bit_or(d2 a, d2 b) { return _mm_or_pd(a, b); }
+// (not a) and b.
+VEK_INLINE f4 bit_andnot(f4 a, f4 b) { return _mm_andnot_ps(a, b); }
+VEK_INLINE d2 bit_andnot(d2 a, d2 b) { return _mm_andnot_pd(a, b); }
+// Every lane's sign flipped, its other bits kept.
+template <class V>
+VEK_INLINE V negate(V v) {
+  return bit_xor(v, sign_mask<elem<V>>());
+}
+// Every complex pair conjugated: the imaginary lanes' signs flipped.
+template <class V>
+VEK_INLINE V conj(V v) {
+  return bit_xor(v, conj_mask<elem<V>>());
+}
+// Reinterpretations, no instruction.
+VEK_INLINE f4 as_f4(d2 v) { return _mm_castpd_ps(v); }
+VEK_INLINE f4 as_f4(i4 v) { return _mm_castsi128_ps(v); }
+VEK_INLINE d2 as_d2(f4 v) { return _mm_castps_pd(v); }
+VEK_INLINE d2 as_d2(i4 v) { return _mm_castsi128_pd(v); }
+VEK_INLINE i4 as_i4(f4 v) { return _mm_castps_si128(v); }
+VEK_INLINE i4 as_i4(d2 v) { return _mm_castpd_si128(v); }
+
+// ---- comparisons: all ones in a lane where the relation holds ----
+
+VEK_INLINE f4 cmp_eq(f4 a, f4 b) { return _mm_cmpeq_ps(a, b); }
+VEK_INLINE d2 cmp_eq(d2 a, d2 b) { return _mm_cmpeq_pd(a, b); }
+VEK_INLINE f4 cmp_neq(f4 a, f4 b) { return _mm_cmpneq_ps(a, b); }
+VEK_INLINE d2 cmp_neq(d2 a, d2 b) { return _mm_cmpneq_pd(a, b); }
+VEK_INLINE f4 cmp_lt(f4 a, f4 b) { return _mm_cmplt_ps(a, b); }
+VEK_INLINE d2 cmp_lt(d2 a, d2 b) { return _mm_cmplt_pd(a, b); }
+VEK_INLINE f4 cmp_le(f4 a, f4 b) { return _mm_cmple_ps(a, b); }
+VEK_INLINE d2 cmp_le(d2 a, d2 b) { return _mm_cmple_pd(a, b); }
+VEK_INLINE f4 cmp_gt(f4 a, f4 b) { return _mm_cmpgt_ps(a, b); }
+VEK_INLINE d2 cmp_gt(d2 a, d2 b) { return _mm_cmpgt_pd(a, b); }
+// Either operand NaN.
+VEK_INLINE f4 cmp_unord(f4 a, f4 b) { return _mm_cmpunord_ps(a, b); }
+VEK_INLINE d2 cmp_unord(d2 a, d2 b) { return _mm_cmpunord_pd(a, b); }
+// The lanes' sign bits, lane j in bit j.
+VEK_INLINE int movemask(f4 v) { return _mm_movemask_ps(v); }
+VEK_INLINE int movemask(d2 v) { return _mm_movemask_pd(v); }
+
+// ---- moving lanes (exact: no rounding) ----
+
+// (a0, b0, a1, b1) and (a2, b2, a3, b3); (a0, b0) and (a1, b1).
+VEK_INLINE f4 unpacklo(f4 a, f4 b) { return _mm_unpacklo_ps(a, b); }
+VEK_INLINE d2 unpacklo(d2 a, d2 b) { return _mm_unpacklo_pd(a, b); }
+VEK_INLINE f4 unpackhi(f4 a, f4 b) { return _mm_unpackhi_ps(a, b); }
+VEK_INLINE d2 unpackhi(d2 a, d2 b) { return _mm_unpackhi_pd(a, b); }
+// (a0, a1, b0, b1) and (b2, b3, a2, a3).
+VEK_INLINE f4 movelh(f4 a, f4 b) { return _mm_movelh_ps(a, b); }
+VEK_INLINE f4 movehl(f4 a, f4 b) { return _mm_movehl_ps(a, b); }
+// Lanes I0, I1 of a and I2, I3 of b (shufps); lane I0 of a and I1 of b (shufpd).
+template <int I0, int I1, int I2, int I3>
+VEK_INLINE f4 shuffle(f4 a, f4 b) {
+  return _mm_shuffle_ps(a, b, _MM_SHUFFLE(I3, I2, I1, I0));
+}
+template <int I0, int I1>
+VEK_INLINE d2 shuffle(d2 a, d2 b) {
+  return _mm_shuffle_pd(a, b, (I1 << 1) | I0);
+}
+// Lane I of v in every lane.
+template <int I>
+VEK_INLINE f4 broadcast(f4 v) {
+  return shuffle<I, I, I, I>(v, v);
+}
+template <int I>
+VEK_INLINE d2 broadcast(d2 v) {
+  if constexpr (I == 0)
+    return _mm_movedup_pd(v);
+  else
+    return _mm_unpackhi_pd(v, v);
+}
+// The two lanes of a d2 exchanged; the two 8-byte halves of an f4 exchanged.
+VEK_INLINE d2 swap_halves(d2 v) { return _mm_shuffle_pd(v, v, 1); }
+VEK_INLINE f4 swap_halves(f4 v) { return shuffle<2, 3, 0, 1>(v, v); }
+// Lane 0 of b in lane 0 of a (movss, movsd).
+VEK_INLINE f4 move_low(f4 a, f4 b) { return _mm_move_ss(a, b); }
+VEK_INLINE d2 move_low(d2 a, d2 b) { return _mm_move_sd(a, b); }
+
+// ---- complex pairs ----
+
+// (im, re) of every pair.
+VEK_INLINE f4 swap_parts(f4 v) { return shuffle<1, 0, 3, 2>(v, v); }
+VEK_INLINE d2 swap_parts(d2 v) { return _mm_shuffle_pd(v, v, 1); }
+// (re, re) and (im, im) of every pair (movsldup/movshdup, movddup/unpckhpd).
+VEK_INLINE f4 dup_re(f4 v) { return _mm_moveldup_ps(v); }
+VEK_INLINE d2 dup_re(d2 v) { return _mm_movedup_pd(v); }
+VEK_INLINE f4 dup_im(f4 v) { return _mm_movehdup_ps(v); }
+VEK_INLINE d2 dup_im(d2 v) { return _mm_unpackhi_pd(v, v); }
+
+// ---- the register pin ----
+
+// Makes the compiler forget what it knows of v's value, so that it keeps v in a register and
+// neither folds, hoists nor reassociates the operations around it. Costs no instruction.
+template <class V>
+VEK_INLINE void pin(V& v) {
+  asm("" : "+x"(v));
+}
+template <class V, class... W>
+VEK_INLINE void pin(V& v, W&... w) {
+  pin(v);
+  pin(w...);
+}
+
+// ---- prefetch hints (never fault, whatever the address) ----
+
+VEK_INLINE void prefetch_nta(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_NTA); }
+VEK_INLINE void prefetch_t0(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
+// A hint for an address that may lie past the end of an operand: formed as an integer, so no
+// out-of-bounds pointer is ever made.
+VEK_INLINE void prefetch_nta_at(std::uintptr_t a) { _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_NTA); }
+VEK_INLINE void prefetch_t0_at(std::uintptr_t a) { _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0); }
+
+}  // namespace vek::sse
