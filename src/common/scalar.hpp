@@ -56,30 +56,33 @@ VEK_INLINE constexpr C make_complex(part_t<C> re, part_t<C> im) {
   return C{re, im};
 }
 
+// The complex forms are one template over the two complex types; the real forms are plain
+// overloads, so that mixed arguments convert as in ordinary arithmetic.
+template <class C>
+concept complex_value = is_complex_v<C>;
+
 // ---- a * b ----
 
 VEK_INLINE float mul(float a, float b) { return a * b; }
 VEK_INLINE double mul(double a, double b) { return a * b; }
 // (ar*br - ai*bi, ar*bi + ai*br).
-VEK_INLINE vek_complex8 mul(vek_complex8 a, vek_complex8 b) {
-  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-VEK_INLINE vek_complex16 mul(vek_complex16 a, vek_complex16 b) {
+template <complex_value C>
+VEK_INLINE C mul(C a, C b) {
   return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
 // A complex value times a real one: (ar*r, ai*r).
-VEK_INLINE vek_complex8 mul(vek_complex8 a, float r) { return {a.re * r, a.im * r}; }
-VEK_INLINE vek_complex16 mul(vek_complex16 a, double r) { return {a.re * r, a.im * r}; }
+template <complex_value C>
+VEK_INLINE C mul(C a, part_t<C> r) {
+  return {a.re * r, a.im * r};
+}
 
 // ---- conj(a) * b ----
 
 VEK_INLINE float mul_conj(float a, float b) { return a * b; }
 VEK_INLINE double mul_conj(double a, double b) { return a * b; }
 // (ar*br + ai*bi, ar*bi - ai*br).
-VEK_INLINE vek_complex8 mul_conj(vek_complex8 a, vek_complex8 b) {
-  return {a.re * b.re + a.im * b.im, a.re * b.im - a.im * b.re};
-}
-VEK_INLINE vek_complex16 mul_conj(vek_complex16 a, vek_complex16 b) {
+template <complex_value C>
+VEK_INLINE C mul_conj(C a, C b) {
   return {a.re * b.re + a.im * b.im, a.re * b.im - a.im * b.re};
 }
 
@@ -87,8 +90,10 @@ VEK_INLINE vek_complex16 mul_conj(vek_complex16 a, vek_complex16 b) {
 
 VEK_INLINE float conj(float a) { return a; }
 VEK_INLINE double conj(double a) { return a; }
-VEK_INLINE vek_complex8 conj(vek_complex8 a) { return {a.re, -a.im}; }
-VEK_INLINE vek_complex16 conj(vek_complex16 a) { return {a.re, -a.im}; }
+template <complex_value C>
+VEK_INLINE C conj(C a) {
+  return {a.re, -a.im};
+}
 template <bool Conj, class T>
 VEK_INLINE T conj_if(T a) {
   if constexpr (Conj)
@@ -101,26 +106,36 @@ VEK_INLINE T conj_if(T a) {
 
 VEK_INLINE float add(float a, float b) { return a + b; }
 VEK_INLINE double add(double a, double b) { return a + b; }
-VEK_INLINE vek_complex8 add(vek_complex8 a, vek_complex8 b) { return {a.re + b.re, a.im + b.im}; }
-VEK_INLINE vek_complex16 add(vek_complex16 a, vek_complex16 b) { return {a.re + b.re, a.im + b.im}; }
+template <complex_value C>
+VEK_INLINE C add(C a, C b) {
+  return {a.re + b.re, a.im + b.im};
+}
 VEK_INLINE float sub(float a, float b) { return a - b; }
 VEK_INLINE double sub(double a, double b) { return a - b; }
-VEK_INLINE vek_complex8 sub(vek_complex8 a, vek_complex8 b) { return {a.re - b.re, a.im - b.im}; }
-VEK_INLINE vek_complex16 sub(vek_complex16 a, vek_complex16 b) { return {a.re - b.re, a.im - b.im}; }
+template <complex_value C>
+VEK_INLINE C sub(C a, C b) {
+  return {a.re - b.re, a.im - b.im};
+}
 VEK_INLINE float neg(float a) { return -a; }
 VEK_INLINE double neg(double a) { return -a; }
-VEK_INLINE vek_complex8 neg(vek_complex8 a) { return {-a.re, -a.im}; }
-VEK_INLINE vek_complex16 neg(vek_complex16 a) { return {-a.re, -a.im}; }
+template <complex_value C>
+VEK_INLINE C neg(C a) {
+  return {-a.re, -a.im};
+}
 
 // ---- exact tests: -0.0 is zero; a NaN part makes a value neither zero nor one ----
 
 VEK_INLINE bool is_zero(float a) { return a == 0.0f; }
 VEK_INLINE bool is_zero(double a) { return a == 0.0; }
-VEK_INLINE bool is_zero(vek_complex8 a) { return a.re == 0.0f && a.im == 0.0f; }
-VEK_INLINE bool is_zero(vek_complex16 a) { return a.re == 0.0 && a.im == 0.0; }
+template <complex_value C>
+VEK_INLINE bool is_zero(C a) {
+  return a.re == 0 && a.im == 0;
+}
 VEK_INLINE bool is_one(float a) { return a == 1.0f; }
 VEK_INLINE bool is_one(double a) { return a == 1.0; }
-VEK_INLINE bool is_one(vek_complex8 a) { return a.re == 1.0f && a.im == 0.0f; }
-VEK_INLINE bool is_one(vek_complex16 a) { return a.re == 1.0 && a.im == 0.0; }
+template <complex_value C>
+VEK_INLINE bool is_one(C a) {
+  return a.re == 1 && a.im == 0;
+}
 
 }  // namespace vek
