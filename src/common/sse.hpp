@@ -47,19 +47,12 @@ struct reg_of<double> {
 // The register that holds lanes of R (float or double).
 template <class R>
 using reg = typename reg_of<R>::type;
-// The element type of a register.
+// The element type of a register. Found through overloads rather than a class template, since a
+// vector type as a template argument loses its attributes.
+float elem_fn(f4);
+double elem_fn(d2);
 template <class V>
-struct elem_of;
-template <>
-struct elem_of<f4> {
-  using type = float;
-};
-template <>
-struct elem_of<d2> {
-  using type = double;
-};
-template <class V>
-using elem = typename elem_of<V>::type;
+using elem = decltype(elem_fn(V{}));
 // Lanes of R in one register: 4 floats, 2 doubles.
 template <class R>
 inline constexpr int lanes = static_cast<int>(16 / sizeof(R));
