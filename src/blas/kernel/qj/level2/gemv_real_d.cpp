@@ -131,7 +131,7 @@ void misaligned_t(i64 m, i64 n, double alpha, const double* a, i64 lda, const do
 VEK_API void vek_blas_qj_xdgemv(const char* trans, const int64_t* m, const int64_t* n, const double* alpha,
                                 const double* a, const int64_t* lda, const double* x, const int64_t* incx,
                                 const double* beta, double* y, const int64_t* incy, int64_t /*trans_len*/) {
-  const bool notrans = is_notrans(trans);
+  const bool notrans = decode_op(trans) == vek::opt::trans::n;
   const i64 rows = *m, cols = *n;
   const double al = *alpha, be = *beta;
   if (quick_return(rows, cols, al, be)) return;
