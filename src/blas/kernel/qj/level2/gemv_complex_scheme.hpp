@@ -1,7 +1,8 @@
 // The scheme of the complex gemv drivers y := alpha*op(A)*x + beta*y, op(A) = A, A^T or A^H,
 // written once over a value type's traits T:
-//   - the option character, the exact scalar tests and the quick returns (m = 0; n = 0; alpha
-//     zero with beta one);
+//   - the option letter, decoded once (vek::opt, N as stored, T transposed, every other byte the
+//     conjugate transpose), the exact scalar tests (vek::is_zero, vek::is_one) and the quick
+//     returns (m = 0; n = 0; alpha zero with beta one);
 //   - the beta step, once over y, then a return when alpha is zero;
 //   - the choice of path: the direct path (unit increments, a, x and y at multiples of 8 bytes:
 //     one register-kernel call on the caller's whole problem), the blocked copy path (every other
@@ -23,34 +24,20 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+#include "common/options.hpp"
+#include "common/scalar.hpp"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::gemv_complex {
 
-enum class op { notrans, trans, conjtrans };
+// The complex families' reading of the option letter: 'N' or 'n': A; 'T' or 't': A^T; every other
+// byte (C and c included): A^H.
+inline opt::trans decode_op(const char* trans) { return opt::decode_trans<opt::trans_rule::n_t_else_c>(trans); }
 
-// 'N' or 'n': A; 'T' or 't': A^T; every other character (C and c included): A^H.
-inline op classify(const char* trans) {
-  const char t = *trans;
-  if (t == 'N' || t == 'n') return op::notrans;
-  if (t == 'T' || t == 't') return op::trans;
-  return op::conjtrans;
-}
-
-// Exact comparisons: -0.0 counts as zero, a NaN part makes a value neither zero nor one.
-template <class C> inline bool is_zero(const C& v) { return v.re == 0 && v.im == 0; }
-template <class C> inline bool is_one(const C& v) { return v.re == 1 && v.im == 0; }
-
-// An element at any address, moved as bytes: a vector whose address is not a multiple of its
-// part size is never read or written through a misaligned pointer.
-template <class C> inline C load(const C* p) {
-  C v;
-  std::memcpy(&v, p, sizeof(C));
-  return v;
-}
-template <class C> inline void store(C* p, const C& v) { std::memcpy(p, &v, sizeof(C)); }
+// Elements at any address move as bytes (vek::load, vek::store): a vector whose address is not a
+// multiple of its part size is never read or written through a misaligned pointer.
 
 inline bool on8(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 7) == 0; }
 
@@ -106,15 +93,15 @@ void gemv(const char* trans, const i64* m, const i64* n, const typename T::value
           const typename T::value* a, const i64* lda, const typename T::value* x, const i64* incx,
           const typename T::value* beta, typename T::value* y, const i64* incy) {
   using C = typename T::value;
-  const op o = classify(trans);
+  const opt::trans o = decode_op(trans);
   const i64 rows = *m, cols = *n;
   if (rows == 0 || cols == 0) return;
   const C al = load(alpha), be = load(beta);
   if (is_zero(al) && is_one(be)) return;
 
   const i64 ix = *incx, iy = *incy;
-  const i64 lenx = o == op::notrans ? cols : rows;
-  const i64 leny = o == op::notrans ? rows : cols;
+  const i64 lenx = o == opt::trans::n ? cols : rows;
+  const i64 leny = o == opt::trans::n ? rows : cols;
   const C* xs = x + start_offset(lenx, ix);
   C* ys = y + start_offset(leny, iy);
 
@@ -130,7 +117,7 @@ void gemv(const char* trans, const i64* m, const i64* n, const typename T::value
   }
   kernel_fn<C>* kernel = T::kernel_for(o, *lda);
   if (ix == 1 && iy == 1 && on8_all) kernel(m, n, alpha, a, lda, x, y);
-  else if (o == op::notrans) blocked<T, true>(kernel, rows, cols, alpha, a, lda, xs, ix, ys, iy);
+  else if (o == opt::trans::n) blocked<T, true>(kernel, rows, cols, alpha, a, lda, xs, ix, ys, iy);
   else blocked<T, false>(kernel, rows, cols, alpha, a, lda, xs, ix, ys, iy);
 }
 
