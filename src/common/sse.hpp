@@ -173,6 +173,9 @@ VEK_INLINE void store_halves(double* p, d2 v) {
 // Lane 0 as a scalar.
 VEK_INLINE float low(f4 v) { return _mm_cvtss_f32(v); }
 VEK_INLINE double low(d2 v) { return _mm_cvtsd_f64(v); }
+// The low eight bytes into p (movlps): with store_high_pair, a register stored as two halves the
+// way the single-complex kernels write a pair of elements at a multiple of 8 bytes.
+VEK_INLINE void store_low_pair(void* p, f4 v) { _mm_storel_pi(static_cast<__m64*>(p), v); }
 
 // ---- arithmetic, lane by lane, one rounding each ----
 

@@ -162,12 +162,7 @@ struct Matrix {
 };
 
 // ---- models ----
-enum class Op { n, t, c };
-Op classify(char t) {
-  if (t == 'N' || t == 'n') return Op::n;
-  if (t == 'T' || t == 't') return Op::t;
-  return Op::c;
-}
+using Op = vt::op;
 
 // y (unit stride, m elements) += alpha*A*x for the block at A(0, 0): the column order.
 void model_n(const Matrix& A, i64 i0, i64 j0, i64 m, i64 n, c8 alpha, const std::vector<c8>& x, std::vector<c8>& y) {
@@ -238,15 +233,15 @@ struct Call {
            str_c(alpha) + " beta=" + str_c(beta);
   }
   static std::string str_c(c8 v) { return "(" + std::to_string(v.re) + "," + std::to_string(v.im) + ")"; }
-  i64 lenx() const { return classify(trans) == Op::n ? n : m; }
-  i64 leny() const { return classify(trans) == Op::n ? m : n; }
+  i64 lenx() const { return vt::op_of(trans) == Op::n ? n : m; }
+  i64 leny() const { return vt::op_of(trans) == Op::n ? m : n; }
 };
 
 // The driver's whole result on the array of y, from the arrays as they lie in memory.
 std::vector<c8> model_driver(const Call& C, const Matrix& A, const Buf& X, const Buf& Y) {
   std::vector<c8> out = Y.values();
   if (C.m == 0 || C.n == 0 || (is_zero(C.alpha) && is_one(C.beta))) return out;
-  const Op o = classify(C.trans);
+  const Op o = vt::op_of(C.trans);
   const i64 lenx = C.lenx(), leny = C.leny();
   auto yat = [&](i64 k) -> c8& { return out[size_t(pos(k, leny, C.incy))]; };
   if (!is_one(C.beta))
@@ -284,7 +279,7 @@ std::vector<c8> model_driver(const Call& C, const Matrix& A, const Buf& X, const
   Buf R(y_in.size(), 0);
   R.assign(y_in);
   std::vector<c8> a_copy = A.buf.values(), x_copy = X.values();  // the reference reads plain arrays
-  const Op o = classify(C.trans);
+  const Op o = vt::op_of(C.trans);
   const char tr = o == Op::n ? 'N' : o == Op::t ? 'T' : 'C';  // the reference knows only these
   ref(&tr, &C.m, &C.n, &C.alpha, a_copy.data(), &C.lda, x_copy.data(), &C.incx, &C.beta, R.data(), &C.incy, 1);
   const std::vector<c8> want = R.values();
@@ -691,7 +686,7 @@ TEST(GemvCDriver, NoColumnIsSkipped) {
         const i64 m = 10, n = 6, lda = 11;
         Matrix A(m, n, lda, oa, rng);
         A.set(5, 2, c8{kNaN, 0});
-        const Op o = classify(tr);
+        const Op o = vt::op_of(tr);
         const i64 lx = o == Op::n ? n : m, ly = o == Op::n ? m : n;
         Buf X(span(lx, incx), 0, rng), Y(size_t(ly), 0, rng);
         std::vector<c8> xv = X.values();

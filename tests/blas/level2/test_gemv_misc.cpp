@@ -49,21 +49,9 @@ using c16 = vek_complex16;
 
 // ---- scalar and complex helpers ----
 template <class T>
-struct scalar_of {
-  using type = T;
-};
-template <>
-struct scalar_of<c8> {
-  using type = float;
-};
-template <>
-struct scalar_of<c16> {
-  using type = double;
-};
+using scalar_t = vt::real_of<T>;
 template <class T>
-using scalar_t = typename scalar_of<T>::type;
-template <class T>
-constexpr bool is_complex = !std::is_same_v<T, scalar_t<T>>;
+constexpr bool is_complex = vt::is_complex<T>;
 
 template <class C>
 C cmul(C p, C q) {
@@ -1227,7 +1215,7 @@ void model_rc(char trans, i64 m, i64 n, C alpha, const void* a, i64 lda, const v
               i64 incy, bool buffers) {
   using R = scalar_t<C>;
   if (m == 0 || n == 0 || (cone(beta) && czero(alpha))) return;
-  const bool nt = trans == 'N' || trans == 'n';
+  const bool nt = !vt::transposed(trans);
   const i64 lenx = nt ? n : m, leny = nt ? m : n;
   model_beta(leny, beta, y, incy);
   if (czero(alpha)) return;
@@ -1273,7 +1261,7 @@ template <class C>
 void check_rc_reference(const RcCase& c, C alpha, C beta, const std::vector<scalar_t<C>>& a0, const std::vector<C>& x0,
                         const std::vector<C>& y0, const std::vector<C>& got) {
   if (c.m < 1 || c.n < 1 || c.incx == 0 || c.incy == 0) return;
-  const bool nt = c.trans == 'N' || c.trans == 'n';
+  const bool nt = !vt::transposed(c.trans);
   const i64 lenx = nt ? c.n : c.m, leny = nt ? c.m : c.n;
   std::vector<C> aw(a0.size()), x = x0, y = y0;
   for (std::size_t i = 0; i < a0.size(); ++i) aw[i] = C{a0[i], 0};
@@ -1297,7 +1285,7 @@ void check_rc_reference(const RcCase& c, C alpha, C beta, const std::vector<scal
 template <class C>
 void check_rc(const RcCase& c, C alpha, C beta, vt::Rng& rng, bool reference) {
   using R = scalar_t<C>;
-  const bool nt = c.trans == 'N' || c.trans == 'n';
+  const bool nt = !vt::transposed(c.trans);
   const i64 lenx = nt ? c.n : c.m, leny = nt ? c.m : c.n;
   const auto a0 = random_values<R>(rng, matrix_elems(c.m, c.n, c.lda));
   const auto x0 = random_values<C>(rng, span(lenx, c.incx));
@@ -1354,7 +1342,7 @@ void direct_against_reference() {
       for (i64 n : {1, 2, 3, 4, 5, 8, 9})
         for (i64 incx : {1, -2})
           for (i64 incy : {1, 3}) {
-            const bool nt = trans == 'N';
+            const bool nt = !vt::transposed(trans);
             const i64 lenx = nt ? n : m, leny = nt ? m : n, lda = m + 1;
             const auto a0 = random_values<R>(rng, matrix_elems(m, n, lda));
             const auto x0 = random_values<C>(rng, span(lenx, incx));
@@ -1379,7 +1367,7 @@ void allocation_cases() {
   using R = scalar_t<C>;
   vt::Rng rng(99);
   for (const RcCase c : {RcCase{'N', 3, 1000, 3, 1, 1, 0, 0, 0}, RcCase{'T', 1000, 2, 1000, 2, 1, 0, 0, 0}}) {
-    const bool nt = c.trans == 'N';
+    const bool nt = !vt::transposed(c.trans);
     const auto a0 = random_values<R>(rng, matrix_elems(c.m, c.n, c.lda));
     const auto x0 = random_values<C>(rng, span(nt ? c.n : c.m, c.incx));
     auto y = random_values<C>(rng, span(nt ? c.m : c.n, c.incy));
@@ -1402,7 +1390,7 @@ void allocation_cases() {
   for (int nth : {1, 2, -1})
     for (char trans : {'N', 'T'}) {
       const RcCase c{trans, 9, 7, 10, -2, 1, 8, 0, 8};
-      const bool nt = trans == 'N';
+      const bool nt = !vt::transposed(trans);
       const auto a0 = random_values<R>(rng, matrix_elems(c.m, c.n, c.lda));
       const auto x0 = random_values<C>(rng, span(nt ? c.n : c.m, c.incx));
       const auto y0 = random_values<C>(rng, span(nt ? c.m : c.n, c.incy));
@@ -1435,7 +1423,7 @@ TEST(GemvMiscRealByComplex, LoadsStayInsideTheOperands) {
   auto run = [&](auto zero, char trans, i64 m, i64 n, i64 inc, std::size_t slack, bool tail) {
     using C = decltype(zero);
     using R = scalar_t<C>;
-    const bool nt = trans == 'N';
+    const bool nt = !vt::transposed(trans);
     const i64 lenx = nt ? n : m, leny = nt ? m : n, lda = m;
     const auto a0 = random_values<R>(rng, m * n);
     const auto x0 = random_values<C>(rng, span(lenx, inc)), y0 = random_values<C>(rng, span(leny, inc));

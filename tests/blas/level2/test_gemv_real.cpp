@@ -51,7 +51,8 @@ i64 sidx(i64 len, i64 inc, i64 k) { return (inc >= 0 ? 0 : (len - 1) * -inc) + k
 // Elements a strided vector spans.
 i64 span(i64 len, i64 inc) { return len <= 0 ? 0 : 1 + (len - 1) * (inc < 0 ? -inc : inc); }
 
-bool notrans(char t) { return t == 'N' || t == 'n'; }
+// N and n as stored, every other letter transposed (the models' reading, vt::op_of).
+bool notrans(char t) { return !vt::transposed(t); }
 
 template <class T>
 std::vector<T> random_values(vt::Rng& rng, i64 count) {

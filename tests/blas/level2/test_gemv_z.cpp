@@ -275,8 +275,8 @@ void model_tc(i64 m, i64 n, c16 alpha, const Block& A, const c16* x, c16* y, boo
   }
 }
 
-enum class Op { n, t, c };
-Op op_of(char t) { return t == 'N' || t == 'n' ? Op::n : t == 'T' || t == 't' ? Op::t : Op::c; }
+using Op = vt::op;
+using vt::op_of;
 
 bool on8(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 7) == 0; }
 

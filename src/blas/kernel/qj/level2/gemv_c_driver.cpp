@@ -19,8 +19,8 @@
 namespace vek::gemv_c {
 namespace {
 
-// The scalar held in both arrangements of cmul.
-inline twice scalar_twice(c8 v) { return twice_of(_mm_setr_ps(v.re, v.im, 0.0f, 0.0f)); }
+// A scalar argument in both arrangements of mul_dup.
+VEK_INLINE void arrange_scalar(c8 v, f4& both, f4& both_sw) { arrange(sse::set_lanes(v.re, v.im, 0.0f, 0.0f), both, both_sw); }
 
 // ---- element-misaligned path ----
 // Every access is unaligned or 8 bytes wide at any float-aligned address.
@@ -30,43 +30,44 @@ inline twice scalar_twice(c8 v) { return twice_of(_mm_setr_ps(v.re, v.im, 0.0f, 
 // by the four columns in ascending order, which gives every element the operations of the plain
 // column loop; with incy = 0 (every row updating the same element) columns go one at a time.
 template <int W>
-void misaligned_columns_n(i64 m, const twice& al, const c8* a, i64 lda, const c8* xs, i64 incx, c8* ys, i64 incy) {
+void misaligned_columns_n(i64 m, f4 al, f4 al_sw, const c8* a, i64 lda, const c8* xs, i64 incx, c8* ys, i64 incy) {
   const c8* col[W];
-  twice t[W];
-  static_for<W>([&](auto k) VEK_GEMV_C_INLINE {
+  f4 t[W], t_sw[W];
+  static_for<W>([&](auto k) VEK_INLINE_LAMBDA {
     col[k] = a + k * lda;
-    t[k] = twice_of(cmul(ld1(xs + k * incx), al.v, al.sw));
+    arrange(mul_dup(sse::load_pair(xs + k * incx), al, al_sw), t[k], t_sw[k]);
   });
   i64 i = 0;
   if (incy == 1) {
     for (; m - i >= 2; i += 2) {
-      v4 yv = ld2u(ys + i);
-      static_for<W>([&](auto k) VEK_GEMV_C_INLINE { yv = _mm_add_ps(yv, cmul(ld2u(col[k] + i), t[k].v, t[k].sw)); });
-      st2u(ys + i, yv);
+      f4 yv = sse::loadu(fp(ys + i));
+      static_for<W>([&](auto k) VEK_INLINE_LAMBDA { yv = sse::add(yv, mul_dup(sse::loadu(fp(col[k] + i)), t[k], t_sw[k])); });
+      sse::storeu(fp(ys + i), yv);
     }
   } else if (incy != 0) {
     for (; m - i >= 2; i += 2) {
       c8* y0 = ys + i * incy;
       c8* y1 = y0 + incy;
-      v4 yv = ld2s(y0, y1);
-      static_for<W>([&](auto k) VEK_GEMV_C_INLINE { yv = _mm_add_ps(yv, cmul(ld2u(col[k] + i), t[k].v, t[k].sw)); });
-      st2s(y0, y1, yv);
+      f4 yv = load_apart(y0, y1);
+      static_for<W>([&](auto k) VEK_INLINE_LAMBDA { yv = sse::add(yv, mul_dup(sse::loadu(fp(col[k] + i)), t[k], t_sw[k])); });
+      store_apart(y0, y1, yv);
     }
   }
   for (; i < m; ++i) {
     c8* yp = ys + i * incy;
-    v4 yv = ld1(yp);
-    static_for<W>([&](auto k) VEK_GEMV_C_INLINE { yv = _mm_add_ps(yv, cmul(ld1(col[k] + i), t[k].v, t[k].sw)); });
-    st1(yp, yv);
+    f4 yv = sse::load_pair(yp);
+    static_for<W>([&](auto k) VEK_INLINE_LAMBDA { yv = sse::add(yv, mul_dup(sse::load_pair(col[k] + i), t[k], t_sw[k])); });
+    sse::store_pair(yp, yv);
   }
 }
 
 void misaligned_notrans(i64 m, i64 n, c8 alpha, const c8* a, i64 lda, const c8* xs, i64 incx, c8* ys, i64 incy) {
-  const twice al = scalar_twice(alpha);
+  f4 al, al_sw;
+  arrange_scalar(alpha, al, al_sw);
   i64 j = 0;
   if (incy != 0)
-    for (; n - j >= 4; j += 4) misaligned_columns_n<4>(m, al, a + j * lda, lda, xs + j * incx, incx, ys, incy);
-  for (; j < n; ++j) misaligned_columns_n<1>(m, al, a + j * lda, lda, xs + j * incx, incx, ys, incy);
+    for (; n - j >= 4; j += 4) misaligned_columns_n<4>(m, al, al_sw, a + j * lda, lda, xs + j * incx, incx, ys, incy);
+  for (; j < n; ++j) misaligned_columns_n<1>(m, al, al_sw, a + j * lda, lda, xs + j * incx, incx, ys, incy);
 }
 
 // op(A) = A^T (Conj false) or A^H (Conj true): for each column j, s = sum over i of A(i, j)*x_i
@@ -82,34 +83,35 @@ void misaligned_notrans(i64 m, i64 n, c8 alpha, const c8* a, i64 lda, const c8* 
 // imaginary part of A negated, which rounds to (ar*xr + ai*xi, ar*xi - ai*xr).
 template <bool Conj>
 void misaligned_trans(i64 m, i64 n, c8 alpha, const c8* a, i64 lda, const c8* xs, i64 incx, c8* ys, i64 incy) {
-  const twice al = scalar_twice(alpha);
-  const v4 conj_mask = Conj ? _mm_castsi128_ps(_mm_setr_epi32(0, INT32_MIN, 0, INT32_MIN)) : _mm_setzero_ps();
+  f4 al, al_sw;
+  arrange_scalar(alpha, al, al_sw);
+  const f4 conj_mask = Conj ? sse::conj_mask<float>() : sse::zero<float>();
   // Product of A elements (pair or low half) with the x elements in the same lanes.
-  auto prod = [&](v4 av, v4 xv) VEK_GEMV_C_INLINE { return cmul(_mm_xor_ps(av, conj_mask), xv, swap_parts(xv)); };
-  auto x_at = [&](i64 i) VEK_GEMV_C_INLINE { return xs + i * incx; };
+  auto prod = [&](f4 av, f4 xv) VEK_INLINE_LAMBDA { return mul_dup(sse::bit_xor(av, conj_mask), xv, sse::swap_parts(xv)); };
+  auto x_at = [&](i64 i) VEK_INLINE_LAMBDA { return xs + i * incx; };
 
   for (i64 j = 0; j < n; ++j) {
     const c8* c = a + j * lda;
     const i64 peel = on16(c) ? 0 : 1;
-    v4 s = _mm_setzero_ps();
+    f4 s = sse::zero<float>();
     i64 i = 0;
     if (incx != 0 && gemv_complex::on8(c) && m >= 8 + peel) {
-      v4 acc = _mm_setzero_ps();  // (first partial sum | second partial sum)
+      f4 acc = sse::zero<float>();  // (first partial sum | second partial sum)
       if (peel) {
-        acc = merge_low(acc, _mm_add_ps(acc, prod(ld1(c), ld1(x_at(0)))));
+        acc = merge_low(acc, sse::add(acc, prod(sse::load_pair(c), sse::load_pair(x_at(0)))));
         i = 1;
       }
       for (; m - i >= 8; i += 8)
-        static_for<4>([&](auto r) VEK_GEMV_C_INLINE {
+        static_for<4>([&](auto r) VEK_INLINE_LAMBDA {
           const i64 e = i + 2 * r;
-          const v4 xv = incx == 1 ? ld2u(x_at(e)) : ld2s(x_at(e), x_at(e + 1));
-          acc = _mm_add_ps(acc, prod(ld2a(c + e), xv));
+          const f4 xv = incx == 1 ? sse::loadu(fp(x_at(e))) : load_apart(x_at(e), x_at(e + 1));
+          acc = sse::add(acc, prod(sse::load(fp(c + e)), xv));
         });
-      s = _mm_add_ps(acc, high_of(acc));
+      s = sse::add(acc, sse::movehl(acc, acc));
     }
-    for (; i < m; ++i) s = _mm_add_ps(s, prod(ld1(c + i), ld1(x_at(i))));
+    for (; i < m; ++i) s = sse::add(s, prod(sse::load_pair(c + i), sse::load_pair(x_at(i))));
     c8* yp = ys + j * incy;
-    st1(yp, _mm_add_ps(ld1(yp), cmul(s, al.v, al.sw)));
+    sse::store_pair(yp, sse::add(sse::load_pair(yp), mul_dup(s, al, al_sw)));
   }
 }
 
@@ -119,12 +121,12 @@ struct single_complex {
   static constexpr bool element_misaligned_path = true;
 
   // The register kernel of an operation and lda parity.
-  static gemv_complex::kernel_fn<c8>* kernel_for(gemv_complex::op o, i64 lda) {
+  static gemv_complex::kernel_fn<c8>* kernel_for(opt::trans o, i64 lda) {
     const bool even = lda % 2 == 0;
     switch (o) {
-      case gemv_complex::op::notrans: return even ? vek_blas_qj_cgemv_n_even : vek_blas_qj_cgemv_n_odd;
-      case gemv_complex::op::trans: return even ? vek_blas_qj_cgemv_t_even : vek_blas_qj_cgemv_t_odd;
-      case gemv_complex::op::conjtrans: break;
+      case opt::trans::n: return even ? vek_blas_qj_cgemv_n_even : vek_blas_qj_cgemv_n_odd;
+      case opt::trans::t: return even ? vek_blas_qj_cgemv_t_even : vek_blas_qj_cgemv_t_odd;
+      case opt::trans::c: break;
     }
     return even ? vek_blas_qj_cgemv_c_even : vek_blas_qj_cgemv_c_odd;
   }
@@ -133,14 +135,15 @@ struct single_complex {
   // reading y; any other beta multiplies each element once, y*beta = (yr*br - yi*bi, yr*bi + yi*br).
   // The contiguous loops only change how memory is touched, never the values.
   static void beta_step(i64 len, c8 beta, c8* ys, i64 inc) {
-    const bool zero = gemv_complex::is_zero(beta);
-    const twice b = scalar_twice(beta);
+    const bool zero = is_zero(beta);
+    f4 b, b_sw;
+    arrange_scalar(beta, b, b_sw);
     if (inc == 1) {
       if (zero) {
         if (len > 12) {
           std::memset(static_cast<void*>(ys), 0, std::size_t(len) * sizeof(c8));
         } else {
-          for (i64 k = 0; k < len; ++k) st1(ys + k, _mm_setzero_ps());
+          for (i64 k = 0; k < len; ++k) sse::store_pair(ys + k, sse::zero<float>());
         }
         return;
       }
@@ -149,26 +152,26 @@ struct single_complex {
         // One element alone when y is 8 bytes past a multiple of 16, then 8 per step aligned.
         const i64 peel = on16(ys) ? 0 : 1;
         if (len >= 8 + peel) {
-          if (peel) st1(ys, cmul(ld1(ys), b.v, b.sw));
+          if (peel) sse::store_pair(ys, mul_dup(sse::load_pair(ys), b, b_sw));
           for (k = peel; len - k >= 8; k += 8)
-            static_for<4>([&](auto r) VEK_GEMV_C_INLINE {
-              st2a(ys + k + 2 * r, cmul(ld2a(ys + k + 2 * r), b.v, b.sw));
+            static_for<4>([&](auto r) VEK_INLINE_LAMBDA {
+              sse::store(fp(ys + k + 2 * r), mul_dup(sse::load(fp(ys + k + 2 * r)), b, b_sw));
             });
         }
       } else {
         // Elements off their natural alignment: unaligned accesses, 8 per step.
         for (; len - k >= 8; k += 8)
-          static_for<4>([&](auto r) VEK_GEMV_C_INLINE {
-            st2u(ys + k + 2 * r, cmul(ld2u(ys + k + 2 * r), b.v, b.sw));
+          static_for<4>([&](auto r) VEK_INLINE_LAMBDA {
+            sse::storeu(fp(ys + k + 2 * r), mul_dup(sse::loadu(fp(ys + k + 2 * r)), b, b_sw));
           });
       }
-      for (; k < len; ++k) st1(ys + k, cmul(ld1(ys + k), b.v, b.sw));
+      for (; k < len; ++k) sse::store_pair(ys + k, mul_dup(sse::load_pair(ys + k), b, b_sw));
       return;
     }
     // Any other increment: element by element along the walk from ys.
     for (i64 k = 0; k < len; ++k) {
       c8* p = ys + k * inc;
-      st1(p, zero ? _mm_setzero_ps() : cmul(ld1(p), b.v, b.sw));
+      sse::store_pair(p, zero ? sse::zero<float>() : mul_dup(sse::load_pair(p), b, b_sw));
     }
   }
 
@@ -177,22 +180,22 @@ struct single_complex {
   static void gather(c8* buf, const c8* v, i64 inc, i64 count) {
     i64 k = 0;
     if (inc != 0)
-      for (; count - k >= 2; k += 2) st2a(buf + k, ld2s(v + k * inc, v + (k + 1) * inc));
-    for (; k < count; ++k) st1(buf + k, ld1(v + k * inc));
+      for (; count - k >= 2; k += 2) sse::store(fp(buf + k), load_apart(v + k * inc, v + (k + 1) * inc));
+    for (; k < count; ++k) sse::store_pair(buf + k, sse::load_pair(v + k * inc));
   }
   static void scatter(c8* v, i64 inc, const c8* buf, i64 count) {
     i64 k = 0;
     if (inc != 0)
-      for (; count - k >= 2; k += 2) st2s(v + k * inc, v + (k + 1) * inc, ld2a(buf + k));
-    for (; k < count; ++k) st1(v + k * inc, ld1(buf + k));
+      for (; count - k >= 2; k += 2) store_apart(v + k * inc, v + (k + 1) * inc, sse::load(fp(buf + k)));
+    for (; k < count; ++k) sse::store_pair(v + k * inc, sse::load_pair(buf + k));
   }
 
-  static void misaligned(gemv_complex::op o, i64 m, i64 n, c8 alpha, const c8* a, i64 lda, const c8* xs, i64 incx,
+  static void misaligned(opt::trans o, i64 m, i64 n, c8 alpha, const c8* a, i64 lda, const c8* xs, i64 incx,
                          c8* ys, i64 incy) {
     switch (o) {
-      case gemv_complex::op::notrans: misaligned_notrans(m, n, alpha, a, lda, xs, incx, ys, incy); break;
-      case gemv_complex::op::trans: misaligned_trans<false>(m, n, alpha, a, lda, xs, incx, ys, incy); break;
-      case gemv_complex::op::conjtrans: misaligned_trans<true>(m, n, alpha, a, lda, xs, incx, ys, incy); break;
+      case opt::trans::n: misaligned_notrans(m, n, alpha, a, lda, xs, incx, ys, incy); break;
+      case opt::trans::t: misaligned_trans<false>(m, n, alpha, a, lda, xs, incx, ys, incy); break;
+      case opt::trans::c: misaligned_trans<true>(m, n, alpha, a, lda, xs, incx, ys, incy); break;
     }
   }
 };

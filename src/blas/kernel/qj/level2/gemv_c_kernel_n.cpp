@@ -22,38 +22,39 @@ namespace {
 template <int W, bool OddLda, bool AlignedY>
 void n_group(i64 m, const c8* alpha, const c8* a, i64 lda, const c8* x, c8* y) {
   const c8* col[W];
-  twice t[W];
-  const twice al = twice_of(alpha);
-  static_for<W>([&](auto k) VEK_GEMV_C_INLINE {
+  f4 t[W], t_sw[W];  // x_k*alpha in both arrangements
+  f4 al, al_sw;
+  arrange(sse::load_pair(alpha), al, al_sw);
+  static_for<W>([&](auto k) VEK_INLINE_LAMBDA {
     col[k] = a + k * lda;
-    t[k] = twice_of(cmul(ld1(x + k), al.v, al.sw));  // x_k*alpha
+    arrange(mul_dup(sse::load_pair(x + k), al, al_sw), t[k], t_sw[k]);  // x_k*alpha
   });
 
   i64 i = 0;
   if (!on16(col[0])) {  // the first row alone, with 8-byte accesses
-    v4 yv = ld1(y);
-    static_for<W>([&](auto k) VEK_GEMV_C_INLINE { yv = _mm_add_ps(yv, cmul(ld1(col[k]), t[k].v, t[k].sw)); });
-    st1(y, yv);
+    f4 yv = sse::load_pair(y);
+    static_for<W>([&](auto k) VEK_INLINE_LAMBDA { yv = sse::add(yv, mul_dup(sse::load_pair(col[k]), t[k], t_sw[k])); });
+    sse::store_pair(y, yv);
     i = 1;
   }
 
   // One step of Rows rows at row i: the pairs of y in turn, each loaded once, receiving the
   // products of the group's columns in ascending column order, and stored once.
-  auto step = [&](auto rows_c) VEK_GEMV_C_INLINE {
+  auto step = [&](auto rows_c) VEK_INLINE_LAMBDA {
     constexpr int Rows = decltype(rows_c)::value;
     auto cs = group_steps<Rows, OddLda>(col, i);
-    static_for<Rows / 2>([&](auto r_c) VEK_GEMV_C_INLINE {
+    static_for<Rows / 2>([&](auto r_c) VEK_INLINE_LAMBDA {
       constexpr int R = decltype(r_c)::value;
-      v4 yv = ld2<AlignedY>(y + i + 2 * R);
-      static_for<W>([&](auto k) VEK_GEMV_C_INLINE {
-        yv = _mm_add_ps(yv, cmul(std::get<k>(cs).template pair<R>(), t[k].v, t[k].sw));
+      f4 yv = load_y<AlignedY>(y + i + 2 * R);
+      static_for<W>([&](auto k) VEK_INLINE_LAMBDA {
+        yv = sse::add(yv, mul_dup(std::get<k>(cs).template pair<R>(), t[k], t_sw[k]));
       });
-      st2<AlignedY>(y + i + 2 * R, yv);
+      store_y<AlignedY>(y + i + 2 * R, yv);
     });
   };
 
   for (; m - i >= 8; i += 8) {
-    if constexpr (W == 4) static_for<4>([&](auto k) VEK_GEMV_C_INLINE { prefetch_ahead(col[k] + i); });
+    if constexpr (W == 4) static_for<4>([&](auto k) VEK_INLINE_LAMBDA { prefetch_ahead(col[k] + i); });
     step(std::integral_constant<int, 8>{});
   }
   if (m - i >= 4) {
@@ -65,9 +66,9 @@ void n_group(i64 m, const c8* alpha, const c8* a, i64 lda, const c8* x, c8* y) {
     i += 2;
   }
   if (m - i >= 1) {  // the last row alone, with 8-byte accesses
-    v4 yv = ld1(y + i);
-    static_for<W>([&](auto k) VEK_GEMV_C_INLINE { yv = _mm_add_ps(yv, cmul(ld1(col[k] + i), t[k].v, t[k].sw)); });
-    st1(y + i, yv);
+    f4 yv = sse::load_pair(y + i);
+    static_for<W>([&](auto k) VEK_INLINE_LAMBDA { yv = sse::add(yv, mul_dup(sse::load_pair(col[k] + i), t[k], t_sw[k])); });
+    sse::store_pair(y + i, yv);
   }
 }
 

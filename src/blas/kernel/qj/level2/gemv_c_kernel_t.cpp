@@ -27,7 +27,7 @@ namespace {
 
 // The two accumulators of one column.
 struct sums {
-  v4 xr, xi;
+  f4 xr, xi;
 };
 
 // One group of W columns starting at column pointer a, on all m rows, adding into y[0 .. W-1].
@@ -35,20 +35,20 @@ template <int W, bool Conj, bool OddLda, bool AlignedX>
 void t_group(i64 m, const c8* alpha, const c8* a, i64 lda, const c8* x, c8* y) {
   const c8* col[W];
   sums s[W];
-  static_for<W>([&](auto k) VEK_GEMV_C_INLINE {
+  static_for<W>([&](auto k) VEK_INLINE_LAMBDA {
     col[k] = a + k * lda;
-    s[k].xr = _mm_setzero_ps();
-    s[k].xi = _mm_setzero_ps();
+    s[k].xr = sse::zero<float>();
+    s[k].xi = sse::zero<float>();
   });
 
   // A single row i into the leading half only: the trailing lanes keep their sums untouched.
-  auto single_row = [&](i64 i) VEK_GEMV_C_INLINE {
-    const v4 xv = ld1(x + i);
-    const v4 xr = dup_re(xv), xi = dup_im(xv);
-    static_for<W>([&](auto k) VEK_GEMV_C_INLINE {
-      const v4 av = ld1(col[k] + i);
-      s[k].xr = merge_low(s[k].xr, _mm_add_ps(s[k].xr, _mm_mul_ps(av, xr)));
-      s[k].xi = merge_low(s[k].xi, _mm_add_ps(s[k].xi, _mm_mul_ps(av, xi)));
+  auto single_row = [&](i64 i) VEK_INLINE_LAMBDA {
+    const f4 xv = sse::load_pair(x + i);
+    const f4 xr = sse::dup_re(xv), xi = sse::dup_im(xv);
+    static_for<W>([&](auto k) VEK_INLINE_LAMBDA {
+      const f4 av = sse::load_pair(col[k] + i);
+      s[k].xr = merge_low(s[k].xr, sse::add(s[k].xr, sse::mul(av, xr)));
+      s[k].xi = merge_low(s[k].xi, sse::add(s[k].xi, sse::mul(av, xi)));
     });
   };
 
@@ -60,23 +60,23 @@ void t_group(i64 m, const c8* alpha, const c8* a, i64 lda, const c8* x, c8* y) {
 
   // One step of Rows rows at row i: the row pairs in turn; each x pair is expanded once into its
   // real parts and its imaginary parts duplicated, and multiplied with every column's A pair.
-  auto step = [&](auto rows_c) VEK_GEMV_C_INLINE {
+  auto step = [&](auto rows_c) VEK_INLINE_LAMBDA {
     constexpr int Rows = decltype(rows_c)::value;
     auto cs = group_steps<Rows, OddLda>(col, i);
-    static_for<Rows / 2>([&](auto r_c) VEK_GEMV_C_INLINE {
+    static_for<Rows / 2>([&](auto r_c) VEK_INLINE_LAMBDA {
       constexpr int R = decltype(r_c)::value;
-      const v4 xv = ld2<AlignedX>(x + i + 2 * R);
-      const v4 xr = dup_re(xv), xi = dup_im(xv);
-      static_for<W>([&](auto k) VEK_GEMV_C_INLINE {
-        const v4 av = std::get<k>(cs).template pair<R>();
-        s[k].xr = _mm_add_ps(s[k].xr, _mm_mul_ps(av, xr));
-        s[k].xi = _mm_add_ps(s[k].xi, _mm_mul_ps(av, xi));
+      const f4 xv = load_y<AlignedX>(x + i + 2 * R);
+      const f4 xr = sse::dup_re(xv), xi = sse::dup_im(xv);
+      static_for<W>([&](auto k) VEK_INLINE_LAMBDA {
+        const f4 av = std::get<k>(cs).template pair<R>();
+        s[k].xr = sse::add(s[k].xr, sse::mul(av, xr));
+        s[k].xi = sse::add(s[k].xi, sse::mul(av, xi));
       });
     });
   };
 
   for (; m - i >= 8; i += 8) {
-    if constexpr (W == 4) static_for<4>([&](auto k) VEK_GEMV_C_INLINE { prefetch_ahead(col[k] + i); });
+    if constexpr (W == 4) static_for<4>([&](auto k) VEK_INLINE_LAMBDA { prefetch_ahead(col[k] + i); });
     step(std::integral_constant<int, 8>{});
   }
   if (m - i >= 4) {
@@ -90,32 +90,33 @@ void t_group(i64 m, const c8* alpha, const c8* a, i64 lda, const c8* x, c8* y) {
   if (m - i >= 1) single_row(i);
 
   // Column k's dot product in the low half: each half reduced, then the two halves added.
-  auto dot = [&](auto k) VEK_GEMV_C_INLINE {
-    v4 u;
+  auto dot = [&](auto k) VEK_INLINE_LAMBDA {
+    f4 u;
     if constexpr (!Conj) {
       // (Srr - Sii, Sir + Sri) in each half.
-      u = _mm_addsub_ps(s[k].xr, swap_parts(s[k].xi));
+      u = sse::addsub(s[k].xr, sse::swap_parts(s[k].xi));
     } else {
       // (Sri - Sir, Sii + Srr) in each half, parts exchanged after the halves are added.
-      u = _mm_addsub_ps(s[k].xi, swap_parts(s[k].xr));
+      u = sse::addsub(s[k].xi, sse::swap_parts(s[k].xr));
     }
-    u = _mm_add_ps(u, high_of(u));
-    if constexpr (Conj) u = swap_parts(u);
+    u = sse::add(u, sse::movehl(u, u));
+    if constexpr (Conj) u = sse::swap_parts(u);
     return u;
   };
   // alpha*s for the elements of d: (sr*alr - si*ali, si*alr + sr*ali).
-  const twice al = twice_of(alpha);
+  f4 al, al_sw;
+  arrange(sse::load_pair(alpha), al, al_sw);
   if constexpr (W == 1) {
-    const v4 d = cmul(dot(std::integral_constant<int, 0>{}), al.v, al.sw);
-    st1(y, _mm_add_ps(ld1(y), d));
+    const f4 d = mul_dup(dot(std::integral_constant<int, 0>{}), al, al_sw);
+    sse::store_pair(y, sse::add(sse::load_pair(y), d));
   } else {
     const bool y16 = on16(y);
-    static_for<W / 2>([&](auto h) VEK_GEMV_C_INLINE {
+    static_for<W / 2>([&](auto h) VEK_INLINE_LAMBDA {
       constexpr int K = 2 * decltype(h)::value;
-      const v4 d = cmul(_mm_movelh_ps(dot(std::integral_constant<int, K>{}), dot(std::integral_constant<int, K + 1>{})),
-                        al.v, al.sw);
-      if (y16) st2a(y + K, _mm_add_ps(ld2a(y + K), d));
-      else st2h(y + K, _mm_add_ps(ld2h(y + K), d));
+      const f4 d = mul_dup(sse::movelh(dot(std::integral_constant<int, K>{}), dot(std::integral_constant<int, K + 1>{})),
+                        al, al_sw);
+      if (y16) sse::store(fp(y + K), sse::add(sse::load(fp(y + K)), d));
+      else store_halves(y + K, sse::add(load_halves(y + K), d));
     });
   }
 }

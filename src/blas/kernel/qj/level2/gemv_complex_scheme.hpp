@@ -1,7 +1,8 @@
 // The scheme of the complex gemv drivers y := alpha*op(A)*x + beta*y, op(A) = A, A^T or A^H,
 // written once over a value type's traits T:
-//   - the option character, the exact scalar tests and the quick returns (m = 0; n = 0; alpha
-//     zero with beta one);
+//   - the option letter, decoded once (vek::opt, N as stored, T transposed, every other byte the
+//     conjugate transpose), the exact scalar tests (vek::is_zero, vek::is_one) and the quick
+//     returns (m = 0; n = 0; alpha zero with beta one);
 //   - the beta step, once over y, then a return when alpha is zero;
 //   - the choice of path: the direct path (unit increments, a, x and y at multiples of 8 bytes:
 //     one register-kernel call on the caller's whole problem), the blocked copy path (every other
@@ -23,82 +24,26 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
+#include "blas/kernel/qj/level2/gemv_blocked.hpp"
+#include "common/options.hpp"
+#include "common/scalar.hpp"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::gemv_complex {
 
-enum class op { notrans, trans, conjtrans };
+// The complex families' reading of the option letter: 'N' or 'n': A; 'T' or 't': A^T; every other
+// byte (C and c included): A^H.
+inline opt::trans decode_op(const char* trans) { return opt::decode_trans<opt::trans_rule::n_t_else_c>(trans); }
 
-// 'N' or 'n': A; 'T' or 't': A^T; every other character (C and c included): A^H.
-inline op classify(const char* trans) {
-  const char t = *trans;
-  if (t == 'N' || t == 'n') return op::notrans;
-  if (t == 'T' || t == 't') return op::trans;
-  return op::conjtrans;
-}
-
-// Exact comparisons: -0.0 counts as zero, a NaN part makes a value neither zero nor one.
-template <class C> inline bool is_zero(const C& v) { return v.re == 0 && v.im == 0; }
-template <class C> inline bool is_one(const C& v) { return v.re == 1 && v.im == 0; }
-
-// An element at any address, moved as bytes: a vector whose address is not a multiple of its
-// part size is never read or written through a misaligned pointer.
-template <class C> inline C load(const C* p) {
-  C v;
-  std::memcpy(&v, p, sizeof(C));
-  return v;
-}
-template <class C> inline void store(C* p, const C& v) { std::memcpy(p, &v, sizeof(C)); }
+// Elements at any address move as bytes (vek::load, vek::store): a vector whose address is not a
+// multiple of its part size is never read or written through a misaligned pointer.
 
 inline bool on8(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 7) == 0; }
 
-// A register kernel: (m, n, alpha, a, lda, x, y), all by address, x and y of unit stride; it adds
-// alpha*op(block)*x into y for the m-by-n block stored at a with leading dimension lda.
-template <class C> using kernel_fn = void(const i64*, const i64*, const C*, const C*, const i64*, const C*, C*);
-
-inline constexpr i64 column_block = 128;  // columns per block; the column-block buffer's length
-inline constexpr i64 row_chunk = 1000;    // rows per chunk; the row-chunk buffer's length
-
-// The blocked copy path. Columns go in blocks of 128, rows in chunks of 1000; the kernel sees the
-// block A(i0.., j0..) with the caller's lda and alpha, and the two buffers as its x and y. The
-// vector indexed by columns (x for op(A) = A, y for the transposes) passes through the
-// column-block buffer, the one indexed by rows through the row-chunk buffer; copies move values
-// unchanged, only the kernel multiplies by alpha. y is copied back from its buffer once it is
-// complete:
-//   - YByRows (op(A) = A): after every chunk, so y is read and written once per column block and
-//     every y element receives the column blocks in ascending order; x is read once in all;
-//   - otherwise: after the last chunk of the block, each chunk having added alpha times its
-//     partial product in ascending chunk order; y is read and written once, x once per block.
-template <class T, bool YByRows>
-void blocked(kernel_fn<typename T::value>* kernel, i64 m, i64 n, const typename T::value* alpha,
-             const typename T::value* a, const i64* lda, const typename T::value* xs, i64 incx,
-             typename T::value* ys, i64 incy) {
-  using C = typename T::value;
-  alignas(16) C colbuf[column_block];
-  alignas(16) C rowbuf[row_chunk];
-  const C* const vcol = YByRows ? xs : ys;
-  const i64 inc_col = YByRows ? incx : incy;
-  const C* const vrow = YByRows ? ys : xs;
-  const i64 inc_row = YByRows ? incy : incx;
-  const i64 ld = *lda;
-  for (i64 j0 = 0; j0 < n; j0 += column_block) {
-    const i64 nb = n - j0 < column_block ? n - j0 : column_block;
-    T::gather(colbuf, vcol + j0 * inc_col, inc_col, nb);
-    for (i64 i0 = 0; i0 < m; i0 += row_chunk) {
-      const i64 mb = m - i0 < row_chunk ? m - i0 : row_chunk;
-      T::gather(rowbuf, vrow + i0 * inc_row, inc_row, mb);
-      if constexpr (YByRows) {
-        kernel(&mb, &nb, alpha, a + i0 + j0 * ld, lda, colbuf, rowbuf);
-        T::scatter(ys + i0 * incy, incy, rowbuf, mb);
-      } else {
-        kernel(&mb, &nb, alpha, a + i0 + j0 * ld, lda, rowbuf, colbuf);
-      }
-    }
-    if constexpr (!YByRows) T::scatter(ys + j0 * incy, incy, colbuf, nb);
-  }
-}
+using gemv_blocked::blocked;
+using gemv_blocked::kernel_fn;
 
 // The driver: every argument by address, as the exported entries take them.
 template <class T>
@@ -106,15 +51,15 @@ void gemv(const char* trans, const i64* m, const i64* n, const typename T::value
           const typename T::value* a, const i64* lda, const typename T::value* x, const i64* incx,
           const typename T::value* beta, typename T::value* y, const i64* incy) {
   using C = typename T::value;
-  const op o = classify(trans);
+  const opt::trans o = decode_op(trans);
   const i64 rows = *m, cols = *n;
   if (rows == 0 || cols == 0) return;
   const C al = load(alpha), be = load(beta);
   if (is_zero(al) && is_one(be)) return;
 
   const i64 ix = *incx, iy = *incy;
-  const i64 lenx = o == op::notrans ? cols : rows;
-  const i64 leny = o == op::notrans ? rows : cols;
+  const i64 lenx = o == opt::trans::n ? cols : rows;
+  const i64 leny = o == opt::trans::n ? rows : cols;
   const C* xs = x + start_offset(lenx, ix);
   C* ys = y + start_offset(leny, iy);
 
@@ -130,7 +75,7 @@ void gemv(const char* trans, const i64* m, const i64* n, const typename T::value
   }
   kernel_fn<C>* kernel = T::kernel_for(o, *lda);
   if (ix == 1 && iy == 1 && on8_all) kernel(m, n, alpha, a, lda, x, y);
-  else if (o == op::notrans) blocked<T, true>(kernel, rows, cols, alpha, a, lda, xs, ix, ys, iy);
+  else if (o == opt::trans::n) blocked<T, true>(kernel, rows, cols, alpha, a, lda, xs, ix, ys, iy);
   else blocked<T, false>(kernel, rows, cols, alpha, a, lda, xs, ix, ys, iy);
 }
 

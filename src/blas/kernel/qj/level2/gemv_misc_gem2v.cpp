@@ -126,12 +126,20 @@ struct complete_routine<vek_complex8> {
   static constexpr i64 below = 200;  // columns under which the complete routine takes the call
 };
 
+// y + alpha*d as the complex two-product update has always formed it, each sum in one expression
+// left to right: (ar*dr - ai*di + yr, dr*ai + di*ar + yi). The imaginary part's products put d's
+// parts first, an association that vek::mul does not share, and each part's last addition is y's.
+template <class C>
+inline C add_alpha_times(C yj, C al, C d) {
+  return C{al.re * d.re - al.im * d.im + yj.re, d.re * al.im + d.im * al.re + yj.im};
+}
+
 template <class C>
 void gem2vc(const i64* m_, const i64* n_, const C* alpha, const C* a, const i64* lda_, const C* x1, const i64* incx1_,
             const C* x2, const i64* incx2_, const C* beta, C* y1, const i64* incy1_, C* y2, const i64* incy2_) {
-  using R = re_t<C>;
+  using R = part_t<C>;
   const i64 m = *m_, n = *n_;
-  const cx<R> be = ldc<R>(beta);
+  const complex_t<R> be = ldc<R>(beta);
   if (m == 0 || n == 0 || (is_zero(ldc<R>(alpha)) && is_one(be))) return;
   if constexpr (complete_routine<C>::present) {
     if (n < complete_routine<C>::below)
@@ -153,18 +161,12 @@ void gem2vc(const i64* m_, const i64* n_, const C* alpha, const C* a, const i64*
   i64 jx = start_offset(n, incx1), jy = start_offset(n, incy2);
   for (i64 j = 0; j < n; ++j, jx += incx1, jy += incy2) {
     const C* c = a + j * lda;
-    const cx<R> f = mul(ldc<R>(alpha), ldc<R>(x1, jx));
-    C fc;
-    std::memcpy(&fc, &f, sizeof fc);
-    blas1<C>::axpy(m_, &fc, c, &unit, y1, incy1_);
-    C dc;
-    blas1<C>::dotc(&dc, m_, c, &unit, x2, incx2_);
-    cx<R> d;
-    std::memcpy(&d, &dc, sizeof d);
+    const C f = mul(ldc<R>(alpha), ldc<R>(x1, jx));
+    blas1<C>::axpy(m_, &f, c, &unit, y1, incy1_);
+    C d;
+    blas1<C>::dotc(&d, m_, c, &unit, x2, incx2_);
     // alpha is read again after the calls.
-    const cx<R> al = ldc<R>(alpha);
-    const cx<R> yj = ldc<R>(y2, jy);
-    stc<R>(y2, jy, {al.re * d.re - al.im * d.im + yj.re, d.re * al.im + d.im * al.re + yj.im});
+    stc<R>(y2, jy, add_alpha_times(ldc<R>(y2, jy), ldc<R>(alpha), d));
   }
 }
 

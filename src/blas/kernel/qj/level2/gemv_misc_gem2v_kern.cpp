@@ -23,45 +23,18 @@
 namespace vek::gemv_misc {
 namespace {
 
-template <class T>
-struct rsimd;
-template <>
-struct rsimd<double> {
-  using V = __m128d;
-  static constexpr int L = 2;
-  static V load(const double* p) { return _mm_load_pd(p); }
-  static V loadu(const double* p) { return _mm_loadu_pd(p); }
-  static void store(double* p, V v) { _mm_store_pd(p, v); }
-  static V splat(double v) { return _mm_set1_pd(v); }
-  static V zero() { return _mm_setzero_pd(); }
-  static V add(V a, V b) { return _mm_add_pd(a, b); }
-  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-  // Adds v into lane 0 only.
-  static V add0(V s, double v) { return _mm_add_sd(s, _mm_set_sd(v)); }
-  static double lane(V v, int l) {
-    double d[2];
-    std::memcpy(d, &v, sizeof d);
-    return d[l];
-  }
-};
-template <>
-struct rsimd<float> {
-  using V = __m128;
-  static constexpr int L = 4;
-  static V load(const float* p) { return _mm_load_ps(p); }
-  static V loadu(const float* p) { return _mm_loadu_ps(p); }
-  static void store(float* p, V v) { _mm_store_ps(p, v); }
-  static V splat(float v) { return _mm_set1_ps(v); }
-  static V zero() { return _mm_setzero_ps(); }
-  static V add(V a, V b) { return _mm_add_ps(a, b); }
-  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-  static V add0(V s, float v) { return _mm_add_ss(s, _mm_set_ss(v)); }
-  static float lane(V v, int l) {
-    float f[4];
-    std::memcpy(f, &v, sizeof f);
-    return f[l];
-  }
-};
+// Adds v into lane 0 of s only (addsd, addss).
+template <class V>
+VEK_INLINE V add_to_lane0(V s, sse::elem<V> v) {
+  return sse::add_low(s, sse::set_low(v));
+}
+// Lane l of v as a scalar.
+template <class V>
+inline sse::elem<V> lane(V v, int l) {
+  sse::elem<V> d[sse::lanes<sse::elem<V>>];
+  std::memcpy(d, &v, sizeof d);
+  return d[l];
+}
 
 // Elements before the next 16-byte boundary.
 template <class T>
@@ -74,12 +47,11 @@ i64 peel(const void* q) {
 
 // The lane sum of a dot accumulator, in the stated order.
 template <class T>
-T lane_sum(typename rsimd<T>::V s) {
-  using S = rsimd<T>;
-  if constexpr (S::L == 2)
-    return S::lane(s, 0) + S::lane(s, 1);
+T lane_sum(sse::reg<T> s) {
+  if constexpr (sse::lanes<T> == 2)
+    return lane(s, 0) + lane(s, 1);
   else
-    return (S::lane(s, 0) + S::lane(s, 1)) + (S::lane(s, 2) + S::lane(s, 3));
+    return (lane(s, 0) + lane(s, 1)) + (lane(s, 2) + lane(s, 3));
 }
 
 // The kernel for one value type and one lda class. OddLda: only some columns of a block (column
@@ -87,15 +59,14 @@ T lane_sum(typename rsimd<T>::V s) {
 // Unroll: vector steps per loop step (the results do not depend on it).
 template <class T, bool OddLda>
 struct gem2v {
-  using S = rsimd<T>;
-  using V = typename S::V;
-  static constexpr int L = S::L;
+  using V = sse::reg<T>;
+  static constexpr int L = sse::lanes<T>;
   static constexpr int Unroll = L == 2 ? 2 : (OddLda ? 4 : 1);
 
   // Column k of a block (or a lone remaining column when k < 0) at row r.
   static V column(const T* c, i64 r, int k) {
     const bool aligned = !OddLda || k == 0 || (L == 2 && k == 2);
-    return aligned ? S::load(c + r) : S::loadu(c + r);
+    return aligned ? sse::load(c + r) : sse::loadu(c + r);
   }
 
   // Rows [0, p), vector rows [p, ve), rows [ve, m).
@@ -107,62 +78,61 @@ struct gem2v {
     const T* c[4] = {c0, c0 + lda, c0 + 2 * lda, c0 + 3 * lda};
     T t[4];
     for (int k = 0; k < 4; ++k) t[k] = alpha * x1[k];
-    V s[4] = {S::zero(), S::zero(), S::zero(), S::zero()};
+    V s[4] = {sse::zero<T>(), sse::zero<T>(), sse::zero<T>(), sse::zero<T>()};
     auto one = [&](i64 r) {
       T y = t[0] * c[0][r] + y1[r];
       y = y + t[1] * c[1][r];
       y = y + t[2] * c[2][r];
       y = y + t[3] * c[3][r];
       y1[r] = y;
-      for (int k = 0; k < 4; ++k) s[k] = S::add0(s[k], x2[r] * c[k][r]);
+      for (int k = 0; k < 4; ++k) s[k] = add_to_lane0(s[k], x2[r] * c[k][r]);
     };
-    const V tv[4] = {S::splat(t[0]), S::splat(t[1]), S::splat(t[2]), S::splat(t[3])};
+    const V tv[4] = {sse::splat(t[0]), sse::splat(t[1]), sse::splat(t[2]), sse::splat(t[3])};
     auto vec = [&](i64 r) {
       const V a0 = column(c[0], r, 0), a1 = column(c[1], r, 1), a2 = column(c[2], r, 2), a3 = column(c[3], r, 3);
-      const V xv = S::load(x2 + r);
-      V y = S::add(S::mul(tv[0], a0), S::load(y1 + r));
-      y = S::add(y, S::mul(tv[1], a1));
-      y = S::add(y, S::mul(tv[2], a2));
-      y = S::add(y, S::mul(tv[3], a3));
-      S::store(y1 + r, y);
-      s[0] = S::add(s[0], S::mul(xv, a0));
-      s[1] = S::add(s[1], S::mul(xv, a1));
-      s[2] = S::add(s[2], S::mul(xv, a2));
-      s[3] = S::add(s[3], S::mul(xv, a3));
+      const V xv = sse::load(x2 + r);
+      V y = sse::add(sse::mul(tv[0], a0), sse::load(y1 + r));
+      y = sse::add(y, sse::mul(tv[1], a1));
+      y = sse::add(y, sse::mul(tv[2], a2));
+      y = sse::add(y, sse::mul(tv[3], a3));
+      sse::store(y1 + r, y);
+      s[0] = sse::add(s[0], sse::mul(xv, a0));
+      s[1] = sse::add(s[1], sse::mul(xv, a1));
+      s[2] = sse::add(s[2], sse::mul(xv, a2));
+      s[3] = sse::add(s[3], sse::mul(xv, a3));
     };
     walk_rows(rw, one, vec);
 
     if constexpr (L == 2) {
       if (addr(y2) % 16 == 0) {
-        const V al = S::splat(alpha);
-        S::store(y2, S::add(S::mul(_mm_hadd_pd(s[0], s[1]), al), S::load(y2)));
-        S::store(y2 + 2, S::add(S::mul(_mm_hadd_pd(s[2], s[3]), al), S::load(y2 + 2)));
+        const V al = sse::splat(alpha);
+        sse::store(y2, sse::add(sse::mul(sse::hadd(s[0], s[1]), al), sse::load(y2)));
+        sse::store(y2 + 2, sse::add(sse::mul(sse::hadd(s[2], s[3]), al), sse::load(y2 + 2)));
       } else {
-        for (int k = 0; k < 4; ++k) y2[k] = y2[k] + (alpha * S::lane(s[k], 0) + alpha * S::lane(s[k], 1));
+        for (int k = 0; k < 4; ++k) y2[k] = y2[k] + (alpha * lane(s[k], 0) + alpha * lane(s[k], 1));
       }
     } else {
       // ((s0 + s1) + (s2 + s3)) for the four accumulators at once; y2 moves as two 8-byte pairs.
-      const V h = _mm_hadd_ps(_mm_hadd_ps(s[0], s[1]), _mm_hadd_ps(s[2], s[3]));
-      V yv = _mm_loadh_pi(_mm_loadl_pi(S::zero(), reinterpret_cast<const __m64*>(y2)),
-                          reinterpret_cast<const __m64*>(y2 + 2));
-      yv = S::add(yv, S::mul(h, S::splat(alpha)));
-      _mm_storel_pi(reinterpret_cast<__m64*>(y2), yv);
-      _mm_storeh_pi(reinterpret_cast<__m64*>(y2 + 2), yv);
+      const V h = sse::hadd(sse::hadd(s[0], s[1]), sse::hadd(s[2], s[3]));
+      V yv = sse::load_high_half(sse::load_low_half(sse::zero<T>(), y2), y2 + 2);
+      yv = sse::add(yv, sse::mul(h, sse::splat(alpha)));
+      sse::store_low_pair(y2, yv);
+      sse::store_high_pair(y2 + 2, yv);
     }
   }
 
   static void single(const rows& rw, T alpha, const T* c, const T* x1, const T* x2, T* y1, T* y2) {
     const T t = alpha * x1[0];
-    V s = S::zero();
+    V s = sse::zero<T>();
     auto one = [&](i64 r) {
       y1[r] = t * c[r] + y1[r];
-      s = S::add0(s, x2[r] * c[r]);
+      s = add_to_lane0(s, x2[r] * c[r]);
     };
-    const V tv = S::splat(t);
+    const V tv = sse::splat(t);
     auto vec = [&](i64 r) {
-      const V a = OddLda ? S::loadu(c + r) : S::load(c + r);
-      S::store(y1 + r, S::add(S::mul(tv, a), S::load(y1 + r)));
-      s = S::add(s, S::mul(S::load(x2 + r), a));
+      const V a = OddLda ? sse::loadu(c + r) : sse::load(c + r);
+      sse::store(y1 + r, sse::add(sse::mul(tv, a), sse::load(y1 + r)));
+      s = sse::add(s, sse::mul(sse::load(x2 + r), a));
     };
     walk_rows(rw, one, vec);
     y2[0] = y2[0] + lane_sum<T>(s) * alpha;
@@ -211,7 +181,7 @@ void kernel(const i64* m_, const i64* n_, const T* alpha_, const T* a, const i64
   // once the peels agree. The even kernel relies on the lda class as well; given another lda it
   // takes the odd kernel's reads, which give the same values.
   const i64 p = py;
-  const bool vector_rows = m - p >= rsimd<T>::L;
+  const bool vector_rows = m - p >= sse::lanes<T>;
   if (vector_rows && addr(a + p) % 16 != 0) return fallback(m_, n, alpha, a, lda, x1, x2, y1, y2);
   constexpr i64 lda_class = 16 / sizeof(T);
   if (!OddLda && lda % lda_class != 0) return gem2v<T, true>::run(m, n, alpha, a, lda, x1, x2, y1, y2);

@@ -23,36 +23,36 @@ namespace {
 
 template <class R>
 struct two_product {
-  using S = csimd<R>;
-  using V = typename S::V;
+  using V = sse::reg<R>;
+  static constexpr int W = cplx_per_reg<R>;
   static constexpr i64 es = 2 * sizeof(R);  // bytes of one complex element
 
   // The rows of one block of B columns on unit strides. Rows handled alone use the low element of
   // each vector (for single complex the high half stays zero, and adding its +0 to the
   // accumulator's second sum, which starts at +0, changes nothing).
   template <int B>
-  static void unit_block(i64 m, cx<R> al, const char* const* col, const cx<R>* t, const char* x2, char* y1,
+  static void unit_block(i64 m, complex_t<R> al, const char* const* col, const complex_t<R>* t, const char* x2, char* y1,
                          char* y2) {
     V tr[B], ti[B], acc[B];
     for (int k = 0; k < B; ++k) {
-      tr[k] = S::splat(t[k].re);
-      ti[k] = S::splat(t[k].im);
-      acc[k] = S::zero();
+      tr[k] = sse::splat(t[k].re);
+      ti[k] = sse::splat(t[k].im);
+      acc[k] = sse::zero<R>();
     }
     auto rows_alone = [&](i64 lo, i64 hi) {
       for (i64 i = lo; i < hi; ++i) {
-        const V xv = S::load1(x2 + i * es);
-        V yv = S::load1(y1 + i * es);
+        const V xv = load_one<R>(x2 + i * es);
+        V yv = load_one<R>(y1 + i * es);
         for (int k = 0; k < B; ++k) {
-          const V av = S::load1(col[k] + i * es);
-          yv = S::add(yv, cmul_by<R>(av, tr[k], ti[k]));
-          acc[k] = S::add(acc[k], cmulc<R>(av, xv));
+          const V av = load_one<R>(col[k] + i * es);
+          yv = sse::add(yv, mul_by_parts(av, tr[k], ti[k]));
+          acc[k] = sse::add(acc[k], mul_conj_lanes(av, xv));
         }
-        S::store1(y1 + i * es, yv);
+        store_one(y1 + i * es, yv);
       }
     };
     i64 i = 0;
-    if constexpr (S::W == 2) {
+    if constexpr (W == 2) {
       // Vector rows of the blocks of two and four: pairs; of the lone column: two pairs per step.
       constexpr i64 step = B == 1 ? 4 : 2;
       const i64 p = addr(y1) % 16 == 0 ? 0 : 1;
@@ -61,32 +61,32 @@ struct two_product {
         i = p;
         const i64 end = m - (m - p) % step;
         for (; i < end; i += 2) {
-          const V xv = S::loadu(x2 + i * es);
-          V yv = S::load(y1 + i * es);
+          const V xv = sse::loadu_as<R>(x2 + i * es);
+          V yv = sse::load(reinterpret_cast<const R*>(y1 + i * es));
           for (int k = 0; k < B; ++k) {
-            const V av = S::loadu(col[k] + i * es);
-            yv = S::add(yv, cmul_by<R>(av, tr[k], ti[k]));
-            acc[k] = S::add(acc[k], cmulc<R>(av, xv));
+            const V av = sse::loadu_as<R>(col[k] + i * es);
+            yv = sse::add(yv, mul_by_parts(av, tr[k], ti[k]));
+            acc[k] = sse::add(acc[k], mul_conj_lanes(av, xv));
           }
-          S::store(y1 + i * es, yv);
+          sse::store(reinterpret_cast<R*>(y1 + i * es), yv);
         }
       }
     }
     rows_alone(i, m);
     for (int k = 0; k < B; ++k) {
-      cx<R> s = S::low(acc[k]);
-      if constexpr (S::W == 2) s = add(s, S::high(acc[k]));
+      complex_t<R> s = low_elem(acc[k]);
+      if constexpr (W == 2) s = add(s, high_elem(acc[k]));
       stc<R>(y2, k, add(ldc<R>(y2, k), mul(al, s)));
     }
   }
 
-  static void unit_path(i64 m, i64 n, cx<R> al, const char* a, i64 lda, const char* x1, const char* x2, char* y1,
+  static void unit_path(i64 m, i64 n, complex_t<R> al, const char* a, i64 lda, const char* x1, const char* x2, char* y1,
                         char* y2) {
     i64 j = 0;
     auto block = [&](auto width) {
       constexpr int B = decltype(width)::value;
       const char* col[B];
-      cx<R> t[B];
+      complex_t<R> t[B];
       for (int k = 0; k < B; ++k) {
         col[k] = a + (j + k) * lda * es;
         t[k] = mul(al, ldc<R>(x1, j + k));
@@ -99,7 +99,7 @@ struct two_product {
     if (n - j == 1) block(std::integral_constant<int, 1>{});
   }
 
-  static void strided_path(i64 m, i64 n, cx<R> al, const char* a, i64 lda, const char* x1, i64 incx1, const char* x2,
+  static void strided_path(i64 m, i64 n, complex_t<R> al, const char* a, i64 lda, const char* x1, i64 incx1, const char* x2,
                            i64 incx2, char* y1, i64 incy1, char* y2, i64 incy2) {
     const char* x2s = x2 + start_offset(m, incx2) * es;
     char* y1s = y1 + start_offset(m, incy1) * es;
@@ -108,43 +108,43 @@ struct two_product {
     for (; j + 2 <= n; j += 2, jx += 2 * incx1, jy += 2 * incy2) {
       const char* c0 = a + j * lda * es;
       const char* c1 = c0 + lda * es;
-      const cx<R> t0 = mul(al, ldc<R>(x1, jx)), t1 = mul(al, ldc<R>(x1, jx + incx1));
-      const V t0r = S::splat(t0.re), t0i = S::splat(t0.im), t1r = S::splat(t1.re), t1i = S::splat(t1.im);
-      V acc0 = S::zero(), acc1 = S::zero();
+      const complex_t<R> t0 = mul(al, ldc<R>(x1, jx)), t1 = mul(al, ldc<R>(x1, jx + incx1));
+      const V t0r = sse::splat(t0.re), t0i = sse::splat(t0.im), t1r = sse::splat(t1.re), t1i = sse::splat(t1.im);
+      V acc0 = sse::zero<R>(), acc1 = sse::zero<R>();
       for (i64 i = 0; i < m; ++i) {
-        const V xv = S::load1(x2s + i * incx2 * es);
-        const V a0 = S::load1(c0 + i * es), a1 = S::load1(c1 + i * es);
+        const V xv = load_one<R>(x2s + i * incx2 * es);
+        const V a0 = load_one<R>(c0 + i * es), a1 = load_one<R>(c1 + i * es);
         char* yp = y1s + i * incy1 * es;
-        S::store1(yp, S::add(S::add(S::load1(yp), cmul_by<R>(a1, t1r, t1i)), cmul_by<R>(a0, t0r, t0i)));
-        acc0 = S::add(acc0, cmulc<R>(a0, xv));
-        acc1 = S::add(acc1, cmulc<R>(a1, xv));
+        store_one(yp, sse::add(sse::add(load_one<R>(yp), mul_by_parts(a1, t1r, t1i)), mul_by_parts(a0, t0r, t0i)));
+        acc0 = sse::add(acc0, mul_conj_lanes(a0, xv));
+        acc1 = sse::add(acc1, mul_conj_lanes(a1, xv));
       }
-      stc<R>(y2, jy, add(ldc<R>(y2, jy), mul(al, S::low(acc0))));
-      stc<R>(y2, jy + incy2, add(ldc<R>(y2, jy + incy2), mul(al, S::low(acc1))));
+      stc<R>(y2, jy, add(ldc<R>(y2, jy), mul(al, low_elem(acc0))));
+      stc<R>(y2, jy + incy2, add(ldc<R>(y2, jy + incy2), mul(al, low_elem(acc1))));
     }
     if (j < n) {
       const char* c0 = a + j * lda * es;
-      const cx<R> t0 = mul(al, ldc<R>(x1, jx));
-      const V t0r = S::splat(t0.re), t0i = S::splat(t0.im);
-      V acc0 = S::zero();
+      const complex_t<R> t0 = mul(al, ldc<R>(x1, jx));
+      const V t0r = sse::splat(t0.re), t0i = sse::splat(t0.im);
+      V acc0 = sse::zero<R>();
       for (i64 i = 0; i < m; ++i) {
-        const V xv = S::load1(x2s + i * incx2 * es);
-        const V a0 = S::load1(c0 + i * es);
+        const V xv = load_one<R>(x2s + i * incx2 * es);
+        const V a0 = load_one<R>(c0 + i * es);
         char* yp = y1s + i * incy1 * es;
-        S::store1(yp, S::add(S::load1(yp), cmul_by<R>(a0, t0r, t0i)));
-        acc0 = S::add(acc0, cmulc<R>(a0, xv));
+        store_one(yp, sse::add(load_one<R>(yp), mul_by_parts(a0, t0r, t0i)));
+        acc0 = sse::add(acc0, mul_conj_lanes(a0, xv));
       }
-      stc<R>(y2, jy, add(ldc<R>(y2, jy), mul(al, S::low(acc0))));
+      stc<R>(y2, jy, add(ldc<R>(y2, jy), mul(al, low_elem(acc0))));
     }
   }
 
   // beta*y for count elements, or zeros for beta = 0 without reading y.
-  static void beta_step(i64 count, cx<R> be, char* y, i64 inc) {
+  static void beta_step(i64 count, complex_t<R> be, char* y, i64 inc) {
     if (is_zero(be)) {
-      const cx<R> z{R(0), R(0)};
+      const complex_t<R> z{R(0), R(0)};
       const i64 step = iabs(inc);
       i64 k = 0;
-      if constexpr (S::W == 2) {
+      if constexpr (W == 2) {
         if (step != 0)
           for (; k + 8 <= count; k += 8)
             for (int u = 0; u < 8; ++u) stc<R>(y, (k + u) * step, z);
@@ -160,7 +160,7 @@ struct two_product {
                   const i64* incx1_, const void* x2, const i64* incx2_, const void* beta, void* y1, const i64* incy1_,
                   void* y2, const i64* incy2_) {
     const i64 m = *m_, n = *n_;
-    const cx<R> al = ldc<R>(alpha), be = ldc<R>(beta);
+    const complex_t<R> al = ldc<R>(alpha), be = ldc<R>(beta);
     if (m == 0 || n == 0 || (is_zero(al) && is_one(be))) return;
     const i64 incx1 = *incx1_, incx2 = *incx2_, incy1 = *incy1_, incy2 = *incy2_, lda = *lda_;
     if (!is_one(be)) {

@@ -29,28 +29,28 @@ void ger_real(const i64* m_, const i64* n_, const T* alpha, const T* x, const i6
 
 // col(i) += t*x(i) for i = 0 .. m-1, x walked from its strided start; m >= 1, incx != 1.
 template <class R>
-void column_update(i64 m, cx<R> t, const void* x, i64 incx, void* col);
+void column_update(i64 m, complex_t<R> t, const void* x, i64 incx, void* col);
 
 // Single complex: aligned read-modify-writes of two elements, eight elements per step, once the
 // column is at a multiple of 8 bytes and the peel has brought it to 16; x is gathered in pairs.
 template <>
-void column_update<float>(i64 m, cx<float> t, const void* x, i64 incx, void* col) {
-  using S = csimd<float>;
+void column_update<float>(i64 m, complex_t<float> t, const void* x, i64 incx, void* col) {
   const char* xs = static_cast<const char*>(x) + walk(m, incx, 0) * 8;
   char* c = static_cast<char*>(col);
   const i64 xstep = incx * 8;
-  auto one = [&](i64 i) { stc(c, i, add(ldc<float>(c, i), mul(t, ldc<float>(xs + i * xstep)))); };
+  auto one = [&](i64 i) { stc<float>(c, i, add(ldc<float>(c, i), mul(t, ldc<float>(xs + i * xstep)))); };
   i64 i = 0;
   const i64 p = addr(col) % 16 == 0 ? 0 : 1;
   if (incx != 0 && m >= 8 && addr(col) % 8 == 0 && m >= p + 8) {
     for (; i < p; ++i) one(i);
     const i64 end = m - (m - p) % 8;
-    const S::V tr = S::splat(t.re), ti = S::splat(t.im);
+    const sse::f4 tr = sse::splat(t.re), ti = sse::splat(t.im);
     for (; i < end; i += 8) {
       for (int v = 0; v < 8; v += 2) {
         const char* x0 = xs + (i + v) * xstep;
-        const S::V xv = S::load_pair(x0, x0 + xstep);
-        S::store(c + (i + v) * 8, S::add(S::load(c + (i + v) * 8), cmul_by<float>(xv, tr, ti)));
+        const sse::f4 xv = sse::load_high_half(sse::load_pair(x0), x0 + xstep);  // movq, movhps
+        float* cv = reinterpret_cast<float*>(c + (i + v) * 8);
+        sse::store(cv, sse::add(sse::load(cv), mul_by_parts(xv, tr, ti)));
       }
     }
   }
@@ -60,14 +60,14 @@ void column_update<float>(i64 m, cx<float> t, const void* x, i64 incx, void* col
 // Double complex: eight elements per step, then the remaining ones; every element is moved with
 // unaligned accesses, so neither A nor x needs any alignment.
 template <>
-void column_update<double>(i64 m, cx<double> t, const void* x, i64 incx, void* col) {
-  using S = csimd<double>;
+void column_update<double>(i64 m, complex_t<double> t, const void* x, i64 incx, void* col) {
   const char* xs = static_cast<const char*>(x) + walk(m, incx, 0) * 16;
   char* c = static_cast<char*>(col);
   const i64 xstep = incx * 16;
-  const S::V tr = S::splat(t.re), ti = S::splat(t.im);
+  const sse::d2 tr = sse::splat(t.re), ti = sse::splat(t.im);
   auto one = [&](i64 i) {
-    S::storeu(c + i * 16, S::add(S::loadu(c + i * 16), cmul_by<double>(S::loadu(xs + i * xstep), tr, ti)));
+    const sse::d2 xv = sse::loadu_as<double>(xs + i * xstep);
+    sse::storeu_as(c + i * 16, sse::add(sse::loadu_as<double>(c + i * 16), mul_by_parts(xv, tr, ti)));
   };
   i64 i = 0;
   for (; i + 8 <= m; i += 8)
@@ -75,10 +75,18 @@ void column_update<double>(i64 m, cx<double> t, const void* x, i64 incx, void* c
   for (; i < m; ++i) one(i);
 }
 
+// alpha*conj(y) as the conjugated update has always formed it: (ar*yr + ai*yi, ai*yr - ar*yi), alpha's
+// part first in every product and the yi products second in both parts, an association that
+// vek::mul_conj (conj(y)*alpha) does not share.
+template <class C>
+inline C alpha_times_conj(C al, C yj) {
+  return C{al.re * yj.re + al.im * yj.im, al.im * yj.re - al.re * yj.im};
+}
+
 template <class C, bool Conj>
 void ger_complex(const i64* m_, const i64* n_, const C* alpha, const C* x, const i64* incx_, const C* y,
                  const i64* incy_, C* a, const i64* lda_) {
-  using R = re_t<C>;
+  using R = part_t<C>;
   const i64 m = *m_, n = *n_;
   if (m == 0 || n == 0 || is_zero(ldc<R>(alpha))) return;
   const i64 incx = *incx_, incy = *incy_, lda = *lda_;
@@ -86,15 +94,13 @@ void ger_complex(const i64* m_, const i64* n_, const C* alpha, const C* x, const
   if (n < 1) return;
   const i64 unit = 1;
   for (i64 j = 0; j < n; ++j, jy += incy) {
-    const cx<R> yj = ldc<R>(y, jy);
+    const complex_t<R> yj = ldc<R>(y, jy);
     if (is_zero(yj)) continue;
-    const cx<R> al = ldc<R>(alpha);
-    const cx<R> t = Conj ? cx<R>{al.re * yj.re + al.im * yj.im, al.im * yj.re - al.re * yj.im} : mul(al, yj);
+    const complex_t<R> al = ldc<R>(alpha);
+    const C t = Conj ? alpha_times_conj(al, yj) : mul(al, yj);
     C* col = a + j * lda;
     if (incx == 1) {
-      C tc;
-      std::memcpy(&tc, &t, sizeof tc);
-      blas1<C>::axpy(m_, &tc, x, incx_, col, &unit);
+      blas1<C>::axpy(m_, &t, x, incx_, col, &unit);
     } else if (m >= 1) {
       column_update<R>(m, t, x, incx, col);
     }

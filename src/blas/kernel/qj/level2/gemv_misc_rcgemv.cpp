@@ -8,7 +8,8 @@
 
 #include "blas/kernel/qj/level2/gemv_misc_common.hpp"
 #include "blas/kernel/qj/level2/gemv_real.h"
-#include "common/serv.h"
+#include "common/options.hpp"
+#include "common/scratch.hpp"
 
 namespace vek::gemv_misc {
 namespace {
@@ -18,22 +19,27 @@ struct real_by_complex {
   using C = complex_t<R>;
   static constexpr i64 es = 2 * sizeof(R);  // bytes of one complex element
 
+  // a*v for a real a, as this routine has always formed it: (a*vr, a*vi), the real factor first in
+  // both products (vek::mul(v, a) puts v's parts first).
+  static C real_times(R a, C v) { return C{a * v.re, a * v.im}; }
+
   // ---- split copies ----
   // One element at a time: element k of the strided vector v (start s, increment inc).
-  static void copy_in_one(const char* v, i64 s, i64 inc, i64 k, R* re, R* im, const cx<R>* al) {
-    cx<R> e = ldc<R>(v, s + k * inc);
+  static void copy_in_one(const char* v, i64 s, i64 inc, i64 k, R* re, R* im, const C* al) {
+    C e = ldc<R>(v, s + k * inc);
     if (al) e = mul(*al, e);
     store_as<R>(re, k, e.re);
     store_as<R>(im, k, e.im);
   }
 
   // re[k] := Re(f*v(k)), im[k] := Im(f*v(k)), f = alpha when al is given, else 1 (a plain copy).
-  static void split(i64 count, const void* vp, i64 inc, R* re, R* im, const cx<R>* al) {
+  static void split(i64 count, const void* vp, i64 inc, R* re, R* im, const C* al) {
     if (count < 1) return;
     const char* v = static_cast<const char*>(vp);
     const i64 s = start_offset(count, inc);
     i64 k = 0;
     if constexpr (sizeof(R) == 8) {
+      using sse::d2;
       // Pairs of elements (four pairs per step when scaling) with the imaginary array 16-byte
       // aligned after a peel of p elements; the real array aligned when its element p is.
       const i64 pairs = al ? 4 : 1;
@@ -42,21 +48,21 @@ struct real_by_complex {
         for (; k < p; ++k) copy_in_one(v, s, inc, k, re, im, al);
         const bool re_aligned = addr(re + p) % 16 == 0;
         const i64 end = count - (count - p) % (2 * pairs);
-        const __m128d ar = _mm_set1_pd(al ? al->re : 1.0), ai = _mm_set1_pd(al ? al->im : 0.0);
+        const d2 ar = sse::splat(al ? al->re : 1.0), ai = sse::splat(al ? al->im : 0.0);
         for (; k < end; k += 2) {
-          const __m128d e0 = _mm_loadu_pd(reinterpret_cast<const double*>(v + (s + k * inc) * es));
-          const __m128d e1 = _mm_loadu_pd(reinterpret_cast<const double*>(v + (s + (k + 1) * inc) * es));
-          __m128d vr = _mm_unpacklo_pd(e0, e1), vi = _mm_unpackhi_pd(e0, e1);
+          const d2 e0 = sse::loadu_as<double>(v + (s + k * inc) * es);
+          const d2 e1 = sse::loadu_as<double>(v + (s + (k + 1) * inc) * es);
+          d2 vr = sse::unpacklo(e0, e1), vi = sse::unpackhi(e0, e1);
           if (al) {
-            const __m128d pr = _mm_sub_pd(_mm_mul_pd(ar, vr), _mm_mul_pd(ai, vi));
-            vi = _mm_add_pd(_mm_mul_pd(ar, vi), _mm_mul_pd(ai, vr));
+            const d2 pr = sse::sub(sse::mul(ar, vr), sse::mul(ai, vi));
+            vi = sse::add(sse::mul(ar, vi), sse::mul(ai, vr));
             vr = pr;
           }
-          _mm_store_pd(im + k, vi);
+          sse::store(im + k, vi);
           if (re_aligned)
-            _mm_store_pd(re + k, vr);
+            sse::store(re + k, vr);
           else
-            _mm_storeu_pd(re + k, vr);
+            sse::storeu(re + k, vr);
         }
       }
     }
@@ -76,10 +82,10 @@ struct real_by_complex {
         const bool re_aligned = addr(re + p) % 16 == 0;
         const i64 end = count - (count - p) % 2;
         for (; k < end; k += 2) {
-          const __m128d vi = _mm_load_pd(im + k);
-          const __m128d vr = re_aligned ? _mm_load_pd(re + k) : _mm_loadu_pd(re + k);
-          _mm_storeu_pd(reinterpret_cast<double*>(v + (s + k * inc) * es), _mm_unpacklo_pd(vr, vi));
-          _mm_storeu_pd(reinterpret_cast<double*>(v + (s + (k + 1) * inc) * es), _mm_unpackhi_pd(vr, vi));
+          const sse::d2 vi = sse::load(im + k);
+          const sse::d2 vr = re_aligned ? sse::load(re + k) : sse::loadu(re + k);
+          sse::storeu_as(v + (s + k * inc) * es, sse::unpacklo(vr, vi));
+          sse::storeu_as(v + (s + (k + 1) * inc) * es, sse::unpackhi(vr, vi));
         }
       }
     }
@@ -87,55 +93,54 @@ struct real_by_complex {
   }
 
   static void copyx(const i64* count, const void* x, const i64* incx, R* re, R* im, const void* alpha) {
-    const cx<R> al = ldc<R>(alpha);
+    const C al = ldc<R>(alpha);
     split(*count, x, *incx, re, im, is_one(al) ? nullptr : &al);
   }
 
   // ---- direct routine: y += alpha*op(A)*x without buffers ----
-  static void direct(const char* trans, const i64* m_, const i64* n_, const void* alpha, const R* a, const i64* lda_,
+  static void direct(opt::trans op, const i64* m_, const i64* n_, const void* alpha, const R* a, const i64* lda_,
                      const void* xp, const i64* incx_, void* yp, const i64* incy_) {
     const i64 m = *m_, n = *n_, lda = *lda_, incx = *incx_, incy = *incy_;
     if (m < 1 || n < 1) return;
-    const cx<R> al = ldc<R>(alpha);
+    const C al = ldc<R>(alpha);
     const char* x = static_cast<const char*>(xp);
     char* y = static_cast<char*>(yp);
-    auto rxc = [](R a, cx<R> v) { return cx<R>{a * v.re, a * v.im}; };
-    if (*trans == 'N' || *trans == 'n') {
+    if (op == opt::trans::n) {
       const i64 xs = start_offset(n, incx), ys = start_offset(m, incy);
       // Four columns per pass over y, then the rest one at a time.
       i64 j = 0;
       for (; j + 4 <= n; j += 4) {
-        cx<R> f[4];
+        C f[4];
         for (int k = 0; k < 4; ++k) f[k] = mul(al, ldc<R>(x, xs + (j + k) * incx));
         const R* c = a + j * lda;
         for (i64 i = 0; i < m; ++i) {
-          cx<R> v = ldc<R>(y, ys + i * incy);
-          for (int k = 0; k < 4; ++k) v = add(v, rxc(load_as<R>(c, k * lda + i), f[k]));
+          C v = ldc<R>(y, ys + i * incy);
+          for (int k = 0; k < 4; ++k) v = add(v, real_times(load_as<R>(c, k * lda + i), f[k]));
           stc<R>(y, ys + i * incy, v);
         }
       }
       for (; j < n; ++j) {
-        const cx<R> f = mul(al, ldc<R>(x, xs + j * incx));
+        const C f = mul(al, ldc<R>(x, xs + j * incx));
         const R* c = a + j * lda;
-        for (i64 i = 0; i < m; ++i) stc<R>(y, ys + i * incy, add(ldc<R>(y, ys + i * incy), rxc(load_as<R>(c, i), f)));
+        for (i64 i = 0; i < m; ++i) stc<R>(y, ys + i * incy, add(ldc<R>(y, ys + i * incy), real_times(load_as<R>(c, i), f)));
       }
     } else {
       const i64 xs = start_offset(m, incx), ys = start_offset(n, incy);
       for (i64 j = 0; j < n; ++j) {
         const R* c = a + j * lda;
-        cx<R> d = rxc(load_as<R>(c, 0), ldc<R>(x, xs));
-        for (i64 i = 1; i < m; ++i) d = add(d, rxc(load_as<R>(c, i), ldc<R>(x, xs + i * incx)));
+        C d = real_times(load_as<R>(c, 0), ldc<R>(x, xs));
+        for (i64 i = 1; i < m; ++i) d = add(d, real_times(load_as<R>(c, i), ldc<R>(x, xs + i * incx)));
         stc<R>(y, ys + j * incy, add(ldc<R>(y, ys + j * incy), mul(al, d)));
       }
     }
   }
 
-  static void driver(const char* trans, const i64* m_, const i64* n_, const C* alpha, const R* a, const i64* lda_,
+  static void driver(opt::trans op, const i64* m_, const i64* n_, const C* alpha, const R* a, const i64* lda_,
                      const C* x, const i64* incx_, const C* beta, C* y, const i64* incy_) {
     const i64 m = *m_, n = *n_;
-    const cx<R> be = ldc<R>(beta);
+    const C be = ldc<R>(beta);
     if (m == 0 || n == 0 || (is_one(be) && is_zero(ldc<R>(alpha)))) return;
-    const bool notrans = (*trans & ~0x20) == 'N';
+    const bool notrans = op == opt::trans::n;
     const i64 lenx = notrans ? n : m, leny = notrans ? m : n;
     const i64 incy = *incy_;
 
@@ -146,26 +151,34 @@ struct real_by_complex {
     if (is_zero(ldc<R>(alpha))) return;
 
     if (m >= 4 && n >= 4) {
-      R* xb = static_cast<R*>(vek_serv_allocate(std::size_t(lenx) * es, 128));
-      R* yb = xb ? static_cast<R*>(vek_serv_allocate(std::size_t(leny) * es, 128)) : nullptr;
-      if (yb) {
-        split(leny, y, incy, yb, yb + leny, nullptr);
-        copyx(&lenx, x, incx_, xb, xb + lenx, alpha);
-        gemv(trans, m_, n_, a, lda_, xb, yb);
-        gemv(trans, m_, n_, a, lda_, xb + lenx, yb + leny);
-        merge(leny, y, incy, yb, yb + leny);
-        vek_serv_deallocate(xb);
-        vek_serv_deallocate(yb);
-        return;
+      // The x buffer is asked for first, the y buffer only when it was had; neither is checked
+      // with vek_serv_check_ptr. Both go back x first, and a refused y buffer sends the x buffer
+      // back before the direct routine runs.
+      scratch xblock(std::size_t(lenx) * es, 128);
+      if (xblock) {
+        scratch yblock(std::size_t(leny) * es, 128);
+        if (yblock) {
+          R* xb = xblock.as<R>();
+          R* yb = yblock.as<R>();
+          split(leny, y, incy, yb, yb + leny, nullptr);
+          copyx(&lenx, x, incx_, xb, xb + lenx, alpha);
+          gemv(op, m_, n_, a, lda_, xb, yb);
+          gemv(op, m_, n_, a, lda_, xb + lenx, yb + leny);
+          merge(leny, y, incy, yb, yb + leny);
+          xblock.release();
+          yblock.release();
+          return;
+        }
       }
       // Without both buffers the direct routine computes the same product.
-      vek_serv_deallocate(xb);
     }
-    direct(trans, m_, n_, alpha, a, lda_, x, incx_, y, incy_);
+    direct(op, m_, n_, alpha, a, lda_, x, incx_, y, incy_);
   }
 
   // y += op(A)*x through the real driver of this precision.
-  static void gemv(const char* trans, const i64* m, const i64* n, const R* a, const i64* lda, const R* x, R* y) {
+  static void gemv(opt::trans op, const i64* m, const i64* n, const R* a, const i64* lda, const R* x, R* y) {
+    // The real drivers read N as stored and every other letter as the transpose.
+    const char trans[1] = {op == opt::trans::n ? 'N' : 'T'};
     const R one = 1;
     const i64 unit = 1;
     if constexpr (sizeof(R) == 8)
@@ -174,6 +187,9 @@ struct real_by_complex {
       vek_blas_qj_xsgemv(trans, m, n, &one, a, lda, x, &unit, &one, y, &unit, 1);
   }
 };
+
+// N or n: op(A) = A; every other byte: A^T.
+inline opt::trans decode_op(const char* trans) { return opt::decode_trans<opt::trans_rule::n_else_t>(trans); }
 
 using dz = real_by_complex<double>;
 using sc = real_by_complex<float>;
@@ -186,22 +202,22 @@ using namespace vek::gemv_misc;
 VEK_API void vek_blas_qj_dzgemv(const char* trans, const int64_t* m, const int64_t* n, const vek_complex16* alpha,
                                 const double* a, const int64_t* lda, const vek_complex16* x, const int64_t* incx,
                                 const vek_complex16* beta, vek_complex16* y, const int64_t* incy) {
-  dz::driver(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+  dz::driver(decode_op(trans), m, n, alpha, a, lda, x, incx, beta, y, incy);
 }
 VEK_API void vek_blas_qj_scgemv(const char* trans, const int64_t* m, const int64_t* n, const vek_complex8* alpha,
                                 const float* a, const int64_t* lda, const vek_complex8* x, const int64_t* incx,
                                 const vek_complex8* beta, vek_complex8* y, const int64_t* incy) {
-  sc::driver(trans, m, n, alpha, a, lda, x, incx, beta, y, incy);
+  sc::driver(decode_op(trans), m, n, alpha, a, lda, x, incx, beta, y, incy);
 }
 VEK_API void vek_blas_qj_dzgemv_pst(const char* trans, const int64_t* m, const int64_t* n, const vek_complex16* alpha,
                                     const double* a, const int64_t* lda, const vek_complex16* x, const int64_t* incx,
                                     const vek_complex16*, vek_complex16* y, const int64_t* incy) {
-  dz::direct(trans, m, n, alpha, a, lda, x, incx, y, incy);
+  dz::direct(decode_op(trans), m, n, alpha, a, lda, x, incx, y, incy);
 }
 VEK_API void vek_blas_qj_scgemv_pst(const char* trans, const int64_t* m, const int64_t* n, const vek_complex8* alpha,
                                     const float* a, const int64_t* lda, const vek_complex8* x, const int64_t* incx,
                                     const vek_complex8*, vek_complex8* y, const int64_t* incy) {
-  sc::direct(trans, m, n, alpha, a, lda, x, incx, y, incy);
+  sc::direct(decode_op(trans), m, n, alpha, a, lda, x, incx, y, incy);
 }
 VEK_API void vek_blas_qj_dzgemv_copyx(const int64_t* count, const vek_complex16* x, const int64_t* incx, double* re,
                                       double* im, const vek_complex16* alpha) {

@@ -14,6 +14,7 @@
 // for j ascending. For op(A) = A^T the kernels' lane split and the row chunks of the blocked path
 // (each chunk's sum scaled by alpha and added to y on its own) shape the result, so paths may
 // differ in the last bits.
+#include "blas/kernel/qj/level2/gemv_blocked.hpp"
 #include "blas/kernel/qj/level2/gemv_real.h"
 #include "blas/kernel/qj/level2/gemv_real_common.hpp"
 
@@ -24,54 +25,19 @@ using namespace vek::gemv_real;
 using vek::load;
 using vek::store;
 
-using kernel_fn = void(const int64_t*, const int64_t*, const double*, const double*, const int64_t*, const double*,
-                       double*);
+using kernel_fn = vek::gemv_blocked::kernel_fn<double>;
 
-constexpr i64 kColumnBlock = 128;
-constexpr i64 kRowChunk = 1000;
-
-inline i64 min64(i64 a, i64 b) { return a < b ? a : b; }
-
-// Blocked copy path, op(A) = A: x of each column block is copied once; y goes through the
-// row-chunk buffer once per column block, so its elements still receive the columns in order.
-void blocked_n(kernel_fn* kern, i64 m, i64 n, const double* alpha, const double* a, const i64* lda,
-               const double* xs, i64 incx, double* ys, i64 incy) {
-  alignas(16) double colbuf[kColumnBlock];
-  alignas(16) double rowbuf[kRowChunk];
-  const i64 ld = *lda;
-  for (i64 j0 = 0; j0 < n; j0 += kColumnBlock) {
-    const i64 ncols = min64(kColumnBlock, n - j0);
-    for (i64 j = 0; j < ncols; ++j) colbuf[j] = xs[(j0 + j) * incx];
-    for (i64 i0 = 0; i0 < m; i0 += kRowChunk) {
-      const i64 mrows = min64(kRowChunk, m - i0);
-      double* yc = ys + i0 * incy;
-      for (i64 i = 0; i < mrows; ++i) rowbuf[i] = yc[i * incy];
-      kern(&mrows, &ncols, alpha, a + i0 + j0 * ld, lda, colbuf, rowbuf);
-      for (i64 i = 0; i < mrows; ++i) yc[i * incy] = rowbuf[i];
-    }
+// The blocked copy path's copies: plain element moves (every array lies at a multiple of 8 bytes
+// on that path).
+struct real_double {
+  using value = double;
+  static void gather(double* buf, const double* v, i64 inc, i64 count) {
+    for (i64 k = 0; k < count; ++k) buf[k] = v[k * inc];
   }
-}
-
-// Blocked copy path, op(A) = A^T: each y block stays in the column-block buffer while the row
-// chunks add their contributions in row order; x goes through the row-chunk buffer once per block.
-void blocked_t(kernel_fn* kern, i64 m, i64 n, const double* alpha, const double* a, const i64* lda,
-               const double* xs, i64 incx, double* ys, i64 incy) {
-  alignas(16) double colbuf[kColumnBlock];
-  alignas(16) double rowbuf[kRowChunk];
-  const i64 ld = *lda;
-  for (i64 j0 = 0; j0 < n; j0 += kColumnBlock) {
-    const i64 ncols = min64(kColumnBlock, n - j0);
-    double* yb = ys + j0 * incy;
-    for (i64 j = 0; j < ncols; ++j) colbuf[j] = yb[j * incy];
-    for (i64 i0 = 0; i0 < m; i0 += kRowChunk) {
-      const i64 mrows = min64(kRowChunk, m - i0);
-      const double* xc = xs + i0 * incx;
-      for (i64 i = 0; i < mrows; ++i) rowbuf[i] = xc[i * incx];
-      kern(&mrows, &ncols, alpha, a + i0 + j0 * ld, lda, rowbuf, colbuf);
-    }
-    for (i64 j = 0; j < ncols; ++j) yb[j * incy] = colbuf[j];
+  static void scatter(double* v, i64 inc, const double* buf, i64 count) {
+    for (i64 k = 0; k < count; ++k) v[k * inc] = buf[k];
   }
-}
+};
 
 // Element-misaligned path, op(A) = A: column by column, temp = alpha*x_j, then y_i += temp*a(i, j).
 void misaligned_n(i64 m, i64 n, double alpha, const double* a, i64 lda, const double* xs, i64 incx, double* ys,
@@ -131,7 +97,7 @@ void misaligned_t(i64 m, i64 n, double alpha, const double* a, i64 lda, const do
 VEK_API void vek_blas_qj_xdgemv(const char* trans, const int64_t* m, const int64_t* n, const double* alpha,
                                 const double* a, const int64_t* lda, const double* x, const int64_t* incx,
                                 const double* beta, double* y, const int64_t* incy, int64_t /*trans_len*/) {
-  const bool notrans = is_notrans(trans);
+  const bool notrans = decode_op(trans) == vek::opt::trans::n;
   const i64 rows = *m, cols = *n;
   const double al = *alpha, be = *beta;
   if (quick_return(rows, cols, al, be)) return;
@@ -158,8 +124,8 @@ VEK_API void vek_blas_qj_xdgemv(const char* trans, const int64_t* m, const int64
   if (ix == 1 && iy == 1) {
     kern(m, n, alpha, a, lda, x, y);
   } else if (notrans) {
-    blocked_n(kern, rows, cols, alpha, a, lda, xs, ix, ys, iy);
+    vek::gemv_blocked::blocked<real_double, true>(kern, rows, cols, alpha, a, lda, xs, ix, ys, iy);
   } else {
-    blocked_t(kern, rows, cols, alpha, a, lda, xs, ix, ys, iy);
+    vek::gemv_blocked::blocked<real_double, false>(kern, rows, cols, alpha, a, lda, xs, ix, ys, iy);
   }
 }

@@ -23,8 +23,6 @@
 //     at even distance from the peel, lane 1 those at odd distance, each in row order; then
 //     y[j] = (alpha*lane0 + alpha*lane1) + y[j]. A column's result depends on whether its start
 //     is 16-byte aligned.
-#include <emmintrin.h>
-
 #include "blas/kernel/qj/level2/gemv_real.h"
 #include "blas/kernel/qj/level2/gemv_real_common.hpp"
 
@@ -32,30 +30,32 @@ namespace {
 
 using vek::i64;
 using vek::gemv_real::addr;
-using vek::gemv_real::for_columns;
+using vek::static_for;
+namespace sse = vek::sse;
+using sse::d2;
 
 // The Rows/2 row pairs (r, r+1), (r+2, r+3), ... of one column, c pointing at row r.
 // On grid: c is 16-byte aligned. Off grid: c is 8 bytes past a 16-byte boundary; steps of 8 and
 // more load aligned pairs from row r+1 on, rows r and r+Rows-1 alone, and shuffle neighbours
 // together; shorter steps load the pairs as they lie.
 template <int Rows, bool OffGrid>
-GEMV_REAL_STEP void column_pairs(const double* c, __m128d* out) {
+VEK_INLINE void column_pairs(const double* c, d2* out) {
   constexpr int P = Rows / 2;
   if constexpr (!OffGrid) {
 #pragma GCC unroll 8
-    for (int k = 0; k < P; ++k) out[k] = _mm_load_pd(c + 2 * k);
+    for (int k = 0; k < P; ++k) out[k] = sse::load(c + 2 * k);
   } else if constexpr (Rows >= 8) {
-    __m128d prev = _mm_loadh_pd(_mm_setzero_pd(), c);  // (-, row r)
+    d2 prev = sse::load_high_half(sse::zero<double>(), c);  // (-, row r)
 #pragma GCC unroll 8
     for (int k = 0; k < P - 1; ++k) {
-      const __m128d cur = _mm_load_pd(c + 1 + 2 * k);  // rows r+1+2k, r+2+2k
-      out[k] = _mm_shuffle_pd(prev, cur, 1);
+      const d2 cur = sse::load(c + 1 + 2 * k);  // rows r+1+2k, r+2+2k
+      out[k] = sse::shuffle<1, 0>(prev, cur);
       prev = cur;
     }
-    out[P - 1] = _mm_shuffle_pd(prev, _mm_load_sd(c + Rows - 1), 1);
+    out[P - 1] = sse::shuffle<1, 0>(prev, sse::load_low(c + Rows - 1));
   } else {
 #pragma GCC unroll 8
-    for (int k = 0; k < P; ++k) out[k] = _mm_loadu_pd(c + 2 * k);
+    for (int k = 0; k < P; ++k) out[k] = sse::loadu(c + 2 * k);
   }
 }
 
@@ -63,32 +63,29 @@ GEMV_REAL_STEP void column_pairs(const double* c, __m128d* out) {
 
 // One row of a column group: the products added to y[r] one column at a time.
 template <int Cols>
-GEMV_REAL_STEP void n_row(const double* const* col, const double* t, double* y, i64 r) {
+VEK_INLINE void n_row(const double* const* col, const double* t, double* y, i64 r) {
   double s = y[r];
-  for_columns<Cols>([&](auto c) { s = s + col[c][r] * t[c]; });
+  static_for<Cols>([&](auto c) { s = s + col[c][r] * t[c]; });
   y[r] = s;
 }
 
 // A step of Rows (even) rows from row r: y kept in Rows/2 two-lane registers while the group's
 // columns are added in, in column order.
 template <int Cols, bool OddLda, bool YAligned, int Rows>
-GEMV_REAL_STEP void n_rows(const double* const* col, const __m128d* t, double* y, i64 r) {
+VEK_INLINE void n_rows(const double* const* col, const d2* t, double* y, i64 r) {
   constexpr int P = Rows / 2;
-  __m128d acc[P];
+  d2 acc[P];
 #pragma GCC unroll 8
-  for (int k = 0; k < P; ++k) acc[k] = YAligned ? _mm_load_pd(y + r + 2 * k) : _mm_loadu_pd(y + r + 2 * k);
-  for_columns<Cols>([&](auto c) {
-    __m128d v[P];
+  for (int k = 0; k < P; ++k) acc[k] = sse::load<YAligned>(y + r + 2 * k);
+  static_for<Cols>([&](auto c) {
+    d2 v[P];
     column_pairs<Rows, OddLda && (c % 2 == 1)>(col[c] + r, v);
 #pragma GCC unroll 8
-    for (int k = 0; k < P; ++k) acc[k] = _mm_add_pd(acc[k], _mm_mul_pd(v[k], t[c]));
+    for (int k = 0; k < P; ++k) acc[k] = sse::add(acc[k], sse::mul(v[k], t[c]));
   });
 #pragma GCC unroll 8
   for (int k = 0; k < P; ++k) {
-    if constexpr (YAligned)
-      _mm_store_pd(y + r + 2 * k, acc[k]);
-    else
-      _mm_storeu_pd(y + r + 2 * k, acc[k]);
+    sse::store<YAligned>(y + r + 2 * k, acc[k]);
   }
 }
 
@@ -99,12 +96,12 @@ template <int Cols, bool OddLda, bool YAligned, int Main>
 inline void n_group(i64 m, bool peel, const double* col0, i64 lda, const double* xj, double alpha, double* y) {
   const double* col[Cols];
   double ts[Cols];
-  __m128d tv[Cols];
+  d2 tv[Cols];
 #pragma GCC unroll 8
   for (int c = 0; c < Cols; ++c) {
     col[c] = col0 + c * lda;
     ts[c] = alpha * xj[c];
-    tv[c] = _mm_set1_pd(ts[c]);
+    tv[c] = sse::splat(ts[c]);
   }
   i64 r = 0;
   if (peel) n_row<Cols>(col, ts, y, r++);
@@ -160,38 +157,38 @@ void n_entry(const i64* m, const i64* n, const double* alpha, const double* a, c
 // rows, in row order, is multiplied with the matching pair of x and added into each column's
 // two-lane sum; a one-row step adds into lane 0 alone.
 template <int K, bool XAligned, int Rows>
-GEMV_REAL_STEP void t_rows(const double* const* col, const double* x, i64 r, __m128d* acc) {
+VEK_INLINE void t_rows(const double* const* col, const double* x, i64 r, d2* acc) {
   if constexpr (Rows == 1) {
-    const __m128d xv = _mm_load_sd(x + r);
-    for_columns<K>([&](auto c) { acc[c] = _mm_add_sd(acc[c], _mm_mul_sd(_mm_load_sd(col[c] + r), xv)); });
+    const d2 xv = sse::load_low(x + r);
+    static_for<K>([&](auto c) { acc[c] = sse::add_low(acc[c], sse::mul_low(sse::load_low(col[c] + r), xv)); });
   } else {
 #pragma GCC unroll 8
     for (int k = 0; k < Rows / 2; ++k) {
-      const __m128d xv = XAligned ? _mm_load_pd(x + r + 2 * k) : _mm_loadu_pd(x + r + 2 * k);
-      for_columns<K>(
-          [&](auto c) { acc[c] = _mm_add_pd(acc[c], _mm_mul_pd(_mm_load_pd(col[c] + r + 2 * k), xv)); });
+      const d2 xv = sse::load<XAligned>(x + r + 2 * k);
+      static_for<K>(
+          [&](auto c) { acc[c] = sse::add(acc[c], sse::mul(sse::load(col[c] + r + 2 * k), xv)); });
     }
   }
 }
 
 // y_j = (alpha*lane0 + alpha*lane1) + y_j.
-GEMV_REAL_STEP void t_wrap(__m128d acc, __m128d alpha, double* yj) {
-  const __m128d s = _mm_mul_pd(acc, alpha);
-  *yj = _mm_cvtsd_f64(_mm_add_sd(s, _mm_unpackhi_pd(s, s))) + *yj;
+VEK_INLINE void t_wrap(d2 acc, d2 alpha, double* yj) {
+  const d2 s = sse::mul(acc, alpha);
+  *yj = sse::low(sse::add_low(s, sse::unpackhi(s, s))) + *yj;
 }
 
 // One pass over the rows for K columns of one alignment (c0 the first, stride elements apart): the
 // peel row into lane 0 when they start 8 bytes past a 16-byte boundary, then steps of 16, 8, 4, 2
 // and 1 rows; then each column's wrap-up into y[0], y[ystep], ...
 template <int K, bool XAligned>
-GEMV_REAL_STEP void t_pass_rows(i64 m, const double* c0, i64 stride, const double* x, __m128d alpha, double* y,
+VEK_INLINE void t_pass_rows(i64 m, const double* c0, i64 stride, const double* x, d2 alpha, double* y,
                                 i64 ystep) {
   const double* col[K];
-  __m128d acc[K];
+  d2 acc[K];
 #pragma GCC unroll 8
   for (int c = 0; c < K; ++c) {
     col[c] = c0 + c * stride;
-    acc[c] = _mm_setzero_pd();
+    acc[c] = sse::zero<double>();
   }
   i64 r = 0;
   if (addr(c0) & 15) t_rows<K, XAligned, 1>(col, x, r++, acc);
@@ -215,7 +212,7 @@ GEMV_REAL_STEP void t_pass_rows(i64 m, const double* c0, i64 stride, const doubl
 
 // x is read with aligned pairs when it shares the columns' alignment, by halves otherwise.
 template <int K>
-void t_pass(i64 m, const double* c0, i64 stride, const double* x, __m128d alpha, double* y, i64 ystep) {
+void t_pass(i64 m, const double* c0, i64 stride, const double* x, d2 alpha, double* y, i64 ystep) {
   if (((addr(x) ^ addr(c0)) & 15) == 0)
     t_pass_rows<K, true>(m, c0, stride, x, alpha, y, ystep);
   else
@@ -228,7 +225,7 @@ void t_pass(i64 m, const double* c0, i64 stride, const double* x, __m128d alpha,
 // its sum, so a pass may serve two groups of 4 columns at once (8 columns, or 16 in two passes):
 // that only gives the adds of more columns independent chains to overlap.
 template <int Cols, bool OddLda>
-GEMV_REAL_STEP void t_block(i64 m, const double* col0, i64 lda, const double* x, __m128d alpha, double* yj) {
+VEK_INLINE void t_block(i64 m, const double* col0, i64 lda, const double* x, d2 alpha, double* yj) {
   if constexpr (!OddLda || Cols == 1) {
     t_pass<Cols>(m, col0, lda, x, alpha, yj, 1);
   } else {
@@ -241,7 +238,7 @@ template <bool OddLda>
 void t_entry(const i64* m_, const i64* n_, const double* alpha_, const double* a, const i64* lda_, const double* x,
              double* y) {
   const i64 m = *m_, n = *n_, lda = *lda_;
-  const __m128d alpha = _mm_set1_pd(*alpha_);
+  const d2 alpha = sse::splat(*alpha_);
   constexpr int Wide = OddLda ? 16 : 8;  // columns per pass pair (odd) or pass (even) of the main loop
   i64 j = 0;
   for (; n - j >= Wide; j += Wide) t_block<Wide, OddLda>(m, a + j * lda, lda, x, alpha, y + j);

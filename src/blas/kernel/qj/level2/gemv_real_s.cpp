@@ -14,8 +14,6 @@
 // states its own); they decide the rounding of every result. Any array may lie at any byte
 // address: scalar elements are moved bytewise and vectors are loaded unaligned except where a
 // peel has aligned them.
-#include <emmintrin.h>
-
 #include "blas/kernel/qj/level2/gemv_real.h"
 #include "blas/kernel/qj/level2/gemv_real_common.hpp"
 
@@ -25,48 +23,51 @@ using vek::i64;
 using namespace vek::gemv_real;
 using vek::load;
 using vek::store;
+using vek::static_for;
+namespace sse = vek::sse;
+using sse::f4;
 
 // Rows of the peel that brings the float at address p to a 16-byte boundary (p a multiple of 4).
 inline i64 peel_to_16(std::uintptr_t p) { return i64(((16 - (p & 15)) / 4) & 3); }
 
 // Sum of the four lanes as (lane 0 + lane 2) + (lane 1 + lane 3).
-GEMV_REAL_STEP float lane_sum(__m128 v) {
-  const __m128 pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));  // (l0 + l2, l1 + l3, ...)
-  return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
+VEK_INLINE float lane_sum(f4 v) {
+  const f4 pairs = sse::add(v, sse::movehl(v, v));  // (l0 + l2, l1 + l3, ...)
+  return sse::low(sse::add_low(pairs, sse::shuffle<1, 0, 0, 0>(pairs, pairs)));
 }
 
 // ---- nest A1: op(A) = A, unit increments ----
 
 // One row of a column step: y_i + a_0*t_0 + a_1*t_1 + ..., left to right.
 template <int K>
-GEMV_REAL_STEP void a1_chain_row(const float* const* col, const float* t, float* y, i64 i) {
+VEK_INLINE void a1_chain_row(const float* const* col, const float* t, float* y, i64 i) {
   float s = load(y, i);
-  for_columns<K>([&](auto c) { s = s + load(col[c], i) * t[c]; });
+  static_for<K>([&](auto c) { s = s + load(col[c], i) * t[c]; });
   store(y, i, s);
 }
 
 // A peel row of the 8-column step: (y_i + the products of columns 0..3 left to right) + (the
 // products of columns 4..7 summed left to right).
-GEMV_REAL_STEP void a1_split_row(const float* const* col, const float* t, float* y, i64 i) {
+VEK_INLINE void a1_split_row(const float* const* col, const float* t, float* y, i64 i) {
   float s = load(y, i);
-  for_columns<4>([&](auto c) { s = s + load(col[c], i) * t[c]; });
+  static_for<4>([&](auto c) { s = s + load(col[c], i) * t[c]; });
   float u = load(col[4], i) * t[4];
-  for_columns<3>([&](auto c) { u = u + load(col[c + 5], i) * t[c + 5]; });
+  static_for<3>([&](auto c) { u = u + load(col[c + 5], i) * t[c + 5]; });
   store(y, i, s + u);
 }
 
 // Rows i .. i+4*V-1 of y (16-byte aligned) updated four wide with the same left-to-right chain.
 template <int K, int V>
-GEMV_REAL_STEP void a1_vector_rows(const float* const* col, const __m128* t, float* y, i64 i) {
-  __m128 acc[V];
+VEK_INLINE void a1_vector_rows(const float* const* col, const f4* t, float* y, i64 i) {
+  f4 acc[V];
 #pragma GCC unroll 4
-  for (int v = 0; v < V; ++v) acc[v] = _mm_load_ps(y + i + 4 * v);
-  for_columns<K>([&](auto c) {
+  for (int v = 0; v < V; ++v) acc[v] = sse::load(y + i + 4 * v);
+  static_for<K>([&](auto c) {
 #pragma GCC unroll 4
-    for (int v = 0; v < V; ++v) acc[v] = _mm_add_ps(acc[v], _mm_mul_ps(_mm_loadu_ps(col[c] + i + 4 * v), t[c]));
+    for (int v = 0; v < V; ++v) acc[v] = sse::add(acc[v], sse::mul(sse::loadu(col[c] + i + 4 * v), t[c]));
   });
 #pragma GCC unroll 4
-  for (int v = 0; v < V; ++v) _mm_store_ps(y + i + 4 * v, acc[v]);
+  for (int v = 0; v < V; ++v) sse::store(y + i + 4 * v, acc[v]);
 }
 
 // A step of K columns from column j. The row block is 4 rows for K = 8 and 8 rows otherwise; the
@@ -76,11 +77,11 @@ void a1_step(i64 m, const float* col0, i64 lda, const float* xj, float alpha, fl
   constexpr i64 block = K == 8 ? 4 : 8;
   const float* col[K];
   float ts[K];
-  __m128 tv[K];
+  f4 tv[K];
   for (int c = 0; c < K; ++c) {
     col[c] = col0 + c * lda;
     ts[c] = alpha * load(xj, c);
-    tv[c] = _mm_set1_ps(ts[c]);
+    tv[c] = sse::splat(ts[c]);
   }
   const std::uintptr_t ya = addr(y);
   const i64 p = (ya & 3) == 0 ? peel_to_16(ya) : 0;
@@ -130,7 +131,7 @@ void a2_step(i64 m, const float* col0, i64 lda, const float* xs, i64 incx, i64 j
   }
   for (i64 i = 0; i < m; ++i) {
     float s = load(ys, i * incy);
-    for_columns<K>([&](auto c) { s = s + load(col[c], i) * t[c]; });
+    static_for<K>([&](auto c) { s = s + load(col[c], i) * t[c]; });
     store(ys, i * incy, s);
   }
 }
@@ -149,11 +150,11 @@ struct xwalk {
   const float* xs;
   i64 inc;
   float at(i64 i) const { return load(xs, Unit ? i : i * inc); }
-  __m128 four(i64 i) const {
+  f4 four(i64 i) const {
     if constexpr (Unit)
-      return _mm_loadu_ps(xs + i);
+      return sse::loadu(xs + i);
     else
-      return _mm_setr_ps(at(i), at(i + 1), at(i + 2), at(i + 3));
+      return sse::set_lanes(at(i), at(i + 1), at(i + 2), at(i + 3));
   }
 };
 
@@ -180,14 +181,14 @@ void t_step4(i64 m, const float* col0, i64 lda, xwalk<Unit> x, float* sums) {
       const float xi = x.at(i);
       for (int c = 0; c < 4; ++c) sums[c] = sums[c] + load(col[c], i) * xi;
     }
-    __m128 v[4];
-    for (int c = 0; c < 4; ++c) v[c] = _mm_set_ss(sums[c]);
+    f4 v[4];
+    for (int c = 0; c < 4; ++c) v[c] = sse::set_low(sums[c]);
     for (; m - i >= 4; i += 4) {
-      const __m128 xv = x.four(i);
-      v[0] = _mm_add_ps(v[0], _mm_mul_ps(_mm_loadu_ps(col[0] + i), xv));
-      v[1] = _mm_add_ps(v[1], _mm_mul_ps(_mm_loadu_ps(col[1] + i), xv));
-      v[2] = _mm_add_ps(v[2], _mm_mul_ps(_mm_loadu_ps(col[2] + i), xv));
-      v[3] = _mm_add_ps(v[3], _mm_mul_ps(_mm_load_ps(col[3] + i), xv));
+      const f4 xv = x.four(i);
+      v[0] = sse::add(v[0], sse::mul(sse::loadu(col[0] + i), xv));
+      v[1] = sse::add(v[1], sse::mul(sse::loadu(col[1] + i), xv));
+      v[2] = sse::add(v[2], sse::mul(sse::loadu(col[2] + i), xv));
+      v[3] = sse::add(v[3], sse::mul(sse::load(col[3] + i), xv));
     }
     for (int c = 0; c < 4; ++c) sums[c] = lane_sum(v[c]);
   }
@@ -218,18 +219,18 @@ void t1_step_narrow(i64 m, const float* col0, i64 lda, const float* x, float* su
       const float xi = load(x, i);
       for (int c = 0; c < K; ++c) sums[c] = sums[c] + load(col[c], i) * xi;
     }
-    __m128 lo = _mm_set_ss(sums[0]), hi = _mm_setzero_ps();
-    __m128 second = K == 2 ? _mm_set_ss(sums[1]) : _mm_setzero_ps();
+    f4 lo = sse::set_low(sums[0]), hi = sse::zero<float>();
+    f4 second = K == 2 ? sse::set_low(sums[1]) : sse::zero<float>();
     for (; m - i >= 8; i += 8) {
-      const __m128 xl = _mm_load_ps(x + i), xh = _mm_load_ps(x + i + 4);
-      lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(col[0] + i), xl));
-      hi = _mm_add_ps(hi, _mm_mul_ps(_mm_loadu_ps(col[0] + i + 4), xh));
+      const f4 xl = sse::load(x + i), xh = sse::load(x + i + 4);
+      lo = sse::add(lo, sse::mul(sse::loadu(col[0] + i), xl));
+      hi = sse::add(hi, sse::mul(sse::loadu(col[0] + i + 4), xh));
       if constexpr (K == 2) {
-        second = _mm_add_ps(second, _mm_mul_ps(_mm_loadu_ps(col[1] + i), xl));
-        second = _mm_add_ps(second, _mm_mul_ps(_mm_loadu_ps(col[1] + i + 4), xh));
+        second = sse::add(second, sse::mul(sse::loadu(col[1] + i), xl));
+        second = sse::add(second, sse::mul(sse::loadu(col[1] + i + 4), xh));
       }
     }
-    sums[0] = lane_sum(_mm_add_ps(lo, hi));
+    sums[0] = lane_sum(sse::add(lo, hi));
     if constexpr (K == 2) sums[1] = lane_sum(second);
   }
   for (; i < m; ++i) {
@@ -297,7 +298,7 @@ VEK_API void vek_blas_qj_xsgemv(const char* trans, const int64_t* m, const int64
   const float al = *alpha, be = *beta;
   if (quick_return(rows, cols, al, be)) return;
 
-  const bool notrans = is_notrans(trans);
+  const bool notrans = decode_op(trans) == vek::opt::trans::n;
   const i64 lenx = notrans ? cols : rows, leny = notrans ? rows : cols;
   const i64 ix = *incx, iy = *incy, ld_a = *lda;
   const float* xs = x + vek::start_offset(lenx, ix);  // logical element 0 of x

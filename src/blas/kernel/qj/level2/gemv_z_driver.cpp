@@ -12,11 +12,9 @@
 // of y and a modulo 16, so the direct path (the caller's y) and the blocked path (an aligned
 // buffer) may differ in the last bits; 128 is a multiple of the 4-column group, so the blocking
 // itself does not regroup the columns.
-#include <emmintrin.h>
-#include <pmmintrin.h>
-
 #include <cstring>
 
+#include "blas/kernel/qj/level2/gemv_complex_lanes.hpp"
 #include "blas/kernel/qj/level2/gemv_complex_scheme.hpp"
 #include "blas/kernel/qj/level2/gemv_z.h"
 
@@ -24,16 +22,12 @@ namespace vek::gemv_z {
 namespace {
 
 using c16 = vek_complex16;
-using gemv_complex::load;
-using gemv_complex::store;
 
-// y*b = (yr*br - yi*bi, yr*bi + yi*br), the four products rounded, then the difference and the sum.
+// y*b = (yr*br - yi*bi, yr*bi + yi*br), the four products rounded, then the difference and the sum:
+// (yr, yr)*(br, bi) and (yi, yi)*(bi, br) in the lanes.
 inline c16 times(const c16& y, const c16& b) {
-  const __m128d v = _mm_loadu_pd(&y.re);
-  const __m128d p = _mm_mul_pd(_mm_unpacklo_pd(v, v), _mm_loadu_pd(&b.re));      // (yr*br, yr*bi)
-  const __m128d q = _mm_mul_pd(_mm_unpackhi_pd(v, v), _mm_set_pd(b.re, b.im));  // (yi*bi, yi*br)
   c16 r;
-  _mm_storeu_pd(&r.re, _mm_addsub_pd(p, q));
+  sse::storeu(&r.re, gemv_complex::mul_dup(sse::loadu(&y.re), sse::loadu(&b.re), sse::set_lanes(b.im, b.re)));
   return r;
 }
 
@@ -42,11 +36,11 @@ struct double_complex {
   using value = c16;
   static constexpr bool element_misaligned_path = false;
 
-  static gemv_complex::kernel_fn<c16>* kernel_for(gemv_complex::op o, i64 /*lda*/) {
+  static gemv_complex::kernel_fn<c16>* kernel_for(opt::trans o, i64 /*lda*/) {
     switch (o) {
-      case gemv_complex::op::notrans: return vek_blas_qj_zgemv_n;
-      case gemv_complex::op::trans: return vek_blas_qj_zgemv_t;
-      case gemv_complex::op::conjtrans: break;
+      case opt::trans::n: return vek_blas_qj_zgemv_n;
+      case opt::trans::t: return vek_blas_qj_zgemv_t;
+      case opt::trans::c: break;
     }
     return vek_blas_qj_zgemv_c;
   }
@@ -55,7 +49,7 @@ struct double_complex {
   // reading y, so NaN and infinities in y are replaced; any other beta multiplies each element
   // once. The loop shapes only change how memory is touched, never the values.
   static void beta_step(i64 len, const c16& beta, c16* ys, i64 inc) {
-    const bool zero = gemv_complex::is_zero(beta);
+    const bool zero = is_zero(beta);
     if (inc == 1) {
       if (zero) {
         if (len > 6) {

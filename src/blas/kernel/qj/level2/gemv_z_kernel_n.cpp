@@ -10,7 +10,7 @@
 //
 //   aligned-load (y, a at multiples of 16): each element (ar, ai) times (tr, tr) summed over the
 //     group's columns in ascending order into P, times (ti, nti) into Q; then
-//       group of 4: y = P + (swap(Q) + y);  groups of 2 and 1: y = (P + y) + swap(Q).
+//       group of 4: y = P + (sse::swap_parts(Q) + y);  groups of 2 and 1: y = (P + y) + sse::swap_parts(Q).
 //   half-load (y at a multiple of 16, a not): one running sum per element from y, per column in
 //     ascending order first ar*(tr, ti), then ai*(nti, tr), ar and ai loaded alone and duplicated.
 //   shifted-slot (y 8 bytes past a multiple of 16): y is worked in the aligned slots
@@ -36,12 +36,12 @@ struct factors {
 
 template <int W>
 inline factors<W> form_factors(const c16* alpha, const c16* x) {
-  const scalar2 al = parts_of(alpha);
+  const c16 al = parts_of(alpha);
   factors<W> f;
-  static_for<W>([&](auto k) {
+  vek::static_for<W>([&](auto k) {
     const double xr = re_of(x + k), xi = im_of(x + k);
-    f.tr[k] = xr * al.r - xi * al.i;
-    f.ti[k] = xr * al.i + xi * al.r;
+    f.tr[k] = xr * al.re - xi * al.im;
+    f.ti[k] = xr * al.im + xi * al.re;
   });
   return f;
 }
@@ -49,7 +49,7 @@ inline factors<W> form_factors(const c16* alpha, const c16* x) {
 // Runs step(i, rows) over the rows i .. m-1: steps of Top rows while they fit, then of Top/2,
 // .., 1 rows, each while it fits (the smaller ones at most once).
 template <int Top, class Step>
-inline __attribute__((always_inline)) void row_ladder(i64 i, i64 m, Step&& step) {
+VEK_INLINE void row_ladder(i64 i, i64 m, Step&& step) {
   for (; m - i >= Top; i += Top) step(i, std::integral_constant<int, Top>{});
   if constexpr (Top > 1) row_ladder<Top / 2>(i, m, step);
 }
@@ -65,33 +65,33 @@ struct cols {
 // ---- aligned-load path ----
 template <int W>
 void group_aligned(i64 m, const factors<W> f, const cols<W> col, c16* y) {
-  v2 trr[W], tin[W];  // (tr, tr) and (ti, 0 - ti)
-  static_for<W>([&](auto k) {
-    trr[k] = _mm_set1_pd(f.tr[k]);
-    tin[k] = _mm_set_pd(0.0 - f.ti[k], f.ti[k]);
+  d2 trr[W], tin[W];  // (tr, tr) and (ti, 0 - ti)
+  vek::static_for<W>([&](auto k) {
+    trr[k] = sse::splat(f.tr[k]);
+    tin[k] = sse::set_lanes(f.ti[k], 0.0 - f.ti[k]);
   });
-  auto rows = [&](i64 i, auto rows_c) __attribute__((always_inline)) {
+  auto rows = [&](i64 i, auto rows_c) VEK_INLINE_LAMBDA {
     constexpr int R = decltype(rows_c)::value;
     if constexpr (W == 4 && R == 8) {
-      static_for<W>([&](auto k) { prefetch_ahead(col[k] + i); });
+      vek::static_for<W>([&](auto k) { prefetch_ahead(col[k] + i); });
       prefetch_ahead(col[3] + i + 4);
     }
-    static_for<R>([&](auto r) {
+    vek::static_for<R>([&](auto r) {
       const i64 row = i + decltype(r)::value;
-      v2 P = _mm_setzero_pd(), Q = _mm_setzero_pd();
-      static_for<W>([&](auto k) {
-        const v2 e = ld(col[k] + row);
+      d2 P = sse::zero<double>(), Q = sse::zero<double>();
+      vek::static_for<W>([&](auto k) {
+        const d2 e = sse::load(dp(col[k] + row));
         if constexpr (decltype(k)::value == 0) {
-          P = mul(e, trr[k]);
-          Q = mul(e, tin[k]);
+          P = sse::mul(e, trr[k]);
+          Q = sse::mul(e, tin[k]);
         } else {
-          P = add(P, mul(e, trr[k]));
-          Q = add(Q, mul(e, tin[k]));
+          P = sse::add(P, sse::mul(e, trr[k]));
+          Q = sse::add(Q, sse::mul(e, tin[k]));
         }
       });
-      const v2 yv = ld(y + row);
-      if constexpr (W == 4) st(y + row, add(P, add(swap(Q), yv)));
-      else st(y + row, add(add(P, yv), swap(Q)));
+      const d2 yv = sse::load(dp(y + row));
+      if constexpr (W == 4) sse::store(dp(y + row), sse::add(P, sse::add(sse::swap_parts(Q), yv)));
+      else sse::store(dp(y + row), sse::add(sse::add(P, yv), sse::swap_parts(Q)));
     });
   };
   // Steps of 8 rows in groups of 4 and 1, then of 4, 2 and 1.
@@ -102,21 +102,21 @@ void group_aligned(i64 m, const factors<W> f, const cols<W> col, c16* y) {
 // ---- half-load path ----
 template <int W>
 void group_half(i64 m, const factors<W> f, const cols<W> col, c16* y) {
-  v2 tp[W], tq[W];  // (tr, ti) and (0 - ti, tr)
-  static_for<W>([&](auto k) {
-    tp[k] = _mm_set_pd(f.ti[k], f.tr[k]);
-    tq[k] = _mm_set_pd(f.tr[k], 0.0 - f.ti[k]);
+  d2 tp[W], tq[W];  // (tr, ti) and (0 - ti, tr)
+  vek::static_for<W>([&](auto k) {
+    tp[k] = sse::set_lanes(f.tr[k], f.ti[k]);
+    tq[k] = sse::set_lanes(0.0 - f.ti[k], f.tr[k]);
   });
-  auto rows = [&](i64 i, auto rows_c) __attribute__((always_inline)) {
+  auto rows = [&](i64 i, auto rows_c) VEK_INLINE_LAMBDA {
     constexpr int R = decltype(rows_c)::value;
-    static_for<R>([&](auto r) {
+    vek::static_for<R>([&](auto r) {
       const i64 row = i + decltype(r)::value;
-      v2 s = ld(y + row);
-      static_for<W>([&](auto k) {
-        s = add(s, mul(dup_re(col[k] + row), tp[k]));
-        s = add(s, mul(dup_im(col[k] + row), tq[k]));
+      d2 s = sse::load(dp(y + row));
+      vek::static_for<W>([&](auto k) {
+        s = sse::add(s, sse::mul(sse::splat(re_of(col[k] + row)), tp[k]));
+        s = sse::add(s, sse::mul(sse::splat(im_of(col[k] + row)), tq[k]));
       });
-      st(y + row, s);
+      sse::store(dp(y + row), s);
     });
   };
   row_ladder<4>(0, m, rows);
@@ -134,64 +134,64 @@ template <int W, bool AShifted>
 void group_slots(i64 m, const factors<W> f, const cols<W> col, c16* y) {
   // Real part of row 0.
   {
-    v2 h = _mm_setzero_pd();
-    static_for<W>([&](auto k) {
-      const v2 e = AShifted ? ld_halves(col[k]) : ld(col[k]);
-      const v2 p = mul(e, _mm_set_pd(f.ti[k], f.tr[k]));  // (ar*tr, ai*ti)
-      h = decltype(k)::value == 0 ? p : add(h, p);
+    d2 h = sse::zero<double>();
+    vek::static_for<W>([&](auto k) {
+      const d2 e = AShifted ? load_parts(col[k]) : sse::load(dp(col[k]));
+      const d2 p = sse::mul(e, sse::set_lanes(f.tr[k], f.ti[k]));  // (ar*tr, ai*ti)
+      h = decltype(k)::value == 0 ? p : sse::add(h, p);
     });
-    set_part(y, 0, (lane0(h) - lane1(h)) + re_of(y));
+    set_part(y, 0, (sse::low(h) - high(h)) + re_of(y));
   }
 
-  v2 tj[W], to[W];  // factors of the joined (or imaginary-part) pair and of the other pair
-  static_for<W>([&](auto k) {
+  d2 tj[W], to[W];  // factors of the joined (or imaginary-part) pair and of the other pair
+  vek::static_for<W>([&](auto k) {
     if constexpr (AShifted) {
-      tj[k] = _mm_set_pd(0.0 - f.ti[k], f.ti[k]);  // (ti, nti)
-      to[k] = _mm_set1_pd(f.tr[k]);                // (tr, tr)
+      tj[k] = sse::set_lanes(f.ti[k], 0.0 - f.ti[k]);  // (ti, nti)
+      to[k] = sse::splat(f.tr[k]);                // (tr, tr)
     } else {
-      tj[k] = _mm_set_pd(0.0 - f.ti[k], f.tr[k]);  // (tr, nti)
-      to[k] = _mm_set_pd(f.tr[k], f.ti[k]);        // (ti, tr)
+      tj[k] = sse::set_lanes(f.tr[k], 0.0 - f.ti[k]);  // (tr, nti)
+      to[k] = sse::set_lanes(f.ti[k], f.tr[k]);        // (ti, tr)
     }
   });
 
   // carry[k]: A aligned, the element (ar_s, ai_s) of column k; A shifted, the block (ai_s, ar_s+1).
   const i64 S = m - 1;
-  v2 carry[W];
-  static_for<W>([&](auto k) {
-    if (S > 0) carry[k] = AShifted ? ld_from_im(col[k]) : ld(col[k]);
+  d2 carry[W];
+  vek::static_for<W>([&](auto k) {
+    if (S > 0) carry[k] = AShifted ? load_from_im(col[k]) : sse::load(dp(col[k]));
   });
   // Slot s: a running sum from the slot adds, per column in ascending order, the joined (or
   // imaginary-part) product first and the other second. Last: s is the column's last slot.
-  auto slot = [&](i64 s, auto last_c) __attribute__((always_inline)) {
+  auto slot = [&](i64 s, auto last_c) VEK_INLINE_LAMBDA {
     constexpr bool Last = decltype(last_c)::value;
-    v2 acc = ld_from_im(y + s);
-    static_for<W>([&](auto k) {
+    d2 acc = load_from_im(y + s);
+    vek::static_for<W>([&](auto k) {
       const c16* c = col[k] + s;
       if constexpr (AShifted) {
-        const v2 cur = carry[k];  // (ai_s, ar_s+1)
-        v2 joined;                // (ar_s, ai_s+1)
+        const d2 cur = carry[k];  // (ai_s, ar_s+1)
+        d2 joined;                // (ar_s, ai_s+1)
         if constexpr (Last) {
-          joined = _mm_set_pd(im_of(c + 1), re_of(c));
+          joined = sse::set_lanes(re_of(c), im_of(c + 1));
         } else {
-          carry[k] = ld_from_im(c + 1);  // (ai_s+1, ar_s+2)
-          joined = lo_of(_mm_set_sd(re_of(c)), carry[k]);
+          carry[k] = load_from_im(c + 1);  // (ai_s+1, ar_s+2)
+          joined = sse::unpacklo(sse::set_low(re_of(c)), carry[k]);
         }
-        acc = add(acc, mul(joined, tj[k]));
-        acc = add(acc, mul(cur, to[k]));
+        acc = sse::add(acc, sse::mul(joined, tj[k]));
+        acc = sse::add(acc, sse::mul(cur, to[k]));
       } else {
-        const v2 e0 = carry[k], e1 = ld(c + 1);  // rows s and s+1
+        const d2 e0 = carry[k], e1 = sse::load(dp(c + 1));  // rows s and s+1
         carry[k] = e1;
-        acc = add(acc, mul(hi_of(e0, e1), tj[k]));  // (ai_s, ai_s+1)
-        acc = add(acc, mul(lo_of(e0, e1), to[k]));  // (ar_s, ar_s+1)
+        acc = sse::add(acc, sse::mul(sse::unpackhi(e0, e1), tj[k]));  // (ai_s, ai_s+1)
+        acc = sse::add(acc, sse::mul(sse::unpacklo(e0, e1), to[k]));  // (ar_s, ar_s+1)
       }
     });
-    st_from_im(y + s, acc);
+    store_from_im(y + s, acc);
   };
   // Steps of 4 slots (the columns prefetched once per step in a group of 4), then 2 and 1.
-  auto slots = [&](i64 s, auto slots_c) __attribute__((always_inline)) {
+  auto slots = [&](i64 s, auto slots_c) VEK_INLINE_LAMBDA {
     constexpr int R = decltype(slots_c)::value;
-    if constexpr (W == 4 && R == 4) static_for<W>([&](auto k) { prefetch_ahead(col[k] + s); });
-    static_for<R - 1>([&](auto j) { slot(s + decltype(j)::value, std::false_type{}); });
+    if constexpr (W == 4 && R == 4) vek::static_for<W>([&](auto k) { prefetch_ahead(col[k] + s); });
+    vek::static_for<R - 1>([&](auto j) { slot(s + decltype(j)::value, std::false_type{}); });
     if (s + R == S) slot(s + R - 1, std::true_type{});
     else slot(s + R - 1, std::false_type{});
   };
@@ -200,14 +200,14 @@ void group_slots(i64 m, const factors<W> f, const cols<W> col, c16* y) {
   // Imaginary part of row m-1.
   {
     const c16* last[W];
-    v2 g = _mm_setzero_pd();
-    static_for<W>([&](auto k) {
+    d2 g = sse::zero<double>();
+    vek::static_for<W>([&](auto k) {
       last[k] = col[k] + (m - 1);
-      const v2 e = AShifted ? ld_halves(last[k]) : ld(last[k]);
-      const v2 p = mul(e, _mm_set_pd(f.tr[k], f.ti[k]));  // (ar*ti, ai*tr)
-      g = decltype(k)::value == 0 ? p : add(g, p);
+      const d2 e = AShifted ? load_parts(last[k]) : sse::load(dp(last[k]));
+      const d2 p = sse::mul(e, sse::set_lanes(f.ti[k], f.tr[k]));  // (ar*ti, ai*tr)
+      g = decltype(k)::value == 0 ? p : sse::add(g, p);
     });
-    set_part(y + (m - 1), 1, (lane0(g) + lane1(g)) + im_of(y + (m - 1)));
+    set_part(y + (m - 1), 1, (sse::low(g) + high(g)) + im_of(y + (m - 1)));
   }
 }
 
@@ -216,7 +216,7 @@ enum class path { aligned, half, slots_a_shifted, slots_a_aligned };
 template <path P, int W>
 inline void group(i64 m, const c16* alpha, const c16* a, i64 lda, const c16* x, c16* y) {
   cols<W> col;
-  static_for<W>([&](auto k) { col.p[k] = a + decltype(k)::value * lda; });
+  vek::static_for<W>([&](auto k) { col.p[k] = a + decltype(k)::value * lda; });
   const factors<W> f = form_factors<W>(alpha, x);
   if constexpr (P == path::aligned) group_aligned<W>(m, f, col, y);
   else if constexpr (P == path::half) group_half<W>(m, f, col, y);

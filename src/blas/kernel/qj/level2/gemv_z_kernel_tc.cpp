@@ -28,29 +28,29 @@ enum class pairing { whole_whole, split_a, split_x, split_both };
 // The two products of row i of one column that join the column's two sums.
 template <pairing P>
 struct row_terms {
-  v2 x0, x1;  // the arrangements of x_i this pairing needs
+  d2 x0, x1;  // the arrangements of x_i this pairing needs
 
   explicit row_terms(const c16* xi) {
     if constexpr (P == pairing::whole_whole) {
-      x0 = ld(xi);
-      x1 = swap(x0);
+      x0 = sse::load(dp(xi));
+      x1 = sse::swap_parts(x0);
     } else if constexpr (P == pairing::split_a) {
-      x0 = ld(xi);
+      x0 = sse::load(dp(xi));
     } else if constexpr (P == pairing::split_x) {
-      x0 = dup_re(xi);
-      x1 = dup_im(xi);
+      x0 = sse::splat(re_of(xi));
+      x1 = sse::splat(im_of(xi));
     } else {
-      x0 = ld_halves(xi);
+      x0 = load_parts(xi);
     }
   }
-  inline __attribute__((always_inline)) void products(const c16* e, v2& p0, v2& p1) const {
+  VEK_INLINE void products(const c16* e, d2& p0, d2& p1) const {
     if constexpr (P == pairing::whole_whole || P == pairing::split_x) {
-      const v2 a = ld(e);
-      p0 = mul(a, x0);
-      p1 = mul(a, x1);
+      const d2 a = sse::load(dp(e));
+      p0 = sse::mul(a, x0);
+      p1 = sse::mul(a, x1);
     } else {
-      p0 = mul(dup_re(e), x0);
-      p1 = mul(dup_im(e), x0);
+      p0 = sse::mul(sse::splat(re_of(e)), x0);
+      p1 = sse::mul(sse::splat(im_of(e)), x0);
     }
   }
 };
@@ -60,33 +60,33 @@ struct sums {
   double rr, ii, ri, ir;
 };
 template <pairing P>
-inline sums unpack(v2 s0, v2 s1) {
-  if constexpr (P == pairing::whole_whole) return {lane0(s0), lane1(s0), lane0(s1), lane1(s1)};
-  else if constexpr (P == pairing::split_x) return {lane0(s0), lane1(s1), lane0(s1), lane1(s0)};
-  else return {lane0(s0), lane1(s1), lane1(s0), lane0(s1)};  // (Srr, Sri), (Sir, Sii)
+inline sums unpack(d2 s0, d2 s1) {
+  if constexpr (P == pairing::whole_whole) return {sse::low(s0), high(s0), sse::low(s1), high(s1)};
+  else if constexpr (P == pairing::split_x) return {sse::low(s0), high(s1), sse::low(s1), high(s0)};
+  else return {sse::low(s0), high(s1), high(s0), sse::low(s1)};  // (Srr, Sri), (Sir, Sii)
 }
 
 template <pairing P, bool Conj, int W>
 void group(i64 m, const c16* alpha, const c16* a, i64 lda, const c16* x, c16* y) {
   const c16* col[W];
-  static_for<W>([&](auto k) { col[k] = a + decltype(k)::value * lda; });
+  vek::static_for<W>([&](auto k) { col[k] = a + decltype(k)::value * lda; });
 
-  v2 s0[W], s1[W];
+  d2 s0[W], s1[W];
   {  // row 0 sets the sums
     const row_terms<P> t(x);
-    static_for<W>([&](auto k) { t.products(col[k], s0[k], s1[k]); });
+    vek::static_for<W>([&](auto k) { t.products(col[k], s0[k], s1[k]); });
   }
-  auto rows = [&](i64 i, auto rows_c) __attribute__((always_inline)) {
+  auto rows = [&](i64 i, auto rows_c) VEK_INLINE_LAMBDA {
     constexpr int R = decltype(rows_c)::value;
-    if constexpr (W == 4 && R == 4) static_for<W>([&](auto k) { prefetch_ahead(col[k] + i); });
-    static_for<R>([&](auto r) {
+    if constexpr (W == 4 && R == 4) vek::static_for<W>([&](auto k) { prefetch_ahead(col[k] + i); });
+    vek::static_for<R>([&](auto r) {
       const i64 row = i + decltype(r)::value;
       const row_terms<P> t(x + row);
-      static_for<W>([&](auto k) {
-        v2 p0, p1;
+      vek::static_for<W>([&](auto k) {
+        d2 p0, p1;
         t.products(col[k] + row, p0, p1);
-        s0[k] = add(s0[k], p0);
-        s1[k] = add(s1[k], p1);
+        s0[k] = sse::add(s0[k], p0);
+        s1[k] = sse::add(s1[k], p1);
       });
     });
   };
@@ -102,17 +102,17 @@ void group(i64 m, const c16* alpha, const c16* a, i64 lda, const c16* x, c16* y)
   }
   if (m - i >= 1) rows(i, std::integral_constant<int, 1>{});
 
-  const scalar2 al = parts_of(alpha);
+  const c16 al = parts_of(alpha);
   const bool y16 = on16(y);
-  static_for<W>([&](auto k) {
+  vek::static_for<W>([&](auto k) {
     const sums s = unpack<P>(s0[k], s1[k]);
     const double dr = Conj ? s.rr + s.ii : s.rr - s.ii;
     const double di = Conj ? s.ri - s.ir : s.ri + s.ir;
-    const double er = dr * al.r - di * al.i;
-    const double ei = di * al.r + dr * al.i;
+    const double er = dr * al.re - di * al.im;
+    const double ei = di * al.re + dr * al.im;
     c16* yj = y + decltype(k)::value;
     if (y16) {
-      st(yj, add(ld(yj), _mm_set_pd(ei, er)));
+      sse::store(dp(yj), sse::add(sse::load(dp(yj)), sse::set_lanes(er, ei)));
     } else {
       set_part(yj, 0, re_of(yj) + er);
       set_part(yj, 1, im_of(yj) + ei);
