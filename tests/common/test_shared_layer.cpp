@@ -233,6 +233,8 @@ TEST(Registers, PartialMovesTouchOnlyTheirBytes) {
   float g[6] = {0, 0, 0, 0, 0, 0};
   s::store_pair(g + 1, s::load_pair(f + 2));
   EXPECT_EQ(std::vector<float>(g, g + 6), (std::vector<float>{0, 3, 4, 0, 0, 0}));
+  s::store_low_pair(g + 4, s::load_halves(f + 4));
+  EXPECT_EQ(std::vector<float>(g, g + 6), (std::vector<float>{0, 3, 4, 0, 5, 6}));
   s::store_halves(g + 2, s::load_halves(f));
   EXPECT_EQ(std::vector<float>(g, g + 6), (std::vector<float>{0, 3, 1, 2, 3, 4}));
   double d[3] = {7, 8, 9}, e[3] = {0, 0, 0};
