@@ -332,5 +332,7 @@ VEK_INLINE void prefetch_t0(const void* p) { _mm_prefetch(static_cast<const char
 // out-of-bounds pointer is ever made.
 VEK_INLINE void prefetch_nta_at(std::uintptr_t a) { _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_NTA); }
 VEK_INLINE void prefetch_t0_at(std::uintptr_t a) { _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0); }
+// Toward the second-level cache (prefetcht1).
+VEK_INLINE void prefetch_t1(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T1); }
 
 }  // namespace vek::sse
