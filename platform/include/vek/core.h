@@ -47,6 +47,10 @@ void vek_core_test_fail_allocation(int nth, int fail_all);
 /* Blocks of vek_serv_allocate not yet released, and the calls made so far. */
 int64_t vek_core_test_live_blocks(void);
 int64_t vek_core_test_allocations(void);
+/* Bytes asked for by allocation call number call (1 = the first call counted by
+   vek_core_test_allocations, refused calls included); -1 for a call not made or no longer
+   recorded (the record keeps the latest 65536 calls). */
+int64_t vek_core_test_allocation_bytes(int64_t call);
 /* vek_serv_xerbla log: the number of reports, and the last routine name and position. */
 int vek_core_test_xerbla_count(void);
 const char* vek_core_test_xerbla_name(void);
