@@ -56,6 +56,10 @@ int vek_core_test_xerbla_count(void);
 const char* vek_core_test_xerbla_name(void);
 int64_t vek_core_test_xerbla_position(void);
 void vek_core_test_set_cbwr(int answer);
+/* Nonzero: the threading layer's transposition asks the loader for its serial routines under
+   names no library exports (vek_core_kernel answers null), as with a library that lacks them;
+   0 restores the real names. */
+void vek_core_test_hide_trans_serial(int hide);
 void vek_core_test_reset(void);
 
 #ifdef __cplusplus

@@ -1,6 +1,8 @@
 // Out-of-place scaled copy and transposition, B := alpha·op(A), for the four value types: bit for
 // bit against a plain element loop of the stated arithmetic (alpha one transposes moving raw bits,
 // every other path multiplying), and to a tolerance against OpenBLAS's ?omatcopy.
+#include <string>
+
 #include "trans_testing.hpp"
 
 namespace {
@@ -112,6 +114,65 @@ TYPED_TEST(Omatcopy, StridesAndThreadedPath) {
             ASSERT_TRUE(same_array(gb.values(), want));
             ASSERT_TRUE(gb.canaries_intact());
           }
+  vek_thr_set_num_threads(0);
+}
+
+// Above the threading layer's threshold, a library whose serial routine the loader cannot find
+// (the names hidden by the test control): B is still written, as the model says, and the missing
+// routine is reported through vek_serv_xerbla once per call.
+TYPED_TEST(Omatcopy, ThreadedPathWithoutTheSerialRoutine) {
+  using T = TypeParam;
+  auto* fn = reinterpret_cast<omatcopy2_fn<T>*>(entry<T>("omatcopy2"));
+  const std::string seq_name = std::string("vek_trans_qj_vek_") + info<T>::letter + "omatcopy2_seq";
+  vek_thr_set_num_threads(4);
+  vek_core_test_hide_trans_serial(1);
+  std::uint64_t seed = 901;
+  for (auto [rows, cols] : {std::pair<u64, u64>{131, 67}, {40, 300}})
+    for (auto [sa, sb] : {std::pair<u64, u64>{1, 1}, {2, 3}})
+      for (char ord : {'R', 'c'})
+        for (char trans : {'N', 'T', 'r', 'C'})
+          for (T alpha : {make<T>(1), make<T>(-0.5, 2)}) {
+            SCOPED_TRACE(testing::Message() << ord << trans << " " << rows << "x" << cols << " strides " << sa << "," << sb);
+            ASSERT_GT(rows * cols * sizeof(T), 32768u);
+            const bool tr = transposes(op_of<T>(trans)), rm = up(ord) == 'R';
+            const u64 lda = ((rm ? cols : rows) - 1) * sa + 2, ldb = ((tr == rm ? rows : cols) - 1) * sb + 1;
+            const extents e = extent_of(tr, rm, rows, cols, lda, sa, ldb, sb);
+            auto a = random_values<T>(e.a, seed++);
+            sprinkle_specials(a);
+            const auto b0 = random_values<T>(e.b, seed++);
+            vt::Guarded<T> ga(e.a), gb(e.b);
+            ga.assign(a);
+            gb.assign(b0);
+            const int reports = vek_core_test_xerbla_count();
+            fn(ord, trans, rows, cols, alpha, ga.data(), lda, sa, gb.data(), ldb, sb);
+            EXPECT_EQ(vek_core_test_xerbla_count(), reports + 1);
+            EXPECT_EQ(std::string(vek_core_test_xerbla_name()), seq_name);
+            EXPECT_EQ(vek_core_test_xerbla_position(), 0);
+            auto want = b0;
+            model<T>(ord, trans, rows, cols, alpha, a.data(), lda, sa, want.data(), ldb, sb);
+            ASSERT_TRUE(same_array(gb.values(), want));
+            ASSERT_TRUE(gb.canaries_intact());
+          }
+  // Unrecognised letters: reported, and B untouched as on every path.
+  {
+    const u64 n = 200;
+    const auto a = random_values<T>(n * n, 3), b0 = random_values<T>(n * n, 4);
+    auto b = b0;
+    fn('R', 'X', n, n, make<T>(2), a.data(), n, 1, b.data(), n, 1);
+    EXPECT_TRUE(same_array(b, b0));
+  }
+  vek_core_test_hide_trans_serial(0);
+  // The real names again: the serial routine is found and nothing is reported.
+  {
+    const u64 n = 200;
+    const auto a = random_values<T>(n * n, 5);
+    std::vector<T> b(n * n), want(n * n);
+    const int reports = vek_core_test_xerbla_count();
+    fn('R', 'T', n, n, make<T>(1), a.data(), n, 1, b.data(), n, 1);
+    model<T>('R', 'T', n, n, make<T>(1), a.data(), n, 1, want.data(), n, 1);
+    EXPECT_EQ(vek_core_test_xerbla_count(), reports);
+    EXPECT_TRUE(same_array(b, want));
+  }
   vek_thr_set_num_threads(0);
 }
 
