@@ -27,9 +27,9 @@ struct Problem {
 void run(const Problem& p, vt::Rng& rng, double tol = 1e-12) {
   SCOPED_TRACE(dt::letters(p.side, p.uplo, p.trans, p.diag) + " m " + std::to_string(p.m) + " n " +
                std::to_string(p.n) + " alpha " + std::to_string(p.alpha));
-  const bool left = p.side == 'L' || p.side == 'l';
+  const bool left = vt::is_left(p.side);
   const i64 k = left ? p.m : p.n, lda = k + 3;
-  const bool upper = p.uplo == 'U' || p.uplo == 'u', unit = p.diag == 'U' || p.diag == 'u';
+  const bool upper = vt::is_upper(p.uplo), unit = vt::is_unit(p.diag);
   const std::vector<double> a = dt::triangle(rng, k, lda, upper, unit);
   const i64 ldb = std::max<i64>(p.m, 1) + p.ldb_pad;
   const size_t count = static_cast<size_t>(ldb * std::max<i64>(p.n, 1));
@@ -48,7 +48,10 @@ void run(const Problem& p, vt::Rng& rng, double tol = 1e-12) {
     for (i64 i = p.m; i < ldb; ++i) ASSERT_TRUE(vt::same_bits(b[i + j * ldb], ref[i + j * ldb])) << i << "," << j;
 }
 
-constexpr char sides[] = {'L', 'R'}, uplos[] = {'U', 'L'}, transes[] = {'N', 'T', 'C'}, diags[] = {'N', 'U'};
+constexpr auto& sides = vt::side_letters;
+constexpr auto& uplos = vt::uplo_letters;
+constexpr auto& transes = vt::trans_letters;
+constexpr auto& diags = vt::diag_letters;
 
 TEST(Xdtrsm, AllCombinationsAgainstReference) {
   vt::Rng rng(1);
@@ -132,9 +135,9 @@ TEST(Xdtrsm, IdentitySolve) {
     for (char u : uplos)
       for (char t : {'N', 'T'})
         for (char d : diags) {
-          const i64 m = 150, n = 141, k = s == 'L' ? m : n;
+          const i64 m = 150, n = 141, k = vt::is_left(s) ? m : n;
           SCOPED_TRACE(dt::letters(s, u, t, d));
-          const std::vector<double> a = dt::triangle(rng, k, k, u == 'U', d == 'U');
+          const std::vector<double> a = dt::triangle(rng, k, k, vt::is_upper(u), vt::is_unit(d));
           std::vector<double> x(static_cast<size_t>(m * n));
           rng.fill(x.data(), x.size());
           std::vector<double> b = x;
@@ -170,7 +173,7 @@ TEST(Xdtrsm, AlphaValues) {
 
   // alpha NaN: B is scaled by NaN, then solved: every entry NaN.
   for (char s : sides) {
-    const i64 m = 37, n = 35, k = s == 'L' ? m : n;
+    const i64 m = 37, n = 35, k = vt::is_left(s) ? m : n;
     const std::vector<double> a = dt::triangle(rng, k, k, false, false);
     std::vector<double> b(static_cast<size_t>(m * n));
     rng.fill(b.data(), b.size());
@@ -215,11 +218,11 @@ TEST(Xdtrsm, SubnormalDiagonalIsSolvedByDivision) {
     for (char u : uplos)
       for (char t : {'N', 'T'}) {
         SCOPED_TRACE(dt::letters(s, u, t, 'N'));
-        const i64 m = 70, n = 45, k = s == 'L' ? m : n, p = k / 2 + 1;
-        std::vector<double> a = dt::triangle(rng, k, k, u == 'U', false);
+        const i64 m = 70, n = 45, k = vt::is_left(s) ? m : n, p = k / 2 + 1;
+        std::vector<double> a = dt::triangle(rng, k, k, vt::is_upper(u), false);
         for (i64 i = 0; i < k; ++i) {
-          if ((i < p) == (u == 'U')) a[i + p * k] = 0.0;  // column p inside the triangle
-          if ((p < i) == (u == 'U')) a[p + i * k] = 0.0;  // row p inside the triangle
+          if ((i < p) == vt::is_upper(u)) a[i + p * k] = 0.0;  // column p inside the triangle
+          if ((p < i) == vt::is_upper(u)) a[p + i * k] = 0.0;  // row p inside the triangle
         }
         a[p + p * k] = sub;
         std::vector<double> x(static_cast<size_t>(m * n));

@@ -38,7 +38,7 @@ inline extents extent_of(bool transposing, bool row_major, u64 rows, u64 cols, u
 
 template <class T>
 std::vector<T> alphas() {
-  if constexpr (info<T>::complex) return {make<T>(1), make<T>(-1), make<T>(0), make<T>(0.75, -1.5)};
+  if constexpr (vt::is_complex<T>) return {make<T>(1), make<T>(-1), make<T>(0), make<T>(0.75, -1.5)};
   else return {make<T>(1), make<T>(-1), make<T>(0), make<T>(0.75)};
 }
 
@@ -123,7 +123,7 @@ TYPED_TEST(Omatcopy, StridesAndThreadedPath) {
 TYPED_TEST(Omatcopy, ThreadedPathWithoutTheSerialRoutine) {
   using T = TypeParam;
   auto* fn = reinterpret_cast<omatcopy2_fn<T>*>(entry<T>("omatcopy2"));
-  const std::string seq_name = std::string("vek_trans_qj_vek_") + info<T>::letter + "omatcopy2_seq";
+  const std::string seq_name = std::string("vek_trans_qj_vek_") + vt::value<T>::letter + "omatcopy2_seq";
   vek_thr_set_num_threads(4);
   vek_core_test_hide_trans_serial(1);
   std::uint64_t seed = 901;
@@ -213,8 +213,8 @@ TYPED_TEST(Omatcopy, Examples) {
     fn('R', 'T', 1, n, make<T>(1), a.data(), n, b.data(), 1);
     EXPECT_TRUE(same_array(b, a));
   }
-  if constexpr (info<T>::complex) {
-    using P = typename info<T>::part;
+  if constexpr (vt::is_complex<T>) {
+    using P = vt::real_of<T>;
     const P inf = std::numeric_limits<P>::infinity();
     const std::vector<T> a = {T{inf, 0}, T{1, 0}, T{2, -0.0}, T{-0.0, 3}};
     std::vector<T> b(4);
