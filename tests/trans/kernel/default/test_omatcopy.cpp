@@ -84,6 +84,29 @@ TYPED_TEST(Omatcopy, MatchesModelAndOpenBlas) {
           }
 }
 
+// One strided case against the model: A with special values, B with values that the elements
+// between the strided ones must keep; call(a, lda, b, ldb) makes the library call (and any checks
+// around it).
+template <class T, class Call>
+void strided_case(char ord, char trans, u64 rows, u64 cols, u64 sa, u64 sb, T alpha, std::uint64_t& seed,
+                  const Call& call) {
+  SCOPED_TRACE(testing::Message() << ord << trans << " " << rows << "x" << cols << " strides " << sa << "," << sb);
+  const bool tr = transposes(op_of<T>(trans)), rm = up(ord) == 'R';
+  const u64 lda = ((rm ? cols : rows) - 1) * sa + 2, ldb = ((tr == rm ? rows : cols) - 1) * sb + 1;
+  const extents e = extent_of(tr, rm, rows, cols, lda, sa, ldb, sb);
+  auto a = random_values<T>(e.a, seed++);
+  sprinkle_specials(a);
+  const auto b0 = random_values<T>(e.b, seed++);
+  vt::Guarded<T> ga(e.a), gb(e.b);
+  ga.assign(a);
+  gb.assign(b0);
+  call(ga.data(), lda, gb.data(), ldb);
+  auto want = b0;
+  model<T>(ord, trans, rows, cols, alpha, a.data(), lda, sa, want.data(), ldb, sb);
+  ASSERT_TRUE(same_array(gb.values(), want));
+  ASSERT_TRUE(gb.canaries_intact());
+}
+
 // Element strides and matrices large enough for the threading layer, with special values: the
 // strided entry against the model, elements between the strided ones keeping their values.
 TYPED_TEST(Omatcopy, StridesAndThreadedPath) {
@@ -97,23 +120,10 @@ TYPED_TEST(Omatcopy, StridesAndThreadedPath) {
     for (auto [sa, sb] : strides)
       for (char ord : {'R', 'C'})
         for (char trans : {'N', 'T', 'R', 'C'})
-          for (T alpha : {make<T>(1), make<T>(-0.5, 2)}) {
-            const bool tr = transposes(op_of<T>(trans)), rm = ord == 'R';
-            const u64 lda = ((rm ? cols : rows) - 1) * sa + 2, ldb = ((tr == rm ? rows : cols) - 1) * sb + 1;
-            const extents e = extent_of(tr, rm, rows, cols, lda, sa, ldb, sb);
-            auto a = random_values<T>(e.a, seed++);
-            sprinkle_specials(a);
-            const auto b0 = random_values<T>(e.b, seed++);
-            vt::Guarded<T> ga(e.a), gb(e.b);
-            ga.assign(a);
-            gb.assign(b0);
-            fn(ord, trans, rows, cols, alpha, ga.data(), lda, sa, gb.data(), ldb, sb);
-            auto want = b0;
-            model<T>(ord, trans, rows, cols, alpha, a.data(), lda, sa, want.data(), ldb, sb);
-            SCOPED_TRACE(testing::Message() << ord << trans << " " << rows << "x" << cols << " strides " << sa << "," << sb);
-            ASSERT_TRUE(same_array(gb.values(), want));
-            ASSERT_TRUE(gb.canaries_intact());
-          }
+          for (T alpha : {make<T>(1), make<T>(-0.5, 2)})
+            strided_case(ord, trans, rows, cols, sa, sb, alpha, seed, [&](const T* a, u64 lda, T* b, u64 ldb) {
+              fn(ord, trans, rows, cols, alpha, a, lda, sa, b, ldb, sb);
+            });
   vek_thr_set_num_threads(0);
 }
 
@@ -132,26 +142,14 @@ TYPED_TEST(Omatcopy, ThreadedPathWithoutTheSerialRoutine) {
       for (char ord : {'R', 'c'})
         for (char trans : {'N', 'T', 'r', 'C'})
           for (T alpha : {make<T>(1), make<T>(-0.5, 2)}) {
-            SCOPED_TRACE(testing::Message() << ord << trans << " " << rows << "x" << cols << " strides " << sa << "," << sb);
             ASSERT_GT(rows * cols * sizeof(T), 32768u);
-            const bool tr = transposes(op_of<T>(trans)), rm = up(ord) == 'R';
-            const u64 lda = ((rm ? cols : rows) - 1) * sa + 2, ldb = ((tr == rm ? rows : cols) - 1) * sb + 1;
-            const extents e = extent_of(tr, rm, rows, cols, lda, sa, ldb, sb);
-            auto a = random_values<T>(e.a, seed++);
-            sprinkle_specials(a);
-            const auto b0 = random_values<T>(e.b, seed++);
-            vt::Guarded<T> ga(e.a), gb(e.b);
-            ga.assign(a);
-            gb.assign(b0);
-            const int reports = vek_core_test_xerbla_count();
-            fn(ord, trans, rows, cols, alpha, ga.data(), lda, sa, gb.data(), ldb, sb);
-            EXPECT_EQ(vek_core_test_xerbla_count(), reports + 1);
-            EXPECT_EQ(std::string(vek_core_test_xerbla_name()), seq_name);
-            EXPECT_EQ(vek_core_test_xerbla_position(), 0);
-            auto want = b0;
-            model<T>(ord, trans, rows, cols, alpha, a.data(), lda, sa, want.data(), ldb, sb);
-            ASSERT_TRUE(same_array(gb.values(), want));
-            ASSERT_TRUE(gb.canaries_intact());
+            strided_case(ord, trans, rows, cols, sa, sb, alpha, seed, [&](const T* a, u64 lda, T* b, u64 ldb) {
+              const int reports = vek_core_test_xerbla_count();
+              fn(ord, trans, rows, cols, alpha, a, lda, sa, b, ldb, sb);
+              EXPECT_EQ(vek_core_test_xerbla_count(), reports + 1);
+              EXPECT_EQ(std::string(vek_core_test_xerbla_name()), seq_name);
+              EXPECT_EQ(vek_core_test_xerbla_position(), 0);
+            });
           }
   // Unrecognised letters: reported, and B untouched as on every path.
   {
