@@ -19,17 +19,17 @@ template <class T> inline constexpr u64 block = 64 / sizeof(T);
 // Raw-bit register forms: floats in f4 (transposed by the 4 × 4 shuffle network), 8-byte
 // elements in i4 halves, 16-byte elements one per register.
 template <class T>
-using raw_reg = std::conditional_t<std::is_same_v<T, float>, sse::f4, sse::i4>;
-template <class T>
 inline constexpr int raw_k = static_cast<int>(16 / sizeof(T));
 
 template <class T>
-inline raw_reg<T> raw_load(const T* p) {
+inline auto raw_load(const T* p) {
   if constexpr (std::is_same_v<T, float>)
     return sse::loadu(p);
   else
     return sse::loadu_i4(p);
 }
+template <class T>
+using raw_reg = decltype(raw_load(static_cast<const T*>(nullptr)));
 template <class T>
 inline void raw_store(T* p, raw_reg<T> v) {
   if constexpr (std::is_same_v<T, float>)
