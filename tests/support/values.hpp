@@ -102,6 +102,11 @@ inline bool conjugated(char letter) { return op_of(letter) == op::c; }
 inline bool is_upper(char letter) { return letter == 'U' || letter == 'u'; }
 inline bool is_left(char letter) { return letter == 'L' || letter == 'l'; }
 inline bool is_unit(char letter) { return letter == 'U' || letter == 'u'; }
+// The letters of the BLAS options, for tests that walk all of them.
+inline constexpr char trans_letters[] = {'N', 'T', 'C'};
+inline constexpr char side_letters[] = {'L', 'R'};
+inline constexpr char uplo_letters[] = {'U', 'L'};
+inline constexpr char diag_letters[] = {'N', 'U'};
 // A transposition-family letter (B := alpha*op(A)) as its models read it: 'N', 'T', 'R' (conjugated
 // in place) or 'C' (conjugate transposed), either case; 0 for any other letter. Real data read R as
 // N and C as T.
@@ -117,10 +122,5 @@ inline char matop_of(char letter, bool complex) {
   if (!complex) t = t == 'R' ? 'N' : t == 'C' ? 'T' : t;
   return t;
 }
-// The letters of the BLAS options, for tests that walk all of them.
-inline constexpr char trans_letters[] = {'N', 'T', 'C'};
-inline constexpr char side_letters[] = {'L', 'R'};
-inline constexpr char uplo_letters[] = {'U', 'L'};
-inline constexpr char diag_letters[] = {'N', 'U'};
 
 }  // namespace vt
