@@ -30,6 +30,9 @@ std::atomic<int64_t> live_blocks{0};
 std::atomic<int64_t> allocation_calls{0};
 std::atomic<int64_t> fail_at{0};  // allocation call number that fails, 0 for none
 std::atomic<int> fail_all{0};
+// Bytes asked for by the latest allocation calls, by call number modulo the record's length.
+constexpr int64_t request_record_length = 1 << 16;
+std::atomic<int64_t> request_bytes[request_record_length];
 
 std::mutex record_lock;
 bool record_forced = false;
@@ -122,6 +125,7 @@ const message catalogue[] = {
 
 CORE_API void* vek_serv_allocate(size_t bytes, int alignment) {
   int64_t call = allocation_calls.fetch_add(1) + 1;
+  request_bytes[call % request_record_length].store(static_cast<int64_t>(bytes));
   if (fail_all.load()) return nullptr;
   int64_t at = fail_at.load();
   if (at != 0 && call == at) return nullptr;
@@ -264,6 +268,11 @@ CORE_API void vek_core_test_fail_allocation(int nth, int all) {
 
 CORE_API int64_t vek_core_test_live_blocks(void) { return live_blocks.load(); }
 CORE_API int64_t vek_core_test_allocations(void) { return allocation_calls.load(); }
+CORE_API int64_t vek_core_test_allocation_bytes(int64_t call) {
+  const int64_t last = allocation_calls.load();
+  if (call < 1 || call > last || last - call >= request_record_length) return -1;
+  return request_bytes[call % request_record_length].load();
+}
 
 CORE_API int vek_core_test_xerbla_count(void) {
   std::lock_guard<std::mutex> g(xerbla_lock);

@@ -6,10 +6,18 @@
 // Each element's arithmetic in the kernels does not depend on how the lines are grouped, so the
 // slices leave B exactly as one serial call would; characters the serial path does not accept go
 // to it unsplit, and it returns without writing.
+//
+// Should the loaded library not export its serial routine, B is still written: the copy runs here
+// in one plain loop with the kernels' element rule, and the missing routine is reported through
+// vek_serv_xerbla (position 0), so that the fault is seen rather than B left as it was.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "common/options.hpp"
+#include "common/scalar.hpp"
 #include "trans/kernel/default/trans.h"
 #include "vek/core.h"
 
@@ -19,7 +27,42 @@ namespace {
 
 using u64 = std::uint64_t;
 
-char letter(char c) { return static_cast<char>(static_cast<signed char>(c) & ~0x20); }
+char letter(char c) { return vek::opt::fold(c); }
+
+// Test control: the serial routines are asked for under names no library exports.
+std::atomic<int> hide_serial{0};
+
+void* serial_routine(const char* name) {
+  if (hide_serial.load() == 0) return vek_core_kernel(name);
+  return vek_core_kernel((std::string(name) + "_hidden").c_str());
+}
+
+// B := alpha*op(A) in the row-major view of the kernels (m lines of n elements), by the kernels'
+// element rule: conjugated first when op conjugates; multiplied by alpha, except that a
+// transposition with alpha one moves the (conjugated) elements unchanged.
+template <class T>
+void plain_copy(vek::opt::matop op, u64 m, u64 n, T alpha, const T* a, u64 lda, u64 sa, T* b, u64 ldb, u64 sb) {
+  const bool tr = vek::opt::transposes(op), cj = vek::opt::conjugates(op);
+  const bool moves = tr && vek::is_one(alpha);
+  for (u64 i = 0; i < m; ++i)
+    for (u64 j = 0; j < n; ++j) {
+      T x = a[i * lda + j * sa];
+      if (cj) x = vek::conj(x);
+      b[tr ? j * ldb + i * sb : i * ldb + j * sb] = moves ? x : vek::mul(alpha, x);
+    }
+}
+
+template <class T>
+void serial_missing(const char* seq_name, char ordering, char trans, u64 rows, u64 cols, T alpha, const T* a,
+                    u64 lda, u64 sa, T* b, u64 ldb, u64 sb) {
+  const std::int64_t position = 0;
+  vek_serv_xerbla(seq_name, &position, static_cast<int>(std::strlen(seq_name)));
+  vek::opt::matop op;
+  vek::opt::order ord;
+  if (!vek::opt::decode_matop<vek::is_complex_v<T>>(trans, op) || !vek::opt::decode_order(ordering, ord)) return;
+  const bool by_rows = ord == vek::opt::order::row;
+  plain_copy(op, by_rows ? rows : cols, by_rows ? cols : rows, alpha, a, lda, sa, b, ldb, sb);
+}
 
 // Lines of one slice at the least, so that a thread has a share worth starting it for.
 constexpr u64 min_lines_per_thread = 16;
@@ -55,8 +98,11 @@ void copy_slice(void* arg, int t, int count) {
 template <class T>
 void omatcopy2_par(const char* seq_name, char ordering, char trans, u64 rows, u64 cols, T alpha, const T* a, u64 lda,
                    u64 sa, T* b, u64 ldb, u64 sb) {
-  auto* seq = reinterpret_cast<seq_fn<T>*>(vek_core_kernel(seq_name));
-  if (!seq) return;
+  auto* seq = reinterpret_cast<seq_fn<T>*>(serial_routine(seq_name));
+  if (!seq) {
+    serial_missing(seq_name, ordering, trans, rows, cols, alpha, a, lda, sa, b, ldb, sb);
+    return;
+  }
   const char o = letter(ordering), t = letter(trans);
   const bool valid = (o == 'R' || o == 'C') && (t == 'N' || t == 'T' || t == 'R' || t == 'C');
   if (!valid) {
@@ -115,6 +161,8 @@ std::int32_t square_t_par(u64 n, T* ab, u64 lda, team_fn<T>* team) {
 }
 
 }  // namespace
+
+CORE_API void vek_core_test_hide_trans_serial(int hide) { hide_serial.store(hide); }
 
 #define VEK_TRANS_PAR(x, T)                                                                                  \
   CORE_API void vek_trans_vek_##x##omatcopy2_par(char ordering, char trans, uint64_t rows, uint64_t cols,    \

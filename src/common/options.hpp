@@ -96,5 +96,8 @@ VEK_INLINE constexpr bool decode_order(char c, order& out) {
     default: return false;
   }
 }
+// The addition entries' reading of the storage order: C column major, every other letter row major
+// (nothing refused).
+VEK_INLINE constexpr order decode_order_c_else_r(char c) { return fold(c) == 'C' ? order::col : order::row; }
 
 }  // namespace vek::opt

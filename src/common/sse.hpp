@@ -170,6 +170,9 @@ VEK_INLINE void store_halves(double* p, d2 v) {
   store_low(p, v);
   store_high(p + 1, v);
 }
+// Sixteen bytes at any address as integer lanes (movdqu), for elements that move as raw bits.
+VEK_INLINE i4 loadu_i4(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+VEK_INLINE void storeu_i4(void* p, i4 v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 // Lane 0 as a scalar.
 VEK_INLINE float low(f4 v) { return _mm_cvtss_f32(v); }
 VEK_INLINE double low(d2 v) { return _mm_cvtsd_f64(v); }
@@ -265,6 +268,10 @@ VEK_INLINE d2 unpacklo(d2 a, d2 b) { return _mm_unpacklo_pd(a, b); }
 VEK_INLINE f4 unpackhi(f4 a, f4 b) { return _mm_unpackhi_ps(a, b); }
 VEK_INLINE d2 unpackhi(d2 a, d2 b) { return _mm_unpackhi_pd(a, b); }
 // (a0, a1, b0, b1) and (b2, b3, a2, a3).
+// The low (high) eight-byte halves of a and b, a's first (punpcklqdq, punpckhqdq).
+VEK_INLINE i4 unpacklo_64(i4 a, i4 b) { return _mm_unpacklo_epi64(a, b); }
+VEK_INLINE i4 unpackhi_64(i4 a, i4 b) { return _mm_unpackhi_epi64(a, b); }
+
 VEK_INLINE f4 movelh(f4 a, f4 b) { return _mm_movelh_ps(a, b); }
 VEK_INLINE f4 movehl(f4 a, f4 b) { return _mm_movehl_ps(a, b); }
 // Lanes I0, I1 of a and I2, I3 of b (shufps); lane I0 of a and I1 of b (shufpd).
@@ -328,5 +335,7 @@ VEK_INLINE void prefetch_t0(const void* p) { _mm_prefetch(static_cast<const char
 // out-of-bounds pointer is ever made.
 VEK_INLINE void prefetch_nta_at(std::uintptr_t a) { _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_NTA); }
 VEK_INLINE void prefetch_t0_at(std::uintptr_t a) { _mm_prefetch(reinterpret_cast<const char*>(a), _MM_HINT_T0); }
+// Toward the second-level cache (prefetcht1).
+VEK_INLINE void prefetch_t1(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T1); }
 
 }  // namespace vek::sse

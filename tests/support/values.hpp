@@ -107,5 +107,20 @@ inline constexpr char trans_letters[] = {'N', 'T', 'C'};
 inline constexpr char side_letters[] = {'L', 'R'};
 inline constexpr char uplo_letters[] = {'U', 'L'};
 inline constexpr char diag_letters[] = {'N', 'U'};
+// A transposition-family letter (B := alpha*op(A)) as its models read it: 'N', 'T', 'R' (conjugated
+// in place) or 'C' (conjugate transposed), either case; 0 for any other letter. Real data read R as
+// N and C as T.
+inline char matop_of(char letter, bool complex) {
+  char t;
+  switch (letter) {
+    case 'N': case 'n': t = 'N'; break;
+    case 'T': case 't': t = 'T'; break;
+    case 'R': case 'r': t = 'R'; break;
+    case 'C': case 'c': t = 'C'; break;
+    default: return 0;
+  }
+  if (!complex) t = t == 'R' ? 'N' : t == 'C' ? 'T' : t;
+  return t;
+}
 
 }  // namespace vt

@@ -47,11 +47,19 @@ void vek_core_test_fail_allocation(int nth, int fail_all);
 /* Blocks of vek_serv_allocate not yet released, and the calls made so far. */
 int64_t vek_core_test_live_blocks(void);
 int64_t vek_core_test_allocations(void);
+/* Bytes asked for by allocation call number call (1 = the first call counted by
+   vek_core_test_allocations, refused calls included); -1 for a call not made or no longer
+   recorded (the record keeps the latest 65536 calls). */
+int64_t vek_core_test_allocation_bytes(int64_t call);
 /* vek_serv_xerbla log: the number of reports, and the last routine name and position. */
 int vek_core_test_xerbla_count(void);
 const char* vek_core_test_xerbla_name(void);
 int64_t vek_core_test_xerbla_position(void);
 void vek_core_test_set_cbwr(int answer);
+/* Nonzero: the threading layer's transposition asks the loader for its serial routines under
+   names no library exports (vek_core_kernel answers null), as with a library that lacks them;
+   0 restores the real names. */
+void vek_core_test_hide_trans_serial(int hide);
 void vek_core_test_reset(void);
 
 #ifdef __cplusplus

@@ -403,7 +403,7 @@ struct oracle_case {
 double solve_order_entry(const oracle_case& c, const std::vector<double>& a, i64 lda, i64 k, i64 i, i64 j) {
   auto A = [&](i64 r, i64 s) { return a[r + s * lda]; };
   // On the left T is op(A), on the right the transpose of op(A): as stored or transposed.
-  const bool left = c.side == 'L', notrans = c.trans == 'N';
+  const bool left = vt::is_left(c.side), notrans = !vt::transposed(c.trans);
   const bool as_stored = left ? notrans : !notrans;
   // Forward walks from the first row (column), backward reverses rows and columns.
   if (c.forward) return as_stored ? A(i, j) : A(j, i);
@@ -421,12 +421,12 @@ TEST(DtrsmKern, AgreesWithReferenceSolve) {
   for (const auto& c : cases)
     for (char diag : {'N', 'U'}) {
       SCOPED_TRACE(std::string("side ") + c.side + " uplo " + c.uplo + " trans " + c.trans + " diag " + diag);
-      const bool left = c.side == 'L', nonunit = diag == 'N';
+      const bool left = vt::is_left(c.side), nonunit = !vt::is_unit(diag);
       const i64 k = left ? c.m : c.n, lda = k + 3, ldb = c.m + 2;
       std::vector<double> a(lda * k);
       for (i64 j = 0; j < k; ++j)
         for (i64 i = 0; i < lda; ++i) {
-          const bool in_triangle = c.uplo == 'U' ? i <= j : i >= j;
+          const bool in_triangle = vt::is_upper(c.uplo) ? i <= j : i >= j;
           a[i + j * lda] = i >= k ? nan_d : i == j ? (rng.uniform() < 0 ? -1 : 1) * rng.uniform(1.0, 2.0)
                                   : in_triangle ? rng.uniform() / double(k)
                                                 : nan_d;  // outside the triangle: never read

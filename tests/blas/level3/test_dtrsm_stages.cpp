@@ -38,7 +38,8 @@ TEST(DtrsmCopya, LayoutOfAllEightCases) {
         for (char diag : {'N', 'U', 'x'})
           for (i64 k : {1, 4, 5, 8, 31, 32}) {
             SCOPED_TRACE(dt::letters(side, uplo, trans, diag) + " k " + std::to_string(k));
-            const bool left = side == 'L', upper = uplo == 'U', notrans = trans == 'N', unit = diag == 'U';
+            const bool left = vt::is_left(side), upper = vt::is_upper(uplo), notrans = !vt::transposed(trans),
+                       unit = vt::is_unit(diag);
             const i64 lda = k + 2;
             std::vector<double> a(static_cast<size_t>(lda * k));
             rng.fill(a.data(), a.size(), 0.5, 2.0);
@@ -84,8 +85,8 @@ void model_right(char uplo, char trans, bool unit, i64 m, i64 n, double alpha, c
                  std::vector<double>& b, i64 ldb) {
   auto A = [&](i64 i, i64 j) { return a[i + j * lda]; };
   auto B = [&](i64 i, i64 j) -> double& { return b[i + j * ldb]; };
-  const bool upper = uplo == 'U';
-  if (trans == 'N') {
+  const bool upper = vt::is_upper(uplo);
+  if (!vt::transposed(trans)) {
     for (i64 s = 0; s < n; ++s) {
       const i64 j = upper ? s : n - 1 - s;
       if (alpha != 1.0)
@@ -119,7 +120,7 @@ TEST(DtrsmPst, LeftSideBitForBitWithTheReference) {
           for (auto [m, n] : {std::pair<i64, i64>{1, 1}, {5, 3}, {33, 9}, {70, 4}}) {
             SCOPED_TRACE(dt::letters('L', u, t, d));
             const i64 lda = m + 1, ldb = m + 2;
-            const std::vector<double> a = dt::triangle(rng, m, lda, u == 'U', d == 'U');
+            const std::vector<double> a = dt::triangle(rng, m, lda, vt::is_upper(u), vt::is_unit(d));
             std::vector<double> b(static_cast<size_t>(ldb * n));
             rng.fill(b.data(), b.size(), 0.5, 1.5);
             std::vector<double> ref = b;
@@ -139,13 +140,13 @@ TEST(DtrsmPst, RightSideBitForBitWithTheModel) {
           for (auto [m, n] : {std::pair<i64, i64>{1, 1}, {3, 5}, {9, 33}}) {
             SCOPED_TRACE(dt::letters('R', u, t, d));
             const i64 lda = n + 1, ldb = m + 1;
-            const std::vector<double> a = dt::triangle(rng, n, lda, u == 'U', d == 'U');
+            const std::vector<double> a = dt::triangle(rng, n, lda, vt::is_upper(u), vt::is_unit(d));
             std::vector<double> b(static_cast<size_t>(ldb * n));
             rng.fill(b.data(), b.size());
             std::vector<double> want = b, ref = b;
             const char cu[2] = {u, 0}, ct[2] = {t, 0}, cd[2] = {d, 0};
             VEK_FN(vek_blas_qj_dtrsm_pst)("R", cu, ct, cd, &m, &n, &alpha, a.data(), &lda, b.data(), &ldb);
-            model_right(u, t, d == 'U', m, n, alpha, a, lda, want, ldb);
+            model_right(u, t, vt::is_unit(d), m, n, alpha, a, lda, want, ldb);
             for (size_t i = 0; i < b.size(); ++i) ASSERT_BITEQ(b[i], want[i]) << i;
             dt::oracle_trsm()("R", cu, ct, cd, &m, &n, &alpha, a.data(), &lda, ref.data(), &ldb);
             EXPECT_LE(dt::rel_error(b.data(), ref.data(), m, n, ldb, ldb), 1e-14);
@@ -241,11 +242,11 @@ void level_case(const char* name, bool left, char uplo, char trans, char diag, i
   SCOPED_TRACE(std::string(name) + " " + dt::letters(left ? 'L' : 'R', uplo, trans, diag) + " m " +
                std::to_string(m) + " n " + std::to_string(n));
   const i64 k = left ? m : n, lda = k + 1, ldb = m + 3;
-  const std::vector<double> a = dt::triangle(rng, k, lda, uplo == 'U', diag == 'U');
+  const std::vector<double> a = dt::triangle(rng, k, lda, vt::is_upper(uplo), vt::is_unit(diag));
   std::vector<double> b(static_cast<size_t>(ldb * n));
   rng.fill(b.data(), b.size());
   std::vector<double> ref = b;
-  const uint8_t up = uplo == 'U', nt = trans == 'N', tr = trans == 'T';
+  const uint8_t up = vt::is_upper(uplo), nt = !vt::transposed(trans), tr = vt::op_of(trans) == vt::op::t;
   const char cd[2] = {diag, 0}, cu[2] = {uplo, 0}, ct[2] = {trans, 0};
   const i64 last = 1;
   vt::NoLeakedBlocks no_leak;
@@ -263,7 +264,7 @@ TEST(DtrsmLevels, LeftRecursionAndLeaf) {
   Areas areas(32 * 600);
   for (char u : {'U', 'L'})
     for (char t : {'N', 'T', 'C'}) {
-      Table tab(true, t == 'N', areas, 128, 32, 512, 512);
+      Table tab(true, !vt::transposed(t), areas, 128, 32, 512, 512);
       // m = 33 from level 1: blocks of 32 and 1 rows; 161 from level 0; leaves of 1 to 3 rows and
       // fewer than four columns.
       level_case("vek_blas_qj_dtrsm_left", true, u, t, 'N', 33, 37, 1, tab, rng, 2.0);
@@ -280,11 +281,11 @@ TEST(DtrsmLevels, RightRecursionAndLeaf) {
     for (char t : {'N', 'T', 'C'}) {
       // Row chunks of 64, then one chunk of all rows (-1).
       for (i64 rows : {64, -1}) {
-        Table tab(false, t == 'N', areas, rows, rows, 128, 32);
+        Table tab(false, !vt::transposed(t), areas, rows, rows, 128, 32);
         level_case("vek_blas_qj_dtrsm_right", false, u, t, 'N', 150, 33, 1, tab, rng, 2.0);
         level_case("vek_blas_qj_dtrsm_right", false, u, t, 'U', 70, 161, 0, tab, rng, 1.0);
       }
-      Table tab(false, t == 'N', areas, 128, 128, 128, 32);
+      Table tab(false, !vt::transposed(t), areas, 128, 128, 128, 32);
       for (i64 m : {1, 3, 4, 6, 13})
         for (i64 n : {1, 5, 32}) level_case("vek_blas_qj_dtrsm_right_ker", false, u, t, 'N', m, n, 1, tab, rng, 1.0);
     }
@@ -297,14 +298,14 @@ TEST(DtrsmLevels, LeavesSendSubnormalDiagonalsToThePlainSolve) {
   for (bool left : {true, false})
     for (char u : {'U', 'L'})
       for (char t : {'N', 'T'}) {
-        Table tab(left, t == 'N', areas, 32, 32, 32, 32);
+        Table tab(left, !vt::transposed(t), areas, 32, 32, 32, 32);
         const i64 m = left ? 30 : 22, n = left ? 22 : 30, k = left ? m : n, lda = k, ldb = m;
-        std::vector<double> a = dt::triangle(rng, k, lda, u == 'U', false);
+        std::vector<double> a = dt::triangle(rng, k, lda, vt::is_upper(u), false);
         a[5 + 5 * lda] = 3e-310;
         std::vector<double> b(static_cast<size_t>(ldb * n));
         rng.fill(b.data(), b.size(), -1e-300, 1e-300);
         std::vector<double> want = b;
-        const uint8_t up = u == 'U', nt = t == 'N', tr = t == 'T';
+        const uint8_t up = vt::is_upper(u), nt = !vt::transposed(t), tr = vt::op_of(t) == vt::op::t;
         const i64 last = 1;
         const double one = 1.0;
         vt::fn<level_fn>(left ? "vek_blas_qj_dtrsm_left_ker" : "vek_blas_qj_dtrsm_right_ker")(
@@ -345,7 +346,7 @@ constexpr OldRoutine old_routines[] = {{"vek_blas_qj_dtrsm_lln_r", 'L', 'N'},
 void old_case(const OldRoutine& r, char diag, i64 m, i64 n, OldDesc& od, vt::Rng& rng, double sub = 0.0) {
   SCOPED_TRACE(std::string(r.name) + " diag " + diag + " m " + std::to_string(m) + " n " + std::to_string(n));
   const i64 lda = m + 2, ldb = m + 1;
-  std::vector<double> a = dt::triangle(rng, m, lda, r.uplo == 'U', diag == 'U');
+  std::vector<double> a = dt::triangle(rng, m, lda, vt::is_upper(r.uplo), vt::is_unit(diag));
   std::vector<double> b(static_cast<size_t>(ldb * n));
   rng.fill(b.data(), b.size());
   if (sub != 0.0) {
@@ -353,8 +354,8 @@ void old_case(const OldRoutine& r, char diag, i64 m, i64 n, OldDesc& od, vt::Rng
     const i64 p = m / 2;
     for (i64 i = 0; i < m; ++i)
       if (i != p) {
-        if ((i < p) == (r.uplo == 'U')) a[i + p * lda] = 0.0;
-        if ((p < i) == (r.uplo == 'U')) a[p + i * lda] = 0.0;
+        if ((i < p) == vt::is_upper(r.uplo)) a[i + p * lda] = 0.0;
+        if ((p < i) == vt::is_upper(r.uplo)) a[p + i * lda] = 0.0;
       }
     a[p + p * lda] = sub;
   }

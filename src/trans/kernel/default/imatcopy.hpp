@@ -28,15 +28,15 @@ inline std::int32_t square_t_par(u64 n, vek_complex16* ab, u64 lda) {
 // ---- square scaling: AB(i, j) = alpha·op(AB(i, j)), leading dimension n, always multiplied ----
 template <class T, bool Conj>
 void imatcopy_square_n(u64 n, T* ab, T alpha) {
-  using W = vec<T>;
+  constexpr int k = per_reg<T>;
   const elementwise<T, apply::scale, Conj> f(alpha);
   for (u64 i = 0; i < n; ++i) {
     T* line = ab + i * n;
     u64 j = 0;
-    for (; j + 2 * W::k <= n; j += 2 * W::k) {
-      const typename W::V v0 = W::load(line + j), v1 = W::load(line + j + W::k);
-      W::store(line + j, f(v0));
-      W::store(line + j + W::k, f(v1));
+    for (; j + 2 * k <= n; j += 2 * k) {
+      const vreg<T> v0 = vload(line + j), v1 = vload(line + j + k);
+      vstore(line + j, f(v0));
+      vstore(line + j + k, f(v1));
     }
     for (; j < n; ++j) line[j] = f(line[j]);
   }
@@ -177,11 +177,7 @@ void imatcopy(char ordering, char trans, u64 rows, u64 cols, T alpha, T* ab, u64
     return;
   }
   u64 p, q;
-  switch (letter(ordering)) {
-    case 'R': p = rows, q = cols; break;
-    case 'C': p = cols, q = rows; break;
-    default: return;
-  }
+  if (!row_major_view(ordering, rows, cols, p, q)) return;
   switch (o) {
     case op::n: imatcopy_mipt_n<T, false>(p, q, ab, lda, ldb, alpha); break;
     case op::r: imatcopy_mipt_n<T, true>(p, q, ab, lda, ldb, alpha); break;

@@ -45,7 +45,7 @@ void omatadd_kernel(u64 m, u64 n, T a1, const T* x, u64 ldx, T a2, const T* y, u
       return;
     }
   }
-  using W = vec<T>;
+  constexpr int k = per_reg<T>;
   const elementwise<T, apply::scale, conjugates(OX)> fx(a1);
   const elementwise<T, apply::scale, conjugates(OY)> fy(a2);
   for (u64 i = 0; i < m; ++i) {
@@ -54,11 +54,11 @@ void omatadd_kernel(u64 m, u64 n, T a1, const T* x, u64 ldx, T a2, const T* y, u
     if constexpr (!transposes(OX) && !transposes(OY)) {
       const T* xi = x + i * ldx;
       const T* yi = y + i * ldy;
-      for (; j + 2 * W::k <= n; j += 2 * W::k) {
-        const typename W::V x0 = W::load(xi + j), x1 = W::load(xi + j + W::k);
-        const typename W::V y0 = W::load(yi + j), y1 = W::load(yi + j + W::k);
-        W::store(ci + j, W::add(fx(x0), fy(y0)));
-        W::store(ci + j + W::k, W::add(fx(x1), fy(y1)));
+      for (; j + 2 * k <= n; j += 2 * k) {
+        const vreg<T> x0 = vload(xi + j), x1 = vload(xi + j + k);
+        const vreg<T> y0 = vload(yi + j), y1 = vload(yi + j + k);
+        vstore(ci + j, sse::add(fx(x0), fy(y0)));
+        vstore(ci + j + k, sse::add(fx(x1), fy(y1)));
       }
     }
     for (; j < n; ++j) {
@@ -75,21 +75,26 @@ template <class T>
 void omatadd(char ordering, char transa, char transb, u64 rows, u64 cols, T alpha, const T* a, u64 lda, T beta,
              const T* b, u64 ldb, T* c, u64 ldc) {
   if (rows == 0 || cols == 0) return;
+  // N, T, R, C as 1, 2, 4, 8, any other letter 0, read by the complex rule for every type (the
+  // real table below folds R onto N and C onto T itself, keeping its own choice of operand order).
   const auto code_of = [](char t) -> unsigned {
-    switch (letter(t)) {
-      case 'N': return 1;
-      case 'T': return 2;
-      case 'R': return 4;
-      case 'C': return 8;
-      default: return 0;
+    op o;
+    if (!opt::decode_matop<true>(t, o)) return 0;
+    switch (o) {
+      case op::n: return 1;
+      case op::t: return 2;
+      case op::r: return 4;
+      case op::c: return 8;
     }
+    return 0;
   };
   const unsigned code = code_of(transa) | code_of(transb) << 4;
+  // Column-major for C, row-major for every other letter.
   u64 m = rows, n = cols;
-  if (letter(ordering) == 'C') m = cols, n = rows;
+  if (opt::decode_order_c_else_r(ordering) == opt::order::col) m = cols, n = rows;
 #define VEK_AB(ox, oy) omatadd_kernel<T, op::ox, op::oy>(m, n, alpha, a, lda, beta, b, ldb, c, ldc)
 #define VEK_BA(ox, oy) omatadd_kernel<T, op::ox, op::oy>(m, n, beta, b, ldb, alpha, a, lda, c, ldc)
-  if constexpr (is_complex<T>) {
+  if constexpr (is_complex_v<T>) {
     switch (code) {
       case 0x11: VEK_AB(n, n); break;
       case 0x21: VEK_AB(n, t); break;

@@ -29,20 +29,20 @@ inline void omatcopy2_par(char o, char t, u64 r, u64 c, vek_complex16 al, const 
 // ---- non-transposing kernels: B(i, j) = alpha·op(A(i, j)), always multiplied ----
 template <class T, bool Conj>
 void omatcopy_n(u64 m, u64 n, T alpha, const T* a, u64 lda, u64 sa, T* b, u64 ldb, u64 sb) {
-  using W = vec<T>;
+  constexpr int k = per_reg<T>;
   const elementwise<T, apply::scale, Conj> f(alpha);
   for (u64 i = 0; i < m; ++i) {
     const T* ai = a + i * lda;
     T* bi = b + i * ldb;
     if (sa == 1 && sb == 1) {
       u64 j = 0;
-      for (; j + 4 * W::k <= n; j += 4 * W::k) {
-        const typename W::V v0 = W::load(ai + j), v1 = W::load(ai + j + W::k);
-        const typename W::V v2 = W::load(ai + j + 2 * W::k), v3 = W::load(ai + j + 3 * W::k);
-        W::store(bi + j, f(v0));
-        W::store(bi + j + W::k, f(v1));
-        W::store(bi + j + 2 * W::k, f(v2));
-        W::store(bi + j + 3 * W::k, f(v3));
+      for (; j + 4 * k <= n; j += 4 * k) {
+        const vreg<T> v0 = vload(ai + j), v1 = vload(ai + j + k);
+        const vreg<T> v2 = vload(ai + j + 2 * k), v3 = vload(ai + j + 3 * k);
+        vstore(bi + j, f(v0));
+        vstore(bi + j + k, f(v1));
+        vstore(bi + j + 2 * k, f(v2));
+        vstore(bi + j + 3 * k, f(v3));
       }
       for (; j < n; ++j) bi[j] = f(ai[j]);
     } else {
@@ -56,27 +56,26 @@ void omatcopy_n(u64 m, u64 n, T alpha, const T* a, u64 lda, u64 sa, T* b, u64 ld
 // k × k squares go through registers (transposed there), the rest element by element; every
 // trip count is a constant.
 template <int M, int N, class T, class F>
-__attribute__((always_inline)) inline void leaf_fixed(const F& f, const T* a, u64 lda, T* b, u64 ldb) {
-  using W = vec<T>;
-  constexpr int k = W::k, mv = M / k * k, nv = N / k * k;
+VEK_INLINE void leaf_fixed(const F& f, const T* a, u64 lda, T* b, u64 ldb) {
+  constexpr int k = per_reg<T>, mv = M / k * k, nv = N / k * k;
   for (int i = 0; i < mv; i += k)
     for (int j = 0; j < nv; j += k) {
-      typename W::V r[k];
-      for (int l = 0; l < k; ++l) r[l] = W::load(a + (i + l) * lda + j);
-      W::transpose(r);
-      for (int l = 0; l < k; ++l) W::store(b + (j + l) * ldb + i, f(r[l]));
+      vreg<T> r[k];
+      for (int l = 0; l < k; ++l) r[l] = vload(a + (i + l) * lda + j);
+      vtranspose<T>(r);
+      for (int l = 0; l < k; ++l) vstore(b + (j + l) * ldb + i, f(r[l]));
     }
   if constexpr (k == 2) {
     // An odd last element of a pair of lines goes to B as one pair; the pairs of an odd last
     // line go to B one half each.
     if constexpr (N % 2 != 0)
       for (int i = 0; i < mv; i += 2)
-        W::store(b + (N - 1) * ldb + i, f(W::load_pair(a + i * lda + N - 1, a + (i + 1) * lda + N - 1)));
+        vstore(b + (N - 1) * ldb + i, f(load_pair(a + i * lda + N - 1, a + (i + 1) * lda + N - 1)));
     if constexpr (M % 2 != 0)
       for (int j = 0; j < nv; j += 2) {
-        const typename W::V v = f(W::load(a + (M - 1) * lda + j));
-        W::store_lo(b + j * ldb + M - 1, v);
-        W::store_hi(b + (j + 1) * ldb + M - 1, v);
+        const vreg<T> v = f(vload(a + (M - 1) * lda + j));
+        store_half<false>(b + j * ldb + M - 1, v);
+        store_half<true>(b + (j + 1) * ldb + M - 1, v);
       }
     if constexpr (M % 2 != 0 && N % 2 != 0) b[(N - 1) * ldb + M - 1] = f(a[(M - 1) * lda + N - 1]);
   } else {
@@ -88,7 +87,7 @@ __attribute__((always_inline)) inline void leaf_fixed(const F& f, const T* a, u6
 // The halving of an M × N block (M, N ≤ 8) with unit strides, resolved at compile time: the same
 // splits in the same order as the run-time recursion, down to the leaves.
 template <int M, int N, class T, class F>
-__attribute__((always_inline)) inline void block_fixed(const F& f, const T* a, u64 lda, T* b, u64 ldb) {
+VEK_INLINE void block_fixed(const F& f, const T* a, u64 lda, T* b, u64 ldb) {
   if constexpr (M > 4 || N > 4) {
     if constexpr (N >= M) {
       constexpr int h = N / 2;
@@ -108,8 +107,8 @@ __attribute__((always_inline)) inline void block_fixed(const F& f, const T* a, u
 // the longer side (the elements of each line when n >= m, else the lines) in two, hand the first
 // part to `first` and go on with the second; m, n, a and b are left describing what remains.
 template <u64 Limit, class T, class Part>
-__attribute__((always_inline)) inline void halve_while_above(u64& m, u64& n, const T*& a, u64 lda, u64 sa, T*& b,
-                                                             u64 ldb, u64 sb, const Part& first) {
+VEK_INLINE void halve_while_above(u64& m, u64& n, const T*& a, u64 lda, u64 sa, T*& b, u64 ldb, u64 sb,
+                                  const Part& first) {
   while (m > Limit || n > Limit) {
     if (n >= m) {
       const u64 h = n / 2;
@@ -133,8 +132,8 @@ __attribute__((always_inline)) inline void halve_while_above(u64& m, u64& n, con
 template <class T, class F>
 void transpose_block8(u64 m, u64 n, const F& f, const T* a, u64 lda, u64 sa, T* b, u64 ldb, u64 sb) {
   if (sa == 1 && sb == 1) {
-    for (u64 i = 0; i < m; ++i) _mm_prefetch(reinterpret_cast<const char*>(a + i * lda + 16), _MM_HINT_T0);
-    for (u64 j = 0; j < n; ++j) _mm_prefetch(reinterpret_cast<const char*>(b + j * ldb + 16), _MM_HINT_T0);
+    for (u64 i = 0; i < m; ++i) sse::prefetch_t0(a + i * lda + 16);
+    for (u64 j = 0; j < n; ++j) sse::prefetch_t0(b + j * ldb + 16);
     switch (m * 16 + n) {
 #define VEK_B(M, N) \
   case M * 16 + N: block_fixed<M, N>(f, a, lda, b, ldb); return;
@@ -181,11 +180,7 @@ void omatcopy2_seq(char ordering, char trans, u64 rows, u64 cols, T alpha, const
   op o;
   if (!parse_op<T>(trans, o)) return;
   u64 m, n;
-  switch (letter(ordering)) {
-    case 'R': m = rows, n = cols; break;
-    case 'C': m = cols, n = rows; break;
-    default: return;
-  }
+  if (!row_major_view(ordering, rows, cols, m, n)) return;
   switch (o) {
     case op::n: omatcopy_n<T, false>(m, n, alpha, a, lda, sa, b, ldb, sb); break;
     case op::r: omatcopy_n<T, true>(m, n, alpha, a, lda, sa, b, ldb, sb); break;

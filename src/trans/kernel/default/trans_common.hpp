@@ -1,6 +1,7 @@
-// What every transposition and addition kernel shares: the element arithmetic (the complex product
-// from four separately rounded products, conjugation by the sign bit of the imaginary part), the
-// option letters, and the 128-bit forms of the same arithmetic.
+// What every transposition and addition kernel shares: the element arithmetic (the shared scalar
+// forms: the complex product from four separately rounded products, alpha first; conjugation by
+// negating the imaginary part, which flips its sign bit), the option letters as the shared
+// enumerations, and the 128-bit forms of the same arithmetic built from the shared register names.
 //
 // A vector register holds k = 16 / sizeof(T) elements: four floats, two doubles, two single-complex
 // or one double-complex element. The vector product gives, lane by lane, exactly the bits of the
@@ -8,11 +9,12 @@
 // element with its parts exchanged by the duplicated imaginary part, and subtracts/adds alternately.
 #pragma once
 
-#include <emmintrin.h>
-#include <pmmintrin.h>
-
 #include <cstdint>
 
+#include "common/inline.hpp"
+#include "common/options.hpp"
+#include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 #include "trans/kernel/default/trans.h"
 
@@ -20,154 +22,132 @@ namespace vek::trans {
 
 using u64 = std::uint64_t;
 
-template <class T> inline constexpr bool is_complex = false;
-template <> inline constexpr bool is_complex<vek_complex8> = true;
-template <> inline constexpr bool is_complex<vek_complex16> = true;
+// ---- option letters ----
 
-// The option letters, compared as signed bytes with bit 0x20 cleared.
-inline char letter(char c) { return static_cast<char>(static_cast<signed char>(c) & ~0x20); }
-
-// The four operations on a matrix.
-enum class op { n, r, t, c };
-constexpr bool transposes(op o) { return o == op::t || o == op::c; }
-constexpr bool conjugates(op o) { return o == op::r || o == op::c; }
+// The four operations on a matrix: as stored, conjugated (R), transposed (T), conjugate
+// transposed (C).
+using op = opt::matop;
+using opt::conjugates;
+using opt::transposes;
 
 // The operation a transposition letter selects for the value type, or false when the letter is
 // none of N, T, R, C. The real types read R as N and C as T.
 template <class T>
 inline bool parse_op(char trans, op& out) {
-  switch (letter(trans)) {
-    case 'N': out = op::n; return true;
-    case 'T': out = op::t; return true;
-    case 'R': out = is_complex<T> ? op::r : op::n; return true;
-    case 'C': out = is_complex<T> ? op::c : op::t; return true;
-    default: return false;
-  }
+  return opt::decode_matop<is_complex_v<T>>(trans, out);
 }
 
-// ---- scalar element arithmetic ----
-inline float mul(float a, float x) { return a * x; }
-inline double mul(double a, double x) { return a * x; }
-inline vek_complex8 mul(vek_complex8 a, vek_complex8 x) {
-  return {a.re * x.re - a.im * x.im, a.re * x.im + a.im * x.re};
+// The row-major view of the kernels: m lines of n elements, the rows for R (row-major storage),
+// the columns for C; false for any other ordering letter (the entries refuse it).
+inline bool row_major_view(char ordering, u64 rows, u64 cols, u64& m, u64& n) {
+  opt::order o;
+  if (!opt::decode_order(ordering, o)) return false;
+  m = o == opt::order::row ? rows : cols;
+  n = o == opt::order::row ? cols : rows;
+  return true;
 }
-inline vek_complex16 mul(vek_complex16 a, vek_complex16 x) {
-  return {a.re * x.re - a.im * x.im, a.re * x.im + a.im * x.re};
-}
-
-inline float add(float x, float y) { return x + y; }
-inline double add(double x, double y) { return x + y; }
-inline vek_complex8 add(vek_complex8 x, vek_complex8 y) { return {x.re + y.re, x.im + y.im}; }
-inline vek_complex16 add(vek_complex16 x, vek_complex16 y) { return {x.re + y.re, x.im + y.im}; }
-
-// Conjugation flips the sign bit of the imaginary part (a zero becomes a negative zero).
-inline float flip(float v) { return -v; }
-inline double flip(double v) { return -v; }
-template <class T>
-inline T conj(T x) {
-  if constexpr (is_complex<T>) return {x.re, flip(x.im)};
-  else return x;
-}
-template <bool Conj, class T>
-inline T conj_if(T x) {
-  if constexpr (Conj) return conj(x);
-  else return x;
-}
-
-// alpha equal to one: the real types compare as floating point (a NaN is different), the
-// complex ones compare both parts with (1, 0) (so -0 counts as zero).
-inline bool is_one(float a) { return a == 1.0f; }
-inline bool is_one(double a) { return a == 1.0; }
-inline bool is_one(vek_complex8 a) { return a.re == 1.0f && a.im == 0.0f; }
-inline bool is_one(vek_complex16 a) { return a.re == 1.0 && a.im == 0.0; }
 
 // ---- 128-bit forms ----
-template <class T> struct vec;
 
-template <> struct vec<float> {
-  using V = __m128;
-  static constexpr int k = 4;
-  static V load(const float* p) { return _mm_loadu_ps(p); }
-  static void store(float* p, V v) { _mm_storeu_ps(p, v); }
-  struct scaler {
-    __m128 a;
-    explicit scaler(float alpha) : a(_mm_set1_ps(alpha)) {}
-    V operator()(V x) const { return _mm_mul_ps(a, x); }
-  };
-  static V conj(V x) { return x; }
-  static V add(V x, V y) { return _mm_add_ps(x, y); }
-  // r[0..3] := its transpose, as four lines of four
-  static void transpose(V* r) { _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]); }
-};
+// The register of T's part type and the elements of T it holds.
+template <class T>
+using vreg = sse::reg<real_t<T>>;
+template <class T>
+inline constexpr int per_reg = static_cast<int>(16 / sizeof(T));
 
-template <> struct vec<double> {
-  using V = __m128d;
-  static constexpr int k = 2;
-  static V load(const double* p) { return _mm_loadu_pd(p); }
-  static void store(double* p, V v) { _mm_storeu_pd(p, v); }
-  struct scaler {
-    __m128d a;
-    explicit scaler(double alpha) : a(_mm_set1_pd(alpha)) {}
-    V operator()(V x) const { return _mm_mul_pd(a, x); }
-  };
-  static V conj(V x) { return x; }
-  static V add(V x, V y) { return _mm_add_pd(x, y); }
-  // (p0[0], p1[0]) and the halves of a register stored apart
-  static V load_pair(const double* p0, const double* p1) { return _mm_loadh_pd(_mm_load_sd(p0), p1); }
-  static void store_lo(double* p, V v) { _mm_storel_pd(p, v); }
-  static void store_hi(double* p, V v) { _mm_storeh_pd(p, v); }
-  static void transpose(V* r) {
-    const V lo = _mm_unpacklo_pd(r[0], r[1]);
-    r[1] = _mm_unpackhi_pd(r[0], r[1]);
+template <class T>
+inline vreg<T> vload(const T* p) {
+  return sse::loadu_as<real_t<T>>(p);
+}
+template <class T>
+inline void vstore(T* p, vreg<T> v) {
+  sse::storeu_as(p, v);
+}
+
+// Four lines of four floats, transposed in place (the shuffle network of _MM_TRANSPOSE4_PS).
+inline void transpose4(sse::f4* r) {
+  const sse::f4 t0 = sse::unpacklo(r[0], r[1]), t1 = sse::unpacklo(r[2], r[3]);
+  const sse::f4 t2 = sse::unpackhi(r[0], r[1]), t3 = sse::unpackhi(r[2], r[3]);
+  r[0] = sse::movelh(t0, t1);
+  r[1] = sse::movehl(t1, t0);
+  r[2] = sse::movelh(t2, t3);
+  r[3] = sse::movehl(t3, t2);
+}
+
+// The per_reg<T> x per_reg<T> square of elements in r[0 .. per_reg<T> - 1], transposed in place.
+template <class T>
+inline void vtranspose(vreg<T>* r) {
+  if constexpr (std::is_same_v<T, float>) {
+    transpose4(r);
+  } else if constexpr (std::is_same_v<T, double>) {
+    const sse::d2 lo = sse::unpacklo(r[0], r[1]);
+    r[1] = sse::unpackhi(r[0], r[1]);
     r[0] = lo;
+  } else if constexpr (std::is_same_v<T, vek_complex8>) {
+    const sse::d2 a = sse::as_d2(r[0]), b = sse::as_d2(r[1]);
+    r[0] = sse::as_f4(sse::unpacklo(a, b));
+    r[1] = sse::as_f4(sse::unpackhi(a, b));
+  }
+  // vek_complex16: one element per register, nothing to do.
+}
+
+// Two eight-byte elements p0[0], p1[0] into one register (movsd, movhpd), and the halves of a
+// register stored apart (store_half): the pair steps of the transposing leaves.
+template <class T>
+inline vreg<T> load_pair(const T* p0, const T* p1) {
+  static_assert(sizeof(T) == 8);
+  const sse::d2 lo = sse::load_low(reinterpret_cast<const double*>(p0));
+  const sse::d2 v = sse::load_high_half(lo, reinterpret_cast<const double*>(p1));
+  if constexpr (std::is_same_v<T, double>)
+    return v;
+  else
+    return sse::as_f4(v);
+}
+// The low (High false, movlpd) or high (High true, movhpd) eight-byte element of v into p.
+template <bool High, class T>
+inline void store_half(T* p, vreg<T> v) {
+  static_assert(sizeof(T) == 8);
+  double* const d = reinterpret_cast<double*>(p);
+  sse::d2 w;
+  if constexpr (std::is_same_v<T, double>)
+    w = v;
+  else
+    w = sse::as_d2(v);
+  if constexpr (High)
+    sse::store_high(d, w);
+  else
+    sse::store_low(d, w);
+}
+
+// Multiplication of a register of elements by alpha, lane by lane the scalar product vek::mul:
+// real types alpha*x; complex ones (re*x) -+ (im*swapped(x)), alpha's parts duplicated.
+template <class T>
+struct scaler {
+  vreg<T> re, im;
+  explicit scaler(T alpha) {
+    if constexpr (is_complex_v<T>) {
+      re = sse::splat(alpha.re);
+      im = sse::splat(alpha.im);
+    } else {
+      re = sse::splat(alpha);
+    }
+  }
+  vreg<T> operator()(vreg<T> x) const {
+    if constexpr (is_complex_v<T>)
+      return sse::addsub(sse::mul(re, x), sse::mul(im, sse::swap_parts(x)));
+    else
+      return sse::mul(re, x);
   }
 };
 
-template <> struct vec<vek_complex8> {
-  using V = __m128;
-  static constexpr int k = 2;
-  static V load(const vek_complex8* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
-  static void store(vek_complex8* p, V v) { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
-  struct scaler {
-    __m128 re, im;
-    explicit scaler(vek_complex8 alpha) : re(_mm_set1_ps(alpha.re)), im(_mm_set1_ps(alpha.im)) {}
-    V operator()(V x) const {
-      const __m128 swapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
-      return _mm_addsub_ps(_mm_mul_ps(re, x), _mm_mul_ps(im, swapped));
-    }
-  };
-  static V conj(V x) { return _mm_xor_ps(x, _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0))); }
-  static V add(V x, V y) { return _mm_add_ps(x, y); }
-  static V load_pair(const vek_complex8* p0, const vek_complex8* p1) {
-    const __m128d lo = _mm_load_sd(reinterpret_cast<const double*>(p0));
-    return _mm_castpd_ps(_mm_loadh_pd(lo, reinterpret_cast<const double*>(p1)));
-  }
-  static void store_lo(vek_complex8* p, V v) { _mm_storel_pd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
-  static void store_hi(vek_complex8* p, V v) { _mm_storeh_pd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
-  static void transpose(V* r) {
-    const __m128d a = _mm_castps_pd(r[0]), b = _mm_castps_pd(r[1]);
-    r[0] = _mm_castpd_ps(_mm_unpacklo_pd(a, b));
-    r[1] = _mm_castpd_ps(_mm_unpackhi_pd(a, b));
-  }
-};
-
-template <> struct vec<vek_complex16> {
-  using V = __m128d;
-  static constexpr int k = 1;
-  static V load(const vek_complex16* p) { return _mm_loadu_pd(reinterpret_cast<const double*>(p)); }
-  static void store(vek_complex16* p, V v) { _mm_storeu_pd(reinterpret_cast<double*>(p), v); }
-  struct scaler {
-    __m128d re, im;
-    explicit scaler(vek_complex16 alpha) : re(_mm_set1_pd(alpha.re)), im(_mm_set1_pd(alpha.im)) {}
-    V operator()(V x) const {
-      const __m128d swapped = _mm_shuffle_pd(x, x, 1);
-      return _mm_addsub_pd(_mm_mul_pd(re, x), _mm_mul_pd(im, swapped));
-    }
-  };
-  static V conj(V x) { return _mm_xor_pd(x, _mm_castsi128_pd(_mm_set_epi64x(INT64_MIN, 0))); }
-  static V add(V x, V y) { return _mm_add_pd(x, y); }
-  static void transpose(V*) {}
-};
+// Conjugation of a register of elements: the imaginary lanes' sign bits flipped.
+template <class T>
+inline vreg<T> vconj(vreg<T> x) {
+  if constexpr (is_complex_v<T>)
+    return sse::conj(x);
+  else
+    return x;
+}
 
 // What a kernel does to each element it moves: nothing (raw bits), conjugation only, or
 // conjugation if asked and then the product with alpha. Scalar and vector forms agree bit for bit.
@@ -175,19 +155,18 @@ enum class apply { move, conj, scale };
 
 template <class T, apply A, bool Conj>
 struct elementwise {
-  using W = vec<T>;
   T alpha;
-  typename W::scaler s;
+  scaler<T> s;
   explicit elementwise(T a) : alpha(a), s(a) {}
   T operator()(T x) const {
     if constexpr (A == apply::move) return x;
-    else if constexpr (A == apply::conj) return conj(x);
-    else return mul(alpha, conj_if<Conj>(x));
+    else if constexpr (A == apply::conj) return vek::conj(x);
+    else return vek::mul(alpha, conj_if<Conj>(x));
   }
-  typename W::V operator()(typename W::V x) const {
+  vreg<T> operator()(vreg<T> x) const {
     if constexpr (A == apply::move) return x;
-    else if constexpr (A == apply::conj) return W::conj(x);
-    else if constexpr (Conj) return s(W::conj(x));
+    else if constexpr (A == apply::conj) return vconj<T>(x);
+    else if constexpr (Conj) return s(vconj<T>(x));
     else return s(x);
   }
 };

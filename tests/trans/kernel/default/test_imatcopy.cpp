@@ -106,8 +106,8 @@ TYPED_TEST(Imatcopy, SpecialValuesFollowThePath) {
         model<T>('C', trans, n, n, make<T>(1), want, ld, ld);
         ASSERT_TRUE(same_array(ab, want)) << trans << " n " << n << " ld " << ld;
       }
-  if constexpr (info<T>::complex) {
-    using P = typename info<T>::part;
+  if constexpr (vt::is_complex<T>) {
+    using P = vt::real_of<T>;
     const P inf = std::numeric_limits<P>::infinity();
     if constexpr (std::is_same_v<T, vek_complex8>) {
       for (u64 n : {16u, 20u}) {

@@ -118,7 +118,7 @@ TYPED_TEST(Omatadd, EdgesAndPeer) {
   fn('X', 'X', 'X', 6, 0, make<T>(1), nullptr, 0, make<T>(1), nullptr, 0, nullptr, 0);
   {
     auto an = a, bn = b, c = c0;
-    using P = typename info<T>::part;
+    using P = vt::real_of<T>;
     reinterpret_cast<P*>(an.data())[0] = std::numeric_limits<P>::quiet_NaN();
     reinterpret_cast<P*>(bn.data())[2 * sizeof(T) / sizeof(P)] = std::numeric_limits<P>::quiet_NaN();
     fn('R', 'N', 'N', 6, 6, make<T>(0), an.data(), 6, make<T>(0), bn.data(), 6, c.data(), 6);

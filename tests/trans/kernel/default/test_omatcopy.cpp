@@ -1,6 +1,8 @@
 // Out-of-place scaled copy and transposition, B := alpha·op(A), for the four value types: bit for
 // bit against a plain element loop of the stated arithmetic (alpha one transposes moving raw bits,
 // every other path multiplying), and to a tolerance against OpenBLAS's ?omatcopy.
+#include <string>
+
 #include "trans_testing.hpp"
 
 namespace {
@@ -36,7 +38,7 @@ inline extents extent_of(bool transposing, bool row_major, u64 rows, u64 cols, u
 
 template <class T>
 std::vector<T> alphas() {
-  if constexpr (info<T>::complex) return {make<T>(1), make<T>(-1), make<T>(0), make<T>(0.75, -1.5)};
+  if constexpr (vt::is_complex<T>) return {make<T>(1), make<T>(-1), make<T>(0), make<T>(0.75, -1.5)};
   else return {make<T>(1), make<T>(-1), make<T>(0), make<T>(0.75)};
 }
 
@@ -82,6 +84,29 @@ TYPED_TEST(Omatcopy, MatchesModelAndOpenBlas) {
           }
 }
 
+// One strided case against the model: A with special values, B with values that the elements
+// between the strided ones must keep; call(a, lda, b, ldb) makes the library call (and any checks
+// around it).
+template <class T, class Call>
+void strided_case(char ord, char trans, u64 rows, u64 cols, u64 sa, u64 sb, T alpha, std::uint64_t& seed,
+                  const Call& call) {
+  SCOPED_TRACE(testing::Message() << ord << trans << " " << rows << "x" << cols << " strides " << sa << "," << sb);
+  const bool tr = transposes(op_of<T>(trans)), rm = up(ord) == 'R';
+  const u64 lda = ((rm ? cols : rows) - 1) * sa + 2, ldb = ((tr == rm ? rows : cols) - 1) * sb + 1;
+  const extents e = extent_of(tr, rm, rows, cols, lda, sa, ldb, sb);
+  auto a = random_values<T>(e.a, seed++);
+  sprinkle_specials(a);
+  const auto b0 = random_values<T>(e.b, seed++);
+  vt::Guarded<T> ga(e.a), gb(e.b);
+  ga.assign(a);
+  gb.assign(b0);
+  call(ga.data(), lda, gb.data(), ldb);
+  auto want = b0;
+  model<T>(ord, trans, rows, cols, alpha, a.data(), lda, sa, want.data(), ldb, sb);
+  ASSERT_TRUE(same_array(gb.values(), want));
+  ASSERT_TRUE(gb.canaries_intact());
+}
+
 // Element strides and matrices large enough for the threading layer, with special values: the
 // strided entry against the model, elements between the strided ones keeping their values.
 TYPED_TEST(Omatcopy, StridesAndThreadedPath) {
@@ -95,23 +120,57 @@ TYPED_TEST(Omatcopy, StridesAndThreadedPath) {
     for (auto [sa, sb] : strides)
       for (char ord : {'R', 'C'})
         for (char trans : {'N', 'T', 'R', 'C'})
+          for (T alpha : {make<T>(1), make<T>(-0.5, 2)})
+            strided_case(ord, trans, rows, cols, sa, sb, alpha, seed, [&](const T* a, u64 lda, T* b, u64 ldb) {
+              fn(ord, trans, rows, cols, alpha, a, lda, sa, b, ldb, sb);
+            });
+  vek_thr_set_num_threads(0);
+}
+
+// Above the threading layer's threshold, a library whose serial routine the loader cannot find
+// (the names hidden by the test control): B is still written, as the model says, and the missing
+// routine is reported through vek_serv_xerbla once per call.
+TYPED_TEST(Omatcopy, ThreadedPathWithoutTheSerialRoutine) {
+  using T = TypeParam;
+  auto* fn = reinterpret_cast<omatcopy2_fn<T>*>(entry<T>("omatcopy2"));
+  const std::string seq_name = std::string("vek_trans_qj_vek_") + vt::value<T>::letter + "omatcopy2_seq";
+  vek_thr_set_num_threads(4);
+  vek_core_test_hide_trans_serial(1);
+  std::uint64_t seed = 901;
+  for (auto [rows, cols] : {std::pair<u64, u64>{131, 67}, {40, 300}})
+    for (auto [sa, sb] : {std::pair<u64, u64>{1, 1}, {2, 3}})
+      for (char ord : {'R', 'c'})
+        for (char trans : {'N', 'T', 'r', 'C'})
           for (T alpha : {make<T>(1), make<T>(-0.5, 2)}) {
-            const bool tr = transposes(op_of<T>(trans)), rm = ord == 'R';
-            const u64 lda = ((rm ? cols : rows) - 1) * sa + 2, ldb = ((tr == rm ? rows : cols) - 1) * sb + 1;
-            const extents e = extent_of(tr, rm, rows, cols, lda, sa, ldb, sb);
-            auto a = random_values<T>(e.a, seed++);
-            sprinkle_specials(a);
-            const auto b0 = random_values<T>(e.b, seed++);
-            vt::Guarded<T> ga(e.a), gb(e.b);
-            ga.assign(a);
-            gb.assign(b0);
-            fn(ord, trans, rows, cols, alpha, ga.data(), lda, sa, gb.data(), ldb, sb);
-            auto want = b0;
-            model<T>(ord, trans, rows, cols, alpha, a.data(), lda, sa, want.data(), ldb, sb);
-            SCOPED_TRACE(testing::Message() << ord << trans << " " << rows << "x" << cols << " strides " << sa << "," << sb);
-            ASSERT_TRUE(same_array(gb.values(), want));
-            ASSERT_TRUE(gb.canaries_intact());
+            ASSERT_GT(rows * cols * sizeof(T), 32768u);
+            strided_case(ord, trans, rows, cols, sa, sb, alpha, seed, [&](const T* a, u64 lda, T* b, u64 ldb) {
+              const int reports = vek_core_test_xerbla_count();
+              fn(ord, trans, rows, cols, alpha, a, lda, sa, b, ldb, sb);
+              EXPECT_EQ(vek_core_test_xerbla_count(), reports + 1);
+              EXPECT_EQ(std::string(vek_core_test_xerbla_name()), seq_name);
+              EXPECT_EQ(vek_core_test_xerbla_position(), 0);
+            });
           }
+  // Unrecognised letters: reported, and B untouched as on every path.
+  {
+    const u64 n = 200;
+    const auto a = random_values<T>(n * n, 3), b0 = random_values<T>(n * n, 4);
+    auto b = b0;
+    fn('R', 'X', n, n, make<T>(2), a.data(), n, 1, b.data(), n, 1);
+    EXPECT_TRUE(same_array(b, b0));
+  }
+  vek_core_test_hide_trans_serial(0);
+  // The real names again: the serial routine is found and nothing is reported.
+  {
+    const u64 n = 200;
+    const auto a = random_values<T>(n * n, 5);
+    std::vector<T> b(n * n), want(n * n);
+    const int reports = vek_core_test_xerbla_count();
+    fn('R', 'T', n, n, make<T>(1), a.data(), n, 1, b.data(), n, 1);
+    model<T>('R', 'T', n, n, make<T>(1), a.data(), n, 1, want.data(), n, 1);
+    EXPECT_EQ(vek_core_test_xerbla_count(), reports);
+    EXPECT_TRUE(same_array(b, want));
+  }
   vek_thr_set_num_threads(0);
 }
 
@@ -152,8 +211,8 @@ TYPED_TEST(Omatcopy, Examples) {
     fn('R', 'T', 1, n, make<T>(1), a.data(), n, b.data(), 1);
     EXPECT_TRUE(same_array(b, a));
   }
-  if constexpr (info<T>::complex) {
-    using P = typename info<T>::part;
+  if constexpr (vt::is_complex<T>) {
+    using P = vt::real_of<T>;
     const P inf = std::numeric_limits<P>::infinity();
     const std::vector<T> a = {T{inf, 0}, T{1, 0}, T{2, -0.0}, T{-0.0, 3}};
     std::vector<T> b(4);

@@ -18,33 +18,8 @@ namespace tt {
 
 using u64 = std::uint64_t;
 
-template <class T> struct info;
-template <> struct info<float> {
-  using part = float;
-  static constexpr bool complex = false;
-  static constexpr char letter = 's';
-};
-template <> struct info<double> {
-  using part = double;
-  static constexpr bool complex = false;
-  static constexpr char letter = 'd';
-};
-template <> struct info<vek_complex8> {
-  using part = float;
-  static constexpr bool complex = true;
-  static constexpr char letter = 'c';
-};
-template <> struct info<vek_complex16> {
-  using part = double;
-  static constexpr bool complex = true;
-  static constexpr char letter = 'z';
-};
-
-template <class T>
-T make(double re, double im = 0.0) {
-  if constexpr (info<T>::complex) return T{typename info<T>::part(re), typename info<T>::part(im)};
-  else return T(re);
-}
+// The value types' facts (part type, complex or not, BLAS letter) come from vt::value.
+using vt::make;
 
 // ---- the model's arithmetic ----
 template <class R> R mul(R a, R x) requires std::is_floating_point_v<R> { return a * x; }
@@ -54,7 +29,7 @@ template <class R> R add(R a, R b) requires std::is_floating_point_v<R> { return
 inline vek_complex8 add(vek_complex8 a, vek_complex8 b) { return {a.re + b.re, a.im + b.im}; }
 inline vek_complex16 add(vek_complex16 a, vek_complex16 b) { return {a.re + b.re, a.im + b.im}; }
 template <class T> T conj(T x) {
-  if constexpr (info<T>::complex) {
+  if constexpr (vt::is_complex<T>) {
     auto im = x.im;
     using P = decltype(im);
     using U = std::conditional_t<sizeof(P) == 4, std::uint32_t, std::uint64_t>;
@@ -68,7 +43,7 @@ template <class T> T conj(T x) {
   }
 }
 template <class T> bool is_one(T a) {
-  if constexpr (info<T>::complex) return a.re == 1 && a.im == 0;
+  if constexpr (vt::is_complex<T>) return a.re == 1 && a.im == 0;
   else return a == 1;
 }
 
@@ -76,12 +51,7 @@ inline char up(char c) { return static_cast<char>(c & ~0x20); }
 
 // Operation of a transposition letter for the type: 'N', 'R', 'T', 'C' or 0 when invalid (real
 // types read R as N and C as T).
-template <class T> char op_of(char trans) {
-  char t = up(trans);
-  if (t != 'N' && t != 'T' && t != 'R' && t != 'C') return 0;
-  if (!info<T>::complex) t = (t == 'R') ? 'N' : (t == 'C') ? 'T' : t;
-  return t;
-}
+template <class T> char op_of(char trans) { return vt::matop_of(trans, vt::is_complex<T>); }
 inline bool transposes(char o) { return o == 'T' || o == 'C'; }
 inline bool conjugates(char o) { return o == 'R' || o == 'C'; }
 
@@ -97,7 +67,7 @@ std::vector<T> random_values(u64 count, std::uint64_t seed) {
 // Bit patterns that arithmetic would change: a NaN with a payload, negative zero, infinities.
 template <class T>
 void sprinkle_specials(std::vector<T>& v) {
-  using P = typename info<T>::part;
+  using P = vt::real_of<T>;
   using U = std::conditional_t<sizeof(P) == 4, std::uint32_t, std::uint64_t>;
   U nan_bits = sizeof(P) == 4 ? U(0x7fc12345u) : U(0x7ff8000000abcdefull);
   P nan;
@@ -121,7 +91,7 @@ template <class T>
 // may differ (a fused multiply-add in a complex product).
 template <class T>
 ::testing::AssertionResult near_array(const std::vector<T>& got, const std::vector<T>& want, double tol) {
-  using P = typename info<T>::part;
+  using P = vt::real_of<T>;
   const P* g = reinterpret_cast<const P*>(got.data());
   const P* w = reinterpret_cast<const P*>(want.data());
   const u64 parts = got.size() * sizeof(T) / sizeof(P);
@@ -133,7 +103,7 @@ template <class T>
   return ::testing::AssertionSuccess();
 }
 
-template <class T> double tolerance() { return sizeof(typename info<T>::part) == 4 ? 1e-6 : 1e-14; }
+template <class T> double tolerance() { return sizeof(vt::real_of<T>) == 4 ? 1e-6 : 1e-14; }
 
 // ---- OpenBLAS extensions (Fortran interface, 32-bit integers, scalars by address) ----
 template <class T>
@@ -145,29 +115,29 @@ using ob_geadd = void(const int*, const int*, const T*, const T*, const int*, co
 
 template <class T>
 ob_omatcopy<T>* openblas_omatcopy() {
-  const std::string name = std::string(1, info<T>::letter) + "omatcopy_";
+  const std::string name = std::string(1, vt::value<T>::letter) + "omatcopy_";
   return oracle::get<ob_omatcopy<T>>(oracle::lib::openblas, name.c_str());
 }
 template <class T>
 ob_imatcopy<T>* openblas_imatcopy() {
-  const std::string name = std::string(1, info<T>::letter) + "imatcopy_";
+  const std::string name = std::string(1, vt::value<T>::letter) + "imatcopy_";
   return oracle::get<ob_imatcopy<T>>(oracle::lib::openblas, name.c_str());
 }
 template <class T>
 ob_geadd<T>* openblas_geadd() {
-  const std::string name = std::string(1, info<T>::letter) + "geadd_";
+  const std::string name = std::string(1, vt::value<T>::letter) + "geadd_";
   return oracle::get<ob_geadd<T>>(oracle::lib::openblas, name.c_str());
 }
 
 // The library's entries of one type, found by name through the loader.
 template <class T>
 void* entry(const std::string& suffix) {
-  const std::string name = "vek_trans_qj_vek_" + std::string(1, info<T>::letter) + suffix;
+  const std::string name = "vek_trans_qj_vek_" + std::string(1, vt::value<T>::letter) + suffix;
   return vt::kernel_or_die(name.c_str());
 }
 template <class T>
 void* sq_entry(const std::string& suffix) {
-  const std::string name = "vek_trans_qj_" + std::string(1, info<T>::letter) + suffix;
+  const std::string name = "vek_trans_qj_" + std::string(1, vt::value<T>::letter) + suffix;
   return vt::kernel_or_die(name.c_str());
 }
 
@@ -183,7 +153,7 @@ using Types = ::testing::Types<float, double, vek_complex8, vek_complex16>;
 struct TypeNames {
   template <class T>
   static std::string GetName(int) {
-    return std::string(1, info<T>::letter);
+    return std::string(1, vt::value<T>::letter);
   }
 };
 

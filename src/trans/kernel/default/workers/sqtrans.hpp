@@ -8,7 +8,7 @@
 // counts and unroll into straight-line code.
 #pragma once
 
-#include <xmmintrin.h>
+#include <type_traits>
 
 #include "trans/kernel/default/trans_common.hpp"
 
@@ -16,55 +16,57 @@ namespace vek::trans::sq {
 
 template <class T> inline constexpr u64 block = 64 / sizeof(T);
 
-// Raw-bit register forms: floats in __m128 (transposed by the 4 × 4 shuffle network), 8-byte
-// elements in __m128i halves, 16-byte elements one per register.
-template <class T> struct raw;
-template <> struct raw<float> {
-  using V = __m128;
-  static constexpr int k = 4;
-  static V load(const float* p) { return _mm_loadu_ps(p); }
-  static void store(float* p, V v) { _mm_storeu_ps(p, v); }
-  static void transpose(V* r) { _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]); }
-};
-template <class T> struct raw8 {
-  using V = __m128i;
-  static constexpr int k = 2;
-  static V load(const T* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static void store(T* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  static void transpose(V* r) {
-    const V lo = _mm_unpacklo_epi64(r[0], r[1]);
-    r[1] = _mm_unpackhi_epi64(r[0], r[1]);
+// Raw-bit register forms: floats in f4 (transposed by the 4 × 4 shuffle network), 8-byte
+// elements in i4 halves, 16-byte elements one per register.
+template <class T>
+inline constexpr int raw_k = static_cast<int>(16 / sizeof(T));
+
+template <class T>
+inline auto raw_load(const T* p) {
+  if constexpr (std::is_same_v<T, float>)
+    return sse::loadu(p);
+  else
+    return sse::loadu_i4(p);
+}
+template <class T>
+using raw_reg = decltype(raw_load(static_cast<const T*>(nullptr)));
+template <class T>
+inline void raw_store(T* p, raw_reg<T> v) {
+  if constexpr (std::is_same_v<T, float>)
+    sse::storeu(p, v);
+  else
+    sse::storeu_i4(p, v);
+}
+template <class T>
+inline void raw_transpose(raw_reg<T>* r) {
+  if constexpr (std::is_same_v<T, float>) {
+    transpose4(r);
+  } else if constexpr (sizeof(T) == 8) {
+    const sse::i4 lo = sse::unpacklo_64(r[0], r[1]);
+    r[1] = sse::unpackhi_64(r[0], r[1]);
     r[0] = lo;
   }
-};
-template <> struct raw<double> : raw8<double> {};
-template <> struct raw<vek_complex8> : raw8<vek_complex8> {};
-template <> struct raw<vek_complex16> {
-  using V = __m128i;
-  static constexpr int k = 1;
-  static V load(const vek_complex16* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-  static void store(vek_complex16* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-  static void transpose(V*) {}
-};
+  // 16-byte elements: one per register, nothing to do.
+}
 
 // The k × k square at p (lines lda apart) and the one at q trade places, each transposed.
 template <class T>
 inline void swap_square(T* p, T* q, u64 lda) {
-  using R = raw<T>;
-  typename R::V x[R::k], y[R::k];
-  for (int l = 0; l < R::k; ++l) x[l] = R::load(p + l * lda);
-  for (int l = 0; l < R::k; ++l) y[l] = R::load(q + l * lda);
-  R::transpose(x);
-  R::transpose(y);
-  for (int l = 0; l < R::k; ++l) R::store(q + l * lda, x[l]);
-  for (int l = 0; l < R::k; ++l) R::store(p + l * lda, y[l]);
+  constexpr int k = raw_k<T>;
+  raw_reg<T> x[k], y[k];
+  for (int l = 0; l < k; ++l) x[l] = raw_load(p + l * lda);
+  for (int l = 0; l < k; ++l) y[l] = raw_load(q + l * lda);
+  raw_transpose<T>(x);
+  raw_transpose<T>(y);
+  for (int l = 0; l < k; ++l) raw_store(q + l * lda, x[l]);
+  for (int l = 0; l < k; ++l) raw_store(p + l * lda, y[l]);
 }
 
 // Exchange of two blocks: element (i, j) of the block at p trades places with element (j, i) of
 // the block at q, for i, j < b. The blocks must not overlap.
 template <class T>
 inline void exchange(T* p, T* q, u64 lda) {
-  constexpr int k = raw<T>::k, s = 64 / 16;  // s × s squares per block
+  constexpr int k = raw_k<T>, s = 64 / 16;  // s × s squares per block
   for (int I = 0; I < s; ++I)
     for (int J = 0; J < s; ++J) swap_square(p + I * k * lda + J * k, q + J * k * lda + I * k, lda);
 }
@@ -72,14 +74,13 @@ inline void exchange(T* p, T* q, u64 lda) {
 // In-place transposition of the block at p.
 template <class T>
 inline void transpose_block(T* p, u64 lda) {
-  using R = raw<T>;
-  constexpr int k = R::k, s = 64 / 16;
+  constexpr int k = raw_k<T>, s = 64 / 16;
   for (int I = 0; I < s; ++I) {
     T* d = p + I * k * lda + I * k;
-    typename R::V x[k];
-    for (int l = 0; l < k; ++l) x[l] = R::load(d + l * lda);
-    R::transpose(x);
-    for (int l = 0; l < k; ++l) R::store(d + l * lda, x[l]);
+    raw_reg<T> x[k];
+    for (int l = 0; l < k; ++l) x[l] = raw_load(d + l * lda);
+    raw_transpose<T>(x);
+    for (int l = 0; l < k; ++l) raw_store(d + l * lda, x[l]);
     for (int J = I + 1; J < s; ++J) swap_square(p + I * k * lda + J * k, p + J * k * lda + I * k, lda);
   }
 }
@@ -87,7 +88,7 @@ inline void transpose_block(T* p, u64 lda) {
 // Hints the b lines of the block at p into the cache.
 template <class T>
 inline void prefetch_block(const T* p, u64 lda) {
-  for (u64 l = 0; l < block<T>; ++l) _mm_prefetch(reinterpret_cast<const char*>(p + l * lda), _MM_HINT_T0);
+  for (u64 l = 0; l < block<T>; ++l) sse::prefetch_t0(p + l * lda);
 }
 
 template <class T>

@@ -1,5 +1,6 @@
-// Rules shared by the pieces of the double-precision triangular solve: option letters, the
-// subnormal-diagonal test, addressing of op(A), and the update GEMM of the recursions.
+// Rules shared by the pieces of the double-precision triangular solve: the option letters as
+// enumerations, the subnormal-diagonal test, addressing of op(A), and the update GEMM of the
+// recursions.
 #pragma once
 
 #include <cstdint>
@@ -7,18 +8,38 @@
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/dtrsm.h"
+#include "common/options.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::dtrsm {
 
-// Option letters, first character only, either case.
-inline bool letter_is(const char* opt, char upper_case) { return (*opt & ~0x20) == upper_case; }
-inline bool is_left(const char* side) { return letter_is(side, 'L'); }
-inline bool is_upper(const char* uplo) { return letter_is(uplo, 'U'); }
-inline bool is_notrans(const char* transa) { return letter_is(transa, 'N'); }
-// One diag rule for every routine of the solve: 'U' or 'u' is a unit diagonal, any other letter a
-// non-unit diagonal.
-inline bool is_unit(const char* diag) { return letter_is(diag, 'U'); }
+using opt::diag;
+using opt::side;
+using opt::trans;
+using opt::uplo;
+
+// transa: N as stored, T transposed, every other letter (C included) the transpose as well, but
+// kept apart from T: the recursions hand the letter C to their update GEMMs for it, and the
+// entry's `trans` flag is set for T alone. The conjugate-transpose rule of the complex families
+// draws exactly this line, so its enumerator c stands here for "transposed, not by T".
+VEK_INLINE trans decode_transa(const char* transa) { return opt::decode_trans<opt::trans_rule::n_t_else_c>(transa); }
+
+// The flags of the level routines back into the enumerations: notrans, else T when the trans
+// flag is set, else the other transposing letter.
+VEK_INLINE trans trans_of_flags(std::uint8_t notrans, std::uint8_t trans_flag) {
+  return notrans != 0 ? trans::n : trans_flag != 0 ? trans::t : trans::c;
+}
+VEK_INLINE uplo uplo_of_flag(std::uint8_t upper) { return upper != 0 ? uplo::upper : uplo::lower; }
+VEK_INLINE bool is_upper(uplo u) { return u == uplo::upper; }
+VEK_INLINE bool is_notrans(trans t) { return t == trans::n; }
+
+// The letters the exported pieces read, for the calls made with an enumeration in hand.
+VEK_INLINE const char* letter(side s) { return s == side::left ? "L" : "R"; }
+VEK_INLINE const char* letter(uplo u) { return u == uplo::upper ? "U" : "L"; }
+VEK_INLINE const char* letter(trans t) { return t == trans::n ? "N" : t == trans::t ? "T" : "C"; }
+VEK_INLINE const char* letter(diag d) { return d == diag::unit ? "U" : "N"; }
+// The transposition letter of the leaves: N or T, the leaves know no other.
+VEK_INLINE const char* leaf_letter(trans t) { return t == trans::n ? "N" : "T"; }
 
 // Exponent field 0 and fraction not 0. Zeros, normal numbers, infinities and NaNs are not.
 inline bool is_subnormal(double v) {
@@ -58,9 +79,9 @@ inline void update(const char* ta, const char* tb, i64 m, i64 n, i64 k, const do
 }
 
 // The unblocked solve on one piece, alpha 1.
-inline void plain_solve(const char* side, bool upper, const char* tc, const char* diag, i64 m, i64 n,
-                        const double* a, i64 lda, double* b, i64 ldb) {
-  vek_blas_qj_dtrsm_pst(side, upper ? "U" : "L", tc, diag, &m, &n, &one, a, &lda, b, &ldb);
+inline void plain_solve(side s, uplo u, const char* tc, diag d, i64 m, i64 n, const double* a, i64 lda, double* b,
+                        i64 ldb) {
+  vek_blas_qj_dtrsm_pst(letter(s), letter(u), tc, letter(d), &m, &n, &one, a, &lda, b, &ldb);
 }
 
 // The plain GEMM C := C - op(A)*B without buffers.

@@ -55,10 +55,12 @@ VEK_API void vek_blas_qj_dtrsm_copya(const char* side, const char* uplo, const c
   namespace t = vek::dtrsm;
   const i64 order = *k;
   if (order <= 0) return;
-  const bool upper = t::is_upper(uplo), notrans = t::is_notrans(transa);
+  const bool left = vek::opt::decode_side(side) == t::side::left;
+  const bool upper = t::is_upper(vek::opt::decode_uplo(uplo)), notrans = t::is_notrans(t::decode_transa(transa));
+  const bool unit = vek::opt::decode_diag(diag) == t::diag::unit;
   // Forward when row 0 of T is the first row (left) or column (right) of op(A).
-  const bool forward = t::is_left(side) ? (upper != notrans) : (upper == notrans);
-  const triangle_walk w{a, *lda, order, !forward, t::is_left(side) ? !notrans : notrans, t::is_unit(diag)};
+  const bool forward = left ? (upper != notrans) : (upper == notrans);
+  const triangle_walk w{a, *lda, order, !forward, left ? !notrans : notrans, unit};
 
   double* dst = packed;
   const i64 panels = (order + 3) / 4;

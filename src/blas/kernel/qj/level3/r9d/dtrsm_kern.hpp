@@ -17,10 +17,10 @@
 // from the given column, with its row pairs taken bottom pair first.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstdint>
 
+#include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::dtrsm_kern {
@@ -30,18 +30,21 @@ enum class dir : int { forward = 1, backward = -1 };
 
 namespace detail {
 
-// The coefficient pair (both lanes equal) at pair index i of the packed triangle.
-inline __m128d pair(const double* t, i64 i) { return _mm_load_pd(t + 2 * i); }
+using sse::d2;
 
-// Two doubles from a and b (a in the low lane) and back, one 8-byte access each.
-inline __m128d load_halves(const double* lo, const double* hi) { return _mm_loadh_pd(_mm_load_sd(lo), hi); }
-inline void store_halves(double* lo, double* hi, __m128d v) {
-  _mm_storel_pd(lo, v);
-  _mm_storeh_pd(hi, v);
+// The coefficient pair (both lanes equal) at pair index i of the packed triangle.
+inline d2 pair(const double* t, i64 i) { return sse::load(t + 2 * i); }
+
+// Two doubles from lo and hi (lo in the low lane) and back, one 8-byte access each: two entries of
+// one row of B, ldb apart.
+inline d2 load_apart(const double* lo, const double* hi) { return sse::load_high_half(sse::load_low(lo), hi); }
+inline void store_apart(double* lo, double* hi, d2 v) {
+  sse::store_low(lo, v);
+  sse::store_high(hi, v);
 }
 
 // acc += x * t, the product rounded before the sum.
-inline void madd(__m128d& acc, __m128d x, __m128d t) { acc = _mm_add_pd(acc, _mm_mul_pd(x, t)); }
+inline void madd(d2& acc, d2 x, d2 t) { acc = sse::add(acc, sse::mul(x, t)); }
 
 }  // namespace detail
 
@@ -58,20 +61,20 @@ template <dir D>
 inline void left_block(i64 ib, const double* t, double* panel, double* base, i64 ldb, bool nonunit) {
   constexpr i64 step = static_cast<i64>(D);
   // s(i, 0..1) in ai0, s(i, 2..3) in ai1.
-  __m128d a00 = _mm_setzero_pd(), a01 = _mm_setzero_pd();
-  __m128d a10 = _mm_setzero_pd(), a11 = _mm_setzero_pd();
-  __m128d a20 = _mm_setzero_pd(), a21 = _mm_setzero_pd();
-  __m128d a30 = _mm_setzero_pd(), a31 = _mm_setzero_pd();
+  d2 a00 = sse::zero<double>(), a01 = sse::zero<double>();
+  d2 a10 = sse::zero<double>(), a11 = sse::zero<double>();
+  d2 a20 = sse::zero<double>(), a21 = sse::zero<double>();
+  d2 a30 = sse::zero<double>(), a31 = sse::zero<double>();
 
   // Update by the 4*ib rows solved before this block, four at a time.
   const i64 earlier = 4 * ib;
   for (i64 k0 = 0; k0 < earlier; k0 += 4) {
 #pragma GCC unroll 2
     for (i64 k = k0; k < k0 + 4; ++k) {
-      const __m128d p0 = _mm_load_pd(panel + 4 * k);
-      const __m128d p1 = _mm_load_pd(panel + 4 * k + 2);
-      const __m128d t0 = pair(t, 4 * k), t1 = pair(t, 4 * k + 1);
-      const __m128d t2 = pair(t, 4 * k + 2), t3 = pair(t, 4 * k + 3);
+      const d2 p0 = sse::load(panel + 4 * k);
+      const d2 p1 = sse::load(panel + 4 * k + 2);
+      const d2 t0 = pair(t, 4 * k), t1 = pair(t, 4 * k + 1);
+      const d2 t2 = pair(t, 4 * k + 2), t3 = pair(t, 4 * k + 3);
       madd(a00, t0, p0), madd(a01, t0, p1);
       madd(a10, t1, p0), madd(a11, t1, p1);
       madd(a20, t2, p0), madd(a21, t2, p1);
@@ -83,21 +86,21 @@ inline void left_block(i64 ib, const double* t, double* panel, double* base, i64
   // Row i is solved, stored, and its contributions go at once to the rows below it.
   const double* const dg = t + 2 * 16 * ib;
   double* const panel_rows = panel + 4 * earlier;
-  auto solve_row = [&](i64 i, __m128d s0, __m128d s1, __m128d& x0, __m128d& x1, i64 diag_pair) {
+  auto solve_row = [&](i64 i, d2 s0, d2 s1, d2& x0, d2& x1, i64 diag_pair) {
     double* const row = base + step * (earlier + i);
-    x0 = _mm_sub_pd(load_halves(row, row + ldb), s0);
-    x1 = _mm_sub_pd(load_halves(row + 2 * ldb, row + 3 * ldb), s1);
+    x0 = sse::sub(load_apart(row, row + ldb), s0);
+    x1 = sse::sub(load_apart(row + 2 * ldb, row + 3 * ldb), s1);
     if (nonunit) {
-      const __m128d d = pair(dg, diag_pair);
-      x0 = _mm_mul_pd(x0, d);
-      x1 = _mm_mul_pd(x1, d);
+      const d2 d = pair(dg, diag_pair);
+      x0 = sse::mul(x0, d);
+      x1 = sse::mul(x1, d);
     }
-    store_halves(row, row + ldb, x0);
-    store_halves(row + 2 * ldb, row + 3 * ldb, x1);
-    _mm_store_pd(panel_rows + 4 * i, x0);
-    _mm_store_pd(panel_rows + 4 * i + 2, x1);
+    store_apart(row, row + ldb, x0);
+    store_apart(row + 2 * ldb, row + 3 * ldb, x1);
+    sse::store(panel_rows + 4 * i, x0);
+    sse::store(panel_rows + 4 * i + 2, x1);
   };
-  __m128d x0, x1;
+  d2 x0, x1;
   solve_row(0, a00, a01, x0, x1, 0);
   madd(a10, pair(dg, 1), x0), madd(a11, pair(dg, 1), x1);
   madd(a20, pair(dg, 2), x0), madd(a21, pair(dg, 2), x1);
@@ -133,14 +136,14 @@ namespace detail {
 // A pair of consecutive rows of one column of B: one 16-byte access when B and its column step
 // keep every pair aligned, two 8-byte halves otherwise.
 template <bool Aligned>
-inline __m128d load_rows(const double* p) {
-  if constexpr (Aligned) return _mm_load_pd(p);
-  else return load_halves(p, p + 1);
+inline d2 load_rows(const double* p) {
+  if constexpr (Aligned) return sse::load(p);
+  else return sse::load_halves(p);
 }
 template <bool Aligned>
-inline void store_rows(double* p, __m128d v) {
-  if constexpr (Aligned) _mm_store_pd(p, v);
-  else store_halves(p, p + 1, v);
+inline void store_rows(double* p, d2 v) {
+  if constexpr (Aligned) sse::store(p, v);
+  else sse::store_halves(p, v);
 }
 
 // Pair index, within the 10-pair diagonal part of a block panel, of (j, c), j <= c: the part
@@ -162,11 +165,11 @@ inline void right_pass(i64 q, i64 o, const double* t, double* slice, i64 work_st
   const i64 col_step = step * ldb;     // from one logical column to the next
   constexpr i64 pair_step = 2 * step;  // from the first row pair of a group to the second
   constexpr i64 group_step = 4 * step;
-  __m128d acc[G][W][2];
+  d2 acc[G][W][2];
 #pragma GCC unroll 4
   for (int h = 0; h < G; ++h)
 #pragma GCC unroll 4
-    for (int w = 0; w < W; ++w) acc[h][w][0] = acc[h][w][1] = _mm_setzero_pd();
+    for (int w = 0; w < W; ++w) acc[h][w][0] = acc[h][w][1] = sse::zero<double>();
   double* const cols = gp + (q + o) * col_step;
   if (q > 0) {
     // Each group's top row in the columns of the pass, toward the second-level cache.
@@ -174,20 +177,19 @@ inline void right_pass(i64 q, i64 o, const double* t, double* slice, i64 work_st
     for (int h = 0; h < G; ++h)
 #pragma GCC unroll 4
       for (int w = 0; w < W; ++w)
-        _mm_prefetch(reinterpret_cast<const char*>(cols + h * group_step + w * col_step + (step < 0 ? -2 : 0)),
-                     _MM_HINT_T1);
+        sse::prefetch_t1(cols + h * group_step + w * col_step + (step < 0 ? -2 : 0));
     // Columns of the earlier blocks: rectangle row k holds T(k, q .. q+3).
 #pragma GCC unroll 2
     for (i64 k = 0; k < q; ++k) {
-      __m128d x[G][2];
+      d2 x[G][2];
 #pragma GCC unroll 4
       for (int h = 0; h < G; ++h) {
-        x[h][0] = _mm_load_pd(slice + h * work_stride + 4 * k);
-        x[h][1] = _mm_load_pd(slice + h * work_stride + 4 * k + 2);
+        x[h][0] = sse::load(slice + h * work_stride + 4 * k);
+        x[h][1] = sse::load(slice + h * work_stride + 4 * k + 2);
       }
 #pragma GCC unroll 4
       for (int w = 0; w < W; ++w) {
-        const __m128d tk = pair(t, 4 * k + o + w);
+        const d2 tk = pair(t, 4 * k + o + w);
 #pragma GCC unroll 4
         for (int h = 0; h < G; ++h) madd(acc[h][w][0], x[h][0], tk), madd(acc[h][w][1], x[h][1], tk);
       }
@@ -198,11 +200,11 @@ inline void right_pass(i64 q, i64 o, const double* t, double* slice, i64 work_st
   for (i64 j = 0; j < o; ++j) {
 #pragma GCC unroll 4
     for (int h = 0; h < G; ++h) {
-      const __m128d x0 = _mm_load_pd(slice + h * work_stride + 4 * (q + j));
-      const __m128d x1 = _mm_load_pd(slice + h * work_stride + 4 * (q + j) + 2);
+      const d2 x0 = sse::load(slice + h * work_stride + 4 * (q + j));
+      const d2 x1 = sse::load(slice + h * work_stride + 4 * (q + j) + 2);
 #pragma GCC unroll 4
       for (int w = 0; w < W; ++w) {
-        const __m128d tk = pair(dg, right_diag_pair(j, o + w));
+        const d2 tk = pair(dg, right_diag_pair(j, o + w));
         madd(acc[h][w][0], x0, tk), madd(acc[h][w][1], x1, tk);
       }
     }
@@ -214,21 +216,21 @@ inline void right_pass(i64 q, i64 o, const double* t, double* slice, i64 work_st
 #pragma GCC unroll 4
     for (int h = 0; h < G; ++h) {
       double* const col = cols + h * group_step + w * col_step;
-      __m128d x0 = _mm_sub_pd(load_rows<Aligned>(col), acc[h][w][0]);
-      __m128d x1 = _mm_sub_pd(load_rows<Aligned>(col + pair_step), acc[h][w][1]);
+      d2 x0 = sse::sub(load_rows<Aligned>(col), acc[h][w][0]);
+      d2 x1 = sse::sub(load_rows<Aligned>(col + pair_step), acc[h][w][1]);
       if (nonunit) {
-        const __m128d d = pair(dg, right_diag_pair(c, c));
-        x0 = _mm_mul_pd(x0, d);
-        x1 = _mm_mul_pd(x1, d);
+        const d2 d = pair(dg, right_diag_pair(c, c));
+        x0 = sse::mul(x0, d);
+        x1 = sse::mul(x1, d);
       }
       store_rows<Aligned>(col, x0);
       store_rows<Aligned>(col + pair_step, x1);
       double* const s = slice + h * work_stride + 4 * (q + c);
-      _mm_store_pd(s, x0);
-      _mm_store_pd(s + 2, x1);
+      sse::store(s, x0);
+      sse::store(s + 2, x1);
 #pragma GCC unroll 4
       for (int w2 = w + 1; w2 < W; ++w2) {
-        const __m128d tk = pair(dg, right_diag_pair(c, o + w2));
+        const d2 tk = pair(dg, right_diag_pair(c, o + w2));
         madd(acc[h][w2][0], x0, tk), madd(acc[h][w2][1], x1, tk);
       }
     }

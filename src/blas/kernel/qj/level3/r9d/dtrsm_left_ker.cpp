@@ -9,13 +9,17 @@ VEK_API void vek_blas_qj_dtrsm_left_ker(VEK_DTRSM_LEVEL_ARGS) {
   using vek::i64;
   const i64 M = *m, N = *n, LDA = *lda, LDB = *ldb;
   if (M <= 0 || N <= 0) return;
-  const bool up = *upper != 0, nt = *notrans != 0;
-  const char* const tc = nt ? "N" : "T";
+  // The letters, read once: the flags and the diagonal letter into enumerations.
+  const t::uplo ul = t::uplo_of_flag(*upper);
+  const t::trans tr = t::trans_of_flags(*notrans, *trans);
+  const t::diag dg = vek::opt::decode_diag(diag);
+  const bool up = t::is_upper(ul), nt = t::is_notrans(tr);
+  const char* const tc = t::leaf_letter(tr);
   const trsm_blocking_level& lv = table[level];
 
-  const i64 nonunit = t::is_unit(diag) ? 0 : 1;
+  const i64 nonunit = dg == t::diag::unit ? 0 : 1;
   if (nonunit && t::subnormal_diagonal(a, LDA, M)) {
-    t::plain_solve("L", up, tc, diag, M, N, a, LDA, b, LDB);
+    t::plain_solve(t::side::left, ul, tc, dg, M, N, a, LDA, b, LDB);
     return;
   }
 
@@ -23,24 +27,24 @@ VEK_API void vek_blas_qj_dtrsm_left_ker(VEK_DTRSM_LEVEL_ARGS) {
   if (nw > 0 && m4 > 0) {
     const bool forward = up != nt;
     const i64 off = forward ? 0 : mr;  // first row and column of the packed block
-    vek_blas_qj_dtrsm_copya("L", up ? "U" : "L", tc, diag, &m4, a + off + off * LDA, lda, lv.packed_triangle);
+    vek_blas_qj_dtrsm_copya("L", t::letter(ul), tc, t::letter(dg), &m4, a + off + off * LDA, lda, lv.packed_triangle);
     if (forward) {
       const i64 stride = up ? 0 : 4 * m4;
       vek_blas_qj_dtrsm_ll(&m4, &nw, lv.packed_triangle, lv.solve_work_area, &stride, b, ldb, &nonunit);
       if (mr > 0) {
         t::plain_update(tc, mr, nw, m4, t::op_at(a, LDA, nt, m4, 0), LDA, b, LDB, b + m4, LDB);
-        t::plain_solve("L", up, tc, diag, mr, nw, a + m4 + m4 * LDA, LDA, b + m4, LDB);
+        t::plain_solve(t::side::left, ul, tc, dg, mr, nw, a + m4 + m4 * LDA, LDA, b + m4, LDB);
       }
     } else {
       const i64 stride = 0;
       vek_blas_qj_dtrsm_lu(&m4, &nw, lv.packed_triangle, lv.solve_work_area, &stride, b + (M - 1), ldb, &nonunit);
       if (mr > 0) {
         t::plain_update(tc, mr, nw, m4, t::op_at(a, LDA, nt, 0, mr), LDA, b + mr, LDB, b, LDB);
-        t::plain_solve("L", up, tc, diag, mr, nw, a, LDA, b, LDB);
+        t::plain_solve(t::side::left, ul, tc, dg, mr, nw, a, LDA, b, LDB);
       }
     }
   } else if (nw > 0) {
-    t::plain_solve("L", up, tc, diag, M, nw, a, LDA, b, LDB);
+    t::plain_solve(t::side::left, ul, tc, dg, M, nw, a, LDA, b, LDB);
   }
-  if (nr > 0) t::plain_solve("L", up, tc, diag, M, nr, a, LDA, b + nw * LDB, LDB);
+  if (nr > 0) t::plain_solve(t::side::left, ul, tc, dg, M, nr, a, LDA, b + nw * LDB, LDB);
 }

@@ -20,7 +20,7 @@ using vek::i64;
 namespace t = vek::dtrsm;
 
 struct old_args {
-  const char* diag;
+  t::diag dg;  // the diagonal letter, read once by the routine
   const double* a;
   i64 lda, ldb;
   double* b;
@@ -36,11 +36,12 @@ constexpr i64 old_col_chunk = 1000;
 template <bool Upper, bool NoTrans>
 void old_leaf(const old_args& g, i64 m, i64 nc, double* b, const double* a) {
   constexpr bool forward = Upper != NoTrans;
+  constexpr t::uplo tri = Upper ? t::uplo::upper : t::uplo::lower;
   const char* const tc = NoTrans ? "N" : "T";
   const i64 lda = g.lda, ldb = g.ldb;
-  const i64 nonunit = t::is_unit(g.diag) ? 0 : 1;
+  const i64 nonunit = g.dg == t::diag::unit ? 0 : 1;
   if (nonunit && t::subnormal_diagonal(a, lda, m)) {
-    t::plain_solve("L", Upper, tc, g.diag, m, nc, a, lda, b, ldb);
+    t::plain_solve(t::side::left, tri, tc, g.dg, m, nc, a, lda, b, ldb);
     return;
   }
   const i64 mr = m % 4, m4 = m - mr, nr = nc % 4, nw = nc - nr;
@@ -49,24 +50,24 @@ void old_leaf(const old_args& g, i64 m, i64 nc, double* b, const double* a) {
   const i64 stride = 0;
   if (nw >= 4 && m4 >= 1) {
     const i64 off = forward ? 0 : mr;
-    vek_blas_qj_dtrsm_copya("L", Upper ? "U" : "L", tc, g.diag, &m4, a + off + off * lda, &lda, packed);
+    vek_blas_qj_dtrsm_copya("L", t::letter(tri), tc, t::letter(g.dg), &m4, a + off + off * lda, &lda, packed);
     if (forward) {
       vek_blas_qj_dtrsm_ll(&m4, &nw, packed, work, &stride, b, &ldb, &nonunit);
       if (mr > 0) {
         t::plain_update(tc, mr, nw, m4, t::op_at(a, lda, NoTrans, m4, 0), lda, b, ldb, b + m4, ldb);
-        t::plain_solve("L", Upper, tc, g.diag, mr, nw, a + m4 + m4 * lda, lda, b + m4, ldb);
+        t::plain_solve(t::side::left, tri, tc, g.dg, mr, nw, a + m4 + m4 * lda, lda, b + m4, ldb);
       }
     } else {
       vek_blas_qj_dtrsm_lu(&m4, &nw, packed, work, &stride, b + (m - 1), &ldb, &nonunit);
       if (mr > 0) {
         t::plain_update(tc, mr, nw, m4, t::op_at(a, lda, NoTrans, 0, mr), lda, b + mr, ldb, b, ldb);
-        t::plain_solve("L", Upper, tc, g.diag, mr, nw, a, lda, b, ldb);
+        t::plain_solve(t::side::left, tri, tc, g.dg, mr, nw, a, lda, b, ldb);
       }
     }
   } else if (nw >= 4) {
-    t::plain_solve("L", Upper, tc, g.diag, m, nw, a, lda, b, ldb);
+    t::plain_solve(t::side::left, tri, tc, g.dg, m, nw, a, lda, b, ldb);
   }
-  if (nr >= 1) t::plain_solve("L", Upper, tc, g.diag, m, nr, a, lda, b + nw * ldb, ldb);
+  if (nr >= 1) t::plain_solve(t::side::left, tri, tc, g.dg, m, nr, a, lda, b + nw * ldb, ldb);
 }
 
 // Upper no-transpose, lower transpose and upper transpose: split of m into p rows solved first
@@ -124,7 +125,7 @@ void old_lln(const old_args& g, i64 m, i64 n) {
     double* const packed = static_cast<double*>(mine.a_buf);
     double* const work = static_cast<double*>(mine.b_buf);
     const i64 stride = mine.b_panel_len;
-    const i64 nonunit = t::is_unit(g.diag) ? 0 : 1;
+    const i64 nonunit = g.dg == t::diag::unit ? 0 : 1;
     const i64 chunk = m < 500 ? 256 : 1000;
     for (i64 c = 0; c < nw; c += chunk) {
       const i64 nc = chunk < nw - c ? chunk : nw - c;
@@ -138,17 +139,17 @@ void old_lln(const old_args& g, i64 m, i64 n) {
           double* const bs = g.B(r, c);
           const double* const as = g.A(r, r);
           if (nonunit && t::subnormal_diagonal(as, lda, h)) {
-            t::plain_solve("L", false, "N", g.diag, h, nc, as, lda, bs, ldb);
+            t::plain_solve(t::side::left, t::uplo::lower, "N", g.dg, h, nc, as, lda, bs, ldb);
             to_panels(bs, ldb, h4, nc, work + e, stride);
           } else if (h4 >= 4) {
-            vek_blas_qj_dtrsm_copya("L", "L", "N", g.diag, &h4, as, &lda, packed);
+            vek_blas_qj_dtrsm_copya("L", "L", "N", t::letter(g.dg), &h4, as, &lda, packed);
             vek_blas_qj_dtrsm_ll(&h4, &nc, packed, work + e, &stride, bs, &ldb, &nonunit);
             if (hr >= 1) {
               t::plain_update("N", hr, nc, h4, g.A(r + h4, r), lda, bs, ldb, bs + h4, ldb);
-              t::plain_solve("L", false, "N", g.diag, hr, nc, g.A(r + h4, r + h4), lda, bs + h4, ldb);
+              t::plain_solve(t::side::left, t::uplo::lower, "N", g.dg, hr, nc, g.A(r + h4, r + h4), lda, bs + h4, ldb);
             }
           } else if (hr >= 1) {
-            t::plain_solve("L", false, "N", g.diag, hr, nc, as, lda, bs, ldb);
+            t::plain_solve(t::side::left, t::uplo::lower, "N", g.dg, hr, nc, as, lda, bs, ldb);
           }
           if (j + 32 < hb) lln_update(g, mine, hb - j - 32, nc, h, g.A(r + 32, r), work + e, bs, g.B(r + 32, c));
           e += 4 * h;
@@ -157,13 +158,13 @@ void old_lln(const old_args& g, i64 m, i64 n) {
       }
     }
   }
-  if (nr >= 1) t::plain_solve("L", false, "N", g.diag, m, nr, g.a, lda, g.B(0, nw), ldb);
+  if (nr >= 1) t::plain_solve(t::side::left, t::uplo::lower, "N", g.dg, m, nr, g.a, lda, g.B(0, nw), ldb);
 }
 
 // One routine of the family.
 template <bool Upper, bool NoTrans>
 void old_routine(VEK_DTRSM_OLD_ARGS) {
-  const old_args g{diag, a, *lda, *ldb, b, desc};
+  const old_args g{vek::opt::decode_diag(diag), a, *lda, *ldb, b, desc};
   if (*n < 1) return;
   if constexpr (!Upper && NoTrans)
     old_lln(g, *m, *n);

@@ -122,9 +122,9 @@ VEK_API void vek_blas_qj_dtrsm_pst(const char* side, const char* uplo, const cha
       for (i64 i = 0; i < M; ++i) b[i + j * *ldb] = 0.0;
     return;
   }
-  const solve_args s{M, N, *lda, *ldb, al, a, b, !t::is_unit(diag)};
-  const bool upper = t::is_upper(uplo), notrans = t::is_notrans(transa);
-  if (t::is_left(side)) {
+  const solve_args s{M, N, *lda, *ldb, al, a, b, vek::opt::decode_diag(diag) == t::diag::non_unit};
+  const bool upper = t::is_upper(vek::opt::decode_uplo(uplo)), notrans = t::is_notrans(t::decode_transa(transa));
+  if (vek::opt::decode_side(side) == t::side::left) {
     if (notrans)
       left_notrans(s, upper);
     else

@@ -57,12 +57,13 @@ VEK_API void vek_blas_qj_dtrsm_left(VEK_DTRSM_LEVEL_ARGS) {
   auto* const solve = leaf ? vek_blas_qj_dtrsm_left_ker : vek_blas_qj_dtrsm_left;
   const i64 next = leaf ? last : level + 1;
 
-  const bool up = *upper != 0, nt = *notrans != 0;
+  const t::trans tr = t::trans_of_flags(*notrans, *trans);
+  const bool up = t::is_upper(t::uplo_of_flag(*upper)), nt = t::is_notrans(tr);
   const bool forward = up != nt;
   // The update follows a block when the ordering reads the block row of op(A) that lies in the
   // unsolved rows; either way every row not yet solved receives each solved block once.
   const bool after = (table[level].update_order == 1) != nt;
-  const char* const ta = nt ? "N" : (*trans != 0 ? "T" : "C");
+  const char* const ta = t::letter(tr);
   const i64 l = table[level].block_rows, cw = table[level].block_cols;
   if (l <= 0 || cw <= 0) return;
 
@@ -94,10 +95,11 @@ VEK_API void vek_blas_qj_dtrsm_right(VEK_DTRSM_LEVEL_ARGS) {
   auto* const solve = leaf ? vek_blas_qj_dtrsm_right_ker : vek_blas_qj_dtrsm_right;
   const i64 next = leaf ? last : level + 1;
 
-  const bool up = *upper != 0, nt = *notrans != 0;
+  const t::trans tr = t::trans_of_flags(*notrans, *trans);
+  const bool up = t::is_upper(t::uplo_of_flag(*upper)), nt = t::is_notrans(tr);
   const bool forward = up == nt;
   const bool after = (table[level].update_order == 1) == nt;
-  const char* const tb = nt ? "N" : (*trans != 0 ? "T" : "C");
+  const char* const tb = t::letter(tr);
   const i64 o = table[level].block_cols;
   const i64 rows = table[level].block_rows < 0 ? M : table[level].block_rows;
   if (o <= 0 || M <= 0) return;

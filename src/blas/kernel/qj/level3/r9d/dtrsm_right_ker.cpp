@@ -9,19 +9,23 @@ VEK_API void vek_blas_qj_dtrsm_right_ker(VEK_DTRSM_LEVEL_ARGS) {
   using vek::i64;
   const i64 M = *m, N = *n, LDA = *lda, LDB = *ldb;
   if (M <= 0 || N <= 0) return;
-  const bool up = *upper != 0, nt = *notrans != 0;
-  const char* const tc = nt ? "N" : "T";
+  // The letters, read once: the flags and the diagonal letter into enumerations.
+  const t::uplo ul = t::uplo_of_flag(*upper);
+  const t::trans tr = t::trans_of_flags(*notrans, *trans);
+  const t::diag dg = vek::opt::decode_diag(diag);
+  const bool up = t::is_upper(ul), nt = t::is_notrans(tr);
+  const char* const tc = t::leaf_letter(tr);
   const trsm_blocking_level& lv = table[level];
 
-  const i64 nonunit = t::is_unit(diag) ? 0 : 1;
+  const i64 nonunit = dg == t::diag::unit ? 0 : 1;
   if (nonunit && t::subnormal_diagonal(a, LDA, N)) {
-    t::plain_solve("R", up, tc, diag, M, N, a, LDA, b, LDB);
+    t::plain_solve(t::side::right, ul, tc, dg, M, N, a, LDA, b, LDB);
     return;
   }
 
   const i64 mr = M % 4, m4 = M - mr;
   if (m4 > 0) {
-    vek_blas_qj_dtrsm_copya("R", up ? "U" : "L", tc, diag, n, a, lda, lv.packed_triangle);
+    vek_blas_qj_dtrsm_copya("R", t::letter(ul), tc, t::letter(dg), n, a, lda, lv.packed_triangle);
     const bool forward = up == nt;
     const i64 stride = (up && nt) ? lv.work_stride : 4 * N;
     if (forward)
@@ -30,5 +34,5 @@ VEK_API void vek_blas_qj_dtrsm_right_ker(VEK_DTRSM_LEVEL_ARGS) {
       vek_blas_qj_dtrsm_ru(&m4, n, lv.packed_triangle, lv.solve_work_area, &stride, b + (m4 - 2) + (N - 1) * LDB, ldb,
                            &nonunit);
   }
-  if (mr > 0) t::plain_solve("R", up, tc, diag, mr, N, a, LDA, b + m4, LDB);
+  if (mr > 0) t::plain_solve(t::side::right, ul, tc, dg, mr, N, a, LDA, b + m4, LDB);
 }
