@@ -280,7 +280,7 @@ void transposed_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   start_range(CSR_MM_RANGE_START(k), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
     if (load(k) < 1) return;
     const I mm = static_cast<I>(fr.rows_m);
-    const rows<I>& R = fr.rs;
+    const rows<I> R = fr.rs;
     const T a = fr.alpha;
     for (std::int64_t j = fr.first; j <= fr.last; ++j) {
       const T* bj = fr.b_col(b, j);

@@ -156,7 +156,7 @@ inline void scatter_row(const double* values, const I* cols, row_span row, i64 r
   const double* bj = fr.b_col(b, j);                   \
   double* cj = fr.c_col(c, j);                         \
   const double a = fr.alpha;                           \
-  const rows<I>& rs = fr.rs;                           \
+  const rows<I> rs = fr.rs;                            \
   const i64 rows_m = fr.rows_m
 
 // tg (P = all, no diagonal added) and tt (P the kind's triangle, Unit: plus I).

@@ -63,7 +63,7 @@ void antisymmetric(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
     const i64 f = fr.first, l = fr.last, M = fr.rows_m, lb = fr.ldb, lc = fr.ldc;
     const T a = fr.alpha;
-    const rows<I>& rw = fr.rs;
+    const rows<I> rw = fr.rs;
     // Rows outer: the row's own terms, one running sum from the scaled C(i, j).
     for (std::int64_t i = 1; i <= M; ++i) {
       const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
@@ -109,7 +109,7 @@ void stored_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
   start_range(CSR_MM_ALL_START, [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
     const i64 N = fr.last, M = fr.rows_m, lb = fr.ldb, lc = fr.ldc;
     const T a = fr.alpha;
-    const rows<I>& rw = fr.rs;
+    const rows<I> rw = fr.rs;
     for (std::int64_t j = 1; j <= N; ++j) {
       for (std::int64_t i = 1; i <= M; ++i) {
         const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
@@ -137,7 +137,7 @@ void mirrored(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
     const i64 f = fr.first, l = fr.last, M = fr.rows_m, lb = fr.ldb, lc = fr.ldc;
     const T a = fr.alpha;
-    const rows<I>& rw = fr.rs;
+    const rows<I> rw = fr.rs;
     for (std::int64_t j = f; j <= l; ++j) {
       for (std::int64_t i = 1; i <= M; ++i) {
         const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
@@ -188,7 +188,7 @@ void triangular_gather(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
     const i64 f = fr.first, l = fr.last, M = fr.rows_m, lb = fr.ldb, lc = fr.ldc;
     const T a = fr.alpha;
-    const rows<I>& rw = fr.rs;
+    const rows<I> rw = fr.rs;
     for (std::int64_t i = 1; i <= M; ++i) {
       const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
       const I end = p0 + (cnt > 0 ? cnt : I{0});
@@ -214,7 +214,7 @@ void triangular_scatter(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   start_range(CSR_MM_RANGE_START(k), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
     const i64 f = fr.first, l = fr.last, M = fr.rows_m, lb = fr.ldb, lc = fr.ldc;
     const T a = fr.alpha;
-    const rows<I>& rw = fr.rs;
+    const rows<I> rw = fr.rs;
     for (std::int64_t j = f; j <= l; ++j) {
       for (std::int64_t i = 1; i <= M; ++i) {
         const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
