@@ -55,33 +55,54 @@ inline T* at(T* p, std::int64_t r, std::int64_t j, std::int64_t ld) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Gathering rows: the triangular nt/st kinds and the first pass of the anti-symmetric kinds.
+// ---------------------------------------------------------------------------------------------
+
+// The scaled stored value of a gathered term. The triangular kinds form a'*alpha, the
+// anti-symmetric kinds alpha*a' (and take the same product out again in their mirror pass, so
+// both passes keep one order); the two differ only in which NaN payload survives.
+struct value_times_alpha {
+  template <class T> static T of(T v, T a) { return mul(v, a); }
+};
+struct alpha_times_value {
+  template <class T> static T of(T v, T a) { return mul(a, v); }
+};
+
+// Rows outer, the columns of the range inner: C(i, j) := the running sum from C(i, j) of
+// Scale::of(a', alpha)*B(c, j) over the entries of row i in the triangle (U, D), then
+// + alpha*B(i, j) when PlusIdentity. Rows 1..m.
+template <class Scale, entries E, uplo U, diag D, bool PlusIdentity, class T, class I>
+VEK_INLINE void gather_rows(const mm_frame<T, I>& fr, const T* values, const I* column_indices, const T* b, T* c) {
+  const auto [f, l, M, lb, lc, a, rw] = fr;
+  for (std::int64_t i = 1; i <= M; ++i) {
+    const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
+    const I end = p0 + (cnt > 0 ? cnt : I{0});
+    for (std::int64_t j = f; j <= l; ++j) {
+      T* cij = at(c, i, j, lc);
+      T s = load(cij);
+      for (I p = p0; p < end; ++p) {
+        const I col = load(column_indices, p);
+        if (!in_triangle<U, D>(col, i)) continue;
+        s = add(s, mul(Scale::of(conj_if<conjugated(E)>(load(values, p)), a), load(at(b, col, j, lb))));
+      }
+      if constexpr (PlusIdentity) s = add(s, mul(a, load(at(b, i, j, lb))));
+      store(cij, s);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Anti-symmetric kinds: A = L - L^T (lower) or U - U^T, conjugated values for the c kinds.
 // ---------------------------------------------------------------------------------------------
 template <class T, class B, entries E, uplo U>
 void antisymmetric(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
-    const i64 f = fr.first, l = fr.last, M = fr.rows_m, lb = fr.ldb, lc = fr.ldc;
-    const T a = fr.alpha;
-    const rows<I> rw = fr.rs;
-    // Rows outer: the row's own terms, one running sum from the scaled C(i, j).
-    for (std::int64_t i = 1; i <= M; ++i) {
-      const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
-      if (cnt <= 0) continue;
-      const I end = p0 + cnt;
-      for (std::int64_t j = f; j <= l; ++j) {
-        T* cij = at(c, i, j, lc);
-        T s = load(cij);
-        for (I p = p0; p < end; ++p) {
-          const I col = load(column_indices, p);
-          if (!strictly_inside<U>(col, i)) continue;
-          const T t = mul(a, conj_if<conjugated(E)>(load(values, p)));
-          s = add(s, mul(t, load(at(b, col, j, lb))));
-        }
-        store(cij, s);
-      }
-    }
+    // Rows outer: the row's own terms, one running sum from the scaled C(i, j) (a row without
+    // entries stores C(i, j) back as it is).
+    gather_rows<alpha_times_value, E, U, diag::unit, false>(fr, values, column_indices, b, c);
     // Columns outer: the negated mirror of every used entry, written back at once.
+    const auto [f, l, M, lb, lc, a, rw] = fr;
     for (std::int64_t j = f; j <= l; ++j) {
       for (std::int64_t i = 1; i <= M; ++i) {
         const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
@@ -91,7 +112,7 @@ void antisymmetric(CSR_MM_PAR_PARAMS(T, typename B::index)) {
         for (I p = p0; p < end; ++p) {
           const I col = load(column_indices, p);
           if (!strictly_inside<U>(col, i)) continue;
-          const T t = mul(a, conj_if<conjugated(E)>(load(values, p)));
+          const T t = alpha_times_value::of(conj_if<conjugated(E)>(load(values, p)), a);
           T* ccj = at(c, col, j, lc);
           store(ccj, sub(load(ccj), mul(t, bij)));
         }
@@ -107,10 +128,8 @@ template <class T, class B, entries E>
 void stored_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   start_range(CSR_MM_ALL_START, [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
-    const i64 N = fr.last, M = fr.rows_m, lb = fr.ldb, lc = fr.ldc;
-    const T a = fr.alpha;
-    const rows<I> rw = fr.rs;
-    for (std::int64_t j = 1; j <= N; ++j) {
+    const auto [f, N, M, lb, lc, a, rw] = fr;
+    for (std::int64_t j = f; j <= N; ++j) {
       for (std::int64_t i = 1; i <= M; ++i) {
         const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
         if (cnt <= 0) continue;
@@ -135,9 +154,7 @@ template <class T, class B, bool RowConj, bool MirrorConj, uplo U, diag D>
 void mirrored(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
-    const i64 f = fr.first, l = fr.last, M = fr.rows_m, lb = fr.ldb, lc = fr.ldc;
-    const T a = fr.alpha;
-    const rows<I> rw = fr.rs;
+    const auto [f, l, M, lb, lc, a, rw] = fr;
     for (std::int64_t j = f; j <= l; ++j) {
       for (std::int64_t i = 1; i <= M; ++i) {
         const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
@@ -186,24 +203,7 @@ template <class T, class B, entries E, uplo U, diag D>
 void triangular_gather(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
-    const i64 f = fr.first, l = fr.last, M = fr.rows_m, lb = fr.ldb, lc = fr.ldc;
-    const T a = fr.alpha;
-    const rows<I> rw = fr.rs;
-    for (std::int64_t i = 1; i <= M; ++i) {
-      const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
-      const I end = p0 + (cnt > 0 ? cnt : I{0});
-      for (std::int64_t j = f; j <= l; ++j) {
-        T* cij = at(c, i, j, lc);
-        T s = load(cij);
-        for (I p = p0; p < end; ++p) {
-          const I col = load(column_indices, p);
-          if (!in_triangle<U, D>(col, i)) continue;
-          s = add(s, mul(mul(conj_if<conjugated(E)>(load(values, p)), a), load(at(b, col, j, lb))));
-        }
-        if constexpr (is_unit(D)) s = add(s, mul(a, load(at(b, i, j, lb))));
-        store(cij, s);
-      }
-    }
+    gather_rows<value_times_alpha, E, U, D, is_unit(D)>(fr, values, column_indices, b, c);
   });
 }
 
@@ -212,9 +212,7 @@ template <class T, class B, entries E, uplo U, diag D>
 void triangular_scatter(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   start_range(CSR_MM_RANGE_START(k), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
-    const i64 f = fr.first, l = fr.last, M = fr.rows_m, lb = fr.ldb, lc = fr.ldc;
-    const T a = fr.alpha;
-    const rows<I> rw = fr.rs;
+    const auto [f, l, M, lb, lc, a, rw] = fr;
     for (std::int64_t j = f; j <= l; ++j) {
       for (std::int64_t i = 1; i <= M; ++i) {
         const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
