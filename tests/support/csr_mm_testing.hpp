@@ -74,7 +74,7 @@ using gemm_fn = void(const char*, const char*, const i64*, const i64*, const i64
 template <class T>
 void ref_gemm(char trans, i64 m, i64 k, T alpha, const std::vector<T>& D, const dense_mat<T>& Bm, T beta,
               dense_mat<T>& Cm) {
-  static const std::string name = std::string(1, vtraits<T>::letter) + "gemm_";
+  static const std::string name = std::string(1, vt::value<T>::letter) + "gemm_";
   auto* f = oracle::get<gemm_fn<T>>(oracle::lib::ref64, name.c_str());
   const char nt = 'N';
   const i64 rows = trans == 'N' ? m : k, inner = trans == 'N' ? k : m, n = Bm.cols;
@@ -168,7 +168,7 @@ int run_mm_threads(const std::string& code, int threads, const csr<T>& A, i64 n,
           ldc = static_cast<I>(Cm.ld);
   const T* vals = A.values.empty() ? &alpha : A.values.data();
   void* kern = reinterpret_cast<void*>(mm_par_kernel<T, B>(code));
-  return vek_core_spblas_mm_run(kern, vtraits<T>::letter, B::bits, threads, &m, &nn, &kk, &alpha, vals,
+  return vek_core_spblas_mm_run(kern, vt::value<T>::letter, B::bits, threads, &m, &nn, &kk, &alpha, vals,
                                 ix.cols.data(), ix.rb.data(), ix.re.data(), Bm.a.data(), &ldb, Cm.a.data(), &ldc,
                                 &beta);
 }

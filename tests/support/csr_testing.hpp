@@ -36,58 +36,28 @@ namespace csr_testing {
 using vt::i64;
 
 // ---- value types ----
-template <class T> struct vtraits;
-template <> struct vtraits<float> {
-  using real = float;
-  static constexpr bool cplx = false;
-  static constexpr char letter = 's';
-};
-template <> struct vtraits<double> {
-  using real = double;
-  static constexpr bool cplx = false;
-  static constexpr char letter = 'd';
-};
-template <> struct vtraits<vek_complex8> {
-  using real = float;
-  static constexpr bool cplx = true;
-  static constexpr char letter = 'c';
-};
-template <> struct vtraits<vek_complex16> {
-  using real = double;
-  static constexpr bool cplx = true;
-  static constexpr char letter = 'z';
-};
-template <class T> using real_t = typename vtraits<T>::real;
-
-template <class T> T make(double re, double im = 0.0) {
-  if constexpr (vtraits<T>::cplx) return T{static_cast<real_t<T>>(re), static_cast<real_t<T>>(im)};
-  else return static_cast<T>(re);
-}
-template <class T> double re_of(const T& v) {
-  if constexpr (vtraits<T>::cplx) return v.re;
-  else return v;
-}
-template <class T> double im_of(const T& v) {
-  if constexpr (vtraits<T>::cplx) return v.im;
-  else return 0.0;
-}
+// Type facts (real part, complex or not, letter) and making values come from vt::value / vt::make;
+// the parts are read as double so that error bounds are formed in double for every type.
+using vt::make;
+template <class T> double re_of(const T& v) { return vt::re(v); }
+template <class T> double im_of(const T& v) { return vt::im(v); }
 // |re| + |im|: an upper bound of the modulus, enough for error bounds.
 template <class T> double mag(const T& v) { return std::fabs(re_of(v)) + std::fabs(im_of(v)); }
 template <class T> T conj_v(T v) {
-  if constexpr (vtraits<T>::cplx) v.im = -v.im;
+  if constexpr (vt::is_complex<T>) v.im = -v.im;
   return v;
 }
 template <class T> T add_v(T a, T b) {
-  if constexpr (vtraits<T>::cplx) return T{a.re + b.re, a.im + b.im};
+  if constexpr (vt::is_complex<T>) return T{a.re + b.re, a.im + b.im};
   else return a + b;
 }
 template <class T> T sub_v(T a, T b) {
-  if constexpr (vtraits<T>::cplx) return T{a.re - b.re, a.im - b.im};
+  if constexpr (vt::is_complex<T>) return T{a.re - b.re, a.im - b.im};
   else return a - b;
 }
 // The kernels' product: (ar*br - ai*bi, ar*bi + ai*br), each product rounded.
 template <class T> T mul_v(T a, T b) {
-  if constexpr (vtraits<T>::cplx) return T{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+  if constexpr (vt::is_complex<T>) return T{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
   else return a * b;
 }
 template <class T> bool is_nan_v(const T& v) { return std::isnan(re_of(v)) || std::isnan(im_of(v)); }
@@ -226,7 +196,7 @@ using gemv_fn = void(const char*, const i64*, const i64*, const T*, const T*, co
 // y := beta y + alpha op(D) x for the column-major m x n matrix D, trans 'N', 'T' or 'C'.
 template <class T>
 void ref_gemv(char trans, i64 m, i64 n, T alpha, const std::vector<T>& D, const T* x, T beta, T* y) {
-  static const std::string name = std::string(1, vtraits<T>::letter) + "gemv_";
+  static const std::string name = std::string(1, vt::value<T>::letter) + "gemv_";
   auto* f = oracle::get<gemv_fn<T>>(oracle::lib::ref64, name.c_str());
   const i64 lda = std::max<i64>(1, m), one = 1;
   f(&trans, &m, &n, &alpha, D.data(), &lda, x, &one, &beta, y, &one, 1);
@@ -236,7 +206,7 @@ void ref_gemv(char trans, i64 m, i64 n, T alpha, const std::vector<T>& D, const 
 // row length times the sum of the magnitudes of the terms.
 template <class T>
 std::vector<double> bounds(const std::vector<T>& D, i64 rows, i64 cols, const T* x, T alpha, T beta, const T* y0) {
-  const double eps = std::numeric_limits<real_t<T>>::epsilon();
+  const double eps = std::numeric_limits<vt::real_of<T>>::epsilon();
   std::vector<double> b(static_cast<size_t>(rows));
   for (i64 i = 0; i < rows; ++i) {
     double s = 0;
@@ -288,7 +258,7 @@ template <class T, class I>
 using seq_fn = void(const I*, const I*, const T*, const T*, const I*, const I*, const I*, const T*, T*, const T*);
 
 template <class T, class B> std::string kernel_name(const std::string& code, const char* suffix) {
-  return std::string(B::prefix) + vtraits<T>::letter + "csr1" + code + "__" + suffix;
+  return std::string(B::prefix) + vt::value<T>::letter + "csr1" + code + "__" + suffix;
 }
 template <class T, class B> par_fn<T, typename B::I>* par_kernel(const std::string& code) {
   return vt::fn<par_fn<T, typename B::I>>(kernel_name<T, B>(code, "mvout_par").c_str());
@@ -340,7 +310,7 @@ int run_threads(const std::string& code, int cls, int threads, const csr<T>& A, 
   const I m = static_cast<I>(A.m), n = static_cast<I>(A.n);
   const T* vals = A.values.empty() ? &alpha : A.values.data();
   void* k = reinterpret_cast<void*>(par_kernel<T, B>(code));
-  return vek_core_spblas_mv_run(k, cls, vtraits<T>::letter, B::bits, threads, &m, &n, &alpha, vals, ix.cols.data(),
+  return vek_core_spblas_mv_run(k, cls, vt::value<T>::letter, B::bits, threads, &m, &n, &alpha, vals, ix.cols.data(),
                                 ix.rb.data(), ix.re.data(), x, y, &beta);
 }
 
@@ -352,7 +322,7 @@ int run_seq_core(const std::string& code, int flags, const csr<T>& A, T alpha, c
   const I m = static_cast<I>(A.m), n = static_cast<I>(A.n);
   const T* vals = A.values.empty() ? &alpha : A.values.data();
   void* k = reinterpret_cast<void*>(seq_kernel<T, B>(code));
-  return vek_core_spblas_mv_seq(k, flags, vtraits<T>::letter, B::bits, &m, &n, &alpha, vals, ix.cols.data(), ix.rb.data(),
+  return vek_core_spblas_mv_seq(k, flags, vt::value<T>::letter, B::bits, &m, &n, &alpha, vals, ix.cols.data(), ix.rb.data(),
                                 ix.re.data(), x, y, &beta);
 }
 

@@ -1,49 +1,63 @@
 // Exported double-complex structured CSR matrix-matrix kernels of both integer builds:
 // anti-symmetric (nal, nau, cal, cau), diagonal (nd_n, cd_n, nd_u), symmetric (ns, cs), Hermitian
 // (nh, th) and triangular (nt, st, tt, ct), every triangle and diagonal letter. Algorithms in
-// csr_mm_zkinds.hpp.
+// csr_mm_zkinds.hpp (nd_u in csr_mm_common.hpp).
 #include "spblas/kernel/default/mm/csr_mm_zkinds.hpp"
 
-namespace {
+using namespace vek::csr::flags;
+using vek::csr::unit_diagonal;
 using vek::csr::zmm::antisymmetric;
-using vek::csr::zmm::mirrored;
+using vek::csr::zmm::hermitian;
 using vek::csr::zmm::stored_diagonal;
+using vek::csr::zmm::symmetric;
 using vek::csr::zmm::triangular_gather;
 using vek::csr::zmm::triangular_scatter;
-using vek::csr::zmm::unit_diagonal;
-}  // namespace
 
-// antisymmetric<T, B, Conj, Lower>
-VEK_CSR_MM_PAR(z, nal_f, antisymmetric, false, true)
-VEK_CSR_MM_PAR(z, nau_f, antisymmetric, false, false)
-VEK_CSR_MM_PAR(z, cal_f, antisymmetric, true, true)
-VEK_CSR_MM_PAR(z, cau_f, antisymmetric, true, false)
+VEK_CSR_PAR(mm, z, nal_f, antisymmetric, entries::as_stored, uplo::lower)
+VEK_CSR_PAR(mm, z, nau_f, antisymmetric, entries::as_stored, uplo::upper)
+VEK_CSR_PAR(mm, z, cal_f, antisymmetric, entries::conjugated, uplo::lower)
+VEK_CSR_PAR(mm, z, cau_f, antisymmetric, entries::conjugated, uplo::upper)
 
-VEK_CSR_MM_SEQ(z, nd_nf, stored_diagonal, false)
-VEK_CSR_MM_SEQ(z, cd_nf, stored_diagonal, true)
-VEK_CSR_MM_SEQ(z, nd_uf, unit_diagonal)
+VEK_CSR_SEQ(mm, z, nd_nf, stored_diagonal, entries::as_stored)
+VEK_CSR_SEQ(mm, z, cd_nf, stored_diagonal, entries::conjugated)
+VEK_CSR_SEQ(mm, z, nd_uf, unit_diagonal)
 
-// mirrored<T, B, RowConj, MirrorConj, Lower, Unit>: the four triangle/diagonal members of one
-// operation.
-#define VEK_ZCSR_MM_MIRRORED(op, kind, row_conj, mirror_conj)                     \
-  VEK_CSR_MM_PAR(z, op##kind##lnf, mirrored, row_conj, mirror_conj, true, false)  \
-  VEK_CSR_MM_PAR(z, op##kind##luf, mirrored, row_conj, mirror_conj, true, true)   \
-  VEK_CSR_MM_PAR(z, op##kind##unf, mirrored, row_conj, mirror_conj, false, false) \
-  VEK_CSR_MM_PAR(z, op##kind##uuf, mirrored, row_conj, mirror_conj, false, true)
+VEK_CSR_PAR(mm, z, nslnf, symmetric, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mm, z, nsluf, symmetric, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_PAR(mm, z, nsunf, symmetric, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mm, z, nsuuf, symmetric, entries::as_stored, uplo::upper, diag::unit)
 
-VEK_ZCSR_MM_MIRRORED(n, s, false, false)
-VEK_ZCSR_MM_MIRRORED(c, s, true, true)
-VEK_ZCSR_MM_MIRRORED(n, h, false, true)
-VEK_ZCSR_MM_MIRRORED(t, h, true, false)
+VEK_CSR_PAR(mm, z, cslnf, symmetric, entries::conjugated, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mm, z, csluf, symmetric, entries::conjugated, uplo::lower, diag::unit)
+VEK_CSR_PAR(mm, z, csunf, symmetric, entries::conjugated, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mm, z, csuuf, symmetric, entries::conjugated, uplo::upper, diag::unit)
 
-// triangular_gather / triangular_scatter<T, B, Conj, Lower, Unit>
-#define VEK_ZCSR_MM_TRIANGULAR(op, form, conj)                 \
-  VEK_CSR_MM_PAR(z, op##tlnf, form, conj, true, false)         \
-  VEK_CSR_MM_PAR(z, op##tluf, form, conj, true, true)          \
-  VEK_CSR_MM_PAR(z, op##tunf, form, conj, false, false)        \
-  VEK_CSR_MM_PAR(z, op##tuuf, form, conj, false, true)
+VEK_CSR_PAR(mm, z, nhlnf, hermitian, trans::n, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mm, z, nhluf, hermitian, trans::n, uplo::lower, diag::unit)
+VEK_CSR_PAR(mm, z, nhunf, hermitian, trans::n, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mm, z, nhuuf, hermitian, trans::n, uplo::upper, diag::unit)
 
-VEK_ZCSR_MM_TRIANGULAR(n, triangular_gather, false)
-VEK_ZCSR_MM_TRIANGULAR(s, triangular_gather, true)
-VEK_ZCSR_MM_TRIANGULAR(t, triangular_scatter, false)
-VEK_ZCSR_MM_TRIANGULAR(c, triangular_scatter, true)
+VEK_CSR_PAR(mm, z, thlnf, hermitian, trans::t, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mm, z, thluf, hermitian, trans::t, uplo::lower, diag::unit)
+VEK_CSR_PAR(mm, z, thunf, hermitian, trans::t, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mm, z, thuuf, hermitian, trans::t, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mm, z, ntlnf, triangular_gather, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mm, z, ntluf, triangular_gather, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_PAR(mm, z, ntunf, triangular_gather, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mm, z, ntuuf, triangular_gather, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mm, z, stlnf, triangular_gather, entries::conjugated, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mm, z, stluf, triangular_gather, entries::conjugated, uplo::lower, diag::unit)
+VEK_CSR_PAR(mm, z, stunf, triangular_gather, entries::conjugated, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mm, z, stuuf, triangular_gather, entries::conjugated, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mm, z, ttlnf, triangular_scatter, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mm, z, ttluf, triangular_scatter, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_PAR(mm, z, ttunf, triangular_scatter, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mm, z, ttuuf, triangular_scatter, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mm, z, ctlnf, triangular_scatter, entries::conjugated, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mm, z, ctluf, triangular_scatter, entries::conjugated, uplo::lower, diag::unit)
+VEK_CSR_PAR(mm, z, ctunf, triangular_scatter, entries::conjugated, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mm, z, ctuuf, triangular_scatter, entries::conjugated, uplo::upper, diag::unit)

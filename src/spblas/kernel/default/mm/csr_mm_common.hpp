@@ -1,7 +1,7 @@
-// What every one-based CSR matrix-matrix kernel shares: the argument lists, the export macros, the
-// addressing of the dense column-major operands, the column-range convention, the beta pass over
-// C and the cost model of the row-sum kinds. Value arithmetic, the two integer builds and the CSR
-// position rule are those of the matrix-vector kernels (csr_mv_common.hpp).
+// What every one-based CSR matrix-matrix kernel shares: the argument lists, the addressing of the
+// dense column-major operands, the column-range convention, the beta pass over C, the common
+// start of the kinds and the cost model of the row-sum kinds. Value arithmetic, the flags, the two
+// integer builds, the CSR position rule and the export macros are those of csr_common.hpp.
 //
 // C := beta*C + alpha*op(A)*B with A in the four-array one-based CSR form and B, C dense
 // column-major: element (i, j) (one-based) of B is B[(i - 1) + (j - 1)*ldb], likewise for C.
@@ -13,12 +13,12 @@
 // with disjoint ranges can therefore share one C without copies, reductions or locks. A
 // sequential kernel (`__mmout_seq`, 13 arguments) does columns 1..n.
 //
-// A kernel is written once as a function template over the value type T and the build B and is
-// exported under both builds' names:
+// A kernel is written once as a function template over the value type T, the build B and its
+// flags and is exported under both builds' names:
 //
-//   template <class T, class B, bool Conj>
+//   template <class T, class B, entries E>
 //   void rows_product(CSR_MM_PAR_PARAMS(T, typename B::index)) { ... }
-//   VEK_CSR_MM_PAR(z, sg__f, rows_product, true)
+//   VEK_CSR_PAR(mm, z, sg__f, rows_product, entries::conjugated)
 //
 // defines vek_spblas_qj_zcsr1sg__f__mmout_par and vek_spblas_lp64_qj_zcsr1sg__f__mmout_par.
 #pragma once
@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "spblas/kernel/default/mv/csr_mv_common.hpp"
+#include "spblas/kernel/default/mv/csr_mv_diagonal.hpp"
 
 namespace vek::csr {
 
@@ -51,6 +52,47 @@ template <class T, class I>
 inline void beta_pass_columns(I first, I last, I rows_count, T beta, T* c, I ldc) {
   for (I j = first; j <= last; ++j) beta_pass(rows_count, beta, column(c, ldc, j));
 }
+
+// ---------------------------------------------------------------------------------------------
+// The common start of the kinds
+// ---------------------------------------------------------------------------------------------
+//
+// What a kind knows once its start is done: the columns first..last it owns, m, the leading
+// dimensions, alpha and the rows of A, all read once.
+template <class T, class I>
+struct mm_frame {
+  i64 first, last;  // the dense columns (one-based, first <= last)
+  i64 rows_m;       // m, at least 1
+  i64 ldb, ldc;
+  T alpha;
+  rows<I> rs;
+  // Columns j of B and C.
+  const T* b_col(const T* b, i64 j) const { return column(b, ldb, j); }
+  T* c_col(T* c, i64 j) const { return column(c, ldc, j); }
+};
+
+// The start of every per-thread kind other than the row-sum kinds: the range read, nothing at all
+// when it is empty; the beta pass over rows 1..beta_rows of its columns (m, or k for the kinds
+// that scatter into the rows of op(A)^T); nothing more when m < 1 (A is not read, its row arrays
+// may be empty); otherwise body(frame). The sequential kinds start the same over columns 1..n.
+template <class T, class I, class Body>
+VEK_INLINE void start_range(i64 first, i64 last, const I* m, i64 beta_rows, const T* alpha, const I* row_begin,
+                            const I* row_end, const I* ldb, T* c, const I* ldc, const T* beta, Body&& body) {
+  if (last < first) return;
+  const i64 lc = load(ldc);
+  beta_pass_columns<T, i64>(first, last, beta_rows, load(beta), c, lc);
+  const i64 rows_m = load(m);
+  if (rows_m < 1) return;
+  body(mm_frame<T, I>{first, last, rows_m, static_cast<i64>(load(ldb)), lc, load(alpha), rows<I>(row_begin, row_end)});
+}
+
+// The arguments of start_range from a per-thread kind's own, the beta pass over beta_rows rows.
+#define CSR_MM_RANGE_START(beta_rows)                                                                  \
+  static_cast<i64>(load(range_first)), static_cast<i64>(load(range_last)), m,                            \
+      static_cast<i64>(load(beta_rows)), alpha, row_begin, row_end, ldb, c, ldc, beta
+// The same from a sequential kind's arguments: columns 1..n, rows 1..m.
+#define CSR_MM_ALL_START \
+  i64{1}, static_cast<i64>(load(n)), m, static_cast<i64>(load(m)), alpha, row_begin, row_end, ldb, c, ldc, beta
 
 // ---------------------------------------------------------------------------------------------
 // The cost model of the row-sum kinds (ng, sg)
@@ -146,26 +188,23 @@ template <class T, class I> using csr_mm_seq_fn = void(CSR_MM_SEQ_PARAMS(T, I));
 
 }  // namespace vek::csr
 
+namespace vek::csr {
+
 // ---------------------------------------------------------------------------------------------
-// Export macros
+// nd_u, every value type
 // ---------------------------------------------------------------------------------------------
 //
-// t: the value letter (d, z); code: the five-letter kind code (ng__f, ntlnf, nd_uf, ...); kernel:
-// a function template <class T, class B, extra...>; the optional trailing arguments are its extra
-// template arguments.
-#define VEK_CSR_MM_PAR_ONE(prefix, B, t, code, kernel, ...)                                        \
-  VEK_API void prefix##t##csr1##code##__mmout_par(CSR_MM_PAR_PARAMS(VEK_CSR_VALUE_##t, B::index)) { \
-    kernel<VEK_CSR_VALUE_##t, B __VA_OPT__(, ) __VA_ARGS__>(CSR_MM_PAR_ARGS);                       \
-  }
-#define VEK_CSR_MM_SEQ_ONE(prefix, B, t, code, kernel, ...)                                        \
-  VEK_API void prefix##t##csr1##code##__mmout_seq(CSR_MM_SEQ_PARAMS(VEK_CSR_VALUE_##t, B::index)) { \
-    kernel<VEK_CSR_VALUE_##t, B __VA_OPT__(, ) __VA_ARGS__>(CSR_MM_SEQ_ARGS);                       \
-  }
+// C := beta*C over rows 1..m of columns 1..n, then C(1..m, j) += alpha*B(1..m, j) through the
+// core's axpy, once per column j = 1..n, with the kernel's own m and alpha; A is not read.
+template <class T, class B>
+void unit_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  const i64 cols_n = load(n);
+  if (cols_n < 1) return;
+  const i64 lb = load(ldb), lc = load(ldc);
+  beta_pass_columns<T, i64>(1, cols_n, load(m), load(beta), c, lc);
+  const I one = 1;
+  for (i64 j = 1; j <= cols_n; ++j) diagonal::core_axpy(m, alpha, column(b, lb, j), &one, column(c, lc, j));
+}
 
-// Both builds of one per-thread / sequential kernel.
-#define VEK_CSR_MM_PAR(t, code, kernel, ...)                                                      \
-  VEK_CSR_MM_PAR_ONE(vek_spblas_qj_, ::vek::csr::build_ilp64, t, code, kernel, __VA_ARGS__)      \
-  VEK_CSR_MM_PAR_ONE(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, t, code, kernel, __VA_ARGS__)
-#define VEK_CSR_MM_SEQ(t, code, kernel, ...)                                                      \
-  VEK_CSR_MM_SEQ_ONE(vek_spblas_qj_, ::vek::csr::build_ilp64, t, code, kernel, __VA_ARGS__)      \
-  VEK_CSR_MM_SEQ_ONE(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, t, code, kernel, __VA_ARGS__)
+}  // namespace vek::csr

@@ -41,27 +41,26 @@
 // its column's scheme, so the bits are those of one column at a time.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cstdint>
 #include <type_traits>
 
+#include "common/sse.hpp"
 #include "spblas/kernel/default/mm/csr_mm_common.hpp"
 
 namespace vek::csr::mm_general {
 
 enum class scheme { eight_way, two_lane, four_way, running };
 
-template <class T, class B, bool Conj> struct row_kind;
-template <class B> struct row_kind<double, B, false> {
+template <class T, class B, entries E> struct row_kind;
+template <class B> struct row_kind<double, B, entries::as_stored> {
   static constexpr bool wide = std::is_same_v<B, build_ilp64>;
   static constexpr scheme sweep = wide ? scheme::eight_way : scheme::two_lane;  // column, blocked
   static constexpr scheme pair = scheme::two_lane;                             // row-sweep pairs
   static constexpr scheme odd = wide ? scheme::running : scheme::two_lane;     // odd last column
   static constexpr std::int64_t wa = 12, wb = 20;                              // cost-model weights
 };
-template <class B, bool Conj> struct row_kind<vek_complex16, B, Conj> {
-  static constexpr scheme sweep = Conj ? scheme::running : scheme::four_way;
+template <class B, entries E> struct row_kind<vek_complex16, B, E> {
+  static constexpr scheme sweep = conjugated(E) ? scheme::running : scheme::four_way;
   static constexpr scheme pair = scheme::running;
   static constexpr scheme odd = sweep;
   static constexpr std::int64_t wa = 20, wb = 36;
@@ -75,7 +74,7 @@ template <bool C, class T>
 struct one {
   using acc = T;
   const T* b0;
-  static acc zero_acc() { return zero<T>(); }
+  static acc zero_acc() { return zero_of<T>(); }
   static acc plus(acc x, acc y) { return add(x, y); }
   template <class I>
   acc product(const T* values, const I* cols, I p) const {
@@ -90,7 +89,7 @@ struct two {
   };
   const T* b0;
   const T* b1;
-  static acc zero_acc() { return {zero<T>(), zero<T>()}; }
+  static acc zero_acc() { return {zero_of<T>(), zero_of<T>()}; }
   static acc plus(acc x, acc y) { return {add(x.s0, y.s0), add(x.s1, y.s1)}; }
   static void split(acc x, T& s0, T& s1) { s0 = x.s0, s1 = x.s1; }
   template <class I>
@@ -103,19 +102,19 @@ struct two {
 
 template <>
 struct two<false, double> {
-  using acc = __m128d;  // lane 0: column j, lane 1: column j + 1
+  using acc = sse::d2;  // lane 0: column j, lane 1: column j + 1
   const double* b0;
   const double* b1;
-  static acc zero_acc() { return _mm_setzero_pd(); }
-  static acc plus(acc x, acc y) { return _mm_add_pd(x, y); }
+  static acc zero_acc() { return sse::zero<double>(); }
+  static acc plus(acc x, acc y) { return sse::add(x, y); }
   static void split(acc x, double& s0, double& s1) {
-    s0 = _mm_cvtsd_f64(x);
-    s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(x, x));
+    s0 = sse::low(x);
+    s1 = sse::low(sse::unpackhi(x, x));
   }
   template <class I>
   acc product(const double* values, const I* cols, I p) const {
     const std::int64_t c = static_cast<std::int64_t>(load(cols, p)) - 1;
-    return _mm_mul_pd(_mm_set1_pd(load(values, p)), _mm_set_pd(load(b1, c), load(b0, c)));
+    return sse::mul(sse::splat(load(values, p)), sse::set_lanes(load(b0, c), load(b1, c)));
   }
 };
 
@@ -192,11 +191,12 @@ inline void finish(T* cij, T s, T alpha, T beta, bool beta_zero) {
   else store(cij, add(mul(load(cij), beta), mul(s, alpha)));
 }
 
-// d ng, z ng, z sg.
-template <class T, class B, bool Conj>
+// d ng, z ng (entries as stored), z sg (conjugated).
+template <class T, class B, entries E>
 void rows_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
-  using K = row_kind<T, B, Conj>;
+  using K = row_kind<T, B, E>;
+  constexpr bool Conj = conjugated(E);
   const std::int64_t mm = load(m);
   if (mm < 1) return;
   const std::int64_t first = load(range_first), last = load(range_last);
@@ -205,7 +205,7 @@ void rows_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   if (last < first) return;
   const rows<I> R(row_begin, row_end);
   const T a = load(alpha), bt = load(beta);
-  const bool bz = beta_is_zero(bt);
+  const bool bz = is_zero(bt);
   const I lb = load(ldb), lc = load(ldc);
 
   // Rows lo..hi (one-based) against the columns first..last with the sweep scheme, column by
@@ -272,32 +272,31 @@ void rows_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   }
 }
 
-// z tg, z cg.
-template <class T, class B, bool Conj>
+// z tg (entries as stored), z cg (conjugated). Besides the common start, k < 1 leaves C as the
+// beta pass made it.
+template <class T, class B, entries E>
 void transposed_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
-  const std::int64_t first = load(range_first), last = load(range_last);
-  if (last < first) return;
-  const I mm = load(m), kk = load(k), lb = load(ldb), lc = load(ldc);
-  const T bt = load(beta);
-  for (std::int64_t j = first; j <= last; ++j) beta_pass(kk, bt, column(c, lc, static_cast<I>(j)));
-  if (kk < 1 || mm < 1) return;
-  const rows<I> R(row_begin, row_end);
-  const T a = load(alpha);
-  for (std::int64_t j = first; j <= last; ++j) {
-    const T* bj = column(b, lb, static_cast<I>(j));
-    T* cj = column(c, lc, static_cast<I>(j));
-    for (I r = 1; r <= mm; ++r) {
-      const I cnt = R.count(r);
-      if (cnt <= 0) continue;
-      const T t = mul(a, load(bj, r - 1));
-      const I p0 = R.first(r), end = p0 + cnt;
-      for (I p = p0; p < end; ++p) {
-        const std::int64_t cc = static_cast<std::int64_t>(load(column_indices, p)) - 1;
-        store(cj, cc, add(load(cj, cc), mul(conj_if<Conj>(load(values, p)), t)));
+  start_range(CSR_MM_RANGE_START(k), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
+    if (load(k) < 1) return;
+    const I mm = static_cast<I>(fr.rows_m);
+    const rows<I> R = fr.rs;
+    const T a = fr.alpha;
+    for (std::int64_t j = fr.first; j <= fr.last; ++j) {
+      const T* bj = fr.b_col(b, j);
+      T* cj = fr.c_col(c, j);
+      for (I r = 1; r <= mm; ++r) {
+        const I cnt = R.count(r);
+        if (cnt <= 0) continue;
+        const T t = mul(a, load(bj, r - 1));
+        const I p0 = R.first(r), end = p0 + cnt;
+        for (I p = p0; p < end; ++p) {
+          const std::int64_t cc = static_cast<std::int64_t>(load(column_indices, p)) - 1;
+          store(cj, cc, add(load(cj, cc), mul(conj_if<conjugated(E)>(load(values, p)), t)));
+        }
       }
     }
-  }
+  });
 }
 
 }  // namespace vek::csr::mm_general

@@ -56,7 +56,6 @@
 #include <cstdint>
 
 #include "spblas/kernel/default/mm/csr_mm_common.hpp"
-#include "spblas/kernel/default/mv/csr_mv_diagonal.hpp"
 
 namespace vek::csr::mm_kinds {
 
@@ -74,16 +73,19 @@ enum class part {
 template <part P>
 inline bool uses(i64 c, i64 r) {
   if constexpr (P == part::all) return true;
-  else if constexpr (P == part::lower) return c <= r;
-  else if constexpr (P == part::upper) return c >= r;
-  else if constexpr (P == part::strict_lower) return c < r;
-  else return c > r;
+  else if constexpr (P == part::lower) return in_triangle<uplo::lower, diag::non_unit>(c, r);
+  else if constexpr (P == part::upper) return in_triangle<uplo::upper, diag::non_unit>(c, r);
+  else if constexpr (P == part::strict_lower) return strictly_inside<uplo::lower>(c, r);
+  else return strictly_inside<uplo::upper>(c, r);
 }
 
 // The triangle of a triangular kind: lower/upper with the stored diagonal, or strict plus I.
-constexpr part triangle(bool lower, bool unit) {
-  return lower ? (unit ? part::strict_lower : part::lower) : (unit ? part::strict_upper : part::upper);
+constexpr part triangle(uplo u, diag d) {
+  return is_lower(u) ? (is_unit(d) ? part::strict_lower : part::lower)
+                     : (is_unit(d) ? part::strict_upper : part::upper);
 }
+// The stored strict triangle of the symmetric and anti-symmetric kinds.
+constexpr part strict_part(uplo u) { return is_lower(u) ? part::strict_lower : part::strict_upper; }
 
 // Row r of A: its entries are at offsets p0 .. p0 + cnt - 1 (cnt <= 0: empty).
 struct row_span {
@@ -149,176 +151,151 @@ inline void scatter_row(const double* values, const I* cols, row_span row, i64 r
   }
 }
 
-// The common start of the per-thread kinds: the range, or false when it is empty; the beta pass
-// over rows 1..rows_count of its columns.
-template <class I>
-inline bool begin_range(const I* range_first, const I* range_last, i64 rows_count, const double* beta, double* c,
-                        const I* ldc, i64& first, i64& last) {
-  first = static_cast<i64>(load(range_first));
-  last = static_cast<i64>(load(range_last));
-  if (last < first) return false;
-  beta_pass_columns<double, i64>(first, last, rows_count, load(beta), c, static_cast<i64>(load(ldc)));
-  return true;
-}
+// Column j of a per-thread kind: bj and cj B's and C's column j, a = alpha, rs the rows of A.
+#define CSR_MM_COLUMN_FRAME(fr, j)                    \
+  const double* bj = fr.b_col(b, j);                   \
+  double* cj = fr.c_col(c, j);                         \
+  const double a = fr.alpha;                           \
+  const rows<I> rs = fr.rs;                            \
+  const i64 rows_m = fr.rows_m
 
-// The frame of the per-thread kinds: the range and its beta pass over rows 1..beta_rows of its
-// columns; nothing more when m < 1; else body(bj, cj, a, rs, rows_m) for every column j of the
-// range in turn, bj and cj B's and C's column j, a = alpha, rs the rows of A.
-template <class T, class I, class Body>
-inline void each_range_column(const I* range_first, const I* range_last, const I* beta_rows, const I* m,
-                              const T* alpha, const I* row_begin, const I* row_end, const T* b, const I* ldb,
-                              T* c, const I* ldc, const T* beta, Body&& body) {
-  i64 first, last;
-  if (!begin_range(range_first, range_last, static_cast<i64>(load(beta_rows)), beta, c, ldc, first, last)) return;
-  const i64 rows_m = static_cast<i64>(load(m));
-  if (rows_m < 1) return;
-  const double a = load(alpha);
-  const rows<I> rs(row_begin, row_end);
-  const i64 lb = static_cast<i64>(load(ldb)), lc = static_cast<i64>(load(ldc));
-  for (i64 j = first; j <= last; ++j) body(column(b, lb, j), column(c, lc, j), a, rs, rows_m);
-}
-
-// The arguments of each_range_column from a per-thread kind's own, B and C over beta_rows rows.
-#define CSR_MM_RANGE_ARGS(beta_rows) \
-  range_first, range_last, beta_rows, m, alpha, row_begin, row_end, b, ldb, c, ldc, beta
-
-// tg (Unit unused, P = all) and tt (P the kind's triangle).
+// tg (P = all, no diagonal added) and tt (P the kind's triangle, Unit: plus I).
 template <class T, class B, part P, bool Unit>
-void scatter_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+void scatter_columns(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   static_assert(!is_complex_v<T>);
-  each_range_column(CSR_MM_RANGE_ARGS(k),
-                    [&](const double* bj, double* cj, const double a, const rows<I>& rs, const i64 rows_m) {
-    for (i64 r = 1; r <= rows_m; ++r) {
-      const row_span row = row_of(rs, r);
-      if (row.cnt <= 0) {
-        if constexpr (Unit) store(cj, r - 1, load(bj, r - 1) * a + load(cj, r - 1));
-        continue;
+  start_range(CSR_MM_RANGE_START(k), [&](const mm_frame<double, I>& fr) VEK_INLINE_LAMBDA {
+    for (i64 j = fr.first; j <= fr.last; ++j) {
+      CSR_MM_COLUMN_FRAME(fr, j);
+      for (i64 r = 1; r <= rows_m; ++r) {
+        const row_span row = row_of(rs, r);
+        if (row.cnt <= 0) {
+          if constexpr (Unit) store(cj, r - 1, load(bj, r - 1) * a + load(cj, r - 1));
+          continue;
+        }
+        const double t = load(bj, r - 1) * a;
+        scatter_row<P, B::pair_scatter_block>(values, column_indices, row, r, t, cj);
+        if constexpr (Unit) store(cj, r - 1, t + load(cj, r - 1));
       }
-      const double t = load(bj, r - 1) * a;
-      scatter_row<P, B::pair_scatter_block>(values, column_indices, row, r, t, cj);
-      if constexpr (Unit) store(cj, r - 1, t + load(cj, r - 1));
     }
   });
 }
+// tg: every stored entry.
+template <class T, class B>
+VEK_INLINE void transposed_general(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  scatter_columns<T, B, part::all, false>(CSR_MM_PAR_ARGS);
+}
+// tt: the triangle U, with the stored diagonal or plus I.
+template <class T, class B, uplo U, diag D>
+VEK_INLINE void transposed_triangular(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  scatter_columns<T, B, triangle(U, D), is_unit(D)>(CSR_MM_PAR_ARGS);
+}
 
-// ns: Lower selects the stored triangle, Unit the unit diagonal.
-template <class T, class B, bool Lower, bool Unit>
+// ns: U selects the stored triangle, D the diagonal.
+template <class T, class B, uplo U, diag D>
 void symmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   static_assert(!is_complex_v<T>);
-  constexpr part strict = Lower ? part::strict_lower : part::strict_upper;
-  each_range_column(CSR_MM_RANGE_ARGS(m),
-                    [&](const double* bj, double* cj, const double a, const rows<I>& rs, const i64 rows_m) {
-    for (i64 r = 1; r <= rows_m; ++r) {
-      const row_span row = row_of(rs, r);
-      const double br = load(bj, r - 1);
-      double s = 0.0;
-      if (row.cnt > 0) {
-        const double t = br * a;
-        const i64 end = row.p0 + row.cnt;
-        for (i64 p = row.p0; p < end; ++p) {
-          const i64 col = static_cast<i64>(load(column_indices, p));
-          if (uses<strict>(col, r)) {
-            const double v = load(values, p);
-            store(cj, col - 1, t * v + load(cj, col - 1));
-            s = s + v * load(bj, col - 1);
-          } else if (!Unit && col == r) {
-            s = s + load(values, p) * br;
+  constexpr part strict = strict_part(U);
+  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<double, I>& fr) VEK_INLINE_LAMBDA {
+    for (i64 j = fr.first; j <= fr.last; ++j) {
+      CSR_MM_COLUMN_FRAME(fr, j);
+      for (i64 r = 1; r <= rows_m; ++r) {
+        const row_span row = row_of(rs, r);
+        const double br = load(bj, r - 1);
+        double s = 0.0;
+        if (row.cnt > 0) {
+          const double t = br * a;
+          const i64 end = row.p0 + row.cnt;
+          for (i64 p = row.p0; p < end; ++p) {
+            const i64 col = static_cast<i64>(load(column_indices, p));
+            if (uses<strict>(col, r)) {
+              const double v = load(values, p);
+              store(cj, col - 1, t * v + load(cj, col - 1));
+              s = s + v * load(bj, col - 1);
+            } else if (!is_unit(D) && col == r) {
+              s = s + load(values, p) * br;
+            }
           }
         }
+        if constexpr (is_unit(D)) store(cj, r - 1, (br + s) * a + load(cj, r - 1));
+        else store(cj, r - 1, s * a + load(cj, r - 1));
       }
-      if constexpr (Unit) store(cj, r - 1, (br + s) * a + load(cj, r - 1));
-      else store(cj, r - 1, s * a + load(cj, r - 1));
     }
   });
 }
 
-// nt: Lower / Unit select the triangle.
-template <class T, class B, bool Lower, bool Unit>
+// nt: U and D select the triangle.
+template <class T, class B, uplo U, diag D>
 void triangular_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   static_assert(!is_complex_v<T>);
-  constexpr part P = triangle(Lower, Unit);
+  constexpr part P = triangle(U, D);
   // Every C(r, j) is finished by its own row sum, so the columns may be taken in the outer loop
   // (one column of B stays in cache over all rows) without changing a bit.
-  each_range_column(CSR_MM_RANGE_ARGS(m),
-                    [&](const double* bj, double* cj, const double a, const rows<I>& rs, const i64 rows_m) {
-    for (i64 r = 1; r <= rows_m; ++r) {
-      const row_span row = row_of(rs, r);
-      double cij = load(cj, r - 1);
-      if (row.cnt > 0) cij = four_pair_sum<P>(values, column_indices, bj, row, r, a, cij);
-      if constexpr (Unit) cij = cij + load(bj, r - 1) * a;
-      store(cj, r - 1, cij);
-    }
-  });
-}
-
-// na: Lower selects the stored strict triangle.
-template <class T, class B, bool Lower>
-void antisymmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
-  using I = typename B::index;
-  static_assert(!is_complex_v<T>);
-  constexpr part P = Lower ? part::strict_lower : part::strict_upper;
-  // Pass 1 (the stored triangle's row sums) and pass 2 (the negated mirror) of one column touch
-  // that column only, so each column runs both passes before the next one: the same operations
-  // on every element in the same order as all of pass 1 before all of pass 2.
-  each_range_column(CSR_MM_RANGE_ARGS(m),
-                    [&](const double* bj, double* cj, const double a, const rows<I>& rs, const i64 rows_m) {
-    for (i64 r = 1; r <= rows_m; ++r) {
-      const row_span row = row_of(rs, r);
-      if (row.cnt > 0) store(cj, r - 1, four_pair_sum<P>(values, column_indices, bj, row, r, a, load(cj, r - 1)));
-    }
-    for (i64 r = 1; r <= rows_m; ++r) {
-      const row_span row = row_of(rs, r);
-      if (row.cnt <= 0) continue;
-      const double br = load(bj, r - 1);
-      const i64 end = row.p0 + row.cnt;
-      for (i64 p = row.p0; p < end; ++p) {
-        const i64 col = static_cast<i64>(load(column_indices, p));
-        if (uses<P>(col, r)) store(cj, col - 1, load(cj, col - 1) - br * (load(values, p) * a));
+  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<double, I>& fr) VEK_INLINE_LAMBDA {
+    for (i64 j = fr.first; j <= fr.last; ++j) {
+      CSR_MM_COLUMN_FRAME(fr, j);
+      for (i64 r = 1; r <= rows_m; ++r) {
+        const row_span row = row_of(rs, r);
+        double cij = load(cj, r - 1);
+        if (row.cnt > 0) cij = four_pair_sum<P>(values, column_indices, bj, row, r, a, cij);
+        if constexpr (is_unit(D)) cij = cij + load(bj, r - 1) * a;
+        store(cj, r - 1, cij);
       }
     }
   });
 }
 
-// nd_n: the stored diagonal, all columns 1..n.
+// na: U selects the stored strict triangle.
+template <class T, class B, uplo U>
+void antisymmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  static_assert(!is_complex_v<T>);
+  constexpr part P = strict_part(U);
+  // Pass 1 (the stored triangle's row sums) and pass 2 (the negated mirror) of one column touch
+  // that column only, so each column runs both passes before the next one: the same operations
+  // on every element in the same order as all of pass 1 before all of pass 2.
+  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<double, I>& fr) VEK_INLINE_LAMBDA {
+    for (i64 j = fr.first; j <= fr.last; ++j) {
+      CSR_MM_COLUMN_FRAME(fr, j);
+      for (i64 r = 1; r <= rows_m; ++r) {
+        const row_span row = row_of(rs, r);
+        if (row.cnt > 0) store(cj, r - 1, four_pair_sum<P>(values, column_indices, bj, row, r, a, load(cj, r - 1)));
+      }
+      for (i64 r = 1; r <= rows_m; ++r) {
+        const row_span row = row_of(rs, r);
+        if (row.cnt <= 0) continue;
+        const double br = load(bj, r - 1);
+        const i64 end = row.p0 + row.cnt;
+        for (i64 p = row.p0; p < end; ++p) {
+          const i64 col = static_cast<i64>(load(column_indices, p));
+          if (uses<P>(col, r)) store(cj, col - 1, load(cj, col - 1) - br * (load(values, p) * a));
+        }
+      }
+    }
+  });
+}
+
+// nd_n: the stored diagonal, all columns 1..n; nd_u is unit_diagonal (csr_mm_common.hpp).
 template <class T, class B>
 void stored_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   static_assert(!is_complex_v<T>);
-  const i64 rows_m = static_cast<i64>(load(m)), cols_n = static_cast<i64>(load(n));
-  const i64 lb = static_cast<i64>(load(ldb)), lc = static_cast<i64>(load(ldc));
-  beta_pass_columns<double, i64>(1, cols_n, rows_m, load(beta), c, lc);
-  if (rows_m < 1 || cols_n < 1) return;
-  const double a = load(alpha);
-  const rows<I> rs(row_begin, row_end);
-  for (i64 j = 1; j <= cols_n; ++j) {
-    const double* bj = column(b, lb, j);
-    double* cj = column(c, lc, j);
-    for (i64 r = 1; r <= rows_m; ++r) {
-      const row_span row = row_of(rs, r);
-      const i64 end = row.p0 + row.cnt;
-      for (i64 p = row.p0; p < end; ++p)
-        if (static_cast<i64>(load(column_indices, p)) == r)
-          store(cj, r - 1, (load(values, p) * a) * load(bj, r - 1) + load(cj, r - 1));
+  start_range(CSR_MM_ALL_START, [&](const mm_frame<double, I>& fr) VEK_INLINE_LAMBDA {
+    for (i64 j = fr.first; j <= fr.last; ++j) {
+      CSR_MM_COLUMN_FRAME(fr, j);
+      for (i64 r = 1; r <= rows_m; ++r) {
+        const row_span row = row_of(rs, r);
+        const i64 end = row.p0 + row.cnt;
+        for (i64 p = row.p0; p < end; ++p)
+          if (static_cast<i64>(load(column_indices, p)) == r)
+            store(cj, r - 1, (load(values, p) * a) * load(bj, r - 1) + load(cj, r - 1));
+      }
     }
-  }
+  });
 }
 
-// nd_u: C(1..m, j) += alpha*B(1..m, j) through the core's axpy, once per column; A is not read.
-template <class T, class B>
-void unit_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
-  using I = typename B::index;
-  static_assert(!is_complex_v<T>);
-  const i64 cols_n = static_cast<i64>(load(n));
-  const I lb = load(ldb), lc = load(ldc);
-  beta_pass_columns<double, i64>(1, cols_n, static_cast<i64>(load(m)), load(beta), c, static_cast<i64>(lc));
-  const I one = 1;
-  for (i64 j = 1; j <= cols_n; ++j)
-    diagonal::core_axpy(m, alpha, column(b, static_cast<i64>(lb), j), &one, column(c, static_cast<i64>(lc), j));
-}
-
-#undef CSR_MM_RANGE_ARGS
+#undef CSR_MM_COLUMN_FRAME
 
 }  // namespace vek::csr::mm_kinds

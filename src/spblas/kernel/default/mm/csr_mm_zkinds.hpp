@@ -45,11 +45,8 @@
 #include <cstdint>
 
 #include "spblas/kernel/default/mm/csr_mm_common.hpp"
-#include "spblas/kernel/default/mv/csr_mv_diagonal.hpp"
 
 namespace vek::csr::zmm {
-
-using z = vek_complex16;
 
 // Element (r, j), both one-based, of a column-major matrix with leading dimension ld.
 template <class T>
@@ -57,163 +54,26 @@ inline T* at(T* p, std::int64_t r, std::int64_t j, std::int64_t ld) {
   return column(p, ld, j) + (r - 1);
 }
 
-// Column c of row r lies strictly inside the lower (c < r) or the upper (c > r) triangle.
-template <bool Lower, class I>
-inline bool strictly_inside(I c, std::int64_t r) {
-  if constexpr (Lower) return c < r;
-  else return c > r;
-}
+// ---------------------------------------------------------------------------------------------
+// Gathering rows: the triangular nt/st kinds and the first pass of the anti-symmetric kinds.
+// ---------------------------------------------------------------------------------------------
 
-// ---------------------------------------------------------------------------------------------
-// Anti-symmetric kinds: A = L - L^T (Lower) or U - U^T, conjugated values for the c kinds.
-// ---------------------------------------------------------------------------------------------
-template <class T, class B, bool Conj, bool Lower>
-void antisymmetric(CSR_MM_PAR_PARAMS(T, typename B::index)) {
-  using I = typename B::index;
-  const std::int64_t f = load(range_first), l = load(range_last);
-  if (l < f) return;
-  const std::int64_t M = load(m), lb = load(ldb), lc = load(ldc);
-  beta_pass_columns<T, I>(static_cast<I>(f), static_cast<I>(l), static_cast<I>(M), load(beta), c, static_cast<I>(lc));
-  if (M <= 0) return;
-  const T a = load(alpha);
-  const rows<I> rw(row_begin, row_end);
+// The scaled stored value of a gathered term. The triangular kinds form a'*alpha, the
+// anti-symmetric kinds alpha*a' (and take the same product out again in their mirror pass, so
+// both passes keep one order); the two differ only in which NaN payload survives.
+struct value_times_alpha {
+  template <class T> static T of(T v, T a) { return mul(v, a); }
+};
+struct alpha_times_value {
+  template <class T> static T of(T v, T a) { return mul(a, v); }
+};
 
-  // Rows outer: the row's own terms, one running sum from the scaled C(i, j).
-  for (std::int64_t i = 1; i <= M; ++i) {
-    const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
-    if (cnt <= 0) continue;
-    const I end = p0 + cnt;
-    for (std::int64_t j = f; j <= l; ++j) {
-      T* cij = at(c, i, j, lc);
-      T s = load(cij);
-      for (I p = p0; p < end; ++p) {
-        const I col = load(column_indices, p);
-        if (!strictly_inside<Lower>(col, i)) continue;
-        const T t = mul(a, conj_if<Conj>(load(values, p)));
-        s = add(s, mul(t, load(at(b, col, j, lb))));
-      }
-      store(cij, s);
-    }
-  }
-  // Columns outer: the negated mirror of every used entry, written back at once.
-  for (std::int64_t j = f; j <= l; ++j) {
-    for (std::int64_t i = 1; i <= M; ++i) {
-      const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
-      if (cnt <= 0) continue;
-      const T bij = load(at(b, i, j, lb));
-      const I end = p0 + cnt;
-      for (I p = p0; p < end; ++p) {
-        const I col = load(column_indices, p);
-        if (!strictly_inside<Lower>(col, i)) continue;
-        const T t = mul(a, conj_if<Conj>(load(values, p)));
-        T* ccj = at(c, col, j, lc);
-        store(ccj, sub(load(ccj), mul(t, bij)));
-      }
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Diagonal kinds (sequential, columns 1..n).
-// ---------------------------------------------------------------------------------------------
-template <class T, class B, bool Conj>
-void stored_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
-  using I = typename B::index;
-  const std::int64_t N = load(n);
-  if (N < 1) return;
-  const std::int64_t M = load(m), lb = load(ldb), lc = load(ldc);
-  beta_pass_columns<T, I>(I{1}, static_cast<I>(N), static_cast<I>(M), load(beta), c, static_cast<I>(lc));
-  if (M <= 0) return;
-  const T a = load(alpha);
-  const rows<I> rw(row_begin, row_end);
-  for (std::int64_t j = 1; j <= N; ++j) {
-    for (std::int64_t i = 1; i <= M; ++i) {
-      const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
-      if (cnt <= 0) continue;
-      const I end = p0 + cnt;
-      for (I p = p0; p < end; ++p) {
-        if (load(column_indices, p) != i) continue;
-        const T u = mul(a, conj_if<Conj>(load(values, p)));
-        T* cij = at(c, i, j, lc);
-        store(cij, add(load(cij), mul(u, load(at(b, i, j, lb)))));
-      }
-    }
-  }
-}
-
-// nd_u: the beta pass, then the core's axpy once per column with the kernel's own m and alpha.
-template <class T, class B>
-void unit_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
-  using I = typename B::index;
-  const std::int64_t N = load(n);
-  if (N < 1) return;
-  const std::int64_t lb = load(ldb), lc = load(ldc);
-  beta_pass_columns<T, I>(I{1}, load(n), load(m), load(beta), c, load(ldc));
-  const I one = 1;
-  for (std::int64_t j = 1; j <= N; ++j)
-    ::vek::csr::diagonal::core_axpy(m, alpha, at(b, 1, j, lb), &one, at(c, 1, j, lc));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Symmetric and Hermitian kinds: one triangle stored, the other supplied by its mirror.
-// RowConj: the row and diagonal terms use conj(a); MirrorConj: the mirror term does.
-//   ns: false false   cs: true true   nh: false true   th: true false
-// ---------------------------------------------------------------------------------------------
-template <class T, class B, bool RowConj, bool MirrorConj, bool Lower, bool Unit>
-void mirrored(CSR_MM_PAR_PARAMS(T, typename B::index)) {
-  using I = typename B::index;
-  const std::int64_t f = load(range_first), l = load(range_last);
-  if (l < f) return;
-  const std::int64_t M = load(m), lb = load(ldb), lc = load(ldc);
-  beta_pass_columns<T, I>(static_cast<I>(f), static_cast<I>(l), static_cast<I>(M), load(beta), c, static_cast<I>(lc));
-  if (M <= 0) return;
-  const T a = load(alpha);
-  const rows<I> rw(row_begin, row_end);
-  for (std::int64_t j = f; j <= l; ++j) {
-    for (std::int64_t i = 1; i <= M; ++i) {
-      const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
-      const T bij = load(at(b, i, j, lb));
-      const T t = mul(a, bij);  // alpha*B(i, j), the same for every mirror term of the row
-      T s = zero<T>();
-      const I end = p0 + (cnt > 0 ? cnt : I{0});
-      for (I p = p0; p < end; ++p) {
-        const I col = load(column_indices, p);
-        if (strictly_inside<Lower>(col, i)) {
-          const T v = load(values, p);
-          T* ccj = at(c, col, j, lc);
-          store(ccj, add(load(ccj), mul(conj_if<MirrorConj>(v), t)));
-          s = add(s, mul(conj_if<RowConj>(v), load(at(b, col, j, lb))));
-        } else if (!Unit && col == i) {
-          s = add(s, mul(conj_if<RowConj>(load(values, p)), bij));
-        }
-      }
-      T* cij = at(c, i, j, lc);
-      if constexpr (Unit) store(cij, add(load(cij), mul(a, add(bij, s))));
-      else store(cij, add(load(cij), mul(a, s)));
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Triangular kinds. Used entries of row i: ln c <= i, lu c < i, un c >= i, uu c > i.
-// ---------------------------------------------------------------------------------------------
-template <bool Lower, bool Unit, class I>
-inline bool in_triangle(I c, std::int64_t i) {
-  if constexpr (Lower) return Unit ? c < i : c <= i;
-  else return Unit ? c > i : c >= i;
-}
-
-// nt (Conj false) and st (Conj true): C(i, j) from row i of A, rows 1..m.
-template <class T, class B, bool Conj, bool Lower, bool Unit>
-void triangular_gather(CSR_MM_PAR_PARAMS(T, typename B::index)) {
-  using I = typename B::index;
-  const std::int64_t f = load(range_first), l = load(range_last);
-  if (l < f) return;
-  const std::int64_t M = load(m), lb = load(ldb), lc = load(ldc);
-  beta_pass_columns<T, I>(static_cast<I>(f), static_cast<I>(l), static_cast<I>(M), load(beta), c, static_cast<I>(lc));
-  if (M <= 0) return;
-  const T a = load(alpha);
-  const rows<I> rw(row_begin, row_end);
+// Rows outer, the columns of the range inner: C(i, j) := the running sum from C(i, j) of
+// Scale::of(a', alpha)*B(c, j) over the entries of row i in the triangle (U, D), then
+// + alpha*B(i, j) when PlusIdentity. Rows 1..m.
+template <class Scale, entries E, uplo U, diag D, bool PlusIdentity, class T, class I>
+VEK_INLINE void gather_rows(const mm_frame<T, I>& fr, const T* values, const I* column_indices, const T* b, T* c) {
+  const auto [f, l, M, lb, lc, a, rw] = fr;
   for (std::int64_t i = 1; i <= M; ++i) {
     const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
     const I end = p0 + (cnt > 0 ? cnt : I{0});
@@ -222,45 +82,157 @@ void triangular_gather(CSR_MM_PAR_PARAMS(T, typename B::index)) {
       T s = load(cij);
       for (I p = p0; p < end; ++p) {
         const I col = load(column_indices, p);
-        if (!in_triangle<Lower, Unit>(col, i)) continue;
-        s = add(s, mul(mul(conj_if<Conj>(load(values, p)), a), load(at(b, col, j, lb))));
+        if (!in_triangle<U, D>(col, i)) continue;
+        s = add(s, mul(Scale::of(conj_if<conjugated(E)>(load(values, p)), a), load(at(b, col, j, lb))));
       }
-      if constexpr (Unit) s = add(s, mul(a, load(at(b, i, j, lb))));
+      if constexpr (PlusIdentity) s = add(s, mul(a, load(at(b, i, j, lb))));
       store(cij, s);
     }
   }
 }
 
-// tt (Conj false) and ct (Conj true): row i of A spread into C(c, j); C has k rows.
-template <class T, class B, bool Conj, bool Lower, bool Unit>
-void triangular_scatter(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+// ---------------------------------------------------------------------------------------------
+// Anti-symmetric kinds: A = L - L^T (lower) or U - U^T, conjugated values for the c kinds.
+// ---------------------------------------------------------------------------------------------
+template <class T, class B, entries E, uplo U>
+void antisymmetric(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
-  const std::int64_t f = load(range_first), l = load(range_last);
-  if (l < f) return;
-  const std::int64_t M = load(m), K = load(k), lb = load(ldb), lc = load(ldc);
-  beta_pass_columns<T, I>(static_cast<I>(f), static_cast<I>(l), static_cast<I>(K), load(beta), c, static_cast<I>(lc));
-  if (M <= 0) return;
-  const T a = load(alpha);
-  const rows<I> rw(row_begin, row_end);
-  for (std::int64_t j = f; j <= l; ++j) {
-    for (std::int64_t i = 1; i <= M; ++i) {
-      const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
-      if (cnt > 0) {
-        const T t = mul(a, load(at(b, i, j, lb)));
+  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
+    // Rows outer: the row's own terms, one running sum from the scaled C(i, j) (a row without
+    // entries stores C(i, j) back as it is).
+    gather_rows<alpha_times_value, E, U, diag::unit, false>(fr, values, column_indices, b, c);
+    // Columns outer: the negated mirror of every used entry, written back at once.
+    const auto [f, l, M, lb, lc, a, rw] = fr;
+    for (std::int64_t j = f; j <= l; ++j) {
+      for (std::int64_t i = 1; i <= M; ++i) {
+        const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
+        if (cnt <= 0) continue;
+        const T bij = load(at(b, i, j, lb));
         const I end = p0 + cnt;
         for (I p = p0; p < end; ++p) {
           const I col = load(column_indices, p);
-          if (!in_triangle<Lower, Unit>(col, i)) continue;
+          if (!strictly_inside<U>(col, i)) continue;
+          const T t = alpha_times_value::of(conj_if<conjugated(E)>(load(values, p)), a);
           T* ccj = at(c, col, j, lc);
-          store(ccj, add(load(ccj), mul(conj_if<Conj>(load(values, p)), t)));
+          store(ccj, sub(load(ccj), mul(t, bij)));
         }
       }
-      if constexpr (Unit) {
-        T* cij = at(c, i, j, lc);
-        store(cij, add(load(cij), mul(a, load(at(b, i, j, lb)))));
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Diagonal kind nd_n / cd_n (sequential, columns 1..n); nd_u is unit_diagonal (csr_mm_common.hpp).
+// ---------------------------------------------------------------------------------------------
+template <class T, class B, entries E>
+void stored_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  start_range(CSR_MM_ALL_START, [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
+    const auto [f, N, M, lb, lc, a, rw] = fr;
+    for (std::int64_t j = f; j <= N; ++j) {
+      for (std::int64_t i = 1; i <= M; ++i) {
+        const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
+        if (cnt <= 0) continue;
+        const I end = p0 + cnt;
+        for (I p = p0; p < end; ++p) {
+          if (load(column_indices, p) != i) continue;
+          const T u = mul(a, conj_if<conjugated(E)>(load(values, p)));
+          T* cij = at(c, i, j, lc);
+          store(cij, add(load(cij), mul(u, load(at(b, i, j, lb)))));
+        }
       }
     }
-  }
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Symmetric and Hermitian kinds: one triangle stored, the other supplied by its mirror.
+// RowConj: the row and diagonal terms use conj(a); MirrorConj: the mirror term does.
+//   ns: false false   cs: true true   nh: false true   th: true false
+// ---------------------------------------------------------------------------------------------
+template <class T, class B, bool RowConj, bool MirrorConj, uplo U, diag D>
+void mirrored(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
+    const auto [f, l, M, lb, lc, a, rw] = fr;
+    for (std::int64_t j = f; j <= l; ++j) {
+      for (std::int64_t i = 1; i <= M; ++i) {
+        const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
+        const T bij = load(at(b, i, j, lb));
+        const T t = mul(a, bij);  // alpha*B(i, j), the same for every mirror term of the row
+        T s = zero_of<T>();
+        const I end = p0 + (cnt > 0 ? cnt : I{0});
+        for (I p = p0; p < end; ++p) {
+          const I col = load(column_indices, p);
+          if (strictly_inside<U>(col, i)) {
+            const T v = load(values, p);
+            T* ccj = at(c, col, j, lc);
+            store(ccj, add(load(ccj), mul(conj_if<MirrorConj>(v), t)));
+            s = add(s, mul(conj_if<RowConj>(v), load(at(b, col, j, lb))));
+          } else if (!is_unit(D) && col == i) {
+            s = add(s, mul(conj_if<RowConj>(load(values, p)), bij));
+          }
+        }
+        T* cij = at(c, i, j, lc);
+        if constexpr (is_unit(D)) store(cij, add(load(cij), mul(a, add(bij, s))));
+        else store(cij, add(load(cij), mul(a, s)));
+      }
+    }
+  });
+}
+
+// ns (entries as stored) and cs (conjugated): the row and the mirror terms alike.
+template <class T, class B, entries E, uplo U, diag D>
+VEK_INLINE void symmetric(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  mirrored<T, B, conjugated(E), conjugated(E), U, D>(CSR_MM_PAR_ARGS);
+}
+// nh (trans::n: rows as stored, mirrors conjugated) and th (trans::t: rows conjugated, mirrors as
+// stored).
+template <class T, class B, trans Op, uplo U, diag D>
+VEK_INLINE void hermitian(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  mirrored<T, B, opt::transposes(Op), !opt::transposes(Op), U, D>(CSR_MM_PAR_ARGS);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Triangular kinds. Used entries of row i: in_triangle<U, D> (ln c <= i, lu c < i, un c >= i,
+// uu c > i).
+// ---------------------------------------------------------------------------------------------
+
+// nt (entries as stored) and st (conjugated): C(i, j) from row i of A, rows 1..m.
+template <class T, class B, entries E, uplo U, diag D>
+void triangular_gather(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
+    gather_rows<value_times_alpha, E, U, D, is_unit(D)>(fr, values, column_indices, b, c);
+  });
+}
+
+// tt (entries as stored) and ct (conjugated): row i of A spread into C(c, j); C has k rows.
+template <class T, class B, entries E, uplo U, diag D>
+void triangular_scatter(CSR_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  start_range(CSR_MM_RANGE_START(k), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
+    const auto [f, l, M, lb, lc, a, rw] = fr;
+    for (std::int64_t j = f; j <= l; ++j) {
+      for (std::int64_t i = 1; i <= M; ++i) {
+        const I p0 = rw.first(static_cast<I>(i)), cnt = rw.count(static_cast<I>(i));
+        if (cnt > 0) {
+          const T t = mul(a, load(at(b, i, j, lb)));
+          const I end = p0 + cnt;
+          for (I p = p0; p < end; ++p) {
+            const I col = load(column_indices, p);
+            if (!in_triangle<U, D>(col, i)) continue;
+            T* ccj = at(c, col, j, lc);
+            store(ccj, add(load(ccj), mul(conj_if<conjugated(E)>(load(values, p)), t)));
+          }
+        }
+        if constexpr (is_unit(D)) {
+          T* cij = at(c, i, j, lc);
+          store(cij, add(load(cij), mul(a, load(at(b, i, j, lb)))));
+        }
+      }
+    }
+  });
 }
 
 }  // namespace vek::csr::zmm

@@ -2,14 +2,18 @@
 // c, z, each for the lower and the upper strict triangle.
 #include "spblas/kernel/default/mv/csr_mv_antisymmetric.hpp"
 
-// antisymmetric_rows<T, B, Conj, Lower>
-#define VEK_CSR_ANTISYMMETRIC(t, op, conj)                                                        \
-  VEK_CSR_MV_PAR(t, op##al_f, ::vek::csr::mirrored::antisymmetric_rows, conj, true)               \
-  VEK_CSR_MV_PAR(t, op##au_f, ::vek::csr::mirrored::antisymmetric_rows, conj, false)
+using namespace vek::csr::flags;
+using vek::csr::mirrored::antisymmetric_rows;
 
-VEK_CSR_ANTISYMMETRIC(s, n, false)
-VEK_CSR_ANTISYMMETRIC(d, n, false)
-VEK_CSR_ANTISYMMETRIC(c, n, false)
-VEK_CSR_ANTISYMMETRIC(z, n, false)
-VEK_CSR_ANTISYMMETRIC(c, c, true)
-VEK_CSR_ANTISYMMETRIC(z, c, true)
+VEK_CSR_PAR(mv, s, nal_f, antisymmetric_rows, entries::as_stored, uplo::lower)
+VEK_CSR_PAR(mv, s, nau_f, antisymmetric_rows, entries::as_stored, uplo::upper)
+VEK_CSR_PAR(mv, d, nal_f, antisymmetric_rows, entries::as_stored, uplo::lower)
+VEK_CSR_PAR(mv, d, nau_f, antisymmetric_rows, entries::as_stored, uplo::upper)
+VEK_CSR_PAR(mv, c, nal_f, antisymmetric_rows, entries::as_stored, uplo::lower)
+VEK_CSR_PAR(mv, c, nau_f, antisymmetric_rows, entries::as_stored, uplo::upper)
+VEK_CSR_PAR(mv, z, nal_f, antisymmetric_rows, entries::as_stored, uplo::lower)
+VEK_CSR_PAR(mv, z, nau_f, antisymmetric_rows, entries::as_stored, uplo::upper)
+VEK_CSR_PAR(mv, c, cal_f, antisymmetric_rows, entries::conjugated, uplo::lower)
+VEK_CSR_PAR(mv, c, cau_f, antisymmetric_rows, entries::conjugated, uplo::upper)
+VEK_CSR_PAR(mv, z, cal_f, antisymmetric_rows, entries::conjugated, uplo::lower)
+VEK_CSR_PAR(mv, z, cau_f, antisymmetric_rows, entries::conjugated, uplo::upper)

@@ -2,14 +2,25 @@
 // lower and upper triangle with a stored or a unit diagonal.
 #include "spblas/kernel/default/mv/csr_mv_hermitian.hpp"
 
-// hermitian_rows<T, B, Trans, Lower, Unit>
-#define VEK_CSR_HERMITIAN(t, op, trans)                                                           \
-  VEK_CSR_MV_PAR(t, op##hlnf, ::vek::csr::mirrored::hermitian_rows, trans, true, false)           \
-  VEK_CSR_MV_PAR(t, op##hluf, ::vek::csr::mirrored::hermitian_rows, trans, true, true)            \
-  VEK_CSR_MV_PAR(t, op##hunf, ::vek::csr::mirrored::hermitian_rows, trans, false, false)          \
-  VEK_CSR_MV_PAR(t, op##huuf, ::vek::csr::mirrored::hermitian_rows, trans, false, true)
+using namespace vek::csr::flags;
+using vek::csr::mirrored::hermitian_rows;
 
-VEK_CSR_HERMITIAN(c, n, false)
-VEK_CSR_HERMITIAN(z, n, false)
-VEK_CSR_HERMITIAN(c, t, true)
-VEK_CSR_HERMITIAN(z, t, true)
+VEK_CSR_PAR(mv, c, nhlnf, hermitian_rows, trans::n, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, c, nhluf, hermitian_rows, trans::n, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, c, nhunf, hermitian_rows, trans::n, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, c, nhuuf, hermitian_rows, trans::n, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mv, z, nhlnf, hermitian_rows, trans::n, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, z, nhluf, hermitian_rows, trans::n, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, z, nhunf, hermitian_rows, trans::n, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, z, nhuuf, hermitian_rows, trans::n, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mv, c, thlnf, hermitian_rows, trans::t, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, c, thluf, hermitian_rows, trans::t, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, c, thunf, hermitian_rows, trans::t, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, c, thuuf, hermitian_rows, trans::t, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mv, z, thlnf, hermitian_rows, trans::t, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, z, thluf, hermitian_rows, trans::t, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, z, thunf, hermitian_rows, trans::t, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, z, thuuf, hermitian_rows, trans::t, uplo::upper, diag::unit)

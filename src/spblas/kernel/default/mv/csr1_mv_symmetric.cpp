@@ -2,17 +2,35 @@
 // each for the lower and upper triangle with a stored or a unit diagonal.
 #include "spblas/kernel/default/mv/csr_mv_symmetric.hpp"
 
-// One operation letter of one value type: the four triangle and diagonal letters.
-// symmetric_rows<T, B, Conj, Lower, Unit>
-#define VEK_CSR_SYMMETRIC(t, op, conj)                                                            \
-  VEK_CSR_MV_PAR(t, op##slnf, ::vek::csr::mirrored::symmetric_rows, conj, true, false)            \
-  VEK_CSR_MV_PAR(t, op##sluf, ::vek::csr::mirrored::symmetric_rows, conj, true, true)             \
-  VEK_CSR_MV_PAR(t, op##sunf, ::vek::csr::mirrored::symmetric_rows, conj, false, false)           \
-  VEK_CSR_MV_PAR(t, op##suuf, ::vek::csr::mirrored::symmetric_rows, conj, false, true)
+using namespace vek::csr::flags;
+using vek::csr::mirrored::symmetric_rows;
 
-VEK_CSR_SYMMETRIC(s, n, false)
-VEK_CSR_SYMMETRIC(d, n, false)
-VEK_CSR_SYMMETRIC(c, n, false)
-VEK_CSR_SYMMETRIC(z, n, false)
-VEK_CSR_SYMMETRIC(c, c, true)
-VEK_CSR_SYMMETRIC(z, c, true)
+VEK_CSR_PAR(mv, s, nslnf, symmetric_rows, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, s, nsluf, symmetric_rows, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, s, nsunf, symmetric_rows, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, s, nsuuf, symmetric_rows, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mv, d, nslnf, symmetric_rows, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, d, nsluf, symmetric_rows, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, d, nsunf, symmetric_rows, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, d, nsuuf, symmetric_rows, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mv, c, nslnf, symmetric_rows, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, c, nsluf, symmetric_rows, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, c, nsunf, symmetric_rows, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, c, nsuuf, symmetric_rows, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mv, z, nslnf, symmetric_rows, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, z, nsluf, symmetric_rows, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, z, nsunf, symmetric_rows, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, z, nsuuf, symmetric_rows, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mv, c, cslnf, symmetric_rows, entries::conjugated, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, c, csluf, symmetric_rows, entries::conjugated, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, c, csunf, symmetric_rows, entries::conjugated, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, c, csuuf, symmetric_rows, entries::conjugated, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mv, z, cslnf, symmetric_rows, entries::conjugated, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, z, csluf, symmetric_rows, entries::conjugated, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, z, csunf, symmetric_rows, entries::conjugated, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, z, csuuf, symmetric_rows, entries::conjugated, uplo::upper, diag::unit)

@@ -3,34 +3,66 @@
 // the triangle letter l/u and the diagonal letter n/u. Algorithms in csr_mv_triangular.hpp.
 #include "spblas/kernel/default/mv/csr_mv_triangular.hpp"
 
-namespace {
+using namespace vek::csr::flags;
 using vek::csr::tri::row_kernel;
 using vek::csr::tri::scatter_kernel;
-}  // namespace
 
-// The four triangle/diagonal members of one operation: op is the operation letter, C whether the
-// stored values are conjugated.
-#define VEK_CSR_TRI_PAR(t, op, C)                                   \
-  VEK_CSR_MV_PAR(t, op##tlnf, row_kernel, true, false, C)           \
-  VEK_CSR_MV_PAR(t, op##tluf, row_kernel, true, true, C)            \
-  VEK_CSR_MV_PAR(t, op##tunf, row_kernel, false, false, C)          \
-  VEK_CSR_MV_PAR(t, op##tuuf, row_kernel, false, true, C)
-#define VEK_CSR_TRI_SEQ(t, op, C)                                   \
-  VEK_CSR_MV_SEQ(t, op##tlnf, scatter_kernel, true, false, C)       \
-  VEK_CSR_MV_SEQ(t, op##tluf, scatter_kernel, true, true, C)        \
-  VEK_CSR_MV_SEQ(t, op##tunf, scatter_kernel, false, false, C)      \
-  VEK_CSR_MV_SEQ(t, op##tuuf, scatter_kernel, false, true, C)
+VEK_CSR_PAR(mv, s, ntlnf, row_kernel, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, s, ntluf, row_kernel, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, s, ntunf, row_kernel, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, s, ntuuf, row_kernel, entries::as_stored, uplo::upper, diag::unit)
 
-VEK_CSR_TRI_PAR(s, n, false)
-VEK_CSR_TRI_PAR(d, n, false)
-VEK_CSR_TRI_PAR(c, n, false)
-VEK_CSR_TRI_PAR(z, n, false)
-VEK_CSR_TRI_PAR(c, s, true)
-VEK_CSR_TRI_PAR(z, s, true)
+VEK_CSR_PAR(mv, d, ntlnf, row_kernel, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, d, ntluf, row_kernel, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, d, ntunf, row_kernel, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, d, ntuuf, row_kernel, entries::as_stored, uplo::upper, diag::unit)
 
-VEK_CSR_TRI_SEQ(s, t, false)
-VEK_CSR_TRI_SEQ(d, t, false)
-VEK_CSR_TRI_SEQ(c, t, false)
-VEK_CSR_TRI_SEQ(z, t, false)
-VEK_CSR_TRI_SEQ(c, c, true)
-VEK_CSR_TRI_SEQ(z, c, true)
+VEK_CSR_PAR(mv, c, ntlnf, row_kernel, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, c, ntluf, row_kernel, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, c, ntunf, row_kernel, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, c, ntuuf, row_kernel, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mv, z, ntlnf, row_kernel, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, z, ntluf, row_kernel, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, z, ntunf, row_kernel, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, z, ntuuf, row_kernel, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mv, c, stlnf, row_kernel, entries::conjugated, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, c, stluf, row_kernel, entries::conjugated, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, c, stunf, row_kernel, entries::conjugated, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, c, stuuf, row_kernel, entries::conjugated, uplo::upper, diag::unit)
+
+VEK_CSR_PAR(mv, z, stlnf, row_kernel, entries::conjugated, uplo::lower, diag::non_unit)
+VEK_CSR_PAR(mv, z, stluf, row_kernel, entries::conjugated, uplo::lower, diag::unit)
+VEK_CSR_PAR(mv, z, stunf, row_kernel, entries::conjugated, uplo::upper, diag::non_unit)
+VEK_CSR_PAR(mv, z, stuuf, row_kernel, entries::conjugated, uplo::upper, diag::unit)
+
+VEK_CSR_SEQ(mv, s, ttlnf, scatter_kernel, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_SEQ(mv, s, ttluf, scatter_kernel, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_SEQ(mv, s, ttunf, scatter_kernel, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_SEQ(mv, s, ttuuf, scatter_kernel, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_SEQ(mv, d, ttlnf, scatter_kernel, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_SEQ(mv, d, ttluf, scatter_kernel, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_SEQ(mv, d, ttunf, scatter_kernel, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_SEQ(mv, d, ttuuf, scatter_kernel, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_SEQ(mv, c, ttlnf, scatter_kernel, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_SEQ(mv, c, ttluf, scatter_kernel, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_SEQ(mv, c, ttunf, scatter_kernel, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_SEQ(mv, c, ttuuf, scatter_kernel, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_SEQ(mv, z, ttlnf, scatter_kernel, entries::as_stored, uplo::lower, diag::non_unit)
+VEK_CSR_SEQ(mv, z, ttluf, scatter_kernel, entries::as_stored, uplo::lower, diag::unit)
+VEK_CSR_SEQ(mv, z, ttunf, scatter_kernel, entries::as_stored, uplo::upper, diag::non_unit)
+VEK_CSR_SEQ(mv, z, ttuuf, scatter_kernel, entries::as_stored, uplo::upper, diag::unit)
+
+VEK_CSR_SEQ(mv, c, ctlnf, scatter_kernel, entries::conjugated, uplo::lower, diag::non_unit)
+VEK_CSR_SEQ(mv, c, ctluf, scatter_kernel, entries::conjugated, uplo::lower, diag::unit)
+VEK_CSR_SEQ(mv, c, ctunf, scatter_kernel, entries::conjugated, uplo::upper, diag::non_unit)
+VEK_CSR_SEQ(mv, c, ctuuf, scatter_kernel, entries::conjugated, uplo::upper, diag::unit)
+
+VEK_CSR_SEQ(mv, z, ctlnf, scatter_kernel, entries::conjugated, uplo::lower, diag::non_unit)
+VEK_CSR_SEQ(mv, z, ctluf, scatter_kernel, entries::conjugated, uplo::lower, diag::unit)
+VEK_CSR_SEQ(mv, z, ctunf, scatter_kernel, entries::conjugated, uplo::upper, diag::non_unit)
+VEK_CSR_SEQ(mv, z, ctuuf, scatter_kernel, entries::conjugated, uplo::upper, diag::unit)

@@ -13,9 +13,10 @@
 
 namespace vek::csr::mirrored {
 
-template <class T, class B, bool Conj, bool Lower>
+template <class T, class B, entries E, uplo U>
 void antisymmetric_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
-  mirrored_rows<T, B, pattern<Conj, Conj, true>, Lower, diagonal::zero, false>(CSR_MV_PAR_ARGS);
+  constexpr bool C = conjugated(E);
+  mirrored_rows<T, B, pattern<C, C, true>, U, diagonal::zero, false>(CSR_MV_PAR_ARGS);
 }
 
 }  // namespace vek::csr::mirrored

@@ -1,143 +1,24 @@
-// What every one-based CSR matrix-vector kernel shares: value arithmetic, the two integer builds,
-// the CSR position rule, the beta pass, the argument lists and the export macros.
+// What every one-based CSR matrix-vector kernel shares beyond csr_common.hpp: the row sums of the
+// gather kinds, the positional lane schemes, the beta pass and the argument lists.
 //
-// A kernel is written once as a function template over the value type T and the build B and is
-// exported under both builds' names by VEK_CSR_MV_PAR / VEK_CSR_MV_SEQ:
-//
-//   template <class T, class B, bool Conj>
-//   void general_row(CSR_MV_PAR_PARAMS(T, typename B::index)) { ... }
-//   VEK_CSR_MV_PAR(d, ng__f, general_row, false)
+//   template <class T, class B, entries E>
+//   void rows_product(CSR_MV_PAR_PARAMS(T, typename B::index)) { ... }
+//   VEK_CSR_PAR(mv, d, ng__f, rows_product, entries::as_stored)
 //
 // defines vek_spblas_qj_dcsr1ng__f__mvout_par and vek_spblas_lp64_qj_dcsr1ng__f__mvout_par, each
-// calling general_row<double, build_ilp64 / build_lp64, false> with its twelve arguments.
+// calling rows_product<double, build_ilp64 / build_lp64, entries::as_stored> with its twelve
+// arguments.
 //
 // Floating-point order: every product and sum below is one rounded IEEE operation; nothing is
-// fused (the tree builds with -ffp-contract=off). Complex products are (ar*br - ai*bi, ar*bi +
-// ai*br). Arrays are reached through the unaligned helpers, so callers may pass any address.
+// fused (the tree builds with -ffp-contract=off). Complex products are vek::mul, (ar*br - ai*bi,
+// ar*bi + ai*br).
 #pragma once
 
 #include <cstdint>
 
-#include "common/unaligned.hpp"
-#include "common/vek_kernel_types.h"
-#include "common/vek_types.hpp"
+#include "spblas/kernel/default/csr_common.hpp"
 
 namespace vek::csr {
-
-// ---------------------------------------------------------------------------------------------
-// Values
-// ---------------------------------------------------------------------------------------------
-
-template <class T> struct value_traits;
-template <> struct value_traits<float> {
-  using real = float;
-  static constexpr bool is_complex = false;
-  static constexpr char letter = 's';
-};
-template <> struct value_traits<double> {
-  using real = double;
-  static constexpr bool is_complex = false;
-  static constexpr char letter = 'd';
-};
-template <> struct value_traits<vek_complex8> {
-  using real = float;
-  static constexpr bool is_complex = true;
-  static constexpr char letter = 'c';
-};
-template <> struct value_traits<vek_complex16> {
-  using real = double;
-  static constexpr bool is_complex = true;
-  static constexpr char letter = 'z';
-};
-template <class T> inline constexpr bool is_complex_v = value_traits<T>::is_complex;
-
-// +0 (both parts +0 for complex).
-template <class T> inline T zero() { return T{}; }
-
-inline float add(float a, float b) { return a + b; }
-inline double add(double a, double b) { return a + b; }
-inline vek_complex8 add(vek_complex8 a, vek_complex8 b) { return {a.re + b.re, a.im + b.im}; }
-inline vek_complex16 add(vek_complex16 a, vek_complex16 b) { return {a.re + b.re, a.im + b.im}; }
-
-inline float sub(float a, float b) { return a - b; }
-inline double sub(double a, double b) { return a - b; }
-inline vek_complex8 sub(vek_complex8 a, vek_complex8 b) { return {a.re - b.re, a.im - b.im}; }
-inline vek_complex16 sub(vek_complex16 a, vek_complex16 b) { return {a.re - b.re, a.im - b.im}; }
-
-inline float mul(float a, float b) { return a * b; }
-inline double mul(double a, double b) { return a * b; }
-inline vek_complex8 mul(vek_complex8 a, vek_complex8 b) {
-  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-inline vek_complex16 mul(vek_complex16 a, vek_complex16 b) {
-  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-
-// Conjugation flips the sign bit of the imaginary part (+0 becomes -0); real values pass as they
-// are. conj_if<C>(v) conjugates only when C is true, so one kernel serves both operation letters.
-inline float conj(float a) { return a; }
-inline double conj(double a) { return a; }
-inline vek_complex8 conj(vek_complex8 a) { return {a.re, -a.im}; }
-inline vek_complex16 conj(vek_complex16 a) { return {a.re, -a.im}; }
-template <bool C, class T> inline T conj_if(T a) {
-  if constexpr (C) return conj(a);
-  else return a;
-}
-
-// The beta test: an ordered comparison with zero, so -0 is zero and NaN is not; a complex beta is
-// zero when both parts are.
-inline bool beta_is_zero(float b) { return b == 0.0f; }
-inline bool beta_is_zero(double b) { return b == 0.0; }
-inline bool beta_is_zero(vek_complex8 b) { return b.re == 0.0f && b.im == 0.0f; }
-inline bool beta_is_zero(vek_complex16 b) { return b.re == 0.0 && b.im == 0.0; }
-
-// ---------------------------------------------------------------------------------------------
-// Builds
-// ---------------------------------------------------------------------------------------------
-//
-// The two builds run the same loops; the few places where their floating-point order differs are
-// the named flags below, read with `if constexpr` by the kinds they concern.
-
-struct build_ilp64 {
-  using index = std::int64_t;
-  static constexpr const char* prefix = "vek_spblas_qj_";
-  // Unit-diagonal symmetric finish: true stores (y - total) + x*alpha, false (y + x*alpha) - total.
-  static constexpr bool sym_unit_subtract_first = true;
-  // Transposed triangular kinds: true takes an excluded entry out as t*v (the scattered product,
-  // t = x*alpha), false as (v*alpha)*x.
-  static constexpr bool tt_subtract_scatter_product = true;
-  // Entries per block of the paired double scatter of tg/tt (does not change any result).
-  static constexpr int pair_scatter_block = 4;
-};
-
-struct build_lp64 {
-  using index = std::int32_t;
-  static constexpr const char* prefix = "vek_spblas_lp64_qj_";
-  static constexpr bool sym_unit_subtract_first = false;
-  static constexpr bool tt_subtract_scatter_product = false;
-  static constexpr int pair_scatter_block = 8;
-};
-
-// ---------------------------------------------------------------------------------------------
-// The CSR position rule
-// ---------------------------------------------------------------------------------------------
-//
-// Positions are relative to row_begin[0] (the index base): row r (one-based) holds the zero-based
-// offsets row_begin[r-1] - base .. row_end[r-1] - base - 1 of values and column_indices. Arithmetic
-// is at the build's width. A row whose end is not above its begin is empty (count <= 0). Columns
-// and vector elements are one-based: column c is element c - 1.
-template <class I>
-struct rows {
-  const I* row_begin;
-  const I* row_end;
-  I base;
-
-  rows(const I* rb, const I* re) : row_begin(rb), row_end(re), base(load(rb)) {}
-  // Offset of the first entry of row r.
-  I first(I r) const { return static_cast<I>(load(row_begin, r - 1) - base); }
-  // Number of entries of row r (<= 0 for an empty row).
-  I count(I r) const { return static_cast<I>(load(row_end, r - 1) - load(row_begin, r - 1)); }
-};
 
 // ---------------------------------------------------------------------------------------------
 // Row sums
@@ -156,10 +37,10 @@ inline T entry_product(const T* values, const I* cols, const T* x, I p) {
 // Rows of fewer than four entries: 0 plus the entries one at a time.
 template <bool C, class T, class I>
 inline T row_sum_q(const T* values, const I* cols, const T* x, I p0, I k) {
-  T s = zero<T>();
+  T s = zero_of<T>();
   I p = p0;
   if (k >= 4) {
-    T a0 = zero<T>(), a1 = zero<T>(), a2 = zero<T>(), a3 = zero<T>();
+    T a0 = zero_of<T>(), a1 = zero_of<T>(), a2 = zero_of<T>(), a3 = zero_of<T>();
     const I groups_end = p0 + (k & ~I{3});
     for (; p < groups_end; p += 4) {
       a0 = add(a0, entry_product<C>(values, cols, x, p));
@@ -174,34 +55,14 @@ inline T row_sum_q(const T* values, const I* cols, const T* x, I p0, I k) {
   return s;
 }
 
-// Eight partial sums over blocks of eight (four two-lane accumulators), combined as
-// ((p0 + p2) + (p4 + p6)) + ((p1 + p3) + (p5 + p7)), then the tail one at a time. Rows of fewer
-// than eight entries: 0 plus the entries one at a time. Real values only.
-template <class T, class I>
-inline T row_sum_o(const T* values, const I* cols, const T* x, I p0, I k) {
-  static_assert(!is_complex_v<T>);
-  T s = zero<T>();
-  I p = p0;
-  if (k >= 8) {
-    T a[8] = {};
-    const I blocks_end = p0 + (k & ~I{7});
-    for (; p < blocks_end; p += 8)
-      for (int j = 0; j < 8; ++j) a[j] = add(a[j], entry_product<false>(values, cols, x, p + j));
-    s = add(add(add(a[0], a[2]), add(a[4], a[6])), add(add(a[1], a[3]), add(a[5], a[7])));
-  }
-  const I end = p0 + k;
-  for (; p < end; ++p) s = add(s, entry_product<false>(values, cols, x, p));
-  return s;
-}
-
 // Two partial sums (even and odd offsets) over blocks of eight, even + odd, then the tail one at a
 // time. Rows of fewer than eight entries: 0 plus the entries one at a time.
 template <bool C, class T, class I>
 inline T row_sum_e(const T* values, const I* cols, const T* x, I p0, I k) {
-  T s = zero<T>();
+  T s = zero_of<T>();
   I p = p0;
   if (k >= 8) {
-    T even = zero<T>(), odd = zero<T>();
+    T even = zero_of<T>(), odd = zero_of<T>();
     const I blocks_end = p0 + (k & ~I{7});
     for (; p < blocks_end; p += 2) {
       even = add(even, entry_product<C>(values, cols, x, p));
@@ -215,6 +76,34 @@ inline T row_sum_e(const T* values, const I* cols, const T* x, I p0, I k) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Positional lanes
+// ---------------------------------------------------------------------------------------------
+//
+// How the triangular, unit-diagonal and anti-symmetric kinds sum a row: whole groups of `group`
+// consecutive entries, the entry at offset j of the row into lane j mod `lanes`, the lanes joined
+// after the last whole group; the rest one at a time after the join. A row shorter than one group
+// is summed one entry at a time from +0.
+template <class T> struct lane_scheme;
+template <> struct lane_scheme<float> { static constexpr int group = 4, lanes = 4; };
+template <> struct lane_scheme<double> { static constexpr int group = 8, lanes = 8; };
+template <> struct lane_scheme<vek_complex8> { static constexpr int group = 8, lanes = 2; };
+template <> struct lane_scheme<vek_complex16> { static constexpr int group = 4, lanes = 4; };
+
+// The join of the lanes: E + O; ((S0 + S1) + S2) + S3; ((S0 + S2) + (S4 + S6)) + ((S1 + S3) +
+// (S5 + S7)).
+template <class T, int L>
+inline T join_lanes(const T (&a)[L]) {
+  if constexpr (L == 2) {
+    return add(a[0], a[1]);
+  } else if constexpr (L == 4) {
+    return add(add(add(a[0], a[1]), a[2]), a[3]);
+  } else {
+    static_assert(L == 8);
+    return add(add(add(a[0], a[2]), add(a[4], a[6])), add(add(a[1], a[3]), add(a[5], a[7])));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The beta pass
 // ---------------------------------------------------------------------------------------------
 //
@@ -223,8 +112,8 @@ inline T row_sum_e(const T* values, const I* cols, const T* x, I p0, I k) {
 template <class T, class I>
 inline void beta_pass(I n, T beta, T* y) {
   if (n <= 0) return;
-  if (beta_is_zero(beta)) {
-    for (I k = 0; k < n; ++k) store(y, k, zero<T>());
+  if (is_zero(beta)) {
+    for (I k = 0; k < n; ++k) store(y, k, zero_of<T>());
   } else {
     for (I k = 0; k < n; ++k) store(y, k, mul(load(y, k), beta));
   }
@@ -253,32 +142,3 @@ template <class T, class I> using csr_mv_par_fn = void(CSR_MV_PAR_PARAMS(T, I));
 template <class T, class I> using csr_mv_seq_fn = void(CSR_MV_SEQ_PARAMS(T, I));
 
 }  // namespace vek::csr
-
-// ---------------------------------------------------------------------------------------------
-// Export macros
-// ---------------------------------------------------------------------------------------------
-//
-// t: the value letter (s, d, c, z); code: the five-letter variant code (ng__f, ntlnf, nd_uf, ...);
-// kernel: a function template <class T, class B, extra...>; the optional trailing arguments are
-// its extra template arguments.
-#define VEK_CSR_VALUE_s float
-#define VEK_CSR_VALUE_d double
-#define VEK_CSR_VALUE_c vek_complex8
-#define VEK_CSR_VALUE_z vek_complex16
-
-#define VEK_CSR_MV_PAR_ONE(prefix, B, t, code, kernel, ...)                                        \
-  VEK_API void prefix##t##csr1##code##__mvout_par(CSR_MV_PAR_PARAMS(VEK_CSR_VALUE_##t, B::index)) { \
-    kernel<VEK_CSR_VALUE_##t, B __VA_OPT__(, ) __VA_ARGS__>(CSR_MV_PAR_ARGS);                       \
-  }
-#define VEK_CSR_MV_SEQ_ONE(prefix, B, t, code, kernel, ...)                                        \
-  VEK_API void prefix##t##csr1##code##__mvout_seq(CSR_MV_SEQ_PARAMS(VEK_CSR_VALUE_##t, B::index)) { \
-    kernel<VEK_CSR_VALUE_##t, B __VA_OPT__(, ) __VA_ARGS__>(CSR_MV_SEQ_ARGS);                       \
-  }
-
-// Both builds of one per-thread / sequential kernel.
-#define VEK_CSR_MV_PAR(t, code, kernel, ...)                                                      \
-  VEK_CSR_MV_PAR_ONE(vek_spblas_qj_, ::vek::csr::build_ilp64, t, code, kernel, __VA_ARGS__)      \
-  VEK_CSR_MV_PAR_ONE(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, t, code, kernel, __VA_ARGS__)
-#define VEK_CSR_MV_SEQ(t, code, kernel, ...)                                                      \
-  VEK_CSR_MV_SEQ_ONE(vek_spblas_qj_, ::vek::csr::build_ilp64, t, code, kernel, __VA_ARGS__)      \
-  VEK_CSR_MV_SEQ_ONE(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, t, code, kernel, __VA_ARGS__)

@@ -43,8 +43,8 @@ inline void core_axpy(const std::int32_t* m, const double* a, const double* x, c
 inline void core_axpy(const std::int32_t* m, const vek_complex8* a, const vek_complex8* x, const std::int32_t* one, vek_complex8* y) { vek_blas_lp64_caxpy(m, a, x, one, y, one); }
 inline void core_axpy(const std::int32_t* m, const vek_complex16* a, const vek_complex16* x, const std::int32_t* one, vek_complex16* y) { vek_blas_lp64_zaxpy(m, a, x, one, y, one); }
 
-// nd_n and cd_n.
-template <class T, class B, bool Conj>
+// nd_n (entries as stored) and cd_n (conjugated).
+template <class T, class B, entries E>
 void stored_diagonal(CSR_MV_SEQ_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   beta_pass(load(n), load(beta), y);
@@ -58,7 +58,7 @@ void stored_diagonal(CSR_MV_SEQ_PARAMS(T, typename B::index)) {
     const I p0 = R.first(r), end = p0 + k;
     for (I p = p0; p < end; ++p) {
       if (load(column_indices, p) != r) continue;
-      const T u = mul(a, conj_if<Conj>(load(values, p)));
+      const T u = mul(a, conj_if<conjugated(E)>(load(values, p)));
       store(y, r - 1, add(load(y, r - 1), mul(u, load(x, r - 1))));
     }
   }

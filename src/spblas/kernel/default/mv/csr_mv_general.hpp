@@ -21,10 +21,9 @@
 // columns this is exactly what a paired update gives.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <type_traits>
 
+#include "common/sse.hpp"
 #include "spblas/kernel/default/mv/csr_mv_common.hpp"
 
 namespace vek::csr::general {
@@ -37,21 +36,21 @@ inline double row_sum_o_sse2(const double* values, const I* cols, const double* 
   double s = 0.0;
   I p = p0;
   if (k >= 8) {
-    __m128d a0 = _mm_setzero_pd(), a1 = _mm_setzero_pd(), a2 = _mm_setzero_pd(), a3 = _mm_setzero_pd();
+    sse::d2 a0 = sse::zero<double>(), a1 = sse::zero<double>(), a2 = sse::zero<double>(), a3 = sse::zero<double>();
     const I blocks_end = p0 + (k & ~I{7});
     for (; p < blocks_end; p += 8) {
       const I* c = cols + p;
-      const __m128d x0 = _mm_set_pd(load(x, load(c, 1) - 1), load(x, load(c, 0) - 1));
-      const __m128d x1 = _mm_set_pd(load(x, load(c, 3) - 1), load(x, load(c, 2) - 1));
-      const __m128d x2 = _mm_set_pd(load(x, load(c, 5) - 1), load(x, load(c, 4) - 1));
-      const __m128d x3 = _mm_set_pd(load(x, load(c, 7) - 1), load(x, load(c, 6) - 1));
-      a0 = _mm_add_pd(a0, _mm_mul_pd(load16_pd(values + p), x0));
-      a1 = _mm_add_pd(a1, _mm_mul_pd(load16_pd(values + p + 2), x1));
-      a2 = _mm_add_pd(a2, _mm_mul_pd(load16_pd(values + p + 4), x2));
-      a3 = _mm_add_pd(a3, _mm_mul_pd(load16_pd(values + p + 6), x3));
+      const sse::d2 x0 = sse::set_lanes(load(x, load(c, 0) - 1), load(x, load(c, 1) - 1));
+      const sse::d2 x1 = sse::set_lanes(load(x, load(c, 2) - 1), load(x, load(c, 3) - 1));
+      const sse::d2 x2 = sse::set_lanes(load(x, load(c, 4) - 1), load(x, load(c, 5) - 1));
+      const sse::d2 x3 = sse::set_lanes(load(x, load(c, 6) - 1), load(x, load(c, 7) - 1));
+      a0 = sse::add(a0, sse::mul(sse::loadu(values + p), x0));
+      a1 = sse::add(a1, sse::mul(sse::loadu(values + p + 2), x1));
+      a2 = sse::add(a2, sse::mul(sse::loadu(values + p + 4), x2));
+      a3 = sse::add(a3, sse::mul(sse::loadu(values + p + 6), x3));
     }
-    const __m128d q = _mm_add_pd(_mm_add_pd(a0, a1), _mm_add_pd(a2, a3));
-    s = _mm_cvtsd_f64(q) + _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+    const sse::d2 q = sse::add(sse::add(a0, a1), sse::add(a2, a3));
+    s = sse::low(q) + sse::low(sse::unpackhi(q, q));
   }
   const I end = p0 + k;
   for (; p < end; ++p) s = s + load(values, p) * load(x, load(cols, p) - 1);
@@ -65,17 +64,16 @@ inline double row_sum_q_sse2(const double* values, const I* cols, const double* 
   double s = 0.0;
   I p = p0;
   if (k >= 4) {
-    __m128d a01 = _mm_setzero_pd(), a23 = _mm_setzero_pd();
+    sse::d2 a01 = sse::zero<double>(), a23 = sse::zero<double>();
     const I groups_end = p0 + (k & ~I{3});
     for (; p < groups_end; p += 4) {
       const I* c = cols + p;
-      const __m128d x01 = _mm_set_pd(load(x, load(c, 1) - 1), load(x, load(c, 0) - 1));
-      const __m128d x23 = _mm_set_pd(load(x, load(c, 3) - 1), load(x, load(c, 2) - 1));
-      a01 = _mm_add_pd(a01, _mm_mul_pd(load16_pd(values + p), x01));
-      a23 = _mm_add_pd(a23, _mm_mul_pd(load16_pd(values + p + 2), x23));
+      const sse::d2 x01 = sse::set_lanes(load(x, load(c, 0) - 1), load(x, load(c, 1) - 1));
+      const sse::d2 x23 = sse::set_lanes(load(x, load(c, 2) - 1), load(x, load(c, 3) - 1));
+      a01 = sse::add(a01, sse::mul(sse::loadu(values + p), x01));
+      a23 = sse::add(a23, sse::mul(sse::loadu(values + p + 2), x23));
     }
-    s = ((_mm_cvtsd_f64(a01) + _mm_cvtsd_f64(_mm_unpackhi_pd(a01, a01))) + _mm_cvtsd_f64(a23)) +
-        _mm_cvtsd_f64(_mm_unpackhi_pd(a23, a23));
+    s = ((sse::low(a01) + sse::low(sse::unpackhi(a01, a01))) + sse::low(a23)) + sse::low(sse::unpackhi(a23, a23));
   }
   const I end = p0 + k;
   for (; p < end; ++p) s = s + load(values, p) * load(x, load(cols, p) - 1);
@@ -83,7 +81,7 @@ inline double row_sum_q_sse2(const double* values, const I* cols, const double* 
 }
 
 // ng and sg: the row kinds.
-template <class T, class B, bool Conj>
+template <class T, class B, entries E>
 void rows_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   const I first = load(range_first), last = load(range_last);
@@ -96,16 +94,16 @@ void rows_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
     long_rows = avg > 8;
   }
   const T a = load(alpha), b = load(beta);
-  const bool beta_zero = beta_is_zero(b);
+  const bool beta_zero = is_zero(b);
   for (I r = first; r <= last; ++r) {
     const I p0 = R.first(r), k = R.count(r);
     T s;
     if constexpr (std::is_same_v<T, double>) {
       s = long_rows ? row_sum_o_sse2(values, column_indices, x, p0, k) : row_sum_q_sse2(values, column_indices, x, p0, k);
     } else if constexpr (std::is_same_v<T, vek_complex8>) {
-      s = row_sum_e<Conj>(values, column_indices, x, p0, k);
+      s = row_sum_e<conjugated(E)>(values, column_indices, x, p0, k);
     } else {
-      s = row_sum_q<Conj>(values, column_indices, x, p0, k);
+      s = row_sum_q<conjugated(E)>(values, column_indices, x, p0, k);
     }
     if (beta_zero) store(y, r - 1, mul(a, s));
     else store(y, r - 1, add(mul(b, load(y, r - 1)), mul(a, s)));
@@ -113,7 +111,7 @@ void rows_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
 }
 
 // tg and cg: the scatter kinds.
-template <class T, class B, bool Conj>
+template <class T, class B, entries E>
 void transposed_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   beta_pass(load(n), load(beta), y);
@@ -128,7 +126,7 @@ void transposed_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
     const T w = mul(load(x, r - 1), a);
     for (I p = p0; p < end; ++p) {
       const I c = load(column_indices, p) - 1;
-      store(y, c, add(load(y, c), mul(conj_if<Conj>(load(values, p)), w)));
+      store(y, c, add(load(y, c), mul(conj_if<conjugated(E)>(load(values, p)), w)));
     }
   }
 }

@@ -12,10 +12,12 @@
 
 namespace vek::csr::mirrored {
 
-template <class T, class B, bool Trans, bool Lower, bool Unit>
+// Op is trans::n (nh) or trans::t (th).
+template <class T, class B, trans Op, uplo U, diag D>
 void hermitian_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   static_assert(is_complex_v<T>, "the Hermitian kind has complex members only");
-  mirrored_rows<T, B, pattern<Trans, !Trans, false>, Lower, Unit ? diagonal::unit : diagonal::stored,
+  constexpr bool Trans = opt::transposes(Op);
+  mirrored_rows<T, B, pattern<Trans, !Trans, false>, U, is_unit(D) ? diagonal::unit : diagonal::stored,
                 false>(CSR_MV_PAR_ARGS);
 }
 

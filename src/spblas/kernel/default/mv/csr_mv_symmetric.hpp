@@ -84,38 +84,12 @@ struct pattern {
   }
 };
 
-// The unrolled row sum of the unit-diagonal and anti-symmetric members: whole groups of `group`
-// consecutive entries go into `lanes` partial sums by offset (offset mod lanes), joined after the
-// last whole group; the rest is added one at a time. A row shorter than one group is summed one
-// entry at a time from +0.
-template <class T> struct sum_scheme;
-template <> struct sum_scheme<float> { static constexpr int group = 4, lanes = 4; };
-template <> struct sum_scheme<double> { static constexpr int group = 8, lanes = 8; };
-template <> struct sum_scheme<vek_complex8> { static constexpr int group = 8, lanes = 2; };
-template <> struct sum_scheme<vek_complex16> { static constexpr int group = 4, lanes = 4; };
-
-template <class T, int L>
-inline T join_lanes(const T (&p)[L]) {
-  if constexpr (L == 2) {
-    return add(p[0], p[1]);
-  } else if constexpr (L == 4) {
-    return add(add(add(p[0], p[1]), p[2]), p[3]);
-  } else {
-    static_assert(L == 8);
-    return add(add(add(p[0], p[2]), add(p[4], p[6])), add(add(p[1], p[3]), add(p[5], p[7])));
-  }
-}
-
-// Column c of row r lies in the strict triangle of the lower (c < r) or upper (c > r) kind.
-template <bool Lower, class I>
-inline bool strict(I c, I r) {
-  if constexpr (Lower) return c < r;
-  else return c > r;
-}
+// The unit-diagonal and anti-symmetric members sum a row in the positional lanes of their value
+// type (lane_scheme, csr_mv_common.hpp).
 
 // One call over the rows range_first..range_last. Windowed: the nsun addressing above; element j
 // of x and y is at offset j - shift.
-template <class T, class B, class P, bool Lower, diagonal D, bool Windowed>
+template <class T, class B, class P, uplo U, diagonal D, bool Windowed>
 void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   beta_pass(load(n), load(beta), y);
@@ -136,13 +110,13 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   for (I r = first; r <= last; ++r) {
     const I p0 = rw.first(r), k = rw.count(r);
     const T w = mul(a, load(x, r - shift));
-    T s = zero<T>();
+    T s = zero_of<T>();
     if constexpr (D == diagonal::stored) {
       // One sweep, one partial sum in storage order, mirrors interleaved in the same order.
       const I end = p0 + k;
       for (I p = p0; p < end; ++p) {
         const I c = load(column_indices, p);
-        if (strict<Lower>(c, r)) {
+        if (strictly_inside<U>(c, r)) {
           const T v = load(values, p);
           s = add(s, mul(P::gather(v), load(x, c - shift)));
           mirror_into_y(c, v, w);
@@ -153,12 +127,12 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
     } else {
       // The positional partial sums of the value type over the strict-triangle entries, the
       // mirrors in storage order in the same sweep (they never touch y_r).
-      constexpr int G = sum_scheme<T>::group, L = sum_scheme<T>::lanes;
+      constexpr int G = lane_scheme<T>::group, L = lane_scheme<T>::lanes;
       I p = p0;
       const I end = p0 + k;
       if (k >= G) {
         T lane[L];
-        for (int j = 0; j < L; ++j) lane[j] = zero<T>();
+        for (int j = 0; j < L; ++j) lane[j] = zero_of<T>();
         const I groups_end = p0 + (k - k % G);
         // Unrolled over the group so that the partial sums live in registers; an excluded entry's
         // product is replaced by +0 rather than branched around (same bits: a partial sum that
@@ -167,10 +141,10 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
 #pragma GCC unroll 8
           for (int j = 0; j < G; ++j) {
             const I c = load(column_indices, p + j);
-            const bool in = strict<Lower>(c, r);
+            const bool in = strictly_inside<U>(c, r);
             const T v = load(values, p + j);
             const T term = mul(P::gather(v), load(x, c - shift));
-            lane[j % L] = add(lane[j % L], in ? term : zero<T>());
+            lane[j % L] = add(lane[j % L], in ? term : zero_of<T>());
             if (in) mirror_into_y(c, v, w);
           }
         }
@@ -178,7 +152,7 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
       }
       for (; p < end; ++p) {
         const I c = load(column_indices, p);
-        if (strict<Lower>(c, r)) {
+        if (strictly_inside<U>(c, r)) {
           const T v = load(values, p);
           s = add(s, mul(P::gather(v), load(x, c - shift)));
           mirror_into_y(c, v, w);
@@ -191,12 +165,13 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   }
 }
 
-// The symmetric members: ns (Conj = false) and cs (Conj = true), lower or upper, stored or unit
-// diagonal. Only nsun takes windows.
-template <class T, class B, bool Conj, bool Lower, bool Unit>
+// The symmetric members: ns (entries as stored) and cs (conjugated), lower or upper, stored or
+// unit diagonal. Only nsun takes windows.
+template <class T, class B, entries E, uplo U, diag D>
 void symmetric_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
-  mirrored_rows<T, B, pattern<Conj, Conj, false>, Lower, Unit ? diagonal::unit : diagonal::stored,
-                !Conj && !Lower && !Unit>(CSR_MV_PAR_ARGS);
+  constexpr bool C = conjugated(E);
+  mirrored_rows<T, B, pattern<C, C, false>, U, is_unit(D) ? diagonal::unit : diagonal::stored,
+                !C && !is_lower(U) && !is_unit(D)>(CSR_MV_PAR_ARGS);
 }
 
 }  // namespace vek::csr::mirrored

@@ -17,8 +17,6 @@
 // a time, so two equal columns next to each other both count.
 #pragma once
 
-#include <emmintrin.h>
-
 #include "spblas/kernel/default/mv/csr_mv_common.hpp"
 
 namespace vek::csr::three_array {

@@ -50,63 +50,36 @@
 
 namespace vek::csr::tri {
 
-// Whether the entry in column c of row r belongs to the kind's triangle (compared as signed
-// integers of the build's width).
-template <bool Lower, bool Unit, class I>
-inline bool used(I c, I r) {
-  if constexpr (Lower) {
-    if constexpr (Unit) return c < r;
-    else return c <= r;
-  } else {
-    if constexpr (Unit) return c > r;
-    else return c >= r;
-  }
-}
+// Which entries a kind uses: in_triangle<U, D> (csr_common.hpp), compared as signed integers of
+// the build's width.
 
 // ---------------------------------------------------------------------------------------------
 // Row kinds
 // ---------------------------------------------------------------------------------------------
 
-// How a row kind sums a row: whole groups of `group` entries, the entry at offset j into lane
-// j mod `lanes`; the rest one at a time after the lanes are joined.
-template <class T> struct row_scheme;
-template <> struct row_scheme<float> { static constexpr int group = 4, lanes = 4; };
-template <> struct row_scheme<double> { static constexpr int group = 8, lanes = 8; };
-template <> struct row_scheme<vek_complex8> { static constexpr int group = 8, lanes = 2; };
-template <> struct row_scheme<vek_complex16> { static constexpr int group = 4, lanes = 4; };
-
-template <class T, int L>
-inline T join_lanes(const T (&a)[L]) {
-  if constexpr (L == 2) {
-    return add(a[0], a[1]);
-  } else if constexpr (L == 4) {
-    return add(add(add(a[0], a[1]), a[2]), a[3]);
-  } else {
-    static_assert(L == 8);
-    return add(add(add(a[0], a[2]), add(a[4], a[6])), add(add(a[1], a[3]), add(a[5], a[7])));
-  }
-}
+// A row kind sums a row in the positional lanes of its value type (lane_scheme,
+// csr_mv_common.hpp).
 
 // Sum of conj_if<C>(v) * x_c over the used entries of row r (k entries from offset p0), with the
 // positions of the excluded entries left empty. Every lane starts at +0 and no sum formed this way
 // is ever -0, so an empty position changes nothing: without excluded entries this is exactly the
 // plain positional sum of the whole row.
-template <bool Lower, bool Unit, bool C, class T, class I>
+template <uplo U, diag D, bool C, class T, class I>
 inline T used_row_sum(const T* values, const I* cols, const T* x, I p0, I k, I r) {
-  constexpr int G = row_scheme<T>::group, L = row_scheme<T>::lanes;
-  T s = zero<T>();
+  constexpr int G = lane_scheme<T>::group, L = lane_scheme<T>::lanes;
+  T s = zero_of<T>();
   if (k <= 0) return s;
   const I whole = static_cast<I>(k - k % G);
   I p = p0;
   if (whole > 0) {
     T lane[L];
-    for (int j = 0; j < L; ++j) lane[j] = zero<T>();
+    for (int j = 0; j < L; ++j) lane[j] = zero_of<T>();
     const I groups_end = p0 + whole;
     for (; p < groups_end; p += G) {
 #pragma GCC unroll 8
       for (int j = 0; j < G; ++j) {
         const I c = load(cols, p + j);
-        if (used<Lower, Unit>(c, r))
+        if (in_triangle<U, D>(c, r))
           lane[j % L] = add(lane[j % L], mul(conj_if<C>(load(values, p + j)), load(x, c - 1)));
       }
     }
@@ -115,25 +88,25 @@ inline T used_row_sum(const T* values, const I* cols, const T* x, I p0, I k, I r
   const I end = p0 + k;
   for (; p < end; ++p) {
     const I c = load(cols, p);
-    if (used<Lower, Unit>(c, r)) s = add(s, mul(conj_if<C>(load(values, p)), load(x, c - 1)));
+    if (in_triangle<U, D>(c, r)) s = add(s, mul(conj_if<C>(load(values, p)), load(x, c - 1)));
   }
   return s;
 }
 
-// nt (C = false) and st (C = true): rows range_first..range_last, y_r written for each of them and
-// nothing else; m and n are not read.
-template <class T, class B, bool Lower, bool Unit, bool C>
+// nt (entries as stored) and st (conjugated): rows range_first..range_last, y_r written for each
+// of them and nothing else; m and n are not read.
+template <class T, class B, entries E, uplo U, diag D>
 void row_kernel(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   const I first = load(range_first), last = load(range_last);
   if (last < first) return;
   const T b = load(beta);
-  const bool beta_zero = beta_is_zero(b);
+  const bool beta_zero = is_zero(b);
   const T a = load(alpha);
   const rows<I> rs(row_begin, row_end);
   for (I r = first;; ++r) {  // stops at last without stepping past it (last may be the largest I)
-    T t = used_row_sum<Lower, Unit, C>(values, column_indices, x, rs.first(r), rs.count(r), r);
-    if constexpr (Unit) t = add(t, load(x, r - 1));
+    T t = used_row_sum<U, D, conjugated(E)>(values, column_indices, x, rs.first(r), rs.count(r), r);
+    if constexpr (is_unit(D)) t = add(t, load(x, r - 1));
     const T at = mul(a, t);
     store(y, r - 1, beta_zero ? at : add(mul(b, load(y, r - 1)), at));
     if (r == last) break;
@@ -159,13 +132,13 @@ inline void scatter_one(T* y, I c, T p) {
 
 // Row r of a sequential kind: its used entries scattered with t = alpha*x_r, then, in the unit
 // kinds, t into y_r.
-template <class T, class B, bool Lower, bool Unit, bool C, class I = typename B::index>
+template <class T, class B, uplo U, diag D, bool C, class I = typename B::index>
 inline void scatter_row(I r, T a, const T* values, const I* column_indices, const rows<I>& rs,
                         const T* x, T* y) {
   constexpr int G = scatter_scheme<T, B>::group;
   const I k = rs.count(r);
   if (k <= 0) {
-    if constexpr (Unit) scatter_one(y, r, mul(a, load(x, r - 1)));
+    if constexpr (is_unit(D)) scatter_one(y, r, mul(a, load(x, r - 1)));
     return;
   }
   const T t = mul(a, load(x, r - 1));
@@ -175,7 +148,7 @@ inline void scatter_row(I r, T a, const T* values, const I* column_indices, cons
     const I groups_end = p0 + static_cast<I>(k - k % G);
     for (; p < groups_end; p += 2) {
       const I c0 = load(column_indices, p), c1 = load(column_indices, p + 1);
-      const bool u0 = used<Lower, Unit>(c0, r), u1 = used<Lower, Unit>(c1, r);
+      const bool u0 = in_triangle<U, D>(c0, r), u1 = in_triangle<U, D>(c1, r);
       if (u0 && u1 && c0 != c1) {
         // Both targets read, then both written, the first before the second.
         const T y0 = load(y, c0 - 1), y1 = load(y, c1 - 1);
@@ -192,13 +165,14 @@ inline void scatter_row(I r, T a, const T* values, const I* column_indices, cons
   }
   for (; p < end; ++p) {
     const I c = load(column_indices, p);
-    if (used<Lower, Unit>(c, r)) scatter_one(y, c, mul(conj_if<C>(load(values, p)), t));
+    if (in_triangle<U, D>(c, r)) scatter_one(y, c, mul(conj_if<C>(load(values, p)), t));
   }
-  if constexpr (Unit) scatter_one(y, r, t);
+  if constexpr (is_unit(D)) scatter_one(y, r, t);
 }
 
-// tt (C = false) and ct (C = true): y := beta*y over y_1..y_n, then rows 1..m scattered in order.
-template <class T, class B, bool Lower, bool Unit, bool C>
+// tt (entries as stored) and ct (conjugated): y := beta*y over y_1..y_n, then rows 1..m scattered
+// in order.
+template <class T, class B, entries E, uplo U, diag D>
 void scatter_kernel(CSR_MV_SEQ_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   beta_pass(load(n), load(beta), y);
@@ -207,7 +181,7 @@ void scatter_kernel(CSR_MV_SEQ_PARAMS(T, typename B::index)) {
   const T a = load(alpha);
   const rows<I> rs(row_begin, row_end);
   for (I r = 1;; ++r) {  // stops at m without stepping past it (m may be the largest I)
-    scatter_row<T, B, Lower, Unit, C>(r, a, values, column_indices, rs, x, y);
+    scatter_row<T, B, U, D, conjugated(E)>(r, a, values, column_indices, rs, x, y);
     if (r == rows_m) break;
   }
 }

@@ -446,7 +446,7 @@ TEST(CsrMmGeneral, CostModelBranchesForcedByShape) {
 
 TEST(CsrMmGeneral, CostModelBlocks) {
   using vek::csr::mm_cost_model;
-  // d, avg 1, n 30356: v = trunc(4.25e6 / 607132) = 7; 45 rows -> 6 blocks, the last of 10 rows.
+  // d, avg 1, n 30356: v = trunc(4.25e6 / 607132) = 7; 50 rows -> 7 blocks, the last of 8 rows.
   auto p = mm_cost_model(12, 20, 50, 30356, 51, 1, 2);
   EXPECT_EQ(p.sweep, vek::csr::mm_sweep::blocked);
   EXPECT_EQ(p.v, 7);
@@ -500,7 +500,7 @@ template <class T, class B> void check_edges(const Kind& kd) {
       for (i64 i = 1; i <= op.crow; ++i) EXPECT_FALSE(is_nan_v(got.at(i, j))) << i << "," << j;
   }
   // beta 1 is not special: a NaN in C stays; (0, NaN) is not zero.
-  if constexpr (vtraits<T>::cplx) {
+  if constexpr (vt::is_complex<T>) {
     dense_mat<T> got = op.C0;
     run_kernel<T, B>(kd, op.A, 2, 2, c.n, c.k, alpha, op.Bm, got, make<T>(0.0, nan_v));
     for (i64 i = 1; i <= op.crow; ++i) EXPECT_TRUE(is_nan_v(got.at(i, 2)));

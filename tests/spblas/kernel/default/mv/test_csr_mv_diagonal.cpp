@@ -35,9 +35,9 @@ template <class T, class B> void check_stored() {
   auto A = random_csr<T>(o, rng);
   A.row_end[4] = A.row_begin[4];  // an empty row
   std::vector<const char*> codes = {"nd_nf"};
-  if (vtraits<T>::cplx) codes.push_back("cd_nf");
+  if (vt::is_complex<T>) codes.push_back("cd_nf");
   for (const char* code : codes) {
-    SCOPED_TRACE(std::string(B::prefix) + vtraits<T>::letter + code);
+    SCOPED_TRACE(std::string(B::prefix) + vt::value<T>::letter + code);
     const bool conj = std::string(code) == "cd_nf";
     const auto x = random_vector<T>(rng, A.n), y0 = random_vector<T>(rng, A.n);
     const T alpha = make<T>(-0.5, 1.5), beta = make<T>(2.0, 0.5);
@@ -103,7 +103,7 @@ TEST(CsrMvDiagonal, FixtureRows) {
 // nd_u: beta pass over n, then y_1..y_m += alpha*x through the core's axpy; the matrix arrays are
 // not read (null here).
 template <class T, class B> void check_unit() {
-  SCOPED_TRACE(std::string(B::prefix) + vtraits<T>::letter);
+  SCOPED_TRACE(std::string(B::prefix) + vt::value<T>::letter);
   using I = typename B::I;
   vt::Rng rng(11);
   auto* f = seq_kernel<T, B>("nd_uf");
@@ -125,7 +125,7 @@ template <class T, class B> void check_unit() {
         if (i < m) {
           // the axpy's own rounding is its business: compare to a tolerance
           const T t = add_v(want, mul_v(alpha, x[i]));
-          const double tol = 8 * std::numeric_limits<real_t<T>>::epsilon() * (mag(want) + mag(alpha) * mag(x[i]));
+          const double tol = 8 * std::numeric_limits<vt::real_of<T>>::epsilon() * (mag(want) + mag(alpha) * mag(x[i]));
           if (is_nan_v(t)) {
             EXPECT_TRUE(is_nan_v(y[i])) << i;
           } else {

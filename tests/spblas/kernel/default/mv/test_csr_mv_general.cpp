@@ -90,14 +90,14 @@ const kind kinds_cplx[] = {{"ng__f", 'N', false, false}, {"tg__f", 'T', true, fa
                            {"sg__f", 'S', false, true},  {"cg__f", 'C', true, true}};
 
 template <class T> std::vector<kind> kinds_of() {
-  if constexpr (vtraits<T>::cplx) return {std::begin(kinds_cplx), std::end(kinds_cplx)};
+  if constexpr (vt::is_complex<T>) return {std::begin(kinds_cplx), std::end(kinds_cplx)};
   else return {std::begin(kinds_real), std::end(kinds_real)};
 }
 
 // Everything each kind is checked on, for one value type and build.
 template <class T, class B>
 void check_against_oracle_and_model() {
-  vt::Rng rng(7 + vtraits<T>::letter + B::bits);
+  vt::Rng rng(7 + vt::value<T>::letter + B::bits);
   struct shape {
     i64 m, n;
     int lo, hi;
@@ -118,7 +118,7 @@ void check_against_oracle_and_model() {
     o.base = s.base, o.gap = s.gap, o.empty_rows = s.empty;
     const csr<T> A = random_csr<T>(o, rng);
     for (const kind& k : kinds_of<T>()) {
-      SCOPED_TRACE(std::string(B::prefix) + vtraits<T>::letter + k.code + " m=" + std::to_string(s.m));
+      SCOPED_TRACE(std::string(B::prefix) + vt::value<T>::letter + k.code + " m=" + std::to_string(s.m));
       const i64 xlen = k.scatter ? A.m : A.n, ylen = k.scatter ? A.n : A.m;
       const auto x = random_vector<T>(rng, xlen);
       const auto y0 = random_vector<T>(rng, ylen);
@@ -206,7 +206,7 @@ template <class T> void check_identities() {
   const csr<T> A0 = rebased(A, -1);  // base 0
   const T alpha = make<T>(1.5, 0.5), beta = make<T>(0.5, -2.0);
   for (const kind& k : kinds_of<T>()) {
-    SCOPED_TRACE(std::string(1, vtraits<T>::letter) + k.code);
+    SCOPED_TRACE(std::string(1, vt::value<T>::letter) + k.code);
     const i64 xlen = k.scatter ? A.m : A.n, ylen = k.scatter ? A.n : A.m;
     const auto x = random_vector<T>(rng, xlen);
     const auto y0 = random_vector<T>(rng, ylen);
@@ -255,7 +255,7 @@ TEST(CsrMvGeneral, IdentitiesDoubleComplex) { check_identities<vek_complex16>();
 
 // The edge cases of ranges, beta and alpha.
 template <class T, class B> void check_edges() {
-  SCOPED_TRACE(std::string(B::prefix) + vtraits<T>::letter);
+  SCOPED_TRACE(std::string(B::prefix) + vt::value<T>::letter);
   vt::Rng rng(5);
   gen_options o;
   o.m = 6, o.n = 6, o.min_len = 1, o.max_len = 5, o.diagonal = true;

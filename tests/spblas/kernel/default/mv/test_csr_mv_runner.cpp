@@ -17,7 +17,7 @@ using namespace csr_testing;
 // bit, to the same calls made one after the other and added in range order, and no call writes
 // past y.
 template <class T, class B> void check_window(int threads) {
-  SCOPED_TRACE(std::string(B::prefix) + vtraits<T>::letter + " threads " + std::to_string(threads));
+  SCOPED_TRACE(std::string(B::prefix) + vt::value<T>::letter + " threads " + std::to_string(threads));
   vt::Rng rng(51);
   gen_options o;
   o.m = o.n = 29, o.min_len = 0, o.max_len = 7, o.diagonal = true;

@@ -56,7 +56,7 @@ struct Variant {
 template <class T>
 std::vector<Variant> variants() {
   std::vector<Variant> v;
-  const bool cplx = vtraits<T>::cplx;
+  const bool cplx = vt::is_complex<T>;
   for (char op : cplx ? std::string("nc") : std::string("n"))
     for (bool lower : {true, false}) {
       for (bool unit : {false, true}) v.push_back({Kind::symmetric, op, lower, unit});
@@ -105,7 +105,7 @@ T unrolled_sum(const std::vector<T>& terms) {
 template <class T>
 void model(const Variant& v, int bits, const csr<T>& A, i64 first, i64 last, T alpha, const std::vector<T>& x,
            std::vector<T>& y, T beta, i64 n_arg) {
-  const bool bz = vtraits<T>::cplx ? (re_of(beta) == 0 && im_of(beta) == 0) : re_of(beta) == 0;
+  const bool bz = vt::is_complex<T> ? (re_of(beta) == 0 && im_of(beta) == 0) : re_of(beta) == 0;
   for (i64 k = 0; k < n_arg; ++k) y[k] = bz ? T{} : mul_v(y[k], beta);
   for (i64 r = first; r <= last; ++r) {
     const i64 p0 = A.first(r), k = std::max<i64>(A.count(r), 0);

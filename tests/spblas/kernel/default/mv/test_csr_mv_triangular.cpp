@@ -33,43 +33,33 @@ using c16 = vek_complex16;
 
 // ---- arithmetic of the model (each operation rounded on its own) ----
 
-template <class T> struct num;
-template <class R> struct num_real {
-  using real = R;
-  static constexpr bool complex = false;
-  static R make(double re, double = 0) { return R(re); }
-  static R add(R a, R b) { return a + b; }
-  static R mul(R a, R b) { return a * b; }
-  static R conj(R a) { return a; }
-  static bool zero(R a) { return a == R(0); }
-  static double abs1(R a) { return std::fabs(double(a)); }
-  static double re(R a) { return a; }
-  static double im(R) { return 0; }
-  static bool nan_somewhere(R a) { return std::isnan(a); }
+// The type facts (real type, complex or not, making a value, its parts) come from vt::value; the
+// operations are the model's own.
+template <class T> struct num {
+  using real = vt::real_of<T>;
+  static constexpr bool complex = vt::is_complex<T>;
+  static T make(double re, double im = 0) { return vt::make<T>(re, im); }
+  static T add(T a, T b) {
+    if constexpr (complex) return T{a.re + b.re, a.im + b.im};
+    else return a + b;
+  }
+  static T mul(T a, T b) {
+    if constexpr (complex) return T{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+    else return a * b;
+  }
+  static T conj(T a) {
+    if constexpr (complex) return T{a.re, -a.im};
+    else return a;
+  }
+  static bool zero(T a) {
+    if constexpr (complex) return a.re == real(0) && a.im == real(0);
+    else return a == real(0);
+  }
+  static double re(T a) { return vt::re(a); }
+  static double im(T a) { return vt::im(a); }
+  static double abs1(T a) { return std::fabs(re(a)) + std::fabs(im(a)); }
+  static bool nan_somewhere(T a) { return std::isnan(vt::re(a)) || std::isnan(vt::im(a)); }
 };
-template <class C, class R> struct num_cx {
-  using real = R;
-  static constexpr bool complex = true;
-  static C make(double re, double im = 0) { return C{R(re), R(im)}; }
-  static C add(C a, C b) { return C{a.re + b.re, a.im + b.im}; }
-  static C mul(C a, C b) { return C{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-  static C conj(C a) { return C{a.re, -a.im}; }
-  static bool zero(C a) { return a.re == R(0) && a.im == R(0); }
-  static double abs1(C a) { return std::fabs(double(a.re)) + std::fabs(double(a.im)); }
-  static double re(C a) { return a.re; }
-  static double im(C a) { return a.im; }
-  static bool nan_somewhere(C a) { return std::isnan(a.re) || std::isnan(a.im); }
-};
-template <> struct num<float> : num_real<float> {};
-template <> struct num<double> : num_real<double> {};
-template <> struct num<c8> : num_cx<c8, float> {};
-template <> struct num<c16> : num_cx<c16, double> {};
-
-template <class T> constexpr char letter();
-template <> constexpr char letter<float>() { return 's'; }
-template <> constexpr char letter<double>() { return 'd'; }
-template <> constexpr char letter<c8>() { return 'c'; }
-template <> constexpr char letter<c16>() { return 'z'; }
 
 // Equal bits, part by part, where a NaN equals any NaN (the order of the operands of a commutative
 // operation, which decides a NaN's payload, is not part of the kernels' contract).
@@ -120,7 +110,7 @@ using seq_fn = void(const I*, const I*, const T*, const T*, const I*, const I*, 
 
 template <class T>
 std::string kernel_name(const Kind& k, bool lp64) {
-  return std::string(lp64 ? "vek_spblas_lp64_qj_" : "vek_spblas_qj_") + letter<T>() + "csr1" + k.code() +
+  return std::string(lp64 ? "vek_spblas_lp64_qj_" : "vek_spblas_qj_") + vt::value<T>::letter + "csr1" + k.code() +
          (k.seq() ? "__mvout_seq" : "__mvout_par");
 }
 
@@ -326,7 +316,8 @@ using gemv_ref_fn = void(const char*, const i64*, const i64*, const T*, const T*
 
 template <class T>
 const char* gemv_name() {
-  return letter<T>() == 's' ? "sgemv_" : letter<T>() == 'd' ? "dgemv_" : letter<T>() == 'c' ? "cgemv_" : "zgemv_";
+  static const std::string name = std::string(1, vt::value<T>::letter) + "gemv_";
+  return name.c_str();
 }
 
 // y := beta*y + alpha*op(T)*x through the reference gemv on the densified op(T), and each
