@@ -293,6 +293,7 @@ CORE_API void vek_core_test_reset(void) {
   forced_cbwr.store(0);
   fail_all.store(0);
   fail_at.store(0);
+  vek_core_test_zor_fail(0, 0);
   vek_core_test_set_cache_record(nullptr, 0);
   std::lock_guard<std::mutex> g(xerbla_lock);
   xerbla_count = 0;

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "common/serv.h"
+#include "common/zor.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -61,6 +62,11 @@ void vek_core_test_set_cbwr(int answer);
    0 restores the real names. */
 void vek_core_test_hide_trans_serial(int hide);
 void vek_core_test_reset(void);
+/* The primitives' allocator (zorMalloc): the nth call from now on fails (1 = the next one),
+   fail_all makes every call fail, both 0 restore service; blocks not yet freed; calls so far. */
+void vek_core_test_zor_fail(int nth, int fail_all);
+int64_t vek_core_test_zor_live_blocks(void);
+int64_t vek_core_test_zor_calls(void);
 
 #ifdef __cplusplus
 }
