@@ -7,7 +7,15 @@ namespace {
 // Plain set: depth blocks of 224 (128, or half of k for 225..447), A blocks of at most 56,320
 // elements (901,120 bytes), at most 2000 columns. vyr set: 256 rows with a cache of at most
 // 3 MiB, 512 otherwise, at most 5000 columns.
-constexpr vek::gemm_desc::complex_limits limits{224, 225, 56320, 2000, 256, 512, 5000};
+constexpr vek::gemm_desc::complex_limits limits{
+    .kb_wide = 224,
+    .half_lo = 225,
+    .a_elems = 56320,
+    .nb_plain = 2000,
+    .mb_small_cache = 256,
+    .mb_large_cache = 512,
+    .nb_vyr = 5000,
+};
 
 }  // namespace
 
