@@ -38,14 +38,14 @@ using ref_fn = void(const char*, const char*, const i64*, const i64*, const i64*
 
 struct single_complex {
   using E = vek_complex8;
-  using R = float;
+  using R = vt::real_of<E>;
   static constexpr const char* name = "single";
   static constexpr const char* oracle_name = "cgemm_";
   static pst_fn<E>* pst() { return VEK_FN(vek_blas_qj_cgemm_pst); }
 };
 struct double_complex {
   using E = vek_complex16;
-  using R = double;
+  using R = vt::real_of<E>;
   static constexpr const char* name = "double";
   static constexpr const char* oracle_name = "zgemm_";
   static pst_fn<E>* pst() { return VEK_FN(vek_blas_qj_zgemm_pst); }
