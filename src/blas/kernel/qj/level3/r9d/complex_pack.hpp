@@ -28,6 +28,7 @@
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "blas/kernel/qj/level3/r9d/complex_lanes.hpp"
 #include "common/inline.hpp"
+#include "common/options.hpp"
 #include "common/sse.hpp"
 #include "common/vek_types.hpp"
 
@@ -322,29 +323,29 @@ constexpr i64 padded(i64 k) {
 template <class T>
 constexpr int a_rows = sizeof(T) == 8 ? 4 : 2;
 
-// An A block, op 'n', 't' or 'c': alpha*op(A) in panels of mr rows.
-template <class T, int Set, char Op>
+// An A block, op as stored, transposed or conjugate transposed: alpha*op(A) in panels of mr rows.
+template <class T, int Set, opt::trans Op>
 inline void copy_a(const i64* m, const i64* k, const T* a, const i64* lda, T* dst, const i64* panel_len, const T* alpha) {
   const i64 mm = *m, kk = *k;
   if (mm <= 0 || kk <= 0) return;
   T al;
   std::memcpy(&al, alpha, sizeof al);
   constexpr int mr = a_rows<T>;
-  if constexpr (Op == 'n')
+  if constexpr (Op == opt::trans::n)
     pack_block<T, walk::runs, mr, false>(mm, kk, padded<Set>(kk), a, *lda, dst, *panel_len, scale_xf<T, false>(al));
   else
-    pack_block<T, walk::columns, mr, false>(mm, kk, padded<Set>(kk), a, *lda, dst, *panel_len, scale_xf<T, Op == 'c'>(al));
+    pack_block<T, walk::columns, mr, false>(mm, kk, padded<Set>(kk), a, *lda, dst, *panel_len, scale_xf<T, Op == opt::trans::c>(al));
 }
 
-// A B block, op 'n', 't' or 'c': op(B) in panels of 2 columns.
-template <class T, int Set, char Op>
+// A B block, op as stored, transposed or conjugate transposed: op(B) in panels of 2 columns.
+template <class T, int Set, opt::trans Op>
 inline void copy_b(const i64* k, const i64* n, const T* b, const i64* ldb, T* dst, const i64* panel_len) {
   const i64 kk = *k, nn = *n;
   if (kk <= 0 || nn <= 0) return;
   constexpr bool narrow = Set == 0;
-  if constexpr (Op == 'n')
+  if constexpr (Op == opt::trans::n)
     pack_block<T, walk::columns, 2, narrow>(nn, kk, padded<Set>(kk), b, *ldb, dst, *panel_len, copy_xf{});
-  else if constexpr (Op == 't')
+  else if constexpr (Op == opt::trans::t)
     pack_block<T, walk::runs, 2, narrow>(nn, kk, padded<Set>(kk), b, *ldb, dst, *panel_len, copy_xf{});
   else
     pack_block<T, walk::runs, 2, narrow>(nn, kk, padded<Set>(kk), b, *ldb, dst, *panel_len, conj_xf<T>{});
@@ -354,17 +355,17 @@ inline void copy_b(const i64* k, const i64* n, const T* b, const i64* ldb, T* ds
 
 // The six A packers or the six B packers of one element type (p: c or z), both sets.
 #define VEK_CPACK_DEFINE_A(p, T)                                                                           \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyan) { vek::cpack::copy_a<T, 0, 'n'>(m, k, a, lda, dst, panel_len, alpha); }     \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyat) { vek::cpack::copy_a<T, 0, 't'>(m, k, a, lda, dst, panel_len, alpha); }     \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyac) { vek::cpack::copy_a<T, 0, 'c'>(m, k, a, lda, dst, panel_len, alpha); }     \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyan_vyr) { vek::cpack::copy_a<T, 1, 'n'>(m, k, a, lda, dst, panel_len, alpha); } \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyat_vyr) { vek::cpack::copy_a<T, 1, 't'>(m, k, a, lda, dst, panel_len, alpha); } \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyac_vyr) { vek::cpack::copy_a<T, 1, 'c'>(m, k, a, lda, dst, panel_len, alpha); }
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyan) { vek::cpack::copy_a<T, 0, vek::opt::trans::n>(m, k, a, lda, dst, panel_len, alpha); }     \
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyat) { vek::cpack::copy_a<T, 0, vek::opt::trans::t>(m, k, a, lda, dst, panel_len, alpha); }     \
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyac) { vek::cpack::copy_a<T, 0, vek::opt::trans::c>(m, k, a, lda, dst, panel_len, alpha); }     \
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyan_vyr) { vek::cpack::copy_a<T, 1, vek::opt::trans::n>(m, k, a, lda, dst, panel_len, alpha); } \
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyat_vyr) { vek::cpack::copy_a<T, 1, vek::opt::trans::t>(m, k, a, lda, dst, panel_len, alpha); } \
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyac_vyr) { vek::cpack::copy_a<T, 1, vek::opt::trans::c>(m, k, a, lda, dst, panel_len, alpha); }
 
 #define VEK_CPACK_DEFINE_B(p, T)                                                                                        \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybn) { (void)unused; vek::cpack::copy_b<T, 0, 'n'>(k, n, b, ldb, dst, panel_len); }     \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybt) { (void)unused; vek::cpack::copy_b<T, 0, 't'>(k, n, b, ldb, dst, panel_len); }     \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybc) { (void)unused; vek::cpack::copy_b<T, 0, 'c'>(k, n, b, ldb, dst, panel_len); }     \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybn_vyr) { (void)unused; vek::cpack::copy_b<T, 1, 'n'>(k, n, b, ldb, dst, panel_len); } \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybt_vyr) { (void)unused; vek::cpack::copy_b<T, 1, 't'>(k, n, b, ldb, dst, panel_len); } \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybc_vyr) { (void)unused; vek::cpack::copy_b<T, 1, 'c'>(k, n, b, ldb, dst, panel_len); }
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybn) { (void)unused; vek::cpack::copy_b<T, 0, vek::opt::trans::n>(k, n, b, ldb, dst, panel_len); }     \
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybt) { (void)unused; vek::cpack::copy_b<T, 0, vek::opt::trans::t>(k, n, b, ldb, dst, panel_len); }     \
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybc) { (void)unused; vek::cpack::copy_b<T, 0, vek::opt::trans::c>(k, n, b, ldb, dst, panel_len); }     \
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybn_vyr) { (void)unused; vek::cpack::copy_b<T, 1, vek::opt::trans::n>(k, n, b, ldb, dst, panel_len); } \
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybt_vyr) { (void)unused; vek::cpack::copy_b<T, 1, vek::opt::trans::t>(k, n, b, ldb, dst, panel_len); } \
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybc_vyr) { (void)unused; vek::cpack::copy_b<T, 1, vek::opt::trans::c>(k, n, b, ldb, dst, panel_len); }
