@@ -211,6 +211,9 @@ VEK_INLINE f4 min(f4 a, f4 b) { return _mm_min_ps(a, b); }
 VEK_INLINE d2 min(d2 a, d2 b) { return _mm_min_pd(a, b); }
 VEK_INLINE f4 max(f4 a, f4 b) { return _mm_max_ps(a, b); }
 VEK_INLINE d2 max(d2 a, d2 b) { return _mm_max_pd(a, b); }
+// Differences of neighbouring lanes: (a0 - a1, a2 - a3, b0 - b1, b2 - b3); (a0 - a1, b0 - b1).
+VEK_INLINE f4 hsub(f4 a, f4 b) { return _mm_hsub_ps(a, b); }
+VEK_INLINE d2 hsub(d2 a, d2 b) { return _mm_hsub_pd(a, b); }
 
 // ---- bits ----
 
@@ -301,6 +304,13 @@ VEK_INLINE f4 swap_halves(f4 v) { return shuffle<2, 3, 0, 1>(v, v); }
 // Lane 0 of b in lane 0 of a (movss, movsd).
 VEK_INLINE f4 move_low(f4 a, f4 b) { return _mm_move_ss(a, b); }
 VEK_INLINE d2 move_low(d2 a, d2 b) { return _mm_move_sd(a, b); }
+// The low eight bytes of v, zeros above (movq between registers).
+VEK_INLINE f4 low_pair(f4 v) { return _mm_castsi128_ps(_mm_move_epi64(_mm_castps_si128(v))); }
+// The 32-bit lanes I0, I1, I2, I3 of v (pshufd; lanes in address order, like shuffle).
+template <int I0, int I1, int I2, int I3>
+VEK_INLINE i4 shuffle32(i4 v) {
+  return _mm_shuffle_epi32(v, _MM_SHUFFLE(I3, I2, I1, I0));
+}
 
 // ---- complex pairs ----
 

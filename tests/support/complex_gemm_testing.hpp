@@ -56,28 +56,25 @@
 #include <vector>
 
 #include "common/vek_kernel_types.h"
+#include "values.hpp"
 
 namespace complex_gemm_testing {
 
 using i64 = std::int64_t;
 
+// Facts of the complex GEMM family per type (the type's own facts come from vt::value): the
+// rows of a register block and the bits of the marker element.
 template <class T>
 struct cplx_traits;
 template <>
 struct cplx_traits<vek_complex8> {
-  using part = float;
-  using bits = std::uint32_t;
   static constexpr i64 mr = 4;
-  static constexpr char letter = 'c';
-  static constexpr bits marker_bits = 0x7fa5a5a5u;  // signalling NaN
+  static constexpr vt::value<vek_complex8>::bits marker_bits = 0x7fa5a5a5u;  // signalling NaN
 };
 template <>
 struct cplx_traits<vek_complex16> {
-  using part = double;
-  using bits = std::uint64_t;
   static constexpr i64 mr = 2;
-  static constexpr char letter = 'z';
-  static constexpr bits marker_bits = 0x7ff5a5a5a5a5a5a5ull;  // signalling NaN
+  static constexpr vt::value<vek_complex16>::bits marker_bits = 0x7ff5a5a5a5a5a5a5ull;  // signalling NaN
 };
 
 inline i64 pad_multiple(int set) { return set == 0 ? 2 : 4; }
@@ -88,7 +85,7 @@ inline i64 padded_k(int set, i64 k) {
 
 template <class T>
 T marker() {
-  using P = typename cplx_traits<T>::part;
+  using P = vt::real_of<T>;
   const P v = std::bit_cast<P>(cplx_traits<T>::marker_bits);
   return T{v, v};
 }
@@ -109,16 +106,15 @@ T load(const T* p, i64 i) {
 // The imaginary part's sign bit flipped.
 template <class T>
 T conj_bits(T x) {
-  using tr = cplx_traits<T>;
-  x.im = std::bit_cast<typename tr::part>(std::bit_cast<typename tr::bits>(x.im) ^
-                                          (typename tr::bits(1) << (8 * sizeof(typename tr::bits) - 1)));
+  using bits = typename vt::value<T>::bits;
+  x.im = std::bit_cast<vt::real_of<T>>(std::bit_cast<bits>(x.im) ^ (bits(1) << (8 * sizeof(bits) - 1)));
   return x;
 }
 
 // alpha times x as the A packers form it (volatile keeps each product rounded on its own).
 template <class T>
 T times(T alpha, T x) {
-  using P = typename cplx_traits<T>::part;
+  using P = vt::real_of<T>;
   volatile P p1 = alpha.re * x.re, p2 = x.im * alpha.im, p3 = alpha.re * x.im, p4 = x.re * alpha.im;
   return T{P(p1 - p2), P(p3 + p4)};
 }
@@ -191,7 +187,7 @@ enum class sum_order { in_turn, even_odd, wide };
 // s + a*b by the kernels' step rule.
 template <class T>
 T step(T s, T a, T b) {
-  using P = typename cplx_traits<T>::part;
+  using P = vt::real_of<T>;
   volatile P rr = a.re * b.re, ii = a.im * b.im, ri = a.re * b.im, ir = a.im * b.re;
   volatile P sr = s.re + rr, si = s.im + ri;
   return T{P(sr - ii), P(si + ir)};
@@ -199,7 +195,7 @@ T step(T s, T a, T b) {
 
 template <class T, class A, class B>
 T ordered_sum(sum_order order, i64 kp, A a_of, B b_of) {
-  using P = typename cplx_traits<T>::part;
+  using P = vt::real_of<T>;
   if (order == sum_order::wide) {
     long double re = 0, im = 0;
     for (i64 p = 0; p < kp; ++p) {
@@ -231,7 +227,7 @@ T ordered_sum(sum_order order, i64 kp, A a_of, B b_of) {
 template <class T, class Sum>
 void add_product_model(int set, i64 m, i64 n, i64 kp, const T* a, i64 lda, const T* b, i64 ldb, T* c, i64 ldc,
                        Sum order) {
-  using P = typename cplx_traits<T>::part;
+  using P = vt::real_of<T>;
   for (i64 j = 0; j < n; ++j)
     for (i64 i = 0; i < m; ++i) {
       auto a_of = [&](i64 p) { return a_at(a, lda, i, p); };

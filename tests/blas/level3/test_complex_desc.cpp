@@ -37,8 +37,6 @@ struct block_case {
 
 struct Single {
   using T = vek_complex8;
-  static constexpr const char* letter = "c";
-  static constexpr i64 elem = 8;
   static constexpr entry_numbers numbers[2] = {{4, 2, 2, 4, 4, 2, 2, 106}, {4, 2, 4, 2, 4, 2, 4, 106}};
   static constexpr i64 vyr_mb_small = 448, vyr_mb_large = 1000;
   static inline const std::vector<block_case> plain_cases = {
@@ -65,8 +63,6 @@ struct Single {
 
 struct Double {
   using T = vek_complex16;
-  static constexpr const char* letter = "z";
-  static constexpr i64 elem = 16;
   static constexpr entry_numbers numbers[2] = {{2, 2, 2, 2, 2, 2, 2, 106}, {2, 2, 4, 1, 2, 2, 4, 106}};
   static constexpr i64 vyr_mb_small = 256, vyr_mb_large = 512;
   static inline const std::vector<block_case> plain_cases = {
@@ -88,11 +84,11 @@ struct Double {
   };
 };
 
-std::string name(const char* letter, const char* suffix) { return std::string("vek_blas_qj_") + letter + "gemm_" + suffix; }
+std::string name(char letter, const char* suffix) { return std::string("vek_blas_qj_") + letter + "gemm_" + suffix; }
 
 template <class P, class F>
 F* op(const char* suffix) {
-  return vt::fn<F>(name(P::letter, suffix).c_str());
+  return vt::fn<F>(name(vt::value<typename P::T>::letter, suffix).c_str());
 }
 
 using zero_fn = decltype(vek_blas_qj_cgemm_zero_desc);
@@ -107,7 +103,7 @@ using ext_fn = decltype(vek_blas_qj_cgemm_copya_ext);
 
 template <class P>
 const unsigned char* table(const char* what) {
-  const std::string n = std::string("vek_qj_") + P::letter + "_" + what + "_gemm_ker";
+  const std::string n = std::string("vek_qj_") + vt::value<typename P::T>::letter + "_" + what + "_gemm_ker";
   return static_cast<const unsigned char*>(vt::kernel_or_die(n.c_str()));
 }
 
@@ -181,7 +177,7 @@ using Types = ::testing::Types<Single, Double>;
 struct TypeNames {
   template <class P>
   static std::string GetName(int) {
-    return P::letter;
+    return std::string(1, vt::value<typename P::T>::letter);
   }
 };
 TYPED_TEST_SUITE(ComplexDesc, Types, TypeNames);
@@ -211,7 +207,7 @@ TYPED_TEST(ComplexDesc, TablesHoldTheNumbersAndOperationsOfBothSets) {
     EXPECT_EQ(read_at<i64>(p, 48), n.min_k);
     EXPECT_EQ(read_at<i64>(p, 56), n.strategies);
     for (int s = 0; s < 12; ++s) {
-      std::string want = name(P::letter, plain_ops[s]);
+      std::string want = name(vt::value<typename P::T>::letter, plain_ops[s]);
       // The vyr set has its own block rule, packers and driver; buffers and extended packers are shared.
       if (e == 1 && s != 1 && s != 2 && s < 10) want += "_vyr";
       EXPECT_EQ(read_at<void*>(p, 64 + 8 * s), vt::kernel_or_die(want.c_str())) << want;
@@ -380,19 +376,19 @@ TYPED_TEST(ComplexDesc, BufferSizesPerCodeAndSizing) {
         std::vector<field> f;
         if (cp.a) {
           f.insert(f.end(), {FIELD(a_bytes), FIELD(a_panel_len), FIELD(a_align_shift)});
-          EXPECT_EQ(d.a_bytes, P::elem * M * K + 4096);
+          EXPECT_EQ(d.a_bytes, i64(sizeof(typename P::T)) * M * K + 4096);
           EXPECT_EQ(d.a_panel_len, mr * K);
           EXPECT_EQ(d.a_align_shift, 12);
         }
         if (cp.b) {
           f.insert(f.end(), {FIELD(b_bytes), FIELD(b_panel_len), FIELD(b_align_shift)});
-          EXPECT_EQ(d.b_bytes, P::elem * N * K + 4096);
+          EXPECT_EQ(d.b_bytes, i64(sizeof(typename P::T)) * N * K + 4096);
           EXPECT_EQ(d.b_panel_len, 2 * K);
           EXPECT_EQ(d.b_align_shift, 12);
         }
         if (cp.scratch) {
           f.insert(f.end(), {FIELD(scratch_bytes), FIELD(scratch_align_shift)});
-          EXPECT_EQ(d.scratch_bytes, P::elem * 2 * K * mult + 4096);
+          EXPECT_EQ(d.scratch_bytes, i64(sizeof(typename P::T)) * 2 * K * mult + 4096);
           EXPECT_EQ(d.scratch_align_shift, 7);
         }
         EXPECT_TRUE(only_changed(before, d, f)) << cp.code << " " << sizing;

@@ -43,7 +43,6 @@ template <class T>
 struct api;
 template <>
 struct api<vek_complex8> {
-  static constexpr const char* letter = "c";
   static constexpr const char* oracle = "cgemm_";
   static constexpr i64 rb = 4;  // rows of the register kernels
   static constexpr cgt::sum_order remainder = cgt::sum_order::in_turn;
@@ -51,7 +50,6 @@ struct api<vek_complex8> {
 };
 template <>
 struct api<vek_complex16> {
-  static constexpr const char* letter = "z";
   static constexpr const char* oracle = "zgemm_";
   static constexpr i64 rb = 2;
   static constexpr cgt::sum_order remainder = cgt::sum_order::even_odd;
@@ -60,7 +58,7 @@ struct api<vek_complex16> {
 
 template <class T, class F>
 F* lib(const char* before, const char* after) {
-  return vt::fn<F>((std::string(before) + api<T>::letter + after).c_str());
+  return vt::fn<F>((std::string(before) + vt::value<T>::letter + after).c_str());
 }
 template <class T>
 gemm_fn<T>* entry() {
@@ -324,7 +322,7 @@ using Types = ::testing::Types<vek_complex8, vek_complex16>;
 struct TypeNames {
   template <class T>
   static std::string GetName(int) {
-    return api<T>::letter;
+    return std::string(1, vt::value<T>::letter);
   }
 };
 TYPED_TEST_SUITE(ComplexEngine, Types, TypeNames);

@@ -8,8 +8,8 @@
 //
 // The drivers: the rows below the whole row blocks come from the remainder kernel and are
 // compared bit for bit; the rows of the whole blocks come from the set's register kernels and are
-// compared with a wide-precision model within a rounding bound (when a register kernel is still
-// a placeholder that adds nothing, the probe below says so and those rows are not checked).
+// compared with a wide-precision model within a rounding bound, always: a register kernel that
+// adds nothing fails the probe below and the rows of its blocks then fail the bound.
 // Every register kernel a driver may pick is run by the routing cases: k = 126, 128, 130 for the
 // plain sets, C on and off 16-byte boundaries and odd and even ldc for the vyr sets.
 #include <algorithm>
@@ -29,7 +29,7 @@ using namespace complex_gemm_testing;
 using vt::i64;
 
 template <class T>
-using P = typename cplx_traits<T>::part;
+using P = vt::real_of<T>;
 template <class T>
 using driver_fn = void(VEK_CGEMM_ARGS(T), void*, int32_t);
 template <class T>
@@ -39,7 +39,7 @@ using register_fn = void(VEK_CGEMM_ARGS(T), void*);
 
 template <class T>
 std::string prefix() {
-  return std::string("vek_blas_qj_") + cplx_traits<T>::letter + "gemm_";
+  return std::string("vek_blas_qj_") + vt::value<T>::letter + "gemm_";
 }
 template <class F>
 F* named(const std::string& name) {
@@ -225,7 +225,7 @@ TYPED_TEST(ComplexKern, RemainderGuardsLeaveCUntouched) {
   }
 }
 
-// Whether a register kernel adds anything yet (a placeholder adds nothing).
+// Whether a register kernel adds anything to C (one that returns without adding fails it).
 template <class T>
 bool register_kernel_live(const std::string& name) {
   auto* kern = named<register_fn<T>>(name);
@@ -266,14 +266,14 @@ TYPED_TEST(ComplexKern, DriversSplitRowsAndRouteToTheirKernels) {
     routes.push_back({1, m, 4, 8, m + 1 + m % 2, 0, single ? "vyr_ker0_0_1" : "vyr_ker0_0_0"});  // ldc odd
     routes.push_back({1, m, 5, 128, m + 2 - m % 2, 8, "vyr_ker0_0_1"});  // C 8 bytes off
   }
-  bool live[2][2];
   const char* names[2][2] = {{"ker0_full", "ker0_general"}, {"vyr_ker0_0_0", "vyr_ker0_0_1"}};
   for (int s = 0; s < 2; ++s)
-    for (int v = 0; v < 2; ++v) live[s][v] = register_kernel_live<T>(prefix<T>() + names[s][v]);
+    for (int v = 0; v < 2; ++v)
+      EXPECT_TRUE(register_kernel_live<T>(prefix<T>() + names[s][v]))
+          << prefix<T>() << names[s][v] << " adds nothing to C";
   const double eps = std::numeric_limits<P<T>>::epsilon();
   vt::Rng rng(8);
   for (const auto& rt : routes) {
-    const int pick = rt.set == 0 ? (rt.k == 128) : std::string(rt.kernel) == "vyr_ker0_0_1";
     packed<T> op(rt.set, rt.m, rt.n, rt.k, 0, false, rng);
     Area<T> scratch(size_t(64 * rt.k * 4 / sizeof(T) + 64));
     c_block<T> c(rt.m, rt.n, rt.ldc, rt.c_offset, rng);
@@ -300,16 +300,13 @@ TYPED_TEST(ComplexKern, DriversSplitRowsAndRouteToTheirKernels) {
           ASSERT_BITEQ(got[e], before[e]) << where << ": gap row " << i;
         } else if (i >= m_blk) {
           ASSERT_BITEQ(got[e], ordered[e]) << where << ": remainder row " << i << " column " << j;
-        } else if (live[rt.set][pick]) {
+        } else {
           const double tol = 8 * eps * double(rt.k + 4);
           ASSERT_NEAR(got[e].re, exact[e].re, tol) << where << ": row " << i << " column " << j;
           ASSERT_NEAR(got[e].im, exact[e].im, tol) << where << ": row " << i << " column " << j;
         }
       }
   }
-  for (int s = 0; s < 2; ++s)
-    for (int v = 0; v < 2; ++v)
-      if (!live[s][v]) std::printf("note: %s%s adds nothing yet; its rows were not checked\n", prefix<T>().c_str(), names[s][v]);
 }
 
 // b_layout 3 through a driver: the remainder rows stay as they were.

@@ -112,7 +112,6 @@ template <class T>
 struct kern;
 template <>
 struct kern<vek_complex8> {
-  using part = float;
   static constexpr i64 rows = 4;  // rows of C per A panel
   static constexpr i64 max_k = 512;
   static constexpr i64 old_limit = 256;
@@ -122,7 +121,6 @@ struct kern<vek_complex8> {
 };
 template <>
 struct kern<vek_complex16> {
-  using part = double;
   static constexpr i64 rows = 2;
   static constexpr i64 max_k = 512;
   static constexpr i64 old_limit = 224;
@@ -136,7 +134,7 @@ template <class T>
 struct four_sums {
   template <class A, class B>
   T operator()(i64 k, A a_of, B b_of) const {
-    using P = typename kern<T>::part;
+    using P = vt::real_of<T>;
     volatile P rr = 0, ir = 0, ri = 0, ii = 0;
     for (i64 p = 0; p < k; ++p) {
       const T a = a_of(p), b = b_of(p);
@@ -156,7 +154,7 @@ struct four_sums {
 template <class T>
 struct panels {
   static constexpr i64 R = kern<T>::rows;
-  using P = typename kern<T>::part;
+  using P = vt::real_of<T>;
   i64 m, n, k, lda, ldb;
   tight<P> a, b;
   panels(i64 m_, i64 n_, i64 k_, i64 lda_gap, i64 ldb_gap, size_t b_offset)
@@ -186,7 +184,7 @@ struct panels {
 // boundary; every element outside rows 0..m-1 of columns 0..n-1 holds a sentinel.
 template <class T>
 struct c_block {
-  using P = typename kern<T>::part;
+  using P = vt::real_of<T>;
   i64 m, n, ldc;
   vt::Guarded<T> buf;
   static T sentinel() { return T{P(-7.25), P(3.5)}; }
@@ -254,11 +252,11 @@ TYPED_TEST(ComplexKernRegister, FullMatchesTheFixedOrderModel) {
           const i64 m = mult * K::rows;
           SCOPED_TRACE(::testing::Message() << "m=" << m << " n=" << n << " k=" << k << " c_offset=" << pl.c_offset
                                             << " ldc=m+" << pl.ldc_extra << " lda_gap=" << pl.lda_gap);
-          panels<T> p(m, n, k, pl.lda_gap, pl.ldb_gap, pl.b_reals * sizeof(typename K::part));
+          panels<T> p(m, n, k, pl.lda_gap, pl.ldb_gap, pl.b_reals * sizeof(vt::real_of<T>));
           p.fill_random(rng);
           c_block<T> c(m, n, m + pl.ldc_extra, pl.c_offset, rng);
           const std::vector<T> want = model(p, c.buf.values(), c.ldc);
-          scratch_area<typename K::part> scratch(size_t(64 * k));
+          scratch_area<vt::real_of<T>> scratch(size_t(64 * k));
           call<T>(K::full(), p, c, scratch.data());
           for (i64 j = 0; j < n; ++j)
             for (i64 i = 0; i < m; ++i) ASSERT_BITEQ(c.buf[i + j * c.ldc], want[i + j * c.ldc]) << i << "," << j;
@@ -277,11 +275,11 @@ TYPED_TEST(ComplexKernRegister, GeneralMatchesTheModelAndTheFullVariantAtK128) {
         const i64 m = mult * K::rows, k = 128;
         SCOPED_TRACE(::testing::Message() << "m=" << m << " n=" << n << " c_offset=" << pl.c_offset
                                           << " ldc=m+" << pl.ldc_extra);
-        panels<T> p(m, n, k, pl.lda_gap, pl.ldb_gap, pl.b_reals * sizeof(typename K::part));
+        panels<T> p(m, n, k, pl.lda_gap, pl.ldb_gap, pl.b_reals * sizeof(vt::real_of<T>));
         p.fill_random(rng);
         c_block<T> c(m, n, m + pl.ldc_extra, pl.c_offset, rng);
         const std::vector<T> c0 = c.buf.values(), want = model(p, c0, c.ldc);
-        scratch_area<typename K::part> scratch(size_t(64 * k));
+        scratch_area<vt::real_of<T>> scratch(size_t(64 * k));
         call<T>(K::general(), p, c, scratch.data());
         const std::vector<T> general = c.buf.values();
         c.buf.assign(c0);
@@ -309,11 +307,11 @@ TYPED_TEST(ComplexKernRegister, BlocksOfSeveralRowSlicesMatchTheModel) {
       const i64 n = 5, k = general ? 128 : 224;
       SCOPED_TRACE(::testing::Message() << (general ? "general" : "full") << " k=" << k
                                         << " c_offset=" << pl.c_offset);
-      panels<T> p(m, n, k, pl.lda_gap, pl.ldb_gap, pl.b_reals * sizeof(typename K::part));
+      panels<T> p(m, n, k, pl.lda_gap, pl.ldb_gap, pl.b_reals * sizeof(vt::real_of<T>));
       p.fill_random(rng);
       c_block<T> c(m, n, m + pl.ldc_extra, pl.c_offset, rng);
       const std::vector<T> want = model(p, c.buf.values(), c.ldc);
-      scratch_area<typename K::part> scratch(size_t(64 * k));
+      scratch_area<vt::real_of<T>> scratch(size_t(64 * k));
       call<T>(general ? K::general() : K::full(), p, c, scratch.data());
       for (i64 j = 0; j < n; ++j)
         for (i64 i = 0; i < m; ++i) ASSERT_BITEQ(c.buf[i + j * c.ldc], want[i + j * c.ldc]) << i << "," << j;
@@ -327,7 +325,7 @@ TYPED_TEST(ComplexKernRegister, BlocksOfSeveralRowSlicesMatchTheModel) {
 TYPED_TEST(ComplexKernRegister, AllEntriesIGrowCByMinusK) {
   using T = TypeParam;
   using K = kern<T>;
-  using P = typename K::part;
+  using P = vt::real_of<T>;
   vt::Rng rng(9);
   struct run {
     bool general;
@@ -352,7 +350,7 @@ TYPED_TEST(ComplexKernRegister, AllEntriesIGrowCByMinusK) {
 TYPED_TEST(ComplexKernRegister, EmptyBlocksWriteNothing) {
   using T = TypeParam;
   using K = kern<T>;
-  using P = typename K::part;
+  using P = vt::real_of<T>;
   vt::Rng rng(10);
   for (auto* f : {K::full(), K::general()}) {
     const i64 m = K::rows, n = 0, k = 128, lda = K::rows * k, ldb = 2 * k;
@@ -384,7 +382,7 @@ TYPED_TEST(ComplexKernRegister, EmptyBlocksWriteNothing) {
 TYPED_TEST(ComplexKernRegister, AgreesWithTheReferenceBlas) {
   using T = TypeParam;
   using K = kern<T>;
-  using P = typename K::part;
+  using P = vt::real_of<T>;
   vt::Rng rng(11);
   struct shape {
     i64 m, n, k;

@@ -33,7 +33,6 @@ template <class T>
 struct traits;
 template <>
 struct traits<vek_complex8> {
-  using R = float;
   static constexpr i64 mr = 4;
   static constexpr const char* oracle = "cgemm_";
   static constexpr i64 ms[] = {4, 8, 12};
@@ -44,7 +43,6 @@ struct traits<vek_complex8> {
 };
 template <>
 struct traits<vek_complex16> {
-  using R = double;
   static constexpr i64 mr = 2;
   static constexpr const char* oracle = "zgemm_";
   static constexpr i64 ms[] = {2, 4, 6};
@@ -116,7 +114,7 @@ class EdgeBuffer {
 // steps at or past k_real are zero in both (the padding of a shorter k block).
 template <class T>
 struct problem {
-  using R = typename traits<T>::R;
+  using R = vt::real_of<T>;
   i64 m, n, k;
   std::vector<T> a, b;  // column major, lda = m, ldb = k
   T A(i64 i, i64 p) const { return a[i + p * m]; }
@@ -148,7 +146,7 @@ struct packed_a {
   }
   template <class U>
   static U nan_pair() {
-    using R = typename traits<U>::R;
+    using R = vt::real_of<U>;
     return U{nan_v<R>(), nan_v<R>()};
   }
 };
@@ -177,7 +175,7 @@ struct packed_b {
 // other element a sentinel.
 template <class T>
 struct c_matrix {
-  using R = typename traits<T>::R;
+  using R = vt::real_of<T>;
   static constexpr T sentinel() { return T{R(-7.25), R(3.5e3)}; }
   i64 m, n, ldc;
   vt::Guarded<T> buf;
@@ -212,7 +210,7 @@ struct c_matrix {
 // The fixed order of the kernels for one element.
 template <class T>
 T order_model(const problem<T>& pr, i64 i, i64 j, T c) {
-  using R = typename traits<T>::R;
+  using R = vt::real_of<T>;
   R dr = 0, di = 0, cr = 0, ci = 0;
   for (i64 p = 0; p < pr.k; ++p) {
     const T a = pr.A(i, p), b = pr.B(p, j);
@@ -340,7 +338,7 @@ TYPED_TEST(ComplexKernVyr, PaddedSteps) {
 TYPED_TEST(ComplexKernVyr, ZeroSlotNeverReachesC) {
   using T = TypeParam;
   using tr = traits<T>;
-  using R = typename tr::R;
+  using R = vt::real_of<T>;
   vt::Rng rng(99);
   for (i64 n : {1, 3, 5}) {
     SCOPED_TRACE("n " + std::to_string(n));
@@ -380,7 +378,7 @@ TYPED_TEST(ComplexKernVyr, ZeroSlotNeverReachesC) {
 TYPED_TEST(ComplexKernVyr, AgreesWithReferenceGemm) {
   using T = TypeParam;
   using tr = traits<T>;
-  using R = typename tr::R;
+  using R = vt::real_of<T>;
   auto* ref = oracle::get<fortran_gemm_t<T>>(oracle::lib::ref64, tr::oracle);
   vt::Rng rng(4242);
   struct shape {

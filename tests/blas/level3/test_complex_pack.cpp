@@ -40,12 +40,12 @@ template <class T>
 using pack_fn = void(const int64_t*, const int64_t*, const T*, const int64_t*, T*, const int64_t*, const T*);
 
 template <class T>
-using P = typename cplx_traits<T>::part;
+using P = vt::real_of<T>;
 
 // "vek_blas_qj_<c|z>gemm_copy<a|b><op>[_vyr]".
 template <class T>
 pack_fn<T>* packer(char operand, char op, int set) {
-  std::string name = std::string("vek_blas_qj_") + cplx_traits<T>::letter + "gemm_copy" + operand + op;
+  std::string name = std::string("vek_blas_qj_") + vt::value<T>::letter + "gemm_copy" + operand + op;
   if (set == 1) name += "_vyr";
   return vt::fn<pack_fn<T>>(name.c_str());
 }
@@ -60,7 +60,7 @@ T guard_fill() {
 
 template <class T>
 T gap_value() {
-  const P<T> nan = std::bit_cast<P<T>>(typename cplx_traits<T>::bits(sizeof(T) == 8 ? 0x7fc0dead : 0x7ff8deadbeefull));
+  const P<T> nan = std::bit_cast<P<T>>(typename vt::value<T>::bits(sizeof(T) == 8 ? 0x7fc0dead : 0x7ff8deadbeefull));
   return T{nan, nan};
 }
 
@@ -86,7 +86,7 @@ class Source {
     if (plant_nan) {
       // A signalling NaN with a payload in the middle of the block.
       T v = get(0);
-      v.re = std::bit_cast<P<T>>(typename cplx_traits<T>::bits(sizeof(T) == 8 ? 0x7f812345 : 0x7ff0000000012345ull));
+      v.re = std::bit_cast<P<T>>(typename vt::value<T>::bits(sizeof(T) == 8 ? 0x7f812345 : 0x7ff0000000012345ull));
       put(size_t(rows / 2 + (cols / 2) * ld), v);
     }
     poisoned_ = offset % 8 == 0;
@@ -243,7 +243,7 @@ TYPED_TEST(ComplexPack, WorkedLayouts) {
 // keep every bit, signalling NaNs included.
 TYPED_TEST(ComplexPack, ConjugationFlipsTheSignBitOnly) {
   using T = TypeParam;
-  using B = typename cplx_traits<T>::bits;
+  using B = typename vt::value<T>::bits;
   const B sign = B(1) << (8 * sizeof(B) - 1);
   const P<T> snan = std::bit_cast<P<T>>(B(sizeof(T) == 8 ? 0x7f800123u : 0x7ff0000000000123ull));
   const P<T> qnan = std::bit_cast<P<T>>(B(sizeof(T) == 8 ? 0xffc00456u : 0xfff8000000000456ull));

@@ -38,14 +38,14 @@ using ref_fn = void(const char*, const char*, const i64*, const i64*, const i64*
 
 struct single_complex {
   using E = vek_complex8;
-  using R = float;
+  using R = vt::real_of<E>;
   static constexpr const char* name = "single";
   static constexpr const char* oracle_name = "cgemm_";
   static pst_fn<E>* pst() { return VEK_FN(vek_blas_qj_cgemm_pst); }
 };
 struct double_complex {
   using E = vek_complex16;
-  using R = double;
+  using R = vt::real_of<E>;
   static constexpr const char* name = "double";
   static constexpr const char* oracle_name = "zgemm_";
   static pst_fn<E>* pst() { return VEK_FN(vek_blas_qj_zgemm_pst); }
@@ -58,12 +58,7 @@ struct type_name {
   }
 };
 
-enum class opk { n, t, c };
-opk decode(char ch) {
-  if (ch == 'N' || ch == 'n') return opk::n;
-  if (ch == 'T' || ch == 't') return opk::t;
-  return opk::c;
-}
+using opk = vt::op;
 
 template <class R>
 bool same_value(R x, R y) {
@@ -141,8 +136,8 @@ class ComplexPst : public ::testing::Test {
     i64 lda, ldb, ldc, cols_a, cols_b;
     vt::Guarded<E> a, b, c;
     explicit operands(const call<E>& p)
-        : oa(decode(p.ta)),
-          ob(decode(p.tb)),
+        : oa(vt::op_of(p.ta)),
+          ob(vt::op_of(p.tb)),
           lda(std::max<i64>(oa == opk::n ? p.m : p.k, 1) + p.at.pad),
           ldb(std::max<i64>(ob == opk::n ? p.k : p.n, 1) + p.at.pad),
           ldc(std::max<i64>(p.m, 1) + p.at.pad),

@@ -19,13 +19,13 @@ using vt::i64;
 
 struct single_complex {
   using E = vek_complex8;
-  using R = float;
+  using R = vt::real_of<E>;
   static constexpr const char* name = "single";
   static auto* mscale() { return VEK_FN(vek_blas_qj_cgemm_mscale); }
 };
 struct double_complex {
   using E = vek_complex16;
-  using R = double;
+  using R = vt::real_of<E>;
   static constexpr const char* name = "double";
   static auto* mscale() { return VEK_FN(vek_blas_qj_zgemm_mscale); }
 };

@@ -22,19 +22,16 @@
 // the rows of the whole blocks, which the register kernels add to.
 #pragma once
 
-#include <emmintrin.h>
-#include <pmmintrin.h>
-
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
+#include "blas/kernel/qj/level3/r9d/complex_lanes.hpp"
+#include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::ckern {
-
-#define CKERN_INLINE inline __attribute__((always_inline))
 
 // ---- the register kernels and remainder kernels of each set ----
 
@@ -49,7 +46,7 @@ struct kernel_set;
 template <>
 struct kernel_set<vek_complex8, false> {
   static constexpr i64 rows = 4;
-  static CKERN_INLINE register_fn<vek_complex8>* pick(i64 k, const vek_complex8*, i64) {
+  static VEK_INLINE register_fn<vek_complex8>* pick(i64 k, const vek_complex8*, i64) {
     return k == 128 ? &vek_blas_qj_cgemm_ker0_general : &vek_blas_qj_cgemm_ker0_full;
   }
   static constexpr remainder_fn<vek_complex8>* remainder = &vek_blas_qj_cgemm_ker0_pst;
@@ -58,7 +55,7 @@ template <>
 struct kernel_set<vek_complex8, true> {
   static constexpr i64 rows = 4;
   // Every column of C starts on a 16-byte boundary when c does and ldc is even.
-  static CKERN_INLINE register_fn<vek_complex8>* pick(i64, const vek_complex8* c, i64 ldc) {
+  static VEK_INLINE register_fn<vek_complex8>* pick(i64, const vek_complex8* c, i64 ldc) {
     const bool aligned = (reinterpret_cast<std::uintptr_t>(c) & 15) == 0 && ldc % 2 == 0;
     return aligned ? &vek_blas_qj_cgemm_vyr_ker0_0_0 : &vek_blas_qj_cgemm_vyr_ker0_0_1;
   }
@@ -67,7 +64,7 @@ struct kernel_set<vek_complex8, true> {
 template <>
 struct kernel_set<vek_complex16, false> {
   static constexpr i64 rows = 2;
-  static CKERN_INLINE register_fn<vek_complex16>* pick(i64 k, const vek_complex16*, i64) {
+  static VEK_INLINE register_fn<vek_complex16>* pick(i64 k, const vek_complex16*, i64) {
     return k == 128 ? &vek_blas_qj_zgemm_ker0_general : &vek_blas_qj_zgemm_ker0_full;
   }
   static constexpr remainder_fn<vek_complex16>* remainder = &vek_blas_qj_zgemm_ker0_pst;
@@ -76,7 +73,7 @@ template <>
 struct kernel_set<vek_complex16, true> {
   static constexpr i64 rows = 2;
   // An element is 16 bytes: c alone decides.
-  static CKERN_INLINE register_fn<vek_complex16>* pick(i64, const vek_complex16* c, i64) {
+  static VEK_INLINE register_fn<vek_complex16>* pick(i64, const vek_complex16* c, i64) {
     return (reinterpret_cast<std::uintptr_t>(c) & 15) == 0 ? &vek_blas_qj_zgemm_vyr_ker0_0_0
                                                            : &vek_blas_qj_zgemm_vyr_ker0_0_1;
   }
@@ -101,88 +98,72 @@ inline void driver(const char* transa, const char* transb, const i64* m, const i
 
 // ---- remainder kernels ----
 
+// Single complex: a register holds the two columns of one B step, (re0, im0, re1, im1), or one
+// element in its low half (movq). Double complex: a register holds one element.
 template <class T>
-struct lanes;
-
-// Single complex: a vector holds the two columns of one B step, (re0, im0, re1, im1).
-template <>
-struct lanes<vek_complex8> {
-  using V = __m128;
-  static CKERN_INLINE V zero() { return _mm_setzero_ps(); }
-  static CKERN_INLINE V load(const vek_complex8* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
-  static CKERN_INLINE V load_one(const vek_complex8* p) { return _mm_castsi128_ps(_mm_loadu_si64(p)); }
-  static CKERN_INLINE void store(vek_complex8* p, V v) { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
-  static CKERN_INLINE void store_one(vek_complex8* p, V v) { _mm_storeu_si64(p, _mm_castps_si128(v)); }
-  // The element at p twice, once per column: its real parts and its imaginary parts broadcast.
-  static CKERN_INLINE void parts(const vek_complex8* p, V& re, V& im) {
-    const V x = load_one(p);
-    re = _mm_shuffle_ps(x, x, _MM_SHUFFLE(0, 0, 0, 0));
-    im = _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1));
-  }
-  static CKERN_INLINE V swap(V v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
-  static CKERN_INLINE V add(V x, V y) { return _mm_add_ps(x, y); }
-  static CKERN_INLINE V mul(V x, V y) { return _mm_mul_ps(x, y); }
-  static CKERN_INLINE V sub_add(V x, V y) { return _mm_addsub_ps(x, y); }
-};
-
-// Double complex: a vector holds one element.
-template <>
-struct lanes<vek_complex16> {
-  using V = __m128d;
-  static CKERN_INLINE V zero() { return _mm_setzero_pd(); }
-  static CKERN_INLINE V load(const vek_complex16* p) { return _mm_loadu_pd(reinterpret_cast<const double*>(p)); }
-  static CKERN_INLINE void store(vek_complex16* p, V v) { _mm_storeu_pd(reinterpret_cast<double*>(p), v); }
-  static CKERN_INLINE void parts(const vek_complex16* p, V& re, V& im) {
-    const V x = load(p);
-    re = _mm_unpacklo_pd(x, x);
-    im = _mm_unpackhi_pd(x, x);
-  }
-  static CKERN_INLINE V swap(V v) { return _mm_shuffle_pd(v, v, 1); }
-  static CKERN_INLINE V add(V x, V y) { return _mm_add_pd(x, y); }
-  static CKERN_INLINE V mul(V x, V y) { return _mm_mul_pd(x, y); }
-  static CKERN_INLINE V sub_add(V x, V y) { return _mm_addsub_pd(x, y); }
-};
-
-// s + a*b by the step rule, on every element of the vector b (a broadcast as are, aim).
+using reg = cplx::reg<T>;
 template <class T>
-CKERN_INLINE typename lanes<T>::V step(typename lanes<T>::V s, typename lanes<T>::V are, typename lanes<T>::V aim,
-                                       typename lanes<T>::V b) {
-  using L = lanes<T>;
-  s = L::add(s, L::mul(are, b));
-  return L::sub_add(s, L::mul(aim, L::swap(b)));
+VEK_INLINE reg<T> load(const T* p) {
+  return sse::loadu(cplx::parts(p));
+}
+template <class T>
+VEK_INLINE void store(T* p, reg<T> v) {
+  sse::storeu(cplx::parts(p), v);
+}
+
+// The element at p split into its real and its imaginary part, each broadcast over the register
+// (for single complex once per column of a pair).
+VEK_INLINE void split(const vek_complex8* p, sse::f4& re, sse::f4& im) {
+  const sse::f4 x = sse::load_pair(p);
+  re = sse::broadcast<0>(x);
+  im = sse::broadcast<1>(x);
+}
+VEK_INLINE void split(const vek_complex16* p, sse::d2& re, sse::d2& im) {
+  const sse::d2 x = load(p);
+  re = sse::unpacklo(x, x);
+  im = sse::unpackhi(x, x);
+}
+
+// s + a*b in the remainder kernels' step order, on every element of the register b (a split as
+// are, aim): the product by the real part added first, then the product by the imaginary part
+// subtracted from the real and added to the imaginary parts,
+//   ((s.re + ar*br) - ai*bi, (s.im + ar*bi) + ai*br),
+// an accumulation the plain product vek::mul does not have.
+template <class V>
+VEK_INLINE V add_product(V s, V are, V aim, V b) {
+  s = sse::add(s, sse::mul(are, b));
+  return sse::addsub(s, sse::mul(aim, sse::swap_parts(b)));
 }
 
 // The sum of one single-complex row against one B vector per step (a column pair, or the last
 // column with its element in the low half), steps in order.
 template <class Load>
-CKERN_INLINE __m128 single_sum(i64 k, const vek_complex8* a, Load b_step) {
-  using L = lanes<vek_complex8>;
-  __m128 s = L::zero();
+VEK_INLINE sse::f4 single_sum(i64 k, const vek_complex8* a, Load b_step) {
+  sse::f4 s = sse::zero<float>();
   for (i64 p = 0; p < k; ++p) {
-    __m128 re, im;
-    L::parts(a + 4 * p, re, im);
-    s = step<vek_complex8>(s, re, im, b_step(p));
+    sse::f4 re, im;
+    split(a + 4 * p, re, im);
+    s = add_product(s, re, im, b_step(p));
   }
   return s;
 }
 
 // The sum of one double-complex row against one B element per step, in the even/odd order.
 template <class Load>
-CKERN_INLINE __m128d double_sum(i64 k, const vek_complex16* a, Load b_step) {
-  using L = lanes<vek_complex16>;
-  auto one = [&](__m128d s, i64 p) {
-    __m128d re, im;
-    L::parts(a + 2 * p, re, im);
-    return step<vek_complex16>(s, re, im, b_step(p));
+VEK_INLINE sse::d2 double_sum(i64 k, const vek_complex16* a, Load b_step) {
+  auto one = [&](sse::d2 s, i64 p) {
+    sse::d2 re, im;
+    split(a + 2 * p, re, im);
+    return add_product(s, re, im, b_step(p));
   };
-  if (k < 2) return k == 1 ? one(L::zero(), 0) : L::zero();
-  __m128d even = L::zero(), odd = L::zero();
+  if (k < 2) return k == 1 ? one(sse::zero<double>(), 0) : sse::zero<double>();
+  sse::d2 even = sse::zero<double>(), odd = sse::zero<double>();
   const i64 k2 = k / 2 * 2;
   for (i64 p = 0; p < k2; p += 2) {
     even = one(even, p);
     odd = one(odd, p + 1);
   }
-  __m128d s = L::add(even, odd);
+  sse::d2 s = sse::add(even, odd);
   if (k2 < k) s = one(s, k2);
   return s;
 }
@@ -192,7 +173,6 @@ CKERN_INLINE __m128d double_sum(i64 k, const vek_complex16* a, Load b_step) {
 template <class T, bool Vyr>
 inline void remainder(const i64* m, const i64* n, const i64* k, const T* a, const T* b, const i64* ldb, T* c,
                       const i64* ldc, int32_t b_layout) {
-  using L = lanes<T>;
   constexpr bool single = std::is_same_v<T, vek_complex8>;
   constexpr i64 mr = single ? 4 : 2;
   const i64 r = *m, nn = *n, kk = *k, lb = *ldb, lc = *ldc;
@@ -210,14 +190,14 @@ inline void remainder(const i64* m, const i64* n, const i64* k, const T* a, cons
     T* c1 = c0 + lc;
     for (i64 i = 0; i < r; ++i) {
       if constexpr (single) {
-        const __m128 s = single_sum(kk, a + i, [&](i64 p) { return L::load(bp + 2 * p); });
-        L::store_one(c0 + i, L::add(L::load_one(c0 + i), s));
-        L::store_one(c1 + i, L::add(L::load_one(c1 + i), _mm_movehl_ps(s, s)));
+        const sse::f4 s = single_sum(kk, a + i, [&](i64 p) { return load(bp + 2 * p); });
+        sse::store_pair(c0 + i, sse::add(sse::load_pair(c0 + i), s));
+        sse::store_pair(c1 + i, sse::add(sse::load_pair(c1 + i), sse::movehl(s, s)));
       } else {
-        const __m128d s0 = double_sum(kk, a + i, [&](i64 p) { return L::load(bp + 2 * p); });
-        const __m128d s1 = double_sum(kk, a + i, [&](i64 p) { return L::load(bp + 2 * p + 1); });
-        L::store(c0 + i, L::add(L::load(c0 + i), s0));
-        L::store(c1 + i, L::add(L::load(c1 + i), s1));
+        const sse::d2 s0 = double_sum(kk, a + i, [&](i64 p) { return load(bp + 2 * p); });
+        const sse::d2 s1 = double_sum(kk, a + i, [&](i64 p) { return load(bp + 2 * p + 1); });
+        store(c0 + i, sse::add(load(c0 + i), s0));
+        store(c1 + i, sse::add(load(c1 + i), s1));
       }
     }
   }
@@ -227,11 +207,11 @@ inline void remainder(const i64* m, const i64* n, const i64* k, const T* a, cons
   T* cl = c + (nn - 1) * lc;
   for (i64 i = 0; i < r; ++i) {
     if constexpr (single) {
-      const __m128 s = single_sum(kk, a + i, [&](i64 p) { return L::load_one(bp + stride * p); });
-      L::store_one(cl + i, L::add(L::load_one(cl + i), s));
+      const sse::f4 s = single_sum(kk, a + i, [&](i64 p) { return sse::load_pair(bp + stride * p); });
+      sse::store_pair(cl + i, sse::add(sse::load_pair(cl + i), s));
     } else {
-      const __m128d s = double_sum(kk, a + i, [&](i64 p) { return L::load(bp + stride * p); });
-      L::store(cl + i, L::add(L::load(cl + i), s));
+      const sse::d2 s = double_sum(kk, a + i, [&](i64 p) { return load(bp + stride * p); });
+      store(cl + i, sse::add(load(cl + i), s));
     }
   }
 }

@@ -39,89 +39,50 @@
 // beta and the option characters are never read.
 #pragma once
 
-#include <emmintrin.h>
-#include <pmmintrin.h>
-#include <xmmintrin.h>
-
 #include <cstdint>
 #include <type_traits>
 
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
+#include "blas/kernel/qj/level3/r9d/complex_lanes.hpp"
+#include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::complex_kern {
 
-#define CKERN_INLINE inline __attribute__((always_inline))
+// ---- the register sequences of each element type ----
 
-// ---- the vector operations of each element type ----
+// 16 bytes of C as two 8-byte halves, the first complex (or the real part) first: for columns of
+// C that lie on 8-byte boundaries only.
+VEK_INLINE sse::f4 load_c_halves(const float* p) {
+  return sse::load_high_half(sse::load_low_half(sse::zero<float>(), p), p + 2);
+}
+VEK_INLINE sse::d2 load_c_halves(const double* p) { return sse::load_halves(p); }
+VEK_INLINE void store_c_halves(float* p, sse::f4 v) {
+  sse::store_low_pair(p, v);
+  sse::store_high_pair(p + 2, v);
+}
+VEK_INLINE void store_c_halves(double* p, sse::d2 v) { sse::store_halves(p, v); }
 
-template <class R>
-struct vec_ops;
-
-template <>
-struct vec_ops<float> {
-  using V = __m128;
-  static constexpr int lanes = 4;
-  static CKERN_INLINE V zero() { return _mm_setzero_ps(); }
-  static CKERN_INLINE V load(const float* p) { return _mm_load_ps(p); }
-  static CKERN_INLINE void store(float* p, V v) { _mm_store_ps(p, v); }
-  static CKERN_INLINE V mul(V a, V b) { return _mm_mul_ps(a, b); }
-  static CKERN_INLINE V add(V a, V b) { return _mm_add_ps(a, b); }
-  // (Re - Im', Im + Re') for each complex, where ' is the Im accumulator with its lanes swapped.
-  static CKERN_INLINE V combine(V re, V im) {
-    return _mm_addsub_ps(re, _mm_shuffle_ps(im, im, _MM_SHUFFLE(2, 3, 0, 1)));
+// Expands count reals (a multiple of 4) of a packed panel: each becomes a register of copies
+// (4 floats, 2 doubles).
+VEK_INLINE void expand(const float* src, float* dst, i64 count) {
+  for (i64 e = 0; e < count; e += 4, dst += 16) {
+    const sse::f4 x = sse::loadu(src + e);
+    sse::store(dst, sse::broadcast<0>(x));
+    sse::store(dst + 4, sse::broadcast<1>(x));
+    sse::store(dst + 8, sse::broadcast<2>(x));
+    sse::store(dst + 12, sse::broadcast<3>(x));
   }
-  // 16 bytes as two 8-byte halves, the first complex first.
-  static CKERN_INLINE V load_halves(const float* p) {
-    V v = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
-    return _mm_loadh_pi(v, reinterpret_cast<const __m64*>(p + 2));
+}
+VEK_INLINE void expand(const double* src, double* dst, i64 count) {
+  for (i64 e = 0; e < count; e += 4, dst += 8) {
+    sse::store(dst, sse::load_dup(src + e));
+    sse::store(dst + 2, sse::load_dup(src + e + 1));
+    sse::store(dst + 4, sse::load_dup(src + e + 2));
+    sse::store(dst + 6, sse::load_dup(src + e + 3));
   }
-  static CKERN_INLINE void store_halves(float* p, V v) {
-    _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
-    _mm_storeh_pi(reinterpret_cast<__m64*>(p + 2), v);
-  }
-  // Expands count reals (a multiple of 4) of a packed panel: each becomes a vector of 4 copies.
-  static CKERN_INLINE void expand(const float* src, float* dst, i64 count) {
-    for (i64 e = 0; e < count; e += 4, dst += 16) {
-      const V x = _mm_loadu_ps(src + e);
-      _mm_store_ps(dst, _mm_shuffle_ps(x, x, 0x00));
-      _mm_store_ps(dst + 4, _mm_shuffle_ps(x, x, 0x55));
-      _mm_store_ps(dst + 8, _mm_shuffle_ps(x, x, 0xAA));
-      _mm_store_ps(dst + 12, _mm_shuffle_ps(x, x, 0xFF));
-    }
-  }
-  static CKERN_INLINE void prefetch(const float* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_NTA); }
-};
-
-template <>
-struct vec_ops<double> {
-  using V = __m128d;
-  static constexpr int lanes = 2;
-  static CKERN_INLINE V zero() { return _mm_setzero_pd(); }
-  static CKERN_INLINE V load(const double* p) { return _mm_load_pd(p); }
-  static CKERN_INLINE void store(double* p, V v) { _mm_store_pd(p, v); }
-  static CKERN_INLINE V mul(V a, V b) { return _mm_mul_pd(a, b); }
-  static CKERN_INLINE V add(V a, V b) { return _mm_add_pd(a, b); }
-  static CKERN_INLINE V combine(V re, V im) { return _mm_addsub_pd(re, _mm_shuffle_pd(im, im, 1)); }
-  // One real of a packed panel in both lanes.
-  static CKERN_INLINE V dup(const double* p) { return _mm_loaddup_pd(p); }
-  // 16 bytes as two 8-byte halves, the real part first.
-  static CKERN_INLINE V load_halves(const double* p) { return _mm_loadh_pd(_mm_load_sd(p), p + 1); }
-  static CKERN_INLINE void store_halves(double* p, V v) {
-    _mm_storel_pd(p, v);
-    _mm_storeh_pd(p + 1, v);
-  }
-  // Expands count reals (a multiple of 4) of a packed panel: each becomes a vector of 2 copies.
-  static CKERN_INLINE void expand(const double* src, double* dst, i64 count) {
-    for (i64 e = 0; e < count; e += 4, dst += 8) {
-      _mm_store_pd(dst, _mm_loaddup_pd(src + e));
-      _mm_store_pd(dst + 2, _mm_loaddup_pd(src + e + 1));
-      _mm_store_pd(dst + 4, _mm_loaddup_pd(src + e + 2));
-      _mm_store_pd(dst + 6, _mm_loaddup_pd(src + e + 3));
-    }
-  }
-  static CKERN_INLINE void prefetch(const double* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_NTA); }
-};
+}
 
 // Whether the kernel reads B from the packed panel itself (double complex) or from the expanded
 // copy in the scratch area (single complex: broadcasting one float of a panel takes a shuffle,
@@ -135,7 +96,7 @@ inline constexpr bool direct_b = std::is_same_v<R, double>;
 // The accumulators of a register block: hi/lo A vector, column q, Re or Im.
 template <class R>
 struct accumulators {
-  using V = typename vec_ops<R>::V;
+  using V = sse::reg<R>;
   V u0r, u0i, u1r, u1i, l0r, l0i, l1r, l1i;
 };
 
@@ -218,33 +179,32 @@ struct accumulators {
       : [a0] "m"(av[0]), [a1] "m"(av[1]), [b0] "m"(xd[0]), [b1] "m"(xd[1]), [b2] "m"(xd[J2]), [b3] "m"(xd[J3]))
 
 template <class R, int NC>
-CKERN_INLINE void k_step(const R* __restrict a, const R* __restrict x, accumulators<R>& s) {
-  using O = vec_ops<R>;
-  using V = typename O::V;
+VEK_INLINE void k_step(const R* __restrict a, const R* __restrict x, accumulators<R>& s) {
+  using V = sse::reg<R>;
 #if defined(__SANITIZE_ADDRESS__)
   // The same operations in the same order as plain intrinsics, so that the address sanitizer
   // checks every load of the panels (it does not see the operands of an asm statement).
-  constexpr int L = direct_b<R> ? 1 : O::lanes;  // reals from one B vector to the next
-  const V au = O::load(a), al = O::load(a + O::lanes);
+  constexpr int L = direct_b<R> ? 1 : sse::lanes<R>;  // reals from one B vector to the next
+  const V au = sse::load(a), al = sse::load(a + sse::lanes<R>);
   auto bload = [](const R* p) {
     if constexpr (direct_b<R>)
-      return O::dup(p);
+      return sse::load_dup(p);
     else
-      return O::load(p);
+      return sse::load(p);
   };
   V b = bload(x);
-  s.u0r = O::add(s.u0r, O::mul(au, b));
-  s.l0r = O::add(s.l0r, O::mul(al, b));
+  s.u0r = sse::add(s.u0r, sse::mul(au, b));
+  s.l0r = sse::add(s.l0r, sse::mul(al, b));
   b = bload(x + L);
-  s.u0i = O::add(s.u0i, O::mul(au, b));
-  s.l0i = O::add(s.l0i, O::mul(al, b));
+  s.u0i = sse::add(s.u0i, sse::mul(au, b));
+  s.l0i = sse::add(s.l0i, sse::mul(al, b));
   if constexpr (NC == 2) {
     b = bload(x + 2 * L);
-    s.u1r = O::add(s.u1r, O::mul(au, b));
-    s.l1r = O::add(s.l1r, O::mul(al, b));
+    s.u1r = sse::add(s.u1r, sse::mul(au, b));
+    s.l1r = sse::add(s.l1r, sse::mul(al, b));
     b = bload(x + 3 * L);
-    s.u1i = O::add(s.u1i, O::mul(au, b));
-    s.l1i = O::add(s.l1i, O::mul(al, b));
+    s.u1i = sse::add(s.u1i, sse::mul(au, b));
+    s.l1i = sse::add(s.l1i, sse::mul(al, b));
   }
 #else
   const V* av = reinterpret_cast<const V*>(a);
@@ -274,12 +234,11 @@ CKERN_INLINE void k_step(const R* __restrict a, const R* __restrict x, accumulat
 
 // C piece (16 bytes) := C piece + result.
 template <class R, bool Aligned>
-CKERN_INLINE void update(R* p, typename vec_ops<R>::V r) {
-  using O = vec_ops<R>;
+VEK_INLINE void update(R* p, sse::reg<R> r) {
   if constexpr (Aligned)
-    O::store(p, O::add(O::load(p), r));
+    sse::store(p, sse::add(sse::load(p), r));
   else
-    O::store_halves(p, O::add(O::load_halves(p), r));
+    store_c_halves(p, sse::add(load_c_halves(p), r));
 }
 
 // Pair units run per loop iteration: 16 k steps at fixed offsets, then one update of each
@@ -290,18 +249,17 @@ constexpr i64 unroll_units = 8;
 // k/2 of the call (Units = 0, the full variant). a: the A panel; x: the expanded panel; c: C of
 // the row group in column j; ldc in reals.
 template <class R, int NC, i64 Units, bool Aligned>
-CKERN_INLINE void register_block(const R* __restrict a, const R* __restrict x, i64 pairs, R* __restrict c, i64 ldc) {
-  using O = vec_ops<R>;
-  constexpr int L = O::lanes;
+VEK_INLINE void register_block(const R* __restrict a, const R* __restrict x, i64 pairs, R* __restrict c, i64 ldc) {
+  constexpr int L = sse::lanes<R>;
   constexpr i64 a_step = 2 * L, x_step = 2 * NC * (direct_b<R> ? 1 : L);  // reals per k step
   const i64 units = Units > 0 ? Units : pairs;
 
   // The next row group of each column (32 bytes on).
-  O::prefetch(c + 32 / sizeof(R));
-  if constexpr (NC == 2) O::prefetch(c + ldc + 32 / sizeof(R));
+  sse::prefetch_nta(c + 32 / sizeof(R));
+  if constexpr (NC == 2) sse::prefetch_nta(c + ldc + 32 / sizeof(R));
 
   accumulators<R> s;
-  s.u0r = s.u0i = s.u1r = s.u1i = s.l0r = s.l0i = s.l1r = s.l1i = O::zero();
+  s.u0r = s.u0i = s.u1r = s.u1i = s.l0r = s.l0i = s.l1r = s.l1i = sse::zero<R>();
   // Invariant: the accumulators hold the sums over the k steps before a, in increasing order.
   const R* const a_end = a + (units / unroll_units) * (2 * unroll_units * a_step);
   while (a != a_end) {
@@ -321,16 +279,16 @@ CKERN_INLINE void register_block(const R* __restrict a, const R* __restrict x, i
   }
   // Pieces in the order: upper in column j, upper in j+1, lower in j, lower in j+1.
   constexpr i64 lower = 16 / sizeof(R);
-  update<R, Aligned>(c, O::combine(s.u0r, s.u0i));
-  if constexpr (NC == 2) update<R, Aligned>(c + ldc, O::combine(s.u1r, s.u1i));
-  update<R, Aligned>(c + lower, O::combine(s.l0r, s.l0i));
-  if constexpr (NC == 2) update<R, Aligned>(c + ldc + lower, O::combine(s.l1r, s.l1i));
+  update<R, Aligned>(c, cplx::combine(s.u0r, s.u0i));
+  if constexpr (NC == 2) update<R, Aligned>(c + ldc, cplx::combine(s.u1r, s.u1i));
+  update<R, Aligned>(c + lower, cplx::combine(s.l0r, s.l0i));
+  if constexpr (NC == 2) update<R, Aligned>(c + ldc + lower, cplx::combine(s.l1r, s.l1i));
 }
 
 // All row groups of one column pair (NC = 2) or of the last column (NC = 1); x is the expanded B
 // panel (single complex) or the packed panel itself (double complex).
 template <class R, int NC, i64 Units, bool Aligned>
-CKERN_INLINE void column_block(i64 groups, const R* a, i64 lda, const R* x, i64 pairs, R* c, i64 ldc) {
+VEK_INLINE void column_block(i64 groups, const R* a, i64 lda, const R* x, i64 pairs, R* c, i64 ldc) {
   constexpr i64 group_reals = 32 / sizeof(R);  // one row group of C, 32 bytes
   for (i64 g = 0; g < groups; ++g, a += lda, c += group_reals)
     register_block<R, NC, Units, Aligned>(a, x, pairs, c, ldc);
@@ -347,11 +305,11 @@ inline constexpr i64 a_slice_bytes = 256 << 10;
 // One column pair (NC = 2) or the last column (NC = 1): the B panel at b, expanded into x first
 // when the kernel reads the expanded form.
 template <class R, int NC, i64 Units, bool Aligned>
-CKERN_INLINE void columns(i64 groups, const R* a, i64 lda, const R* b, R* x, i64 pairs, R* c, i64 ldc) {
+VEK_INLINE void columns(i64 groups, const R* a, i64 lda, const R* b, R* x, i64 pairs, R* c, i64 ldc) {
   if constexpr (direct_b<R>) {
     column_block<R, NC, Units, Aligned>(groups, a, lda, b, pairs, c, ldc);
   } else {
-    vec_ops<R>::expand(b, x, 4 * NC * pairs);
+    expand(b, x, 4 * NC * pairs);
     column_block<R, NC, Units, Aligned>(groups, a, lda, x, pairs, c, ldc);
   }
 }
@@ -363,7 +321,7 @@ inline void run(i64 m, i64 n, i64 pairs, const R* a, i64 lda, const R* b, i64 ld
   const i64 groups = m / rows;
   if (groups <= 0) {
     // Nothing to compute; the expanding kernel still leaves the first panel in the scratch.
-    if constexpr (!direct_b<R>) vec_ops<R>::expand(b, x, 4 * (n >= 2 ? 2 : 1) * pairs);
+    if constexpr (!direct_b<R>) expand(b, x, 4 * (n >= 2 ? 2 : 1) * pairs);
     return;
   }
   const i64 panel_bytes = 64 * pairs;  // the bytes of one A panel that are read
@@ -409,8 +367,6 @@ inline void register_kernel(const i64* m_, const i64* n_, const i64* k_, const c
 // The general variant's fixed K sequence and the full variant's open one.
 constexpr i64 general_units = 64;
 constexpr i64 full_units = 0;
-
-#undef CKERN_INLINE
 
 }  // namespace vek::complex_kern
 

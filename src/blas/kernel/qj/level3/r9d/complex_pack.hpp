@@ -21,132 +21,70 @@
 // where the addresses allow them, unaligned ones elsewhere; the result is the same either way.
 #pragma once
 
-#include <emmintrin.h>
-#include <pmmintrin.h>
-
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#include <utility>
 
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
+#include "blas/kernel/qj/level3/r9d/complex_lanes.hpp"
+#include "common/inline.hpp"
+#include "common/options.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::cpack {
 
-#define CPACK_INLINE inline __attribute__((always_inline))
+using cplx::per_reg;
+using cplx::reg;
 
-CPACK_INLINE bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
+VEK_INLINE bool aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
 
-// ---- 16-byte vectors of complex elements ----
-
-// vec<T>: V holds `per` elements of T, real part first. half ops move the low element of a
-// single-complex vector (8 bytes) alone.
 template <class T>
-struct vec;
+VEK_INLINE reg<T> zero() {
+  return sse::zero<part_t<T>>();
+}
 
-template <>
-struct vec<vek_complex8> {
-  using T = vek_complex8;
-  using V = __m128;
-  using P = float;
-  static constexpr int per = 2;
-  static CPACK_INLINE V zero() { return _mm_setzero_ps(); }
-  template <bool Aligned>
-  static CPACK_INLINE V load(const T* p) {
-    if constexpr (Aligned)
-      return _mm_load_ps(reinterpret_cast<const float*>(p));
-    else
-      return _mm_loadu_ps(reinterpret_cast<const float*>(p));
-  }
-  template <bool Aligned>
-  static CPACK_INLINE void store(T* p, V v) {
-    if constexpr (Aligned)
-      _mm_store_ps(reinterpret_cast<float*>(p), v);
-    else
-      _mm_storeu_ps(reinterpret_cast<float*>(p), v);
-  }
-  // (x, 0) from the element at p.
-  static CPACK_INLINE V load_half(const T* p) { return _mm_castsi128_ps(_mm_loadu_si64(p)); }
-  // The elements at lo and hi as one vector.
-  static CPACK_INLINE V load_pair(const T* lo, const T* hi) {
-    return _mm_castpd_ps(_mm_loadh_pd(_mm_castps_pd(load_half(lo)), reinterpret_cast<const double*>(hi)));
-  }
-  static CPACK_INLINE void store_half(T* p, V v) { _mm_storeu_si64(p, _mm_castps_si128(v)); }
-  // The low element of v, the high one cleared.
-  static CPACK_INLINE V keep_low(V v) { return _mm_castsi128_ps(_mm_move_epi64(_mm_castps_si128(v))); }
-  // (low of x, low of y) and (high of x, high of y).
-  static CPACK_INLINE V lows(V x, V y) { return _mm_movelh_ps(x, y); }
-  static CPACK_INLINE V highs(V x, V y) { return _mm_movehl_ps(y, x); }
-  // Every element with its parts exchanged.
-  static CPACK_INLINE V swap_parts(V v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
-  // The sign bits of the imaginary parts.
-  static CPACK_INLINE V imag_signs() { return _mm_castsi128_ps(_mm_set_epi32(INT32_MIN, 0, INT32_MIN, 0)); }
-  static CPACK_INLINE V set1(P x) { return _mm_set1_ps(x); }
-  static CPACK_INLINE V mul(V x, V y) { return _mm_mul_ps(x, y); }
-  static CPACK_INLINE V bit_xor(V x, V y) { return _mm_xor_ps(x, y); }
-  // (x.re - y.re, x.im + y.im) in every element.
-  static CPACK_INLINE V sub_add(V x, V y) { return _mm_addsub_ps(x, y); }
-};
+// ---- single complex: one element in the low half of a register ----
 
-template <>
-struct vec<vek_complex16> {
-  using T = vek_complex16;
-  using V = __m128d;
-  using P = double;
-  static constexpr int per = 1;
-  static CPACK_INLINE V zero() { return _mm_setzero_pd(); }
-  template <bool Aligned>
-  static CPACK_INLINE V load(const T* p) {
-    if constexpr (Aligned)
-      return _mm_load_pd(reinterpret_cast<const double*>(p));
-    else
-      return _mm_loadu_pd(reinterpret_cast<const double*>(p));
-  }
-  template <bool Aligned>
-  static CPACK_INLINE void store(T* p, V v) {
-    if constexpr (Aligned)
-      _mm_store_pd(reinterpret_cast<double*>(p), v);
-    else
-      _mm_storeu_pd(reinterpret_cast<double*>(p), v);
-  }
-  static CPACK_INLINE V swap_parts(V v) { return _mm_shuffle_pd(v, v, 1); }
-  static CPACK_INLINE V imag_signs() { return _mm_castsi128_pd(_mm_set_epi64x(INT64_MIN, 0)); }
-  static CPACK_INLINE V set1(P x) { return _mm_set1_pd(x); }
-  static CPACK_INLINE V mul(V x, V y) { return _mm_mul_pd(x, y); }
-  static CPACK_INLINE V bit_xor(V x, V y) { return _mm_xor_pd(x, y); }
-  static CPACK_INLINE V sub_add(V x, V y) { return _mm_addsub_pd(x, y); }
-};
+// (x, 0) from the element at p (movq).
+VEK_INLINE sse::f4 load_one(const vek_complex8* p) { return sse::load_pair(p); }
+VEK_INLINE void store_one(vek_complex8* p, sse::f4 v) { sse::store_pair(p, v); }
+// The elements at lo and hi as one register (movq, movhpd).
+VEK_INLINE sse::f4 load_two(const vek_complex8* lo, const vek_complex8* hi) {
+  return sse::as_f4(sse::load_high_half(sse::as_d2(load_one(lo)), reinterpret_cast<const double*>(hi)));
+}
 
-// ---- transforms of loaded vectors ----
+// ---- transforms of loaded registers ----
 
 // The source bits unchanged (B ops n and t).
-template <class T>
 struct copy_xf {
-  using V = typename vec<T>::V;
-  CPACK_INLINE V operator()(V v) const { return v; }
+  template <class V>
+  VEK_INLINE V operator()(V v) const {
+    return v;
+  }
 };
 
-// The imaginary parts' sign bits flipped (B op c): -0 for +0, a NaN keeps its payload.
+// The imaginary parts' sign bits flipped (B op c): -0 for +0, a NaN keeps its payload. The mask
+// travels with the transform, so that a loop reads it from the transform's copy.
 template <class T>
 struct conj_xf {
-  using V = typename vec<T>::V;
-  V signs = vec<T>::imag_signs();
-  CPACK_INLINE V operator()(V v) const { return vec<T>::bit_xor(v, signs); }
+  using V = reg<T>;
+  V signs = sse::conj_mask<part_t<T>>();
+  VEK_INLINE V operator()(V v) const { return sse::bit_xor(v, signs); }
 };
 
-// alpha times the element, conjugated first when Conj (A packers). With alpha = (ar, ai) and the
-// element (xr, xi): (ar*xr - xi*ai, ar*xi + xr*ai), the four products rounded, then one
-// subtraction and one addition.
+// alpha times the element, conjugated first when Conj (A packers), in the packers' own order:
+// with alpha = (ar, ai) and the element (xr, xi), (ar*xr - xi*ai, ar*xi + xr*ai), alpha's part the
+// first operand of the products by the element as stored and the second of those by the swapped
+// element (the order the packed A panels have always been formed in; a NaN payload follows it).
 template <class T, bool Conj>
 struct scale_xf {
-  using S = vec<T>;
-  using V = typename S::V;
+  using V = reg<T>;
   V ar, ai, signs;
-  explicit scale_xf(T alpha) : ar(S::set1(alpha.re)), ai(S::set1(alpha.im)), signs(S::imag_signs()) {}
-  CPACK_INLINE V operator()(V x) const {
-    if constexpr (Conj) x = S::bit_xor(x, signs);
-    return S::sub_add(S::mul(ar, x), S::mul(S::swap_parts(x), ai));
+  explicit scale_xf(T alpha) : ar(sse::splat(alpha.re)), ai(sse::splat(alpha.im)), signs(sse::conj_mask<part_t<T>>()) {}
+  VEK_INLINE V operator()(V x) const {
+    if constexpr (Conj) x = sse::bit_xor(x, signs);
+    return sse::addsub(sse::mul(ar, x), sse::mul(sse::swap_parts(x), ai));
   }
 };
 
@@ -154,46 +92,39 @@ struct scale_xf {
 
 enum class walk { runs, columns };
 
-template <int N, class F>
-CPACK_INLINE void unrolled(F&& f) {
-  [&]<int... I>(std::integer_sequence<int, I...>) { (f(std::integral_constant<int, I>{}), ...); }(
-      std::make_integer_sequence<int, N>{});
-}
-
 // Vector v of a step whose lanes are rows 0 .. Lanes-1 of which rows 0 .. Real-1 exist, made from
 // the transformed vector x: kept, its high element cleared, or zero.
 template <class T, int Real, int v>
-CPACK_INLINE typename vec<T>::V masked(typename vec<T>::V x) {
-  constexpr int per = vec<T>::per, lo = v * per;
+VEK_INLINE reg<T> masked(reg<T> x) {
+  constexpr int per = per_reg<T>, lo = v * per;
   if constexpr (lo + per <= Real)
     return x;
   else if constexpr (lo < Real)
-    return vec<T>::keep_low(x);
+    return sse::low_pair(x);
   else
-    return vec<T>::zero();
+    return zero<T>();
 }
 
 // One step of a runs walk: the Lanes elements at s (Real of them read) into NV vectors.
 template <class T, int Lanes, int Real, bool AS, class Xf>
-CPACK_INLINE void run_step(const T* s, typename vec<T>::V* out, const Xf& xf) {
-  using S = vec<T>;
-  constexpr int NV = Lanes / S::per;
-  unrolled<NV>([&](auto vc) {
-    constexpr int v = decltype(vc)::value, lo = v * S::per;
-    if constexpr (lo + S::per <= Real)
-      out[v] = xf(S::template load<AS>(s + lo));
+VEK_INLINE void run_step(const T* s, reg<T>* out, const Xf& xf) {
+  constexpr int NV = Lanes / per_reg<T>;
+  static_for<NV>([&](auto vc) {
+    constexpr int v = decltype(vc)::value, lo = v * per_reg<T>;
+    if constexpr (lo + per_reg<T> <= Real)
+      out[v] = xf(cplx::load<AS>(s + lo));
     else if constexpr (lo < Real) {
-      if constexpr (std::is_same_v<T, vek_complex8>) out[v] = S::keep_low(xf(S::load_half(s + lo)));
+      if constexpr (std::is_same_v<T, vek_complex8>) out[v] = sse::low_pair(xf(load_one(s + lo)));
     } else
-      out[v] = S::zero();
+      out[v] = zero<T>();
   });
 }
 
 template <class T, int NV, bool AD>
-CPACK_INLINE void store_step(T* d, const typename vec<T>::V* v) {
-  unrolled<NV>([&](auto vc) {
+VEK_INLINE void store_step(T* d, const reg<T>* v) {
+  static_for<NV>([&](auto vc) {
     constexpr int i = decltype(vc)::value;
-    vec<T>::template store<AD>(d + i * vec<T>::per, v[i]);
+    cplx::store<AD>(d + i * per_reg<T>, v[i]);
   });
 }
 
@@ -201,15 +132,14 @@ CPACK_INLINE void store_step(T* d, const typename vec<T>::V* v) {
 // such steps; they are written straight, 16 bytes at a time (8 for a one-column single-complex
 // step).
 template <class T, int Lanes>
-CPACK_INLINE void zero_step(T* d) {
-  using S = vec<T>;
-  if constexpr (Lanes % S::per == 0)
-    unrolled<Lanes / S::per>([&](auto vc) { S::template store<false>(d + decltype(vc)::value * S::per, S::zero()); });
+VEK_INLINE void zero_step(T* d) {
+  if constexpr (Lanes % per_reg<T> == 0)
+    static_for<Lanes / per_reg<T>>([&](auto vc) { cplx::store<false>(d + decltype(vc)::value * per_reg<T>, zero<T>()); });
   else
-    S::store_half(d, S::zero());
+    store_one(d, zero<T>());
 }
 template <class T, int Lanes>
-CPACK_INLINE void zero_steps(T* d, i64 k, i64 kp) {
+VEK_INLINE void zero_steps(T* d, i64 k, i64 kp) {
   T* z = d + k * Lanes;
   const i64 steps = kp - k;
   if (steps >= 1) zero_step<T, Lanes>(z);
@@ -222,13 +152,12 @@ CPACK_INLINE void zero_steps(T* d, i64 k, i64 kp) {
 // s + g*Lanes and writes to d + g*L.
 template <class T, int Lanes, int Group, bool AS, bool AD, class Xf>
 inline void run_panels(i64 k, i64 kp, const T* s, i64 ld, T* d, i64 L, const Xf& xf) {
-  using S = vec<T>;
-  constexpr int NV = Lanes / S::per;
+  constexpr int NV = Lanes / per_reg<T>;
   for (i64 l = 0; l < k; ++l) {
     const T* src = s + l * ld;
-    typename S::V v[Group][NV];
-    unrolled<Group>([&](auto gc) { run_step<T, Lanes, Lanes, AS>(src + decltype(gc)::value * Lanes, v[decltype(gc)::value], xf); });
-    unrolled<Group>([&](auto gc) {
+    reg<T> v[Group][NV];
+    static_for<Group>([&](auto gc) { run_step<T, Lanes, Lanes, AS>(src + decltype(gc)::value * Lanes, v[decltype(gc)::value], xf); });
+    static_for<Group>([&](auto gc) {
       constexpr int g = decltype(gc)::value;
       store_step<T, NV, AD>(d + g * L + l * Lanes, v[g]);
     });
@@ -239,9 +168,9 @@ inline void run_panels(i64 k, i64 kp, const T* s, i64 ld, T* d, i64 L, const Xf&
 // One panel of a runs walk with Real of its Lanes rows present.
 template <class T, int Lanes, int Real, bool AS, bool AD, class Xf>
 inline void run_panel(i64 k, i64 kp, const T* s, i64 ld, T* d, const Xf& xf) {
-  constexpr int NV = Lanes / vec<T>::per;
+  constexpr int NV = Lanes / per_reg<T>;
   for (i64 l = 0; l < k; ++l) {
-    typename vec<T>::V v[NV];
+    reg<T> v[NV];
     run_step<T, Lanes, Real, AS>(s + l * ld, v, xf);
     store_step<T, NV, AD>(d + l * Lanes, v);
   }
@@ -253,56 +182,55 @@ inline void run_panel(i64 k, i64 kp, const T* s, i64 ld, T* d, const Xf& xf) {
 // regroups them by step.
 template <class T, int Lanes, int Real, bool AS, bool AD, class Xf>
 inline void column_panel(i64 k, i64 kp, const T* s, i64 ld, T* d, const Xf& xf) {
-  using S = vec<T>;
-  using V = typename S::V;
-  constexpr int NV = Lanes / S::per;
+  using V = reg<T>;
+  constexpr int NV = Lanes / per_reg<T>;
   if constexpr (std::is_same_v<T, vek_complex8>) {
     const T* col[Real];
     for (int r = 0; r < Real; ++r) col[r] = s + r * ld;
     i64 l = 0;
     for (; l + 2 <= k; l += 2) {
       V c[Lanes];
-      unrolled<Lanes>([&](auto rc) {
+      static_for<Lanes>([&](auto rc) {
         constexpr int r = decltype(rc)::value;
         if constexpr (r < Real)
-          c[r] = S::template load<AS>(col[r] + l);
+          c[r] = cplx::load<AS>(col[r] + l);
         else
-          c[r] = S::zero();
+          c[r] = zero<T>();
       });
       V v0[NV], v1[NV];
-      unrolled<NV>([&](auto vc) {
+      static_for<NV>([&](auto vc) {
         constexpr int v = decltype(vc)::value;
-        v0[v] = masked<T, Real, v>(xf(S::lows(c[2 * v], c[2 * v + 1])));
-        v1[v] = masked<T, Real, v>(xf(S::highs(c[2 * v], c[2 * v + 1])));
+        v0[v] = masked<T, Real, v>(xf(sse::movelh(c[2 * v], c[2 * v + 1])));
+        v1[v] = masked<T, Real, v>(xf(sse::movehl(c[2 * v + 1], c[2 * v])));
       });
       store_step<T, NV, AD>(d + l * Lanes, v0);
       store_step<T, NV, AD>(d + (l + 1) * Lanes, v1);
     }
     if (l < k) {
       V c[Lanes];
-      unrolled<Lanes>([&](auto rc) {
+      static_for<Lanes>([&](auto rc) {
         constexpr int r = decltype(rc)::value;
         if constexpr (r < Real)
-          c[r] = S::load_half(col[r] + l);
+          c[r] = load_one(col[r] + l);
         else
-          c[r] = S::zero();
+          c[r] = zero<T>();
       });
       V v0[NV];
-      unrolled<NV>([&](auto vc) {
+      static_for<NV>([&](auto vc) {
         constexpr int v = decltype(vc)::value;
-        v0[v] = masked<T, Real, v>(xf(S::lows(c[2 * v], c[2 * v + 1])));
+        v0[v] = masked<T, Real, v>(xf(sse::movelh(c[2 * v], c[2 * v + 1])));
       });
       store_step<T, NV, AD>(d + l * Lanes, v0);
     }
   } else {
     for (i64 l = 0; l < k; ++l) {
       V v[NV];
-      unrolled<NV>([&](auto vc) {
+      static_for<NV>([&](auto vc) {
         constexpr int r = decltype(vc)::value;
         if constexpr (r < Real)
-          v[r] = xf(S::template load<AS>(s + r * ld + l));
+          v[r] = xf(cplx::load<AS>(s + r * ld + l));
         else
-          v[r] = S::zero();
+          v[r] = zero<T>();
       });
       store_step<T, NV, AD>(d + l * Lanes, v);
     }
@@ -314,29 +242,29 @@ inline void column_panel(i64 k, i64 kp, const T* s, i64 ld, T* d, const Xf& xf) 
 // column is contiguous (a straight copy); in a runs walk element l lies l*ld on.
 template <class T, walk W, bool AS, bool AD, class Xf>
 inline void narrow_panel(i64 k, i64 kp, const T* s, i64 ld, T* d, const Xf& xf) {
-  using S = vec<T>;
   i64 l = 0;
   if constexpr (std::is_same_v<T, vek_complex8>) {
     for (; l + 2 <= k; l += 2) {
-      const typename S::V x = W == walk::columns ? S::template load<AS>(s + l) : S::load_pair(s + l * ld, s + (l + 1) * ld);
-      S::template store<AD>(d + l, xf(x));
+      const reg<T> x = W == walk::columns ? cplx::load<AS>(s + l) : load_two(s + l * ld, s + (l + 1) * ld);
+      cplx::store<AD>(d + l, xf(x));
     }
     if (l < k) {
-      S::store_half(d + l, xf(S::load_half(W == walk::columns ? s + l : s + l * ld)));
+      store_one(d + l, xf(load_one(W == walk::columns ? s + l : s + l * ld)));
       ++l;
     }
   } else {
-    for (; l < k; ++l) S::template store<AD>(d + l, xf(S::template load<AS>(W == walk::columns ? s + l : s + l * ld)));
+    for (; l < k; ++l) cplx::store<AD>(d + l, xf(cplx::load<AS>(W == walk::columns ? s + l : s + l * ld)));
   }
   zero_steps<T, 1>(d, k, kp);
 }
 
 // Calls f(std::integral_constant<int, R>) for the runtime r in 1 .. N-1.
 template <int N, class F>
-CPACK_INLINE void with_rows(int r, F&& f) {
-  [&]<int... I>(std::integer_sequence<int, I...>) {
-    (void)((r == I + 1 && (f(std::integral_constant<int, I + 1>{}), true)) || ...);
-  }(std::make_integer_sequence<int, N - 1>{});
+VEK_INLINE void with_rows(int r, F&& f) {
+  static_for<N - 1>([&](auto i) VEK_INLINE_LAMBDA {
+    constexpr int R = decltype(i)::value + 1;
+    if (r == R) f(std::integral_constant<int, R>{});
+  });
 }
 
 // A whole block of `lanes` rows (A: rows of op(A); B: columns of op(B)) and k steps: the full
@@ -395,30 +323,30 @@ constexpr i64 padded(i64 k) {
 template <class T>
 constexpr int a_rows = sizeof(T) == 8 ? 4 : 2;
 
-// An A block, op 'n', 't' or 'c': alpha*op(A) in panels of mr rows.
-template <class T, int Set, char Op>
+// An A block, op as stored, transposed or conjugate transposed: alpha*op(A) in panels of mr rows.
+template <class T, int Set, opt::trans Op>
 inline void copy_a(const i64* m, const i64* k, const T* a, const i64* lda, T* dst, const i64* panel_len, const T* alpha) {
   const i64 mm = *m, kk = *k;
   if (mm <= 0 || kk <= 0) return;
   T al;
   std::memcpy(&al, alpha, sizeof al);
   constexpr int mr = a_rows<T>;
-  if constexpr (Op == 'n')
+  if constexpr (Op == opt::trans::n)
     pack_block<T, walk::runs, mr, false>(mm, kk, padded<Set>(kk), a, *lda, dst, *panel_len, scale_xf<T, false>(al));
   else
-    pack_block<T, walk::columns, mr, false>(mm, kk, padded<Set>(kk), a, *lda, dst, *panel_len, scale_xf<T, Op == 'c'>(al));
+    pack_block<T, walk::columns, mr, false>(mm, kk, padded<Set>(kk), a, *lda, dst, *panel_len, scale_xf<T, Op == opt::trans::c>(al));
 }
 
-// A B block, op 'n', 't' or 'c': op(B) in panels of 2 columns.
-template <class T, int Set, char Op>
+// A B block, op as stored, transposed or conjugate transposed: op(B) in panels of 2 columns.
+template <class T, int Set, opt::trans Op>
 inline void copy_b(const i64* k, const i64* n, const T* b, const i64* ldb, T* dst, const i64* panel_len) {
   const i64 kk = *k, nn = *n;
   if (kk <= 0 || nn <= 0) return;
   constexpr bool narrow = Set == 0;
-  if constexpr (Op == 'n')
-    pack_block<T, walk::columns, 2, narrow>(nn, kk, padded<Set>(kk), b, *ldb, dst, *panel_len, copy_xf<T>{});
-  else if constexpr (Op == 't')
-    pack_block<T, walk::runs, 2, narrow>(nn, kk, padded<Set>(kk), b, *ldb, dst, *panel_len, copy_xf<T>{});
+  if constexpr (Op == opt::trans::n)
+    pack_block<T, walk::columns, 2, narrow>(nn, kk, padded<Set>(kk), b, *ldb, dst, *panel_len, copy_xf{});
+  else if constexpr (Op == opt::trans::t)
+    pack_block<T, walk::runs, 2, narrow>(nn, kk, padded<Set>(kk), b, *ldb, dst, *panel_len, copy_xf{});
   else
     pack_block<T, walk::runs, 2, narrow>(nn, kk, padded<Set>(kk), b, *ldb, dst, *panel_len, conj_xf<T>{});
 }
@@ -427,17 +355,17 @@ inline void copy_b(const i64* k, const i64* n, const T* b, const i64* ldb, T* ds
 
 // The six A packers or the six B packers of one element type (p: c or z), both sets.
 #define VEK_CPACK_DEFINE_A(p, T)                                                                           \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyan) { vek::cpack::copy_a<T, 0, 'n'>(m, k, a, lda, dst, panel_len, alpha); }     \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyat) { vek::cpack::copy_a<T, 0, 't'>(m, k, a, lda, dst, panel_len, alpha); }     \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyac) { vek::cpack::copy_a<T, 0, 'c'>(m, k, a, lda, dst, panel_len, alpha); }     \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyan_vyr) { vek::cpack::copy_a<T, 1, 'n'>(m, k, a, lda, dst, panel_len, alpha); } \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyat_vyr) { vek::cpack::copy_a<T, 1, 't'>(m, k, a, lda, dst, panel_len, alpha); } \
-  VEK_API VEK_CGEMM_COPY_A(p, T, copyac_vyr) { vek::cpack::copy_a<T, 1, 'c'>(m, k, a, lda, dst, panel_len, alpha); }
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyan) { vek::cpack::copy_a<T, 0, vek::opt::trans::n>(m, k, a, lda, dst, panel_len, alpha); }     \
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyat) { vek::cpack::copy_a<T, 0, vek::opt::trans::t>(m, k, a, lda, dst, panel_len, alpha); }     \
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyac) { vek::cpack::copy_a<T, 0, vek::opt::trans::c>(m, k, a, lda, dst, panel_len, alpha); }     \
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyan_vyr) { vek::cpack::copy_a<T, 1, vek::opt::trans::n>(m, k, a, lda, dst, panel_len, alpha); } \
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyat_vyr) { vek::cpack::copy_a<T, 1, vek::opt::trans::t>(m, k, a, lda, dst, panel_len, alpha); } \
+  VEK_API VEK_CGEMM_COPY_A(p, T, copyac_vyr) { vek::cpack::copy_a<T, 1, vek::opt::trans::c>(m, k, a, lda, dst, panel_len, alpha); }
 
 #define VEK_CPACK_DEFINE_B(p, T)                                                                                        \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybn) { (void)unused; vek::cpack::copy_b<T, 0, 'n'>(k, n, b, ldb, dst, panel_len); }     \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybt) { (void)unused; vek::cpack::copy_b<T, 0, 't'>(k, n, b, ldb, dst, panel_len); }     \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybc) { (void)unused; vek::cpack::copy_b<T, 0, 'c'>(k, n, b, ldb, dst, panel_len); }     \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybn_vyr) { (void)unused; vek::cpack::copy_b<T, 1, 'n'>(k, n, b, ldb, dst, panel_len); } \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybt_vyr) { (void)unused; vek::cpack::copy_b<T, 1, 't'>(k, n, b, ldb, dst, panel_len); } \
-  VEK_API VEK_CGEMM_COPY_B(p, T, copybc_vyr) { (void)unused; vek::cpack::copy_b<T, 1, 'c'>(k, n, b, ldb, dst, panel_len); }
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybn) { (void)unused; vek::cpack::copy_b<T, 0, vek::opt::trans::n>(k, n, b, ldb, dst, panel_len); }     \
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybt) { (void)unused; vek::cpack::copy_b<T, 0, vek::opt::trans::t>(k, n, b, ldb, dst, panel_len); }     \
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybc) { (void)unused; vek::cpack::copy_b<T, 0, vek::opt::trans::c>(k, n, b, ldb, dst, panel_len); }     \
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybn_vyr) { (void)unused; vek::cpack::copy_b<T, 1, vek::opt::trans::n>(k, n, b, ldb, dst, panel_len); } \
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybt_vyr) { (void)unused; vek::cpack::copy_b<T, 1, vek::opt::trans::t>(k, n, b, ldb, dst, panel_len); } \
+  VEK_API VEK_CGEMM_COPY_B(p, T, copybc_vyr) { (void)unused; vek::cpack::copy_b<T, 1, vek::opt::trans::c>(k, n, b, ldb, dst, panel_len); }

@@ -1,14 +1,6 @@
 // Descriptor operations of the double-complex GEMM: the shared descriptor code bound to the
-// double-complex table, 16-byte elements and the double-complex block limits.
+// double-complex table, 16-byte elements and the double-complex block limits (complex_limits.hpp).
 #include "blas/kernel/qj/level3/r9d/complex_engine.hpp"
+#include "blas/kernel/qj/level3/r9d/complex_limits.hpp"
 
-namespace {
-
-// Plain set: depth blocks of 224 (128, or half of k for 225..447), A blocks of at most 56,320
-// elements (901,120 bytes), at most 2000 columns. vyr set: 256 rows with a cache of at most
-// 3 MiB, 512 otherwise, at most 5000 columns.
-constexpr vek::gemm_desc::complex_limits limits{224, 225, 56320, 2000, 256, 512, 5000};
-
-}  // namespace
-
-VEK_COMPLEX_DESC_EXPORTS(z, vek_complex16, limits)
+VEK_COMPLEX_DESC_EXPORTS(z, vek_complex16, vek::complex_gemm::limits_of<vek_complex16>)
