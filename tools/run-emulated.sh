@@ -14,7 +14,7 @@ run_one() {
   local log
   log=$(mktemp)
   # VEK_EMULATED tells the programs that they run emulated, so exhaustive sweeps can shrink.
-  if VEK_EMULATED=1 qemu-x86_64 -cpu core2duo "$exe" --gtest_brief=1 >"$log" 2>  if qemu-x86_64 -cpu core2duo "$exe" --gtest_brief=1 >"$log" 2>&1; then1; then
+  if VEK_EMULATED=1 qemu-x86_64 -cpu core2duo "$exe" --gtest_brief=1 >"$log" 2>&1; then
     echo "ok   $(basename "$exe")"
     rm -f "$log"
     return 0
