@@ -139,6 +139,12 @@ VEK_INLINE void storeu_as(void* p, d2 v) { _mm_storeu_pd(static_cast<double*>(p)
 // A store that bypasses the caches (16-byte boundary required).
 VEK_INLINE void stream(float* p, f4 v) { _mm_stream_ps(p, v); }
 VEK_INLINE void stream(double* p, d2 v) { _mm_stream_pd(p, v); }
+// Sixteen bytes as an integer register (movdqa, movdqu): bit patterns that move without being
+// read as floating-point values.
+VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+VEK_INLINE i4 loadu_i4(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+VEK_INLINE void storeu_i4(void* p, i4 v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
 // ---- partial loads and stores (any address) ----
 
@@ -212,6 +218,10 @@ VEK_INLINE f4 min(f4 a, f4 b) { return _mm_min_ps(a, b); }
 VEK_INLINE d2 min(d2 a, d2 b) { return _mm_min_pd(a, b); }
 VEK_INLINE f4 max(f4 a, f4 b) { return _mm_max_ps(a, b); }
 VEK_INLINE d2 max(d2 a, d2 b) { return _mm_max_pd(a, b); }
+// sqrt(b0) in lane 0, a1 in lane 1 (sqrtsd).
+VEK_INLINE d2 sqrt_low(d2 a, d2 b) { return _mm_sqrt_sd(a, b); }
+// Lanes 0 and 1 of v widened to double (cvtps2pd): exact.
+VEK_INLINE d2 widen_low(f4 v) { return _mm_cvtps_pd(v); }
 
 // ---- bits ----
 
@@ -241,6 +251,14 @@ VEK_INLINE d2 as_d2(f4 v) { return _mm_castps_pd(v); }
 VEK_INLINE d2 as_d2(i4 v) { return _mm_castsi128_pd(v); }
 VEK_INLINE i4 as_i4(f4 v) { return _mm_castps_si128(v); }
 VEK_INLINE i4 as_i4(d2 v) { return _mm_castpd_si128(v); }
+// Every bit but the sign bit in every lane: and with it takes the absolute value.
+template <class R>
+VEK_INLINE reg<R> abs_mask() {
+  if constexpr (sizeof(R) == 4)
+    return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  else
+    return _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+}
 
 // ---- comparisons: all ones in a lane where the relation holds ----
 
@@ -298,6 +316,33 @@ VEK_INLINE f4 swap_halves(f4 v) { return shuffle<2, 3, 0, 1>(v, v); }
 // Lane 0 of b in lane 0 of a (movss, movsd).
 VEK_INLINE f4 move_low(f4 a, f4 b) { return _mm_move_ss(a, b); }
 VEK_INLINE d2 move_low(d2 a, d2 b) { return _mm_move_sd(a, b); }
+// The 32-bit words of v in the order I0..I3 (address order, as shuffle), into a new register
+// (pshufd): unlike shufps it leaves its source intact, which saves a register copy.
+template <int I0, int I1, int I2, int I3, class V>
+VEK_INLINE V permute_words(V v) {
+  constexpr int imm = _MM_SHUFFLE(I3, I2, I1, I0);
+  if constexpr (sizeof(elem<V>) == 4)
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), imm));
+  else
+    return _mm_castsi128_pd(_mm_shuffle_epi32(_mm_castpd_si128(v), imm));
+}
+// The bytes of v moved Bytes places up (towards higher addresses), zeros in the lowest (pslldq).
+template <int Bytes, class V>
+VEK_INLINE V shift_up_bytes(V v) {
+  if constexpr (sizeof(elem<V>) == 4)
+    return _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), Bytes));
+  else
+    return _mm_castsi128_pd(_mm_slli_si128(_mm_castpd_si128(v), Bytes));
+}
+// The sixteen bytes that start Bytes bytes into lo, in the 32 bytes lo then hi (palignr): the upper
+// 16 - Bytes bytes of lo followed by the lowest Bytes bytes of hi.
+template <int Bytes, class V>
+VEK_INLINE V align_bytes(V hi, V lo) {
+  if constexpr (sizeof(elem<V>) == 4)
+    return _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(hi), _mm_castps_si128(lo), Bytes));
+  else
+    return _mm_castsi128_pd(_mm_alignr_epi8(_mm_castpd_si128(hi), _mm_castpd_si128(lo), Bytes));
+}
 
 // ---- complex pairs ----
 
