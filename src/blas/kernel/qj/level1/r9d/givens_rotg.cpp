@@ -10,7 +10,6 @@
 #include <limits>
 
 #include "blas/kernel/qj/level1/level1.h"
-#include "common/scalar.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
@@ -79,6 +78,14 @@ void rotg_real(T* pa, T* pb, T* pc, T* ps) {
 
 // ---- complex rotation ----
 
+// Both parts compare equal to zero. A plain function of the parts rather than the forced-inline
+// vek::is_zero: that changes how the compiler schedules the rotation around the test, and with
+// it which NaN payload the results carry.
+template <class R>
+bool is_zero(R re, R im) {
+  return re == 0 && im == 0;
+}
+
 // The rotation for ca and cb when a sum of squares left the normal range. Each value's phase
 // and modulus are taken at its own scale (the larger part brought to [1, 2)); the norm, c and s
 // are formed at the scale of the larger value, where the smaller one may underflow harmlessly;
@@ -94,7 +101,7 @@ void rotg_complex_rescaled(R ar, R ai, R br, R bi, R& c, R& sr, R& si, R& car, R
 
   R bn = 0;
   int eb = ea;
-  if (!vek::is_zero(vek::complex_t<R>{br, bi})) {
+  if (!is_zero(br, bi)) {
     eb = std::ilogb(std::fmax(std::fabs(br), std::fabs(bi)));
     const R brn = std::scalbn(br, -eb);
     const R bin = std::scalbn(bi, -eb);
@@ -123,8 +130,8 @@ void rotg_complex(vek::complex_t<R>* pca, const vek::complex_t<R>* pcb, R* pc, v
   const R ssb = br * br + bi * bi;
 
   const bool finite = std::isfinite(ar) && std::isfinite(ai) && std::isfinite(br) && std::isfinite(bi);
-  const bool a_nonzero = !vek::is_zero(ca);
-  const bool b_nonzero = !vek::is_zero(cb);
+  const bool a_nonzero = !is_zero(ar, ai);
+  const bool b_nonzero = !is_zero(br, bi);
   if (finite && a_nonzero && (!in_normal_range(ssa) || (b_nonzero && !in_normal_range(ssb)))) {
     R c, sr, si, car, cai;
     rotg_complex_rescaled(ar, ai, br, bi, c, sr, si, car, cai);

@@ -8,10 +8,11 @@
 // Every product and sum is rounded once, never fused, and each element depends only on its own
 // pair, so the vector path of contiguous data gives the same bits as the element-by-element
 // path of strided data. The forms are written once over a type V that is either the element type
-// or a register of elements: add, sub and mul are the scalar ones of common/scalar.hpp or the
-// lane-wise ones of common/sse.hpp, each one rounded operation with its operands as written.
+// or a register of elements (the registers of common/sse.hpp carry the compiler's lane-wise
+// operators, one rounded operation each). The forms stay on those operators: the register
+// kernels' function names compile the loops differently, which changes which NaN payload
+// survives when an entry of H and an element are both NaN.
 #include "blas/kernel/qj/level1/level1.h"
-#include "common/scalar.hpp"
 #include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
@@ -22,12 +23,6 @@ namespace sse = vek::sse;
 using vek::i64;
 using vek::load;
 using vek::store;
-using vek::add;
-using vek::mul;
-using vek::sub;
-using vek::sse::add;
-using vek::sse::mul;
-using vek::sse::sub;
 
 template <class V>
 struct Entries {
@@ -37,22 +32,22 @@ struct Entries {
 struct PositiveFlag {
   template <class V>
   static void apply(const Entries<V>& h, V w, V z, V& xo, V& yo) {
-    xo = add(mul(h.h11, w), z);
-    yo = sub(mul(z, h.h22), w);
+    xo = h.h11 * w + z;
+    yo = z * h.h22 - w;
   }
 };
 struct FullMatrix {
   template <class V>
   static void apply(const Entries<V>& h, V w, V z, V& xo, V& yo) {
-    xo = add(mul(h.h11, w), mul(h.h12, z));
-    yo = add(mul(w, h.h21), mul(z, h.h22));
+    xo = h.h11 * w + h.h12 * z;
+    yo = w * h.h21 + z * h.h22;
   }
 };
 struct UnitDiagonal {
   template <class V>
   static void apply(const Entries<V>& h, V w, V z, V& xo, V& yo) {
-    xo = add(mul(h.h12, z), w);
-    yo = add(mul(w, h.h21), z);
+    xo = h.h12 * z + w;
+    yo = w * h.h21 + z;
   }
 };
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "blas/kernel/qj/level1/level1.h"
 #include "common/scalar.hpp"
@@ -35,17 +36,35 @@ inline T load(const T* p, i64 i) {
 inline i64 dense_pos(const vek_int* indx, i64 i) { return load(indx, i) - 1; }
 
 // ---- element arithmetic ----
-// Sums, zeros and the zero test are those of common/scalar.hpp. The two compound steps below
-// keep the operand order of their own formulas, which is not scalar.hpp's: the order of the
-// operands of each product and sum decides which NaN payload survives.
+// Products and the zero and one tests are those of common/scalar.hpp. The two compound steps
+// below keep the operand order of their own formulas, which is not scalar.hpp's: the order of
+// the operands of each product and sum decides which NaN payload survives.
+
+// The start of a partial sum and the value gthrz leaves behind, +0 in every part; and the sum of
+// two partial sums. These stay plain inline functions rather than vek::zero_of and vek::add:
+// forced inline, they change how the compiler vectorises the summing loops of the dot kernels,
+// which then pairs the operands of the additions differently and lets another NaN payload
+// through.
+template <class T>
+inline T zero() {
+  T v;
+  std::memset(&v, 0, sizeof(T));
+  return v;
+}
+inline float add(float a, float b) { return a + b; }
+inline double add(double a, double b) { return a + b; }
+template <class C>
+inline C add(const C& a, const C& b) requires is_complex_v<C> {
+  return C{a.re + b.re, a.im + b.im};
+}
 
 // The update of axpyi, one dense element y with the sparse value x and the factor a.
 // Real: x*a + y. Complex: y + a*x, the product as vek::mul(a, x).
-inline float axpyi_update(float y, float a, float x) { return add(mul(x, a), y); }
-inline double axpyi_update(double y, double a, double x) { return add(mul(x, a), y); }
+inline float axpyi_update(float y, float a, float x) { return vek::add(mul(x, a), y); }
+inline double axpyi_update(double y, double a, double x) { return vek::add(mul(x, a), y); }
 template <class C>
 inline C axpyi_update(const C& y, const C& a, const C& x) requires is_complex_v<C> {
-  return add(y, mul(a, x));
+  return vek::add(y, mul(a, x));
 }
 
 // One term of a dot product, the sparse value x times the dense element y.

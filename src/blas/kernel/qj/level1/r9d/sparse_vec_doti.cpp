@@ -25,7 +25,7 @@ struct interleaved {
   template <class T, class Term>
   static T sum(i64 nz, const vek_int* /*indx*/, const Term& term) {
     T s[Sums];
-    for (T& v : s) v = zero_of<T>();
+    for (T& v : s) v = zero<T>();
     const i64 whole = nz - nz % Sums;
     for (i64 i = 0; i < whole; i += Sums)
 #pragma GCC unroll 8
@@ -58,11 +58,11 @@ struct paired_groups {
   static T sum(i64 nz, const vek_int* indx, const Term& term) {
     const auto addr = reinterpret_cast<std::uintptr_t>(indx);
     const i64 p = (addr & 8) ? 1 : 0;
-    if ((addr & 7) != 0 || nz < p + group) return add_in_order(zero_of<T>(), 0, nz, term);
+    if ((addr & 7) != 0 || nz < p + group) return add_in_order(zero<T>(), 0, nz, term);
 
     T a[Pairs], b[Pairs];
-    for (int j = 0; j < Pairs; ++j) a[j] = b[j] = zero_of<T>();
-    a[0] = add_in_order(zero_of<T>(), 0, p, term);
+    for (int j = 0; j < Pairs; ++j) a[j] = b[j] = zero<T>();
+    a[0] = add_in_order(zero<T>(), 0, p, term);
     i64 i = p;
     for (; nz - i >= group; i += group)
 #pragma GCC unroll 8
@@ -86,7 +86,7 @@ struct paired_groups {
 template <class T, conj Conj, class Order>
 inline T dot(const vek_int* nz, const T* x, const vek_int* indx, const T* y) {
   const i64 n = *nz;
-  if (n <= 0) return zero_of<T>();
+  if (n <= 0) return zero<T>();
   const auto term = [x, indx, y](i64 i) { return dot_term<Conj>(load(x, i), load(y, dense_pos(indx, i))); };
   return Order::template sum<T>(n, indx, term);
 }

@@ -16,7 +16,7 @@ inline void gthr(const vek_int* nz, const T* y, T* x, const vek_int* indx) {
 template <class T>
 inline void gthrz(const vek_int* nz, T* y, T* x, const vek_int* indx) {
   const i64 n = *nz;
-  const T cleared = zero_of<T>();
+  const T cleared = zero<T>();
   for (i64 i = 0; i < n; ++i) {
     const i64 k = dense_pos(indx, i);
     store(x, i, load(y, k));
