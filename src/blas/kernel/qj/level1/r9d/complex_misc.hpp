@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "blas/kernel/qj/level1/r9d/strides.hpp"
 #include "common/inline.hpp"
 #include "common/sse.hpp"
 #include "common/unaligned.hpp"
@@ -21,7 +22,7 @@ inline bool on_boundary(const void* p, std::uintptr_t bytes) {
 }
 
 // Both increments 1 or both -1: the two vectors are walked together from the given addresses up.
-inline bool unit_pair(i64 incx, i64 incy) { return (incx == 1 && incy == 1) || (incx == -1 && incy == -1); }
+using level1::unit_pair;
 
 // Complex elements per register: one double-complex, two single-complex.
 template <class R>

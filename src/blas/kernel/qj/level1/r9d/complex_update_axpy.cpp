@@ -8,6 +8,7 @@
 // an infinite or NaN element of x still reaches y.
 #include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level1/r9d/complex_update.hpp"
+#include "blas/kernel/qj/level1/r9d/strides.hpp"
 #include "common/scalar.hpp"
 
 namespace vek::cupdate {
@@ -43,7 +44,7 @@ template <class Order, class R> auto update_with(const scalar_regs<R>& a) {
 }
 
 // (1, 1), or (-1, -1), which pairs the same elements and is run upward from the given addresses.
-inline bool unit_pair(i64 incx, i64 incy) { return (incx == 1 && incy == 1) || (incx == -1 && incy == -1); }
+using level1::unit_pair;
 
 // Strided path: element i of a vector lies at i·inc from its start (from the far end for a
 // negative increment). With incy = 0 each update reads the result of the previous one, so the

@@ -45,32 +45,25 @@ VEK_INLINE V abs_lanes(V v) {
 enum class Walk { aligned, unit, strided };
 
 // ---- measures: one element, and `width` elements at stride inc ----
-struct RealSingle {
-  using E = float;
-  using R = float;
-  using V = sse::f4;
-  static constexpr i64 width = 4;
+template <class T>
+struct Real {
+  using E = T;
+  using R = T;
+  using V = sse::reg<T>;
+  static constexpr i64 width = sse::lanes<T>;
   static R one(const E* p) { return std::fabs(load(p)); }
   template <Walk walk>
   static V many(const E* p, i64 inc) {
     if constexpr (walk == Walk::aligned) return abs_lanes(sse::load(p));
     if constexpr (walk == Walk::unit) return abs_lanes(sse::loadu(p));
-    return abs_lanes(sse::set_lanes(load(p), load(p + inc), load(p + 2 * inc), load(p + 3 * inc)));
+    if constexpr (width == 4)
+      return abs_lanes(sse::set_lanes(load(p), load(p + inc), load(p + 2 * inc), load(p + 3 * inc)));
+    else
+      return abs_lanes(sse::set_lanes(load(p), load(p + inc)));
   }
 };
-struct RealDouble {
-  using E = double;
-  using R = double;
-  using V = sse::d2;
-  static constexpr i64 width = 2;
-  static R one(const E* p) { return std::fabs(load(p)); }
-  template <Walk walk>
-  static V many(const E* p, i64 inc) {
-    if constexpr (walk == Walk::aligned) return abs_lanes(sse::load(p));
-    if constexpr (walk == Walk::unit) return abs_lanes(sse::loadu(p));
-    return abs_lanes(sse::set_lanes(load(p), load(p + inc)));
-  }
-};
+using RealSingle = Real<float>;
+using RealDouble = Real<double>;
 struct ComplexSingle {
   using E = vek_complex8;
   using R = float;

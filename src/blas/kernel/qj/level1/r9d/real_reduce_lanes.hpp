@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "blas/kernel/qj/level1/r9d/strides.hpp"
 #include "common/inline.hpp"
 #include "common/sse.hpp"
 #include "common/unaligned.hpp"
@@ -29,9 +31,7 @@ inline i64 elements_to_boundary(const T* p) {
   return static_cast<i64>(((16u - offset16(p)) & 15u) / sizeof(T));
 }
 
-// Both increments 1 or both -1: the pair walks the same elements upward from the given
-// addresses. Written without the product, which could overflow for huge increments.
-inline bool unit_pair(i64 incx, i64 incy) { return (incx == 1 && incy == 1) || (incx == -1 && incy == -1); }
+using level1::unit_pair;
 
 // Every lane with its sign bit cleared (andps, andpd with the mask of the other bits).
 template <class V>
@@ -40,18 +40,13 @@ VEK_INLINE V abs_lanes(V a) {
 }
 
 // Clears the sign bit, so a NaN stays a NaN and -0 becomes +0.
-inline float abs_bits(float a) {
-  std::uint32_t u;
-  std::memcpy(&u, &a, 4);
-  u &= 0x7fffffffu;
-  std::memcpy(&a, &u, 4);
-  return a;
-}
-inline double abs_bits(double a) {
-  std::uint64_t u;
-  std::memcpy(&u, &a, 8);
-  u &= 0x7fffffffffffffffull;
-  std::memcpy(&a, &u, 8);
+template <class T>
+inline T abs_bits(T a) {
+  using W = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+  W u;
+  std::memcpy(&u, &a, sizeof a);
+  u &= ~(W(1) << (8 * sizeof(T) - 1));
+  std::memcpy(&a, &u, sizeof a);
   return a;
 }
 
