@@ -22,10 +22,7 @@ using i64 = std::int64_t;
 using c8 = vek_complex8;
 using c16 = vek_complex16;
 
-template <class C> struct part;
-template <> struct part<c8> { using type = float; };
-template <> struct part<c16> { using type = double; };
-template <class C> using part_t = typename part<C>::type;
+template <class C> using part_t = vt::real_of<C>;
 
 template <class C> using axpy_fn = void(const i64*, const C*, const C*, const i64*, C*, const i64*);
 template <class C> using axpby_fn = void(const i64*, const C*, const C*, const i64*, const C*, C*, const i64*);
