@@ -9,9 +9,9 @@
 // pair, so the vector path of contiguous data gives the same bits as the element-by-element
 // path of strided data. The forms are written once over a type V that is either the element type
 // or a register of elements (the registers of common/sse.hpp carry the compiler's lane-wise
-// operators, one rounded operation each). The forms stay on those operators: the register
-// kernels' function names compile the loops differently, which changes which NaN payload
-// survives when an entry of H and an element are both NaN.
+// operators, one rounded operation each). The forms stay on those operators: written with the
+// sse:: functions, the loops compile with other operand orders, and another NaN payload survives
+// when an entry of H and an element are both NaN.
 #include "blas/kernel/qj/level1/level1.h"
 #include "common/sse.hpp"
 #include "common/unaligned.hpp"
