@@ -81,14 +81,20 @@ template <class R> VEK_INLINE vec_t<R> product(const scalar_regs<R>& a, vec_t<R>
 
 template <int K> using step_of = std::integral_constant<int, K>;
 
-template <int K, int Min, class Step> inline void ladder_tail(i64& left, Step& step) {
-  if constexpr (K >= Min) {
-    if (left >= K) {
-      step(step_of<K>{});
-      left -= K;
+// One step each of K, K/2, ..., Min units, each only when that many remain.
+template <int K, int Min, class Step> VEK_INLINE void ladder_tail(i64& left, Step& step) {
+  constexpr int rungs = [] {
+    int r = 0;
+    for (int rung = K; rung >= Min && rung > 0; rung /= 2) ++r;
+    return r;
+  }();
+  static_for<rungs>([&](auto r) VEK_INLINE_LAMBDA {
+    constexpr int rung = K >> decltype(r)::value;
+    if (left >= rung) {
+      step(step_of<rung>{});
+      left -= rung;
     }
-    ladder_tail<K / 2, Min>(left, step);
-  }
+  });
 }
 
 // Halving ladder: steps of Top units while at least Top remain, then one step each of Top/2, ...,

@@ -39,7 +39,7 @@ struct plan {
 // x shares y's offset within 16 bytes: plain aligned loads.
 template <class T> struct aligned_source {
   const T* x;
-  VEK_INLINE sse::reg<T> next() {
+  sse::reg<T> next() {
     const sse::reg<T> v = sse::load(x);
     x += sse::lanes<T>;
     return v;
@@ -58,7 +58,7 @@ template <class T, int Skip> struct shifted_source {
   sse::reg<T> carry;                                    // its upper lanes hold the next elements
   explicit shifted_source(const T* x)
       : next_chunk(x + (sse::lanes<T> - Skip)), carry(sse::shift_up_bytes<shift>(sse::loadu(x))) {}
-  VEK_INLINE sse::reg<T> next() {
+  sse::reg<T> next() {
     const sse::reg<T> chunk = sse::load(next_chunk);
     next_chunk += sse::lanes<T>;
     const sse::reg<T> v = sse::align_bytes<shift>(chunk, carry);
@@ -80,16 +80,22 @@ VEK_INLINE void block(Src& src, T* y, const Op& op) {
   }
 }
 
-// Rungs Size, Size/2, ... down to Floor, each taken once when it still fits within c.
+// Rungs Size, Size/2, ... down to Floor (and at least one vector), each taken once when it still
+// fits within c.
 template <class T, i64 Size, i64 Floor, class Src, class Op>
 VEK_INLINE void ladder(i64 c, i64& i, Src& src, T* y, const Op& op) {
-  if constexpr (Size >= Floor && Size >= sse::lanes<T>) {
-    if (c - i >= Size) {
-      block<T, Size>(src, y + i, op);
-      i += Size;
+  constexpr int rungs = [] {
+    int r = 0;
+    for (i64 rung = Size; rung >= Floor && rung >= sse::lanes<T>; rung /= 2) ++r;
+    return r;
+  }();
+  static_for<rungs>([&](auto r) VEK_INLINE_LAMBDA {
+    constexpr i64 rung = Size >> decltype(r)::value;
+    if (c - i >= rung) {
+      block<T, rung>(src, y + i, op);
+      i += rung;
     }
-    ladder<T, Size / 2, Floor>(c, i, src, y, op);
-  }
+  });
 }
 
 // Updates the first c elements of y (c a multiple of Step) from the source: whole blocks, the
@@ -123,13 +129,15 @@ void shifted(i64 r, const T* x, T* y, const Op& op) {
   one_by_one(i, r, x, y, op);
 }
 
-// Runs the shifted loop whose shift is skip elements (1 to lanes-1), each a compile-time shift.
-template <class T, plan P, class Op>
+// Picks the shifted loop whose shift is skip elements (1 to lanes-1), each a compile-time shift.
+// A recursion that returns at the match: a static_for would test every shift, and the compiler
+// then lays the dispatch out anew, with extra code in the single-precision kernels.
+template <class T, plan P, class Op, int Skip = 1>
 void shifted_by(int skip, i64 r, const T* x, T* y, const Op& op) {
-  static_for<sse::lanes<T> - 1>([&](auto k) VEK_INLINE_LAMBDA {
-    constexpr int skip_k = decltype(k)::value + 1;
-    if (skip == skip_k) shifted<T, P, skip_k>(r, x, y, op);
-  });
+  if constexpr (Skip < sse::lanes<T>) {
+    if (skip == Skip) return shifted<T, P, Skip>(r, x, y, op);
+    shifted_by<T, P, Op, Skip + 1>(skip, r, x, y, op);
+  }
 }
 
 // Unit-stride update of n elements; x and y hold whole elements at element-aligned addresses.
