@@ -64,15 +64,20 @@ struct Real {
 };
 using RealSingle = Real<float>;
 using RealDouble = Real<double>;
+
+// |re| + |im| of the complex element at p, added in its precision.
+template <class C>
+vek::part_t<C> abs_parts(const C* p) {
+  const C v = load(p);
+  return std::fabs(v.re) + std::fabs(v.im);
+}
+
 struct ComplexSingle {
   using E = vek_complex8;
   using R = float;
   using V = sse::f4;
   static constexpr i64 width = 4;
-  static R one(const E* p) {
-    const E v = load(p);
-    return std::fabs(v.re) + std::fabs(v.im);
-  }
+  static R one(const E* p) { return abs_parts(p); }
   // (|re0|, ..., |re3|) + (|im0|, ..., |im3|).
   static V sum_parts(V a, V b) {
     return sse::add(sse::shuffle<0, 2, 0, 2>(a, b), sse::shuffle<1, 3, 1, 3>(a, b));
@@ -90,10 +95,7 @@ struct ComplexDouble {
   using R = double;
   using V = sse::d2;
   static constexpr i64 width = 2;
-  static R one(const E* p) {
-    const E v = load(p);
-    return std::fabs(v.re) + std::fabs(v.im);
-  }
+  static R one(const E* p) { return abs_parts(p); }
   // (|re0|, |re1|) + (|im0|, |im1|).
   static V sum_parts(V a, V b) { return sse::add(sse::unpacklo(a, b), sse::unpackhi(a, b)); }
   template <Walk walk>
