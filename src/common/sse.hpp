@@ -23,6 +23,7 @@
 #include <xmmintrin.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/inline.hpp"
 
@@ -132,6 +133,12 @@ VEK_INLINE void storeu_as(void* p, d2 v) { _mm_storeu_pd(static_cast<double*>(p)
 // A store that bypasses the caches (16-byte boundary required).
 VEK_INLINE void stream(float* p, f4 v) { _mm_stream_ps(p, v); }
 VEK_INLINE void stream(double* p, d2 v) { _mm_stream_pd(p, v); }
+// Sixteen bytes as an integer register (movdqa, movdqu): bit patterns that move without being
+// read as floating-point values.
+VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+VEK_INLINE i4 loadu_i4(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+VEK_INLINE void storeu_i4(void* p, i4 v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
 // ---- partial loads and stores (any address) ----
 
@@ -170,9 +177,6 @@ VEK_INLINE void store_halves(double* p, d2 v) {
   store_low(p, v);
   store_high(p + 1, v);
 }
-// Sixteen bytes at any address as integer lanes (movdqu), for elements that move as raw bits.
-VEK_INLINE i4 loadu_i4(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-VEK_INLINE void storeu_i4(void* p, i4 v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 // Lane 0 as a scalar.
 VEK_INLINE float low(f4 v) { return _mm_cvtss_f32(v); }
 VEK_INLINE double low(d2 v) { return _mm_cvtsd_f64(v); }
@@ -214,6 +218,10 @@ VEK_INLINE d2 max(d2 a, d2 b) { return _mm_max_pd(a, b); }
 // Differences of neighbouring lanes: (a0 - a1, a2 - a3, b0 - b1, b2 - b3); (a0 - a1, b0 - b1).
 VEK_INLINE f4 hsub(f4 a, f4 b) { return _mm_hsub_ps(a, b); }
 VEK_INLINE d2 hsub(d2 a, d2 b) { return _mm_hsub_pd(a, b); }
+// sqrt(b0) in lane 0, a1 in lane 1 (sqrtsd).
+VEK_INLINE d2 sqrt_low(d2 a, d2 b) { return _mm_sqrt_sd(a, b); }
+// Lanes 0 and 1 of v widened to double (cvtps2pd): exact.
+VEK_INLINE d2 widen_low(f4 v) { return _mm_cvtps_pd(v); }
 
 // ---- bits ----
 
@@ -243,6 +251,14 @@ VEK_INLINE d2 as_d2(f4 v) { return _mm_castps_pd(v); }
 VEK_INLINE d2 as_d2(i4 v) { return _mm_castsi128_pd(v); }
 VEK_INLINE i4 as_i4(f4 v) { return _mm_castps_si128(v); }
 VEK_INLINE i4 as_i4(d2 v) { return _mm_castpd_si128(v); }
+// Every bit but the sign bit in every lane: and with it takes the absolute value.
+template <class R>
+VEK_INLINE reg<R> abs_mask() {
+  if constexpr (sizeof(R) == 4)
+    return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  else
+    return _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+}
 
 // ---- comparisons: all ones in a lane where the relation holds ----
 
@@ -306,10 +322,34 @@ VEK_INLINE f4 move_low(f4 a, f4 b) { return _mm_move_ss(a, b); }
 VEK_INLINE d2 move_low(d2 a, d2 b) { return _mm_move_sd(a, b); }
 // The low eight bytes of v, zeros above (movq between registers).
 VEK_INLINE f4 low_pair(f4 v) { return _mm_castsi128_ps(_mm_move_epi64(_mm_castps_si128(v))); }
-// The 32-bit lanes I0, I1, I2, I3 of v (pshufd; lanes in address order, like shuffle).
-template <int I0, int I1, int I2, int I3>
-VEK_INLINE i4 shuffle32(i4 v) {
-  return _mm_shuffle_epi32(v, _MM_SHUFFLE(I3, I2, I1, I0));
+// The 32-bit words of v in the order I0..I3 (address order, as shuffle), into a new register
+// (pshufd): unlike shufps it leaves its source intact, which saves a register copy.
+template <int I0, int I1, int I2, int I3, class V>
+VEK_INLINE V permute_words(V v) {
+  constexpr int imm = _MM_SHUFFLE(I3, I2, I1, I0);
+  if constexpr (std::is_same_v<V, i4>)
+    return _mm_shuffle_epi32(v, imm);
+  else if constexpr (sizeof(elem<V>) == 4)
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), imm));
+  else
+    return _mm_castsi128_pd(_mm_shuffle_epi32(_mm_castpd_si128(v), imm));
+}
+// The bytes of v moved Bytes places up (towards higher addresses), zeros in the lowest (pslldq).
+template <int Bytes, class V>
+VEK_INLINE V shift_up_bytes(V v) {
+  if constexpr (sizeof(elem<V>) == 4)
+    return _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), Bytes));
+  else
+    return _mm_castsi128_pd(_mm_slli_si128(_mm_castpd_si128(v), Bytes));
+}
+// The sixteen bytes that start Bytes bytes into lo, in the 32 bytes lo then hi (palignr): the upper
+// 16 - Bytes bytes of lo followed by the lowest Bytes bytes of hi.
+template <int Bytes, class V>
+VEK_INLINE V align_bytes(V hi, V lo) {
+  if constexpr (sizeof(elem<V>) == 4)
+    return _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(hi), _mm_castps_si128(lo), Bytes));
+  else
+    return _mm_castsi128_pd(_mm_alignr_epi8(_mm_castpd_si128(hi), _mm_castpd_si128(lo), Bytes));
 }
 
 // ---- complex pairs ----

@@ -84,6 +84,10 @@ std::complex<long double> wide(const T& v) {
   return {static_cast<long double>(re(v)), static_cast<long double>(im(v))};
 }
 
+// The complex type whose parts are R (float or double).
+template <class R>
+using complex_of = std::conditional_t<sizeof(R) == 4, vek_complex8, vek_complex16>;
+
 // ---- option letters as the models read them ----
 
 // op(A) of a model: as stored, transposed, conjugate transposed.

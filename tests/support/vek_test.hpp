@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <cmath>
 #include <complex>
@@ -94,6 +95,34 @@ class Guarded {
   std::vector<unsigned char> raw_;
   size_t count_, offset_;
   uintptr_t begin_ = 0;
+};
+
+// While it lives, any access to the fence bytes on either side of a guarded buffer (at most
+// Guarded<T>::guard of them) is an error reported by AddressSanitizer: exactly past the array's
+// end, and to 8-byte granules before its start (a 16-byte load that begins before the array is
+// caught whenever it reaches a granule of its own). Without the sanitizer it does nothing. Check
+// the canaries once it is gone: they lie under the poison.
+template <class T>
+class ReadFence {
+ public:
+  explicit ReadFence(const Guarded<T>& b, size_t fence = Guarded<T>::guard)
+      : lo_(reinterpret_cast<const char*>(b.data()) - fence),
+        hi_(reinterpret_cast<const char*>(b.data()) + b.size() * sizeof(T)),
+        fence_(fence) {
+    ASAN_POISON_MEMORY_REGION(lo_, fence_);
+    ASAN_POISON_MEMORY_REGION(hi_, fence_);
+  }
+  ~ReadFence() {
+    ASAN_UNPOISON_MEMORY_REGION(lo_, fence_);
+    ASAN_UNPOISON_MEMORY_REGION(hi_, fence_);
+  }
+  ReadFence(const ReadFence&) = delete;
+  ReadFence& operator=(const ReadFence&) = delete;
+
+ private:
+  const char* lo_;
+  const char* hi_;
+  size_t fence_;
 };
 
 // ---- values ----

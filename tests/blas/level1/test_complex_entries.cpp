@@ -202,16 +202,16 @@ TEST(ComplexEntriesDispatch, DotEntriesWriteZeroForEmptyVectors) {
 // ---------------------------------------------------------------------------------------------
 // The reducing entries.
 
+// The family's facts of each complex type: the offsets past a 16-byte boundary its vectors are
+// tried at (and the oracle's result type).
 template <class C> struct cx;
 template <> struct cx<vek_complex8> {
-  using R = float;
   static constexpr size_t offsets[] = {0, 4, 8, 12, 2};
 };
 template <> struct cx<vek_complex16> {
-  using R = double;
   static constexpr size_t offsets[] = {0, 8, 4};
 };
-template <class C> using part = typename cx<C>::R;
+template <class C> using part = vt::real_of<C>;
 
 const i64 strided_incs[] = {-1, 2, -2, 3, -3, 0};
 

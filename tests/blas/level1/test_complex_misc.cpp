@@ -29,21 +29,21 @@ namespace {
 
 using vt::i64;
 
+// The family's facts of each complex type: the offsets past a 16-byte boundary its vectors are
+// tried at (and the oracle's result type).
 template <class C> struct cx;
 template <> struct cx<vek_complex8> {
-  using R = float;
   using f77 = f77_complex8;
   // Offsets past a 16-byte boundary: aligned, 8 bytes past, and off the 8-byte grid.
   static constexpr size_t offsets[] = {0, 8, 4};
   static constexpr size_t all_offsets[] = {0, 4, 8, 12, 2};
 };
 template <> struct cx<vek_complex16> {
-  using R = double;
   using f77 = f77_complex16;
   static constexpr size_t offsets[] = {0, 8, 4};
   static constexpr size_t all_offsets[] = {0, 8, 4, 12};
 };
-template <class C> using part = typename cx<C>::R;
+template <class C> using part = vt::real_of<C>;
 
 i64 first(i64 n, i64 inc) { return inc < 0 ? (1 - n) * inc : 0; }
 i64 span(i64 n, i64 inc) { return n <= 0 ? 1 : 1 + (n - 1) * std::abs(inc); }

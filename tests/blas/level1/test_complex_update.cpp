@@ -8,10 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <sanitizer/asan_interface.h>
 
 #include "oracles/oracles.hpp"
 #include "vek_test.hpp"
@@ -22,10 +21,7 @@ using i64 = std::int64_t;
 using c8 = vek_complex8;
 using c16 = vek_complex16;
 
-template <class C> struct part;
-template <> struct part<c8> { using type = float; };
-template <> struct part<c16> { using type = double; };
-template <class C> using part_t = typename part<C>::type;
+template <class C> using part_t = vt::real_of<C>;
 
 template <class C> using axpy_fn = void(const i64*, const C*, const C*, const i64*, C*, const i64*);
 template <class C> using axpby_fn = void(const i64*, const C*, const C*, const i64*, const C*, C*, const i64*);
@@ -188,7 +184,7 @@ template <class C> void scal_model(i64 n, C a, bool quick_one, std::vector<C>& x
 // first or last element, is reported; the canaries are read with the poison lifted.
 template <class C> class Buf {
  public:
-  Buf(size_t count, int offset) : g_(count, size_t(offset)) { poison(true); }
+  Buf(size_t count, int offset) : g_(count, size_t(offset)) { fence_.emplace(g_, kFence); }
   Buf(size_t count, int offset, vt::Rng& rng) : Buf(count, offset) {
     std::vector<C> v(count);
     rng.fill(v.data(), count);
@@ -196,14 +192,13 @@ template <class C> class Buf {
   }
   Buf(const Buf&) = delete;
   Buf& operator=(const Buf&) = delete;
-  ~Buf() { poison(false); }
 
   C* data() { return g_.data(); }
   size_t size() const { return g_.size(); }
   bool canaries_intact() const {
-    poison(false);
+    fence_.reset();
     const bool intact = g_.canaries_intact();
-    poison(true);
+    fence_.emplace(g_, kFence);
     return intact;
   }
   std::vector<C> values() const { return g_.values(); }
@@ -217,19 +212,9 @@ template <class C> class Buf {
   void set(size_t k, C v) { std::memcpy(g_.data() + k, &v, sizeof v); }
 
  private:
-  void poison(bool on) const {
-    const char* begin = reinterpret_cast<const char*>(g_.data());
-    const char* end = begin + g_.size() * sizeof(C);
-    if (on) {
-      ASAN_POISON_MEMORY_REGION(begin - kFence, kFence);
-      ASAN_POISON_MEMORY_REGION(end, kFence);
-    } else {
-      ASAN_UNPOISON_MEMORY_REGION(begin - kFence, kFence);
-      ASAN_UNPOISON_MEMORY_REGION(end, kFence);
-    }
-  }
   static constexpr size_t kFence = 64;
   vt::Guarded<C> g_;
+  mutable std::optional<vt::ReadFence<C>> fence_;  // declared after g_: lifted before g_ goes
 };
 
 // Compares a buffer with the model bit for bit; reports the first difference.

@@ -202,7 +202,7 @@ TEST(GivensRotg, MatchesReferenceDouble) { check_rotg_oracle<double>(); }
 // ======================= complex rotg =======================
 
 template <class R>
-using Cx = std::conditional_t<sizeof(R) == 4, vek_complex8, vek_complex16>;
+using Cx = vt::complex_of<R>;
 
 template <class R>
 struct CrotgOut {

@@ -13,39 +13,17 @@ namespace {
 
 using vt::i64;
 
+// The family's facts of each element type: the elements per SSE register of the search, and the
+// measure the result rule compares (|x| for real elements, |re| + |im| for complex ones).
 template <class E>
-struct Kind;
-template <>
-struct Kind<float> {
-  using R = float;
-  static constexpr const char* name = "s";
-  static constexpr int simd_elems = 4;
-  static R measure(float v) { return std::fabs(v); }
-  static float make(R re, R) { return re; }
-};
-template <>
-struct Kind<double> {
-  using R = double;
-  static constexpr const char* name = "d";
-  static constexpr int simd_elems = 2;
-  static R measure(double v) { return std::fabs(v); }
-  static double make(R re, R) { return re; }
-};
-template <>
-struct Kind<vek_complex8> {
-  using R = float;
-  static constexpr const char* name = "c";
-  static constexpr int simd_elems = 4;
-  static R measure(vek_complex8 v) { return std::fabs(v.re) + std::fabs(v.im); }
-  static vek_complex8 make(R re, R im) { return {re, im}; }
-};
-template <>
-struct Kind<vek_complex16> {
-  using R = double;
-  static constexpr const char* name = "z";
-  static constexpr int simd_elems = 2;
-  static R measure(vek_complex16 v) { return std::fabs(v.re) + std::fabs(v.im); }
-  static vek_complex16 make(R re, R im) { return {re, im}; }
+struct Kind {
+  static constexpr int simd_elems = 16 / int(sizeof(vt::real_of<E>));
+  static vt::real_of<E> measure(E v) {
+    if constexpr (vt::is_complex<E>)
+      return std::fabs(v.re) + std::fabs(v.im);
+    else
+      return std::fabs(v);
+  }
 };
 
 template <class E>
@@ -65,7 +43,7 @@ template <class E>
 i64 scan(i64 n, const std::vector<E>& x, i64 inc, bool largest) {
   if (n < 1 || inc <= 0) return 0;
   if (n == 1) return 1;
-  using R = typename Kind<E>::R;
+  using R = vt::real_of<E>;
   R best = Kind<E>::measure(x[0]);
   i64 pos = 1;
   for (i64 k = 2; k <= n; ++k) {
@@ -84,10 +62,10 @@ i64 call(Fn<E>* f, i64 n, const E* x, i64 inc) {
 // values that would win if they were read).
 template <class E>
 i64 run(bool largest, const std::vector<E>& v, i64 inc, size_t off) {
-  using R = typename Kind<E>::R;
+  using R = vt::real_of<E>;
   const i64 n = static_cast<i64>(v.size());
   const i64 count = n == 0 ? 1 : (n - 1) * inc + 1;
-  std::vector<E> laid(count, Kind<E>::make(largest ? R(1e30) : R(0), 0));
+  std::vector<E> laid(count, vt::make<E>(largest ? R(1e30) : R(0), 0));
   for (i64 i = 0; i < n; ++i) laid[i * inc] = v[i];
   vt::Guarded<E> buf(count, off);
   buf.assign(laid);
@@ -98,26 +76,26 @@ i64 run(bool largest, const std::vector<E>& v, i64 inc, size_t off) {
 
 template <class E>
 std::vector<E> values(vt::Rng& rng, i64 n, int dist) {
-  using R = typename Kind<E>::R;
+  using R = vt::real_of<E>;
   std::vector<E> v(n);
   for (i64 i = 0; i < n; ++i) {
     switch (dist) {
       case 0:  // uniform
-        v[i] = Kind<E>::make(R(rng.uniform()), R(rng.uniform()));
+        v[i] = vt::make<E>(R(rng.uniform()), R(rng.uniform()));
         break;
       case 1: {  // few small integers: ties everywhere, also between measures of different parts
         auto k = [&] { return R(static_cast<int>(rng.engine()() % 9) - 4); };
-        v[i] = Kind<E>::make(k(), k());
+        v[i] = vt::make<E>(k(), k());
         break;
       }
       case 2:  // increasing magnitude: every block holds a new extreme
-        v[i] = Kind<E>::make(R((i % 2 ? -1 : 1) * (1 + i)), 0);
+        v[i] = vt::make<E>(R((i % 2 ? -1 : 1) * (1 + i)), 0);
         break;
       case 3:  // decreasing magnitude
-        v[i] = Kind<E>::make(R(n - i), R(-0.5));
+        v[i] = vt::make<E>(R(n - i), R(-0.5));
         break;
       default:  // all equal
-        v[i] = Kind<E>::make(R(-2), R(2));
+        v[i] = vt::make<E>(R(-2), R(2));
     }
   }
   return v;
@@ -155,7 +133,7 @@ void check_against_scan() {
             const std::vector<E> v = values<E>(rng, n, dist);
             const i64 want = scan(n, v, 1, largest);
             const i64 got = run(largest, v, inc, off);
-            ASSERT_EQ(got, want) << Kind<E>::name << (largest ? "amax" : "amin") << " n=" << n << " inc=" << inc
+            ASSERT_EQ(got, want) << vt::value<E>::letter << (largest ? "amax" : "amin") << " n=" << n << " inc=" << inc
                                  << " offset=" << off << " dist=" << dist;
           }
         }
@@ -172,7 +150,7 @@ TEST(IamaxSearch, MatchesSequentialScanComplexDouble) { check_against_scan<vek_c
 // relative to the vector steps and blocks.
 template <class E>
 void check_planted() {
-  using R = typename Kind<E>::R;
+  using R = vt::real_of<E>;
   vt::Rng rng(13);
   const i64 group = 4 * Kind<E>::simd_elems, block = 64 * group, n = 2 * block + group + 3;
   std::vector<i64> spots{0, 1, 2, 3, group - 1, group, group + 1, block - 1, block, block + 1, block + 2, 2 * block,
@@ -181,13 +159,13 @@ void check_planted() {
     for (size_t off : offsets<E>()) {
       for (i64 p : spots) {
         std::vector<E> v(n);
-        for (auto& e : v) e = Kind<E>::make(R(rng.uniform(1, 2)), R(rng.uniform(-1, 1)));
-        const E extreme = largest ? Kind<E>::make(R(-3), R(2)) : Kind<E>::make(R(0.25), R(-0.25));
+        for (auto& e : v) e = vt::make<E>(R(rng.uniform(1, 2)), R(rng.uniform(-1, 1)));
+        const E extreme = largest ? vt::make<E>(R(-3), R(2)) : vt::make<E>(R(0.25), R(-0.25));
         v[p] = extreme;
         if (p + 1 < n) v[p + 1 + (n - p - 2) / 2] = extreme;  // the tie
         if (p + 1 < n) v[n - 1] = extreme;
-        ASSERT_EQ(run(largest, v, 1, off), p + 1) << Kind<E>::name << " p=" << p << " offset=" << off;
-        ASSERT_EQ(run(largest, v, 2, off), p + 1) << Kind<E>::name << " p=" << p << " offset=" << off << " inc 2";
+        ASSERT_EQ(run(largest, v, 1, off), p + 1) << vt::value<E>::letter << " p=" << p << " offset=" << off;
+        ASSERT_EQ(run(largest, v, 2, off), p + 1) << vt::value<E>::letter << " p=" << p << " offset=" << off << " inc 2";
       }
     }
   }
@@ -200,7 +178,7 @@ TEST(IamaxSearch, FirstOfTiedExtremesWinsComplexDouble) { check_planted<vek_comp
 // NaN rule: the sequential scan's (a NaN is never taken; a NaN first element stays).
 template <class E>
 void check_nan_rule() {
-  using R = typename Kind<E>::R;
+  using R = vt::real_of<E>;
   const R nan = std::numeric_limits<R>::quiet_NaN();
   vt::Rng rng(17);
   for (bool largest : {true, false}) {
@@ -211,13 +189,13 @@ void check_nan_rule() {
           const int nans = 1 + trial % 4;
           for (int k = 0; k < nans; ++k) {
             const i64 at = trial < 3 && k == 0 ? 0 : static_cast<i64>(rng.engine()() % n);
-            v[at] = Kind<E>::make(nan, trial % 3 == 0 ? nan : R(1));
+            v[at] = vt::make<E>(nan, trial % 3 == 0 ? nan : R(1));
           }
           for (i64 inc : {1, 2})
             ASSERT_EQ(run(largest, v, inc, off), scan(n, v, 1, largest))
-                << Kind<E>::name << " n=" << n << " trial=" << trial << " offset=" << off << " inc=" << inc;
+                << vt::value<E>::letter << " n=" << n << " trial=" << trial << " offset=" << off << " inc=" << inc;
         }
-        std::vector<E> all(n, Kind<E>::make(nan, nan));
+        std::vector<E> all(n, vt::make<E>(nan, nan));
         EXPECT_EQ(run(largest, all, 1, off), 1);
       }
     }
@@ -243,17 +221,17 @@ TEST(IamaxNan, SmallNanCases) {
 
 template <class E>
 void check_quick_returns() {
-  using R = typename Kind<E>::R;
+  using R = vt::real_of<E>;
   for (bool largest : {true, false}) {
     Fn<E>* f = kernel<E>(largest);
-    const std::vector<E> v{Kind<E>::make(1, 0), Kind<E>::make(-3, 0), Kind<E>::make(2, 0)};
+    const std::vector<E> v{vt::make<E>(1, 0), vt::make<E>(-3, 0), vt::make<E>(2, 0)};
     for (i64 n : {0, -3}) EXPECT_EQ(call(f, n, v.data(), 1), 0);
     for (i64 inc : {0, -1, -2}) EXPECT_EQ(call(f, 3, v.data(), inc), 0);
     for (i64 inc : {1, 2, 7}) EXPECT_EQ(call<E>(f, 1, nullptr, inc), 1);  // x is not read
     for (i64 n : {2, 9, 100}) {
-      const std::vector<E> zeros(n, Kind<E>::make(R(0), R(-0.0)));
+      const std::vector<E> zeros(n, vt::make<E>(R(0), R(-0.0)));
       EXPECT_EQ(run(largest, zeros, 1, 0), 1);
-      const std::vector<E> same(n, Kind<E>::make(R(-1.5), R(0.5)));
+      const std::vector<E> same(n, vt::make<E>(R(-1.5), R(0.5)));
       EXPECT_EQ(run(largest, same, 2, 0), 1);
     }
   }
@@ -304,8 +282,8 @@ TEST(IamaxCabs1, Measure) {
 
 template <class E>
 const char* ref_name(bool largest) {
-  static const std::string a = std::string("i") + Kind<E>::name + "amax_";
-  static const std::string b = std::string("i") + Kind<E>::name + "amin_";
+  static const std::string a = std::string("i") + vt::value<E>::letter + "amax_";
+  static const std::string b = std::string("i") + vt::value<E>::letter + "amin_";
   return largest ? a.c_str() : b.c_str();
 }
 
@@ -313,18 +291,18 @@ template <class E>
 void check_oracles() {
   auto ref = oracle::get<Fn<E>>(oracle::lib::ref64, ref_name<E>(true));
   auto ob = oracle::get<int(const int*, const E*, const int*)>(oracle::lib::openblas, ref_name<E>(false));
-  using R = typename Kind<E>::R;
+  using R = vt::real_of<E>;
   vt::Rng rng(29);
   for (i64 n : {1, 2, 3, 7, 16, 33, 100, 257, 1000, 2100}) {
     for (int trial = 0; trial < 8; ++trial) {
       const int inc = 1 + trial % 3;
       std::vector<E> v = values<E>(rng, n, trial % 2);  // uniform, or small integers with ties
-      if (trial >= 6) v[rng.engine()() % n] = Kind<E>::make(std::numeric_limits<R>::quiet_NaN(), 1);
+      if (trial >= 6) v[rng.engine()() % n] = vt::make<E>(std::numeric_limits<R>::quiet_NaN(), 1);
       std::vector<E> laid((n - 1) * inc + 1);
       for (i64 i = 0; i < n; ++i) laid[i * inc] = v[i];
       const i64 linc = inc;
       const int in = static_cast<int>(n);
-      SCOPED_TRACE(testing::Message() << Kind<E>::name << " n=" << n << " inc=" << inc << " trial=" << trial);
+      SCOPED_TRACE(testing::Message() << vt::value<E>::letter << " n=" << n << " inc=" << inc << " trial=" << trial);
       // The reference scan treats NaN as this library does.
       EXPECT_EQ(call(kernel<E>(true), n, laid.data(), linc), ref(&n, laid.data(), &linc));
       if (trial < 6) EXPECT_EQ(call(kernel<E>(false), n, laid.data(), linc), ob(&in, laid.data(), &inc));

@@ -23,7 +23,7 @@ namespace {
 using vt::i64;
 
 template <class T>
-using word_t = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+using word_t = typename vt::value<T>::bits;
 
 i64 first(i64 n, i64 inc) { return inc < 0 ? (1 - n) * inc : 0; }
 i64 extent(i64 n, i64 inc) { return std::max<i64>(1, n * std::max<i64>(1, std::abs(inc))); }

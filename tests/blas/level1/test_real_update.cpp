@@ -14,8 +14,6 @@
 #include <type_traits>
 #include <vector>
 
-#include <sanitizer/asan_interface.h>
-
 #include "oracles/oracles.hpp"
 #include "vek_test.hpp"
 
@@ -114,30 +112,6 @@ std::vector<i64> strided_lengths(i64 block) {
   return v;
 }
 
-// While it lives, any access to the guard bytes around a guarded buffer is an error reported by
-// AddressSanitizer: exactly past the array's end, and to 8-byte granules before its start (a
-// 16-byte load that begins before the array is caught whenever it reaches a granule of its own).
-// Without the sanitizer it does nothing. The canaries are checked after it is gone.
-template <class T> class ReadFence {
- public:
-  explicit ReadFence(vt::Guarded<T>& b)
-      : lo_(reinterpret_cast<char*>(b.data()) - vt::Guarded<T>::guard),
-        hi_(reinterpret_cast<char*>(b.data()) + b.size() * sizeof(T)) {
-    ASAN_POISON_MEMORY_REGION(lo_, vt::Guarded<T>::guard);
-    ASAN_POISON_MEMORY_REGION(hi_, vt::Guarded<T>::guard);
-  }
-  ~ReadFence() {
-    ASAN_UNPOISON_MEMORY_REGION(lo_, vt::Guarded<T>::guard);
-    ASAN_UNPOISON_MEMORY_REGION(hi_, vt::Guarded<T>::guard);
-  }
-  ReadFence(const ReadFence&) = delete;
-  ReadFence& operator=(const ReadFence&) = delete;
-
- private:
-  char* lo_;
-  char* hi_;
-};
-
 template <class T>
 ::testing::AssertionResult same_elements(const std::vector<T>& got, const std::vector<T>& want) {
   for (size_t i = 0; i < want.size(); ++i)
@@ -167,7 +141,7 @@ void sweep_pair(Kernel kernel, Model model, const Offsets& offsets, const std::v
           std::vector<T> want = yv;
           model(n, xv.data(), inc.x, want.data(), inc.y);
           {
-            ReadFence<T> fx(x), fy(y);
+            vt::ReadFence<T> fx(x), fy(y);
             kernel(n, x.data(), inc.x, y.data(), inc.y);
           }
           ASSERT_TRUE(same_elements(y.values(), want))
@@ -193,7 +167,7 @@ void sweep_one(Kernel kernel, Model model, const Offsets& offsets, const std::ve
         std::vector<T> want = xv;
         model(n, want.data(), inc);
         {
-          ReadFence<T> fx(x);
+          vt::ReadFence<T> fx(x);
           kernel(n, x.data(), inc);
         }
         ASSERT_TRUE(same_elements(x.values(), want)) << "n=" << n << " incx=" << inc << " offset " << ox;

@@ -28,15 +28,10 @@ using c16 = vek_complex16;
 
 // ---- value types ----
 
-template <class T> struct info { using part = T; static constexpr bool complex = false; };
-template <> struct info<c8> { using part = float; static constexpr bool complex = true; };
-template <> struct info<c16> { using part = double; static constexpr bool complex = true; };
-template <class T> using part_t = typename info<T>::part;
-template <class T> constexpr bool is_cplx = info<T>::complex;
-
-template <class T> part_t<T> re(const T& v) { if constexpr (is_cplx<T>) return v.re; else return v; }
-template <class T> part_t<T> im(const T& v) { if constexpr (is_cplx<T>) return v.im; else return 0; }
-template <class T> T make(part_t<T> r, part_t<T> i = 0) { if constexpr (is_cplx<T>) return T{r, i}; else return r; }
+template <class T> using part_t = vt::real_of<T>;
+using vt::im;
+using vt::make;
+using vt::re;
 
 // Byte offsets past a 64-byte boundary at which the value arrays are placed: every 4-byte step
 // within 16 bytes for single parts, the two 8-byte steps and one misaligned step for doubles.
@@ -50,13 +45,13 @@ const size_t index_offsets[] = {0, 8, 4};
 // ---- the model's arithmetic, one rounded operation at a time in the stated operand order ----
 
 template <class T> T add(const T& a, const T& b) {
-  if constexpr (is_cplx<T>) return T{a.re + b.re, a.im + b.im};
+  if constexpr (vt::is_complex<T>) return T{a.re + b.re, a.im + b.im};
   else return a + b;
 }
 
 // Term of a dot product: x*y, or conj(x)*y.
 template <class T> T term(const T& x, const T& y, bool conj) {
-  if constexpr (is_cplx<T>) {
+  if constexpr (vt::is_complex<T>) {
     if (!conj) return T{y.re * x.re - y.im * x.im, y.re * x.im + y.im * x.re};
     return T{y.re * x.re + y.im * x.im, y.im * x.re - y.re * x.im};
   } else {
@@ -66,7 +61,7 @@ template <class T> T term(const T& x, const T& y, bool conj) {
 
 // One axpyi update of the dense element y: x*a + y for reals, y + a*x for complex.
 template <class T> T axpyi_step(const T& y, const T& a, const T& x) {
-  if constexpr (is_cplx<T>) {
+  if constexpr (vt::is_complex<T>) {
     const auto pr = a.re * x.re - a.im * x.im;
     const auto pi = a.re * x.im + a.im * x.re;
     return T{y.re + pr, y.im + pi};
@@ -506,7 +501,7 @@ TYPED_TEST(SparseVecAxpyi, ZeroFactorLeavesTheDenseVectorAlone) {
   const std::vector<T> xv = {make<T>(nan, nan), make<T>(inf, -inf), make<T>(1, 2)};
   const std::vector<i64> iv = {1, 2, 3};
   std::vector<T> zeros = {make<T>(0, 0), make<T>(-R(0), 0)};
-  if constexpr (is_cplx<T>) {
+  if constexpr (vt::is_complex<T>) {
     zeros.push_back(make<T>(0, -R(0)));
     zeros.push_back(make<T>(-R(0), -R(0)));
   }
@@ -528,7 +523,7 @@ TYPED_TEST(SparseVecAxpyi, NonZeroOrNaNFactorRuns) {
   auto f = kernels<T>::axpyi();
   const R nan = std::numeric_limits<R>::quiet_NaN();
   std::vector<T> factors = {make<T>(nan, 0), make<T>(1, 0)};
-  if constexpr (is_cplx<T>) {
+  if constexpr (vt::is_complex<T>) {
     factors.push_back(make<T>(0, 1));
     factors.push_back(make<T>(0, nan));
     factors.push_back(make<T>(1, -R(0)));

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "common/scalar.hpp"
 #include "common/unaligned.hpp"
 
 namespace vek::entries {
@@ -45,12 +46,7 @@ void scale_by_real(const i64* np, const part_t<C>* alpha, C* x, const i64* incxp
   }
   const i64 step = incx < 0 ? -incx : incx;
   const R a = *alpha;
-  auto scale = [a](C* p) {
-    C e = load(p);
-    e.re = e.re * a;
-    e.im = e.im * a;
-    store(p, e);
-  };
+  auto scale = [a](C* p) { store(p, mul(load(p), a)); };
   i64 k = 0;
   for (; k + 2 <= n; k += 2) {
     scale(x + k * step);

@@ -1,5 +1,5 @@
-// Pieces shared by the complex swap, dot, rotation and norm kernels: the 16-byte vector operations
-// on the parts of the two complex types. Elements are reached through common/unaligned.hpp, since
+// Pieces shared by the complex swap, dot, rotation and norm kernels: alignment tests and the few
+// register steps over the parts of the two complex types that are built from common/sse.hpp. Elements are reached through common/unaligned.hpp, since
 // callers may hand vectors at any byte address.
 //
 // A complex element is a pair (re, im). A vector register holds one double-complex element or
@@ -7,11 +7,11 @@
 // parts, and each lane computes the bits that scalar code would.
 #pragma once
 
-#include <emmintrin.h>
-#include <pmmintrin.h>
-
 #include <cstdint>
 
+#include "blas/kernel/qj/level1/r9d/strides.hpp"
+#include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
@@ -22,71 +22,37 @@ inline bool on_boundary(const void* p, std::uintptr_t bytes) {
 }
 
 // Both increments 1 or both -1: the two vectors are walked together from the given addresses up.
-inline bool unit_pair(i64 incx, i64 incy) { return (incx == 1 && incy == 1) || (incx == -1 && incy == -1); }
+using level1::unit_pair;
 
-// Vector operations over the parts of complex elements whose parts have type R.
+// Complex elements per register: one double-complex, two single-complex.
 template <class R>
-struct vec;
+inline constexpr int elems = sse::lanes<R> / 2;
 
-template <>
-struct vec<double> {
-  using type = __m128d;
-  static constexpr int elems = 1;  // complex elements per register
-  static type loadu(const void* p) { return load16_pd(p); }
-  static type load_aligned(const void* p) { return _mm_load_pd(static_cast<const double*>(p)); }
-  static void storeu(void* p, type v) { store16(p, v); }
-  static type zero() { return _mm_setzero_pd(); }
-  static type set1(double a) { return _mm_set1_pd(a); }
-  // (re_value, im_value) in every element of the register.
-  static type parts(double re, double im) { return _mm_setr_pd(re, im); }
-  static type add(type a, type b) { return _mm_add_pd(a, b); }
-  static type sub(type a, type b) { return _mm_sub_pd(a, b); }
-  static type mul(type a, type b) { return _mm_mul_pd(a, b); }
-  // Real parts a.re - b.re, imaginary parts a.im + b.im.
-  static type addsub(type a, type b) { return _mm_addsub_pd(a, b); }
-  // (im, re) of every element.
-  static type swap_parts(type v) { return _mm_shuffle_pd(v, v, 1); }
-  // (re, re) and (im, im) of every element.
-  static type dup_re(type v) { return _mm_movedup_pd(v); }
-  static type dup_im(type v) { return _mm_unpackhi_pd(v, v); }
-};
-
-template <>
-struct vec<float> {
-  using type = __m128;
-  static constexpr int elems = 2;
-  static type loadu(const void* p) { return load16_ps(p); }
-  static type load_aligned(const void* p) { return _mm_load_ps(static_cast<const float*>(p)); }
-  static void storeu(void* p, type v) { store16(p, v); }
-  static type zero() { return _mm_setzero_ps(); }
-  static type set1(float a) { return _mm_set1_ps(a); }
-  static type parts(float re, float im) { return _mm_setr_ps(re, im, re, im); }
-  static type add(type a, type b) { return _mm_add_ps(a, b); }
-  static type sub(type a, type b) { return _mm_sub_ps(a, b); }
-  static type mul(type a, type b) { return _mm_mul_ps(a, b); }
-  static type addsub(type a, type b) { return _mm_addsub_ps(a, b); }
-  static type swap_parts(type v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
-  static type dup_re(type v) { return _mm_moveldup_ps(v); }
-  static type dup_im(type v) { return _mm_movehdup_ps(v); }
-  // The upper element added onto the lower one (lower half of the result).
-  static type fold_halves(type v) { return _mm_add_ps(v, _mm_movehl_ps(v, v)); }
-};
-
-// Keeps a loaded value in a register. An element enters two products (with y as it is and with
-// its parts exchanged); left alone, the compiler folds the load into both multiplications and
-// reads the element from memory twice, which doubles the load traffic of the dot loops.
-inline __m128d held(__m128d v) {
-  asm("" : "+x"(v));
-  return v;
+// Sixteen bytes of parts at any address, and at a 16-byte boundary.
+template <class R>
+VEK_INLINE sse::reg<R> loadu_parts(const void* p) {
+  return sse::loadu_as<R>(p);
 }
-inline __m128 held(__m128 v) {
-  asm("" : "+x"(v));
+template <class R>
+VEK_INLINE sse::reg<R> load_parts(const void* p) {
+  return sse::load(static_cast<const R*>(p));
+}
+
+// The upper single-complex element added onto the lower one (lower half of the result).
+VEK_INLINE sse::f4 fold_halves(sse::f4 v) { return sse::add(v, sse::movehl(v, v)); }
+
+// An element enters two products (with y as it is and with its parts exchanged); left alone, the
+// compiler folds the load into both multiplications and reads the element from memory twice,
+// which doubles the load traffic of the dot loops. sse::pin keeps a loaded value in a register.
+template <class V>
+VEK_INLINE V held(V v) {
+  sse::pin(v);
   return v;
 }
 
-inline double lane0(__m128d v) { return _mm_cvtsd_f64(v); }
-inline double lane1(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
-inline float lane0(__m128 v) { return _mm_cvtss_f32(v); }
-inline float lane1(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)); }
+VEK_INLINE double lane0(sse::d2 v) { return sse::low(v); }
+VEK_INLINE double lane1(sse::d2 v) { return sse::low(sse::dup_im(v)); }
+VEK_INLINE float lane0(sse::f4 v) { return sse::low(v); }
+VEK_INLINE float lane1(sse::f4 v) { return sse::low(sse::shuffle<1, 0, 0, 0>(v, v)); }
 
 }  // namespace vek::cplx

@@ -19,14 +19,12 @@ enum class conj { none, x };
 // Double complex. Eight partial sums: the four kinds for the even positions (set E) and for the
 // odd positions (set O), each product joining its set in increasing position.
 
-using vd = vec<double>;
-
 struct zset {
-  __m128d prod = vd::zero();   // (RR, II)
-  __m128d cross = vd::zero();  // (RI, IR)
-  void add(__m128d x, __m128d y) {
-    prod = vd::add(prod, vd::mul(x, y));
-    cross = vd::add(cross, vd::mul(x, vd::swap_parts(y)));
+  sse::d2 prod = sse::zero<double>();   // (RR, II)
+  sse::d2 cross = sse::zero<double>();  // (RI, IR)
+  void add(sse::d2 x, sse::d2 y) {
+    prod = sse::add(prod, sse::mul(x, y));
+    cross = sse::add(cross, sse::mul(x, sse::swap_parts(y)));
   }
 };
 
@@ -38,8 +36,8 @@ struct zsums {
 // and the unconjugated one (RR - II, IR + RI).
 template <conj Conj>
 void zfinish(vek_complex16* result, const zsums& s) {
-  const __m128d prod = vd::add(s.even.prod, s.odd.prod);
-  const __m128d cross = vd::add(s.even.cross, s.odd.cross);
+  const sse::d2 prod = sse::add(s.even.prod, s.odd.prod);
+  const sse::d2 cross = sse::add(s.even.cross, s.odd.cross);
   const double rr = lane0(prod), ii = lane1(prod), ri = lane0(cross), ir = lane1(cross);
   if constexpr (Conj == conj::x)
     store(result, vek_complex16{rr + ii, ri - ir});
@@ -52,7 +50,7 @@ void zfinish(vek_complex16* result, const zsums& s) {
 // travel by value: held in registers, they cannot alias the vectors being read.
 template <bool Aligned>
 zsums zparity_run(zsums s, const vek_complex16* x, const vek_complex16* y, i64 count) {
-  auto ld = [](const vek_complex16* p) { return held(Aligned ? vd::load_aligned(p) : vd::loadu(p)); };
+  auto ld = [](const vek_complex16* p) { return held(Aligned ? load_parts<double>(p) : loadu_parts<double>(p)); };
   i64 i = 0;
   for (; i + 4 <= count; i += 4) {
     s.even.add(ld(x + i), ld(y + i));
@@ -73,15 +71,15 @@ zsums zparity_run(zsums s, const vek_complex16* x, const vek_complex16* y, i64 c
 zsums zstrided(zsums s, const vek_complex16* x, i64 incx, const vek_complex16* y, i64 incy, i64 n,
                bool by_parity) {
   if (!by_parity) {
-    for (i64 i = 0; i < n; ++i) s.even.add(vd::loadu(x + i * incx), vd::loadu(y + i * incy));
+    for (i64 i = 0; i < n; ++i) s.even.add(loadu_parts<double>(x + i * incx), loadu_parts<double>(y + i * incy));
     return s;
   }
   i64 i = 0;
   for (; i + 2 <= n; i += 2) {
-    s.even.add(vd::loadu(x + i * incx), vd::loadu(y + i * incy));
-    s.odd.add(vd::loadu(x + (i + 1) * incx), vd::loadu(y + (i + 1) * incy));
+    s.even.add(loadu_parts<double>(x + i * incx), loadu_parts<double>(y + i * incy));
+    s.odd.add(loadu_parts<double>(x + (i + 1) * incx), loadu_parts<double>(y + (i + 1) * incy));
   }
-  if (i < n) s.even.add(vd::loadu(x + i * incx), vd::loadu(y + i * incy));
+  if (i < n) s.even.add(loadu_parts<double>(x + i * incx), loadu_parts<double>(y + i * incy));
   return s;
 }
 
@@ -100,7 +98,7 @@ void zdot_wep(vek_complex16* result, const i64* np, const vek_complex16* x, cons
       // One vector straddles 16-byte units: the first n - 1 positions go by parity and the
       // last position joins set E after them, whatever its parity.
       s = zparity_run<false>(s, x, y, n - 1);
-      s.even.add(vd::loadu(x + n - 1), vd::loadu(y + n - 1));
+      s.even.add(loadu_parts<double>(x + n - 1), loadu_parts<double>(y + n - 1));
     }
   } else {
     x += start_offset(n, incx);
@@ -173,21 +171,19 @@ void zdot_vyr(vek_complex16* result, const i64* np, const vek_complex16* x, cons
 // of two places at once: the lower half (RR, II) or (RI, IR) of one place, the upper half of the
 // other.
 
-using vf = vec<float>;
-
 struct cplaces {
-  __m128 prod = vf::zero();
-  __m128 cross = vf::zero();
-  void add(__m128 x, __m128 y) {
-    prod = vf::add(prod, vf::mul(x, y));
-    cross = vf::add(cross, vf::mul(x, vf::swap_parts(y)));
+  sse::f4 prod = sse::zero<float>();
+  sse::f4 cross = sse::zero<float>();
+  void add(sse::f4 x, sse::f4 y) {
+    prod = sse::add(prod, sse::mul(x, y));
+    cross = sse::add(cross, sse::mul(x, sse::swap_parts(y)));
   }
 };
 
 // prod and cross hold the combined (RR, II) and (RI, IR) in their lower halves; the
 // unconjugated dot is (RR - II, RI + IR), the conjugated one (RR + II, RI - IR).
 template <conj Conj>
-void cfinish(vek_complex8* result, __m128 prod, __m128 cross) {
+void cfinish(vek_complex8* result, sse::f4 prod, sse::f4 cross) {
   const float rr = lane0(prod), ii = lane1(prod), ri = lane0(cross), ir = lane1(cross);
   if constexpr (Conj == conj::x)
     store(result, vek_complex8{rr + ii, ri - ir});
@@ -205,8 +201,8 @@ struct cslots {
 template <bool YAligned>
 cslots cslots_run(cslots s, const vek_complex8* x, const vek_complex8* y, i64 n) {
   cplaces &s01 = s.s01, &s23 = s.s23;
-  auto ldx = [](const vek_complex8* p) { return held(vf::load_aligned(p)); };
-  auto ldy = [](const vek_complex8* p) { return held(YAligned ? vf::load_aligned(p) : vf::loadu(p)); };
+  auto ldx = [](const vek_complex8* p) { return held(load_parts<float>(p)); };
+  auto ldy = [](const vek_complex8* p) { return held(YAligned ? load_parts<float>(p) : loadu_parts<float>(p)); };
   i64 i = 0;
   for (; i + 8 <= n; i += 8) {
     s01.add(ldx(x + i), ldy(y + i));
@@ -223,7 +219,7 @@ cslots cslots_run(cslots s, const vek_complex8* x, const vek_complex8* y, i64 n)
     s01.add(ldx(x + i), ldy(y + i));
     i += 2;
   }
-  if (i < n) s01.add(load8(x + i), load8(y + i));
+  if (i < n) s01.add(sse::load_pair(x + i), sse::load_pair(y + i));
   return s;
 }
 
@@ -236,20 +232,20 @@ void cdot_wep(vek_complex8* result, const i64* np, const vek_complex8* x, const 
     return;
   }
   const i64 incx = *incxp, incy = *incyp;
-  __m128 prod, cross;
+  sse::f4 prod, cross;
   if (unit_pair(incx, incy) && on_boundary(x, 8)) {
     cslots s;
     if (!on_boundary(x, 16)) {
       // The first element alone into slot 0, so that x continues on a 16-byte boundary.
-      s.s01.add(load8(x), load8(y));
+      s.s01.add(sse::load_pair(x), sse::load_pair(y));
       ++x;
       ++y;
       --n;
     }
     s = on_boundary(y, 16) ? cslots_run<true>(s, x, y, n) : cslots_run<false>(s, x, y, n);
     // K_A = K_0 + K_2 and K_B = K_1 + K_3 for every kind, then K_A + K_B.
-    prod = vf::fold_halves(vf::add(s.s01.prod, s.s23.prod));
-    cross = vf::fold_halves(vf::add(s.s01.cross, s.s23.cross));
+    prod = fold_halves(sse::add(s.s01.prod, s.s23.prod));
+    cross = fold_halves(sse::add(s.s01.cross, s.s23.cross));
   } else {
     // Strided path: set E in the lower half, set O in the upper half; K = K_E + K_O.
     x += start_offset(n, incx);
@@ -258,9 +254,9 @@ void cdot_wep(vek_complex8* result, const i64* np, const vek_complex8* x, const 
     i64 i = 0;
     for (; i + 2 <= n; i += 2)
       s.add(load8x2(x + i * incx, x + (i + 1) * incx), load8x2(y + i * incy, y + (i + 1) * incy));
-    if (i < n) s.add(load8(x + i * incx), load8(y + i * incy));
-    prod = vf::fold_halves(s.prod);
-    cross = vf::fold_halves(s.cross);
+    if (i < n) s.add(sse::load_pair(x + i * incx), sse::load_pair(y + i * incy));
+    prod = fold_halves(s.prod);
+    cross = fold_halves(s.cross);
   }
   cfinish<Conj>(result, prod, cross);
 }

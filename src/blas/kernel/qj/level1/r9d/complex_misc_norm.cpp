@@ -16,16 +16,15 @@ namespace {
 // over the imaginary ones, and the norm is sqrt(R + I) rounded to single.
 float scnrm2(i64 n, const vek_complex8* x, i64 incx) {
   if (n <= 0) return 0.0f;
-  using vf = vec<float>;
-  __m128d v[8];
-  for (auto& p : v) p = _mm_setzero_pd();
-  auto add_square = [&v](int j, __m128d parts) { v[j] = _mm_add_pd(v[j], _mm_mul_pd(parts, parts)); };
-  auto one = [&](int j, const vek_complex8* p) { add_square(j, _mm_cvtps_pd(load8(p))); };
+  sse::d2 v[8];
+  for (auto& p : v) p = sse::zero<double>();
+  auto add_square = [&v](int j, sse::d2 parts) { v[j] = sse::add(v[j], sse::mul(parts, parts)); };
+  auto one = [&](int j, const vek_complex8* p) { add_square(j, sse::widen_low(sse::load_pair(p))); };
   // Two consecutive elements into the pairs j and j + 1.
   auto two = [&](int j, const vek_complex8* p) {
-    const __m128 q = vf::loadu(p);
-    add_square(j, _mm_cvtps_pd(q));
-    add_square(j + 1, _mm_cvtps_pd(_mm_movehl_ps(q, q)));
+    const sse::f4 q = loadu_parts<float>(p);
+    add_square(j, sse::widen_low(q));
+    add_square(j + 1, sse::widen_low(sse::movehl(q, q)));
   };
   if (incx == 1 || incx == -1) {
     // Walked from the given address up, whatever the alignment; positions count from there.
@@ -77,8 +76,8 @@ float scnrm2(i64 n, const vek_complex8* x, i64 incx) {
     // One running pair of sums.
     for (i64 i = 0; i < n; ++i) one(0, x);
   }
-  const __m128d ri = _mm_add_pd(_mm_add_pd(_mm_add_pd(v[0], v[1]), _mm_add_pd(v[2], v[3])),
-                                _mm_add_pd(_mm_add_pd(v[4], v[5]), _mm_add_pd(v[6], v[7])));
+  const sse::d2 ri = sse::add(sse::add(sse::add(v[0], v[1]), sse::add(v[2], v[3])),
+                                sse::add(sse::add(v[4], v[5]), sse::add(v[6], v[7])));
   return static_cast<float>(std::sqrt(lane0(ri) + lane1(ri)));
 }
 
@@ -89,7 +88,7 @@ double dznrm2(i64 n, const vek_complex16* x, i64 incx) {
   if (n <= 0) return 0.0;
   const i64 step = incx < 0 ? -incx : incx;
   double scale = 0.0, ssq = 1.0;
-  scaled_ssq_pairs(n, [x, step](i64 k) { return vec<double>::loadu(x + k * step); }, scale, ssq);
+  scaled_ssq_pairs(n, [x, step](i64 k) { return loadu_parts<double>(x + k * step); }, scale, ssq);
   return scale * std::sqrt(ssq);
 }
 

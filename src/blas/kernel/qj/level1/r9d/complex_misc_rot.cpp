@@ -19,7 +19,6 @@ template <class C>
 void rot_real(const i64* np, C* x, const i64* incxp, C* y, const i64* incyp, const part_t<C>* cp,
               const part_t<C>* sp) {
   using R = part_t<C>;
-  using V = vec<R>;
   const i64 n = *np;
   if (n <= 0) return;
   const i64 incx = *incxp, incy = *incyp;
@@ -35,11 +34,11 @@ void rot_real(const i64* np, C* x, const i64* incxp, C* y, const i64* incyp, con
     R* yr = reinterpret_cast<R*>(y);
     const i64 reals = 2 * n;
     constexpr i64 lanes = 16 / sizeof(R);
-    const auto cv = V::set1(c), sv = V::set1(s);
+    const auto cv = sse::splat(c), sv = sse::splat(s);
     auto rotate = [&](i64 i) {
-      const auto a = V::loadu(xr + i), b = V::loadu(yr + i);
-      V::storeu(xr + i, V::add(V::mul(cv, a), V::mul(sv, b)));
-      V::storeu(yr + i, V::sub(V::mul(cv, b), V::mul(sv, a)));
+      const auto a = loadu_parts<R>(xr + i), b = loadu_parts<R>(yr + i);
+      sse::storeu_as(xr + i, sse::add(sse::mul(cv, a), sse::mul(sv, b)));
+      sse::storeu_as(yr + i, sse::sub(sse::mul(cv, b), sse::mul(sv, a)));
     };
     i64 i = 0;
     for (; i + 2 * lanes <= reals; i += 2 * lanes) {
@@ -91,21 +90,23 @@ void rotate_element(R c, R sr, R si, R& xr, R& xi, R& yr, R& yi) {
 // adds in the imaginary lanes, which is the sign pattern of the second product in each order.
 template <sine_first First, class R>
 struct rotate_vector {
-  using V = vec<R>;
-  using v = typename V::type;
+  using v = sse::reg<R>;
   v c, sr, si, s, s_swapped;  // s = (sr, si) and (si, sr) in every element
   rotate_vector(R c_, R sr_, R si_)
-      : c(V::set1(c_)), sr(V::set1(sr_)), si(V::set1(si_)), s(V::parts(sr_, si_)), s_swapped(V::parts(si_, sr_)) {}
+      : c(sse::splat(c_)), sr(sse::splat(sr_)), si(sse::splat(si_)), s(parts(sr_, si_)), s_swapped(parts(si_, sr_)) {}
+  // (re, im) in every element.
+  static sse::f4 parts(float re, float im) { return sse::set_lanes(re, im, re, im); }
+  static sse::d2 parts(double re, double im) { return sse::set_lanes(re, im); }
   void operator()(v& x, v& y) const {
     v nx, ny;
     if constexpr (First == sine_first::real_part) {
       // x' = (c·x + sr·y) -+ si·(yi, yr);  y' = (c·y - sr·x) -+ si·(xi, xr)
-      nx = V::addsub(V::add(V::mul(c, x), V::mul(sr, y)), V::mul(si, V::swap_parts(y)));
-      ny = V::addsub(V::sub(V::mul(c, y), V::mul(sr, x)), V::mul(si, V::swap_parts(x)));
+      nx = sse::addsub(sse::add(sse::mul(c, x), sse::mul(sr, y)), sse::mul(si, sse::swap_parts(y)));
+      ny = sse::addsub(sse::sub(sse::mul(c, y), sse::mul(sr, x)), sse::mul(si, sse::swap_parts(x)));
     } else {
       // x' = (c·x + (sr, si)·yr) -+ (si, sr)·yi;  y' = (c·y -+ (sr, si)·xr) - (si, sr)·xi
-      nx = V::addsub(V::add(V::mul(c, x), V::mul(s, V::dup_re(y))), V::mul(s_swapped, V::dup_im(y)));
-      ny = V::sub(V::addsub(V::mul(c, y), V::mul(s, V::dup_re(x))), V::mul(s_swapped, V::dup_im(x)));
+      nx = sse::addsub(sse::add(sse::mul(c, x), sse::mul(s, sse::dup_re(y))), sse::mul(s_swapped, sse::dup_im(y)));
+      ny = sse::sub(sse::addsub(sse::mul(c, y), sse::mul(s, sse::dup_re(x))), sse::mul(s_swapped, sse::dup_im(x)));
     }
     x = nx;
     y = ny;
@@ -116,7 +117,6 @@ template <sine_first First, class C>
 void rot_complex(const i64* np, C* x, const i64* incxp, C* y, const i64* incyp, const part_t<C>* cp,
                  const C* sp) {
   using R = part_t<C>;
-  using V = vec<R>;
   const i64 n = *np;
   if (n <= 0) return;
   const i64 incx = *incxp, incy = *incyp;
@@ -130,12 +130,12 @@ void rot_complex(const i64* np, C* x, const i64* incxp, C* y, const i64* incyp, 
   };
   if (unit_pair(incx, incy)) {
     const rotate_vector<First, R> rotate(c, s.re, s.im);
-    constexpr i64 per = V::elems;
+    constexpr i64 per = elems<R>;
     auto step = [&](i64 i) {
-      auto a = V::loadu(x + i), b = V::loadu(y + i);
+      auto a = loadu_parts<R>(x + i), b = loadu_parts<R>(y + i);
       rotate(a, b);
-      V::storeu(x + i, a);
-      V::storeu(y + i, b);
+      sse::storeu_as(x + i, a);
+      sse::storeu_as(y + i, b);
     };
     i64 i = 0;
     for (; i + 2 * per <= n; i += 2 * per) {

@@ -23,20 +23,19 @@ void swap_elements(i64 n, C* x, i64 incx, C* y, i64 incy) {
 // Both vectors walked upward from the given addresses, 16 bytes per register at any alignment,
 // then a last 8-byte element.
 void swap_run(i64 n, vek_complex8* x, vek_complex8* y) {
-  using vf = vec<float>;
   i64 i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m128 a0 = vf::loadu(x + i), a1 = vf::loadu(x + i + 2);
-    const __m128 b0 = vf::loadu(y + i), b1 = vf::loadu(y + i + 2);
-    vf::storeu(x + i, b0);
-    vf::storeu(x + i + 2, b1);
-    vf::storeu(y + i, a0);
-    vf::storeu(y + i + 2, a1);
+    const sse::f4 a0 = loadu_parts<float>(x + i), a1 = loadu_parts<float>(x + i + 2);
+    const sse::f4 b0 = loadu_parts<float>(y + i), b1 = loadu_parts<float>(y + i + 2);
+    sse::storeu_as(x + i, b0);
+    sse::storeu_as(x + i + 2, b1);
+    sse::storeu_as(y + i, a0);
+    sse::storeu_as(y + i + 2, a1);
   }
   for (; i + 2 <= n; i += 2) {
-    const __m128 a = vf::loadu(x + i), b = vf::loadu(y + i);
-    vf::storeu(x + i, b);
-    vf::storeu(y + i, a);
+    const sse::f4 a = loadu_parts<float>(x + i), b = loadu_parts<float>(y + i);
+    sse::storeu_as(x + i, b);
+    sse::storeu_as(y + i, a);
   }
   if (i < n) {
     const vek_complex8 a = load(x + i), b = load(y + i);

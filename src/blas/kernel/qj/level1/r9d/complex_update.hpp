@@ -11,89 +11,52 @@
 // which rounds to the same value.
 #pragma once
 
-#include <emmintrin.h>
-#include <pmmintrin.h>
-
 #include <cstdint>
 #include <type_traits>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::cupdate {
 
 // ---- one 16-byte register of complex values ----
+// Two single-complex elements (re0, im0, re1, im1) in an f4, one double-complex element (re, im)
+// in a d2.
 
-template <class R> struct reg;
+template <class R> using vec_t = sse::reg<R>;
+// Complex elements per register.
+template <class R> inline constexpr int per = sse::lanes<R> / 2;
 
-// Two single-complex elements: (re0, im0, re1, im1).
-template <> struct reg<float> {
-  using V = __m128;
-  static constexpr int per = 2;  // elements per register
-
-  template <bool Aligned> static V load(const float* p) {
-    if constexpr (Aligned) return _mm_load_ps(p);
-    else return _mm_loadu_ps(p);
-  }
-  template <bool Aligned> static void store(float* p, V v) {
-    if constexpr (Aligned) _mm_store_ps(p, v);
-    else _mm_storeu_ps(p, v);
-  }
-  // One element in the low half (upper half zero); p needs only the alignment of a float.
-  static V load1(const float* p) { return load8(p); }
-  static void store1(float* p, V v) { store8(p, v); }
-  // Two elements from separate places (the lanes of a strided group), and back.
-  static V load2(const float* lo, const float* hi) { return load8x2(lo, hi); }
-  static void store2(float* lo, float* hi, V v) {
-    store8(lo, v);
-    store8(hi, _mm_movehl_ps(v, v));
-  }
-
-  static V add(V a, V b) { return _mm_add_ps(a, b); }
-  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-  // (re, im) in every element.
-  static V pair(float re, float im) { return _mm_setr_ps(re, im, re, im); }
-  // Each element with its parts exchanged, or with one part in both places. The integer shuffle
-  // and the SSE3 duplications leave their source intact, which saves a register copy per element.
-  static V swap(V v) { return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(2, 3, 0, 1))); }
-  static V dup_re(V v) { return _mm_moveldup_ps(v); }
-  static V dup_im(V v) { return _mm_movehdup_ps(v); }
-};
-
-// One double-complex element: (re, im).
-template <> struct reg<double> {
-  using V = __m128d;
-  static constexpr int per = 1;
-
-  template <bool Aligned> static V load(const double* p) {
-    if constexpr (Aligned) return _mm_load_pd(p);
-    else return _mm_loadu_pd(p);
-  }
-  template <bool Aligned> static void store(double* p, V v) {
-    if constexpr (Aligned) _mm_store_pd(p, v);
-    else _mm_storeu_pd(p, v);
-  }
-  static V load1(const double* p) { return _mm_loadu_pd(p); }
-  static void store1(double* p, V v) { _mm_storeu_pd(p, v); }
-
-  static V add(V a, V b) { return _mm_add_pd(a, b); }
-  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-  static V pair(double re, double im) { return _mm_setr_pd(re, im); }
-  static V swap(V v) { return _mm_castsi128_pd(_mm_shuffle_epi32(_mm_castpd_si128(v), _MM_SHUFFLE(1, 0, 3, 2))); }
-  static V dup_re(V v) { return _mm_movedup_pd(v); }
-  static V dup_im(V v) { return _mm_castsi128_pd(_mm_shuffle_epi32(_mm_castpd_si128(v), _MM_SHUFFLE(3, 2, 3, 2))); }
-};
-
-template <class R> using vec_t = typename reg<R>::V;
-
-// Pins a value that the arithmetic uses twice (multiplied as it is and shuffled) in a register:
-// with generic tuning the compiler would repeat its load as the memory operand of the shuffle,
-// and a second load of every element costs more than a register copy in these load-bound loops.
-template <class V> inline V loaded(V v) {
-  asm("" : "+x"(v));
-  return v;
+// One element in the low half (upper half zero for single complex); p needs only the alignment
+// of a part.
+VEK_INLINE sse::f4 load_one(const float* p) { return sse::load_pair(p); }
+VEK_INLINE sse::d2 load_one(const double* p) { return sse::loadu(p); }
+VEK_INLINE void store_one(float* p, sse::f4 v) { sse::store_pair(p, v); }
+VEK_INLINE void store_one(double* p, sse::d2 v) { sse::storeu(p, v); }
+// Two single-complex elements from separate places (the lanes of a strided group), and back.
+VEK_INLINE sse::f4 load_two(const float* lo, const float* hi) { return load8x2(lo, hi); }
+VEK_INLINE void store_two(float* lo, float* hi, sse::f4 v) {
+  sse::store_pair(lo, v);
+  sse::store_pair(hi, sse::movehl(v, v));
 }
+// (re, im) in every element.
+VEK_INLINE sse::f4 pair_of(float re, float im) { return sse::set_lanes(re, im, re, im); }
+VEK_INLINE sse::d2 pair_of(double re, double im) { return sse::set_lanes(re, im); }
+// Each element with its parts exchanged, or with its imaginary part in both places. The integer
+// shuffle (and for single complex the SSE3 duplication) leaves its source intact, which saves a
+// register copy per element; the real part's duplication is sse::dup_re.
+VEK_INLINE sse::f4 swap_copy(sse::f4 v) { return sse::permute_words<1, 0, 3, 2>(v); }
+VEK_INLINE sse::d2 swap_copy(sse::d2 v) { return sse::permute_words<2, 3, 0, 1>(v); }
+VEK_INLINE sse::f4 dup_im_copy(sse::f4 v) { return sse::dup_im(v); }
+VEK_INLINE sse::d2 dup_im_copy(sse::d2 v) { return sse::permute_words<2, 3, 2, 3>(v); }
+
+// A value that the arithmetic uses twice (multiplied as it is and shuffled) is pinned with
+// sse::pin: with generic tuning the compiler would repeat its load as the memory operand of the
+// shuffle, and a second load of every element costs more than a register copy in these
+// load-bound loops.
 
 // ---- a complex scalar spread over a register ----
 
@@ -103,31 +66,35 @@ template <class V> inline V loaded(V v) {
 //   re_im  * dup_re(x)  = (P1, P4)
 //   nim_re * dup_im(x)  = (-P2, P3)
 template <class R> struct scalar_regs {
-  using G = reg<R>;
   vec_t<R> re_re, nim_im, re_im, nim_re;
   scalar_regs(R re, R im)
-      : re_re(G::pair(re, re)), nim_im(G::pair(-im, im)), re_im(G::pair(re, im)), nim_re(G::pair(-im, re)) {}
+      : re_re(pair_of(re, re)), nim_im(pair_of(-im, im)), re_im(pair_of(re, im)), nim_re(pair_of(-im, re)) {}
 };
 
 // alpha·x: real part P1 - P2, imaginary part P3 + P4.
-template <class R> inline vec_t<R> product(const scalar_regs<R>& a, vec_t<R> x) {
-  using G = reg<R>;
-  x = loaded(x);
-  return G::add(G::mul(a.re_re, x), G::mul(a.nim_im, G::swap(x)));
+template <class R> VEK_INLINE vec_t<R> product(const scalar_regs<R>& a, vec_t<R> x) {
+  sse::pin(x);
+  return sse::add(sse::mul(a.re_re, x), sse::mul(a.nim_im, swap_copy(x)));
 }
 
 // ---- loop shapes ----
 
 template <int K> using step_of = std::integral_constant<int, K>;
 
-template <int K, int Min, class Step> inline void ladder_tail(i64& left, Step& step) {
-  if constexpr (K >= Min) {
-    if (left >= K) {
-      step(step_of<K>{});
-      left -= K;
+// One step each of K, K/2, ..., Min units, each only when that many remain.
+template <int K, int Min, class Step> VEK_INLINE void ladder_tail(i64& left, Step& step) {
+  constexpr int rungs = [] {
+    int r = 0;
+    for (int rung = K; rung >= Min && rung > 0; rung /= 2) ++r;
+    return r;
+  }();
+  static_for<rungs>([&](auto r) VEK_INLINE_LAMBDA {
+    constexpr int rung = K >> decltype(r)::value;
+    if (left >= rung) {
+      step(step_of<rung>{});
+      left -= rung;
     }
-    ladder_tail<K / 2, Min>(left, step);
-  }
+  });
 }
 
 // Halving ladder: steps of Top units while at least Top remain, then one step each of Top/2, ...,
@@ -176,13 +143,13 @@ template <int Block, int Min = 1, class Step> inline void blocked(i64& left, Ste
 template <class R, bool Aligned> struct direct_src {
   const R* p;
   vec_t<R> next() {
-    const vec_t<R> v = reg<R>::template load<Aligned>(p);
-    p += 2 * reg<R>::per;
+    const vec_t<R> v = sse::load<Aligned>(p);
+    p += 2 * per<R>;
     return v;
   }
   // One element alone, in the low half.
   vec_t<R> next_one() {
-    const vec_t<R> v = reg<R>::load1(p);
+    const vec_t<R> v = load_one(p);
     p += 2;
     return v;
   }
@@ -196,34 +163,34 @@ template <class R> struct shifted_src;
 
 template <> struct shifted_src<double> {
   const double* p;  // next aligned unit: (x_im k, x_re k+1)
-  __m128d carry;    // upper half: x_re k
-  explicit shifted_src(const double* x) : p(x + 1), carry(_mm_set1_pd(x[0])) {}
-  __m128d next() {
-    const __m128d u = _mm_load_pd(p);
-    const __m128d v = _mm_shuffle_pd(carry, u, 1);
+  sse::d2 carry;    // upper half: x_re k
+  explicit shifted_src(const double* x) : p(x + 1), carry(sse::splat(x[0])) {}
+  VEK_INLINE sse::d2 next() {
+    const sse::d2 u = sse::load(p);
+    const sse::d2 v = sse::shuffle<1, 0>(carry, u);
     carry = u;
     p += 2;
     return v;
   }
   // The last element: the carried real part and the imaginary part read alone.
-  __m128d last() const { return _mm_loadh_pd(_mm_unpackhi_pd(carry, carry), p); }
+  sse::d2 last() const { return sse::load_high_half(sse::dup_im(carry), p); }
 };
 
 template <> struct shifted_src<float> {
   const float* p;  // next aligned unit: elements k+1 and k+2
-  __m128 carry;    // upper half: element k
-  explicit shifted_src(const float* x) : p(x + 2), carry(_mm_movelh_ps(reg<float>::load1(x), reg<float>::load1(x))) {}
-  __m128 next() {
-    const __m128 u = _mm_load_ps(p);
-    const __m128 v = _mm_shuffle_ps(carry, u, _MM_SHUFFLE(1, 0, 3, 2));
+  sse::f4 carry;   // upper half: element k
+  explicit shifted_src(const float* x) : p(x + 2), carry(sse::movelh(load_one(x), load_one(x))) {}
+  VEK_INLINE sse::f4 next() {
+    const sse::f4 u = sse::load(p);
+    const sse::f4 v = sse::shuffle<2, 3, 0, 1>(carry, u);
     carry = u;
     p += 4;
     return v;
   }
   // The last two elements: the carried one and the last element of x read alone.
-  __m128 last_pair() const { return _mm_shuffle_ps(carry, reg<float>::load1(p), _MM_SHUFFLE(1, 0, 3, 2)); }
+  sse::f4 last_pair() const { return sse::shuffle<2, 3, 0, 1>(carry, load_one(p)); }
   // The carried element alone, in the low half.
-  __m128 last_alone() const { return _mm_movehl_ps(carry, carry); }
+  sse::f4 last_alone() const { return sse::movehl(carry, carry); }
 };
 
 // A double-complex x 8 bytes past a 16-byte boundary read as straddling pairs, with aligned loads
@@ -234,22 +201,22 @@ template <> struct shifted_src<float> {
 // loaded, so x may be scaled in place: each unit is loaded before the pair before it is stored.
 struct straddled_x {
   const double* u;  // unit k
-  __m128d prev;     // upper half: x_re k
-  __m128d cur;      // unit k
+  sse::d2 prev;     // upper half: x_re k
+  sse::d2 cur;      // unit k
   straddled_x(const double* x, i64 n)
-      : u(x + 1), prev(_mm_set1_pd(x[0])), cur(n > 1 ? _mm_load_pd(x + 1) : _mm_load_sd(x + 1)) {}
+      : u(x + 1), prev(sse::splat(x[0])), cur(n > 1 ? sse::load(x + 1) : sse::load_low(x + 1)) {}
   // Pair k; `last` tells that it is the last pair of the vector.
-  void next(bool last, __m128d& same, __m128d& crossed) {
-    const __m128d after = last ? _mm_load_sd(u + 2) : _mm_load_pd(u + 2);
+  VEK_INLINE void next(bool last, sse::d2& same, sse::d2& crossed) {
+    const sse::d2 after = last ? sse::load_low(u + 2) : sse::load(u + 2);
     same = cur;
-    crossed = _mm_shuffle_pd(prev, after, 1);
+    crossed = sse::shuffle<1, 0>(prev, after);
     prev = cur;
     cur = after;
     u += 2;
   }
   // The parts of the last element, as loaded.
-  double last_re() const { return _mm_cvtsd_f64(_mm_unpackhi_pd(prev, prev)); }
-  double last_im() const { return _mm_cvtsd_f64(cur); }
+  double last_re() const { return sse::low(sse::dup_im(prev)); }
+  double last_im() const { return sse::low(cur); }
 };
 
 // ---- runs of K elements ----
@@ -259,29 +226,27 @@ struct straddled_x {
 
 // y := f(x, y) on K consecutive elements.
 template <class R, int K, bool AY, class Src, class F> inline void update_run(Src& x, R* y, F&& f) {
-  using G = reg<R>;
-  if constexpr (K < G::per) {
+  if constexpr (K < per<R>) {
     const vec_t<R> xv = x.next_one();
-    G::store1(y, f(xv, G::load1(y)));
+    store_one(y, f(xv, load_one(y)));
   } else {
-    constexpr int width = 2 * G::per;
+    constexpr int width = 2 * per<R>;
 #pragma GCC unroll 16
-    for (int j = 0; j < K / G::per; ++j) {
+    for (int j = 0; j < K / per<R>; ++j) {
       const vec_t<R> xv = x.next();
-      G::template store<AY>(y + width * j, f(xv, G::template load<AY>(y + width * j)));
+      sse::store<AY>(y + width * j, f(xv, sse::load<AY>(y + width * j)));
     }
   }
 }
 
 // y := f(x) on K consecutive elements; y is written only (it may be x itself).
 template <class R, int K, bool AY, class Src, class F> inline void store_run(Src& x, R* y, F&& f) {
-  using G = reg<R>;
-  if constexpr (K < G::per) {
-    G::store1(y, f(x.next_one()));
+  if constexpr (K < per<R>) {
+    store_one(y, f(x.next_one()));
   } else {
-    constexpr int width = 2 * G::per;
+    constexpr int width = 2 * per<R>;
 #pragma GCC unroll 16
-    for (int j = 0; j < K / G::per; ++j) G::template store<AY>(y + width * j, f(x.next()));
+    for (int j = 0; j < K / per<R>; ++j) sse::store<AY>(y + width * j, f(x.next()));
   }
 }
 
@@ -298,15 +263,15 @@ void product_straddled(i64 n, double ar, double ai, const double* x, double* y, 
   if constexpr (XPast8) {
     straddled_x xs(x, n);
     y[0] = ar * x[0] - ai * x[1];
-    const __m128d re_re = _mm_set1_pd(ar), im_nim = _mm_setr_pd(ai, -ai);
+    const sse::d2 re_re = sse::splat(ar), im_nim = sse::set_lanes(ai, -ai);
     i64 done = 0;
     loop(pairs, [&]<int K>(step_of<K>) {
       const bool final_step = done + K == n - 1;
 #pragma GCC unroll 16
       for (int j = 0; j < K; ++j) {
-        __m128d same, crossed;
+        sse::d2 same, crossed;
         xs.next(final_step && j == K - 1, same, crossed);
-        _mm_store_pd(yk, _mm_add_pd(_mm_mul_pd(re_re, same), _mm_mul_pd(im_nim, crossed)));
+        sse::store(yk, sse::add(sse::mul(re_re, same), sse::mul(im_nim, crossed)));
         yk += 2;
       }
       done += K;
@@ -314,15 +279,15 @@ void product_straddled(i64 n, double ar, double ai, const double* x, double* y, 
     *yk = ar * xs.last_im() + ai * xs.last_re();
   } else {
     y[0] = ar * x[0] - ai * x[1];
-    const __m128d im_re = _mm_setr_pd(ai, ar), re_nim = _mm_setr_pd(ar, -ai);
+    const sse::d2 im_re = sse::set_lanes(ai, ar), re_nim = sse::set_lanes(ar, -ai);
     const double* xk = x;
-    __m128d cur = _mm_load_pd(xk);
+    sse::d2 cur = sse::load(xk);
     loop(pairs, [&]<int K>(step_of<K>) {
 #pragma GCC unroll 16
       for (int j = 0; j < K; ++j) {
-        const __m128d next = _mm_load_pd(xk + 2);
-        const __m128d v = _mm_mul_pd(im_re, cur), w = _mm_mul_pd(re_nim, next);  // (P4, P3) of k, (P1, -P2) of k+1
-        _mm_store_pd(yk, _mm_add_pd(_mm_unpacklo_pd(v, w), _mm_unpackhi_pd(v, w)));
+        const sse::d2 next = sse::load(xk + 2);
+        const sse::d2 v = sse::mul(im_re, cur), w = sse::mul(re_nim, next);  // (P4, P3) of k, (P1, -P2) of k+1
+        sse::store(yk, sse::add(sse::unpacklo(v, w), sse::unpackhi(v, w)));
         cur = next;
         xk += 2;
         yk += 2;
@@ -335,24 +300,23 @@ void product_straddled(i64 n, double ar, double ai, const double* x, double* y, 
 // Element j of a strided run lies at p + j*s (s counted in reals); single-complex runs pair two
 // elements in one register.
 template <class R> inline vec_t<R> gather(const R* p, i64 s) {
-  if constexpr (reg<R>::per == 2) return reg<R>::load2(p, p + s);
-  else return reg<R>::load1(p);
+  if constexpr (per<R> == 2) return load_two(p, p + s);
+  else return load_one(p);
 }
 template <class R> inline void scatter(R* p, i64 s, vec_t<R> v) {
-  if constexpr (reg<R>::per == 2) reg<R>::store2(p, p + s, v);
-  else reg<R>::store1(p, v);
+  if constexpr (per<R> == 2) store_two(p, p + s, v);
+  else store_one(p, v);
 }
 
 // y := f(x, y) on K elements of strided vectors.
 template <class R, int K, class F> inline void update_strided(const R* x, i64 sx, R* y, i64 sy, F&& f) {
-  using G = reg<R>;
-  if constexpr (K < G::per) {
-    G::store1(y, f(G::load1(x), G::load1(y)));
+  if constexpr (K < per<R>) {
+    store_one(y, f(load_one(x), load_one(y)));
   } else {
 #pragma GCC unroll 8
-    for (int j = 0; j < K / G::per; ++j) {
-      const R* xj = x + G::per * sx * j;
-      R* yj = y + G::per * sy * j;
+    for (int j = 0; j < K / per<R>; ++j) {
+      const R* xj = x + per<R> * sx * j;
+      R* yj = y + per<R> * sy * j;
       scatter(yj, sy, f(gather(xj, sx), gather(yj, sy)));
     }
   }
@@ -360,12 +324,11 @@ template <class R, int K, class F> inline void update_strided(const R* x, i64 sx
 
 // y := f(x) on K elements of strided vectors (y may be x itself).
 template <class R, int K, class F> inline void store_strided(const R* x, i64 sx, R* y, i64 sy, F&& f) {
-  using G = reg<R>;
-  if constexpr (K < G::per) {
-    G::store1(y, f(G::load1(x)));
+  if constexpr (K < per<R>) {
+    store_one(y, f(load_one(x)));
   } else {
 #pragma GCC unroll 8
-    for (int j = 0; j < K / G::per; ++j) scatter(y + G::per * sy * j, sy, f(gather(x + G::per * sx * j, sx)));
+    for (int j = 0; j < K / per<R>; ++j) scatter(y + per<R> * sy * j, sy, f(gather(x + per<R> * sx * j, sx)));
   }
 }
 

@@ -7,6 +7,7 @@
 // are bitwise equal by construction.
 #include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level1/r9d/complex_update.hpp"
+#include "common/scalar.hpp"
 
 namespace vek::cupdate {
 namespace {
@@ -17,9 +18,8 @@ namespace {
 struct beta_terms_after {
   template <class R>
   static vec_t<R> apply(const scalar_regs<R>& a, const scalar_regs<R>& b, vec_t<R> x, vec_t<R> y) {
-    using G = reg<R>;
-    y = loaded(y);
-    return G::add(G::add(product(a, x), G::mul(b.re_re, y)), G::mul(b.nim_im, G::swap(y)));
+    sse::pin(y);
+    return sse::add(sse::add(product(a, x), sse::mul(b.re_re, y)), sse::mul(b.nim_im, swap_copy(y)));
   }
 };
 
@@ -27,7 +27,7 @@ struct beta_terms_after {
 struct products_paired {
   template <class R>
   static vec_t<R> apply(const scalar_regs<R>& a, const scalar_regs<R>& b, vec_t<R> x, vec_t<R> y) {
-    return reg<R>::add(product(a, x), product(b, y));
+    return sse::add(product(a, x), product(b, y));
   }
 };
 
@@ -35,11 +35,10 @@ struct products_paired {
 struct interleaved {
   template <class R>
   static vec_t<R> apply(const scalar_regs<R>& a, const scalar_regs<R>& b, vec_t<R> x, vec_t<R> y) {
-    using G = reg<R>;
-    x = loaded(x);
-    y = loaded(y);
-    const vec_t<R> first = G::add(G::mul(b.re_re, y), G::mul(a.re_re, x));
-    return G::add(G::add(first, G::mul(b.nim_im, G::swap(y))), G::mul(a.nim_im, G::swap(x)));
+    sse::pin(x);
+    sse::pin(y);
+    const vec_t<R> first = sse::add(sse::mul(b.re_re, y), sse::mul(a.re_re, x));
+    return sse::add(sse::add(first, sse::mul(b.nim_im, swap_copy(y))), sse::mul(a.nim_im, swap_copy(x)));
   }
 };
 
@@ -60,8 +59,8 @@ void axpby(const i64* np, const complex_t<R>* alpha, const complex_t<R>* xp, con
   const i64 n = *np;
   if (n <= 0) return;
   const R ar = alpha->re, ai = alpha->im, br = beta->re, bi = beta->im;
-  if (ar == R(0) && ai == R(0) && br == R(1) && bi == R(0)) return;
-  const bool beta_zero = br == R(0) && bi == R(0);
+  if (is_zero(*alpha) && is_one(*beta)) return;
+  const bool beta_zero = is_zero(*beta);
   const scalar_regs<R> a(ar, ai), b(br, bi);
   const i64 incx = *incxp, incy = *incyp;
   const R* x = reinterpret_cast<const R*>(xp);
@@ -96,7 +95,7 @@ void axpby(const i64* np, const complex_t<R>* alpha, const complex_t<R>* xp, con
   }
   // beta zero, y stored only.
   if (past_8(y)) {
-    if constexpr (reg<R>::per == 1) {
+    if constexpr (per<R> == 1) {
       // Straddling pairs of y in blocks of 8, then single pairs.
       const auto loop = [](i64& pairs, auto&& step) { blocked_singles<8>(pairs, step); };
       if (past_8(x)) product_straddled<true>(n, ar, ai, x, y, loop);
@@ -123,15 +122,15 @@ void axpby(const i64* np, const complex_t<R>* alpha, const complex_t<R>* xp, con
   // such loads reach in whole registers, then the last one or two.
   shifted_src<R> xs(x);
   i64 c = left - 1;
-  blocked<8, reg<R>::per>(c, [&]<int K>(step_of<K>) {
+  blocked<8, per<R>>(c, [&]<int K>(step_of<K>) {
     store_run<R, K, true>(xs, y, scaled);
     y += 2 * K;
   });
-  if constexpr (reg<R>::per == 1) {
-    _mm_store_pd(y, scaled(xs.last()));
+  if constexpr (per<R> == 1) {
+    sse::store(y, scaled(xs.last()));
   } else {
-    if (c == 1) _mm_store_ps(y, scaled(xs.last_pair()));
-    else reg<R>::store1(y, scaled(xs.last_alone()));
+    if (c == 1) sse::store(y, scaled(xs.last_pair()));
+    else store_one(y, scaled(xs.last_alone()));
   }
 }
 

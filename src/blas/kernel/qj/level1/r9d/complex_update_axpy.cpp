@@ -8,6 +8,8 @@
 // an infinite or NaN element of x still reaches y.
 #include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level1/r9d/complex_update.hpp"
+#include "blas/kernel/qj/level1/r9d/strides.hpp"
+#include "common/scalar.hpp"
 
 namespace vek::cupdate {
 namespace {
@@ -17,25 +19,23 @@ namespace {
 // real (y_re + P1) - P2, imaginary (y_im + P3) + P4
 struct y_first {
   template <class R> static vec_t<R> apply(const scalar_regs<R>& a, vec_t<R> x, vec_t<R> y) {
-    using G = reg<R>;
-    x = loaded(x);
-    return G::add(G::add(y, G::mul(a.re_re, x)), G::mul(a.nim_im, G::swap(x)));
+    sse::pin(x);
+    return sse::add(sse::add(y, sse::mul(a.re_re, x)), sse::mul(a.nim_im, swap_copy(x)));
   }
 };
 
 // real (y_re + P1) - P2, imaginary (y_im + P4) + P3
 struct y_first_cross {
   template <class R> static vec_t<R> apply(const scalar_regs<R>& a, vec_t<R> x, vec_t<R> y) {
-    using G = reg<R>;
-    x = loaded(x);
-    return G::add(G::add(y, G::mul(a.re_im, G::dup_re(x))), G::mul(a.nim_re, G::dup_im(x)));
+    sse::pin(x);
+    return sse::add(sse::add(y, sse::mul(a.re_im, sse::dup_re(x))), sse::mul(a.nim_re, dup_im_copy(x)));
   }
 };
 
 // real (P1 - P2) + y_re, imaginary (P3 + P4) + y_im
 struct y_last {
   template <class R> static vec_t<R> apply(const scalar_regs<R>& a, vec_t<R> x, vec_t<R> y) {
-    return reg<R>::add(product(a, x), y);
+    return sse::add(product(a, x), y);
   }
 };
 
@@ -44,7 +44,7 @@ template <class Order, class R> auto update_with(const scalar_regs<R>& a) {
 }
 
 // (1, 1), or (-1, -1), which pairs the same elements and is run upward from the given addresses.
-inline bool unit_pair(i64 incx, i64 incy) { return (incx == 1 && incy == 1) || (incx == -1 && incy == -1); }
+using level1::unit_pair;
 
 // Strided path: element i of a vector lies at i·inc from its start (from the far end for a
 // negative increment). With incy = 0 each update reads the result of the previous one, so the
@@ -79,7 +79,7 @@ void axpy_strided(i64 n, const scalar_regs<R>& a, const R* x, i64 incx, R* y, i6
 void zaxpy_both_past_8(i64 n, double ar, double ai, const double* x, double* y) {
   straddled_x xs(x, n);
   y[0] = (ar * x[0] - ai * x[1]) + y[0];
-  const __m128d re_re = _mm_set1_pd(ar), im_nim = _mm_setr_pd(ai, -ai);
+  const sse::d2 re_re = sse::splat(ar), im_nim = sse::set_lanes(ai, -ai);
   double* yk = y + 1;  // pair k of y, on a 16-byte boundary
   i64 pairs = n - 1, done = 0;
   ladder<8>(pairs, [&]<int K>(step_of<K>) {
@@ -87,12 +87,12 @@ void zaxpy_both_past_8(i64 n, double ar, double ai, const double* x, double* y) 
     done += K;
 #pragma GCC unroll 8
     for (int j = 0; j < K; ++j) {
-      __m128d same, crossed;
+      sse::d2 same, crossed;
       xs.next(final_step && j == K - 1, same, crossed);
-      const __m128d p = _mm_mul_pd(re_re, same), q = _mm_mul_pd(im_nim, crossed);
-      const __m128d yv = _mm_load_pd(yk);
-      if constexpr (K == 4) _mm_store_pd(yk, _mm_add_pd(_mm_add_pd(p, q), yv));
-      else _mm_store_pd(yk, _mm_add_pd(p, _mm_add_pd(yv, q)));
+      const sse::d2 p = sse::mul(re_re, same), q = sse::mul(im_nim, crossed);
+      const sse::d2 yv = sse::load(yk);
+      if constexpr (K == 4) sse::store(yk, sse::add(sse::add(p, q), yv));
+      else sse::store(yk, sse::add(p, sse::add(yv, q)));
       yk += 2;
     }
   });
@@ -106,21 +106,21 @@ void zaxpy_both_past_8(i64 n, double ar, double ai, const double* x, double* y) 
 // the imaginary part of the last element are done alone.
 void zaxpy_y_past_8(i64 n, double ar, double ai, const double* x, double* y) {
   y[0] = (ar * x[0] - ai * x[1]) + y[0];
-  const __m128d im_re = _mm_setr_pd(ai, ar), re_nim = _mm_setr_pd(ar, -ai);
+  const sse::d2 im_re = sse::set_lanes(ai, ar), re_nim = sse::set_lanes(ar, -ai);
   const double* xk = x;
   double* yk = y + 1;
-  __m128d cur = _mm_load_pd(xk);
+  sse::d2 cur = sse::load(xk);
   i64 pairs = n - 1;
   ladder<8>(pairs, [&]<int K>(step_of<K>) {
 #pragma GCC unroll 8
     for (int j = 0; j < K; ++j) {
-      const __m128d next = _mm_load_pd(xk + 2);
-      const __m128d v = _mm_mul_pd(im_re, cur);   // (P4 k, P3 k)
-      const __m128d w = _mm_mul_pd(re_nim, next); // (P1 k+1, -P2 k+1)
-      const __m128d first = _mm_unpacklo_pd(v, w), second = _mm_unpackhi_pd(v, w);
-      const __m128d yv = _mm_load_pd(yk);
-      if constexpr (K == 1) _mm_store_pd(yk, _mm_add_pd(_mm_add_pd(yv, first), second));
-      else _mm_store_pd(yk, _mm_add_pd(first, _mm_add_pd(yv, second)));
+      const sse::d2 next = sse::load(xk + 2);
+      const sse::d2 v = sse::mul(im_re, cur);   // (P4 k, P3 k)
+      const sse::d2 w = sse::mul(re_nim, next); // (P1 k+1, -P2 k+1)
+      const sse::d2 first = sse::unpacklo(v, w), second = sse::unpackhi(v, w);
+      const sse::d2 yv = sse::load(yk);
+      if constexpr (K == 1) sse::store(yk, sse::add(sse::add(yv, first), second));
+      else sse::store(yk, sse::add(first, sse::add(yv, second)));
       cur = next;
       xk += 2;
       yk += 2;
@@ -135,7 +135,7 @@ void zaxpy_wep(const i64* np, const vek_complex16* alpha, const vek_complex16* x
   const i64 n = *np;
   if (n <= 0) return;
   const double ar = alpha->re, ai = alpha->im;
-  if (QuickReturnOnZero && ar == 0.0 && ai == 0.0) return;
+  if (QuickReturnOnZero && is_zero(*alpha)) return;
   const scalar_regs<double> a(ar, ai);
   const i64 incx = *incxp, incy = *incyp;
   const double* x = reinterpret_cast<const double*>(xp);
@@ -166,7 +166,7 @@ void zaxpy_wep(const i64* np, const vek_complex16* alpha, const vek_complex16* x
     update_run<double, K, true>(xs, y, f);
     y += 2 * K;
   });
-  _mm_store_pd(y, f(xs.last(), _mm_load_pd(y)));
+  sse::store(y, f(xs.last(), sse::load(y)));
 }
 
 // ---- single complex, processors without the newer feature set ----
@@ -178,7 +178,7 @@ void caxpy_wep(const i64* np, const vek_complex8* alpha, const vek_complex8* xp,
   const i64 n = *np;
   if (n <= 0) return;
   const float ar = alpha->re, ai = alpha->im;
-  if (QuickReturnOnZero && ar == 0.0f && ai == 0.0f) return;
+  if (QuickReturnOnZero && is_zero(*alpha)) return;
   const scalar_regs<float> a(ar, ai);
   const i64 incx = *incxp, incy = *incyp;
   const float* x = reinterpret_cast<const float*>(xp);
@@ -215,8 +215,8 @@ void caxpy_wep(const i64* np, const vek_complex8* alpha, const vek_complex8* xp,
     update_run<float, K, true>(xs, y, f);
     y += 2 * K;
   });
-  if (c == 1) _mm_store_ps(y, f(xs.last_pair(), _mm_load_ps(y)));
-  else reg<float>::store1(y, f(xs.last_alone(), reg<float>::load1(y)));
+  if (c == 1) sse::store(y, f(xs.last_pair(), sse::load(y)));
+  else store_one(y, f(xs.last_alone(), load_one(y)));
 }
 
 // ---- double complex, processors with the newer feature set ----
@@ -227,7 +227,7 @@ void zaxpy_vyr(const i64* np, const vek_complex16* alpha, const vek_complex16* x
   const i64 n = *np;
   if (n <= 0) return;
   const double ar = alpha->re, ai = alpha->im;
-  if (QuickReturnOnZero && ar == 0.0 && ai == 0.0) return;
+  if (QuickReturnOnZero && is_zero(*alpha)) return;
   const scalar_regs<double> a(ar, ai);
   const i64 incx = *incxp, incy = *incyp;
   const double* x = reinterpret_cast<const double*>(xp);

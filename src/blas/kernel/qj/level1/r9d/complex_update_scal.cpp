@@ -4,6 +4,7 @@
 // shape of their loops; each difference is a named parameter of the build below.
 #include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level1/r9d/complex_update.hpp"
+#include "common/scalar.hpp"
 
 namespace vek::cupdate {
 namespace {
@@ -46,7 +47,7 @@ template <class Build> void scal(const i64* np, const complex_t<typename Build::
   const i64 n = *np;
   if (n <= 0) return;
   const R ar = alpha->re, ai = alpha->im;
-  if (Build::returns_on_one && ar == R(1) && ai == R(0)) return;
+  if (Build::returns_on_one && is_one(*alpha)) return;
   const scalar_regs<R> a(ar, ai);
   const auto f = [&a](vec_t<R> v) { return product(a, v); };
   const i64 incx = *incxp;
@@ -73,7 +74,7 @@ template <class Build> void scal(const i64* np, const complex_t<typename Build::
   // Contiguous, upward from the given address (incx = -1 touches the same elements).
   i64 left = n;
   if (past_8(x)) {
-    if constexpr (reg<R>::per == 1) {
+    if constexpr (per<R> == 1) {
       // Straddling pairs, in place: each old real part is carried to the next pair, so that the
       // imaginary part is computed from old values after its real part has been stored.
       const auto loop = [](i64& pairs, auto&& step) {

@@ -78,6 +78,9 @@ void rotg_real(T* pa, T* pb, T* pc, T* ps) {
 
 // ---- complex rotation ----
 
+// Both parts compare equal to zero. A plain function of the parts rather than the forced-inline
+// vek::is_zero: that changes how the compiler schedules the rotation around the test, and with
+// it which NaN payload the results carry.
 template <class R>
 bool is_zero(R re, R im) {
   return re == 0 && im == 0;

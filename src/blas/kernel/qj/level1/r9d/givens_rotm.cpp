@@ -8,15 +8,18 @@
 // Every product and sum is rounded once, never fused, and each element depends only on its own
 // pair, so the vector path of contiguous data gives the same bits as the element-by-element
 // path of strided data. The forms are written once over a type V that is either the element type
-// or an SSE2 vector of elements.
-#include <emmintrin.h>
-
+// or a register of elements (the registers of common/sse.hpp carry the compiler's lane-wise
+// operators, one rounded operation each). The forms stay on those operators: written with the
+// sse:: functions, the loops compile with other operand orders, and another NaN payload survives
+// when an entry of H and an element are both NaN.
 #include "blas/kernel/qj/level1/level1.h"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace {
 
+namespace sse = vek::sse;
 using vek::i64;
 using vek::load;
 using vek::store;
@@ -48,54 +51,30 @@ struct UnitDiagonal {
   }
 };
 
-// Sixteen bytes of elements (plain GCC vector types, which carry the arithmetic operators), with
-// loads and stores that accept any address.
-typedef float f32x4 __attribute__((vector_size(16)));
-typedef double f64x2 __attribute__((vector_size(16)));
-template <class T>
-struct Lanes;
-template <>
-struct Lanes<float> {
-  using V = f32x4;
-  static constexpr i64 width = 4;
-  static V load(const float* p) { return _mm_loadu_ps(p); }
-  static void store(float* p, V v) { _mm_storeu_ps(p, v); }
-  static V broadcast(float v) { return _mm_set1_ps(v); }
-};
-template <>
-struct Lanes<double> {
-  using V = f64x2;
-  static constexpr i64 width = 2;
-  static V load(const double* p) { return _mm_loadu_pd(p); }
-  static void store(double* p, V v) { _mm_storeu_pd(p, v); }
-  static V broadcast(double v) { return _mm_set1_pd(v); }
-};
-
 template <class T, class Form>
 void apply_rotation(i64 n, T* x, i64 incx, T* y, i64 incy, const Entries<T>& h) {
   if (incx == 1 && incy == 1) {
-    using L = Lanes<T>;
-    using V = typename L::V;
-    constexpr i64 w = L::width;
-    const Entries<V> hv{L::broadcast(h.h11), L::broadcast(h.h21), L::broadcast(h.h12), L::broadcast(h.h22)};
+    using V = sse::reg<T>;
+    constexpr i64 w = sse::lanes<T>;
+    const Entries<V> hv{sse::splat(h.h11), sse::splat(h.h21), sse::splat(h.h12), sse::splat(h.h22)};
     i64 i = 0;
     // Two vectors per step; all four inputs are loaded before any result is stored.
     for (; i + 2 * w <= n; i += 2 * w) {
-      const V w0 = L::load(x + i), w1 = L::load(x + i + w);
-      const V z0 = L::load(y + i), z1 = L::load(y + i + w);
+      const V w0 = sse::loadu(x + i), w1 = sse::loadu(x + i + w);
+      const V z0 = sse::loadu(y + i), z1 = sse::loadu(y + i + w);
       V a0, b0, a1, b1;
       Form::apply(hv, w0, z0, a0, b0);
       Form::apply(hv, w1, z1, a1, b1);
-      L::store(x + i, a0);
-      L::store(x + i + w, a1);
-      L::store(y + i, b0);
-      L::store(y + i + w, b1);
+      sse::storeu(x + i, a0);
+      sse::storeu(x + i + w, a1);
+      sse::storeu(y + i, b0);
+      sse::storeu(y + i + w, b1);
     }
     for (; i + w <= n; i += w) {
       V a, b;
-      Form::apply(hv, L::load(x + i), L::load(y + i), a, b);
-      L::store(x + i, a);
-      L::store(y + i, b);
+      Form::apply(hv, sse::loadu(x + i), sse::loadu(y + i), a, b);
+      sse::storeu(x + i, a);
+      sse::storeu(y + i, b);
     }
     for (; i < n; ++i) {
       T a, b;

@@ -19,107 +19,91 @@
 // block that merely ties keeps the earlier position. The result is therefore the sequential one
 // for every alignment, increment and length. With increment 1 the elements before the first
 // 16-byte boundary are stepped one at a time so that the blocks use aligned loads.
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstdint>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace {
 
+namespace sse = vek::sse;
 using vek::i64;
 using vek::load;
 
-// ---- sixteen-byte vector operations, overloaded on the lane type ----
-inline __m128 splat(float v) { return _mm_set1_ps(v); }
-inline __m128d splat(double v) { return _mm_set1_pd(v); }
-inline __m128 vabs(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
-inline __m128d vabs(__m128d v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
-inline __m128 vmax(__m128 v, __m128 m) { return _mm_max_ps(v, m); }
-inline __m128d vmax(__m128d v, __m128d m) { return _mm_max_pd(v, m); }
-inline __m128 vmin(__m128 v, __m128 m) { return _mm_min_ps(v, m); }
-inline __m128d vmin(__m128d v, __m128d m) { return _mm_min_pd(v, m); }
-inline __m128 equal(__m128 a, __m128 b) { return _mm_cmpeq_ps(a, b); }
-inline __m128d equal(__m128d a, __m128d b) { return _mm_cmpeq_pd(a, b); }
-inline __m128 either(__m128 a, __m128 b) { return _mm_or_ps(a, b); }
-inline __m128d either(__m128d a, __m128d b) { return _mm_or_pd(a, b); }
-inline int lane_mask(__m128 v) { return _mm_movemask_ps(v); }
-inline int lane_mask(__m128d v) { return _mm_movemask_pd(v); }
-inline void store_lanes(float* p, __m128 v) { _mm_storeu_ps(p, v); }
-inline void store_lanes(double* p, __m128d v) { _mm_storeu_pd(p, v); }
+// Every lane's magnitude: the sign bits cleared (andnps with -0.0).
+template <class V>
+VEK_INLINE V abs_lanes(V v) {
+  return sse::bit_andnot(sse::sign_mask<sse::elem<V>>(), v);
+}
 
 // How a search walks the vector: increment 1 from a 16-byte boundary, increment 1 from any
 // address, or any positive increment.
 enum class Walk { aligned, unit, strided };
 
 // ---- measures: one element, and `width` elements at stride inc ----
-struct RealSingle {
-  using E = float;
-  using R = float;
-  using V = __m128;
-  static constexpr i64 width = 4;
+template <class T>
+struct Real {
+  using E = T;
+  using R = T;
+  using V = sse::reg<T>;
+  static constexpr i64 width = sse::lanes<T>;
   static R one(const E* p) { return std::fabs(load(p)); }
   template <Walk walk>
   static V many(const E* p, i64 inc) {
-    if constexpr (walk == Walk::aligned) return vabs(_mm_load_ps(p));
-    if constexpr (walk == Walk::unit) return vabs(_mm_loadu_ps(p));
-    return vabs(_mm_setr_ps(load(p), load(p + inc), load(p + 2 * inc), load(p + 3 * inc)));
+    if constexpr (walk == Walk::aligned) return abs_lanes(sse::load(p));
+    if constexpr (walk == Walk::unit) return abs_lanes(sse::loadu(p));
+    if constexpr (width == 4)
+      return abs_lanes(sse::set_lanes(load(p), load(p + inc), load(p + 2 * inc), load(p + 3 * inc)));
+    else
+      return abs_lanes(sse::set_lanes(load(p), load(p + inc)));
   }
 };
-struct RealDouble {
-  using E = double;
-  using R = double;
-  using V = __m128d;
-  static constexpr i64 width = 2;
-  static R one(const E* p) { return std::fabs(load(p)); }
-  template <Walk walk>
-  static V many(const E* p, i64 inc) {
-    if constexpr (walk == Walk::aligned) return vabs(_mm_load_pd(p));
-    if constexpr (walk == Walk::unit) return vabs(_mm_loadu_pd(p));
-    return vabs(_mm_setr_pd(load(p), load(p + inc)));
-  }
-};
+using RealSingle = Real<float>;
+using RealDouble = Real<double>;
+
+// |re| + |im| of the complex element at p, added in its precision.
+template <class C>
+vek::part_t<C> abs_parts(const C* p) {
+  const C v = load(p);
+  return std::fabs(v.re) + std::fabs(v.im);
+}
+
 struct ComplexSingle {
   using E = vek_complex8;
   using R = float;
-  using V = __m128;
+  using V = sse::f4;
   static constexpr i64 width = 4;
-  static R one(const E* p) {
-    const E v = load(p);
-    return std::fabs(v.re) + std::fabs(v.im);
-  }
+  static R one(const E* p) { return abs_parts(p); }
   // (|re0|, ..., |re3|) + (|im0|, ..., |im3|).
   static V sum_parts(V a, V b) {
-    return _mm_add_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    return sse::add(sse::shuffle<0, 2, 0, 2>(a, b), sse::shuffle<1, 3, 1, 3>(a, b));
   }
   template <Walk walk>
   static V many(const E* p, i64 inc) {
     const float* f = reinterpret_cast<const float*>(p);
-    if constexpr (walk == Walk::aligned) return sum_parts(vabs(_mm_load_ps(f)), vabs(_mm_load_ps(f + 4)));
-    if constexpr (walk == Walk::unit) return sum_parts(vabs(_mm_loadu_ps(f)), vabs(_mm_loadu_ps(f + 4)));
-    return sum_parts(vabs(vek::load8x2(p, p + inc)), vabs(vek::load8x2(p + 2 * inc, p + 3 * inc)));
+    if constexpr (walk == Walk::aligned) return sum_parts(abs_lanes(sse::load(f)), abs_lanes(sse::load(f + 4)));
+    if constexpr (walk == Walk::unit) return sum_parts(abs_lanes(sse::loadu(f)), abs_lanes(sse::loadu(f + 4)));
+    return sum_parts(abs_lanes(vek::load8x2(p, p + inc)), abs_lanes(vek::load8x2(p + 2 * inc, p + 3 * inc)));
   }
 };
 struct ComplexDouble {
   using E = vek_complex16;
   using R = double;
-  using V = __m128d;
+  using V = sse::d2;
   static constexpr i64 width = 2;
-  static R one(const E* p) {
-    const E v = load(p);
-    return std::fabs(v.re) + std::fabs(v.im);
-  }
+  static R one(const E* p) { return abs_parts(p); }
   // (|re0|, |re1|) + (|im0|, |im1|).
-  static V sum_parts(V a, V b) { return _mm_add_pd(_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b)); }
+  static V sum_parts(V a, V b) { return sse::add(sse::unpacklo(a, b), sse::unpackhi(a, b)); }
   template <Walk walk>
   static V many(const E* p, i64 inc) {
     // The parts are reached through double pointers: x need not lie on an 8-byte boundary.
     const double* d = reinterpret_cast<const double*>(p);
-    if constexpr (walk == Walk::aligned) return sum_parts(vabs(_mm_load_pd(d)), vabs(_mm_load_pd(d + 2)));
-    return sum_parts(vabs(_mm_loadu_pd(d)), vabs(_mm_loadu_pd(d + 2 * inc)));
+    if constexpr (walk == Walk::aligned) return sum_parts(abs_lanes(sse::load(d)), abs_lanes(sse::load(d + 2)));
+    return sum_parts(abs_lanes(sse::loadu(d)), abs_lanes(sse::loadu(d + 2 * inc)));
   }
 };
 
@@ -128,13 +112,13 @@ struct Largest {
   template <class R>
   static bool better(R v, R best) { return v > best; }
   template <class V>
-  static V pick(V v, V m) { return vmax(v, m); }
+  static V pick(V v, V m) { return sse::max(v, m); }
 };
 struct Smallest {
   template <class R>
   static bool better(R v, R best) { return v < best; }
   template <class V>
-  static V pick(V v, V m) { return vmin(v, m); }
+  static V pick(V v, V m) { return sse::min(v, m); }
 };
 
 // One sequential step: element k is taken when its measure is strictly better.
@@ -164,7 +148,7 @@ void search(const typename M::E* x, i64 n, i64 inc, typename M::R& best, i64& po
   while (n - k >= group) {
     const i64 rest = (n - k) / group * group;
     const i64 len = rest < block ? rest : block;
-    const V start = splat(best);
+    const V start = sse::splat(best);
     V m0 = start, m1 = start, m2 = start, m3 = start;
     for (i64 j = k; j < k + len; j += group) {
       m0 = Dir::pick(M::template many<walk>(x + j * inc, inc), m0);
@@ -173,22 +157,22 @@ void search(const typename M::E* x, i64 n, i64 inc, typename M::R& best, i64& po
       m3 = Dir::pick(M::template many<walk>(x + (j + 3 * w) * inc, inc), m3);
     }
     R lanes[w];
-    store_lanes(lanes, Dir::pick(Dir::pick(m0, m1), Dir::pick(m2, m3)));
+    sse::storeu(lanes, Dir::pick(Dir::pick(m0, m1), Dir::pick(m2, m3)));
     R extreme = lanes[0];
     for (i64 l = 1; l < w; ++l)
       if (Dir::better(lanes[l], extreme)) extreme = lanes[l];
     if (Dir::better(extreme, best)) {
       // The block holds an element of measure `extreme`; the first one is the new position.
       // Whole groups are compared until one holds it; its first set bit gives the element.
-      const V target = splat(extreme);
+      const V target = sse::splat(extreme);
       for (i64 j = k;; j += group) {
-        const V h0 = equal(M::template many<walk>(x + j * inc, inc), target);
-        const V h1 = equal(M::template many<walk>(x + (j + w) * inc, inc), target);
-        const V h2 = equal(M::template many<walk>(x + (j + 2 * w) * inc, inc), target);
-        const V h3 = equal(M::template many<walk>(x + (j + 3 * w) * inc, inc), target);
-        if (lane_mask(either(either(h0, h1), either(h2, h3)))) {
+        const V h0 = sse::cmp_eq(M::template many<walk>(x + j * inc, inc), target);
+        const V h1 = sse::cmp_eq(M::template many<walk>(x + (j + w) * inc, inc), target);
+        const V h2 = sse::cmp_eq(M::template many<walk>(x + (j + 2 * w) * inc, inc), target);
+        const V h3 = sse::cmp_eq(M::template many<walk>(x + (j + 3 * w) * inc, inc), target);
+        if (sse::movemask(sse::bit_or(sse::bit_or(h0, h1), sse::bit_or(h2, h3)))) {
           // One bit per element of the group, in order.
-          const unsigned bits = lane_mask(h0) | lane_mask(h1) << w | lane_mask(h2) << 2 * w | lane_mask(h3) << 3 * w;
+          const unsigned bits = sse::movemask(h0) | sse::movemask(h1) << w | sse::movemask(h2) << 2 * w | sse::movemask(h3) << 3 * w;
           pos = j + __builtin_ctz(bits);
           break;
         }

@@ -12,6 +12,7 @@
 
 #include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level1/r9d/real_reduce_lanes.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::real_move {
@@ -33,11 +34,11 @@ struct copy_op {
   static void one(const T* x, T* y) { store(reinterpret_cast<W*>(y), load(reinterpret_cast<const W*>(x))); }
   template <bool AlignedY>
   static void vec(const T* x, T* y) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+    const sse::i4 v = sse::loadu_i4(x);
     if constexpr (AlignedY)
-      _mm_store_si128(reinterpret_cast<__m128i*>(y), v);
+      sse::store_i4(y, v);
     else
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(y), v);
+      sse::storeu_i4(y, v);
   }
 };
 
@@ -53,15 +54,15 @@ struct swap_op {
   }
   template <bool AlignedY>
   static void vec(T* x, T* y) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+    const sse::i4 a = sse::loadu_i4(x);
     if constexpr (AlignedY) {
-      const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(y));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(x), b);
-      _mm_store_si128(reinterpret_cast<__m128i*>(y), a);
+      const sse::i4 b = sse::load_i4(y);
+      sse::storeu_i4(x, b);
+      sse::store_i4(y, a);
     } else {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(x), b);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(y), a);
+      const sse::i4 b = sse::loadu_i4(y);
+      sse::storeu_i4(x, b);
+      sse::storeu_i4(y, a);
     }
   }
 };
@@ -69,7 +70,6 @@ struct swap_op {
 // x' = c*x + s*y and y' = c*y - s*x: each product rounded, then one addition or subtraction.
 template <class T>
 struct rot_op {
-  using L = real_reduce::lanes<T>;
   T c, s;
   void one(T* x, T* y) const {
     const T a = load(x), b = load(y);
@@ -78,14 +78,11 @@ struct rot_op {
   }
   template <bool AlignedY>
   void vec(T* x, T* y) const {
-    const typename L::v vc = L::set1(c), vs = L::set1(s);
-    const typename L::v a = L::loadu(x);
-    const typename L::v b = AlignedY ? L::load(y) : L::loadu(y);
-    L::storeu(x, L::add(L::mul(vc, a), L::mul(vs, b)));
-    if constexpr (AlignedY)
-      L::store(y, L::sub(L::mul(vc, b), L::mul(vs, a)));
-    else
-      L::storeu(y, L::sub(L::mul(vc, b), L::mul(vs, a)));
+    const sse::reg<T> vc = sse::splat(c), vs = sse::splat(s);
+    const sse::reg<T> a = sse::loadu(x);
+    const sse::reg<T> b = sse::load<AlignedY>(y);
+    sse::storeu(x, sse::add(sse::mul(vc, a), sse::mul(vs, b)));
+    sse::store<AlignedY>(y, sse::sub(sse::mul(vc, b), sse::mul(vs, a)));
   }
 };
 

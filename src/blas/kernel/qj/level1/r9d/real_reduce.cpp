@@ -17,7 +17,7 @@ namespace {
 
 inline i64 min64(i64 a, i64 b) { return a < b ? a : b; }
 
-inline double sqrt_d(double v) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v))); }
+inline double sqrt_d(double v) { return sse::low(sse::sqrt_low(sse::zero<double>(), sse::set_low(v))); }
 
 // ---- strided ladder ----
 // Terms at positions p = 0 .. n-1: blocks of four while four remain, the term at offset j of a
@@ -60,9 +60,8 @@ struct strided_product {
 // last fewer-than-Sums products go one at a time again.
 template <class T, int Sums>
 inline void dot_lanes(i64 n, const T* x, const T* y, T (&s)[Sums]) {
-  using L = lanes<T>;
-  using V = typename L::v;
-  constexpr int W = L::width;
+  using V = sse::reg<T>;
+  constexpr int W = sse::lanes<T>;
   constexpr int K = Sums / W;
   static_assert(Sums % W == 0 && 32 % Sums == 0, "blocks of 32 products keep every lane on its sum");
 
@@ -75,17 +74,17 @@ inline void dot_lanes(i64 n, const T* x, const T* y, T (&s)[Sums]) {
     alignas(16) T lane[Sums];
     for (int r = 0; r < Sums; ++r) lane[r] = s[(head + r) % Sums];
     V acc[K];
-    for (int k = 0; k < K; ++k) acc[k] = L::load(lane + k * W);
+    for (int k = 0; k < K; ++k) acc[k] = sse::load(lane + k * W);
     for (; body_end - p >= 32; p += 32) {
 #pragma GCC unroll 16
       for (int j = 0; j < 32 / W; ++j)
-        acc[j % K] = L::add(acc[j % K], L::mul(L::loadu(x + p + j * W), L::load(y + p + j * W)));
+        acc[j % K] = sse::add(acc[j % K], sse::mul(sse::loadu(x + p + j * W), sse::load(y + p + j * W)));
     }
     for (; p < body_end; p += Sums) {
 #pragma GCC unroll 4
-      for (int k = 0; k < K; ++k) acc[k] = L::add(acc[k], L::mul(L::loadu(x + p + k * W), L::load(y + p + k * W)));
+      for (int k = 0; k < K; ++k) acc[k] = sse::add(acc[k], sse::mul(sse::loadu(x + p + k * W), sse::load(y + p + k * W)));
     }
-    for (int k = 0; k < K; ++k) L::store(lane + k * W, acc[k]);
+    for (int k = 0; k < K; ++k) sse::store(lane + k * W, acc[k]);
     for (int r = 0; r < Sums; ++r) s[(head + r) % Sums] = lane[r];
   }
   for (; p < n; ++p) s[p % Sums] += load(x + p) * load(y + p);
@@ -132,12 +131,12 @@ T dot(i64 n, const T* x, i64 incx, const T* y, i64 incy) {
 // Four single values in element order starting at position p: read upward for increment 1, or
 // read upward from below and reversed for increment -1 (element 0 at the highest address).
 template <bool Reversed>
-inline __m128 four_in_order(const float* x, i64 n, i64 p) {
+inline sse::f4 four_in_order(const float* x, i64 n, i64 p) {
   if constexpr (Reversed) {
-    const __m128 v = _mm_loadu_ps(x + (n - 4 - p));
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+    const sse::f4 v = sse::loadu(x + (n - 4 - p));
+    return sse::shuffle<3, 2, 1, 0>(v, v);
   } else {
-    return _mm_loadu_ps(x + p);
+    return sse::loadu(x + p);
   }
 }
 
@@ -145,16 +144,16 @@ inline __m128 four_in_order(const float* x, i64 n, i64 p) {
 // of two unit-stride vectors, as the lanes of acc[0] .. acc[3]: position p joins lane p mod 2 of
 // acc[(p mod 8) / 2]. Widening and the double product are exact.
 template <bool Reversed>
-inline void dsdot_lanes(i64 n, i64 n8, const float* x, const float* y, __m128d (&acc)[4]) {
+inline void dsdot_lanes(i64 n, i64 n8, const float* x, const float* y, sse::d2 (&acc)[4]) {
   for (i64 p = 0; p < n8; p += 8) {
 #pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
-      const __m128 xv = four_in_order<Reversed>(x, n, p + 4 * h);
-      const __m128 yv = four_in_order<Reversed>(y, n, p + 4 * h);
-      const __m128d lo = _mm_mul_pd(_mm_cvtps_pd(xv), _mm_cvtps_pd(yv));
-      const __m128d hi = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(xv, xv)), _mm_cvtps_pd(_mm_movehl_ps(yv, yv)));
-      acc[2 * h] = _mm_add_pd(acc[2 * h], lo);
-      acc[2 * h + 1] = _mm_add_pd(acc[2 * h + 1], hi);
+      const sse::f4 xv = four_in_order<Reversed>(x, n, p + 4 * h);
+      const sse::f4 yv = four_in_order<Reversed>(y, n, p + 4 * h);
+      const sse::d2 lo = sse::mul(sse::widen_low(xv), sse::widen_low(yv));
+      const sse::d2 hi = sse::mul(sse::widen_low(sse::movehl(xv, xv)), sse::widen_low(sse::movehl(yv, yv)));
+      acc[2 * h] = sse::add(acc[2 * h], lo);
+      acc[2 * h + 1] = sse::add(acc[2 * h + 1], hi);
     }
   }
 }
@@ -172,13 +171,13 @@ inline double dsdot_sum(i64 n, double t0, const float* x, i64 incx, const float*
   if (n >= 8 && incx != 0 && incy != 0) {
     const i64 n8 = n / 8 * 8;
     if (unit_pair(incx, incy)) {
-      __m128d acc[4] = {_mm_set_sd(t0), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+      sse::d2 acc[4] = {sse::set_low(t0), sse::zero<double>(), sse::zero<double>(), sse::zero<double>()};
       if (incx == 1)
         dsdot_lanes<false>(n, n8, x, y, acc);
       else
         dsdot_lanes<true>(n, n8, x, y, acc);
-      const __m128d u = _mm_add_pd(_mm_add_pd(acc[0], acc[1]), _mm_add_pd(acc[2], acc[3]));
-      t = _mm_cvtsd_f64(u) + _mm_cvtsd_f64(_mm_unpackhi_pd(u, u));
+      const sse::d2 u = sse::add(sse::add(acc[0], acc[1]), sse::add(acc[2], acc[3]));
+      t = sse::low(u) + sse::low(sse::dup_im(u));
     } else {
       double a[8] = {t0, 0, 0, 0, 0, 0, 0, 0};  // A0 A1 B0 B1 C0 C1 D0 D1
       for (; p < n8; p += 8) {
@@ -202,9 +201,8 @@ inline double dsdot_sum(i64 n, double t0, const float* x, i64 incx, const float*
 // The sums s[] are laid out as the lanes of the K accumulators.
 template <class Rule, int B, class E, class V, int K>
 inline void ladder_block(const E* x, V (&acc)[K]) {
-  using L = lanes<typename Rule::acc>;
 #pragma GCC unroll 16
-  for (int j = 0; j < B / Rule::unit; ++j) acc[j % K] = L::add(acc[j % K], Rule::unit_term(x + j * Rule::unit));
+  for (int j = 0; j < B / Rule::unit; ++j) acc[j % K] = sse::add(acc[j % K], Rule::unit_term(x + j * Rule::unit));
 }
 
 template <class Rule, int B, class E, class V, int K>
@@ -220,9 +218,8 @@ inline void ladder_tail(i64 n, i64& i, const E* x, V (&acc)[K]) {
 
 template <class Rule, class E = typename Rule::elem, class A = typename Rule::acc>
 inline void ladder_sums(i64 n, const E* x, A (&s)[Rule::sums]) {
-  using L = lanes<A>;
-  using V = typename L::v;
-  constexpr int K = Rule::sums / L::width;
+  using V = sse::reg<A>;
+  constexpr int K = Rule::sums / sse::lanes<A>;
   static_assert(Rule::unit * int(sizeof(E)) <= 16 && 32 % Rule::unit == 0, "a unit is one aligned load");
 
   const i64 head = on_natural_boundary(x) ? min64(n, elements_to_boundary(x)) : n;
@@ -232,10 +229,10 @@ inline void ladder_sums(i64 n, const E* x, A (&s)[Rule::sums]) {
     alignas(16) A lane[Rule::sums];
     for (int r = 0; r < Rule::sums; ++r) lane[r] = s[r];
     V acc[K];
-    for (int k = 0; k < K; ++k) acc[k] = L::load(lane + k * L::width);
+    for (int k = 0; k < K; ++k) acc[k] = sse::load(lane + k * sse::lanes<A>);
     for (; n - i >= 32; i += 32) ladder_block<Rule, 32>(x + i, acc);
     ladder_tail<Rule, 16>(n, i, x, acc);
-    for (int k = 0; k < K; ++k) L::store(lane + k * L::width, acc[k]);
+    for (int k = 0; k < K; ++k) sse::store(lane + k * sse::lanes<A>, acc[k]);
     for (int r = 0; r < Rule::sums; ++r) s[r] = lane[r];
   }
   for (; i < n; ++i) s[0] += Rule::term(load(x + i));
@@ -252,7 +249,7 @@ struct sasum_rule {
   static constexpr int strided_sums = 1;
   static bool contiguous(const float*, i64 incx) { return incx == 1 || incx == -1; }
   static float term(float v) { return abs_bits(v); }
-  static __m128 unit_term(const float* p) { return lanes<float>::abs(lanes<float>::load(p)); }
+  static sse::f4 unit_term(const float* p) { return abs_lanes(sse::load(p)); }
   // T_l = ((S_l + S_(l+4)) + S_(l+8)) + S_(l+12), then (T0 + T1) + (T2 + T3).
   static float combine(const float (&s)[16]) {
     float t[4];
@@ -272,7 +269,7 @@ struct dasum_rule {
   static constexpr int strided_sums = 4;
   static bool contiguous(const double* x, i64 incx) { return (incx == 1 || incx == -1) && on_natural_boundary(x); }
   static double term(double v) { return abs_bits(v); }
-  static __m128d unit_term(const double* p) { return lanes<double>::abs(lanes<double>::load(p)); }
+  static sse::d2 unit_term(const double* p) { return abs_lanes(sse::load(p)); }
   static double combine(const double (&s)[8]) { return ((s[0] + s[2]) + (s[4] + s[6])) + ((s[1] + s[3]) + (s[5] + s[7])); }
   static double combine_strided(const double (&s)[4]) { return (s[0] + s[2]) + (s[1] + s[3]); }
   static double finish(double v) { return v; }
@@ -288,9 +285,9 @@ struct snrm2_rule {
   static constexpr int strided_sums = 4;
   static bool contiguous(const float*, i64 incx) { return incx == 1 || incx == -1; }
   static double term(float v) { return double(v) * double(v); }
-  static __m128d unit_term(const float* p) {
-    const __m128d d = _mm_cvtps_pd(load8(p));
-    return _mm_mul_pd(d, d);
+  static sse::d2 unit_term(const float* p) {
+    const sse::d2 d = sse::widen_low(sse::load_pair(p));
+    return sse::mul(d, d);
   }
   // E over the even sums, O over the odd ones, each as ((0 + 2) + (4 + 6)) + ((8 + 10) + (12 + 14)).
   static double combine(const double (&s)[16]) {
@@ -333,13 +330,13 @@ inline double scaled_norm(i64 n, const double* x, i64 incx) {
   const i64 step = incx < 0 ? -incx : incx;
   double scale = 0, ssq = 1;
   if (step == 1) {
-    scaled_ssq_pairs(n / 2, [x](i64 i) { return _mm_loadu_pd(x + 2 * i); }, scale, ssq);
+    scaled_ssq_pairs(n / 2, [x](i64 i) { return sse::loadu(x + 2 * i); }, scale, ssq);
   } else {
     scaled_ssq_pairs(
         n / 2,
         [x, step](i64 i) {
           const double* p = x + 2 * i * step;
-          return _mm_set_pd(load(p + step), load(p));
+          return sse::set_lanes(load(p), load(p + step));
         },
         scale, ssq);
   }

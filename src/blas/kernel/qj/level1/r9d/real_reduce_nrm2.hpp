@@ -5,10 +5,10 @@
 // norm is scale * sqrt(ssq) once every value has been through the update, in order.
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cmath>
 #include <cstdint>
+
+#include "common/sse.hpp"
 
 namespace vek {
 
@@ -43,27 +43,27 @@ inline void scaled_ssq_update(T v, T& scale, T& ssq) {
 // ssq stay one after the other; any other block goes through the one-value update.
 template <class PairLoad>
 inline void scaled_ssq_pairs(std::int64_t pairs, const PairLoad& pair, double& scale, double& ssq) {
-  const __m128d sign_clear = _mm_castsi128_pd(_mm_srli_epi64(_mm_set1_epi32(-1), 1));
-  auto one_by_one = [&](__m128d v) {
-    scaled_ssq_update(_mm_cvtsd_f64(v), scale, ssq);
-    scaled_ssq_update(_mm_cvtsd_f64(_mm_unpackhi_pd(v, v)), scale, ssq);
+  const sse::d2 sign_clear = sse::abs_mask<double>();
+  auto one_by_one = [&](sse::d2 v) {
+    scaled_ssq_update(sse::low(v), scale, ssq);
+    scaled_ssq_update(sse::low(sse::dup_im(v)), scale, ssq);
   };
   std::int64_t i = 0;
   for (; pairs - i >= 4; i += 4) {
-    __m128d v[4], a[4];
+    sse::d2 v[4], a[4];
     for (int j = 0; j < 4; ++j) {
       v[j] = pair(i + j);
-      a[j] = _mm_and_pd(v[j], sign_clear);
+      a[j] = sse::bit_and(v[j], sign_clear);
     }
-    const __m128d s = _mm_set1_pd(scale);
-    const __m128d fits = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(a[0], s), _mm_cmple_pd(a[1], s)),
-                                    _mm_and_pd(_mm_cmple_pd(a[2], s), _mm_cmple_pd(a[3], s)));
-    if (scale > 0 && scale < HUGE_VAL && _mm_movemask_pd(fits) == 3) {
+    const sse::d2 s = sse::splat(scale);
+    const sse::d2 fits = sse::bit_and(sse::bit_and(sse::cmp_le(a[0], s), sse::cmp_le(a[1], s)),
+                                      sse::bit_and(sse::cmp_le(a[2], s), sse::cmp_le(a[3], s)));
+    if (scale > 0 && scale < HUGE_VAL && sse::movemask(fits) == 3) {
       for (int j = 0; j < 4; ++j) {
-        const __m128d r = _mm_div_pd(a[j], s);
-        const __m128d q = _mm_mul_pd(r, r);
-        ssq = ssq + _mm_cvtsd_f64(q);
-        ssq = ssq + _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+        const sse::d2 r = sse::div(a[j], s);
+        const sse::d2 q = sse::mul(r, r);
+        ssq = ssq + sse::low(q);
+        ssq = ssq + sse::low(sse::dup_im(q));
       }
     } else {
       for (int j = 0; j < 4; ++j) one_by_one(v[j]);

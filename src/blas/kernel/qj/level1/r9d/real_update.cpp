@@ -16,44 +16,41 @@ namespace {
 // ---- element operations, each on one element or on a vector of them ----
 
 template <class T> struct axpy_op {
-  using W = simd<T>;
-  using V = typename W::V;
+  using V = sse::reg<T>;
   static constexpr bool reads_y = true;
   T a;
   V va;
-  explicit axpy_op(T alpha) : a(alpha), va(W::splat(alpha)) {}
+  explicit axpy_op(T alpha) : a(alpha), va(sse::splat(alpha)) {}
   T operator()(T x, T y) const {
     const T ax = a * x;
     return ax + y;
   }
-  V operator()(V x, V y) const { return W::add(W::mul(va, x), y); }
+  V operator()(V x, V y) const { return sse::add(sse::mul(va, x), y); }
 };
 
 template <class T> struct axpby_op {
-  using W = simd<T>;
-  using V = typename W::V;
+  using V = sse::reg<T>;
   static constexpr bool reads_y = true;
   T a, b;
   V va, vb;
-  axpby_op(T alpha, T beta) : a(alpha), b(beta), va(W::splat(alpha)), vb(W::splat(beta)) {}
+  axpby_op(T alpha, T beta) : a(alpha), b(beta), va(sse::splat(alpha)), vb(sse::splat(beta)) {}
   T operator()(T x, T y) const {
     const T ax = a * x;
     const T by = b * y;
     return ax + by;
   }
-  V operator()(V x, V y) const { return W::add(W::mul(va, x), W::mul(vb, y)); }
+  V operator()(V x, V y) const { return sse::add(sse::mul(va, x), sse::mul(vb, y)); }
 };
 
 // y := alpha*x without reading y: axpby with beta zero, and scal with y the vector x itself.
 template <class T> struct scaled_op {
-  using W = simd<T>;
-  using V = typename W::V;
+  using V = sse::reg<T>;
   static constexpr bool reads_y = false;
   T a;
   V va;
-  explicit scaled_op(T alpha) : a(alpha), va(W::splat(alpha)) {}
+  explicit scaled_op(T alpha) : a(alpha), va(sse::splat(alpha)) {}
   T operator()(T x, T) const { return a * x; }
-  V operator()(V x, V) const { return W::mul(va, x); }
+  V operator()(V x, V) const { return sse::mul(va, x); }
 };
 
 // ---- the three operations; every scalar test comes before x or y is read ----

@@ -10,45 +10,14 @@
 // scal is the same update with x and y the same vector and an operation that does not read y.
 #pragma once
 
-#include <emmintrin.h>
-#include <tmmintrin.h>
-
 #include <cstdint>
 
+#include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::real_update {
-
-// ---- 16-byte vectors of floats or doubles ----
-
-template <class T> struct simd;
-
-template <> struct simd<float> {
-  using V = __m128;
-  static constexpr i64 lanes = 4;
-  static V load(const float* p) { return _mm_load_ps(p); }
-  static V loadu(const float* p) { return _mm_loadu_ps(p); }
-  static void store(float* p, V v) { _mm_store_ps(p, v); }
-  static V splat(float a) { return _mm_set1_ps(a); }
-  static V mul(V a, V b) { return _mm_mul_ps(a, b); }
-  static V add(V a, V b) { return _mm_add_ps(a, b); }
-  static __m128i bits(V v) { return _mm_castps_si128(v); }
-  static V value(__m128i v) { return _mm_castsi128_ps(v); }
-};
-
-template <> struct simd<double> {
-  using V = __m128d;
-  static constexpr i64 lanes = 2;
-  static V load(const double* p) { return _mm_load_pd(p); }
-  static V loadu(const double* p) { return _mm_loadu_pd(p); }
-  static void store(double* p, V v) { _mm_store_pd(p, v); }
-  static V splat(double a) { return _mm_set1_pd(a); }
-  static V mul(V a, V b) { return _mm_mul_pd(a, b); }
-  static V add(V a, V b) { return _mm_add_pd(a, b); }
-  static __m128i bits(V v) { return _mm_castpd_si128(v); }
-  static V value(__m128i v) { return _mm_castsi128_pd(v); }
-};
 
 // ---- the shape of a kernel's paths ----
 
@@ -69,11 +38,10 @@ struct plan {
 
 // x shares y's offset within 16 bytes: plain aligned loads.
 template <class T> struct aligned_source {
-  using W = simd<T>;
   const T* x;
-  typename W::V next() {
-    typename W::V v = W::load(x);
-    x += W::lanes;
+  sse::reg<T> next() {
+    const sse::reg<T> v = sse::load(x);
+    x += sse::lanes<T>;
     return v;
   }
 };
@@ -85,16 +53,15 @@ template <class T> struct aligned_source {
 // reaches lanes - Skip elements past the last element used, which the callers' margin of one
 // vector keeps inside x.
 template <class T, int Skip> struct shifted_source {
-  using W = simd<T>;
   static constexpr int shift = Skip * int(sizeof(T));  // bytes
   const T* next_chunk;                                  // aligned
-  typename W::V carry;                                  // its upper lanes hold the next elements
+  sse::reg<T> carry;                                    // its upper lanes hold the next elements
   explicit shifted_source(const T* x)
-      : next_chunk(x + (W::lanes - Skip)), carry(W::value(_mm_slli_si128(W::bits(W::loadu(x)), shift))) {}
-  typename W::V next() {
-    typename W::V chunk = W::load(next_chunk);
-    next_chunk += W::lanes;
-    typename W::V v = W::value(_mm_alignr_epi8(W::bits(chunk), W::bits(carry), shift));
+      : next_chunk(x + (sse::lanes<T> - Skip)), carry(sse::shift_up_bytes<shift>(sse::loadu(x))) {}
+  sse::reg<T> next() {
+    const sse::reg<T> chunk = sse::load(next_chunk);
+    next_chunk += sse::lanes<T>;
+    const sse::reg<T> v = sse::align_bytes<shift>(chunk, carry);
     carry = chunk;
     return v;
   }
@@ -104,26 +71,31 @@ template <class T, int Skip> struct shifted_source {
 
 // N elements of y (aligned) updated from the next N elements of the source, a vector at a time.
 template <class T, i64 N, class Src, class Op>
-inline __attribute__((always_inline)) void block(Src& src, T* y, const Op& op) {
-  using W = simd<T>;
+VEK_INLINE void block(Src& src, T* y, const Op& op) {
 #pragma GCC unroll 32
-  for (i64 k = 0; k < N; k += W::lanes) {
-    typename W::V xv = src.next();
-    typename W::V yv = Op::reads_y ? W::load(y + k) : typename W::V{};
-    W::store(y + k, op(xv, yv));
+  for (i64 k = 0; k < N; k += sse::lanes<T>) {
+    const sse::reg<T> xv = src.next();
+    const sse::reg<T> yv = Op::reads_y ? sse::load(y + k) : sse::reg<T>{};
+    sse::store(y + k, op(xv, yv));
   }
 }
 
-// Rungs Size, Size/2, ... down to Floor, each taken once when it still fits within c.
+// Rungs Size, Size/2, ... down to Floor (and at least one vector), each taken once when it still
+// fits within c.
 template <class T, i64 Size, i64 Floor, class Src, class Op>
-inline __attribute__((always_inline)) void ladder(i64 c, i64& i, Src& src, T* y, const Op& op) {
-  if constexpr (Size >= Floor && Size >= simd<T>::lanes) {
-    if (c - i >= Size) {
-      block<T, Size>(src, y + i, op);
-      i += Size;
+VEK_INLINE void ladder(i64 c, i64& i, Src& src, T* y, const Op& op) {
+  constexpr int rungs = [] {
+    int r = 0;
+    for (i64 rung = Size; rung >= Floor && rung >= sse::lanes<T>; rung /= 2) ++r;
+    return r;
+  }();
+  static_for<rungs>([&](auto r) VEK_INLINE_LAMBDA {
+    constexpr i64 rung = Size >> decltype(r)::value;
+    if (c - i >= rung) {
+      block<T, rung>(src, y + i, op);
+      i += rung;
     }
-    ladder<T, Size / 2, Floor>(c, i, src, y, op);
-  }
+  });
 }
 
 // Updates the first c elements of y (c a multiple of Step) from the source: whole blocks, the
@@ -147,7 +119,7 @@ inline void one_by_one(i64 from, i64 to, const T* x, T* y, const Op& op) {
 // aligned loads never reach past x's last element; the rest goes one element at a time.
 template <class T, plan P, int Skip, class Op>
 void shifted(i64 r, const T* x, T* y, const Op& op) {
-  constexpr i64 margin = simd<T>::lanes;
+  constexpr i64 margin = sse::lanes<T>;
   const i64 c = r - margin >= P.group ? (r - margin) / P.group * P.group : 0;
   i64 i = 0;
   if (c > 0) {
@@ -158,9 +130,11 @@ void shifted(i64 r, const T* x, T* y, const Op& op) {
 }
 
 // Picks the shifted loop whose shift is skip elements (1 to lanes-1), each a compile-time shift.
+// A recursion that returns at the match: a static_for would test every shift, and the compiler
+// then lays the dispatch out anew, with extra code in the single-precision kernels.
 template <class T, plan P, class Op, int Skip = 1>
 void shifted_by(int skip, i64 r, const T* x, T* y, const Op& op) {
-  if constexpr (Skip < simd<T>::lanes) {
+  if constexpr (Skip < sse::lanes<T>) {
     if (skip == Skip) return shifted<T, P, Skip>(r, x, y, op);
     shifted_by<T, P, Op, Skip + 1>(skip, r, x, y, op);
   }
@@ -169,7 +143,6 @@ void shifted_by(int skip, i64 r, const T* x, T* y, const Op& op) {
 // Unit-stride update of n elements; x and y hold whole elements at element-aligned addresses.
 template <class T, plan P, class Op>
 void contiguous(i64 n, const T* x, T* y, const Op& op) {
-  using W = simd<T>;
   // Peel: the elements that bring y to a 16-byte boundary, so that every vector store is aligned.
   i64 p = i64((16 - (reinterpret_cast<std::uintptr_t>(y) & 15)) & 15) / i64(sizeof(T));
   if (p > n) p = n;
@@ -181,7 +154,7 @@ void contiguous(i64 n, const T* x, T* y, const Op& op) {
   const int skew = int(reinterpret_cast<std::uintptr_t>(x) & 15) / int(sizeof(T));
   if (skew == 0) {
     aligned_source<T> src{x};
-    const i64 done = run<T, P.block, P.ladder, W::lanes>(r, src, y, op);
+    const i64 done = run<T, P.block, P.ladder, sse::lanes<T>>(r, src, y, op);
     one_by_one(done, r, x, y, op);
   } else {
     shifted_by<T, P>(skew, r, x, y, op);
@@ -191,15 +164,15 @@ void contiguous(i64 n, const T* x, T* y, const Op& op) {
 // ---- strided path ----
 
 // A vector of the elements p, p + inc, ... and its inverse; the addresses may be misaligned for T.
-template <class T> inline typename simd<T>::V gather(const T* p, i64 inc) {
-  alignas(16) T lane[simd<T>::lanes];
-  for (i64 k = 0; k < simd<T>::lanes; ++k) lane[k] = load(p + k * inc);
-  return simd<T>::load(lane);
+template <class T> inline sse::reg<T> gather(const T* p, i64 inc) {
+  alignas(16) T lane[sse::lanes<T>];
+  for (i64 k = 0; k < sse::lanes<T>; ++k) lane[k] = load(p + k * inc);
+  return sse::load(lane);
 }
-template <class T> inline void scatter(T* p, i64 inc, typename simd<T>::V v) {
-  alignas(16) T lane[simd<T>::lanes];
-  simd<T>::store(lane, v);
-  for (i64 k = 0; k < simd<T>::lanes; ++k) store(p + k * inc, lane[k]);
+template <class T> inline void scatter(T* p, i64 inc, sse::reg<T> v) {
+  alignas(16) T lane[sse::lanes<T>];
+  sse::store(lane, v);
+  for (i64 k = 0; k < sse::lanes<T>; ++k) store(p + k * inc, lane[k]);
 }
 
 // Elements in increasing i, x[i] at x + i*incx from the start offset (the highest address for a
@@ -207,14 +180,13 @@ template <class T> inline void scatter(T* p, i64 inc, typename simd<T>::V v) {
 // that case always goes one element at a time.
 template <class T, plan P, class Op>
 void strided(i64 n, const T* x, i64 incx, T* y, i64 incy, const Op& op) {
-  using W = simd<T>;
   i64 ix = start_offset(n, incx), iy = start_offset(n, incy), i = 0;
   if constexpr (P.paired_strided) {
     if (incy != 0) {
-      constexpr i64 L = W::lanes;
+      constexpr i64 L = sse::lanes<T>;
       const auto one = [&] {
-        typename W::V xv = gather(x + ix, incx);
-        typename W::V yv = Op::reads_y ? gather<T>(y + iy, incy) : typename W::V{};
+        const sse::reg<T> xv = gather(x + ix, incx);
+        const sse::reg<T> yv = Op::reads_y ? gather<T>(y + iy, incy) : sse::reg<T>{};
         scatter(y + iy, incy, op(xv, yv));
         ix += L * incx;
         iy += L * incy;

@@ -13,7 +13,7 @@ inline void axpyi(const vek_int* nz, const T* a, const T* x, const vek_int* indx
   const i64 n = *nz;
   if (n <= 0) return;
   const T alpha = load(a, 0);
-  if (equals_zero(alpha)) return;
+  if (is_zero(alpha)) return;
   for (i64 i = 0; i < n; ++i) {
     const i64 k = dense_pos(indx, i);
     store(y, k, axpyi_update(load(y, k), alpha, load(x, i)));

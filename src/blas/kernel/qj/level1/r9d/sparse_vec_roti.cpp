@@ -12,7 +12,7 @@ inline void roti(const vek_int* nz, T* x, const vek_int* indx, T* y, const T* c,
   const i64 n = *nz;
   if (n <= 0) return;
   const T cv = load(c, 0), sv = load(s, 0);
-  if (cv == T(1) && sv == T(0)) return;
+  if (is_one(cv) && is_zero(sv)) return;
   for (i64 i = 0; i < n; ++i) {
     const i64 k = dense_pos(indx, i);
     const T w = load(x, i), z = load(y, k);

@@ -63,8 +63,8 @@ VEK_INLINE V mul_split(V x, V yre, V yim) {
 
 // The parts of every element exchanged through the integer unit (pshufd): the same bits as
 // swap_parts, one instruction that also copies (the source stays live).
-VEK_INLINE sse::f4 swap_parts_copy(sse::f4 v) { return sse::as_f4(sse::shuffle32<1, 0, 3, 2>(sse::as_i4(v))); }
-VEK_INLINE sse::d2 swap_parts_copy(sse::d2 v) { return sse::as_d2(sse::shuffle32<2, 3, 0, 1>(sse::as_i4(v))); }
+VEK_INLINE sse::f4 swap_parts_copy(sse::f4 v) { return sse::as_f4(sse::permute_words<1, 0, 3, 2>(sse::as_i4(v))); }
+VEK_INLINE sse::d2 swap_parts_copy(sse::d2 v) { return sse::as_d2(sse::permute_words<2, 3, 0, 1>(sse::as_i4(v))); }
 
 // An address `bytes` past p as an integer, for a prefetch hint that may point past the data.
 VEK_INLINE std::uintptr_t ahead(const void* p, i64 bytes) {
