@@ -17,6 +17,7 @@
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "common/gemm_common.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 

@@ -46,16 +46,17 @@ struct single_panel {
 enum class c_access { aligned, halved, tested };
 
 // Writes the two-row pair s = (sum(i), sum(i+1)) to p[0], p[1]: s + C when C is read, s alone
-// when it is not.
+// when it is not. The halved form moves two 8-byte halves as raw bytes (movq, movhps), so p may
+// lie at any byte address, off the grid of doubles included.
 template <bool ReadC, c_access CA>
 DGEMM_KERN_INLINE void write_pair(double* p, __m128d s) {
   if constexpr (CA == c_access::aligned) {
     if constexpr (ReadC) s = _mm_add_pd(s, _mm_load_pd(p));
     _mm_store_pd(p, s);
   } else {
-    if constexpr (ReadC) s = _mm_add_pd(s, _mm_loadh_pd(_mm_load_sd(p), p + 1));
-    _mm_storel_pd(p, s);
-    _mm_storeh_pd(p + 1, s);
+    if constexpr (ReadC) s = _mm_add_pd(s, sse::as_d2(sse::load_high_half(sse::load_pair(p), p + 1)));
+    sse::store_pair(p, sse::as_f4(s));
+    sse::store_high_pair(p + 1, sse::as_f4(s));
   }
 }
 

@@ -276,8 +276,9 @@ inline void build_strip(const float* b, i64 rs, i64 cs, i64 depth, i64 kpad, flo
   }
   for (; r < depth; ++r) {
     const float* p = b + r * rs;
-    const float v1 = NC > 1 ? p[cs] : 0.0f, v2 = NC > 2 ? p[2 * cs] : 0.0f, v3 = NC > 3 ? p[3 * cs] : 0.0f;
-    store_step<Paired, NC>(_mm_setr_ps(p[0], v1, v2, v3), dst + step * r);
+    const float v1 = NC > 1 ? vek::load(p, cs) : 0.0f, v2 = NC > 2 ? vek::load(p, 2 * cs) : 0.0f;
+    const float v3 = NC > 3 ? vek::load(p, 3 * cs) : 0.0f;
+    store_step<Paired, NC>(_mm_setr_ps(vek::load(p), v1, v2, v3), dst + step * r);
   }
   for (r = depth > 0 ? depth : 0; r < kpad; ++r)
     for (i64 e = 0; e < step; e += 4) _mm_store_ps(dst + step * r + e, _mm_setzero_ps());

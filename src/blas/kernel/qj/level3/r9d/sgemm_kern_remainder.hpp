@@ -27,7 +27,7 @@ using dgemm_kern::is_zero;
 struct b_slice {
   const float* base;
   i64 ls, cs;
-  SGEMM_KERN_INLINE __m128 broadcast(i64 l, i64 q) const { return _mm_set1_ps(base[l * ls + q * cs]); }
+  SGEMM_KERN_INLINE __m128 broadcast(i64 l, i64 q) const { return _mm_set1_ps(vek::load(base + l * ls + q * cs)); }
 };
 
 // Rows rows (1 to 7) by NC columns (4 or 1) of the slice, written to C at c.
@@ -55,7 +55,7 @@ SGEMM_KERN_INLINE void remainder_block(const float* a, const b_slice& b, i64 k, 
 #pragma GCC unroll 8
     for (int i = 0; i < Rows; ++i) {
       const float s = lanes[single_layout<Set>::lane(i)];
-      col[i] = beta_zero ? s : s + col[i];
+      vek::store(col + i, beta_zero ? s : s + vek::load(col + i));
     }
   }
 }
