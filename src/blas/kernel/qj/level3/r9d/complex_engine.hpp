@@ -64,7 +64,6 @@ struct complex_api;
     }                                                                                                              \
     static void zero_desc(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_zero_desc(d); }                            \
     static void load_preferred(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_get_optimal_kernel(d); }               \
-    static void free_bufs(void* block) { vek_blas_qj_##p##gemm_free_bufs(block); }                                 \
     static i32 strategy_for(const gemm_args<T>& g, gemm_kernel_desc* d) {                                          \
       return vek_blas_qj_##p##gemm_get_kernel_version(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, \
                                                       g.ldb, g.beta, g.c, g.ldc, d);                               \

@@ -31,7 +31,6 @@ struct dgemm_rules {
 
   static void zero_desc(gemm_kernel_desc* d) { vek_blas_qj_dgemm_zero_desc(d); }
   static void load_preferred(gemm_kernel_desc* d) { vek_blas_qj_dgemm_get_optimal_kernel(d); }
-  static void free_bufs(void* block) { vek_blas_qj_dgemm_free_bufs(block); }
   static i32 strategy_for(const args& g, gemm_kernel_desc* d) {
     return vek_blas_qj_dgemm_get_kernel_version(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb,
                                                 g.beta, g.c, g.ldc, d);

@@ -13,7 +13,7 @@
 //   small(g), plain(g)                      the small-matrix dispatcher and the plain GEMM, on the
 //                                           thirteen arguments g
 //   mscale(m, n, beta, c, ldc)              the scaling of C
-//   zero_desc, load_preferred, free_bufs    the type's descriptor operations
+//   zero_desc, load_preferred               the type's descriptor operations
 //   strategy_for(g, d), engine(g, s, d)     the type's strategy choice and its exported loop
 //                                           engine
 //   a_lane(set, r), b_tail_width(set, rc)   the packed formats of kernel set `set`: the lane of
@@ -36,6 +36,7 @@
 #include "common/gemm_desc.h"
 #include "common/serv.h"
 #include "common/gemm_common.hpp"
+#include "common/scratch.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::gemm_engine {
@@ -195,7 +196,7 @@ class loop_engine {
         }
       }
     }
-    return finish();
+    return 0;
   }
 
   // Strategy 8: A packed by the caller over the whole depth (lda its panel distance); B packed
@@ -209,7 +210,7 @@ class loop_engine {
       kernel(M_, nc, raise_to(K_, d_->kr), nullptr, g_.a, g_.lda, b_buf(), &d_->b_panel_len, &one_, c_at(0, j),
              GEMM_B_PACKED);
     }
-    return finish();
+    return 0;
   }
 
   // Strategy 16: A packed by the caller; the kernel reads B where it lies, one column block at a
@@ -221,7 +222,7 @@ class loop_engine {
       const i64 nc = min(d_->nb, N_ - j);
       kernel(M_, nc, K_, nullptr, g_.a, g_.lda, b_at(0, j), g_.ldb, &one_, c_at(0, j), GEMM_B_IN_PLACE);
     }
-    return finish();
+    return 0;
   }
 
   // Strategy 32: A packed by the engine once per row block, over the whole depth; B packed by
@@ -235,7 +236,7 @@ class loop_engine {
       kernel(mc, N_, raise_to(K_, d_->kr), nullptr, a_buf(), &d_->a_panel_len, g_.b, g_.ldb, &one_, c_at(i, 0),
              GEMM_B_PACKED);
     }
-    return finish();
+    return 0;
   }
 
   // Strategy 64: both operands packed by the caller; one kernel call over the whole depth with
@@ -249,7 +250,7 @@ class loop_engine {
       if (K_ <= 0) return 0;
       if (!take_block(GEMM_BUFS_SCRATCH, K_)) return without_buffers(caller_packed_a(), caller_packed_b(), false);
       kernel(M_, N_, raise_to(K_, d_->kr), g_.alpha, g_.a, g_.lda, g_.b, g_.ldb, g_.beta, g_.c, GEMM_B_PACKED);
-      return finish();
+      return 0;
     }
     const bool store = A::is_zero(*g_.beta);
     if (K_ <= 0) {
@@ -258,7 +259,7 @@ class loop_engine {
     }
     if (!take_block(GEMM_BUFS_SCRATCH, K_)) return without_buffers(caller_packed_a(), caller_packed_b(), store);
     kernel(M_, N_, raise_to(K_, d_->kr), g_.alpha, g_.a, g_.lda, g_.b, g_.ldb, g_.beta, g_.c, GEMM_B_PACKED);
-    return finish();
+    return 0;
   }
 
   // Strategy 128: rows, depth, columns. The packed row block of the first column block is
@@ -306,7 +307,7 @@ class loop_engine {
         }
       }
     }
-    return finish();
+    return 0;
   }
 
   // Strategy 256: columns, depth, rows. The packed column block of the first row block is
@@ -338,7 +339,7 @@ class loop_engine {
         }
       }
     }
-    return finish();
+    return 0;
   }
 
  private:
@@ -397,19 +398,12 @@ class loop_engine {
     const i32 sized = d_->get_bufs_size(set, GEMM_SIZE_CLAMPED, g_.m, g_.n, g_.k, d_);
     d_->kb = kb;
     if (sized != 0) return false;
-    if (d_->get_bufs(set, &block_, d_) == 0 && vek_serv_check_ptr(block_, "xgemm") == 0) return true;
-    release();
+    void* handle = nullptr;
+    const bool carved = d_->get_bufs(set, &handle, d_) == 0;
+    block_.adopt(handle);
+    if (carved && vek_serv_check_ptr(handle, "xgemm") == 0) return true;
+    block_.release();
     return false;
-  }
-
-  void release() {
-    if (block_ != nullptr) R::free_bufs(block_);
-    block_ = nullptr;
-  }
-
-  i32 finish() {
-    release();
-    return 0;
   }
 
   // ---- the path without buffers ----
@@ -443,7 +437,9 @@ class loop_engine {
   const bool a_as_is_, b_as_is_;
   const bool a_conj_, b_conj_;  // op is the conjugate transpose (complex types only)
   const T one_ = A::one();
-  void* block_ = nullptr;  // the work block, null while none is held
+  // The work block carved by get_bufs, given back when the strategy's call ends (the engine is
+  // destroyed right after it returns) or at once when it is refused.
+  scratch block_;
 };
 
 // The loop engine: the thirteen arguments, a loop strategy (0: let the rules choose) and a

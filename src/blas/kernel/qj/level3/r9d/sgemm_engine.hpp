@@ -37,7 +37,6 @@ struct rules {
 
   static void zero_desc(gemm_kernel_desc* d) { vek_blas_qj_sgemm_zero_desc(d); }
   static void load_preferred(gemm_kernel_desc* d) { vek_blas_qj_sgemm_get_optimal_kernel(d); }
-  static void free_bufs(void* block) { vek_blas_qj_sgemm_free_bufs(block); }
   static i32 strategy_for(const args& g, gemm_kernel_desc* d) {
     return vek_blas_qj_sgemm_get_kernel_version(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb,
                                                 g.beta, g.c, g.ldc, d);
