@@ -17,28 +17,23 @@
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "common/gemm_common.hpp"
+#include "common/inline.hpp"
 #include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::dgemm_kern {
 
-// Forces the small helpers inline so that a whole register block stays in registers.
-#define DGEMM_KERN_INLINE inline __attribute__((always_inline))
-// Unrolls a loop over the rows or columns of a register block completely, so that its
-// accumulators are registers rather than an array in memory.
-#define DGEMM_KERN_UNROLL _Pragma("GCC unroll 4")
-
 using vek::as_stored;
 
 // The drivers test beta for zero only: +0.0 and -0.0 are zero, a NaN is not.
-DGEMM_KERN_INLINE bool is_zero(const double* beta) { return *beta == 0.0; }
-DGEMM_KERN_INLINE bool is_zero(const float* beta) { return *beta == 0.0f; }
+VEK_INLINE bool is_zero(const double* beta) { return *beta == 0.0; }
+VEK_INLINE bool is_zero(const float* beta) { return *beta == 0.0f; }
 
 // C lies on 16-byte boundaries column by column: c a multiple of 16 bytes and so is the distance
 // between its columns (ldc even for double, a multiple of 4 for float).
 template <class T>
-DGEMM_KERN_INLINE bool columns_aligned(const T* c, i64 ldc) {
+VEK_INLINE bool columns_aligned(const T* c, i64 ldc) {
   return reinterpret_cast<std::uintptr_t>(c) % 16 == 0 && (ldc * i64{sizeof(T)}) % 16 == 0;
 }
 
@@ -49,8 +44,8 @@ using vek::round_up4;
 
 // A hint only: the address may lie past the end of the data (nothing is read from it), so it is
 // formed as an integer.
-DGEMM_KERN_INLINE void prefetch(const void* base, i64 byte_offset) {
-  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(base) + byte_offset), _MM_HINT_T0);
+VEK_INLINE void prefetch(const void* base, i64 byte_offset) {
+  sse::prefetch_t0_at(reinterpret_cast<std::uintptr_t>(base) + byte_offset);
 }
 
 // ---- the two kernel sets ----

@@ -38,7 +38,7 @@ namespace vek::dgemm_kern {
 template <int W>
 struct single_panel {
   const double* p;
-  DGEMM_KERN_INLINE const double* row(i64 r) const { return p + W * r; }
+  VEK_INLINE const double* row(i64 r) const { return p + W * r; }
 };
 
 // ---- access to C ----
@@ -49,12 +49,12 @@ enum class c_access { aligned, halved, tested };
 // when it is not. The halved form moves two 8-byte halves as raw bytes (movq, movhps), so p may
 // lie at any byte address, off the grid of doubles included.
 template <bool ReadC, c_access CA>
-DGEMM_KERN_INLINE void write_pair(double* p, __m128d s) {
+VEK_INLINE void write_pair(double* p, sse::d2 s) {
   if constexpr (CA == c_access::aligned) {
-    if constexpr (ReadC) s = _mm_add_pd(s, _mm_load_pd(p));
-    _mm_store_pd(p, s);
+    if constexpr (ReadC) s = sse::add(s, sse::load(p));
+    sse::store(p, s);
   } else {
-    if constexpr (ReadC) s = _mm_add_pd(s, sse::as_d2(sse::load_high_half(sse::load_pair(p), p + 1)));
+    if constexpr (ReadC) s = sse::add(s, sse::as_d2(sse::load_high_half(sse::load_pair(p), p + 1)));
     sse::store_pair(p, sse::as_f4(s));
     sse::store_high_pair(p + 1, sse::as_f4(s));
   }
@@ -103,7 +103,7 @@ DGEMM_KERN_INLINE void write_pair(double* p, __m128d s) {
         [b3] "m"((bp)[J3]))
 
 template <int NC, bool ReadC, c_access CA, class Panel>
-DGEMM_KERN_INLINE void register_block(const double* __restrict a, Panel b, i64 kpad, double* __restrict c,
+VEK_INLINE void register_block(const double* __restrict a, Panel b, i64 kpad, double* __restrict c,
                                       i64 ldc) {
   // Columns beyond NC are not read; their operands name column 0.
   constexpr int J1 = NC > 1 ? 1 : 0, J2 = NC > 2 ? 2 : 0, J3 = NC > 3 ? 3 : 0;
@@ -113,13 +113,13 @@ DGEMM_KERN_INLINE void register_block(const double* __restrict a, Panel b, i64 k
     prefetch(c + j * ldc, 24);
   }
   // c(2j) holds rows 0 and 1 of column j, c(2j+1) rows 2 and 3.
-  __m128d c0 = _mm_setzero_pd(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
-  __m128d a01, a23, t0, t1;
+  sse::d2 c0 = sse::zero<double>(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
+  sse::d2 a01, a23, t0, t1;
   // Invariant: the accumulators hold the sums over the inner indices below r, in increasing order.
   for (i64 r = 0; r < kpad; r += 4) {
 #pragma GCC unroll 4
     for (int u = 0; u < 4; ++u) {
-      const __m128d* ap = reinterpret_cast<const __m128d*>(a + 4 * (r + u));
+      const sse::d2* ap = reinterpret_cast<const sse::d2*>(a + 4 * (r + u));
       const double* bp = b.row(r + u);
       if constexpr (NC == 4) DK_STEP(DK_COLUMNS4("movddup"), ap, bp);
       if constexpr (NC == 3) DK_STEP(DK_COLUMNS3("movddup"), ap, bp);
@@ -127,7 +127,7 @@ DGEMM_KERN_INLINE void register_block(const double* __restrict a, Panel b, i64 k
       if constexpr (NC == 1) DK_STEP(DK_COLUMNS1("movddup"), ap, bp);
     }
   }
-  const __m128d acc[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
+  const sse::d2 acc[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
   for (int j = 0; j < NC; ++j) {
     write_pair<ReadC, CA>(c + j * ldc, acc[2 * j]);
     write_pair<ReadC, CA>(c + j * ldc + 2, acc[2 * j + 1]);
@@ -161,24 +161,24 @@ inline void copy_slice(const double* b, i64 rs, i64 cs, i64 k, i64 kpad, double*
     const i64 pairs = k > 0 ? k / 2 : 0;
     for (i64 h = 0; h < pairs; ++h) {
       const i64 r = 2 * h;
-      __m128d x0, x1, x2, x3;  // stored by columns: x_j = (B(r, j), B(r+1, j))
+      sse::d2 x0, x1, x2, x3;  // stored by columns: x_j = (B(r, j), B(r+1, j))
       if (rs == 1) {
-        x0 = _mm_loadu_pd(b + r);
-        x1 = _mm_loadu_pd(b + r + cs);
-        x2 = _mm_loadu_pd(b + r + 2 * cs);
-        x3 = _mm_loadu_pd(b + r + 3 * cs);
+        x0 = sse::loadu(b + r);
+        x1 = sse::loadu(b + r + cs);
+        x2 = sse::loadu(b + r + 2 * cs);
+        x3 = sse::loadu(b + r + 3 * cs);
       } else {  // transposed: (B(r, 0), B(r, 1)), (B(r, 2), B(r, 3)), then the same for r+1
-        const __m128d p01 = _mm_loadu_pd(b + r * rs), p23 = _mm_loadu_pd(b + r * rs + 2);
-        const __m128d q01 = _mm_loadu_pd(b + (r + 1) * rs), q23 = _mm_loadu_pd(b + (r + 1) * rs + 2);
-        x0 = _mm_unpacklo_pd(p01, q01);
-        x1 = _mm_unpackhi_pd(p01, q01);
-        x2 = _mm_unpacklo_pd(p23, q23);
-        x3 = _mm_unpackhi_pd(p23, q23);
+        const sse::d2 p01 = sse::loadu(b + r * rs), p23 = sse::loadu(b + r * rs + 2);
+        const sse::d2 q01 = sse::loadu(b + (r + 1) * rs), q23 = sse::loadu(b + (r + 1) * rs + 2);
+        x0 = sse::unpacklo(p01, q01);
+        x1 = sse::unpackhi(p01, q01);
+        x2 = sse::unpacklo(p23, q23);
+        x3 = sse::unpackhi(p23, q23);
       }
-      _mm_store_pd(dst + step * r, _mm_unpacklo_pd(x0, x1));
-      _mm_store_pd(dst + step * r + 2, _mm_unpacklo_pd(x2, x3));
-      _mm_store_pd(dst + step * (r + 1), _mm_unpackhi_pd(x0, x1));
-      _mm_store_pd(dst + step * (r + 1) + 2, _mm_unpackhi_pd(x2, x3));
+      sse::store(dst + step * r, sse::unpacklo(x0, x1));
+      sse::store(dst + step * r + 2, sse::unpacklo(x2, x3));
+      sse::store(dst + step * (r + 1), sse::unpackhi(x0, x1));
+      sse::store(dst + step * (r + 1) + 2, sse::unpackhi(x2, x3));
     }
     r0 = 2 * pairs;
   }
@@ -191,7 +191,7 @@ inline void copy_slice(const double* b, i64 rs, i64 cs, i64 k, i64 kpad, double*
   }
   for (i64 r = 0; r < k; ++r)
     for (int j = NC; j < W; ++j) place(r, j, 0.0);
-  for (i64 e = step * (k > 0 ? k : 0); e < step * kpad; e += 2) _mm_store_pd(dst + e, _mm_setzero_pd());
+  for (i64 e = step * (k > 0 ? k : 0); e < step * kpad; e += 2) sse::store(dst + e, sse::zero<double>());
 }
 
 // ---- the kernel ----
@@ -235,7 +235,7 @@ struct next_slice_hints_of {
     per_block = (total + blocks - 1) / blocks;
     if (per_block > max_per_block) per_block = max_per_block;
   }
-  DGEMM_KERN_INLINE void step() {
+  VEK_INLINE void step() {
     for (i64 e = 0; e < per_block && done < total; ++e, ++done) {
       if (rs == 1) {
         prefetch(b + (done / per_column) * cs, 64 * (done % per_column));
@@ -276,7 +276,7 @@ struct double_family {
   using value_type = double;
   static constexpr i64 rows = 4;  // rows of one register block
   template <class Set, bool BPacked, bool ReadC, c_access CA, int NC>
-  static DGEMM_KERN_INLINE void slice(const register_args& g, i64 mblocks, const double* b, double* c,
+  static VEK_INLINE void slice(const register_args& g, i64 mblocks, const double* b, double* c,
                                       const double* next, i64 next_cols) {
     column_slice<Set, BPacked, ReadC, CA, NC>(g, mblocks, b, c, next, next_cols);
   }

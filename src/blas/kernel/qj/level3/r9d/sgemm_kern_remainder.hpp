@@ -27,30 +27,30 @@ using dgemm_kern::is_zero;
 struct b_slice {
   const float* base;
   i64 ls, cs;
-  SGEMM_KERN_INLINE __m128 broadcast(i64 l, i64 q) const { return _mm_set1_ps(vek::load(base + l * ls + q * cs)); }
+  VEK_INLINE sse::f4 broadcast(i64 l, i64 q) const { return sse::splat(vek::load(base + l * ls + q * cs)); }
 };
 
 // Rows rows (1 to 7) by NC columns (4 or 1) of the slice, written to C at c.
 template <class Set, int Rows, int NC>
-SGEMM_KERN_INLINE void remainder_block(const float* a, const b_slice& b, i64 k, bool beta_zero, float* c, i64 ldc) {
+VEK_INLINE void remainder_block(const float* a, const b_slice& b, i64 k, bool beta_zero, float* c, i64 ldc) {
   constexpr bool two_halves = Rows > 4;
-  __m128 lo[NC], hi[NC];
-  for (int q = 0; q < NC; ++q) lo[q] = hi[q] = _mm_setzero_ps();
+  sse::f4 lo[NC], hi[NC];
+  for (int q = 0; q < NC; ++q) lo[q] = hi[q] = sse::zero<float>();
   // Invariant: every lane holds the sum over the inner indices below l, in increasing order.
   for (i64 l = 0; l < k; ++l) {
-    const __m128 a0 = _mm_loadu_ps(a + 8 * l);
-    const __m128 a1 = two_halves ? _mm_loadu_ps(a + 8 * l + 4) : _mm_setzero_ps();
+    const sse::f4 a0 = sse::loadu(a + 8 * l);
+    const sse::f4 a1 = two_halves ? sse::loadu(a + 8 * l + 4) : sse::zero<float>();
 #pragma GCC unroll 4
     for (int q = 0; q < NC; ++q) {
-      const __m128 bq = b.broadcast(l, q);
-      lo[q] = _mm_add_ps(lo[q], _mm_mul_ps(a0, bq));
-      if constexpr (two_halves) hi[q] = _mm_add_ps(hi[q], _mm_mul_ps(a1, bq));
+      const sse::f4 bq = b.broadcast(l, q);
+      lo[q] = sse::add(lo[q], sse::mul(a0, bq));
+      if constexpr (two_halves) hi[q] = sse::add(hi[q], sse::mul(a1, bq));
     }
   }
   for (int q = 0; q < NC; ++q) {
     alignas(16) float lanes[8];
-    _mm_store_ps(lanes, lo[q]);
-    _mm_store_ps(lanes + 4, hi[q]);
+    sse::store(lanes, lo[q]);
+    sse::store(lanes + 4, hi[q]);
     float* col = c + q * ldc;
 #pragma GCC unroll 8
     for (int i = 0; i < Rows; ++i) {

@@ -13,7 +13,6 @@
 namespace vek::dgemm_pack {
 namespace {
 
-using S = simd<float>;
 
 // Panels 0 .. panels-1 of an "N" block, two at a time: every column of A gives a run of 16 rows,
 // the same k-step of both panels. Invariant of the depth loop: after column c, k-steps 0 .. c of
@@ -28,12 +27,12 @@ void full_panels_in_pairs(i64 panels, i64 k, const float* a, i64 lda, float* d, 
     float* d1 = d0 + L;
     for (i64 c = 0; c < k; ++c) {
       const float* r = rows + c * lda;
-      const __m128 v0 = values(S::load<AlignedSrc>(r)), v1 = values(S::load<AlignedSrc>(r + 4));
-      const __m128 v2 = values(S::load<AlignedSrc>(r + 8)), v3 = values(S::load<AlignedSrc>(r + 12));
-      S::store<AlignedDst>(d0 + 8 * c, v0);
-      S::store<AlignedDst>(d0 + 8 * c + 4, v1);
-      S::store<AlignedDst>(d1 + 8 * c, v2);
-      S::store<AlignedDst>(d1 + 8 * c + 4, v3);
+      const sse::f4 v0 = values(sse::load<AlignedSrc>(r)), v1 = values(sse::load<AlignedSrc>(r + 4));
+      const sse::f4 v2 = values(sse::load<AlignedSrc>(r + 8)), v3 = values(sse::load<AlignedSrc>(r + 12));
+      sse::store<AlignedDst>(d0 + 8 * c, v0);
+      sse::store<AlignedDst>(d0 + 8 * c + 4, v1);
+      sse::store<AlignedDst>(d1 + 8 * c, v2);
+      sse::store<AlignedDst>(d1 + 8 * c + 4, v3);
     }
   }
   // An odd number of full panels: the last one takes runs of 8 rows.
@@ -41,8 +40,8 @@ void full_panels_in_pairs(i64 panels, i64 k, const float* a, i64 lda, float* d, 
     const float* rows = a + 8 * p;
     float* d0 = d + p * L;
     for (i64 c = 0; c < k; ++c) {
-      S::store<AlignedDst>(d0 + 8 * c, values(S::load<AlignedSrc>(rows + c * lda)));
-      S::store<AlignedDst>(d0 + 8 * c + 4, values(S::load<AlignedSrc>(rows + c * lda + 4)));
+      sse::store<AlignedDst>(d0 + 8 * c, values(sse::load<AlignedSrc>(rows + c * lda)));
+      sse::store<AlignedDst>(d0 + 8 * c + 4, values(sse::load<AlignedSrc>(rows + c * lda + 4)));
     }
   }
   for (p = 0; p < panels; ++p) zero_steps<8, AlignedDst>(d + p * L, k);
