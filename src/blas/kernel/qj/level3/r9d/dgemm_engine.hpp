@@ -41,15 +41,7 @@
 
 namespace vek::gemm_engine {
 
-using vek::as_stored;
-
 inline i64 min(i64 x, i64 y) { return x < y ? x : y; }
-
-// The option letter asks for the conjugate transpose: neither N nor T in either case.
-inline bool conjugated(const char* trans) {
-  const char up = static_cast<char>(*trans & ~0x20);
-  return up != 'N' && up != 'T';
-}
 
 // Scalar operations of the engine on a real element type.
 template <class T>
@@ -160,6 +152,9 @@ class loop_engine {
   using T = typename R::value;
   using A = arith_t<R>;
   static constexpr bool complex = complex_rules<R>;
+  // The real types read every letter but N as the transpose; the complex ones tell T from the
+  // conjugate transpose (every letter but N and T).
+  static constexpr opt::trans_rule letter_rule = complex ? opt::trans_rule::n_t_else_c : real_trans_rule;
 
   loop_engine(const gemm_args<T>& g, gemm_kernel_desc* d)
       : g_(g),
@@ -167,10 +162,12 @@ class loop_engine {
         M_(*g.m),
         N_(*g.n),
         K_(*g.k),
-        a_as_is_(as_stored(g.transa)),
-        b_as_is_(as_stored(g.transb)),
-        a_conj_(complex && conjugated(g.transa)),
-        b_conj_(complex && conjugated(g.transb)) {}
+        ta_(opt::decode_trans<letter_rule>(g.transa)),
+        tb_(opt::decode_trans<letter_rule>(g.transb)),
+        a_as_is_(ta_ == opt::trans::n),
+        b_as_is_(tb_ == opt::trans::n),
+        a_conj_(opt::conjugates(ta_)),
+        b_conj_(opt::conjugates(tb_)) {}
 
   // Columns (nb), depth (kb), rows (mb). A is packed per row, depth and column block. With
   // b_packed B is packed once per column and depth block and the kernel runs the depth padded
@@ -434,6 +431,7 @@ class loop_engine {
   const gemm_args<T>& g_;
   gemm_kernel_desc* const d_;
   const i64 M_, N_, K_;
+  const opt::trans ta_, tb_;  // op(A), op(B), decoded once
   const bool a_as_is_, b_as_is_;
   const bool a_conj_, b_conj_;  // op is the conjugate transpose (complex types only)
   const T one_ = A::one();

@@ -25,6 +25,7 @@
 namespace vek::dgemm_kern {
 
 using vek::as_stored;
+using vek::decode_real_trans;
 
 // The drivers test beta for zero only: +0.0 and -0.0 are zero, a NaN is not.
 VEK_INLINE bool is_zero(const double* beta) { return *beta == 0.0; }

@@ -332,7 +332,7 @@ inline void register_kernel(const char* transb, const i64* m, const i64* n, cons
                             const T* b, const i64* ldb, T* c, const i64* ldc, T* work) {
   const i64 nn = *n, kk = *k, mblocks = *m / Family::rows;
   if (nn <= 0 || mblocks <= 0) return;
-  const register_args_of<T> g{BPacked ? kk : round_up4(kk), kk, a, *lda, *ldb, BPacked || as_stored(transb), *ldc,
+  const register_args_of<T> g{BPacked ? kk : round_up4(kk), kk, a, *lda, *ldb, BPacked || as_stored(decode_real_trans(transb)), *ldc,
                               work};
   if constexpr (CA == c_access::tested) {
     if (columns_aligned(c, g.ldc))

@@ -44,10 +44,6 @@ namespace vek::dgemm_pack {
 
 // ---- option characters and counts ----
 
-using vek::as_stored;
-// The external entries tell 'T' (plain transpose) from every other letter (conjugate transpose).
-VEK_INLINE bool plain_transpose(const char* trans) { return (*trans & ~0x20) == 'T'; }
-
 using vek::round_up4;
 
 VEK_INLINE std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
@@ -521,11 +517,7 @@ inline void complex_block(i64 n, i64 k, const T* s, i64 ld, T* const* dst, i64 L
 // For A, "as stored" means the rows of a panel are consecutive in a stored column (runs);
 // transposed, each row is a stored column (columns). For B it is the other way round.
 
-enum class orient { as_stored, transposed, conjugate };
-
-VEK_INLINE orient orientation(const char* trans) {
-  return as_stored(trans) ? orient::as_stored : plain_transpose(trans) ? orient::transposed : orient::conjugate;
-}
+VEK_INLINE opt::trans orientation(const char* trans) { return opt::decode_trans<opt::trans_rule::n_t_else_c>(trans); }
 
 // Packs a complex block in the given walk, conjugated or not.
 template <walk W, class Shape, class T, class Values>
@@ -545,15 +537,15 @@ int32_t copy_a_ext(int32_t op, const char* trans, const i64* m, const i64* k, co
   const bool split = SplitServed && op == EXT_OP_SPLIT3;
   if (!split && op != EXT_OP_MIXED) return 1;
   if (mm <= 0 || kk <= 0) return 0;
-  const orient o = orientation(trans);
+  const opt::trans o = orientation(trans);
   if (split) {
     // Rows of a panel: consecutive complex elements of a stored column ('N'), or one stored
     // column each (transposed forms).
-    if (o == orient::as_stored)
+    if (o == opt::trans::n)
       complex_block<walk::runs, AShape, false>(mm, kk, a, ld, dst, L, split3_values{});
     else
-      complex_oriented<walk::columns, AShape>(o == orient::conjugate, mm, kk, a, ld, dst, L, split3_values{});
-  } else if (o == orient::as_stored) {
+      complex_oriented<walk::columns, AShape>(o == opt::trans::c, mm, kk, a, ld, dst, L, split3_values{});
+  } else if (o == opt::trans::n) {
     real_block<walk::runs, AShape>(mm, kk, a, ld, dst[0], L, copy_values{});
   } else {
     real_block<walk::columns, AShape>(mm, kk, a, ld, dst[0], L, copy_values{});
@@ -569,14 +561,14 @@ int32_t copy_b_ext(int32_t op, const char* trans, const i64* k, const i64* n, co
   const bool split = SplitServed && op == EXT_OP_SPLIT3;
   if (!split && op != EXT_OP_MIXED) return 1;
   if (kk <= 0 || nn <= 0) return 0;
-  const orient o = orientation(trans);
+  const opt::trans o = orientation(trans);
   // Columns of a panel: one stored column each ('N'), or consecutive complex elements of a stored
   // column (transposed forms).
   auto pack = [&](auto values) {
-    if (o == orient::as_stored)
+    if (o == opt::trans::n)
       complex_block<walk::columns, BShape, false>(nn, kk, b, ld, dst, L, values);
     else
-      complex_oriented<walk::runs, BShape>(o == orient::conjugate, nn, kk, b, ld, dst, L, values);
+      complex_oriented<walk::runs, BShape>(o == opt::trans::c, nn, kk, b, ld, dst, L, values);
   };
   if (split)
     pack(split3_values{});

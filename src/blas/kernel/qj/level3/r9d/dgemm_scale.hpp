@@ -40,6 +40,7 @@ namespace vek::dgemm_scale {
 using dgemm_pack::transpose_lanes;
 
 using vek::as_stored;
+using vek::decode_real_trans;
 
 // Scalar elements move through vek::load and vek::store (common/unaligned.hpp): the operands may
 // lie off their element grid, and a misaligned element is never dereferenced as such.

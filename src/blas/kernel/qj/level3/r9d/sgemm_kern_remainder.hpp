@@ -20,6 +20,7 @@
 namespace vek::sgemm_kern {
 
 using dgemm_kern::as_stored;
+using dgemm_kern::decode_real_trans;
 using dgemm_kern::b_form;
 using dgemm_kern::is_zero;
 
@@ -109,7 +110,7 @@ inline void remainder_kernel(const char* transb, const i64* m, const i64* n, con
   const bool beta_zero = is_zero(beta);
   if (b_layout == GEMM_B_PACKED)
     remainder_form<Set, b_form::packed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
-  else if (as_stored(transb))
+  else if (as_stored(decode_real_trans(transb)))
     remainder_form<Set, b_form::columns>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
   else
     remainder_form<Set, b_form::transposed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);

@@ -280,7 +280,7 @@ VEK_API void vek_blas_qj_sgemm_pst(const char* transa, const char* transb, const
     for (vek::i64 j = 0; j < g.n; ++j) beta_pass(g.m, g.beta, g.c + j * g.ldc);
     return;
   }
-  const bool a_as_stored = as_stored(transa), b_as_stored = as_stored(transb);
+  const bool a_as_stored = as_stored(decode_real_trans(transa)), b_as_stored = as_stored(decode_real_trans(transb));
   if (a_as_stored) {
     if (b_as_stored) update_form<rules, false>(g);
     else update_form<rules, true>(g);
