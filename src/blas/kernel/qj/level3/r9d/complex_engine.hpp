@@ -1,19 +1,19 @@
 // The complex GEMM, single complex (cgemm, vek_complex8) and double complex (zgemm,
 // vek_complex16), written once over the element type.
 //
-// The loop engine is the shared engine of dgemm_engine.hpp run on a complex rules record: the
+// The loop engine is the shared engine of gemm_engine.hpp run on a complex rules record: the
 // rules name the type's routines (small-matrix dispatcher, plain GEMM, scaling, descriptor
 // operations, loop engine), bring the complex scalar operations and describe the packed formats
 // for the engine's path without buffers. The descriptor operations are the shared ones of
-// dgemm_desc_ops.hpp with the complex block-size rules. The macros at the end define the exported
+// gemm_desc_ops.hpp with the complex block-size rules. The macros at the end define the exported
 // names of one type from these templates; each source file instantiates one group for one type.
 #pragma once
 
 #include <cstdint>
 
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
-#include "blas/kernel/qj/level3/r9d/dgemm_desc_ops.hpp"
-#include "blas/kernel/qj/level3/r9d/dgemm_engine.hpp"
+#include "blas/kernel/qj/level3/r9d/gemm_desc_ops.hpp"
+#include "blas/kernel/qj/level3/r9d/gemm_engine.hpp"
 #include "blas/kernel/qj/level3/small/complex_small_gemm.h"
 #include "common/gemm_desc.h"
 #include "common/vek_types.hpp"

@@ -1,7 +1,7 @@
 // Descriptor operations of the double-precision GEMM engine: the shared descriptor code of
-// dgemm_desc_ops.hpp bound to the double table, 8-byte elements and the double block limits.
+// gemm_desc_ops.hpp bound to the double table, 8-byte elements and the double block limits.
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
-#include "blas/kernel/qj/level3/r9d/dgemm_desc_ops.hpp"
+#include "blas/kernel/qj/level3/r9d/gemm_desc_ops.hpp"
 #include "common/vek_types.hpp"
 
 namespace gd = vek::gemm_desc;

@@ -1,8 +1,8 @@
-// The double-precision GEMM entry and loop engine: the shared engine of dgemm_engine.hpp bound to
+// The double-precision GEMM entry and loop engine: the shared engine of gemm_engine.hpp bound to
 // the double routines, the double kernel table's descriptor operations and its packed formats.
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
-#include "blas/kernel/qj/level3/r9d/dgemm_engine.hpp"
-#include "blas/kernel/qj/level3/r9d/dgemm_kern_common.hpp"
+#include "blas/kernel/qj/level3/r9d/gemm_engine.hpp"
+#include "blas/kernel/qj/level3/r9d/real_kern.hpp"
 #include "blas/kernel/qj/level3/small/small_gemm.h"
 #include "common/vek_types.hpp"
 
@@ -45,7 +45,7 @@ struct dgemm_rules {
   // set and 2 or 4 wide in the vyr set.
   static i64 a_lane(i32, i64 r) { return r; }
   static i64 b_tail_width(i32 set, i64 rc) {
-    return set == 1 ? vek::dgemm_kern::vyr_set::tail_width(rc) : vek::dgemm_kern::plain_set::tail_width(rc);
+    return set == 1 ? vek::real_kern::vyr_set::tail_width(rc) : vek::real_kern::plain_set::tail_width(rc);
   }
 };
 

@@ -29,11 +29,14 @@
 // the code below is that formula with two steps per instruction.
 #pragma once
 
-#include "blas/kernel/qj/level3/r9d/dgemm_kern_common.hpp"
+#include "blas/kernel/qj/level3/r9d/real_kern.hpp"
 
 namespace vek::dgemm_kern {
 
-enum class b_form { packed, columns, transposed };
+using real_kern::as_stored;
+using real_kern::b_form;
+using real_kern::decode_real_trans;
+using real_kern::is_zero;
 
 // A slice of B as the remainder kernel walks it: element (l, q) at base[l*ls + q*cs].
 template <b_form F>

@@ -7,10 +7,10 @@
 // their prefetch hints.
 //
 // "T" blocks: every micro-panel reads its 4 stored columns along the depth (the columns walk of
-// dgemm_pack.hpp); both sets share that routine.
-#include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
+// real_pack.hpp); both sets share that routine.
+#include "blas/kernel/qj/level3/r9d/real_pack.hpp"
 
-namespace vek::dgemm_pack {
+namespace vek::real_pack {
 namespace {
 
 // Prefetch hints of the full-micro-panel loops; they change no value.
@@ -130,9 +130,9 @@ void copy_a_t(const i64* m, const i64* k, const double* a, const i64* lda, doubl
 }
 
 }  // namespace
-}  // namespace vek::dgemm_pack
+}  // namespace vek::real_pack
 
-using namespace vek::dgemm_pack;
+using namespace vek::real_pack;
 
 // clang-format off
 VEK_API VEK_DGEMM_COPY_A(vek_blas_qj_dgemm_copyan_ker0)     { copy_full_panels<plain_loop>(m, k, a, lda, dst, panel_len, alpha); }

@@ -1,10 +1,10 @@
 // Packing entries for external callers: the packed A and B layouts (without alpha on A) filled
 // from complex or real operands for products built out of several real products. The op codes,
-// the orientations and the walks are those of copy_a_ext and copy_b_ext in dgemm_pack.hpp; the
+// the orientations and the walks are those of copy_a_ext and copy_b_ext in real_pack.hpp; the
 // double sets differ only in their B partial widths and in the vyr set's refusal of op 256.
-#include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
+#include "blas/kernel/qj/level3/r9d/real_pack.hpp"
 
-using namespace vek::dgemm_pack;
+using namespace vek::real_pack;
 
 // Arguments 3 to 5 are reserved and never read; the A entries never read alpha.
 // clang-format off

@@ -36,12 +36,12 @@
 // turns -0.0 into +0.0 and yields a negative zero for beta = 0 with a negative alpha.)
 #include <algorithm>
 
-#include "blas/kernel/qj/level3/r9d/dgemm_scale.hpp"
+#include "blas/kernel/qj/level3/r9d/real_scale.hpp"
 
-namespace vek::dgemm_scale {
+namespace vek::real_scale {
 namespace {
 
-// The update form (NN, NT) is the shared one of dgemm_scale.hpp, with the grouped order of the
+// The update form (NN, NT) is the shared one of real_scale.hpp, with the grouped order of the
 // peeled element and columns in registers up to 3 rows; the dot form below is this precision's own.
 using gemm_args = pst_args<double>;
 constexpr update_rules rules{peel_order::grouped, 3};
@@ -342,13 +342,13 @@ void tt_form(const gemm_args& g) {
 }
 
 }  // namespace
-}  // namespace vek::dgemm_scale
+}  // namespace vek::real_scale
 
 VEK_API void vek_blas_qj_dgemm_pst(const char* transa, const char* transb, const vek_int* m, const vek_int* n,
                                    const vek_int* k, const double* alpha, const double* a, const vek_int* lda,
                                    const double* b, const vek_int* ldb, const double* beta, double* c,
                                    const vek_int* ldc) {
-  using namespace vek::dgemm_scale;
+  using namespace vek::real_scale;
   const gemm_args g{*m, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc};
   if (g.m <= 0 || g.n <= 0) return;
   if (g.k <= 0) {

@@ -6,14 +6,14 @@
 // beta being zero (+0.0 or -0.0; a NaN is not zero) and, in the vyr set, by the alignment of C
 // (c a multiple of 16 bytes and ldc a multiple of 2 doubles or 4 floats). alpha is never read;
 // beta only compared with zero.
-#include "blas/kernel/qj/level3/r9d/dgemm_kern_common.hpp"
+#include "blas/kernel/qj/level3/r9d/real_kern.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 
 namespace {
 
-using vek::dgemm_kern::columns_aligned;
-using vek::dgemm_kern::is_zero;
-using vek::dgemm_kern::split_rows;
+using vek::real_kern::columns_aligned;
+using vek::real_kern::is_zero;
+using vek::real_kern::split_rows;
 
 // The twelve register kernels of one precision, as the drivers choose among them.
 template <class F>

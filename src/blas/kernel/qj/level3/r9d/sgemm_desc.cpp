@@ -1,6 +1,6 @@
 // Descriptor operations of the single-precision GEMM engine: the shared descriptor code of
-// dgemm_desc_ops.hpp bound to the single table, 4-byte elements and the single block limits.
-#include "blas/kernel/qj/level3/r9d/dgemm_desc_ops.hpp"
+// gemm_desc_ops.hpp bound to the single table, 4-byte elements and the single block limits.
+#include "blas/kernel/qj/level3/r9d/gemm_desc_ops.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 #include "common/vek_types.hpp"
 

@@ -1,4 +1,4 @@
-// The single-precision loop engine: the shared engine of dgemm_engine.hpp run on the single rules
+// The single-precision loop engine: the shared engine of gemm_engine.hpp run on the single rules
 // record. Its eight strategies, their blocking loops, the beta step, the reuse of the packed
 // block in strategies 128 and 256 (panels placed at panel index times panel length, whatever the
 // depth of the current block) and the path without buffers of strategies 8, 16, 32 and 64 are

@@ -1,5 +1,5 @@
 // The rules record of the single-precision GEMM: what the shared entry and loop engine of
-// dgemm_engine.hpp need of the single routines, the single descriptor operations and the packed
+// gemm_engine.hpp need of the single routines, the single descriptor operations and the packed
 // formats of the two single kernel sets.
 //
 // Everything else about the engine is the same algorithm as in double precision; the single
@@ -8,8 +8,8 @@
 // needs only on its path without buffers, where it reads operands that a caller packed.
 #pragma once
 
-#include "blas/kernel/qj/level3/r9d/dgemm_engine.hpp"
-#include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
+#include "blas/kernel/qj/level3/r9d/gemm_engine.hpp"
+#include "blas/kernel/qj/level3/r9d/real_pack.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 #include "blas/kernel/qj/level3/small/small_gemm.h"
 #include "common/vek_types.hpp"
@@ -51,11 +51,11 @@ struct rules {
   // 0, 2, 1, 3, 4, 6, 5, 7 (r = 0 .. 7) in the vyr set; the last, partial B panel of rc columns is
   // rc values wide in the plain set and 2 (rc = 1, 2) or 4 (rc = 3) wide in the vyr set.
   static i64 a_lane(i32 set, i64 r) {
-    return set == 1 ? dgemm_pack::source_lane<dgemm_pack::a8_vyr_widths>(static_cast<int>(r)) : r;
+    return set == 1 ? real_pack::source_lane<real_pack::a8_vyr_widths>(static_cast<int>(r)) : r;
   }
   static i64 b_tail_width(i32 set, i64 rc) {
-    return set == 1 ? dgemm_pack::vyr_b_widths::width(static_cast<int>(rc))
-                    : dgemm_pack::plain_b_widths::width(static_cast<int>(rc));
+    return set == 1 ? real_pack::vyr_b_widths::width(static_cast<int>(rc))
+                    : real_pack::plain_b_widths::width(static_cast<int>(rc));
   }
 };
 

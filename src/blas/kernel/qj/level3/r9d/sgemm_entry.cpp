@@ -1,4 +1,4 @@
-// The single-precision GEMM entry: the shared entry of dgemm_engine.hpp run on the single rules
+// The single-precision GEMM entry: the shared entry of gemm_engine.hpp run on the single rules
 // record (single small-matrix dispatcher, plain GEMM, scaling of C, descriptor operations and
 // loop engine). The roads and their order are those of every real GEMM entry: nothing for an
 // empty C; the small-matrix kernels for m, n <= 10, 1 <= k <= 10 and beta exactly 1; otherwise

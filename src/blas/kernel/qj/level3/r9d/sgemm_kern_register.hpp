@@ -37,19 +37,19 @@
 
 #include <xmmintrin.h>
 
-#include "blas/kernel/qj/level3/r9d/dgemm_kern_register.hpp"
+#include "blas/kernel/qj/level3/r9d/real_kern_register.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 
 namespace vek::sgemm_kern {
 
-using dgemm_kern::c_access;
-using dgemm_kern::plain_set;
-using dgemm_kern::prefetch;
-using dgemm_kern::register_args_of;
-using dgemm_kern::vyr_set;
+using real_kern::c_access;
+using real_kern::plain_set;
+using real_kern::prefetch;
+using real_kern::register_args_of;
+using real_kern::vyr_set;
 
 // The single-precision layout of a kernel set, beside the width of the partial packed B panel
-// that both precisions share (dgemm_kern_common.hpp): whether the strip holds pairs and packed A
+// that both precisions share (real_kern.hpp): whether the strip holds pairs and packed A
 // the lane order (0, 2, 1, 3, 4, 6, 5, 7), or the strip broadcast values and A natural order.
 template <class Set>
 struct single_layout;
@@ -300,7 +300,7 @@ struct single_family {
       const i64 rs = g.by_columns ? 1 : g.ldb;
       const i64 cs = g.by_columns ? g.ldb : 1;
       build_strip<paired, NC>(b, rs, cs, g.k, g.kpad, g.work);
-      dgemm_kern::next_slice_hints_of<float> hints(next, rs, cs, next_cols, g.k, mblocks);
+      real_kern::next_slice_hints_of<float> hints(next, rs, cs, next_cols, g.k, mblocks);
       for (i64 p = 0; p < mblocks; ++p) {
         hints.step();
         register_block<paired, NC, ReadC, CA>(g.a + p * g.lda, g.work, g.kpad, c + 8 * p, g.ldc);
@@ -313,7 +313,7 @@ struct single_family {
 template <class Set, bool BPacked, bool Beta0, c_access CA>
 inline void register_kernel(const char* transb, const i64* m, const i64* n, const i64* k, const float* a,
                             const i64* lda, const float* b, const i64* ldb, float* c, const i64* ldc, float* work) {
-  dgemm_kern::register_kernel<Set, BPacked, Beta0, CA, single_family>(transb, m, n, k, a, lda, b, ldb, c, ldc, work);
+  real_kern::register_kernel<Set, BPacked, Beta0, CA, single_family>(transb, m, n, k, a, lda, b, ldb, c, ldc, work);
 }
 
 }  // namespace vek::sgemm_kern

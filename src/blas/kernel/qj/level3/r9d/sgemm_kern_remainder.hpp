@@ -14,15 +14,15 @@
 // columns in groups of four, then the last n mod 4 columns one at a time.
 #pragma once
 
-#include "blas/kernel/qj/level3/r9d/dgemm_kern_remainder.hpp"
+#include "blas/kernel/qj/level3/r9d/real_kern.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm_kern_register.hpp"
 
 namespace vek::sgemm_kern {
 
-using dgemm_kern::as_stored;
-using dgemm_kern::decode_real_trans;
-using dgemm_kern::b_form;
-using dgemm_kern::is_zero;
+using real_kern::as_stored;
+using real_kern::decode_real_trans;
+using real_kern::b_form;
+using real_kern::is_zero;
 
 // A slice of B as the remainder kernel walks it: element (l, q) at base[l*ls + q*cs].
 struct b_slice {

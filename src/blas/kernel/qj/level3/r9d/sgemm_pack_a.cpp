@@ -4,13 +4,13 @@
 //
 // Plain "N" blocks take the walk below: every column of A is read in runs of 16 rows that fill the
 // same k-step of two panels, and with alpha exactly 1 the values are moved without arithmetic.
-// The last 1 to 7 rows of a plain "N" block go through the panel walk of dgemm_pack.hpp with the
+// The last 1 to 7 rows of a plain "N" block go through the panel walk of real_pack.hpp with the
 // same value rule; the vyr "N" blocks and all "T" blocks go through those walks too, and always
 // multiply by alpha.
-#include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
+#include "blas/kernel/qj/level3/r9d/real_pack.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 
-namespace vek::dgemm_pack {
+namespace vek::real_pack {
 namespace {
 
 
@@ -80,9 +80,9 @@ void copy_a(const i64* m, const i64* k, const float* a, const i64* lda, float* d
 }
 
 }  // namespace
-}  // namespace vek::dgemm_pack
+}  // namespace vek::real_pack
 
-using namespace vek::dgemm_pack;
+using namespace vek::real_pack;
 
 // clang-format off
 VEK_API VEK_SGEMM_COPY_A(vek_blas_qj_sgemm_copyan)     { copy_a_n_plain(m, k, a, lda, dst, panel_len, alpha); }

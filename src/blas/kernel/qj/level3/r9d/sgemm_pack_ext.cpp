@@ -1,11 +1,11 @@
 // Single-precision packing entries for external callers: the packed A (8-row panels, natural order
 // in the plain set, vyr lane order in the vyr set) and packed B layouts filled from complex or
 // real operands, with the op codes, orientations and walks of copy_a_ext and copy_b_ext in
-// dgemm_pack.hpp. The vyr set refuses op 256 (its strategies lack the one that needs it).
-#include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
+// real_pack.hpp. The vyr set refuses op 256 (its strategies lack the one that needs it).
+#include "blas/kernel/qj/level3/r9d/real_pack.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 
-using namespace vek::dgemm_pack;
+using namespace vek::real_pack;
 
 // Arguments 3 to 5 are reserved and never read; the A entries never read alpha.
 // clang-format off

@@ -2,10 +2,10 @@
 // stored without reading C when beta compares equal to zero. Used to apply beta once before a
 // blocked product (and by the triangular solvers and multipliers to scale or clear their
 // right-hand side). The walk is the one of the double precision, four lanes to a vector.
-#include "blas/kernel/qj/level3/r9d/dgemm_scale.hpp"
+#include "blas/kernel/qj/level3/r9d/real_scale.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 
 VEK_API void vek_blas_qj_sgemm_mscale(const vek_int* m, const vek_int* n, const float* beta, float* c,
                                       const vek_int* ldc) {
-  vek::dgemm_scale::scale_block(*m, *n, *beta, c, *ldc);
+  vek::real_scale::scale_block(*m, *n, *beta, c, *ldc);
 }

@@ -5,7 +5,7 @@
 // Every element is rounded in one fixed order, which depends neither on where the operands lie
 // nor on how B is stored (NN and NT give the same bits on the same values, and so do TN and TT):
 //
-// Update form (op(A) = A: NN, NT), shared with the double precision (dgemm_scale.hpp) without its
+// Update form (op(A) = A: NN, NT), shared with the double precision (real_scale.hpp) without its
 // grouped element. Per column j, beta is applied first (beta = 0 stores +0.0 without reading C,
 // beta = 1 does nothing, anything else, NaN included, gives beta*C); then, for l in increasing
 // order, t = alpha*b(l, j) is rounded once and C(i, j) += t*A(i, l) for every row.
@@ -24,10 +24,10 @@
 // infinite alpha, and would make the result of an empty product depend on transa.)
 #include <algorithm>
 
-#include "blas/kernel/qj/level3/r9d/dgemm_scale.hpp"
+#include "blas/kernel/qj/level3/r9d/real_scale.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 
-namespace vek::dgemm_scale {
+namespace vek::real_scale {
 namespace {
 
 using args = pst_args<float>;
@@ -266,13 +266,13 @@ void dot_form(const args& g) {
 }
 
 }  // namespace
-}  // namespace vek::dgemm_scale
+}  // namespace vek::real_scale
 
 VEK_API void vek_blas_qj_sgemm_pst(const char* transa, const char* transb, const vek_int* m, const vek_int* n,
                                    const vek_int* k, const float* alpha, const float* a, const vek_int* lda,
                                    const float* b, const vek_int* ldb, const float* beta, float* c,
                                    const vek_int* ldc) {
-  using namespace vek::dgemm_scale;
+  using namespace vek::real_scale;
   const pst_args<float> g{*m, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc};
   if (g.m <= 0 || g.n <= 0) return;
   if (g.k <= 0) {

@@ -40,7 +40,7 @@
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
-namespace vek::dgemm_pack {
+namespace vek::real_pack {
 
 // ---- option characters and counts ----
 
@@ -579,4 +579,4 @@ int32_t copy_b_ext(int32_t op, const char* trans, const i64* k, const i64* n, co
   return 0;
 }
 
-}  // namespace vek::dgemm_pack
+}  // namespace vek::real_pack

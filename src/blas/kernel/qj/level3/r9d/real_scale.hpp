@@ -28,16 +28,16 @@
 #include <utility>
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
-#include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
+#include "blas/kernel/qj/level3/r9d/real_pack.hpp"
 #include "common/gemm_common.hpp"
 #include "common/inline.hpp"
 #include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
-namespace vek::dgemm_scale {
+namespace vek::real_scale {
 
-using dgemm_pack::transpose_lanes;
+using real_pack::transpose_lanes;
 
 using vek::as_stored;
 using vek::decode_real_trans;
@@ -406,4 +406,4 @@ void update_form(const pst_args<T>& g) {
   }
 }
 
-}  // namespace vek::dgemm_scale
+}  // namespace vek::real_scale

@@ -22,7 +22,7 @@
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
-namespace vek::dgemm_kern {
+namespace vek::real_kern {
 
 using vek::as_stored;
 using vek::decode_real_trans;
@@ -66,6 +66,9 @@ struct vyr_set {
   static constexpr i64 tail_width(i64 rc) { return rc == 3 ? 4 : 2; }
 };
 
+// How a remainder kernel finds B: packed panels, the caller's B stored by columns or transposed.
+enum class b_form { packed, columns, transposed };
+
 // ---- the row split of the micro-kernel drivers ----
 
 // Rows 0 .. mq-1 (mq the largest multiple of Rows, the height of a register block, not above m)
@@ -83,4 +86,4 @@ inline void split_rows(RegisterFn kernel, RemainderFn remainder, const char* tra
     remainder(transa, transb, &rm, n, k, alpha, a + (mq / Rows) * *lda, lda, b, ldb, beta, c + mq, ldc, b_layout);
 }
 
-}  // namespace vek::dgemm_kern
+}  // namespace vek::real_kern
