@@ -69,6 +69,35 @@ struct vyr_set {
 // How a remainder kernel finds B: packed panels, the caller's B stored by columns or transposed.
 enum class b_form { packed, columns, transposed };
 
+// ---- the remainder kernels' shell ----
+
+// The remainder kernel of a precision with its fourteen arguments (transa, alpha and lda are not
+// read): the last 1 to Order::max_rows rows of a block, whose sums follow the precision's own
+// order, Order::rows<Set, Rows, F>(n, k, a, b, ldb, beta_zero, c, ldc). A row count outside
+// 1 .. max_rows or no columns writes nothing.
+template <class Order, class Set, b_form F, int Rows = 1, class T>
+inline void remainder_form(i64 rows, i64 n, i64 k, const T* a, const T* b, i64 ldb, bool beta_zero, T* c, i64 ldc) {
+  if constexpr (Rows <= Order::max_rows) {
+    if (rows == Rows) return Order::template rows<Set, Rows, F>(n, k, a, b, ldb, beta_zero, c, ldc);
+    return remainder_form<Order, Set, F, Rows + 1>(rows, n, k, a, b, ldb, beta_zero, c, ldc);
+  }
+}
+
+template <class Order, class Set, class T>
+inline void remainder_kernel(const char* transb, const i64* m, const i64* n, const i64* k, const T* a, const T* b,
+                             const i64* ldb, const T* beta, T* c, const i64* ldc, std::int32_t b_layout) {
+  const i64 rows = *m, cols = *n;
+  if (rows <= 0 || rows > Order::max_rows || cols <= 0) return;
+  const i64 kk = *k, lb = *ldb, lc = *ldc;
+  const bool beta_zero = is_zero(beta);
+  if (b_layout == GEMM_B_PACKED)
+    remainder_form<Order, Set, b_form::packed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
+  else if (as_stored(decode_real_trans(transb)))
+    remainder_form<Order, Set, b_form::columns>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
+  else
+    remainder_form<Order, Set, b_form::transposed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
+}
+
 // ---- the row split of the micro-kernel drivers ----
 
 // Rows 0 .. mq-1 (mq the largest multiple of Rows, the height of a register block, not above m)

@@ -84,36 +84,13 @@ inline void remainder_rows(i64 n, i64 k, const float* a, const float* b, i64 ldb
   }
 }
 
-template <class Set, b_form F>
-inline void remainder_form(i64 rows, i64 n, i64 k, const float* a, const float* b, i64 ldb, bool beta_zero,
-                           float* c, i64 ldc) {
-  switch (rows) {
-    case 1: remainder_rows<Set, 1, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 2: remainder_rows<Set, 2, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 3: remainder_rows<Set, 3, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 4: remainder_rows<Set, 4, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 5: remainder_rows<Set, 5, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 6: remainder_rows<Set, 6, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 7: remainder_rows<Set, 7, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    default: break;  // one panel holds at most 7 remaining rows; nothing else is written
+// The order of this precision's remainder kernels, for the shell of real_kern.hpp.
+struct single_remainder {
+  static constexpr int max_rows = 7;  // one 8-row panel holds at most 7 remaining rows
+  template <class Set, int Rows, b_form F, class T>
+  static void rows(i64 n, i64 k, const T* a, const T* b, i64 ldb, bool beta_zero, T* c, i64 ldc) {
+    remainder_rows<Set, Rows, F>(n, k, a, b, ldb, beta_zero, c, ldc);
   }
-}
-
-// The remainder kernel with its fourteen arguments (transa, alpha and lda are not read).
-template <class Set>
-inline void remainder_kernel(const char* transb, const i64* m, const i64* n, const i64* k, const float* a,
-                             const float* b, const i64* ldb, const float* beta, float* c, const i64* ldc,
-                             std::int32_t b_layout) {
-  const i64 rows = *m, cols = *n;
-  if (rows <= 0 || rows > 7 || cols <= 0) return;
-  const i64 kk = *k, lb = *ldb, lc = *ldc;
-  const bool beta_zero = is_zero(beta);
-  if (b_layout == GEMM_B_PACKED)
-    remainder_form<Set, b_form::packed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
-  else if (as_stored(decode_real_trans(transb)))
-    remainder_form<Set, b_form::columns>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
-  else
-    remainder_form<Set, b_form::transposed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
-}
+};
 
 }  // namespace vek::sgemm_kern
