@@ -341,6 +341,14 @@ void tt_form(const gemm_args& g) {
   }
 }
 
+// The dot form of the plain GEMM's shell (real_scale.hpp): TN or TT.
+struct dot_form {
+  static void form(const gemm_args& g, bool b_transposed) {
+    if (b_transposed) tt_form(g);
+    else tn_form(g);
+  }
+};
+
 }  // namespace
 }  // namespace vek::real_scale
 
@@ -349,19 +357,5 @@ VEK_API void vek_blas_qj_dgemm_pst(const char* transa, const char* transb, const
                                    const double* b, const vek_int* ldb, const double* beta, double* c,
                                    const vek_int* ldc) {
   using namespace vek::real_scale;
-  const gemm_args g{*m, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc};
-  if (g.m <= 0 || g.n <= 0) return;
-  if (g.k <= 0) {
-    // Nothing to add: only beta acts, in both forms.
-    for (vek::i64 j = 0; j < g.n; ++j) beta_pass(g.m, g.beta, g.c + j * g.ldc);
-    return;
-  }
-  const bool a_as_stored = as_stored(decode_real_trans(transa)), b_as_stored = as_stored(decode_real_trans(transb));
-  if (a_as_stored) {
-    if (b_as_stored) update_form<rules, false>(g);
-    else update_form<rules, true>(g);
-  } else {
-    if (b_as_stored) tn_form(g);
-    else tt_form(g);
-  }
+  plain_gemm<rules, dot_form>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }

@@ -406,4 +406,31 @@ void update_form(const pst_args<T>& g) {
   }
 }
 
+// ======================================================================================
+// The plain GEMM entry
+// ======================================================================================
+
+// The plain GEMM with its thirteen arguments, for both real types: nothing for an empty C; for
+// k <= 0 only the beta pass, in both forms; otherwise the update form with the precision's Rules
+// when op(A) is A as stored, else the precision's dot form, Dot::form(g, b_transposed). The two
+// precisions' dot forms sum in orders of their own (dgemm_pst.cpp, sgemm_scale_pst.cpp).
+template <update_rules Rules, class Dot, class T>
+void plain_gemm(const char* transa, const char* transb, const i64* m, const i64* n, const i64* k, const T* alpha,
+                const T* a, const i64* lda, const T* b, const i64* ldb, const T* beta, T* c, const i64* ldc) {
+  const pst_args<T> g{*m, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc};
+  if (g.m <= 0 || g.n <= 0) return;
+  if (g.k <= 0) {
+    // Nothing to add: only beta acts, in both forms.
+    for (i64 j = 0; j < g.n; ++j) beta_pass(g.m, g.beta, g.c + j * g.ldc);
+    return;
+  }
+  const bool a_as_stored = as_stored(decode_real_trans(transa)), b_as_stored = as_stored(decode_real_trans(transb));
+  if (a_as_stored) {
+    if (b_as_stored) update_form<Rules, false>(g);
+    else update_form<Rules, true>(g);
+  } else {
+    Dot::form(g, !b_as_stored);
+  }
+}
+
 }  // namespace vek::real_scale

@@ -265,6 +265,15 @@ void dot_form(const args& g) {
   for (i64 r0 = 0; r0 < g.m; r0 += chunk) dot_rows<TransB>(g, r0, std::min(g.m, r0 + chunk));
 }
 
+// The dot form of the plain GEMM's shell (real_scale.hpp): B read down its columns or across its
+// rows.
+struct dot_forms {
+  static void form(const args& g, bool b_transposed) {
+    if (b_transposed) dot_form<true>(g);
+    else dot_form<false>(g);
+  }
+};
+
 }  // namespace
 }  // namespace vek::real_scale
 
@@ -273,19 +282,5 @@ VEK_API void vek_blas_qj_sgemm_pst(const char* transa, const char* transb, const
                                    const float* b, const vek_int* ldb, const float* beta, float* c,
                                    const vek_int* ldc) {
   using namespace vek::real_scale;
-  const pst_args<float> g{*m, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc};
-  if (g.m <= 0 || g.n <= 0) return;
-  if (g.k <= 0) {
-    // Nothing to add: only beta acts, in both forms.
-    for (vek::i64 j = 0; j < g.n; ++j) beta_pass(g.m, g.beta, g.c + j * g.ldc);
-    return;
-  }
-  const bool a_as_stored = as_stored(decode_real_trans(transa)), b_as_stored = as_stored(decode_real_trans(transb));
-  if (a_as_stored) {
-    if (b_as_stored) update_form<rules, false>(g);
-    else update_form<rules, true>(g);
-  } else {
-    if (b_as_stored) dot_form<false>(g);
-    else dot_form<true>(g);
-  }
+  plain_gemm<rules, dot_forms>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }
