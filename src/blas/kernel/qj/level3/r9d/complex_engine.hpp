@@ -18,6 +18,10 @@
 #include "common/gemm_desc.h"
 #include "common/vek_types.hpp"
 
+// The routines of the complex types (gemm_engine.hpp).
+VEK_GEMM_TYPE_API(c, vek_complex8)
+VEK_GEMM_TYPE_API(z, vek_complex16)
+
 namespace vek::complex_gemm {
 
 using gemm_engine::gemm_args;
@@ -44,43 +48,10 @@ struct complex_arith {
   static T add(const T& x, const T& y) { return T{x.re + y.re, x.im + y.im}; }
 };
 
-// The routines of one complex type, by prefix letter.
-template <class T>
-struct complex_api;
-
-#define VEK_COMPLEX_API(p, T)                                                                                      \
-  template <>                                                                                                      \
-  struct complex_api<T> {                                                                                          \
-    static void small(const gemm_args<T>& g) {                                                                     \
-      vek_blas_qj_##p##gemm_sm_01_10(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta,  \
-                                     g.c, g.ldc);                                                                  \
-    }                                                                                                              \
-    static void plain(const gemm_args<T>& g) {                                                                     \
-      vek_blas_qj_##p##gemm_pst(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta, g.c,  \
-                                g.ldc);                                                                            \
-    }                                                                                                              \
-    static void mscale(const i64* m, const i64* n, const T* beta, T* c, const i64* ldc) {                          \
-      vek_blas_qj_##p##gemm_mscale(m, n, beta, c, ldc);                                                            \
-    }                                                                                                              \
-    static void zero_desc(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_zero_desc(d); }                            \
-    static void load_preferred(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_get_optimal_kernel(d); }               \
-    static i32 strategy_for(const gemm_args<T>& g, gemm_kernel_desc* d) {                                          \
-      return vek_blas_qj_##p##gemm_get_kernel_version(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, \
-                                                      g.ldb, g.beta, g.c, g.ldc, d);                               \
-    }                                                                                                              \
-    static i32 engine(const gemm_args<T>& g, i32 strategy, gemm_kernel_desc* d) {                                  \
-      return vek_blas_qj_x##p##gemm_par(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta, \
-                                        g.c, g.ldc, strategy, d);                                                  \
-    }                                                                                                              \
-  };
-
-VEK_COMPLEX_API(c, vek_complex8)
-VEK_COMPLEX_API(z, vek_complex16)
-#undef VEK_COMPLEX_API
 
 // The rules record of the shared loop engine for a complex type.
 template <class T>
-struct rules : complex_api<T> {
+struct rules : gemm_engine::type_api<T> {
   using value = T;
   using arith = complex_arith<T>;
   static constexpr bool complex_values = true;

@@ -491,4 +491,39 @@ void entry(const gemm_args<typename R::value>& g) {
   R::engine(rest, R::strategy_for(rest, &d), &d);
 }
 
+// The routines of one value type, by prefix letter: the small-matrix dispatcher, the plain GEMM,
+// the scaling of C, the descriptor operations, the strategy choice and the exported loop engine.
+// A rules record derives from it; VEK_GEMM_TYPE_API(p, T) defines it for the type T of prefix p
+// (at global scope, after the type's exports are declared).
+template <class T>
+struct type_api;
+
 }  // namespace vek::gemm_engine
+
+#define VEK_GEMM_TYPE_API(p, T)                                                                                         \
+  namespace vek::gemm_engine {                                                                                     \
+  template <>                                                                                                      \
+  struct type_api<T>        {                                                                                          \
+    static void small(const vek::gemm_engine::gemm_args<T>& g) {                                                                     \
+      vek_blas_qj_##p##gemm_sm_01_10(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta,  \
+                                     g.c, g.ldc);                                                                  \
+    }                                                                                                              \
+    static void plain(const vek::gemm_engine::gemm_args<T>& g) {                                                                     \
+      vek_blas_qj_##p##gemm_pst(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta, g.c,  \
+                                g.ldc);                                                                            \
+    }                                                                                                              \
+    static void mscale(const i64* m, const i64* n, const T* beta, T* c, const i64* ldc) {                          \
+      vek_blas_qj_##p##gemm_mscale(m, n, beta, c, ldc);                                                            \
+    }                                                                                                              \
+    static void zero_desc(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_zero_desc(d); }                            \
+    static void load_preferred(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_get_optimal_kernel(d); }               \
+    static i32 strategy_for(const vek::gemm_engine::gemm_args<T>& g, gemm_kernel_desc* d) {                                          \
+      return vek_blas_qj_##p##gemm_get_kernel_version(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, \
+                                                      g.ldb, g.beta, g.c, g.ldc, d);                               \
+    }                                                                                                              \
+    static i32 engine(const vek::gemm_engine::gemm_args<T>& g, i32 strategy, gemm_kernel_desc* d) {                                  \
+      return vek_blas_qj_x##p##gemm_par(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta, \
+                                        g.c, g.ldc, strategy, d);                                                  \
+    }                                                                                                              \
+  };                                                                                                                 \
+  }

@@ -18,50 +18,32 @@
 #include "blas/kernel/qj/level3/small/small_gemm.h"
 #include "common/vek_types.hpp"
 
+// The routines of the real types (gemm_engine.hpp).
+VEK_GEMM_TYPE_API(d, double)
+VEK_GEMM_TYPE_API(s, float)
+
 namespace vek::real_gemm {
 
 using gemm_engine::gemm_args;
 
-// The routines of one real type, by prefix letter, and the shapes of its packed A panels in the
-// plain and the vyr set.
+
+// The shapes of a real type's packed A panels in the plain and the vyr set.
 template <class T>
-struct real_api;
-
-#define VEK_REAL_API(p, T, APlain, AVyr)                                                                          \
-  template <>                                                                                                      \
-  struct real_api<T> {                                                                                             \
-    using a_plain = real_pack::APlain;                                                                             \
-    using a_vyr = real_pack::AVyr;                                                                                 \
-    static void small(const gemm_args<T>& g) {                                                                     \
-      vek_blas_qj_##p##gemm_sm_01_10(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta,  \
-                                     g.c, g.ldc);                                                                  \
-    }                                                                                                              \
-    static void plain(const gemm_args<T>& g) {                                                                     \
-      vek_blas_qj_##p##gemm_pst(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta, g.c,  \
-                                g.ldc);                                                                            \
-    }                                                                                                              \
-    static void mscale(const i64* m, const i64* n, const T* beta, T* c, const i64* ldc) {                          \
-      vek_blas_qj_##p##gemm_mscale(m, n, beta, c, ldc);                                                            \
-    }                                                                                                              \
-    static void zero_desc(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_zero_desc(d); }                            \
-    static void load_preferred(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_get_optimal_kernel(d); }               \
-    static i32 strategy_for(const gemm_args<T>& g, gemm_kernel_desc* d) {                                          \
-      return vek_blas_qj_##p##gemm_get_kernel_version(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, \
-                                                      g.ldb, g.beta, g.c, g.ldc, d);                               \
-    }                                                                                                              \
-    static i32 engine(const gemm_args<T>& g, i32 strategy, gemm_kernel_desc* d) {                                  \
-      return vek_blas_qj_x##p##gemm_par(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta, \
-                                        g.c, g.ldc, strategy, d);                                                  \
-    }                                                                                                              \
-  };
-
-VEK_REAL_API(d, double, a_widths, a_widths)
-VEK_REAL_API(s, float, a8_widths, a8_vyr_widths)
-#undef VEK_REAL_API
+struct a_shapes;
+template <>
+struct a_shapes<double> {
+  using plain = real_pack::a_widths;
+  using vyr = real_pack::a_widths;
+};
+template <>
+struct a_shapes<float> {
+  using plain = real_pack::a8_widths;
+  using vyr = real_pack::a8_vyr_widths;
+};
 
 // The rules record of the shared loop engine for a real type.
 template <class T>
-struct rules : real_api<T> {
+struct rules : gemm_engine::type_api<T> {
   using value = T;
 
   // The small-matrix road: m and n at most 10, k from 1 to 10, beta exactly 1.
@@ -73,8 +55,8 @@ struct rules : real_api<T> {
   // values wide in the plain set, 2 (rc = 1, 2) or 4 (rc = 3) in the vyr set.
   static i64 a_lane(i32 set, i64 r) {
     const int row = static_cast<int>(r);
-    return set == 1 ? real_pack::source_lane<typename real_api<T>::a_vyr>(row)
-                    : real_pack::source_lane<typename real_api<T>::a_plain>(row);
+    return set == 1 ? real_pack::source_lane<typename a_shapes<T>::vyr>(row)
+                    : real_pack::source_lane<typename a_shapes<T>::plain>(row);
   }
   static i64 b_tail_width(i32 set, i64 rc) {
     return set == 1 ? real_kern::vyr_set::tail_width(rc) : real_kern::plain_set::tail_width(rc);
