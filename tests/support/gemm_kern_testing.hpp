@@ -400,7 +400,7 @@ TYPED_TEST_P(Register, AllKernelsFollowTheOrder) {
         const packed_b<T> pb_plain(set::plain, o, k % 3 == 0 ? 8 : 0);
         const packed_b<T> pb_vyr(set::vyr, o, k % 3 == 0 ? 4 : 0, nan_v<T>);
         const char tb = spellings[spelling++ % 6];
-        const bool by_cols = (tb & ~0x20) == 'N';
+        const bool by_cols = !vt::transposed(tb);
         const callers_b<T> cb(o, by_cols, k % 3, sizeof(T) * (k % per16));
         for (const c_place& cp : P::c_places)
           for (const register_kernel& rk : register_kernels) {
