@@ -36,6 +36,7 @@
 #include "common/gemm_desc.h"
 #include "common/serv.h"
 #include "common/gemm_common.hpp"
+#include "common/scalar.hpp"
 #include "common/scratch.hpp"
 #include "common/vek_types.hpp"
 
@@ -43,19 +44,20 @@ namespace vek::gemm_engine {
 
 inline i64 min(i64 x, i64 y) { return x < y ? x : y; }
 
-// Scalar operations of the engine on a real element type.
+// Scalar operations of the engine on a real element type: the vek:: scalar functions, one
+// rounding each.
 template <class T>
 struct real_arith {
-  static constexpr T zero() { return T(0); }
-  static constexpr T one() { return T(1); }
-  static bool is_zero(const T& x) { return x == T(0); }
-  static bool is_one(const T& x) { return x == T(1); }
-  static T conj(const T& x) { return x; }
+  static constexpr T zero() { return zero_of<T>(); }
+  static constexpr T one() { return one_of<T>(); }
+  static bool is_zero(const T& x) { return vek::is_zero(x); }
+  static bool is_one(const T& x) { return vek::is_one(x); }
+  static T conj(const T& x) { return vek::conj(x); }
   // alpha times an element of op(A), as the A packers form it.
-  static T scaled(const T& alpha, const T& x) { return alpha * x; }
+  static T scaled(const T& alpha, const T& x) { return vek::mul(alpha, x); }
   // s + a*b: one step of a sum over the depth.
-  static T add_product(const T& s, const T& a, const T& b) { return s + a * b; }
-  static T add(const T& x, const T& y) { return x + y; }
+  static T add_product(const T& s, const T& a, const T& b) { return vek::add(s, vek::mul(a, b)); }
+  static T add(const T& x, const T& y) { return vek::add(x, y); }
 };
 
 // Rules records of complex element types.
