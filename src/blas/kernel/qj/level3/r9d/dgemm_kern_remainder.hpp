@@ -36,7 +36,6 @@ namespace vek::dgemm_kern {
 using real_kern::as_stored;
 using real_kern::b_form;
 using real_kern::decode_real_trans;
-using real_kern::is_zero;
 
 // A slice of B as the remainder kernel walks it: element (l, q) at base[l*ls + q*cs].
 template <b_form F>

@@ -12,7 +12,6 @@
 namespace {
 
 using vek::real_kern::columns_aligned;
-using vek::real_kern::is_zero;
 using vek::real_kern::split_rows;
 
 // The twelve register kernels of one precision, as the drivers choose among them.
@@ -49,12 +48,12 @@ F vyr_kernel(const register_kernels<F>& r, bool b_packed, bool c_aligned, bool b
 #define KERN_DRIVERS(P, DRIVER, ROWS)                                                                  \
   VEK_API DRIVER(vek_blas_qj_##P##gemm_ker0) {                                                         \
     constexpr auto r = REGISTER_KERNELS(P);                                                            \
-    split_rows<ROWS>(plain_kernel(r, b_layout == GEMM_B_PACKED, is_zero(beta)),                        \
+    split_rows<ROWS>(plain_kernel(r, b_layout == GEMM_B_PACKED, vek::is_zero(*beta)),                        \
                      vek_blas_qj_##P##gemm_ker0_pst, DRIVER_ARGS);                                     \
   }                                                                                                    \
   VEK_API DRIVER(vek_blas_qj_##P##gemm_ker0_vyr) {                                                     \
     constexpr auto r = REGISTER_KERNELS(P);                                                            \
-    split_rows<ROWS>(vyr_kernel(r, b_layout == GEMM_B_PACKED, columns_aligned(c, *ldc), is_zero(beta)), \
+    split_rows<ROWS>(vyr_kernel(r, b_layout == GEMM_B_PACKED, columns_aligned(c, *ldc), vek::is_zero(*beta)), \
                      vek_blas_qj_##P##gemm_vyr_ker0_pst, DRIVER_ARGS);                                 \
   }
 

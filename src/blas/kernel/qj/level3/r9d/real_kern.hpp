@@ -18,6 +18,7 @@
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "common/gemm_common.hpp"
 #include "common/inline.hpp"
+#include "common/scalar.hpp"
 #include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
@@ -27,9 +28,7 @@ namespace vek::real_kern {
 using vek::as_stored;
 using vek::decode_real_trans;
 
-// The drivers test beta for zero only: +0.0 and -0.0 are zero, a NaN is not.
-VEK_INLINE bool is_zero(const double* beta) { return *beta == 0.0; }
-VEK_INLINE bool is_zero(const float* beta) { return *beta == 0.0f; }
+// The kernels test beta for zero only (vek::is_zero): +0.0 and -0.0 are zero, a NaN is not.
 
 // C lies on 16-byte boundaries column by column: c a multiple of 16 bytes and so is the distance
 // between its columns (ldc even for double, a multiple of 4 for float).
@@ -89,7 +88,7 @@ inline void remainder_kernel(const char* transb, const i64* m, const i64* n, con
   const i64 rows = *m, cols = *n;
   if (rows <= 0 || rows > Order::max_rows || cols <= 0) return;
   const i64 kk = *k, lb = *ldb, lc = *ldc;
-  const bool beta_zero = is_zero(beta);
+  const bool beta_zero = vek::is_zero(*beta);
   if (b_layout == GEMM_B_PACKED)
     remainder_form<Order, Set, b_form::packed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
   else if (as_stored(decode_real_trans(transb)))

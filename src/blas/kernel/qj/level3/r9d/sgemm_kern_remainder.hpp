@@ -22,7 +22,6 @@ namespace vek::sgemm_kern {
 using real_kern::as_stored;
 using real_kern::decode_real_trans;
 using real_kern::b_form;
-using real_kern::is_zero;
 
 // A slice of B as the remainder kernel walks it: element (l, q) at base[l*ls + q*cs].
 struct b_slice {
