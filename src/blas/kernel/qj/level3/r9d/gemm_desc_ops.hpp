@@ -362,7 +362,10 @@ inline void complex_vyr_blocks(const complex_limits& lim, const i64* n, const i6
       d->kb = kv <= 1024 ? 128 : 256;
     }
   }
-  if (d->mb == 0) d->mb = rows_by_cache({0, lim.mb_small_cache, lim.mb_large_cache, lim.nb_vyr});
+  if (d->mb == 0) {
+    d->mb = rows_by_cache(
+        {.mb_plain = 0, .mb_small_cache = lim.mb_small_cache, .mb_large_cache = lim.mb_large_cache, .nb_max = lim.nb_vyr});
+  }
   if (d->nb == 0) {
     i64 nb = *n > d->nr ? *n : d->nr;
     if (nb > lim.nb_vyr) nb = lim.nb_vyr;

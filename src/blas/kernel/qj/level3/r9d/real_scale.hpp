@@ -413,7 +413,7 @@ void update_form(const pst_args<T>& g) {
 // The plain GEMM with its thirteen arguments, for both real types: nothing for an empty C; for
 // k <= 0 only the beta pass, in both forms; otherwise the update form with the precision's Rules
 // when op(A) is A as stored, else the precision's dot form, Dot::form(g, b_transposed). The two
-// precisions' dot forms sum in orders of their own (dgemm_pst.cpp, sgemm_scale_pst.cpp).
+// precisions' dot forms sum in orders of their own (dgemm_pst.cpp, sgemm_pst.cpp).
 template <update_rules Rules, class Dot, class T>
 void plain_gemm(const char* transa, const char* transb, const i64* m, const i64* n, const i64* k, const T* alpha,
                 const T* a, const i64* lda, const T* b, const i64* ldb, const T* beta, T* c, const i64* ldc) {
