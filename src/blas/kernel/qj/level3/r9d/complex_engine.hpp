@@ -61,41 +61,14 @@ struct rules : gemm_engine::type_api<T> {
   // (the column and a zero) in the vyr set.
   static i64 a_lane(i32, i64 r) { return r; }
   static i64 b_tail_width(i32 set, i64) { return set == 1 ? 2 : 1; }
+
+  // The small-matrix road: 3 <= m, n <= 10, 1 <= k <= 10 and beta exactly 1 + 0i.
+  static constexpr i64 small_min_mn = 3, small_max_mn = 10, small_max_k = 10;
+  // The plain GEMM below the loaded set's minimum sizes.
+  static bool takes_plain(const gemm_kernel_desc& d, i64 m, i64 n, i64 k) {
+    return m < d.min_m || n < d.min_n || k < d.min_k;
+  }
 };
-
-// The small-matrix road: 3 <= m, n <= 10, 1 <= k <= 10 and beta exactly 1 + 0i.
-inline constexpr i64 small_min_mn = 3, small_max_mn = 10, small_max_k = 10;
-
-// The complex GEMM entry: the small-matrix kernels, the scaling of C, the plain GEMM below the
-// loaded set's minimum sizes, else the loop engine with the chosen block sizes and strategy.
-// Without depth C is only scaled (and left as it is for beta 1 + 0i).
-template <class T>
-void entry(const gemm_args<T>& g) {
-  using R = rules<T>;
-  using A = complex_arith<T>;
-  const i64 M = *g.m, N = *g.n, K = *g.k;
-  if (M <= 0 || N <= 0) return;
-  if (M >= small_min_mn && M <= small_max_mn && N >= small_min_mn && N <= small_max_mn && K >= 1 &&
-      K <= small_max_k && A::is_one(*g.beta)) {
-    R::small(g);
-    return;
-  }
-  gemm_kernel_desc d{};
-  R::zero_desc(&d);
-  R::load_preferred(&d);
-  if (!A::is_one(*g.beta)) R::mscale(g.m, g.n, g.beta, g.c, g.ldc);
-  if (K <= 0 || A::is_zero(*g.alpha)) return;
-  // From here on the product runs on C as scaled, with beta 1 + 0i.
-  static constexpr T one = A::one();
-  gemm_args<T> rest = g;
-  rest.beta = &one;
-  if (M < d.min_m || N < d.min_n || K < d.min_k) {
-    R::plain(rest);
-    return;
-  }
-  d.get_blks_size(g.m, g.n, g.k, &d);
-  R::engine(rest, R::strategy_for(rest, &d), &d);
-}
 
 }  // namespace vek::complex_gemm
 
@@ -161,5 +134,5 @@ void entry(const gemm_args<T>& g) {
 // The GEMM entry of type T (prefix p).
 #define VEK_COMPLEX_ENTRY_EXPORT(p, T)                                                                               \
   VEK_API void vek_blas_qj_x##p##gemm(VEK_CGEMM_ARGS(T)) {                                                           \
-    vek::complex_gemm::entry<T>({transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc});                     \
+    vek::gemm_engine::entry<vek::complex_gemm::rules<T>>({transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc}); \
   }

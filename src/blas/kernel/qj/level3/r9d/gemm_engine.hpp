@@ -9,7 +9,9 @@
 //
 // Everything that depends on the value type comes in a rules record R:
 //   value                                   the element type
-//   small_mn, small_k                       limits of the small-matrix road
+//   small_min_mn, small_max_mn, small_max_k limits of the small-matrix road
+//   takes_plain(d, m, n, k)                 the entry's choice of the plain GEMM for a loaded
+//                                           descriptor
 //   small(g), plain(g)                      the small-matrix dispatcher and the plain GEMM, on the
 //                                           thirteen arguments g
 //   mscale(m, n, beta, c, ldc)              the scaling of C
@@ -467,25 +469,32 @@ i32 engine(const gemm_args<typename R::value>& g, i32 strategy, gemm_kernel_desc
 }
 
 // The GEMM entry: chooses the road and, for the loop engine, the descriptor and the strategy.
+// Nothing for an empty C; the small-matrix kernels for small_min_mn <= m, n <= small_max_mn,
+// 1 <= k <= small_max_k and beta exactly one; otherwise beta applied to C once, nothing more
+// without depth or for a zero alpha, the plain GEMM on C as scaled with beta one where the rules'
+// takes_plain(d, m, n, k) answers true for the loaded descriptor, and the loop engine on the
+// chosen block sizes and strategy above it.
 template <class R>
 void entry(const gemm_args<typename R::value>& g) {
   using T = typename R::value;
+  using A = arith_t<R>;
   const i64 M = *g.m, N = *g.n, K = *g.k;
   if (M <= 0 || N <= 0) return;
-  if (M <= R::small_mn && N <= R::small_mn && K >= 1 && K <= R::small_k && *g.beta == T(1)) {
+  if (M >= R::small_min_mn && M <= R::small_max_mn && N >= R::small_min_mn && N <= R::small_max_mn && K >= 1 &&
+      K <= R::small_max_k && A::is_one(*g.beta)) {
     R::small(g);
     return;
   }
   gemm_kernel_desc d{};
   R::zero_desc(&d);
   R::load_preferred(&d);
-  if (!(*g.beta == T(1))) R::mscale(g.m, g.n, g.beta, g.c, g.ldc);
-  if (*g.alpha == T(0)) return;
-  // From here on the product runs on C as scaled, with beta 1.
-  const T one = T(1);
+  if (!A::is_one(*g.beta)) R::mscale(g.m, g.n, g.beta, g.c, g.ldc);
+  if (K <= 0 || A::is_zero(*g.alpha)) return;
+  // From here on the product runs on C as scaled, with beta one.
+  static constexpr T one = A::one();
   gemm_args<T> rest = g;
   rest.beta = &one;
-  if (M < d.mr || N < d.nr || K < d.kr) {
+  if (R::takes_plain(d, M, N, K)) {
     R::plain(rest);
     return;
   }

@@ -47,8 +47,10 @@ struct rules : gemm_engine::type_api<T> {
   using value = T;
 
   // The small-matrix road: m and n at most 10, k from 1 to 10, beta exactly 1.
-  static constexpr i64 small_mn = 10;
-  static constexpr i64 small_k = 10;
+  static constexpr i64 small_min_mn = 1, small_max_mn = 10, small_max_k = 10;
+  // The plain GEMM below one register block of the loaded set (which also keeps k <= 0 out of the
+  // engine).
+  static bool takes_plain(const gemm_kernel_desc& d, i64 m, i64 n, i64 k) { return m < d.mr || n < d.nr || k < d.kr; }
 
   // Packed formats of the two kernel sets (entry 0 plain, entry 1 vyr), as the packers write them:
   // row r of an A panel in the lane of the set's shape; the last, partial B panel of rc columns rc
