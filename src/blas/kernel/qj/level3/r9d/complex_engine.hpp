@@ -85,18 +85,7 @@ struct rules : gemm_engine::type_api<T> {
 // The descriptor operations of type T (prefix p), with the block limits `lim`
 // (a vek::gemm_desc::complex_limits).
 #define VEK_COMPLEX_DESC_EXPORTS(p, T, lim)                                                                          \
-  VEK_API void vek_blas_qj_##p##gemm_zero_desc(gemm_kernel_desc* d) { vek::gemm_desc::zero(d); }                    \
-  VEK_API void vek_blas_qj_##p##gemm_get_optimal_kernel(gemm_kernel_desc* d) {                                      \
-    vek::gemm_desc::get_optimal_kernel(vek_qj_##p##_all_gemm_ker, vek_qj_##p##_opt_gemm_ker, d);                    \
-  }                                                                                                                  \
-  VEK_API int32_t vek_blas_qj_##p##gemm_get_kernel(int32_t i, gemm_kernel_desc* d) {                                \
-    return vek::gemm_desc::get_kernel(vek_qj_##p##_all_gemm_ker, i, d);                                             \
-  }                                                                                                                  \
-  VEK_API void vek_blas_qj_##p##gemm_num_kernels(int32_t* count) { vek::gemm_desc::num_kernels(count); }            \
-  VEK_API int32_t vek_blas_qj_##p##gemm_api_support(void) { return vek::gemm_desc::api_support(); }                 \
-  VEK_API void vek_blas_qj_##p##gemm_set_blks_size(int64_t mb, int64_t nb, int64_t kb, gemm_kernel_desc* d) {       \
-    vek::gemm_desc::set_blocks(mb, nb, kb, d);                                                                       \
-  }                                                                                                                  \
+  VEK_GEMM_DESC_TABLE_EXPORTS(p)                                                                                     \
   /* Every complex product runs with loop strategy 2; no argument is read. */                                      \
   VEK_API int32_t vek_blas_qj_##p##gemm_get_kernel_version(VEK_CGEMM_UNNAMED(T), gemm_kernel_desc*) {               \
     return GEMM_STRATEGY_2;                                                                                          \
@@ -116,7 +105,6 @@ struct rules : gemm_engine::type_api<T> {
   VEK_API int32_t vek_blas_qj_##p##gemm_get_bufs(int32_t code, void** handle, gemm_kernel_desc* d) {                \
     return vek::gemm_desc::complex_carve_buffers(code, handle, d);                                                   \
   }                                                                                                                  \
-  VEK_API void vek_blas_qj_##p##gemm_free_bufs(void* handle) { vek::gemm_desc::release_buffers(handle); }           \
   VEK_API int32_t vek_blas_qj_##p##gemm_copya_ext(int32_t op, VEK_CGEMM_EXT_UNNAMED) {                              \
     return vek::gemm_desc::complex_ext_answer(op);                                                                   \
   }                                                                                                                  \

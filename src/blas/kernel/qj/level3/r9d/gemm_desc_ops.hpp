@@ -388,11 +388,10 @@ constexpr i32 complex_ext_answer(i32 op) { return op == EXT_OP_SPLIT3 || op == E
 
 // ---- exported names of one real type ----
 
-// The descriptor operations of the real type T (prefix p) with the block limits `lim` (a
-// vek::gemm_desc::block_limits): zeroing, loading and presetting on the type's kernel table,
-// block sizes by the type's limits, buffers of sizeof(T)-byte elements, and the loop strategy by
-// the size of one B block.
-#define VEK_REAL_DESC_EXPORTS(p, T, lim)                                                                            \
+// The operations every GEMM type (prefix p) exports on its kernel table vek_qj_<p>_all_gemm_ker and
+// index table vek_qj_<p>_opt_gemm_ker: zeroing, loading, presetting, the interface answers and
+// the release of a work block.
+#define VEK_GEMM_DESC_TABLE_EXPORTS(p)                                                                               \
   VEK_API void vek_blas_qj_##p##gemm_zero_desc(gemm_kernel_desc* d) { vek::gemm_desc::zero(d); }                    \
   VEK_API int32_t vek_blas_qj_##p##gemm_get_kernel(int32_t i, gemm_kernel_desc* d) {                                \
     return vek::gemm_desc::get_kernel(vek_qj_##p##_all_gemm_ker, i, d);                                             \
@@ -400,11 +399,19 @@ constexpr i32 complex_ext_answer(i32 op) { return op == EXT_OP_SPLIT3 || op == E
   VEK_API void vek_blas_qj_##p##gemm_get_optimal_kernel(gemm_kernel_desc* d) {                                      \
     vek::gemm_desc::get_optimal_kernel(vek_qj_##p##_all_gemm_ker, vek_qj_##p##_opt_gemm_ker, d);                    \
   }                                                                                                                  \
-  VEK_API void vek_blas_qj_##p##gemm_set_blks_size(vek_int mb, vek_int nb, vek_int kb, gemm_kernel_desc* d) {       \
+  VEK_API void vek_blas_qj_##p##gemm_set_blks_size(int64_t mb, int64_t nb, int64_t kb, gemm_kernel_desc* d) {       \
     vek::gemm_desc::set_blocks(mb, nb, kb, d);                                                                       \
   }                                                                                                                  \
   VEK_API int32_t vek_blas_qj_##p##gemm_api_support(void) { return vek::gemm_desc::api_support(); }                 \
   VEK_API void vek_blas_qj_##p##gemm_num_kernels(int32_t* count) { vek::gemm_desc::num_kernels(count); }            \
+  VEK_API void vek_blas_qj_##p##gemm_free_bufs(void* handle) { vek::gemm_desc::release_buffers(handle); }
+
+// The descriptor operations of the real type T (prefix p) with the block limits `lim` (a
+// vek::gemm_desc::block_limits): zeroing, loading and presetting on the type's kernel table,
+// block sizes by the type's limits, buffers of sizeof(T)-byte elements, and the loop strategy by
+// the size of one B block.
+#define VEK_REAL_DESC_EXPORTS(p, T, lim)                                                                            \
+  VEK_GEMM_DESC_TABLE_EXPORTS(p)                                                                                     \
   VEK_API void vek_blas_qj_##p##gemm_get_blks_size(const vek_int*, const vek_int* n, const vek_int* k,              \
                                                    gemm_kernel_desc* d) {                                            \
     vek::gemm_desc::choose_blocks<vek::gemm_desc::kernel_set::plain>(lim, n, k, d);                                  \
@@ -420,7 +427,6 @@ constexpr i32 complex_ext_answer(i32 op) { return op == EXT_OP_SPLIT3 || op == E
   VEK_API int32_t vek_blas_qj_##p##gemm_get_bufs(int32_t code, void** handle, gemm_kernel_desc* d) {                \
     return vek::gemm_desc::carve_buffers(code, handle, d);                                                           \
   }                                                                                                                  \
-  VEK_API void vek_blas_qj_##p##gemm_free_bufs(void* handle) { vek::gemm_desc::release_buffers(handle); }           \
   VEK_API int32_t vek_blas_qj_##p##gemm_get_kernel_version(const char*, const char*, const vek_int*, const vek_int* n, \
                                                            const vek_int* k, const T*, const T*, const vek_int*,     \
                                                            const T*, const vek_int*, const T*, T*, const vek_int*,   \
