@@ -81,11 +81,11 @@ constexpr value_t<P> nan_v = std::numeric_limits<value_t<P>>::quiet_NaN();
 // "vek_blas_qj_<letter>gemm_<suffix>" and the entries "vek_blas_qj_x<letter>gemm<suffix>".
 template <class P, class F>
 F* op(const char* suffix) {
-  return vt::fn<F>((std::string("vek_blas_qj_") + P::letter + "gemm_" + suffix).c_str());
+  return vt::fn<F>((std::string("vek_blas_qj_") + vt::value<typename P::value>::letter + "gemm_" + suffix).c_str());
 }
 template <class P, class F>
 F* xop(const char* suffix) {
-  return vt::fn<F>((std::string("vek_blas_qj_x") + P::letter + "gemm" + suffix).c_str());
+  return vt::fn<F>((std::string("vek_blas_qj_x") + vt::value<typename P::value>::letter + "gemm" + suffix).c_str());
 }
 template <class P>
 typename P::par_fn* engine() {
@@ -370,7 +370,7 @@ class Problem {
 // n goes to it as T (the same operation on real matrices).
 template <class P>
 std::vector<value_t<P>> oracle_c(const Problem<P>& p, value_t<P> alpha, value_t<P> beta) {
-  static auto* gemm = oracle::get<typename P::gemm_fn>(oracle::lib::ref64, P::letter == 'd' ? "dgemm_" : "sgemm_");
+  static auto* gemm = oracle::get<typename P::gemm_fn>(oracle::lib::ref64, vt::value<typename P::value>::letter == 'd' ? "dgemm_" : "sgemm_");
   std::vector<value_t<P>> c = p.C0;
   char ta = !vt::transposed(p.ta) ? p.ta : 'T', tb = !vt::transposed(p.tb) ? p.tb : 'T';
   i64 m = p.M, n = p.N, k = p.K, lda = p.lda, ldb = p.ldb, ldc = p.ldc;

@@ -74,7 +74,7 @@ enum class bform { packed, columns, transposed };
 // "vek_blas_qj_<letter>gemm_<suffix>", found through the loader.
 template <class P, class F>
 F* op(const char* suffix) {
-  return vt::fn<F>((std::string("vek_blas_qj_") + P::letter + "gemm_" + suffix).c_str());
+  return vt::fn<F>((std::string("vek_blas_qj_") + vt::value<typename P::value>::letter + "gemm_" + suffix).c_str());
 }
 
 // ---- memory ----
@@ -807,7 +807,7 @@ TYPED_TEST_P(Driver, BetaZeroOverwritesNaNAndNaNBetaAccumulates) {
 TYPED_TEST_P(Driver, MatchesReferenceGemm) {
   using P = TypeParam;
   using T = typename P::value;
-  auto ref = oracle::get<typename P::gemm_fn>(oracle::lib::ref64, P::letter == 'd' ? "dgemm_" : "sgemm_");
+  auto ref = oracle::get<typename P::gemm_fn>(oracle::lib::ref64, vt::value<typename P::value>::letter == 'd' ? "dgemm_" : "sgemm_");
   vt::Rng rng(505);
   const T eps = std::numeric_limits<T>::epsilon();
   for (const driver_case& dc : driver_cases)
@@ -963,7 +963,7 @@ TYPED_TEST_P(AnyAddress, Entry) {
   using T = typename P::value;
   using entry_fn = void(const char*, const char*, const i64*, const i64*, const i64*, const T*, const T*, const i64*,
                         const T*, const i64*, const T*, T*, const i64*);
-  auto entry = vt::fn<entry_fn>((std::string("vek_blas_qj_x") + P::letter + "gemm").c_str());
+  auto entry = vt::fn<entry_fn>((std::string("vek_blas_qj_x") + vt::value<typename P::value>::letter + "gemm").c_str());
   vt::Rng rng(608);
   struct shape {
     i64 m, n, k;

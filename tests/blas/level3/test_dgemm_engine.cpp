@@ -26,7 +26,6 @@ struct DgemmEngineTraits {
   using small_fn = decltype(vek_blas_qj_dgemm_sm_01_10);
   using mscale_fn = decltype(vek_blas_qj_dgemm_mscale);
   using version_fn = decltype(vek_blas_qj_dgemm_get_kernel_version);
-  static constexpr char letter = 'd';
   static constexpr const char* precision = "double";
 
   static constexpr i64 mr = 4;

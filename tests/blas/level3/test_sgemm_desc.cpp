@@ -30,7 +30,6 @@ using gdt::ScopedAllocationFailure;
 struct SgemmDescTraits {
   using value = float;
   using version_fn = decltype(vek_blas_qj_sgemm_get_kernel_version);
-  static constexpr char letter = 's';
   static constexpr const char* precision = "single";
 
   static constexpr gdt::entry_numbers numbers[2] = {
