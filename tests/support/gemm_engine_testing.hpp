@@ -23,7 +23,7 @@
 //
 // The tests are type-parameterised over a traits struct that a precision's test program defines
 // and instantiates them with (GEMM_ENGINE_TESTS(Prefix, Traits)). The traits hold:
-//   value, letter, precision   the element type, 's' or 'd', "single" or "double"
+//   value, precision           the element type (its export letter from vt::value), "single" or "double"
 //   par_fn, gemm_fn, entry_fn, small_fn, mscale_fn, version_fn   the types of the exports
 //   mr                         rows of a register panel (and width of a packed A panel)
 //   dist_granule               the rounding of the panel distances of operands packed here

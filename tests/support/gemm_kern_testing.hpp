@@ -17,7 +17,7 @@
 //
 // The tests are type-parameterised over a traits struct that a precision's test program defines
 // and instantiates them with (GEMM_KERN_TESTS(Prefix, Traits)). The traits hold:
-//   value, letter, precision   the element type, 'd' or 's', "double" or "single"
+//   value, precision           the element type (its export letter from vt::value), "double" or "single"
 //   register_fn, remainder_fn, driver_fn, gemm_fn   the export types
 //   panel_rows                 rows of a packed A panel (the register kernels' row block)
 //   lane(set, r)               the lane of row r within a panel of the set
