@@ -3,12 +3,16 @@
 
 #include <cstdint>
 
+#include "common/options.hpp"
+
 namespace vek {
 
-// Option letters: 'N' and 'n' mean the operand as stored; every other letter the core passes ('T',
-// 't', 'C', 'c') means its transpose (for real data the conjugate transpose is the transpose).
-// Clearing bit 0x20 folds 'n' onto 'N' and moves no other letter there.
-inline __attribute__((always_inline)) bool as_stored(const char* trans) { return (*trans & ~0x20) == 'N'; }
+// The real GEMM's reading of an option letter: 'N' and 'n' the operand as stored, every other
+// letter the core passes ('T', 't', 'C', 'c') its transpose (for real data the conjugate transpose
+// is the transpose). Each entry decodes its letters once with it.
+inline constexpr opt::trans_rule real_trans_rule = opt::trans_rule::n_else_t;
+VEK_INLINE opt::trans decode_real_trans(const char* letter) { return opt::decode_trans<real_trans_rule>(letter); }
+VEK_INLINE bool as_stored(opt::trans t) { return t == opt::trans::n; }
 
 // x raised to q: the smallest multiple of q that is not below x (x itself when q divides it).
 // Division truncates toward zero, so a negative x that q does not divide rounds toward zero,

@@ -103,6 +103,13 @@ enum { GEMM_B_PACKED = 2, GEMM_B_IN_PLACE = 3 };
 /* Op codes of the external packing entries. */
 enum { EXT_OP_SPLIT3 = 256, EXT_OP_MIXED = 4096 };
 
+/* How the engines choose for the processor. The index tables (vek_qj_?_opt_gemm_ker) name the
+   kernel-table entry to load when the processor-feature query answers zero (element 0) or nonzero
+   (element 1); the vyr sets take their smaller row block when the core reports a cache of at most
+   GEMM_SMALL_CACHE_BYTES (third word of its cache record). */
+#define GEMM_PREFERRED_ENTRIES {0, 1}
+#define GEMM_SMALL_CACHE_BYTES (3 << 20)
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(gemm_kernel_entry) == 160, "kernel-table entries are 160 bytes");

@@ -9,7 +9,7 @@
 // and instantiates them with (INSTANTIATE_TYPED_TEST_SUITE_P inside gemm_desc_testing, with
 // traits_name as the name generator). The traits hold:
 //   value                   the element type; version_fn the type of the loop-strategy export
-//   letter, precision       'd' or 's' (the export names), "double" or "single" (test names)
+//   precision               "double" or "single" (test names; the export letter is vt::value's)
 //   numbers[2]              the numbers of the plain and vyr table entries
 //   blocks                  the block rules (row blocks, column limit)
 //   worked                  the buffer sizes of the A-with-scratch worked example
@@ -69,7 +69,7 @@ static_assert(std::is_same_v<zero_fn, decltype(vek_blas_qj_sgemm_zero_desc)> &&
 // "vek_blas_qj_<letter>gemm_<suffix>".
 template <class P>
 std::string export_name(const char* suffix) {
-  return std::string("vek_blas_qj_") + P::letter + "gemm_" + suffix;
+  return std::string("vek_blas_qj_") + vt::value<typename P::value>::letter + "gemm_" + suffix;
 }
 
 // The export of P's precision named by suffix, found through the loader.
@@ -81,7 +81,7 @@ F* op(const char* suffix) {
 // "vek_qj_<letter>_<what>_gemm_ker": the kernel table (all) and the index table (opt).
 template <class P>
 const unsigned char* table_object(const char* what) {
-  const std::string name = std::string("vek_qj_") + P::letter + "_" + what + "_gemm_ker";
+  const std::string name = std::string("vek_qj_") + vt::value<typename P::value>::letter + "_" + what + "_gemm_ker";
   return static_cast<const unsigned char*>(vt::kernel_or_die(name.c_str()));
 }
 

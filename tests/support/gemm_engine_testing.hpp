@@ -23,7 +23,7 @@
 //
 // The tests are type-parameterised over a traits struct that a precision's test program defines
 // and instantiates them with (GEMM_ENGINE_TESTS(Prefix, Traits)). The traits hold:
-//   value, letter, precision   the element type, 's' or 'd', "single" or "double"
+//   value, precision           the element type (its export letter from vt::value), "single" or "double"
 //   par_fn, gemm_fn, entry_fn, small_fn, mscale_fn, version_fn   the types of the exports
 //   mr                         rows of a register panel (and width of a packed A panel)
 //   dist_granule               the rounding of the panel distances of operands packed here
@@ -66,7 +66,6 @@ using vt::i64;
 
 constexpr i64 slack = 4096;  // bytes every work buffer carries behind its panels
 
-inline bool as_stored(char t) { return t == 'N' || t == 'n'; }
 inline i64 round4(i64 x) { return (x + 3) / 4 * 4; }
 inline i64 panels_of(i64 count, i64 width) { return (count + width - 1) / width; }
 
@@ -82,11 +81,11 @@ constexpr value_t<P> nan_v = std::numeric_limits<value_t<P>>::quiet_NaN();
 // "vek_blas_qj_<letter>gemm_<suffix>" and the entries "vek_blas_qj_x<letter>gemm<suffix>".
 template <class P, class F>
 F* op(const char* suffix) {
-  return vt::fn<F>((std::string("vek_blas_qj_") + P::letter + "gemm_" + suffix).c_str());
+  return vt::fn<F>((std::string("vek_blas_qj_") + vt::value<typename P::value>::letter + "gemm_" + suffix).c_str());
 }
 template <class P, class F>
 F* xop(const char* suffix) {
-  return vt::fn<F>((std::string("vek_blas_qj_x") + P::letter + "gemm" + suffix).c_str());
+  return vt::fn<F>((std::string("vek_blas_qj_x") + vt::value<typename P::value>::letter + "gemm" + suffix).c_str());
 }
 template <class P>
 typename P::par_fn* engine() {
@@ -195,7 +194,7 @@ void model_kernel(const char* tb, i64 m, i64 n, i64 k, const value_t<P>* a, i64 
     auto bv = [&](i64 l, i64 j) {
       if (layout == GEMM_B_PACKED)
         return j < full ? b[j / 4 * ldb + 4 * l + j % 4] : b[full / 4 * ldb + tail * l + (j - full)];
-      return as_stored(*tb) ? b[l + j * ldb] : b[j + l * ldb];
+      return !vt::transposed(*tb) ? b[l + j * ldb] : b[j + l * ldb];
     };
     for (i64 j = 0; j < n; ++j)
       for (i64 i = 0; i < m; ++i) {
@@ -239,7 +238,7 @@ void spy_kernel(const char* ta, const char* tb, const int64_t* m, const int64_t*
   if (layout != GEMM_B_PACKED && sp.b_lo != nullptr) {
     // B in place: the kernel reads its true depth, inside the caller's matrix.
     const T* first = static_cast<const T*>(b);
-    const T* last = as_stored(*tb) ? first + (*k - 1) + (*n - 1) * *ldb : first + (*n - 1) + (*k - 1) * *ldb;
+    const T* last = !vt::transposed(*tb) ? first + (*k - 1) + (*n - 1) * *ldb : first + (*n - 1) + (*k - 1) * *ldb;
     if (first < sp.b_lo || last >= sp.b_hi) fault<P>("the kernel reads B in place beyond the caller's matrix");
   }
   if (sp.use == kernels::model)
@@ -315,8 +314,8 @@ class Problem {
           size_t b_offset = 0, uint64_t seed = 7)
       : ta(ta_), tb(tb_), M(m), N(n), K(k), alpha(alpha_), beta(beta_), c_off(c_offset) {
     vt::Rng rng(seed + 1000 * static_cast<uint64_t>(m) + 100 * static_cast<uint64_t>(n) + static_cast<uint64_t>(k));
-    const i64 a_rows = as_stored(ta) ? M : K, a_cols = as_stored(ta) ? K : M;
-    const i64 b_rows = as_stored(tb) ? K : N, b_cols = as_stored(tb) ? N : K;
+    const i64 a_rows = !vt::transposed(ta) ? M : K, a_cols = !vt::transposed(ta) ? K : M;
+    const i64 b_rows = !vt::transposed(tb) ? K : N, b_cols = !vt::transposed(tb) ? N : K;
     lda = std::max<i64>(1, a_rows + pad);
     ldb = std::max<i64>(1, b_rows + pad);
     ldc = std::max<i64>(1, M + pad);
@@ -329,8 +328,8 @@ class Problem {
     C0 = C->values();
   }
 
-  T a(i64 i, i64 l) const { return as_stored(ta) ? (*A)[i + l * lda] : (*A)[l + i * lda]; }
-  T b(i64 l, i64 j) const { return as_stored(tb) ? (*B)[l + j * ldb] : (*B)[j + l * ldb]; }
+  T a(i64 i, i64 l) const { return !vt::transposed(ta) ? (*A)[i + l * lda] : (*A)[l + i * lda]; }
+  T b(i64 l, i64 j) const { return !vt::transposed(tb) ? (*B)[l + j * ldb] : (*B)[j + l * ldb]; }
   T c(i64 i, i64 j) const { return (*C)[i + j * ldc]; }
   T c0(i64 i, i64 j) const { return C0[i + j * ldc]; }
 
@@ -371,9 +370,9 @@ class Problem {
 // n goes to it as T (the same operation on real matrices).
 template <class P>
 std::vector<value_t<P>> oracle_c(const Problem<P>& p, value_t<P> alpha, value_t<P> beta) {
-  static auto* gemm = oracle::get<typename P::gemm_fn>(oracle::lib::ref64, P::letter == 'd' ? "dgemm_" : "sgemm_");
+  static auto* gemm = oracle::get<typename P::gemm_fn>(oracle::lib::ref64, vt::value<typename P::value>::letter == 'd' ? "dgemm_" : "sgemm_");
   std::vector<value_t<P>> c = p.C0;
-  char ta = as_stored(p.ta) ? p.ta : 'T', tb = as_stored(p.tb) ? p.tb : 'T';
+  char ta = !vt::transposed(p.ta) ? p.ta : 'T', tb = !vt::transposed(p.tb) ? p.tb : 'T';
   i64 m = p.M, n = p.N, k = p.K, lda = p.lda, ldb = p.ldb, ldc = p.ldc;
   gemm(&ta, &tb, &m, &n, &k, &alpha, p.A->data(), &lda, p.B->data(), &ldb, &beta, c.data(), &ldc);
   return c;
@@ -522,7 +521,7 @@ Packed<P> pack_a(const Problem<P>& p, const gemm_kernel_desc& d) {
   std::fill(r.buf->data(), r.buf->data() + r.buf->size(), nan_v<P>);
   i64 m = p.M, k = p.K, lda = p.lda;
   value_t<P> alpha = p.alpha;
-  (as_stored(p.ta) ? d.copy_a_n : d.copy_a_t)(&m, &k, p.A->data(), &lda, r.buf->data(), &r.dist, &alpha);
+  (!vt::transposed(p.ta) ? d.copy_a_n : d.copy_a_t)(&m, &k, p.A->data(), &lda, r.buf->data(), &r.dist, &alpha);
   return r;
 }
 
@@ -534,7 +533,7 @@ Packed<P> pack_b(const Problem<P>& p, const gemm_kernel_desc& d) {
   r.buf = std::make_unique<guarded<P>>(std::max<i64>(1, panels_of(p.N, 4)) * r.dist);
   std::fill(r.buf->data(), r.buf->data() + r.buf->size(), nan_v<P>);
   i64 k = p.K, n = p.N, ldb = p.ldb;
-  (as_stored(p.tb) ? d.copy_b_n : d.copy_b_t)(&k, &n, p.B->data(), &ldb, r.buf->data(), &r.dist, nullptr);
+  (!vt::transposed(p.tb) ? d.copy_b_n : d.copy_b_t)(&k, &n, p.B->data(), &ldb, r.buf->data(), &r.dist, nullptr);
   return r;
 }
 

@@ -17,7 +17,7 @@
 //
 // The tests are type-parameterised over a traits struct that a precision's test program defines
 // and instantiates them with (GEMM_KERN_TESTS(Prefix, Traits)). The traits hold:
-//   value, letter, precision   the element type, 'd' or 's', "double" or "single"
+//   value, precision           the element type (its export letter from vt::value), "double" or "single"
 //   register_fn, remainder_fn, driver_fn, gemm_fn   the export types
 //   panel_rows                 rows of a packed A panel (the register kernels' row block)
 //   lane(set, r)               the lane of row r within a panel of the set
@@ -74,7 +74,7 @@ enum class bform { packed, columns, transposed };
 // "vek_blas_qj_<letter>gemm_<suffix>", found through the loader.
 template <class P, class F>
 F* op(const char* suffix) {
-  return vt::fn<F>((std::string("vek_blas_qj_") + P::letter + "gemm_" + suffix).c_str());
+  return vt::fn<F>((std::string("vek_blas_qj_") + vt::value<typename P::value>::letter + "gemm_" + suffix).c_str());
 }
 
 // ---- memory ----
@@ -400,7 +400,7 @@ TYPED_TEST_P(Register, AllKernelsFollowTheOrder) {
         const packed_b<T> pb_plain(set::plain, o, k % 3 == 0 ? 8 : 0);
         const packed_b<T> pb_vyr(set::vyr, o, k % 3 == 0 ? 4 : 0, nan_v<T>);
         const char tb = spellings[spelling++ % 6];
-        const bool by_cols = (tb & ~0x20) == 'N';
+        const bool by_cols = !vt::transposed(tb);
         const callers_b<T> cb(o, by_cols, k % 3, sizeof(T) * (k % per16));
         for (const c_place& cp : P::c_places)
           for (const register_kernel& rk : register_kernels) {
@@ -807,7 +807,7 @@ TYPED_TEST_P(Driver, BetaZeroOverwritesNaNAndNaNBetaAccumulates) {
 TYPED_TEST_P(Driver, MatchesReferenceGemm) {
   using P = TypeParam;
   using T = typename P::value;
-  auto ref = oracle::get<typename P::gemm_fn>(oracle::lib::ref64, P::letter == 'd' ? "dgemm_" : "sgemm_");
+  auto ref = oracle::get<typename P::gemm_fn>(oracle::lib::ref64, vt::value<typename P::value>::letter == 'd' ? "dgemm_" : "sgemm_");
   vt::Rng rng(505);
   const T eps = std::numeric_limits<T>::epsilon();
   for (const driver_case& dc : driver_cases)
@@ -844,6 +844,152 @@ TYPED_TEST_P(Driver, MatchesReferenceGemm) {
 REGISTER_TYPED_TEST_SUITE_P(Driver, SplitsRowsAndChoosesKernels, NoRowsNoWork, EmptyDepthGivesZeroSums,
                             BetaZeroOverwritesNaNAndNaNBetaAccumulates, MatchesReferenceGemm);
 
+// ---- C at any byte address ----
+
+// C of m x n (ldc = m + 1) offset bytes past a 64-byte boundary, the block random (or NaN) and a
+// sentinel elsewhere; every element is reached by memcpy, so that an offset off the element grid
+// is allowed. The last element ends the allocation.
+template <class T>
+struct c_anywhere {
+  i64 m, n, ldc;
+  Block<T> buf;
+  c_anywhere(i64 m_, i64 n_, size_t offset, const std::vector<T>& block)
+      : m(m_), n(n_), ldc(m_ + 1), buf(sizeof(T) * size_t(ldc * n_), offset) {
+    for (i64 j = 0; j < n; ++j)
+      for (i64 i = 0; i < ldc; ++i) buf.set(i + j * ldc, i < m ? block[i + j * m] : sentinel<T>);
+  }
+  T* data() { return buf.data(); }
+  // The block's values, the sentinels checked on the way.
+  std::vector<T> block(const std::string& what) const {
+    std::vector<T> out(size_t(m * n));
+    for (i64 j = 0; j < n; ++j)
+      for (i64 i = 0; i < ldc; ++i) {
+        if (i < m)
+          out[i + j * m] = buf.get(i + j * ldc);
+        else
+          EXPECT_BITEQ(buf.get(i + j * ldc), sentinel<T>) << what << ": C(" << i << ", " << j << ") outside written";
+      }
+    return out;
+  }
+};
+
+template <class P>
+struct AnyAddress : ::testing::Test {};
+TYPED_TEST_SUITE_P(AnyAddress);
+
+// Runs call(c, ldc) on C placed at every byte offset 0 .. 15 and compares every element bit for bit
+// with the result at offset 0. The offsets off the element grid reach the kernels' forms for C that
+// is not on a 16-byte boundary; none may dereference a misaligned element (the sanitizer build
+// aborts on it).
+template <class T, class Call>
+void at_every_offset(i64 m, i64 n, const std::vector<T>& start, const std::string& what, Call call) {
+  c_anywhere<T> c0(m, n, 0, start);
+  call(c0.data(), c0.ldc);
+  const std::vector<T> want = c0.block(what + " offset 0");
+  for (size_t offset = 1; offset < 16; ++offset) {
+    c_anywhere<T> c(m, n, offset, start);
+    call(c.data(), c.ldc);
+    const std::string at = what + " offset " + std::to_string(offset);
+    const std::vector<T> got = c.block(at);
+    for (i64 j = 0; j < n; ++j)
+      for (i64 i = 0; i < m; ++i) ASSERT_BITEQ(got[i + j * m], want[i + j * m]) << at << " C(" << i << ", " << j << ")";
+  }
+}
+
+// The register kernels that take C anywhere (the plain set and the vyr set's halved forms), packed
+// and caller's B, beta zero or not; column counts across the tail.
+TYPED_TEST_P(AnyAddress, RegisterKernels) {
+  using P = TypeParam;
+  using T = typename P::value;
+  vt::Rng rng(606);
+  for (i64 n : {1, 2, 3, 4, 7})
+    for (i64 k : {1, 6}) {
+      const i64 m = 2 * P::panel_rows;
+      const auto o = make_operands<T>(m, n, k, rng);
+      std::vector<T> start(size_t(m * n));
+      rng.fill(start.data(), start.size());
+      for (const register_kernel& rk : register_kernels) {
+        if (rk.c_aligned) continue;
+        const packed_a<P> pa(rk.s, o, 0);
+        const packed_b<T> pb(rk.s, o, 0);
+        const callers_b<T> cb(o, n % 2 == 0, 1, 0);
+        const char tb = n % 2 == 0 ? 'N' : 'T';
+        const i64 kpad = round4(k), kk = rk.b_packed ? kpad : k, lda = pa.L;
+        const i64 ldb = rk.b_packed ? pb.L : cb.ldb;
+        const T* b = rk.b_packed ? pb.buf.data() : cb.buf.data();
+        at_every_offset<T>(m, n, start, where(rk.suffix, m, n, k, ""), [&](T* c, i64 ldc) {
+          Scratch<T> work(scratch_bytes(rk.s, kpad));
+          op<P, typename P::register_fn>(rk.suffix)(nullptr, &tb, &m, &n, &kk, nullptr, pa.buf.data(), &lda, b, &ldb,
+                                                    nullptr, c, &ldc, work.data());
+        });
+      }
+    }
+}
+
+// The remainder kernels of both sets, every row count, every form of B, beta zero and one.
+TYPED_TEST_P(AnyAddress, RemainderKernels) {
+  using P = TypeParam;
+  using T = typename P::value;
+  vt::Rng rng(607);
+  for (i64 rows = 1; rows <= P::max_remainder_rows; ++rows)
+    for (i64 n : {1, 5})
+      for (const remainder_kernel& rk : remainder_kernels)
+        for (bform f : {bform::packed, bform::columns, bform::transposed}) {
+          const i64 k = 9;
+          const auto o = make_operands<T>(rows, n, k, rng);
+          std::vector<T> start(size_t(rows * n));
+          rng.fill(start.data(), start.size());
+          const packed_a<P> pa(rk.s, o, 0);
+          const packed_b<T> pb(rk.s, o, 0);
+          const callers_b<T> cb(o, f == bform::columns, 1, 0);
+          const char tb = f == bform::columns ? 'N' : 'T';
+          const i64 kk = f == bform::packed ? round4(k) : k;
+          const i64 ldb = f == bform::packed ? pb.L : cb.ldb;
+          const T* b = f == bform::packed ? pb.buf.data() : cb.buf.data();
+          for (T beta : {T(0), T(1)})
+            at_every_offset<T>(rows, n, start, where(rk.suffix, rows, n, k, beta == T(0) ? "beta 0" : "beta 1"),
+                               [&](T* c, i64 ldc) {
+                                 op<P, typename P::remainder_fn>(rk.suffix)(nullptr, &tb, &rows, &n, &kk, nullptr,
+                                                                            pa.buf.data(), nullptr, b, &ldb, &beta, c,
+                                                                            &ldc, f == bform::packed ? 2 : 3);
+                               });
+        }
+}
+
+// The GEMM entry (vek_blas_qj_x?gemm) on the small-matrix road, the plain GEMM and the loop engine,
+// with beta 0, 1 and another value, A and B as stored and transposed.
+TYPED_TEST_P(AnyAddress, Entry) {
+  using P = TypeParam;
+  using T = typename P::value;
+  using entry_fn = void(const char*, const char*, const i64*, const i64*, const i64*, const T*, const T*, const i64*,
+                        const T*, const i64*, const T*, T*, const i64*);
+  auto entry = vt::fn<entry_fn>((std::string("vek_blas_qj_x") + vt::value<typename P::value>::letter + "gemm").c_str());
+  vt::Rng rng(608);
+  struct shape {
+    i64 m, n, k;
+  };
+  const shape shapes[] = {{3, 2, 2}, {2 * P::panel_rows - 1, 3, 5}, {37, 29, 41}, {2 * P::panel_rows + 3, 9, 70}};
+  const T betas[] = {T(0), T(1), T(-0.5)};
+  int round = 0;
+  for (const shape& s : shapes)
+    for (const char* ops : {"NN", "TN", "NT", "TT"}) {
+      const char ta = ops[0], tb = ops[1];
+      const i64 lda = ta == 'N' ? s.m : s.k, ldb = tb == 'N' ? s.k : s.n;
+      std::vector<T> a(size_t(s.m * s.k)), b(size_t(s.k * s.n)), start(size_t(s.m * s.n));
+      rng.fill(a.data(), a.size());
+      rng.fill(b.data(), b.size());
+      rng.fill(start.data(), start.size());
+      const T alpha = T(0.75), beta = betas[round++ % 3];
+      char extra[32];
+      std::snprintf(extra, sizeof extra, "op=%s beta=%g", ops, double(beta));
+      at_every_offset<T>(s.m, s.n, start, where("entry", s.m, s.n, s.k, extra), [&](T* c, i64 ldc) {
+        entry(&ta, &tb, &s.m, &s.n, &s.k, &alpha, a.data(), &lda, b.data(), &ldb, &beta, c, &ldc);
+      });
+    }
+}
+
+REGISTER_TYPED_TEST_SUITE_P(AnyAddress, RegisterKernels, RemainderKernels, Entry);
+
 // Names the instantiation after the precision ("double", "single").
 struct traits_name {
   template <class P>
@@ -859,6 +1005,7 @@ struct traits_name {
   INSTANTIATE_TYPED_TEST_SUITE_P(Prefix, Register, Traits, traits_name);         \
   INSTANTIATE_TYPED_TEST_SUITE_P(Prefix, Remainder, Traits, traits_name);        \
   INSTANTIATE_TYPED_TEST_SUITE_P(Prefix, Driver, Traits, traits_name);           \
+  INSTANTIATE_TYPED_TEST_SUITE_P(Prefix, AnyAddress, Traits, traits_name);       \
   }
 
 #endif  // VEK_TEST_GEMM_KERN_TESTING_HPP

@@ -302,11 +302,10 @@ template <class P>
 ::testing::AssertionResult check_ext(const ext_entry<P>& e, const ext_case<P>& c, uint64_t seed) {
   using V = T<P>;
   vt::Rng rng(seed);
-  const char u = char(c.trans & ~0x20);
   const bool complex_src = c.op == EXT_OP_SPLIT3 || !e.is_a;
   // Stored orientation: A 'N' is m x k, B 'N' is k x n; transposed forms the other way round.
-  const bool stored_n = u == 'N';
-  const bool conj = complex_src && u != 'N' && u != 'T';
+  const bool stored_n = !vt::transposed(c.trans);
+  const bool conj = complex_src && vt::conjugated(c.trans);
   const i64 stored_rows = (e.is_a == stored_n) ? c.lanes : c.k, stored_cols = (e.is_a == stored_n) ? c.k : c.lanes;
   const i64 width = complex_src ? 2 : 1;
   const Stored<P> st(stored_rows, stored_cols, lead(width * stored_rows, c.ld_residue, P::ld_modulus), width,

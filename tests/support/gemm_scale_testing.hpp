@@ -51,7 +51,6 @@ bool same(T x, T y) {
   return vt::same_bits(x, y) || (std::isnan(x) && std::isnan(y));
 }
 inline unsigned phase16(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 15u); }
-inline bool as_stored(char t) { return t == 'N' || t == 'n'; }
 
 template <class T>
 struct special {
@@ -161,10 +160,10 @@ class pst_case {
 
   pst_case(const call<T>& cl, vt::Rng& rng)
       : cl_(cl),
-        rows_a_(as_stored(cl.ta) ? cl.m : cl.k),
-        cols_a_(as_stored(cl.ta) ? cl.k : cl.m),
-        rows_b_(as_stored(cl.tb) ? cl.k : cl.n),
-        cols_b_(as_stored(cl.tb) ? cl.n : cl.k),
+        rows_a_(!vt::transposed(cl.ta) ? cl.m : cl.k),
+        cols_a_(!vt::transposed(cl.ta) ? cl.k : cl.m),
+        rows_b_(!vt::transposed(cl.tb) ? cl.k : cl.n),
+        cols_b_(!vt::transposed(cl.tb) ? cl.n : cl.k),
         lda_(std::max<i64>(rows_a_, 1) + cl.at.pad_a),
         ldb_(std::max<i64>(rows_b_, 1) + cl.at.pad_b),
         ldc_(std::max<i64>(cl.m, 1) + cl.at.pad_c),
@@ -238,7 +237,7 @@ class pst_case {
   // in double).
   ::testing::AssertionResult check_oracle(const std::vector<T>& before, const std::vector<T>& got) {
     std::vector<T> ref = before;
-    const char ta = as_stored(cl_.ta) ? 'N' : 'T', tb = as_stored(cl_.tb) ? 'N' : 'T';
+    const char ta = !vt::transposed(cl_.ta) ? 'N' : 'T', tb = !vt::transposed(cl_.tb) ? 'N' : 'T';
     const i64 ldc = ldc_;
     oracle_gemm<P>()(&ta, &tb, &cl_.m, &cl_.n, &cl_.k, &cl_.alpha, a_.data(), &lda_, b_.data(), &ldb_, &cl_.beta,
                      ref.data(), &ldc);
@@ -249,8 +248,8 @@ class pst_case {
         const size_t q = static_cast<size_t>(i + j * ldc_);
         double mag = 0.0;
         for (i64 l = 0; l < cl_.k; ++l) {
-          const double x = as_stored(cl_.ta) ? av[static_cast<size_t>(i + l * lda_)] : av[static_cast<size_t>(l + i * lda_)];
-          const double y = as_stored(cl_.tb) ? bv[static_cast<size_t>(l + j * ldb_)] : bv[static_cast<size_t>(j + l * ldb_)];
+          const double x = !vt::transposed(cl_.ta) ? av[static_cast<size_t>(i + l * lda_)] : av[static_cast<size_t>(l + i * lda_)];
+          const double y = !vt::transposed(cl_.tb) ? bv[static_cast<size_t>(l + j * ldb_)] : bv[static_cast<size_t>(j + l * ldb_)];
           mag += std::fabs(x * y);
         }
         const double bound = 2.0 * (std::max<i64>(cl_.k, 0) + 4) * eps *
@@ -525,8 +524,8 @@ TYPED_TEST_P(Pst, ZeroAlphaStillReadsTheOperands) {
       cl.ta = f.ta, cl.tb = f.tb, cl.m = m, cl.n = n, cl.k = k, cl.alpha = T(0.0), cl.beta = T(1.0);
       cl.oracle = false;
       pst_case<TypeParam> pc(cl, rng);
-      if (in_a) pc.a()[static_cast<size_t>(as_stored(f.ta) ? i0 + l0 * pc.lda() : l0 + i0 * pc.lda())] = special<T>::inf;
-      else pc.b()[static_cast<size_t>(as_stored(f.tb) ? l0 + j0 * pc.ldb() : j0 + l0 * pc.ldb())] = special<T>::inf;
+      if (in_a) pc.a()[static_cast<size_t>(!vt::transposed(f.ta) ? i0 + l0 * pc.lda() : l0 + i0 * pc.lda())] = special<T>::inf;
+      else pc.b()[static_cast<size_t>(!vt::transposed(f.tb) ? l0 + j0 * pc.ldb() : j0 + l0 * pc.ldb())] = special<T>::inf;
       outcome<T> out;
       EXPECT_TRUE(pc.run(&out));
       for (i64 j = 0; j < n; ++j)

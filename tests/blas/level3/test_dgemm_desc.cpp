@@ -15,7 +15,6 @@ namespace gdt = gemm_desc_testing;
 struct DgemmDescTraits {
   using value = double;
   using version_fn = decltype(vek_blas_qj_dgemm_get_kernel_version);
-  static constexpr char letter = 'd';
   static constexpr const char* precision = "double";
 
   static constexpr gdt::entry_numbers numbers[2] = {

@@ -17,7 +17,6 @@ namespace {
 
 using vt::i64;
 namespace get = gemm_engine_testing;
-using get::as_stored;
 
 struct DgemmEngineTraits {
   using value = double;
@@ -27,7 +26,6 @@ struct DgemmEngineTraits {
   using small_fn = decltype(vek_blas_qj_dgemm_sm_01_10);
   using mscale_fn = decltype(vek_blas_qj_dgemm_mscale);
   using version_fn = decltype(vek_blas_qj_dgemm_get_kernel_version);
-  static constexpr char letter = 'd';
   static constexpr const char* precision = "double";
 
   static constexpr i64 mr = 4;
@@ -105,17 +103,17 @@ TEST(DgemmEngineExternal, Strategy64OnExternallyPackedOperands) {
         gemm_kernel_desc d = get::loaded<P>(set);
         char ta = t[0], tb = t[1];
         vt::Rng rng(99);
-        const i64 lda = (as_stored(ta) ? M : K) + 1, ldbz = (as_stored(tb) ? K : N) + 2;
-        guarded A(lda * (as_stored(ta) ? K : M)), Bz(2 * ldbz * (as_stored(tb) ? N : K));
+        const i64 lda = (!vt::transposed(ta) ? M : K) + 1, ldbz = (!vt::transposed(tb) ? K : N) + 2;
+        guarded A(lda * (!vt::transposed(ta) ? K : M)), Bz(2 * ldbz * (!vt::transposed(tb) ? N : K));
         rng.fill(A.data(), A.size());
         rng.fill(Bz.data(), Bz.size());
-        auto a_at = [&](i64 i, i64 l) { return as_stored(ta) ? A[i + l * lda] : A[l + i * lda]; };
+        auto a_at = [&](i64 i, i64 l) { return !vt::transposed(ta) ? A[i + l * lda] : A[l + i * lda]; };
         auto bz_at = [&](i64 l, i64 j, int part) {
-          const i64 e = as_stored(tb) ? l + j * ldbz : j + l * ldbz;
+          const i64 e = !vt::transposed(tb) ? l + j * ldbz : j + l * ldbz;
           return Bz[2 * e + part];
         };
         const double alpha_z[2] = {0.5, 2.0};
-        const bool conj = !as_stored(tb) && (tb & ~0x20) != 'T';
+        const bool conj = vt::conjugated(tb);
         const i64 dist = get::panel_distance<P>(K, 4);
         guarded pa(get::panels_of(M, 4) * dist), pre(get::panels_of(N, 4) * dist), pim(get::panels_of(N, 4) * dist);
         void* adst[1] = {pa.data()};

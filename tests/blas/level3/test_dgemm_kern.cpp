@@ -74,7 +74,6 @@ struct DgemmKernTraits {
   using remainder_fn = decltype(vek_blas_qj_dgemm_ker0_pst);
   using driver_fn = decltype(vek_blas_qj_dgemm_ker0);
   using gemm_fn = decltype(vek_blas_qj_dgemm_pst);
-  static constexpr char letter = 'd';
   static constexpr const char* precision = "double";
 
   static constexpr i64 panel_rows = 4;

@@ -61,7 +61,7 @@ void model_pst(const gst::operands<double>& o, std::vector<double>& C) {
         else if (beta != 1.0) c(i, j) = beta * c(i, j);
     return;
   }
-  const bool ta = !gst::as_stored(o.ta), tb = !gst::as_stored(o.tb);
+  const bool ta = vt::transposed(o.ta), tb = vt::transposed(o.tb);
   if (!ta) {
     auto bl = [&](i64 l, i64 j) { return tb ? B(j, l) : B(l, j); };
     const bool grouped = n % 2 == 1 && m >= 3 && phase16(o.c_at + (n - 1) * ldc) == 8;

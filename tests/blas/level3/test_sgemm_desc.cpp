@@ -30,7 +30,6 @@ using gdt::ScopedAllocationFailure;
 struct SgemmDescTraits {
   using value = float;
   using version_fn = decltype(vek_blas_qj_sgemm_get_kernel_version);
-  static constexpr char letter = 's';
   static constexpr const char* precision = "single";
 
   static constexpr gdt::entry_numbers numbers[2] = {
@@ -94,7 +93,6 @@ std::string describe(const call& c) {
          ", pad " + std::to_string(c.pad) + ", c at +" + std::to_string(c.c_offset);
 }
 
-bool as_stored(char t) { return t == 'N' || t == 'n'; }
 
 // The operands of one call, the caller's C before it, and C after it in guarded storage.
 struct operands {
@@ -103,11 +101,11 @@ struct operands {
   vt::Guarded<float> c;
 
   operands(const call& x, uint64_t seed)
-      : lda((as_stored(x.ta) ? x.m : x.k) + x.pad),
-        ldb((as_stored(x.tb) ? x.k : x.n) + x.pad),
+      : lda((!vt::transposed(x.ta) ? x.m : x.k) + x.pad),
+        ldb((!vt::transposed(x.tb) ? x.k : x.n) + x.pad),
         ldc(x.m + x.pad),
-        a(size_t(std::max<i64>(1, lda * (as_stored(x.ta) ? x.k : x.m)))),
-        b(size_t(std::max<i64>(1, ldb * (as_stored(x.tb) ? x.n : x.k)))),
+        a(size_t(std::max<i64>(1, lda * (!vt::transposed(x.ta) ? x.k : x.m)))),
+        b(size_t(std::max<i64>(1, ldb * (!vt::transposed(x.tb) ? x.n : x.k)))),
         c0(size_t(std::max<i64>(1, ldc * std::max<i64>(x.n, 0)))),
         c(c0.size(), x.c_offset) {
     vt::Rng rng(seed);
@@ -116,8 +114,8 @@ struct operands {
     rng.fill(c0.data(), c0.size());
     c.assign(c0);
   }
-  float opa(const call& x, i64 i, i64 l) const { return as_stored(x.ta) ? a[i + l * lda] : a[l + i * lda]; }
-  float opb(const call& x, i64 l, i64 j) const { return as_stored(x.tb) ? b[l + j * ldb] : b[j + l * ldb]; }
+  float opa(const call& x, i64 i, i64 l) const { return !vt::transposed(x.ta) ? a[i + l * lda] : a[l + i * lda]; }
+  float opb(const call& x, i64 l, i64 j) const { return !vt::transposed(x.tb) ? b[l + j * ldb] : b[j + l * ldb]; }
 
   void run(const call& x) {
     VEK_FN(vek_blas_qj_xsgemm)(&x.ta, &x.tb, &x.m, &x.n, &x.k, &x.alpha, a.data(), &lda, b.data(), &ldb, &x.beta,
@@ -180,7 +178,7 @@ void expect_only_c_written(const call& x, const operands& o) {
 void expect_near_reference(const call& x, const operands& o) {
   static auto* ref = oracle::get<decltype(vek_blas_qj_xsgemm)>(oracle::lib::ref64, "sgemm_");
   // The reference checks its option letters: every letter but N and n is a transpose to us.
-  const char ta = as_stored(x.ta) ? x.ta : 'T', tb = as_stored(x.tb) ? x.tb : 'T';
+  const char ta = !vt::transposed(x.ta) ? x.ta : 'T', tb = !vt::transposed(x.tb) ? x.tb : 'T';
   std::vector<float> want = o.c0;
   ref(&ta, &tb, &x.m, &x.n, &x.k, &x.alpha, o.a.data(), &o.lda, o.b.data(), &o.ldb, &x.beta, want.data(),
       &o.ldc);

@@ -21,7 +21,6 @@ struct SgemmEngineTraits {
   using small_fn = decltype(vek_blas_qj_sgemm_sm_01_10);
   using mscale_fn = decltype(vek_blas_qj_sgemm_mscale);
   using version_fn = decltype(vek_blas_qj_sgemm_get_kernel_version);
-  static constexpr char letter = 's';
   static constexpr const char* precision = "single";
 
   static constexpr i64 mr = 8;

@@ -23,7 +23,6 @@ struct SgemmKernTraits {
   using remainder_fn = decltype(vek_blas_qj_sgemm_ker0_pst);
   using driver_fn = decltype(vek_blas_qj_sgemm_ker0);
   using gemm_fn = decltype(vek_blas_qj_sgemm_pst);
-  static constexpr char letter = 's';
   static constexpr const char* precision = "single";
 
   static constexpr i64 panel_rows = 8;

@@ -21,7 +21,6 @@ namespace {
 
 using vt::i64;
 namespace gst = gemm_scale_testing;
-using gst::as_stored;
 
 // The dot form's sum of the products x(0) .. x(K-1).
 float four_partial_sum(const std::vector<float>& x) {
@@ -49,7 +48,7 @@ void model_pst(const gst::operands<float>& o, std::vector<float>& C,
   auto c = [&](i64 i, i64 j) -> float& { return C[static_cast<size_t>(i + j * ldc)]; };
   auto A = [&](i64 r, i64 col) { return o.a[static_cast<size_t>(r + col * lda)]; };  // as stored
   auto B = [&](i64 r, i64 col) { return o.b[static_cast<size_t>(r + col * ldb)]; };  // as stored
-  const bool ta = !as_stored(o.ta), tb = !as_stored(o.tb);
+  const bool ta = vt::transposed(o.ta), tb = vt::transposed(o.tb);
   auto bl = [&](i64 l, i64 j) { return tb ? B(j, l) : B(l, j); };
   const float alpha = o.alpha, beta = o.beta;
   auto beta_pass = [&](i64 j) {
@@ -146,7 +145,7 @@ product random_product(i64 m, i64 n, i64 k, float alpha, float beta, vt::Rng& rn
 // pst on the product with A and B stored as the options say and every operand at its placement;
 // the resulting C (m by n, no padding). Checks the canaries and the padding rows of C.
 std::vector<float> run_laid_out(const product& p, char ta, char tb, const gst::placement& at) {
-  const bool sa = as_stored(ta), sb = as_stored(tb);
+  const bool sa = !vt::transposed(ta), sb = !vt::transposed(tb);
   const i64 m = p.m, n = p.n, k = p.k;
   const i64 ra = sa ? m : k, ca = sa ? k : m, rb = sb ? k : n, cb = sb ? n : k;
   const i64 lda = ra + at.pad_a, ldb = rb + at.pad_b, ldc = m + at.pad_c;

@@ -1,22 +1,26 @@
 // The complex GEMM, single complex (cgemm, vek_complex8) and double complex (zgemm,
 // vek_complex16), written once over the element type.
 //
-// The loop engine is the shared engine of dgemm_engine.hpp run on a complex rules record: the
+// The loop engine is the shared engine of gemm_engine.hpp run on a complex rules record: the
 // rules name the type's routines (small-matrix dispatcher, plain GEMM, scaling, descriptor
 // operations, loop engine), bring the complex scalar operations and describe the packed formats
 // for the engine's path without buffers. The descriptor operations are the shared ones of
-// dgemm_desc_ops.hpp with the complex block-size rules. The macros at the end define the exported
+// gemm_desc_ops.hpp with the complex block-size rules. The macros at the end define the exported
 // names of one type from these templates; each source file instantiates one group for one type.
 #pragma once
 
 #include <cstdint>
 
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
-#include "blas/kernel/qj/level3/r9d/dgemm_desc_ops.hpp"
-#include "blas/kernel/qj/level3/r9d/dgemm_engine.hpp"
+#include "blas/kernel/qj/level3/r9d/gemm_desc_ops.hpp"
+#include "blas/kernel/qj/level3/r9d/gemm_engine.hpp"
 #include "blas/kernel/qj/level3/small/complex_small_gemm.h"
 #include "common/gemm_desc.h"
 #include "common/vek_types.hpp"
+
+// The routines of the complex types (gemm_engine.hpp).
+VEK_GEMM_TYPE_API(c, vek_complex8)
+VEK_GEMM_TYPE_API(z, vek_complex16)
 
 namespace vek::complex_gemm {
 
@@ -44,44 +48,10 @@ struct complex_arith {
   static T add(const T& x, const T& y) { return T{x.re + y.re, x.im + y.im}; }
 };
 
-// The routines of one complex type, by prefix letter.
-template <class T>
-struct complex_api;
-
-#define VEK_COMPLEX_API(p, T)                                                                                      \
-  template <>                                                                                                      \
-  struct complex_api<T> {                                                                                          \
-    static void small(const gemm_args<T>& g) {                                                                     \
-      vek_blas_qj_##p##gemm_sm_01_10(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta,  \
-                                     g.c, g.ldc);                                                                  \
-    }                                                                                                              \
-    static void plain(const gemm_args<T>& g) {                                                                     \
-      vek_blas_qj_##p##gemm_pst(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta, g.c,  \
-                                g.ldc);                                                                            \
-    }                                                                                                              \
-    static void mscale(const i64* m, const i64* n, const T* beta, T* c, const i64* ldc) {                          \
-      vek_blas_qj_##p##gemm_mscale(m, n, beta, c, ldc);                                                            \
-    }                                                                                                              \
-    static void zero_desc(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_zero_desc(d); }                            \
-    static void load_preferred(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_get_optimal_kernel(d); }               \
-    static void free_bufs(void* block) { vek_blas_qj_##p##gemm_free_bufs(block); }                                 \
-    static i32 strategy_for(const gemm_args<T>& g, gemm_kernel_desc* d) {                                          \
-      return vek_blas_qj_##p##gemm_get_kernel_version(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, \
-                                                      g.ldb, g.beta, g.c, g.ldc, d);                               \
-    }                                                                                                              \
-    static i32 engine(const gemm_args<T>& g, i32 strategy, gemm_kernel_desc* d) {                                  \
-      return vek_blas_qj_x##p##gemm_par(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta, \
-                                        g.c, g.ldc, strategy, d);                                                  \
-    }                                                                                                              \
-  };
-
-VEK_COMPLEX_API(c, vek_complex8)
-VEK_COMPLEX_API(z, vek_complex16)
-#undef VEK_COMPLEX_API
 
 // The rules record of the shared loop engine for a complex type.
 template <class T>
-struct rules : complex_api<T> {
+struct rules : gemm_engine::type_api<T> {
   using value = T;
   using arith = complex_arith<T>;
   static constexpr bool complex_values = true;
@@ -91,41 +61,14 @@ struct rules : complex_api<T> {
   // (the column and a zero) in the vyr set.
   static i64 a_lane(i32, i64 r) { return r; }
   static i64 b_tail_width(i32 set, i64) { return set == 1 ? 2 : 1; }
+
+  // The small-matrix road: 3 <= m, n <= 10, 1 <= k <= 10 and beta exactly 1 + 0i.
+  static constexpr i64 small_min_mn = 3, small_max_mn = 10, small_max_k = 10;
+  // The plain GEMM below the loaded set's minimum sizes.
+  static bool takes_plain(const gemm_kernel_desc& d, i64 m, i64 n, i64 k) {
+    return m < d.min_m || n < d.min_n || k < d.min_k;
+  }
 };
-
-// The small-matrix road: 3 <= m, n <= 10, 1 <= k <= 10 and beta exactly 1 + 0i.
-inline constexpr i64 small_min_mn = 3, small_max_mn = 10, small_max_k = 10;
-
-// The complex GEMM entry: the small-matrix kernels, the scaling of C, the plain GEMM below the
-// loaded set's minimum sizes, else the loop engine with the chosen block sizes and strategy.
-// Without depth C is only scaled (and left as it is for beta 1 + 0i).
-template <class T>
-void entry(const gemm_args<T>& g) {
-  using R = rules<T>;
-  using A = complex_arith<T>;
-  const i64 M = *g.m, N = *g.n, K = *g.k;
-  if (M <= 0 || N <= 0) return;
-  if (M >= small_min_mn && M <= small_max_mn && N >= small_min_mn && N <= small_max_mn && K >= 1 &&
-      K <= small_max_k && A::is_one(*g.beta)) {
-    R::small(g);
-    return;
-  }
-  gemm_kernel_desc d{};
-  R::zero_desc(&d);
-  R::load_preferred(&d);
-  if (!A::is_one(*g.beta)) R::mscale(g.m, g.n, g.beta, g.c, g.ldc);
-  if (K <= 0 || A::is_zero(*g.alpha)) return;
-  // From here on the product runs on C as scaled, with beta 1 + 0i.
-  static constexpr T one = A::one();
-  gemm_args<T> rest = g;
-  rest.beta = &one;
-  if (M < d.min_m || N < d.min_n || K < d.min_k) {
-    R::plain(rest);
-    return;
-  }
-  d.get_blks_size(g.m, g.n, g.k, &d);
-  R::engine(rest, R::strategy_for(rest, &d), &d);
-}
 
 }  // namespace vek::complex_gemm
 
@@ -142,18 +85,7 @@ void entry(const gemm_args<T>& g) {
 // The descriptor operations of type T (prefix p), with the block limits `lim`
 // (a vek::gemm_desc::complex_limits).
 #define VEK_COMPLEX_DESC_EXPORTS(p, T, lim)                                                                          \
-  VEK_API void vek_blas_qj_##p##gemm_zero_desc(gemm_kernel_desc* d) { vek::gemm_desc::zero(d); }                    \
-  VEK_API void vek_blas_qj_##p##gemm_get_optimal_kernel(gemm_kernel_desc* d) {                                      \
-    vek::gemm_desc::get_optimal_kernel(vek_qj_##p##_all_gemm_ker, vek_qj_##p##_opt_gemm_ker, d);                    \
-  }                                                                                                                  \
-  VEK_API int32_t vek_blas_qj_##p##gemm_get_kernel(int32_t i, gemm_kernel_desc* d) {                                \
-    return vek::gemm_desc::get_kernel(vek_qj_##p##_all_gemm_ker, i, d);                                             \
-  }                                                                                                                  \
-  VEK_API void vek_blas_qj_##p##gemm_num_kernels(int32_t* count) { vek::gemm_desc::num_kernels(count); }            \
-  VEK_API int32_t vek_blas_qj_##p##gemm_api_support(void) { return vek::gemm_desc::api_support(); }                 \
-  VEK_API void vek_blas_qj_##p##gemm_set_blks_size(int64_t mb, int64_t nb, int64_t kb, gemm_kernel_desc* d) {       \
-    vek::gemm_desc::set_blocks(mb, nb, kb, d);                                                                       \
-  }                                                                                                                  \
+  VEK_GEMM_DESC_TABLE_EXPORTS(p)                                                                                     \
   /* Every complex product runs with loop strategy 2; no argument is read. */                                      \
   VEK_API int32_t vek_blas_qj_##p##gemm_get_kernel_version(VEK_CGEMM_UNNAMED(T), gemm_kernel_desc*) {               \
     return GEMM_STRATEGY_2;                                                                                          \
@@ -173,7 +105,6 @@ void entry(const gemm_args<T>& g) {
   VEK_API int32_t vek_blas_qj_##p##gemm_get_bufs(int32_t code, void** handle, gemm_kernel_desc* d) {                \
     return vek::gemm_desc::complex_carve_buffers(code, handle, d);                                                   \
   }                                                                                                                  \
-  VEK_API void vek_blas_qj_##p##gemm_free_bufs(void* handle) { vek::gemm_desc::release_buffers(handle); }           \
   VEK_API int32_t vek_blas_qj_##p##gemm_copya_ext(int32_t op, VEK_CGEMM_EXT_UNNAMED) {                              \
     return vek::gemm_desc::complex_ext_answer(op);                                                                   \
   }                                                                                                                  \
@@ -191,5 +122,5 @@ void entry(const gemm_args<T>& g) {
 // The GEMM entry of type T (prefix p).
 #define VEK_COMPLEX_ENTRY_EXPORT(p, T)                                                                               \
   VEK_API void vek_blas_qj_x##p##gemm(VEK_CGEMM_ARGS(T)) {                                                           \
-    vek::complex_gemm::entry<T>({transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc});                     \
+    vek::gemm_engine::entry<vek::complex_gemm::rules<T>>({transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc}); \
   }

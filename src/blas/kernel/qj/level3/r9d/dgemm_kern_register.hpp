@@ -28,9 +28,18 @@
 // at rows below m and columns below n. Prefetch hints may point further, but nothing is read there.
 #pragma once
 
-#include "blas/kernel/qj/level3/r9d/dgemm_kern_common.hpp"
+#include "blas/kernel/qj/level3/r9d/real_kern_register.hpp"
 
 namespace vek::dgemm_kern {
+
+using real_kern::c_access;
+using real_kern::plain_set;
+using real_kern::prefetch;
+using real_kern::register_args_of;
+using real_kern::round_up4;
+using real_kern::vyr_set;
+using register_args = register_args_of<double>;
+using next_slice_hints = real_kern::next_slice_hints_of<double>;
 
 // ---- where the inner loop finds B(r, j) ----
 
@@ -38,24 +47,24 @@ namespace vek::dgemm_kern {
 template <int W>
 struct single_panel {
   const double* p;
-  DGEMM_KERN_INLINE const double* row(i64 r) const { return p + W * r; }
+  VEK_INLINE const double* row(i64 r) const { return p + W * r; }
 };
 
 // ---- access to C ----
 
-enum class c_access { aligned, halved, tested };
 
 // Writes the two-row pair s = (sum(i), sum(i+1)) to p[0], p[1]: s + C when C is read, s alone
-// when it is not.
+// when it is not. The halved form moves two 8-byte halves as raw bytes (movq, movhps), so p may
+// lie at any byte address, off the grid of doubles included.
 template <bool ReadC, c_access CA>
-DGEMM_KERN_INLINE void write_pair(double* p, __m128d s) {
+VEK_INLINE void write_pair(double* p, sse::d2 s) {
   if constexpr (CA == c_access::aligned) {
-    if constexpr (ReadC) s = _mm_add_pd(s, _mm_load_pd(p));
-    _mm_store_pd(p, s);
+    if constexpr (ReadC) s = sse::add(s, sse::load(p));
+    sse::store(p, s);
   } else {
-    if constexpr (ReadC) s = _mm_add_pd(s, _mm_loadh_pd(_mm_load_sd(p), p + 1));
-    _mm_storel_pd(p, s);
-    _mm_storeh_pd(p + 1, s);
+    if constexpr (ReadC) s = sse::add(s, sse::as_d2(sse::load_high_half(sse::load_pair(p), p + 1)));
+    sse::store_pair(p, sse::as_f4(s));
+    sse::store_high_pair(p + 1, sse::as_f4(s));
   }
 }
 
@@ -102,7 +111,7 @@ DGEMM_KERN_INLINE void write_pair(double* p, __m128d s) {
         [b3] "m"((bp)[J3]))
 
 template <int NC, bool ReadC, c_access CA, class Panel>
-DGEMM_KERN_INLINE void register_block(const double* __restrict a, Panel b, i64 kpad, double* __restrict c,
+VEK_INLINE void register_block(const double* __restrict a, Panel b, i64 kpad, double* __restrict c,
                                       i64 ldc) {
   // Columns beyond NC are not read; their operands name column 0.
   constexpr int J1 = NC > 1 ? 1 : 0, J2 = NC > 2 ? 2 : 0, J3 = NC > 3 ? 3 : 0;
@@ -112,13 +121,13 @@ DGEMM_KERN_INLINE void register_block(const double* __restrict a, Panel b, i64 k
     prefetch(c + j * ldc, 24);
   }
   // c(2j) holds rows 0 and 1 of column j, c(2j+1) rows 2 and 3.
-  __m128d c0 = _mm_setzero_pd(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
-  __m128d a01, a23, t0, t1;
+  sse::d2 c0 = sse::zero<double>(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
+  sse::d2 a01, a23, t0, t1;
   // Invariant: the accumulators hold the sums over the inner indices below r, in increasing order.
   for (i64 r = 0; r < kpad; r += 4) {
 #pragma GCC unroll 4
     for (int u = 0; u < 4; ++u) {
-      const __m128d* ap = reinterpret_cast<const __m128d*>(a + 4 * (r + u));
+      const sse::d2* ap = reinterpret_cast<const sse::d2*>(a + 4 * (r + u));
       const double* bp = b.row(r + u);
       if constexpr (NC == 4) DK_STEP(DK_COLUMNS4("movddup"), ap, bp);
       if constexpr (NC == 3) DK_STEP(DK_COLUMNS3("movddup"), ap, bp);
@@ -126,7 +135,7 @@ DGEMM_KERN_INLINE void register_block(const double* __restrict a, Panel b, i64 k
       if constexpr (NC == 1) DK_STEP(DK_COLUMNS1("movddup"), ap, bp);
     }
   }
-  const __m128d acc[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
+  const sse::d2 acc[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
   for (int j = 0; j < NC; ++j) {
     write_pair<ReadC, CA>(c + j * ldc, acc[2 * j]);
     write_pair<ReadC, CA>(c + j * ldc + 2, acc[2 * j + 1]);
@@ -160,24 +169,24 @@ inline void copy_slice(const double* b, i64 rs, i64 cs, i64 k, i64 kpad, double*
     const i64 pairs = k > 0 ? k / 2 : 0;
     for (i64 h = 0; h < pairs; ++h) {
       const i64 r = 2 * h;
-      __m128d x0, x1, x2, x3;  // stored by columns: x_j = (B(r, j), B(r+1, j))
+      sse::d2 x0, x1, x2, x3;  // stored by columns: x_j = (B(r, j), B(r+1, j))
       if (rs == 1) {
-        x0 = _mm_loadu_pd(b + r);
-        x1 = _mm_loadu_pd(b + r + cs);
-        x2 = _mm_loadu_pd(b + r + 2 * cs);
-        x3 = _mm_loadu_pd(b + r + 3 * cs);
+        x0 = sse::loadu(b + r);
+        x1 = sse::loadu(b + r + cs);
+        x2 = sse::loadu(b + r + 2 * cs);
+        x3 = sse::loadu(b + r + 3 * cs);
       } else {  // transposed: (B(r, 0), B(r, 1)), (B(r, 2), B(r, 3)), then the same for r+1
-        const __m128d p01 = _mm_loadu_pd(b + r * rs), p23 = _mm_loadu_pd(b + r * rs + 2);
-        const __m128d q01 = _mm_loadu_pd(b + (r + 1) * rs), q23 = _mm_loadu_pd(b + (r + 1) * rs + 2);
-        x0 = _mm_unpacklo_pd(p01, q01);
-        x1 = _mm_unpackhi_pd(p01, q01);
-        x2 = _mm_unpacklo_pd(p23, q23);
-        x3 = _mm_unpackhi_pd(p23, q23);
+        const sse::d2 p01 = sse::loadu(b + r * rs), p23 = sse::loadu(b + r * rs + 2);
+        const sse::d2 q01 = sse::loadu(b + (r + 1) * rs), q23 = sse::loadu(b + (r + 1) * rs + 2);
+        x0 = sse::unpacklo(p01, q01);
+        x1 = sse::unpackhi(p01, q01);
+        x2 = sse::unpacklo(p23, q23);
+        x3 = sse::unpackhi(p23, q23);
       }
-      _mm_store_pd(dst + step * r, _mm_unpacklo_pd(x0, x1));
-      _mm_store_pd(dst + step * r + 2, _mm_unpacklo_pd(x2, x3));
-      _mm_store_pd(dst + step * (r + 1), _mm_unpackhi_pd(x0, x1));
-      _mm_store_pd(dst + step * (r + 1) + 2, _mm_unpackhi_pd(x2, x3));
+      sse::store(dst + step * r, sse::unpacklo(x0, x1));
+      sse::store(dst + step * r + 2, sse::unpacklo(x2, x3));
+      sse::store(dst + step * (r + 1), sse::unpackhi(x0, x1));
+      sse::store(dst + step * (r + 1) + 2, sse::unpackhi(x2, x3));
     }
     r0 = 2 * pairs;
   }
@@ -190,62 +199,8 @@ inline void copy_slice(const double* b, i64 rs, i64 cs, i64 k, i64 kpad, double*
   }
   for (i64 r = 0; r < k; ++r)
     for (int j = NC; j < W; ++j) place(r, j, 0.0);
-  for (i64 e = step * (k > 0 ? k : 0); e < step * kpad; e += 2) _mm_store_pd(dst + e, _mm_setzero_pd());
+  for (i64 e = step * (k > 0 ? k : 0); e < step * kpad; e += 2) sse::store(dst + e, sse::zero<double>());
 }
-
-// ---- the kernel ----
-//
-// The loops from here on serve the register kernels of both precisions. A register-block family
-// names the value type, the height of one register block and the work on one column slice over
-// all row blocks: double_family below, whose slice is column_slice; the single-precision family
-// is in sgemm_kern_register.hpp.
-
-template <class T>
-struct register_args_of {
-  i64 kpad;  // inner length of the packed operands
-  i64 k;     // true inner length (caller's B)
-  const T* a;
-  i64 lda;          // distance between A panels
-  i64 ldb;          // distance between packed B panels, or the caller's leading dimension
-  bool by_columns;  // caller's B stored by columns (else transposed)
-  i64 ldc;
-  T* work;
-};
-using register_args = register_args_of<double>;
-
-// Fetches the lines of the next slice of the caller's B while the row blocks of the current one
-// run, a few per row block, so that its copy finds them in cache. Only hints: nothing is read.
-template <class T>
-struct next_slice_hints_of {
-  static constexpr i64 max_per_block = 4;
-  const T* b = nullptr;  // op(B)(0, j0) of the next slice, or null when there is none
-  i64 rs = 0, cs = 0;         // element (r, j) at b[r*rs + j*cs]
-  i64 cols = 0, k = 0;
-  i64 per_column = 0;  // lines per column (by columns) or 1 row per hint (transposed)
-  i64 total = 0, per_block = 0, done = 0;
-
-  next_slice_hints_of(const T* next, i64 rs_, i64 cs_, i64 cols_, i64 k_, i64 blocks)
-      : b(next), rs(rs_), cs(cs_), cols(cols_), k(k_) {
-    if (b == nullptr || k <= 0 || blocks <= 0) return;
-    per_column = rs == 1 ? (i64{sizeof(T)} * k + 63) / 64 + 1 : k;
-    total = rs == 1 ? cols * per_column : k;
-    // Spread over the row blocks, but never a burst: with few row blocks the hardware's own
-    // prefetch does the rest.
-    per_block = (total + blocks - 1) / blocks;
-    if (per_block > max_per_block) per_block = max_per_block;
-  }
-  DGEMM_KERN_INLINE void step() {
-    for (i64 e = 0; e < per_block && done < total; ++e, ++done) {
-      if (rs == 1) {
-        prefetch(b + (done / per_column) * cs, 64 * (done % per_column));
-      } else {
-        prefetch(b + done * rs, 0);
-        prefetch(b + done * rs + (cols - 1), 0);
-      }
-    }
-  }
-};
-using next_slice_hints = next_slice_hints_of<double>;
 
 // The mblocks row blocks of one slice of NC columns whose B starts at b (a packed panel, or
 // op(B)(0, j0) in the caller's matrix) and whose C block starts at c. next is the start of the
@@ -275,72 +230,18 @@ struct double_family {
   using value_type = double;
   static constexpr i64 rows = 4;  // rows of one register block
   template <class Set, bool BPacked, bool ReadC, c_access CA, int NC>
-  static DGEMM_KERN_INLINE void slice(const register_args& g, i64 mblocks, const double* b, double* c,
+  static VEK_INLINE void slice(const register_args& g, i64 mblocks, const double* b, double* c,
                                       const double* next, i64 next_cols) {
     column_slice<Set, BPacked, ReadC, CA, NC>(g, mblocks, b, c, next, next_cols);
   }
 };
 
-// Column slices from the left, each over the mblocks row blocks at a and c: a slice of B (a
-// packed panel, or the copy of the caller's B) is read by every one of those row blocks while it
-// sits in the first-level cache.
-template <class Family, class Set, bool BPacked, bool ReadC, c_access CA, class T = typename Family::value_type>
-inline void column_slices(const register_args_of<T>& g, i64 mblocks, const T* b, T* c, i64 n) {
-  // Where the next slice of B starts: the next packed panel, or 4 columns on in the caller's B.
-  const i64 slice_step = BPacked ? g.ldb : (g.by_columns ? 4 * g.ldb : 4);
-  const i64 full = n / 4, rc = n - 4 * full;
-  for (i64 s = 0; s < full; ++s, b += slice_step, c += 4 * g.ldc) {
-    const i64 after = s + 1 < full ? 4 : rc;  // columns of the next slice
-    Family::template slice<Set, BPacked, ReadC, CA, 4>(g, mblocks, b, c, after != 0 ? b + slice_step : nullptr,
-                                                       after);
-  }
-  switch (rc) {
-    case 3: Family::template slice<Set, BPacked, ReadC, CA, 3>(g, mblocks, b, c, nullptr, 0); break;
-    case 2: Family::template slice<Set, BPacked, ReadC, CA, 2>(g, mblocks, b, c, nullptr, 0); break;
-    case 1: Family::template slice<Set, BPacked, ReadC, CA, 1>(g, mblocks, b, c, nullptr, 0); break;
-    default: break;
-  }
-}
-
-// The A panels one group of row blocks may fill: about half of the second-level cache.
-inline constexpr i64 a_slice_bytes = 256 << 10;
-
-// The row blocks are taken in groups whose A panels (Family::rows * kpad values each) stay within
-// a_slice_bytes; every column slice runs over one group before the next group starts, so a group
-// is read from the second-level cache once per column slice instead of from further out. The
-// grouping decides only when each element of C is formed, never how.
-template <class Family, class Set, bool BPacked, bool ReadC, c_access CA, class T = typename Family::value_type>
-inline void all_columns(const register_args_of<T>& g, i64 mblocks, const T* b, T* c, i64 n) {
-  const i64 panel_bytes = Family::rows * g.kpad * i64{sizeof(T)};
-  i64 group = panel_bytes > 0 ? a_slice_bytes / panel_bytes : mblocks;
-  if (group < 1) group = 1;
-  for (i64 p0 = 0; p0 < mblocks; p0 += group) {
-    register_args_of<T> gs = g;
-    gs.a = g.a + p0 * g.lda;
-    column_slices<Family, Set, BPacked, ReadC, CA>(gs, mblocks - p0 < group ? mblocks - p0 : group, b,
-                                                   c + p0 * Family::rows, n);
-  }
-}
-
-// The register kernel with the fourteen arguments of the register-kernel contract. transa,
-// alpha and beta are not read; transb only when B is the caller's. m is taken in whole register
-// blocks of Family::rows rows.
-template <class Set, bool BPacked, bool Beta0, c_access CA, class Family = double_family,
-          class T = typename Family::value_type>
-inline void register_kernel(const char* transb, const i64* m, const i64* n, const i64* k, const T* a, const i64* lda,
-                            const T* b, const i64* ldb, T* c, const i64* ldc, T* work) {
-  const i64 nn = *n, kk = *k, mblocks = *m / Family::rows;
-  if (nn <= 0 || mblocks <= 0) return;
-  const register_args_of<T> g{BPacked ? kk : round_up4(kk), kk, a, *lda, *ldb, BPacked || as_stored(transb), *ldc,
-                              work};
-  if constexpr (CA == c_access::tested) {
-    if (columns_aligned(c, g.ldc))
-      all_columns<Family, Set, BPacked, !Beta0, c_access::aligned>(g, mblocks, b, c, nn);
-    else
-      all_columns<Family, Set, BPacked, !Beta0, c_access::halved>(g, mblocks, b, c, nn);
-  } else {
-    all_columns<Family, Set, BPacked, !Beta0, CA>(g, mblocks, b, c, nn);
-  }
+// The register kernel with the fourteen arguments of the register-kernel contract.
+template <class Set, bool BPacked, bool Beta0, c_access CA>
+inline void register_kernel(const char* transb, const i64* m, const i64* n, const i64* k, const double* a,
+                            const i64* lda, const double* b, const i64* ldb, double* c, const i64* ldc,
+                            double* work) {
+  real_kern::register_kernel<Set, BPacked, Beta0, CA, double_family>(transb, m, n, k, a, lda, b, ldb, c, ldc, work);
 }
 
 }  // namespace vek::dgemm_kern

@@ -29,60 +29,62 @@
 // the code below is that formula with two steps per instruction.
 #pragma once
 
-#include "blas/kernel/qj/level3/r9d/dgemm_kern_common.hpp"
+#include "blas/kernel/qj/level3/r9d/real_kern.hpp"
 
 namespace vek::dgemm_kern {
 
-enum class b_form { packed, columns, transposed };
+using real_kern::as_stored;
+using real_kern::b_form;
+using real_kern::decode_real_trans;
 
 // A slice of B as the remainder kernel walks it: element (l, q) at base[l*ls + q*cs].
 template <b_form F>
 struct b_slice {
   const double* base;
   i64 ls, cs;
-  DGEMM_KERN_INLINE double at(i64 l, i64 q) const { return vek::load(base + l * ls + q * cs); }
+  VEK_INLINE double at(i64 l, i64 q) const { return vek::load(base + l * ls + q * cs); }
   // (B(l, q), B(l+1, q)).
-  DGEMM_KERN_INLINE __m128d pair(i64 l, i64 q) const {
+  VEK_INLINE sse::d2 pair(i64 l, i64 q) const {
     const double* p = base + l * ls + q * cs;
-    if constexpr (F == b_form::columns) return _mm_loadu_pd(p);
-    return _mm_set_pd(vek::load(p + ls), vek::load(p));
+    if constexpr (F == b_form::columns) return sse::loadu(p);
+    return sse::set_lanes(vek::load(p), vek::load(p + ls));
   }
   // The pairs of columns 0 .. 3 at steps l and l+1. Packed and transposed B hold the four columns
   // of a step side by side (cs = 1): two 16-byte loads per step and lane moves.
-  DGEMM_KERN_INLINE void pairs4(i64 l, __m128d (&bp)[4]) const {
+  VEK_INLINE void pairs4(i64 l, sse::d2 (&bp)[4]) const {
     if constexpr (F == b_form::columns) {
-      DGEMM_KERN_UNROLL
-      for (int q = 0; q < 4; ++q) bp[q] = _mm_loadu_pd(base + l + q * cs);
+      #pragma GCC unroll 4
+      for (int q = 0; q < 4; ++q) bp[q] = sse::loadu(base + l + q * cs);
     } else {
       const double* x = base + l * ls;
-      const __m128d x01 = _mm_loadu_pd(x), x23 = _mm_loadu_pd(x + 2);
-      const __m128d y01 = _mm_loadu_pd(x + ls), y23 = _mm_loadu_pd(x + ls + 2);
-      bp[0] = _mm_unpacklo_pd(x01, y01);
-      bp[1] = _mm_unpackhi_pd(x01, y01);
-      bp[2] = _mm_unpacklo_pd(x23, y23);
-      bp[3] = _mm_unpackhi_pd(x23, y23);
+      const sse::d2 x01 = sse::loadu(x), x23 = sse::loadu(x + 2);
+      const sse::d2 y01 = sse::loadu(x + ls), y23 = sse::loadu(x + ls + 2);
+      bp[0] = sse::unpacklo(x01, y01);
+      bp[1] = sse::unpackhi(x01, y01);
+      bp[2] = sse::unpacklo(x23, y23);
+      bp[3] = sse::unpackhi(x23, y23);
     }
   }
 };
 
 // Row i of the remainder panel: A(i, l) at a[4*l + i].
-DGEMM_KERN_INLINE double a_at(const double* a, int i, i64 l) { return a[4 * l + i]; }
+VEK_INLINE double a_at(const double* a, int i, i64 l) { return a[4 * l + i]; }
 
 // (A(i, l), A(i, l+1)) for the rows of the panel: two aligned 16-byte loads per step and lane
 // moves.
 template <int Rows>
-DGEMM_KERN_INLINE void a_pairs(const double* a, i64 l, __m128d (&ap)[Rows]) {
-  const __m128d x01 = _mm_load_pd(a + 4 * l), y01 = _mm_load_pd(a + 4 * l + 4);
-  ap[0] = _mm_unpacklo_pd(x01, y01);
-  if constexpr (Rows > 1) ap[1] = _mm_unpackhi_pd(x01, y01);
-  if constexpr (Rows > 2) ap[2] = _mm_unpacklo_pd(_mm_load_pd(a + 4 * l + 2), _mm_load_pd(a + 4 * l + 6));
+VEK_INLINE void a_pairs(const double* a, i64 l, sse::d2 (&ap)[Rows]) {
+  const sse::d2 x01 = sse::load(a + 4 * l), y01 = sse::load(a + 4 * l + 4);
+  ap[0] = sse::unpacklo(x01, y01);
+  if constexpr (Rows > 1) ap[1] = sse::unpackhi(x01, y01);
+  if constexpr (Rows > 2) ap[2] = sse::unpacklo(sse::load(a + 4 * l + 2), sse::load(a + 4 * l + 6));
 }
 
-DGEMM_KERN_INLINE double lane_sum(__m128d v) { return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+VEK_INLINE double lane_sum(sse::d2 v) { return sse::low(v) + sse::low(sse::unpackhi(v, v)); }
 
 // The head length decided by an address, or -1 for sequential sums.
 template <b_form F>
-DGEMM_KERN_INLINE i64 head_of(const double* decisive) {
+VEK_INLINE i64 head_of(const double* decisive) {
   if constexpr (F != b_form::columns) return 0;
   const std::uintptr_t addr = reinterpret_cast<std::uintptr_t>(decisive);
   if (addr % 16 == 0) return 0;
@@ -92,7 +94,7 @@ DGEMM_KERN_INLINE i64 head_of(const double* decisive) {
 
 // Sequential sum over l < k of A(i, l)*B(l, q), from +0.0.
 template <b_form F>
-DGEMM_KERN_INLINE double sequential(const double* a, int i, const b_slice<F>& b, i64 q, i64 k) {
+VEK_INLINE double sequential(const double* a, int i, const b_slice<F>& b, i64 q, i64 k) {
   double s = 0.0;
   for (i64 l = 0; l < k; ++l) s = s + a_at(a, i, l) * b.at(l, q);
   return s;
@@ -103,34 +105,34 @@ DGEMM_KERN_INLINE double sequential(const double* a, int i, const b_slice<F>& b,
 template <int Rows, b_form F>
 inline void group_sums(const double* a, const b_slice<F>& b, i64 k, i64 p, double (&s)[Rows][4]) {
   if (p < 0 || k < p + 2) {
-    DGEMM_KERN_UNROLL
+    #pragma GCC unroll 4
     for (int i = 0; i < Rows; ++i)
-      DGEMM_KERN_UNROLL
+      #pragma GCC unroll 4
       for (int q = 0; q < 4; ++q) s[i][q] = sequential(a, i, b, q, k);
     return;
   }
-  __m128d acc[Rows][4];
-  DGEMM_KERN_UNROLL
+  sse::d2 acc[Rows][4];
+  #pragma GCC unroll 4
   for (int i = 0; i < Rows; ++i)
-    DGEMM_KERN_UNROLL
+    #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
       const double h = p == 1 ? 0.0 + a_at(a, i, 0) * b.at(0, q) : 0.0;
-      acc[i][q] = _mm_set_sd(h);
+      acc[i][q] = sse::set_low(h);
     }
   const i64 e = k - ((k - p) & 1);
   // Invariant: lane 0 holds h and the products t(p), t(p+2), ... below l, lane 1 t(p+1), t(p+3), ...
   for (i64 l = p; l < e; l += 2) {
-    __m128d ap[Rows], bp[4];
+    sse::d2 ap[Rows], bp[4];
     a_pairs(a, l, ap);
     b.pairs4(l, bp);
-    DGEMM_KERN_UNROLL
+    #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q)
-      DGEMM_KERN_UNROLL
-      for (int i = 0; i < Rows; ++i) acc[i][q] = _mm_add_pd(acc[i][q], _mm_mul_pd(ap[i], bp[q]));
+      #pragma GCC unroll 4
+      for (int i = 0; i < Rows; ++i) acc[i][q] = sse::add(acc[i][q], sse::mul(ap[i], bp[q]));
   }
-  DGEMM_KERN_UNROLL
+  #pragma GCC unroll 4
   for (int i = 0; i < Rows; ++i)
-    DGEMM_KERN_UNROLL
+    #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
       double t = lane_sum(acc[i][q]);
       if (e < k) t = t + a_at(a, i, k - 1) * b.at(k - 1, q);
@@ -146,38 +148,38 @@ constexpr int accumulators(int rows, int i) { return rows == 1 ? 4 : (rows == 2 
 template <int Rows, b_form F>
 inline void column_sums(const double* a, const b_slice<F>& b, i64 k, i64 p, double (&s)[Rows]) {
   if (p < 0 || k < p + 8) {
-    DGEMM_KERN_UNROLL
+    #pragma GCC unroll 4
     for (int i = 0; i < Rows; ++i) s[i] = sequential(a, i, b, 0, k);
     return;
   }
-  __m128d acc[Rows][4];
-  DGEMM_KERN_UNROLL
+  sse::d2 acc[Rows][4];
+  #pragma GCC unroll 4
   for (int i = 0; i < Rows; ++i) {
     const double h = p == 1 ? 0.0 + a_at(a, i, 0) * b.at(0, 0) : 0.0;
-    acc[i][0] = _mm_set_sd(h);
-    acc[i][1] = acc[i][2] = acc[i][3] = _mm_setzero_pd();
+    acc[i][0] = sse::set_low(h);
+    acc[i][1] = acc[i][2] = acc[i][3] = sse::zero<double>();
   }
   const i64 e = k - ((k - p) & 7);
   for (i64 l0 = p; l0 < e; l0 += 8) {
-    DGEMM_KERN_UNROLL
+    #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
-      const __m128d bp = b.pair(l0 + 2 * q, 0);
-      __m128d ap[Rows];
+      const sse::d2 bp = b.pair(l0 + 2 * q, 0);
+      sse::d2 ap[Rows];
       a_pairs(a, l0 + 2 * q, ap);
-      DGEMM_KERN_UNROLL
+      #pragma GCC unroll 4
       for (int i = 0; i < Rows; ++i) {
         const int r = q % accumulators(Rows, i);
-        acc[i][r] = _mm_add_pd(acc[i][r], _mm_mul_pd(ap[i], bp));
+        acc[i][r] = sse::add(acc[i][r], sse::mul(ap[i], bp));
       }
     }
   }
-  DGEMM_KERN_UNROLL
+  #pragma GCC unroll 4
   for (int i = 0; i < Rows; ++i) {
-    __m128d v = acc[i][0];
+    sse::d2 v = acc[i][0];
     if (accumulators(Rows, i) == 4)
-      v = _mm_add_pd(_mm_add_pd(acc[i][0], acc[i][1]), _mm_add_pd(acc[i][2], acc[i][3]));
+      v = sse::add(sse::add(acc[i][0], acc[i][1]), sse::add(acc[i][2], acc[i][3]));
     else if (accumulators(Rows, i) == 2)
-      v = _mm_add_pd(acc[i][0], acc[i][1]);
+      v = sse::add(acc[i][0], acc[i][1]);
     double t = lane_sum(v);
     for (i64 l = e; l < k; ++l) t = t + a_at(a, i, l) * b.at(l, 0);
     s[i] = t;
@@ -186,7 +188,7 @@ inline void column_sums(const double* a, const b_slice<F>& b, i64 k, i64 p, doub
 
 // ---- the kernel ----
 
-DGEMM_KERN_INLINE void write_c(double* p, double s, bool beta_zero) { vek::store(p, beta_zero ? s : s + vek::load(p)); }
+VEK_INLINE void write_c(double* p, double s, bool beta_zero) { vek::store(p, beta_zero ? s : s + vek::load(p)); }
 
 template <class Set, int Rows, b_form F>
 inline void remainder_rows(i64 n, i64 k, const double* a, const double* b, i64 ldb, bool beta_zero, double* c,
@@ -204,9 +206,9 @@ inline void remainder_rows(i64 n, i64 k, const double* a, const double* b, i64 l
     if constexpr (F == b_form::transposed) s = {b + j, ldb, 1};
     double sum[Rows][4];
     group_sums<Rows>(a, s, k, p, sum);
-    DGEMM_KERN_UNROLL
+    #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q)
-      DGEMM_KERN_UNROLL
+      #pragma GCC unroll 4
       for (int i = 0; i < Rows; ++i) write_c(c + i + (j + q) * ldc, sum[i][q], beta_zero);
   }
   // Single columns: the partial packed panel is Set::tail_width(n - nq) values wide.
@@ -221,37 +223,18 @@ inline void remainder_rows(i64 n, i64 k, const double* a, const double* b, i64 l
     if constexpr (F == b_form::transposed) s = {b + j, ldb, 1};
     double sum[Rows];
     column_sums<Rows>(a, s, k, p, sum);
-    DGEMM_KERN_UNROLL
+    #pragma GCC unroll 4
     for (int i = 0; i < Rows; ++i) write_c(c + i + j * ldc, sum[i], beta_zero);
   }
 }
 
-template <class Set, b_form F>
-inline void remainder_form(i64 rows, i64 n, i64 k, const double* a, const double* b, i64 ldb, bool beta_zero,
-                           double* c, i64 ldc) {
-  switch (rows) {
-    case 1: remainder_rows<Set, 1, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 2: remainder_rows<Set, 2, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 3: remainder_rows<Set, 3, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    default: break;  // the drivers pass 1 to 3 rows only
+// The order of this precision's remainder kernels, for the shell of real_kern.hpp.
+struct double_remainder {
+  static constexpr int max_rows = 3;  // the drivers pass 1 to 3 rows
+  template <class Set, int Rows, b_form F, class T>
+  static void rows(i64 n, i64 k, const T* a, const T* b, i64 ldb, bool beta_zero, T* c, i64 ldc) {
+    remainder_rows<Set, Rows, F>(n, k, a, b, ldb, beta_zero, c, ldc);
   }
-}
-
-// The remainder kernel with its fourteen arguments (transa, alpha and lda are not read).
-template <class Set>
-inline void remainder_kernel(const char* transb, const i64* m, const i64* n, const i64* k, const double* a,
-                             const double* b, const i64* ldb, const double* beta, double* c, const i64* ldc,
-                             std::int32_t b_layout) {
-  const i64 rows = *m, cols = *n;
-  if (rows <= 0 || cols <= 0) return;
-  const i64 kk = *k, lb = *ldb, lc = *ldc;
-  const bool beta_zero = is_zero(beta);
-  if (b_layout == GEMM_B_PACKED)
-    remainder_form<Set, b_form::packed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
-  else if (as_stored(transb))
-    remainder_form<Set, b_form::columns>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
-  else
-    remainder_form<Set, b_form::transposed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
-}
+};
 
 }  // namespace vek::dgemm_kern

@@ -7,10 +7,10 @@
 // their prefetch hints.
 //
 // "T" blocks: every micro-panel reads its 4 stored columns along the depth (the columns walk of
-// dgemm_pack.hpp); both sets share that routine.
-#include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
+// real_pack.hpp); both sets share that routine.
+#include "blas/kernel/qj/level3/r9d/real_pack.hpp"
 
-namespace vek::dgemm_pack {
+namespace vek::real_pack {
 namespace {
 
 // Prefetch hints of the full-micro-panel loops; they change no value.
@@ -26,7 +26,7 @@ struct vyr_loop {
 };
 
 template <class Loop>
-DGEMM_PACK_INLINE void prefetch_panel(const double* d) {
+VEK_INLINE void prefetch_panel(const double* d) {
   if constexpr (Loop::prefetch_panels) {
     prefetch<_MM_HINT_T0>(d, 256);
     prefetch<_MM_HINT_T0>(d, 320);
@@ -36,8 +36,8 @@ DGEMM_PACK_INLINE void prefetch_panel(const double* d) {
 // One group of 4 k-steps (Cols of them real, the others zero k-steps) for rows 0 .. m4-1.
 // a is row 0 of the group's first column; d is the group's first element in micro-panel 0.
 template <class Loop, bool AlignedSrc, int Cols>
-inline void column_group(i64 m4, const double* a, i64 lda, double* d, i64 L, __m128d alpha) {
-  const __m128d zero = _mm_setzero_pd();
+inline void column_group(i64 m4, const double* a, i64 lda, double* d, i64 L, sse::d2 alpha) {
+  const sse::d2 zero = sse::zero<double>();
   i64 r = 0;
   // Rows r .. r+7: lanes 0-3 into micro-panel r/4, lanes 4-7 into the next one.
   for (; r + 8 <= m4; r += 8, d += 2 * L) {
@@ -50,17 +50,17 @@ inline void column_group(i64 m4, const double* a, i64 lda, double* d, i64 L, __m
     #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
       const double* p = a + r + j * lda;
-      __m128d v0 = zero, v1 = zero, v2 = zero, v3 = zero;
+      sse::d2 v0 = zero, v1 = zero, v2 = zero, v3 = zero;
       if (j < Cols) {
-        v0 = _mm_mul_pd(alpha, load2<AlignedSrc>(p));
-        v1 = _mm_mul_pd(alpha, load2<AlignedSrc>(p + 2));
-        v2 = _mm_mul_pd(alpha, load2<AlignedSrc>(p + 4));
-        v3 = _mm_mul_pd(alpha, load2<AlignedSrc>(p + 6));
+        v0 = sse::mul(alpha, sse::load<AlignedSrc>(p));
+        v1 = sse::mul(alpha, sse::load<AlignedSrc>(p + 2));
+        v2 = sse::mul(alpha, sse::load<AlignedSrc>(p + 4));
+        v3 = sse::mul(alpha, sse::load<AlignedSrc>(p + 6));
       }
-      store2<true>(d + 4 * j, v0);
-      store2<true>(d + 4 * j + 2, v1);
-      store2<true>(d + L + 4 * j, v2);
-      store2<true>(d + L + 4 * j + 2, v3);
+      sse::store<true>(d + 4 * j, v0);
+      sse::store<true>(d + 4 * j + 2, v1);
+      sse::store<true>(d + L + 4 * j, v2);
+      sse::store<true>(d + L + 4 * j + 2, v3);
     }
   }
   // The last 4 rows, into one micro-panel.
@@ -69,13 +69,13 @@ inline void column_group(i64 m4, const double* a, i64 lda, double* d, i64 L, __m
     #pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
       const double* p = a + r + j * lda;
-      __m128d v0 = zero, v1 = zero;
+      sse::d2 v0 = zero, v1 = zero;
       if (j < Cols) {
-        v0 = _mm_mul_pd(alpha, load2<AlignedSrc>(p));
-        v1 = _mm_mul_pd(alpha, load2<AlignedSrc>(p + 2));
+        v0 = sse::mul(alpha, sse::load<AlignedSrc>(p));
+        v1 = sse::mul(alpha, sse::load<AlignedSrc>(p + 2));
       }
-      store2<true>(d + 4 * j, v0);
-      store2<true>(d + 4 * j + 2, v1);
+      sse::store<true>(d + 4 * j, v0);
+      sse::store<true>(d + 4 * j + 2, v1);
     }
   }
 }
@@ -84,7 +84,7 @@ inline void column_group(i64 m4, const double* a, i64 lda, double* d, i64 L, __m
 // the last group of 1 to 3 real k-steps completed with zero k-steps.
 template <class Loop, bool AlignedSrc>
 void full_panels(i64 m4, i64 k, const double* a, i64 lda, double* d, i64 L, double alpha_value) {
-  const __m128d alpha = _mm_set1_pd(alpha_value);
+  const sse::d2 alpha = sse::splat(alpha_value);
   const i64 groups = k / 4;
   for (i64 g = 0; g < groups; ++g)
     column_group<Loop, AlignedSrc, 4>(m4, a + 4 * g * lda, lda, d + 16 * g, L, alpha);
@@ -130,9 +130,9 @@ void copy_a_t(const i64* m, const i64* k, const double* a, const i64* lda, doubl
 }
 
 }  // namespace
-}  // namespace vek::dgemm_pack
+}  // namespace vek::real_pack
 
-using namespace vek::dgemm_pack;
+using namespace vek::real_pack;
 
 // clang-format off
 VEK_API VEK_DGEMM_COPY_A(vek_blas_qj_dgemm_copyan_ker0)     { copy_full_panels<plain_loop>(m, k, a, lda, dst, panel_len, alpha); }

@@ -36,18 +36,18 @@
 // turns -0.0 into +0.0 and yields a negative zero for beta = 0 with a negative alpha.)
 #include <algorithm>
 
-#include "blas/kernel/qj/level3/r9d/dgemm_scale.hpp"
+#include "blas/kernel/qj/level3/r9d/real_scale.hpp"
 
-namespace vek::dgemm_scale {
+namespace vek::real_scale {
 namespace {
 
-// The update form (NN, NT) is the shared one of dgemm_scale.hpp, with the grouped order of the
+// The update form (NN, NT) is the shared one of real_scale.hpp, with the grouped order of the
 // peeled element and columns in registers up to 3 rows; the dot form below is this precision's own.
 using gemm_args = pst_args<double>;
 constexpr update_rules rules{peel_order::grouped, 3};
 
-DGEMM_SCALE_INLINE __m128d add(__m128d x, __m128d y) { return _mm_add_pd(x, y); }
-DGEMM_SCALE_INLINE __m128d mul(__m128d x, __m128d y) { return _mm_mul_pd(x, y); }
+VEK_INLINE sse::d2 add(sse::d2 x, sse::d2 y) { return sse::add(x, y); }
+VEK_INLINE sse::d2 mul(sse::d2 x, sse::d2 y) { return sse::mul(x, y); }
 
 // ======================================================================================
 // Dot form
@@ -62,9 +62,9 @@ i64 rows_per_pass(const gemm_args& g) {
 }
 
 // C(i, j) := beta*C(i, j) + alpha*s, or alpha*s without reading C when beta is zero; two lanes.
-DGEMM_SCALE_INLINE __m128d dot_result(const gemm_args& g, __m128d old_c, __m128d s) {
-  const __m128d as = mul(_mm_set1_pd(g.alpha), s);
-  return g.beta == 0.0 ? as : add(mul(_mm_set1_pd(g.beta), old_c), as);
+VEK_INLINE sse::d2 dot_result(const gemm_args& g, sse::d2 old_c, sse::d2 s) {
+  const sse::d2 as = mul(sse::splat(g.alpha), s);
+  return g.beta == 0.0 ? as : add(mul(sse::splat(g.beta), old_c), as);
 }
 
 // Number of partial sums of the sum at (ia, ib) of a block.
@@ -82,7 +82,7 @@ struct eight_partials {
 // whose sum is the combination in the fixed order: (P0, P1), (P0 + P2, P1 + P3), or
 // ((P0 + P2) + (P4 + P6), (P1 + P3) + (P5 + P7)).
 template <int W>
-DGEMM_SCALE_INLINE __m128d reduce(const __m128d (&v)[4]) {
+VEK_INLINE sse::d2 reduce(const sse::d2 (&v)[4]) {
   if constexpr (W == 2) return v[0];
   else if constexpr (W == 4) return add(v[0], v[1]);
   else return add(add(v[0], v[1]), add(v[2], v[3]));
@@ -104,76 +104,76 @@ struct lane_pairs {
 // A(l, i+ia)*B(l, j+ib), formed in one pass over l as split sums of step S, with Widths::of(ia, ib)
 // partial sums and the peel set by peel_col; then stored into C.
 template <int NA, int NB, int S, class Widths>
-DGEMM_SCALE_INLINE void tn_block(const gemm_args& g, i64 i, i64 j, const double* peel_col) {
+VEK_INLINE void tn_block(const gemm_args& g, i64 i, i64 j, const double* peel_col) {
   using P = lane_pairs<NA, NB>;
   const i64 k = g.k;
   const double* ac[NA];
   const double* bc[NB];
-  unroll<NA>([&](auto ia) { ac[ia] = g.a + (i + ia) * g.lda; });
-  unroll<NB>([&](auto ib) { bc[ib] = g.b + (j + ib) * g.ldb; });
+  static_for<NA>([&](auto ia) VEK_INLINE_LAMBDA { ac[ia] = g.a + (i + ia) * g.lda; });
+  static_for<NB>([&](auto ib) VEK_INLINE_LAMBDA { bc[ib] = g.b + (j + ib) * g.ldb; });
 
   // The two lanes of term l of pair q.
-  auto terms = [&](auto q, i64 l) __attribute__((always_inline)) {
+  auto terms = [&](auto q, i64 l) VEK_INLINE_LAMBDA {
     constexpr int a0 = P::ia(q, 0), a1 = P::ia(q, 1), b0 = P::ib(q, 0), b1 = P::ib(q, 1);
-    const __m128d av = a0 == a1 ? _mm_set1_pd(vek::load(ac[a0] + l)) : load_pair(ac[a0] + l, ac[a1] + l);
-    const __m128d bv = b0 == b1 ? _mm_set1_pd(vek::load(bc[b0] + l)) : load_pair(bc[b0] + l, bc[b1] + l);
+    const sse::d2 av = a0 == a1 ? sse::splat(vek::load(ac[a0] + l)) : load_pair(ac[a0] + l, ac[a1] + l);
+    const sse::d2 bv = b0 == b1 ? sse::splat(vek::load(bc[b0] + l)) : load_pair(bc[b0] + l, bc[b1] + l);
     return mul(av, bv);
   };
 
-  __m128d s[P::count];
+  sse::d2 s[P::count];
   const unsigned ph = phase16(peel_col);
   const i64 p = ph == 8 ? 1 : 0;
   i64 l = 0;
   if ((ph & 7u) != 0 || k < p + S) {
     // The plain sequential sums from +0.0.
-    unroll<P::count>([&](auto q) { s[q] = _mm_setzero_pd(); });
+    static_for<P::count>([&](auto q) VEK_INLINE_LAMBDA { s[q] = sse::zero<double>(); });
   } else {
-    __m128d v[NA][NB][4];
-    unroll<NA>([&](auto ia) {
-      unroll<NB>([&](auto ib) {
-        unroll<4>([&](auto h) { v[ia][ib][h] = _mm_setzero_pd(); });
+    sse::d2 v[NA][NB][4];
+    static_for<NA>([&](auto ia) VEK_INLINE_LAMBDA {
+      static_for<NB>([&](auto ib) VEK_INLINE_LAMBDA {
+        static_for<4>([&](auto h) VEK_INLINE_LAMBDA { v[ia][ib][h] = sse::zero<double>(); });
         // The peeled first term joins P0, which starts at +0.0.
-        if (p != 0) v[ia][ib][0] = _mm_set_sd(0.0 + vek::load(ac[ia]) * vek::load(bc[ib]));
+        if (p != 0) v[ia][ib][0] = sse::set_low(0.0 + vek::load(ac[ia]) * vek::load(bc[ib]));
       });
     });
     // Whole steps: term l goes to P((l - p) mod W), i.e. pair h of the step to v[h mod (W/2)].
     const i64 end = p + S * ((k - p) / S);
     for (l = p; l < end; l += S) {
-      unroll<S / 2>([&](auto h) {
-        __m128d av[NA], bv[NB];
-        unroll<NA>([&](auto ia) { av[ia] = _mm_loadu_pd(ac[ia] + l + 2 * h); });
-        unroll<NB>([&](auto ib) { bv[ib] = _mm_loadu_pd(bc[ib] + l + 2 * h); });
-        unroll<NA>([&](auto ia) {
-          unroll<NB>([&](auto ib) {
+      static_for<S / 2>([&](auto h) VEK_INLINE_LAMBDA {
+        sse::d2 av[NA], bv[NB];
+        static_for<NA>([&](auto ia) VEK_INLINE_LAMBDA { av[ia] = sse::loadu(ac[ia] + l + 2 * h); });
+        static_for<NB>([&](auto ib) VEK_INLINE_LAMBDA { bv[ib] = sse::loadu(bc[ib] + l + 2 * h); });
+        static_for<NA>([&](auto ia) VEK_INLINE_LAMBDA {
+          static_for<NB>([&](auto ib) VEK_INLINE_LAMBDA {
             constexpr int pairs = Widths::of(ia, ib) / 2;
-            __m128d& acc = v[ia][ib][h % pairs];
+            sse::d2& acc = v[ia][ib][h % pairs];
             acc = add(acc, mul(av[ia], bv[ib]));
           });
         });
       });
     }
     // Combination: each sum's two reduced values added, two sums side by side.
-    unroll<P::count>([&](auto q) {
+    static_for<P::count>([&](auto q) VEK_INLINE_LAMBDA {
       constexpr int a0 = P::ia(q, 0), a1 = P::ia(q, 1), b0 = P::ib(q, 0), b1 = P::ib(q, 1);
-      const __m128d r0 = reduce<Widths::of(a0, b0)>(v[a0][b0]);
-      const __m128d r1 = reduce<Widths::of(a1, b1)>(v[a1][b1]);
-      s[q] = add(_mm_unpacklo_pd(r0, r1), _mm_unpackhi_pd(r0, r1));
+      const sse::d2 r0 = reduce<Widths::of(a0, b0)>(v[a0][b0]);
+      const sse::d2 r1 = reduce<Widths::of(a1, b1)>(v[a1][b1]);
+      s[q] = add(sse::unpacklo(r0, r1), sse::unpackhi(r0, r1));
     });
   }
   // The terms left (all of them for the sequential sums), one at a time.
-  for (; l < k; ++l) unroll<P::count>([&](auto q) { s[q] = add(s[q], terms(q, l)); });
+  for (; l < k; ++l) static_for<P::count>([&](auto q) VEK_INLINE_LAMBDA { s[q] = add(s[q], terms(q, l)); });
 
-  unroll<P::count>([&](auto q) {
+  static_for<P::count>([&](auto q) VEK_INLINE_LAMBDA {
     constexpr int a0 = P::ia(q, 0), a1 = P::ia(q, 1), b0 = P::ib(q, 0), b1 = P::ib(q, 1);
     double* c0 = g.c + (i + a0) + (j + b0) * g.ldc;
     double* c1 = g.c + (i + a1) + (j + b1) * g.ldc;
     if constexpr (P::single) {
-      vek::store(c0, _mm_cvtsd_f64(dot_result(g, _mm_set_sd(g.beta == 0.0 ? 0.0 : vek::load(c0)), s[q])));
+      vek::store(c0, sse::low(dot_result(g, sse::set_low(g.beta == 0.0 ? 0.0 : vek::load(c0)), s[q])));
     } else if constexpr (P::by_rows) {
-      const __m128d old_c = g.beta == 0.0 ? _mm_setzero_pd() : _mm_loadu_pd(c0);
-      _mm_storeu_pd(c0, dot_result(g, old_c, s[q]));
+      const sse::d2 old_c = g.beta == 0.0 ? sse::zero<double>() : sse::loadu(c0);
+      sse::storeu(c0, dot_result(g, old_c, s[q]));
     } else {
-      const __m128d old_c = g.beta == 0.0 ? _mm_setzero_pd() : load_pair(c0, c1);
+      const sse::d2 old_c = g.beta == 0.0 ? sse::zero<double>() : load_pair(c0, c1);
       store_pair(c0, c1, dot_result(g, old_c, s[q]));
     }
   });
@@ -226,7 +226,7 @@ void tn_form(const gemm_args& g) {
 // N vectors of products of one inner index.
 template <int N>
 struct products {
-  __m128d v[N];
+  sse::d2 v[N];
 };
 
 // TT: N vectors of two independent sums each. u(l) gives the products of inner index l. The
@@ -234,41 +234,41 @@ struct products {
 // groups are split-summed with step S and W partial sums, no peel (fewer than S groups: summed in
 // order from +0.0); then the k mod 4 remaining products are added one at a time.
 template <int S, int W, int N, class Products>
-DGEMM_SCALE_INLINE products<N> tt_lanes(i64 k, Products u) {
+VEK_INLINE products<N> tt_lanes(i64 k, Products u) {
   const i64 groups = k / 4;
-  auto group = [&](i64 q) __attribute__((always_inline)) {
+  auto group = [&](i64 q) VEK_INLINE_LAMBDA {
     const i64 l = 4 * q;
     products<N> x = u(l);
-    unroll<3>([&](auto h) {
+    static_for<3>([&](auto h) VEK_INLINE_LAMBDA {
       const products<N> y = u(l + 1 + h);
-      unroll<N>([&](auto r) { x.v[r] = add(x.v[r], y.v[r]); });
+      static_for<N>([&](auto r) VEK_INLINE_LAMBDA { x.v[r] = add(x.v[r], y.v[r]); });
     });
     return x;
   };
   products<N> sum;
-  unroll<N>([&](auto r) { sum.v[r] = _mm_setzero_pd(); });
+  static_for<N>([&](auto r) VEK_INLINE_LAMBDA { sum.v[r] = sse::zero<double>(); });
   i64 q = 0;
   if (groups >= S) {
-    __m128d part[W][N];
-    unroll<W>([&](auto w) { unroll<N>([&](auto r) { part[w][r] = _mm_setzero_pd(); }); });
+    sse::d2 part[W][N];
+    static_for<W>([&](auto w) VEK_INLINE_LAMBDA { static_for<N>([&](auto r) VEK_INLINE_LAMBDA { part[w][r] = sse::zero<double>(); }); });
     for (; q + S <= groups; q += S) {
-      unroll<S>([&](auto h) {
+      static_for<S>([&](auto h) VEK_INLINE_LAMBDA {
         const products<N> x = group(q + h);
-        unroll<N>([&](auto r) { part[h % W][r] = add(part[h % W][r], x.v[r]); });
+        static_for<N>([&](auto r) VEK_INLINE_LAMBDA { part[h % W][r] = add(part[h % W][r], x.v[r]); });
       });
     }
-    unroll<N>([&](auto r) {
+    static_for<N>([&](auto r) VEK_INLINE_LAMBDA {
       if constexpr (W == 2) sum.v[r] = add(part[0][r], part[1][r]);
       else sum.v[r] = add(add(part[0][r], part[2][r]), add(part[1][r], part[3][r]));
     });
   }
   for (; q < groups; ++q) {
     const products<N> x = group(q);
-    unroll<N>([&](auto r) { sum.v[r] = add(sum.v[r], x.v[r]); });
+    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { sum.v[r] = add(sum.v[r], x.v[r]); });
   }
   for (i64 l = 4 * groups; l < k; ++l) {
     const products<N> x = u(l);
-    unroll<N>([&](auto r) { sum.v[r] = add(sum.v[r], x.v[r]); });
+    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { sum.v[r] = add(sum.v[r], x.v[r]); });
   }
   return sum;
 }
@@ -276,21 +276,21 @@ DGEMM_SCALE_INLINE products<N> tt_lanes(i64 k, Products u) {
 // TT, a column pair: each of R rows from i forms its two sums (lanes: columns j, j+1) with S = 2,
 // W = 2; the R rows share the loads of B.
 template <int R>
-DGEMM_SCALE_INLINE void tt_pair_rows(const gemm_args& g, i64 i, i64 j) {
+VEK_INLINE void tt_pair_rows(const gemm_args& g, i64 i, i64 j) {
   const double* a = g.a + i * g.lda;
   const double* bj = g.b + j;
   const i64 lda = g.lda, ldb = g.ldb;
-  const products<R> s = tt_lanes<2, 2, R>(g.k, [&](i64 l) __attribute__((always_inline)) {
+  const products<R> s = tt_lanes<2, 2, R>(g.k, [&](i64 l) VEK_INLINE_LAMBDA {
     prefetch(bj, 8 + l * ldb);  // the line of the pairs to come (a hint; nothing is read there)
-    const __m128d bv = _mm_loadu_pd(bj + l * ldb);
+    const sse::d2 bv = sse::loadu(bj + l * ldb);
     products<R> x;
-    unroll<R>([&](auto r) { x.v[r] = mul(_mm_set1_pd(vek::load(a + r * lda + l)), bv); });
+    static_for<R>([&](auto r) VEK_INLINE_LAMBDA { x.v[r] = mul(sse::splat(vek::load(a + r * lda + l)), bv); });
     return x;
   });
-  unroll<R>([&](auto r) {
+  static_for<R>([&](auto r) VEK_INLINE_LAMBDA {
     double* c0 = g.c + i + r + j * g.ldc;
     double* c1 = c0 + g.ldc;
-    const __m128d old_c = g.beta == 0.0 ? _mm_setzero_pd() : load_pair(c0, c1);
+    const sse::d2 old_c = g.beta == 0.0 ? sse::zero<double>() : load_pair(c0, c1);
     store_pair(c0, c1, dot_result(g, old_c, s.v[r]));
   });
 }
@@ -298,20 +298,20 @@ DGEMM_SCALE_INLINE void tt_pair_rows(const gemm_args& g, i64 i, i64 j) {
 // TT, the last column of an odd n: each row one sum with S = 8, W = 4; R = 2 rows at a time (the
 // lanes), or the last row alone.
 template <int R>
-DGEMM_SCALE_INLINE void tt_lone_rows(const gemm_args& g, i64 i, i64 j) {
+VEK_INLINE void tt_lone_rows(const gemm_args& g, i64 i, i64 j) {
   const double* a0 = g.a + i * g.lda;
   const double* a1 = R == 2 ? a0 + g.lda : a0;
   const double* bj = g.b + j;
   const i64 ldb = g.ldb;
-  const products<1> s = tt_lanes<8, 4, 1>(g.k, [&](i64 l) __attribute__((always_inline)) {
-    return products<1>{{mul(load_pair(a0 + l, a1 + l), _mm_set1_pd(vek::load(bj + l * ldb)))}};
+  const products<1> s = tt_lanes<8, 4, 1>(g.k, [&](i64 l) VEK_INLINE_LAMBDA {
+    return products<1>{{mul(load_pair(a0 + l, a1 + l), sse::splat(vek::load(bj + l * ldb)))}};
   });
   double* c0 = g.c + i + j * g.ldc;
   if constexpr (R == 2) {
-    const __m128d old_c = g.beta == 0.0 ? _mm_setzero_pd() : _mm_loadu_pd(c0);
-    _mm_storeu_pd(c0, dot_result(g, old_c, s.v[0]));
+    const sse::d2 old_c = g.beta == 0.0 ? sse::zero<double>() : sse::loadu(c0);
+    sse::storeu(c0, dot_result(g, old_c, s.v[0]));
   } else {
-    vek::store(c0, _mm_cvtsd_f64(dot_result(g, _mm_set_sd(g.beta == 0.0 ? 0.0 : vek::load(c0)), s.v[0])));
+    vek::store(c0, sse::low(dot_result(g, sse::set_low(g.beta == 0.0 ? 0.0 : vek::load(c0)), s.v[0])));
   }
 }
 
@@ -341,27 +341,21 @@ void tt_form(const gemm_args& g) {
   }
 }
 
+// The dot form of the plain GEMM's shell (real_scale.hpp): TN or TT.
+struct dot_form {
+  static void form(const gemm_args& g, bool b_transposed) {
+    if (b_transposed) tt_form(g);
+    else tn_form(g);
+  }
+};
+
 }  // namespace
-}  // namespace vek::dgemm_scale
+}  // namespace vek::real_scale
 
 VEK_API void vek_blas_qj_dgemm_pst(const char* transa, const char* transb, const vek_int* m, const vek_int* n,
                                    const vek_int* k, const double* alpha, const double* a, const vek_int* lda,
                                    const double* b, const vek_int* ldb, const double* beta, double* c,
                                    const vek_int* ldc) {
-  using namespace vek::dgemm_scale;
-  const gemm_args g{*m, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc};
-  if (g.m <= 0 || g.n <= 0) return;
-  if (g.k <= 0) {
-    // Nothing to add: only beta acts, in both forms.
-    for (vek::i64 j = 0; j < g.n; ++j) beta_pass(g.m, g.beta, g.c + j * g.ldc);
-    return;
-  }
-  const bool a_as_stored = as_stored(transa), b_as_stored = as_stored(transb);
-  if (a_as_stored) {
-    if (b_as_stored) update_form<rules, false>(g);
-    else update_form<rules, true>(g);
-  } else {
-    if (b_as_stored) tn_form(g);
-    else tt_form(g);
-  }
+  using namespace vek::real_scale;
+  plain_gemm<rules, dot_form>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }

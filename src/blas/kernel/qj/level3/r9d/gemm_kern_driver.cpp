@@ -6,14 +6,13 @@
 // beta being zero (+0.0 or -0.0; a NaN is not zero) and, in the vyr set, by the alignment of C
 // (c a multiple of 16 bytes and ldc a multiple of 2 doubles or 4 floats). alpha is never read;
 // beta only compared with zero.
-#include "blas/kernel/qj/level3/r9d/dgemm_kern_common.hpp"
+#include "blas/kernel/qj/level3/r9d/real_kern.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 
 namespace {
 
-using vek::dgemm_kern::columns_aligned;
-using vek::dgemm_kern::is_zero;
-using vek::dgemm_kern::split_rows;
+using vek::real_kern::columns_aligned;
+using vek::real_kern::split_rows;
 
 // The twelve register kernels of one precision, as the drivers choose among them.
 template <class F>
@@ -49,12 +48,12 @@ F vyr_kernel(const register_kernels<F>& r, bool b_packed, bool c_aligned, bool b
 #define KERN_DRIVERS(P, DRIVER, ROWS)                                                                  \
   VEK_API DRIVER(vek_blas_qj_##P##gemm_ker0) {                                                         \
     constexpr auto r = REGISTER_KERNELS(P);                                                            \
-    split_rows<ROWS>(plain_kernel(r, b_layout == GEMM_B_PACKED, is_zero(beta)),                        \
+    split_rows<ROWS>(plain_kernel(r, b_layout == GEMM_B_PACKED, vek::is_zero(*beta)),                        \
                      vek_blas_qj_##P##gemm_ker0_pst, DRIVER_ARGS);                                     \
   }                                                                                                    \
   VEK_API DRIVER(vek_blas_qj_##P##gemm_ker0_vyr) {                                                     \
     constexpr auto r = REGISTER_KERNELS(P);                                                            \
-    split_rows<ROWS>(vyr_kernel(r, b_layout == GEMM_B_PACKED, columns_aligned(c, *ldc), is_zero(beta)), \
+    split_rows<ROWS>(vyr_kernel(r, b_layout == GEMM_B_PACKED, columns_aligned(c, *ldc), vek::is_zero(*beta)), \
                      vek_blas_qj_##P##gemm_vyr_ker0_pst, DRIVER_ARGS);                                 \
   }
 

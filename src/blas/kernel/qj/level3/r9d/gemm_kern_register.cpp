@@ -6,9 +6,9 @@
 
 namespace {
 
-using vek::dgemm_kern::plain_set;
-using vek::dgemm_kern::vyr_set;
-using ca = vek::dgemm_kern::c_access;
+using vek::real_kern::plain_set;
+using vek::real_kern::vyr_set;
+using ca = vek::real_kern::c_access;
 constexpr bool packed = true, callers = false;  // how B is handed over
 constexpr bool b0 = true, add = false;          // beta zero: C stored without being read
 

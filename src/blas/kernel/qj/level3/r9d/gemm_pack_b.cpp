@@ -5,10 +5,10 @@
 // "N" blocks: op(B)(l, j) = b[l + j*ldb], so the 4 lanes of a micro-panel are 4 stored columns
 // walked along the depth. "T" blocks: op(B)(l, j) = b[j + l*ldb], so the lanes of one k-step are
 // consecutive in stored column l.
-#include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
+#include "blas/kernel/qj/level3/r9d/real_pack.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 
-namespace vek::dgemm_pack {
+namespace vek::real_pack {
 namespace {
 
 template <walk W, class Widths, class T>
@@ -19,9 +19,9 @@ void copy_b(const i64* k, const i64* n, const T* b, const i64* ldb, T* dst, cons
 }
 
 }  // namespace
-}  // namespace vek::dgemm_pack
+}  // namespace vek::real_pack
 
-using namespace vek::dgemm_pack;
+using namespace vek::real_pack;
 
 // The seventh argument (the place of alpha) is never read. The _0 and _1 names are further entry
 // points of the plain packers.

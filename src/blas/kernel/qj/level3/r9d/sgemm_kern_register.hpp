@@ -37,21 +37,19 @@
 
 #include <xmmintrin.h>
 
-#include "blas/kernel/qj/level3/r9d/dgemm_kern_register.hpp"
+#include "blas/kernel/qj/level3/r9d/real_kern_register.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 
 namespace vek::sgemm_kern {
 
-using dgemm_kern::c_access;
-using dgemm_kern::plain_set;
-using dgemm_kern::prefetch;
-using dgemm_kern::register_args_of;
-using dgemm_kern::vyr_set;
-
-#define SGEMM_KERN_INLINE DGEMM_KERN_INLINE
+using real_kern::c_access;
+using real_kern::plain_set;
+using real_kern::prefetch;
+using real_kern::register_args_of;
+using real_kern::vyr_set;
 
 // The single-precision layout of a kernel set, beside the width of the partial packed B panel
-// that both precisions share (dgemm_kern_common.hpp): whether the strip holds pairs and packed A
+// that both precisions share (real_kern.hpp): whether the strip holds pairs and packed A
 // the lane order (0, 2, 1, 3, 4, 6, 5, 7), or the strip broadcast values and A natural order.
 template <class Set>
 struct single_layout;
@@ -78,16 +76,13 @@ constexpr i64 strip_step = Paired ? (NC > 2 ? 8 : 4) : 4 * NC;
 // Writes the four-row piece s to p[0 .. 3]: s + C when C is read, s alone when it is not. The
 // halved form reads and writes two 8-byte halves and needs p on a 4-byte boundary only.
 template <bool ReadC, c_access CA>
-SGEMM_KERN_INLINE void write_quad(float* p, __m128 s) {
+VEK_INLINE void write_quad(float* p, sse::f4 s) {
   if constexpr (CA == c_access::aligned) {
-    if constexpr (ReadC) s = _mm_add_ps(s, _mm_load_ps(p));
-    _mm_store_ps(p, s);
+    if constexpr (ReadC) s = sse::add(s, sse::load(p));
+    sse::store(p, s);
   } else {
-    __m64* lo = reinterpret_cast<__m64*>(p);
-    __m64* hi = reinterpret_cast<__m64*>(p + 2);
-    if constexpr (ReadC) s = _mm_add_ps(s, _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), lo), hi));
-    _mm_storel_pi(lo, s);
-    _mm_storeh_pi(hi, s);
+    if constexpr (ReadC) s = sse::add(s, sse::load_halves(p));
+    sse::store_halves(p, s);
   }
 }
 
@@ -159,13 +154,13 @@ SGEMM_KERN_INLINE void write_quad(float* p, __m128 s) {
 
 // Rows 0 .. 3 of the two columns of pair q in half h, from its straight sum s and swapped sum x:
 // column 2q is (s0, s2, x1, x3), column 2q+1 is (x0, x2, s1, s3).
-SGEMM_KERN_INLINE __m128 even_column(__m128 s, __m128 x) { return _mm_shuffle_ps(s, x, _MM_SHUFFLE(3, 1, 2, 0)); }
-SGEMM_KERN_INLINE __m128 odd_column(__m128 s, __m128 x) { return _mm_shuffle_ps(x, s, _MM_SHUFFLE(3, 1, 2, 0)); }
+VEK_INLINE sse::f4 even_column(sse::f4 s, sse::f4 x) { return sse::shuffle<0, 2, 1, 3>(s, x); }
+VEK_INLINE sse::f4 odd_column(sse::f4 s, sse::f4 x) { return sse::shuffle<0, 2, 1, 3>(x, s); }
 
 // The 8 x NC block whose packed A panel starts at a, its strip at strip (strip_step floats per
 // inner index), its C at c.
 template <bool Paired, int NC, bool ReadC, c_access CA>
-SGEMM_KERN_INLINE void register_block(const float* __restrict a, const float* __restrict strip, i64 kpad,
+VEK_INLINE void register_block(const float* __restrict a, const float* __restrict strip, i64 kpad,
                                       float* __restrict c, i64 ldc) {
   constexpr i64 step = strip_step<Paired, NC>;
   constexpr int vectors = static_cast<int>(step / 4);  // strip vectors per inner index
@@ -177,15 +172,15 @@ SGEMM_KERN_INLINE void register_block(const float* __restrict a, const float* __
     prefetch(c + j * ldc, 0);
     prefetch(c + j * ldc, 28);
   }
-  __m128 c0 = _mm_setzero_ps(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
-  __m128 a0, a1, t0, t1, t2;
+  sse::f4 c0 = sse::zero<float>(), c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
+  sse::f4 a0, a1, t0, t1, t2;
   // Invariant: every accumulator lane holds the sum over the inner indices below r, in increasing
   // order.
   for (i64 r = 0; r < kpad; r += 4) {
 #pragma GCC unroll 4
     for (int u = 0; u < 4; ++u) {
-      const __m128* ap = reinterpret_cast<const __m128*>(a + 8 * (r + u));
-      const __m128* bp = reinterpret_cast<const __m128*>(strip + step * (r + u));
+      const sse::f4* ap = reinterpret_cast<const sse::f4*>(a + 8 * (r + u));
+      const sse::f4* bp = reinterpret_cast<const sse::f4*>(strip + step * (r + u));
       if constexpr (Paired) {
         if constexpr (NC > 2) SK_STEP(SK_PAIRS2, ap, bp);
         if constexpr (NC <= 2) SK_STEP(SK_PAIRS1, ap, bp);
@@ -198,9 +193,9 @@ SGEMM_KERN_INLINE void register_block(const float* __restrict a, const float* __
     }
   }
   // Column j, rows 0-3 and 4-7.
-  __m128 lo[4], hi[4];
+  sse::f4 lo[4], hi[4];
   if constexpr (Paired) {
-    const __m128 acc[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
+    const sse::f4 acc[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
 #pragma GCC unroll 2
     for (int q = 0; q < 2; ++q) {
       lo[2 * q] = even_column(acc[4 * q], acc[4 * q + 2]);
@@ -236,15 +231,15 @@ SGEMM_KERN_INLINE void register_block(const float* __restrict a, const float* __
 // The strip vectors of one inner index from the four values v = (B(r,0), B(r,1), B(r,2), B(r,3))
 // (the lanes beyond the slice's columns +0.0), stored at dst.
 template <bool Paired, int NC>
-SGEMM_KERN_INLINE void store_step(__m128 v, float* __restrict dst) {
+VEK_INLINE void store_step(sse::f4 v, float* __restrict dst) {
   if constexpr (Paired) {
-    _mm_store_ps(dst, _mm_movelh_ps(v, v));
-    if constexpr (NC > 2) _mm_store_ps(dst + 4, _mm_movehl_ps(v, v));
+    sse::store(dst, sse::movelh(v, v));
+    if constexpr (NC > 2) sse::store(dst + 4, sse::movehl(v, v));
   } else {
-    _mm_store_ps(dst, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0)));
-    if constexpr (NC > 1) _mm_store_ps(dst + 4, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    if constexpr (NC > 2) _mm_store_ps(dst + 8, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)));
-    if constexpr (NC > 3) _mm_store_ps(dst + 12, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+    sse::store(dst, sse::shuffle<0, 0, 0, 0>(v, v));
+    if constexpr (NC > 1) sse::store(dst + 4, sse::shuffle<1, 1, 1, 1>(v, v));
+    if constexpr (NC > 2) sse::store(dst + 8, sse::shuffle<2, 2, 2, 2>(v, v));
+    if constexpr (NC > 3) sse::store(dst + 12, sse::shuffle<3, 3, 3, 3>(v, v));
   }
 }
 
@@ -261,8 +256,8 @@ inline void build_strip(const float* b, i64 rs, i64 cs, i64 depth, i64 kpad, flo
       // By columns: four inner indices of the four columns, one 16-byte load per column, turned
       // into four rows by lane moves.
       for (; r + 4 <= depth; r += 4) {
-        __m128 x0 = _mm_loadu_ps(b + r), x1 = _mm_loadu_ps(b + r + cs);
-        __m128 x2 = _mm_loadu_ps(b + r + 2 * cs), x3 = _mm_loadu_ps(b + r + 3 * cs);
+        sse::f4 x0 = sse::loadu(b + r), x1 = sse::loadu(b + r + cs);
+        sse::f4 x2 = sse::loadu(b + r + 2 * cs), x3 = sse::loadu(b + r + 3 * cs);
         _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
         store_step<Paired, NC>(x0, dst + step * r);
         store_step<Paired, NC>(x1, dst + step * (r + 1));
@@ -271,16 +266,17 @@ inline void build_strip(const float* b, i64 rs, i64 cs, i64 depth, i64 kpad, flo
       }
     } else {
       // A packed panel or transposed B: the four values of an inner index lie side by side.
-      for (; r < depth; ++r) store_step<Paired, NC>(_mm_loadu_ps(b + r * rs), dst + step * r);
+      for (; r < depth; ++r) store_step<Paired, NC>(sse::loadu(b + r * rs), dst + step * r);
     }
   }
   for (; r < depth; ++r) {
     const float* p = b + r * rs;
-    const float v1 = NC > 1 ? p[cs] : 0.0f, v2 = NC > 2 ? p[2 * cs] : 0.0f, v3 = NC > 3 ? p[3 * cs] : 0.0f;
-    store_step<Paired, NC>(_mm_setr_ps(p[0], v1, v2, v3), dst + step * r);
+    const float v1 = NC > 1 ? vek::load(p, cs) : 0.0f, v2 = NC > 2 ? vek::load(p, 2 * cs) : 0.0f;
+    const float v3 = NC > 3 ? vek::load(p, 3 * cs) : 0.0f;
+    store_step<Paired, NC>(sse::set_lanes(vek::load(p), v1, v2, v3), dst + step * r);
   }
   for (r = depth > 0 ? depth : 0; r < kpad; ++r)
-    for (i64 e = 0; e < step; e += 4) _mm_store_ps(dst + step * r + e, _mm_setzero_ps());
+    for (i64 e = 0; e < step; e += 4) sse::store(dst + step * r + e, sse::zero<float>());
 }
 
 // ---- the register-block family ----
@@ -304,7 +300,7 @@ struct single_family {
       const i64 rs = g.by_columns ? 1 : g.ldb;
       const i64 cs = g.by_columns ? g.ldb : 1;
       build_strip<paired, NC>(b, rs, cs, g.k, g.kpad, g.work);
-      dgemm_kern::next_slice_hints_of<float> hints(next, rs, cs, next_cols, g.k, mblocks);
+      real_kern::next_slice_hints_of<float> hints(next, rs, cs, next_cols, g.k, mblocks);
       for (i64 p = 0; p < mblocks; ++p) {
         hints.step();
         register_block<paired, NC, ReadC, CA>(g.a + p * g.lda, g.work, g.kpad, c + 8 * p, g.ldc);
@@ -317,7 +313,7 @@ struct single_family {
 template <class Set, bool BPacked, bool Beta0, c_access CA>
 inline void register_kernel(const char* transb, const i64* m, const i64* n, const i64* k, const float* a,
                             const i64* lda, const float* b, const i64* ldb, float* c, const i64* ldc, float* work) {
-  dgemm_kern::register_kernel<Set, BPacked, Beta0, CA, single_family>(transb, m, n, k, a, lda, b, ldb, c, ldc, work);
+  real_kern::register_kernel<Set, BPacked, Beta0, CA, single_family>(transb, m, n, k, a, lda, b, ldb, c, ldc, work);
 }
 
 }  // namespace vek::sgemm_kern

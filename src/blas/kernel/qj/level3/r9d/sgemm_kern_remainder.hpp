@@ -14,48 +14,48 @@
 // columns in groups of four, then the last n mod 4 columns one at a time.
 #pragma once
 
-#include "blas/kernel/qj/level3/r9d/dgemm_kern_remainder.hpp"
+#include "blas/kernel/qj/level3/r9d/real_kern.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm_kern_register.hpp"
 
 namespace vek::sgemm_kern {
 
-using dgemm_kern::as_stored;
-using dgemm_kern::b_form;
-using dgemm_kern::is_zero;
+using real_kern::as_stored;
+using real_kern::decode_real_trans;
+using real_kern::b_form;
 
 // A slice of B as the remainder kernel walks it: element (l, q) at base[l*ls + q*cs].
 struct b_slice {
   const float* base;
   i64 ls, cs;
-  SGEMM_KERN_INLINE __m128 broadcast(i64 l, i64 q) const { return _mm_set1_ps(base[l * ls + q * cs]); }
+  VEK_INLINE sse::f4 broadcast(i64 l, i64 q) const { return sse::splat(vek::load(base + l * ls + q * cs)); }
 };
 
 // Rows rows (1 to 7) by NC columns (4 or 1) of the slice, written to C at c.
 template <class Set, int Rows, int NC>
-SGEMM_KERN_INLINE void remainder_block(const float* a, const b_slice& b, i64 k, bool beta_zero, float* c, i64 ldc) {
+VEK_INLINE void remainder_block(const float* a, const b_slice& b, i64 k, bool beta_zero, float* c, i64 ldc) {
   constexpr bool two_halves = Rows > 4;
-  __m128 lo[NC], hi[NC];
-  for (int q = 0; q < NC; ++q) lo[q] = hi[q] = _mm_setzero_ps();
+  sse::f4 lo[NC], hi[NC];
+  for (int q = 0; q < NC; ++q) lo[q] = hi[q] = sse::zero<float>();
   // Invariant: every lane holds the sum over the inner indices below l, in increasing order.
   for (i64 l = 0; l < k; ++l) {
-    const __m128 a0 = _mm_loadu_ps(a + 8 * l);
-    const __m128 a1 = two_halves ? _mm_loadu_ps(a + 8 * l + 4) : _mm_setzero_ps();
+    const sse::f4 a0 = sse::loadu(a + 8 * l);
+    const sse::f4 a1 = two_halves ? sse::loadu(a + 8 * l + 4) : sse::zero<float>();
 #pragma GCC unroll 4
     for (int q = 0; q < NC; ++q) {
-      const __m128 bq = b.broadcast(l, q);
-      lo[q] = _mm_add_ps(lo[q], _mm_mul_ps(a0, bq));
-      if constexpr (two_halves) hi[q] = _mm_add_ps(hi[q], _mm_mul_ps(a1, bq));
+      const sse::f4 bq = b.broadcast(l, q);
+      lo[q] = sse::add(lo[q], sse::mul(a0, bq));
+      if constexpr (two_halves) hi[q] = sse::add(hi[q], sse::mul(a1, bq));
     }
   }
   for (int q = 0; q < NC; ++q) {
     alignas(16) float lanes[8];
-    _mm_store_ps(lanes, lo[q]);
-    _mm_store_ps(lanes + 4, hi[q]);
+    sse::store(lanes, lo[q]);
+    sse::store(lanes + 4, hi[q]);
     float* col = c + q * ldc;
 #pragma GCC unroll 8
     for (int i = 0; i < Rows; ++i) {
       const float s = lanes[single_layout<Set>::lane(i)];
-      col[i] = beta_zero ? s : s + col[i];
+      vek::store(col + i, beta_zero ? s : s + vek::load(col + i));
     }
   }
 }
@@ -83,36 +83,13 @@ inline void remainder_rows(i64 n, i64 k, const float* a, const float* b, i64 ldb
   }
 }
 
-template <class Set, b_form F>
-inline void remainder_form(i64 rows, i64 n, i64 k, const float* a, const float* b, i64 ldb, bool beta_zero,
-                           float* c, i64 ldc) {
-  switch (rows) {
-    case 1: remainder_rows<Set, 1, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 2: remainder_rows<Set, 2, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 3: remainder_rows<Set, 3, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 4: remainder_rows<Set, 4, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 5: remainder_rows<Set, 5, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 6: remainder_rows<Set, 6, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    case 7: remainder_rows<Set, 7, F>(n, k, a, b, ldb, beta_zero, c, ldc); break;
-    default: break;  // one panel holds at most 7 remaining rows; nothing else is written
+// The order of this precision's remainder kernels, for the shell of real_kern.hpp.
+struct single_remainder {
+  static constexpr int max_rows = 7;  // one 8-row panel holds at most 7 remaining rows
+  template <class Set, int Rows, b_form F, class T>
+  static void rows(i64 n, i64 k, const T* a, const T* b, i64 ldb, bool beta_zero, T* c, i64 ldc) {
+    remainder_rows<Set, Rows, F>(n, k, a, b, ldb, beta_zero, c, ldc);
   }
-}
-
-// The remainder kernel with its fourteen arguments (transa, alpha and lda are not read).
-template <class Set>
-inline void remainder_kernel(const char* transb, const i64* m, const i64* n, const i64* k, const float* a,
-                             const float* b, const i64* ldb, const float* beta, float* c, const i64* ldc,
-                             std::int32_t b_layout) {
-  const i64 rows = *m, cols = *n;
-  if (rows <= 0 || rows > 7 || cols <= 0) return;
-  const i64 kk = *k, lb = *ldb, lc = *ldc;
-  const bool beta_zero = is_zero(beta);
-  if (b_layout == GEMM_B_PACKED)
-    remainder_form<Set, b_form::packed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
-  else if (as_stored(transb))
-    remainder_form<Set, b_form::columns>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
-  else
-    remainder_form<Set, b_form::transposed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
-}
+};
 
 }  // namespace vek::sgemm_kern

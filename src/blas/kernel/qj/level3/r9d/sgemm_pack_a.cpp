@@ -4,16 +4,15 @@
 //
 // Plain "N" blocks take the walk below: every column of A is read in runs of 16 rows that fill the
 // same k-step of two panels, and with alpha exactly 1 the values are moved without arithmetic.
-// The last 1 to 7 rows of a plain "N" block go through the panel walk of dgemm_pack.hpp with the
+// The last 1 to 7 rows of a plain "N" block go through the panel walk of real_pack.hpp with the
 // same value rule; the vyr "N" blocks and all "T" blocks go through those walks too, and always
 // multiply by alpha.
-#include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
+#include "blas/kernel/qj/level3/r9d/real_pack.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 
-namespace vek::dgemm_pack {
+namespace vek::real_pack {
 namespace {
 
-using S = simd<float>;
 
 // Panels 0 .. panels-1 of an "N" block, two at a time: every column of A gives a run of 16 rows,
 // the same k-step of both panels. Invariant of the depth loop: after column c, k-steps 0 .. c of
@@ -28,12 +27,12 @@ void full_panels_in_pairs(i64 panels, i64 k, const float* a, i64 lda, float* d, 
     float* d1 = d0 + L;
     for (i64 c = 0; c < k; ++c) {
       const float* r = rows + c * lda;
-      const __m128 v0 = values(S::load<AlignedSrc>(r)), v1 = values(S::load<AlignedSrc>(r + 4));
-      const __m128 v2 = values(S::load<AlignedSrc>(r + 8)), v3 = values(S::load<AlignedSrc>(r + 12));
-      S::store<AlignedDst>(d0 + 8 * c, v0);
-      S::store<AlignedDst>(d0 + 8 * c + 4, v1);
-      S::store<AlignedDst>(d1 + 8 * c, v2);
-      S::store<AlignedDst>(d1 + 8 * c + 4, v3);
+      const sse::f4 v0 = values(sse::load<AlignedSrc>(r)), v1 = values(sse::load<AlignedSrc>(r + 4));
+      const sse::f4 v2 = values(sse::load<AlignedSrc>(r + 8)), v3 = values(sse::load<AlignedSrc>(r + 12));
+      sse::store<AlignedDst>(d0 + 8 * c, v0);
+      sse::store<AlignedDst>(d0 + 8 * c + 4, v1);
+      sse::store<AlignedDst>(d1 + 8 * c, v2);
+      sse::store<AlignedDst>(d1 + 8 * c + 4, v3);
     }
   }
   // An odd number of full panels: the last one takes runs of 8 rows.
@@ -41,8 +40,8 @@ void full_panels_in_pairs(i64 panels, i64 k, const float* a, i64 lda, float* d, 
     const float* rows = a + 8 * p;
     float* d0 = d + p * L;
     for (i64 c = 0; c < k; ++c) {
-      S::store<AlignedDst>(d0 + 8 * c, values(S::load<AlignedSrc>(rows + c * lda)));
-      S::store<AlignedDst>(d0 + 8 * c + 4, values(S::load<AlignedSrc>(rows + c * lda + 4)));
+      sse::store<AlignedDst>(d0 + 8 * c, values(sse::load<AlignedSrc>(rows + c * lda)));
+      sse::store<AlignedDst>(d0 + 8 * c + 4, values(sse::load<AlignedSrc>(rows + c * lda + 4)));
     }
   }
   for (p = 0; p < panels; ++p) zero_steps<8, AlignedDst>(d + p * L, k);
@@ -81,9 +80,9 @@ void copy_a(const i64* m, const i64* k, const float* a, const i64* lda, float* d
 }
 
 }  // namespace
-}  // namespace vek::dgemm_pack
+}  // namespace vek::real_pack
 
-using namespace vek::dgemm_pack;
+using namespace vek::real_pack;
 
 // clang-format off
 VEK_API VEK_SGEMM_COPY_A(vek_blas_qj_sgemm_copyan)     { copy_a_n_plain(m, k, a, lda, dst, panel_len, alpha); }

@@ -35,175 +35,106 @@
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "common/gemm_desc.h"
 #include "common/gemm_common.hpp"
+#include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
-namespace vek::dgemm_pack {
-
-#define DGEMM_PACK_INLINE inline __attribute__((always_inline))
+namespace vek::real_pack {
 
 // ---- option characters and counts ----
 
-using vek::as_stored;
-// The external entries tell 'T' (plain transpose) from every other letter (conjugate transpose).
-DGEMM_PACK_INLINE bool plain_transpose(const char* trans) { return (*trans & ~0x20) == 'T'; }
-
 using vek::round_up4;
 
-DGEMM_PACK_INLINE std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-DGEMM_PACK_INLINE bool aligned16(const void* p) { return (address(p) & 15) == 0; }
+VEK_INLINE std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+VEK_INLINE bool aligned16(const void* p) { return (address(p) & 15) == 0; }
 
 // ---- element moves ----
 
 // Scalar elements move through vek::load and vek::store (common/unaligned.hpp): the operands may
 // lie off their element grid, and a misaligned element is never dereferenced as such.
 
-template <bool Aligned>
-DGEMM_PACK_INLINE __m128d load2(const double* p) {
-  if constexpr (Aligned)
-    return _mm_load_pd(p);
-  else
-    return _mm_loadu_pd(p);
-}
-template <bool Aligned>
-DGEMM_PACK_INLINE void store2(double* p, __m128d v) {
-  if constexpr (Aligned)
-    _mm_store_pd(p, v);
-  else
-    _mm_storeu_pd(p, v);
-}
-
 // A hint only: the address may lie past the end of the data, so it is formed as an integer.
 template <int Hint>
-DGEMM_PACK_INLINE void prefetch(const void* base, i64 byte_offset) {
-  _mm_prefetch(reinterpret_cast<const char*>(address(base) + byte_offset), static_cast<_mm_hint>(Hint));
+VEK_INLINE void prefetch(const void* base, i64 byte_offset) {
+  if constexpr (Hint == _MM_HINT_NTA)
+    sse::prefetch_nta_at(address(base) + byte_offset);
+  else
+    sse::prefetch_t0_at(address(base) + byte_offset);
 }
 
-// ---- 16-byte vectors of the element type ----
+// ---- the packers' moves on 16-byte registers of the element type (sse::reg<T>) ----
+// Lane j of a register is the element at the j-th lowest address when it is stored.
 
-// simd<T>: the vector V of n elements T and the moves the walks need. Lane j of a vector is the
-// element at the j-th lowest address when it is stored.
-template <class T>
-struct simd;
-
-template <>
-struct simd<double> {
-  using V = __m128d;
-  static constexpr int n = 2;
-  static DGEMM_PACK_INLINE V zero() { return _mm_setzero_pd(); }
-  static DGEMM_PACK_INLINE V set1(double x) { return _mm_set1_pd(x); }
-  template <bool Aligned>
-  static DGEMM_PACK_INLINE V load(const double* p) {
-    return load2<Aligned>(p);
+// The register (x[0], .., x[n-1]).
+VEK_INLINE sse::d2 make_lanes(const double* x) { return sse::set_lanes(x[0], x[1]); }
+VEK_INLINE sse::f4 make_lanes(const float* x) { return sse::set_lanes(x[0], x[1], x[2], x[3]); }
+// Lanes 0 .. count-1 of v (count below the lanes) at p: a double; or a 4-byte, an 8-byte, or an
+// 8-byte and a 4-byte store of floats.
+VEK_INLINE void store_head(double* p, sse::d2 v, int /*count = 1*/) { vek::store(p, sse::low(v)); }
+VEK_INLINE void store_head(float* p, sse::f4 v, int count) {
+  if (count == 1) {
+    vek::store(p, sse::low(v));
+    return;
   }
-  template <bool Aligned>
-  static DGEMM_PACK_INLINE void store(double* p, V v) {
-    store2<Aligned>(p, v);
-  }
-  // The vector (x[0], x[1]).
-  static DGEMM_PACK_INLINE V make(const double* x) { return _mm_set_pd(x[1], x[0]); }
-  // Lanes 0 .. count-1 of v (count < n) at p.
-  static DGEMM_PACK_INLINE void store_head(double* p, V v, int /*count = 1*/) { vek::store(p, _mm_cvtsd_f64(v)); }
-  // The lanes whose bit is set in Keep; +0.0 in the others.
-  template <unsigned Keep>
-  static DGEMM_PACK_INLINE V keep(V v) {
-    return _mm_and_pd(v, _mm_castsi128_pd(_mm_set_epi64x(Keep & 2 ? -1 : 0, Keep & 1 ? -1 : 0)));
-  }
-  // n vectors of n elements each, transposed in place: r[j] lane t becomes r[t] lane j.
-  static DGEMM_PACK_INLINE void transpose(V* r) {
-    const V t = _mm_unpacklo_pd(r[0], r[1]);
-    r[1] = _mm_unpackhi_pd(r[0], r[1]);
-    r[0] = t;
-  }
-  // A group of 4 lanes held in v[0], v[1]: lanes 1 and 2 exchanged.
-  static DGEMM_PACK_INLINE void swap_middle(V* v) {
-    const V t = _mm_unpacklo_pd(v[0], v[1]);
-    v[1] = _mm_unpackhi_pd(v[0], v[1]);
-    v[0] = t;
-  }
-  // One complex element (re, im) at p, as an element vector.
-  template <bool Aligned>
-  static DGEMM_PACK_INLINE V load_element(const double* p) {
-    return load2<Aligned>(p);
-  }
-  // The real parts and the imaginary parts of n complex elements given as element vectors.
-  static DGEMM_PACK_INLINE void split(const V* z, V& re, V& im) {
-    re = _mm_unpacklo_pd(z[0], z[1]);
-    im = _mm_unpackhi_pd(z[0], z[1]);
-  }
-  // The same for n consecutive complex elements at p.
-  template <bool Aligned>
-  static DGEMM_PACK_INLINE void split_run(const double* p, V& re, V& im) {
-    const V z[2] = {load2<Aligned>(p), load2<Aligned>(p + 2)};
-    split(z, re, im);
-  }
-};
-
-template <>
-struct simd<float> {
-  using V = __m128;
-  static constexpr int n = 4;
-  static DGEMM_PACK_INLINE V zero() { return _mm_setzero_ps(); }
-  static DGEMM_PACK_INLINE V set1(float x) { return _mm_set1_ps(x); }
-  template <bool Aligned>
-  static DGEMM_PACK_INLINE V load(const float* p) {
-    if constexpr (Aligned)
-      return _mm_load_ps(p);
-    else
-      return _mm_loadu_ps(p);
-  }
-  template <bool Aligned>
-  static DGEMM_PACK_INLINE void store(float* p, V v) {
-    if constexpr (Aligned)
-      _mm_store_ps(p, v);
-    else
-      _mm_storeu_ps(p, v);
-  }
-  static DGEMM_PACK_INLINE V make(const float* x) { return _mm_set_ps(x[3], x[2], x[1], x[0]); }
-  // Lanes 0 .. count-1 (1 to 3): a 4-byte, an 8-byte, or an 8-byte and a 4-byte store.
-  static DGEMM_PACK_INLINE void store_head(float* p, V v, int count) {
-    if (count == 1) {
-      vek::store(p, _mm_cvtss_f32(v));
-      return;
-    }
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
-    if (count == 3) vek::store(p + 2, _mm_cvtss_f32(_mm_movehl_ps(v, v)));
-  }
-  template <unsigned Keep>
-  static DGEMM_PACK_INLINE V keep(V v) {
-    return _mm_and_ps(v, _mm_castsi128_ps(_mm_set_epi32(Keep & 8 ? -1 : 0, Keep & 4 ? -1 : 0, Keep & 2 ? -1 : 0,
-                                                        Keep & 1 ? -1 : 0)));
-  }
-  static DGEMM_PACK_INLINE void transpose(V* r) { _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]); }
-  static DGEMM_PACK_INLINE void swap_middle(V* v) { v[0] = _mm_shuffle_ps(v[0], v[0], _MM_SHUFFLE(3, 1, 2, 0)); }
-  // (re, im, 0, 0) from the 8 bytes at p; an 8-byte load needs no alignment.
-  template <bool /*Aligned*/>
-  static DGEMM_PACK_INLINE V load_element(const float* p) {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-  }
-  static DGEMM_PACK_INLINE void split(const V* z, V& re, V& im) {
-    const V lo = _mm_unpacklo_ps(z[0], z[1]);  // re0 re1 im0 im1
-    const V hi = _mm_unpacklo_ps(z[2], z[3]);  // re2 re3 im2 im3
-    re = _mm_movelh_ps(lo, hi);
-    im = _mm_movehl_ps(hi, lo);
-  }
-  template <bool Aligned>
-  static DGEMM_PACK_INLINE void split_run(const float* p, V& re, V& im) {
-    const V z01 = load<Aligned>(p), z23 = load<Aligned>(p + 4);
-    re = _mm_shuffle_ps(z01, z23, _MM_SHUFFLE(2, 0, 2, 0));
-    im = _mm_shuffle_ps(z01, z23, _MM_SHUFFLE(3, 1, 3, 1));
-  }
-};
-
-// Lane-wise arithmetic of either vector type.
-DGEMM_PACK_INLINE __m128d vadd(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
-DGEMM_PACK_INLINE __m128d vsub(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
-DGEMM_PACK_INLINE __m128d vmul(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
-DGEMM_PACK_INLINE __m128d vxor(__m128d a, __m128d b) { return _mm_xor_pd(a, b); }
-DGEMM_PACK_INLINE __m128 vadd(__m128 a, __m128 b) { return _mm_add_ps(a, b); }
-DGEMM_PACK_INLINE __m128 vsub(__m128 a, __m128 b) { return _mm_sub_ps(a, b); }
-DGEMM_PACK_INLINE __m128 vmul(__m128 a, __m128 b) { return _mm_mul_ps(a, b); }
-DGEMM_PACK_INLINE __m128 vxor(__m128 a, __m128 b) { return _mm_xor_ps(a, b); }
+  sse::store_pair(p, v);
+  if (count == 3) vek::store(p + 2, sse::low(sse::movehl(v, v)));
+}
+// The lanes whose bit is set in Keep; +0.0 in the others.
+template <unsigned Keep, class V>
+VEK_INLINE V keep(V v) {
+  return sse::bit_and(v, sse::lane_mask<sse::elem<V>, Keep>());
+}
+// n registers of n lanes each, transposed in place: r[j] lane t becomes r[t] lane j.
+VEK_INLINE void transpose_lanes(sse::d2* r) {
+  const sse::d2 t = sse::unpacklo(r[0], r[1]);
+  r[1] = sse::unpackhi(r[0], r[1]);
+  r[0] = t;
+}
+VEK_INLINE void transpose_lanes(sse::f4* r) {
+  const sse::f4 t0 = sse::unpacklo(r[0], r[1]), t1 = sse::unpacklo(r[2], r[3]);
+  const sse::f4 t2 = sse::unpackhi(r[0], r[1]), t3 = sse::unpackhi(r[2], r[3]);
+  r[0] = sse::movelh(t0, t1);
+  r[1] = sse::movehl(t1, t0);
+  r[2] = sse::movelh(t2, t3);
+  r[3] = sse::movehl(t3, t2);
+}
+// A group of 4 lanes held in v[0], v[1] (doubles) or v[0] (floats): lanes 1 and 2 exchanged.
+VEK_INLINE void swap_middle(sse::d2* v) { transpose_lanes(v); }
+VEK_INLINE void swap_middle(sse::f4* v) { v[0] = sse::shuffle<0, 2, 1, 3>(v[0], v[0]); }
+// One complex element (re, im) at p as a register: (re, im) of doubles; (re, im, 0, 0) of floats
+// from an 8-byte load, which needs no alignment.
+template <bool Aligned>
+VEK_INLINE sse::d2 load_element(const double* p) {
+  return sse::load<Aligned>(p);
+}
+template <bool /*Aligned*/>
+VEK_INLINE sse::f4 load_element(const float* p) {
+  return sse::load_pair(p);
+}
+// The real parts and the imaginary parts of n complex elements given as element registers.
+VEK_INLINE void split_parts(const sse::d2* z, sse::d2& re, sse::d2& im) {
+  re = sse::unpacklo(z[0], z[1]);
+  im = sse::unpackhi(z[0], z[1]);
+}
+VEK_INLINE void split_parts(const sse::f4* z, sse::f4& re, sse::f4& im) {
+  const sse::f4 lo = sse::unpacklo(z[0], z[1]);  // re0 re1 im0 im1
+  const sse::f4 hi = sse::unpacklo(z[2], z[3]);  // re2 re3 im2 im3
+  re = sse::movelh(lo, hi);
+  im = sse::movehl(hi, lo);
+}
+// The same for n consecutive complex elements at p.
+template <bool Aligned>
+VEK_INLINE void split_run(const double* p, sse::d2& re, sse::d2& im) {
+  const sse::d2 z[2] = {sse::load<Aligned>(p), sse::load<Aligned>(p + 2)};
+  split_parts(z, re, im);
+}
+template <bool Aligned>
+VEK_INLINE void split_run(const float* p, sse::f4& re, sse::f4& im) {
+  const sse::f4 z01 = sse::load<Aligned>(p), z23 = sse::load<Aligned>(p + 4);
+  re = sse::shuffle<0, 2, 0, 2>(z01, z23);
+  im = sse::shuffle<1, 3, 1, 3>(z01, z23);
+}
 
 // ---- shapes of packed blocks ----
 
@@ -249,46 +180,39 @@ constexpr unsigned kept_lanes(int g) {
 // Forces the lanes that hold no row to +0.0. Values are transformed (scaled, split) before the
 // missing lanes are cleared, so the zero fill is never multiplied or negated.
 template <class Shape, int Real, class T>
-DGEMM_PACK_INLINE void clear_missing(typename simd<T>::V* v) {
-  using S = simd<T>;
-  constexpr int groups = Shape::lanes / S::n;
-  [&]<int... G>(std::integer_sequence<int, G...>) {
-    (
-        [&] {
-          constexpr unsigned bits = kept_lanes<Shape, Real, S::n>(G);
-          if constexpr (bits == 0)
-            v[G] = S::zero();
-          else if constexpr (bits != (1u << S::n) - 1)
-            v[G] = S::template keep<bits>(v[G]);
-        }(),
-        ...);
-  }(std::make_integer_sequence<int, groups>{});
+VEK_INLINE void clear_missing(sse::reg<T>* v) {
+  constexpr int groups = Shape::lanes / sse::lanes<T>;
+  static_for<groups>([&](auto g) VEK_INLINE_LAMBDA {
+    constexpr unsigned bits = kept_lanes<Shape, Real, sse::lanes<T>>(g);
+    if constexpr (bits == 0)
+      v[g] = sse::zero<T>();
+    else if constexpr (bits != (1u << sse::lanes<T>) - 1)
+      v[g] = keep<bits>(v[g]);
+  });
 }
 
 // The lanes of one k-step (in vectors of n) into the panel's lane order.
 template <class Shape, class T>
-DGEMM_PACK_INLINE void to_lane_order(typename simd<T>::V* v) {
+VEK_INLINE void to_lane_order(sse::reg<T>* v) {
   if constexpr (Shape::swap_middle)
-    for (int g = 0; g < Shape::lanes / simd<T>::n; g += 4 / simd<T>::n) simd<T>::swap_middle(v + g);
+    for (int g = 0; g < Shape::lanes / sse::lanes<T>; g += 4 / sse::lanes<T>) swap_middle(v + g);
 }
 
 // Stores one k-step of Width lanes at d. Only widths that are whole vectors keep a 16-byte aligned
 // destination aligned from one k-step to the next; the others store unaligned.
 template <int Width, bool AlignedDst, class T>
-DGEMM_PACK_INLINE void store_step(T* d, const typename simd<T>::V* v) {
-  using S = simd<T>;
-  constexpr bool aligned = AlignedDst && Width % S::n == 0;
+VEK_INLINE void store_step(T* d, const sse::reg<T>* v) {
+  constexpr bool aligned = AlignedDst && Width % sse::lanes<T> == 0;
   #pragma GCC unroll 4
-  for (int g = 0; g < Width / S::n; ++g) S::template store<aligned>(d + g * S::n, v[g]);
-  if constexpr (Width % S::n != 0) S::store_head(d + Width / S::n * S::n, v[Width / S::n], Width % S::n);
+  for (int g = 0; g < Width / sse::lanes<T>; ++g) sse::store<aligned>(d + g * sse::lanes<T>, v[g]);
+  if constexpr (Width % sse::lanes<T> != 0) store_head(d + Width / sse::lanes<T> * sse::lanes<T>, v[Width / sse::lanes<T>], Width % sse::lanes<T>);
 }
 
 // The zero k-steps k .. k4-1 of a panel of the given width: one contiguous run.
 template <int Width, bool AlignedDst, class T>
-DGEMM_PACK_INLINE void zero_steps(T* d, i64 k) {
-  using S = simd<T>;
-  typename S::V zero[(Width + S::n - 1) / S::n];
-  for (auto& z : zero) z = S::zero();
+VEK_INLINE void zero_steps(T* d, i64 k) {
+  sse::reg<T> zero[(Width + sse::lanes<T> - 1) / sse::lanes<T>];
+  for (auto& z : zero) z = sse::zero<T>();
   for (i64 l = k, k4 = round_up4(k); l < k4; ++l) store_step<Width, AlignedDst>(d + Width * l, zero);
 }
 
@@ -296,7 +220,7 @@ DGEMM_PACK_INLINE void zero_steps(T* d, i64 k) {
 // partial one of n mod lanes rows with the width of the shape. lanes and width are integral
 // constants.
 template <class Shape, class F>
-DGEMM_PACK_INLINE void for_each_panel(i64 n, F&& f) {
+VEK_INLINE void for_each_panel(i64 n, F&& f) {
   using full_c = std::integral_constant<int, Shape::lanes>;
   const i64 full = n / Shape::lanes;
   for (i64 q = 0; q < full; ++q) f(q, full_c{}, full_c{});
@@ -321,14 +245,14 @@ enum class walk { runs, columns };
 
 template <walk W, class T>
 inline src_align source_alignment(const T* s, i64 ld) {
-  if (ld % simd<T>::n != 0 || address(s) % sizeof(T) != 0) return src_align::any;
+  if (ld % sse::lanes<T> != 0 || address(s) % sizeof(T) != 0) return src_align::any;
   if (aligned16(s)) return src_align::aligned;
   return W == walk::columns ? src_align::skewed : src_align::any;
 }
 
 // The elements from s to the next 16-byte boundary (s holding whole elements).
 template <class T>
-DGEMM_PACK_INLINE i64 to_boundary(const T* s) {
+VEK_INLINE i64 to_boundary(const T* s) {
   return i64((16 - (address(s) & 15)) & 15) / i64(sizeof(T));
 }
 
@@ -339,7 +263,7 @@ using bool_c = std::integral_constant<bool, B>;
 
 // Calls f(src_c<...>, bool_c<...>) with the source and destination alignment as constants.
 template <class F>
-DGEMM_PACK_INLINE void with_alignment(src_align sa, bool aligned_dst, F&& f) {
+VEK_INLINE void with_alignment(src_align sa, bool aligned_dst, F&& f) {
   auto for_src = [&](auto dst_c) {
     switch (sa) {
       case src_align::aligned: f(src_c<src_align::aligned>{}, dst_c); break;
@@ -355,8 +279,8 @@ DGEMM_PACK_INLINE void with_alignment(src_align sa, bool aligned_dst, F&& f) {
 
 // A destination whose k-steps of whole vectors all start on 16-byte boundaries.
 template <class T>
-DGEMM_PACK_INLINE bool aligned_destination(const T* d, i64 L) {
-  return aligned16(d) && L % simd<T>::n == 0;
+VEK_INLINE bool aligned_destination(const T* d, i64 L) {
+  return aligned16(d) && L % sse::lanes<T> == 0;
 }
 
 // ---- real panels ----
@@ -365,24 +289,23 @@ DGEMM_PACK_INLINE bool aligned_destination(const T* d, i64 L) {
 // product); B and the external A panels copy the bits.
 struct copy_values {
   template <class V>
-  DGEMM_PACK_INLINE V operator()(V v) const {
+  VEK_INLINE V operator()(V v) const {
     return v;
   }
 };
 template <class T>
 struct scale_values {
-  typename simd<T>::V alpha;
-  explicit scale_values(T a) : alpha(simd<T>::set1(a)) {}
-  DGEMM_PACK_INLINE typename simd<T>::V operator()(typename simd<T>::V v) const { return vmul(alpha, v); }
+  sse::reg<T> alpha;
+  explicit scale_values(T a) : alpha(sse::splat(a)) {}
+  VEK_INLINE sse::reg<T> operator()(sse::reg<T> v) const { return sse::mul(alpha, v); }
 };
 
 // One panel of Real source rows stored Width lanes wide: k-steps 0 .. k-1 from the source (s is
 // row 0 of k-step 0), then the zero k-steps up to k4.
 template <walk W, class Shape, int Real, int Width, src_align SA, bool AlignedDst, class T, class Values>
 inline void real_panel(i64 k, const T* s, i64 ld, T* d, Values values) {
-  using S = simd<T>;
-  using V = typename S::V;
-  constexpr int n = S::n, groups = Shape::lanes / n;
+  using V = sse::reg<T>;
+  constexpr int n = sse::lanes<T>, groups = Shape::lanes / n;
   // A k-step advances the source by step_ld elements, a row by row_ld.
   const i64 step_ld = W == walk::runs ? ld : 1, row_ld = W == walk::runs ? 1 : ld;
   // One k-step by scalar loads, every lane taking its row directly.
@@ -391,7 +314,7 @@ inline void real_panel(i64 k, const T* s, i64 ld, T* d, Values values) {
     #pragma GCC unroll 8
     for (int g = 0; g < groups; ++g) {
       if (kept_lanes<Shape, Real, n>(g) == 0) {
-        v[g] = S::zero();
+        v[g] = sse::zero<T>();
         continue;
       }
       T x[n];
@@ -400,7 +323,7 @@ inline void real_panel(i64 k, const T* s, i64 ld, T* d, Values values) {
         const int r = source_lane<Shape>(g * n + j);
         x[j] = r < Real ? vek::load(s + l * step_ld + r * row_ld) : T(0);
       }
-      v[g] = values(S::make(x));
+      v[g] = values(make_lanes(x));
     }
     clear_missing<Shape, Real, T>(v);
     store_step<Width, AlignedDst>(d + Width * l, v);
@@ -415,14 +338,14 @@ inline void real_panel(i64 k, const T* s, i64 ld, T* d, Values values) {
       #pragma GCC unroll 8
       for (int g = 0; g < groups; ++g) {
         if ((g + 1) * n <= Real) {
-          v[g] = values(S::template load<al>(p + g * n));
+          v[g] = values(sse::load<al>(p + g * n));
         } else if (g * n < Real) {
           T x[n];
           #pragma GCC unroll 4
           for (int j = 0; j < n; ++j) x[j] = g * n + j < Real ? vek::load(p + g * n + j) : T(0);
-          v[g] = values(S::make(x));
+          v[g] = values(make_lanes(x));
         } else {
-          v[g] = S::zero();
+          v[g] = sse::zero<T>();
         }
       }
       to_lane_order<Shape, T>(v);
@@ -441,10 +364,10 @@ inline void real_panel(i64 k, const T* s, i64 ld, T* d, Values values) {
       #pragma GCC unroll 8
       for (int q = 0; q < groups * n; ++q) {
         const int r = source_lane<Shape>(q);
-        c[q] = r < Real ? values(S::template load<al>(s + l + r * ld)) : S::zero();
+        c[q] = r < Real ? values(sse::load<al>(s + l + r * ld)) : sse::zero<T>();
       }
       #pragma GCC unroll 8
-      for (int g = 0; g < groups; ++g) S::transpose(c + g * n);
+      for (int g = 0; g < groups; ++g) transpose_lanes(c + g * n);
       #pragma GCC unroll 4
       for (int t = 0; t < n; ++t) {
         V v[groups];
@@ -481,17 +404,17 @@ inline void real_block(i64 n, i64 k, const T* s, i64 ld, T* d, i64 L, Values val
 struct split3_values {
   static constexpr int outs = 3;
   template <class V>
-  DGEMM_PACK_INLINE void operator()(V re, V im, V* out) const {
+  VEK_INLINE void operator()(V re, V im, V* out) const {
     out[0] = re;
     out[1] = im;
-    out[2] = vadd(re, im);
+    out[2] = sse::add(re, im);
   }
 };
 // Real part and imaginary part, copied.
 struct parts_values {
   static constexpr int outs = 2;
   template <class V>
-  DGEMM_PACK_INLINE void operator()(V re, V im, V* out) const {
+  VEK_INLINE void operator()(V re, V im, V* out) const {
     out[0] = re;
     out[1] = im;
   }
@@ -502,11 +425,11 @@ struct parts_values {
 template <class T>
 struct times_alpha_values {
   static constexpr int outs = 2;
-  typename simd<T>::V ar, ai;
-  times_alpha_values(T re, T im) : ar(simd<T>::set1(re)), ai(simd<T>::set1(im)) {}
-  DGEMM_PACK_INLINE void operator()(typename simd<T>::V re, typename simd<T>::V im, typename simd<T>::V* out) const {
-    out[0] = vsub(vmul(re, ar), vmul(im, ai));
-    out[1] = vadd(vmul(re, ai), vmul(im, ar));
+  sse::reg<T> ar, ai;
+  times_alpha_values(T re, T im) : ar(sse::splat(re)), ai(sse::splat(im)) {}
+  VEK_INLINE void operator()(sse::reg<T> re, sse::reg<T> im, sse::reg<T>* out) const {
+    out[0] = sse::sub(sse::mul(re, ar), sse::mul(im, ai));
+    out[1] = sse::add(sse::mul(re, ai), sse::mul(im, ar));
   }
 };
 
@@ -515,17 +438,16 @@ struct times_alpha_values {
 template <walk W, class Shape, int Real, int Width, bool Conj, bool AlignedSrc, bool AlignedDst, class T,
           class Values>
 inline void complex_panel(i64 k, const T* s, i64 ld, T* const* d, Values values) {
-  using S = simd<T>;
-  using V = typename S::V;
-  constexpr int outs = Values::outs, n = S::n, groups = Shape::lanes / n;
-  const V negate = S::set1(T(-0.0));
+  using V = sse::reg<T>;
+  constexpr int outs = Values::outs, n = sse::lanes<T>, groups = Shape::lanes / n;
+  const V negate = sse::splat(T(-0.0));
   for (i64 l = 0; l < k; ++l) {
     V out[outs][groups];
     #pragma GCC unroll 8
     for (int g = 0; g < groups; ++g) {
       V re, im;
       if (W == walk::runs && (g + 1) * n <= Real) {
-        S::template split_run<AlignedSrc>(s + 2 * g * n + l * ld, re, im);
+        split_run<AlignedSrc>(s + 2 * g * n + l * ld, re, im);
       } else {
         // Rows in source order (runs, brought into lane order below) or directly in lane order
         // (columns).
@@ -533,13 +455,13 @@ inline void complex_panel(i64 k, const T* s, i64 ld, T* const* d, Values values)
         #pragma GCC unroll 4
         for (int j = 0; j < n; ++j) {
           const int r = W == walk::runs ? g * n + j : source_lane<Shape>(g * n + j);
-          z[j] = r < Real ? S::template load_element<AlignedSrc>(W == walk::runs ? s + 2 * r + l * ld
+          z[j] = r < Real ? load_element<AlignedSrc>(W == walk::runs ? s + 2 * r + l * ld
                                                                                   : s + 2 * l + r * ld)
-                          : S::zero();
+                          : sse::zero<T>();
         }
-        S::split(z, re, im);
+        split_parts(z, re, im);
       }
-      if constexpr (Conj) im = vxor(im, negate);
+      if constexpr (Conj) im = sse::bit_xor(im, negate);
       V t[outs];
       values(re, im, t);
       #pragma GCC unroll 4
@@ -564,7 +486,7 @@ inline void complex_block(i64 n, i64 k, const T* s, i64 ld, T* const* dst, i64 L
   for (int o = 0; o < outs; ++o) aligned_dst = aligned_dst && aligned_destination(dst[o], L);
   // Whole vectors of elements are loaded, so the source allows aligned loads throughout or not at
   // all.
-  const bool aligned_src = aligned16(s) && ld % simd<T>::n == 0;
+  const bool aligned_src = aligned16(s) && ld % sse::lanes<T> == 0;
   const i64 panel_step = W == walk::runs ? 2 * Shape::lanes : Shape::lanes * ld;  // source distance of panels
   auto pack = [&](auto as, auto ad) {
     for_each_panel<Shape>(n, [&](i64 q, auto real, auto width) {
@@ -595,11 +517,7 @@ inline void complex_block(i64 n, i64 k, const T* s, i64 ld, T* const* dst, i64 L
 // For A, "as stored" means the rows of a panel are consecutive in a stored column (runs);
 // transposed, each row is a stored column (columns). For B it is the other way round.
 
-enum class orient { as_stored, transposed, conjugate };
-
-DGEMM_PACK_INLINE orient orientation(const char* trans) {
-  return as_stored(trans) ? orient::as_stored : plain_transpose(trans) ? orient::transposed : orient::conjugate;
-}
+VEK_INLINE opt::trans orientation(const char* trans) { return opt::decode_trans<opt::trans_rule::n_t_else_c>(trans); }
 
 // Packs a complex block in the given walk, conjugated or not.
 template <walk W, class Shape, class T, class Values>
@@ -619,15 +537,15 @@ int32_t copy_a_ext(int32_t op, const char* trans, const i64* m, const i64* k, co
   const bool split = SplitServed && op == EXT_OP_SPLIT3;
   if (!split && op != EXT_OP_MIXED) return 1;
   if (mm <= 0 || kk <= 0) return 0;
-  const orient o = orientation(trans);
+  const opt::trans o = orientation(trans);
   if (split) {
     // Rows of a panel: consecutive complex elements of a stored column ('N'), or one stored
     // column each (transposed forms).
-    if (o == orient::as_stored)
+    if (o == opt::trans::n)
       complex_block<walk::runs, AShape, false>(mm, kk, a, ld, dst, L, split3_values{});
     else
-      complex_oriented<walk::columns, AShape>(o == orient::conjugate, mm, kk, a, ld, dst, L, split3_values{});
-  } else if (o == orient::as_stored) {
+      complex_oriented<walk::columns, AShape>(o == opt::trans::c, mm, kk, a, ld, dst, L, split3_values{});
+  } else if (o == opt::trans::n) {
     real_block<walk::runs, AShape>(mm, kk, a, ld, dst[0], L, copy_values{});
   } else {
     real_block<walk::columns, AShape>(mm, kk, a, ld, dst[0], L, copy_values{});
@@ -643,14 +561,14 @@ int32_t copy_b_ext(int32_t op, const char* trans, const i64* k, const i64* n, co
   const bool split = SplitServed && op == EXT_OP_SPLIT3;
   if (!split && op != EXT_OP_MIXED) return 1;
   if (kk <= 0 || nn <= 0) return 0;
-  const orient o = orientation(trans);
+  const opt::trans o = orientation(trans);
   // Columns of a panel: one stored column each ('N'), or consecutive complex elements of a stored
   // column (transposed forms).
   auto pack = [&](auto values) {
-    if (o == orient::as_stored)
+    if (o == opt::trans::n)
       complex_block<walk::columns, BShape, false>(nn, kk, b, ld, dst, L, values);
     else
-      complex_oriented<walk::runs, BShape>(o == orient::conjugate, nn, kk, b, ld, dst, L, values);
+      complex_oriented<walk::runs, BShape>(o == opt::trans::c, nn, kk, b, ld, dst, L, values);
   };
   if (split)
     pack(split3_values{});
@@ -661,4 +579,4 @@ int32_t copy_b_ext(int32_t op, const char* trans, const i64* k, const i64* n, co
   return 0;
 }
 
-}  // namespace vek::dgemm_pack
+}  // namespace vek::real_pack

@@ -9,11 +9,13 @@
 //
 // Everything that depends on the value type comes in a rules record R:
 //   value                                   the element type
-//   small_mn, small_k                       limits of the small-matrix road
+//   small_min_mn, small_max_mn, small_max_k limits of the small-matrix road
+//   takes_plain(d, m, n, k)                 the entry's choice of the plain GEMM for a loaded
+//                                           descriptor
 //   small(g), plain(g)                      the small-matrix dispatcher and the plain GEMM, on the
 //                                           thirteen arguments g
 //   mscale(m, n, beta, c, ldc)              the scaling of C
-//   zero_desc, load_preferred, free_bufs    the type's descriptor operations
+//   zero_desc, load_preferred               the type's descriptor operations
 //   strategy_for(g, d), engine(g, s, d)     the type's strategy choice and its exported loop
 //                                           engine
 //   a_lane(set, r), b_tail_width(set, rc)   the packed formats of kernel set `set`: the lane of
@@ -36,33 +38,28 @@
 #include "common/gemm_desc.h"
 #include "common/serv.h"
 #include "common/gemm_common.hpp"
+#include "common/scalar.hpp"
+#include "common/scratch.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::gemm_engine {
 
-using vek::as_stored;
-
 inline i64 min(i64 x, i64 y) { return x < y ? x : y; }
 
-// The option letter asks for the conjugate transpose: neither N nor T in either case.
-inline bool conjugated(const char* trans) {
-  const char up = static_cast<char>(*trans & ~0x20);
-  return up != 'N' && up != 'T';
-}
-
-// Scalar operations of the engine on a real element type.
+// Scalar operations of the engine on a real element type: the vek:: scalar functions, one
+// rounding each.
 template <class T>
 struct real_arith {
-  static constexpr T zero() { return T(0); }
-  static constexpr T one() { return T(1); }
-  static bool is_zero(const T& x) { return x == T(0); }
-  static bool is_one(const T& x) { return x == T(1); }
-  static T conj(const T& x) { return x; }
+  static constexpr T zero() { return zero_of<T>(); }
+  static constexpr T one() { return one_of<T>(); }
+  static bool is_zero(const T& x) { return vek::is_zero(x); }
+  static bool is_one(const T& x) { return vek::is_one(x); }
+  static T conj(const T& x) { return vek::conj(x); }
   // alpha times an element of op(A), as the A packers form it.
-  static T scaled(const T& alpha, const T& x) { return alpha * x; }
+  static T scaled(const T& alpha, const T& x) { return vek::mul(alpha, x); }
   // s + a*b: one step of a sum over the depth.
-  static T add_product(const T& s, const T& a, const T& b) { return s + a * b; }
-  static T add(const T& x, const T& y) { return x + y; }
+  static T add_product(const T& s, const T& a, const T& b) { return vek::add(s, vek::mul(a, b)); }
+  static T add(const T& x, const T& y) { return vek::add(x, y); }
 };
 
 // Rules records of complex element types.
@@ -159,6 +156,9 @@ class loop_engine {
   using T = typename R::value;
   using A = arith_t<R>;
   static constexpr bool complex = complex_rules<R>;
+  // The real types read every letter but N as the transpose; the complex ones tell T from the
+  // conjugate transpose (every letter but N and T).
+  static constexpr opt::trans_rule letter_rule = complex ? opt::trans_rule::n_t_else_c : real_trans_rule;
 
   loop_engine(const gemm_args<T>& g, gemm_kernel_desc* d)
       : g_(g),
@@ -166,10 +166,12 @@ class loop_engine {
         M_(*g.m),
         N_(*g.n),
         K_(*g.k),
-        a_as_is_(as_stored(g.transa)),
-        b_as_is_(as_stored(g.transb)),
-        a_conj_(complex && conjugated(g.transa)),
-        b_conj_(complex && conjugated(g.transb)) {}
+        ta_(opt::decode_trans<letter_rule>(g.transa)),
+        tb_(opt::decode_trans<letter_rule>(g.transb)),
+        a_as_is_(ta_ == opt::trans::n),
+        b_as_is_(tb_ == opt::trans::n),
+        a_conj_(opt::conjugates(ta_)),
+        b_conj_(opt::conjugates(tb_)) {}
 
   // Columns (nb), depth (kb), rows (mb). A is packed per row, depth and column block. With
   // b_packed B is packed once per column and depth block and the kernel runs the depth padded
@@ -195,7 +197,7 @@ class loop_engine {
         }
       }
     }
-    return finish();
+    return 0;
   }
 
   // Strategy 8: A packed by the caller over the whole depth (lda its panel distance); B packed
@@ -209,7 +211,7 @@ class loop_engine {
       kernel(M_, nc, raise_to(K_, d_->kr), nullptr, g_.a, g_.lda, b_buf(), &d_->b_panel_len, &one_, c_at(0, j),
              GEMM_B_PACKED);
     }
-    return finish();
+    return 0;
   }
 
   // Strategy 16: A packed by the caller; the kernel reads B where it lies, one column block at a
@@ -221,7 +223,7 @@ class loop_engine {
       const i64 nc = min(d_->nb, N_ - j);
       kernel(M_, nc, K_, nullptr, g_.a, g_.lda, b_at(0, j), g_.ldb, &one_, c_at(0, j), GEMM_B_IN_PLACE);
     }
-    return finish();
+    return 0;
   }
 
   // Strategy 32: A packed by the engine once per row block, over the whole depth; B packed by
@@ -235,7 +237,7 @@ class loop_engine {
       kernel(mc, N_, raise_to(K_, d_->kr), nullptr, a_buf(), &d_->a_panel_len, g_.b, g_.ldb, &one_, c_at(i, 0),
              GEMM_B_PACKED);
     }
-    return finish();
+    return 0;
   }
 
   // Strategy 64: both operands packed by the caller; one kernel call over the whole depth with
@@ -249,7 +251,7 @@ class loop_engine {
       if (K_ <= 0) return 0;
       if (!take_block(GEMM_BUFS_SCRATCH, K_)) return without_buffers(caller_packed_a(), caller_packed_b(), false);
       kernel(M_, N_, raise_to(K_, d_->kr), g_.alpha, g_.a, g_.lda, g_.b, g_.ldb, g_.beta, g_.c, GEMM_B_PACKED);
-      return finish();
+      return 0;
     }
     const bool store = A::is_zero(*g_.beta);
     if (K_ <= 0) {
@@ -258,7 +260,7 @@ class loop_engine {
     }
     if (!take_block(GEMM_BUFS_SCRATCH, K_)) return without_buffers(caller_packed_a(), caller_packed_b(), store);
     kernel(M_, N_, raise_to(K_, d_->kr), g_.alpha, g_.a, g_.lda, g_.b, g_.ldb, g_.beta, g_.c, GEMM_B_PACKED);
-    return finish();
+    return 0;
   }
 
   // Strategy 128: rows, depth, columns. The packed row block of the first column block is
@@ -306,7 +308,7 @@ class loop_engine {
         }
       }
     }
-    return finish();
+    return 0;
   }
 
   // Strategy 256: columns, depth, rows. The packed column block of the first row block is
@@ -338,7 +340,7 @@ class loop_engine {
         }
       }
     }
-    return finish();
+    return 0;
   }
 
  private:
@@ -397,19 +399,12 @@ class loop_engine {
     const i32 sized = d_->get_bufs_size(set, GEMM_SIZE_CLAMPED, g_.m, g_.n, g_.k, d_);
     d_->kb = kb;
     if (sized != 0) return false;
-    if (d_->get_bufs(set, &block_, d_) == 0 && vek_serv_check_ptr(block_, "xgemm") == 0) return true;
-    release();
+    void* handle = nullptr;
+    const bool carved = d_->get_bufs(set, &handle, d_) == 0;
+    block_.adopt(handle);
+    if (carved && vek_serv_check_ptr(handle, "xgemm") == 0) return true;
+    block_.release();
     return false;
-  }
-
-  void release() {
-    if (block_ != nullptr) R::free_bufs(block_);
-    block_ = nullptr;
-  }
-
-  i32 finish() {
-    release();
-    return 0;
   }
 
   // ---- the path without buffers ----
@@ -440,10 +435,13 @@ class loop_engine {
   const gemm_args<T>& g_;
   gemm_kernel_desc* const d_;
   const i64 M_, N_, K_;
+  const opt::trans ta_, tb_;  // op(A), op(B), decoded once
   const bool a_as_is_, b_as_is_;
   const bool a_conj_, b_conj_;  // op is the conjugate transpose (complex types only)
   const T one_ = A::one();
-  void* block_ = nullptr;  // the work block, null while none is held
+  // The work block carved by get_bufs, given back when the strategy's call ends (the engine is
+  // destroyed right after it returns) or at once when it is refused.
+  scratch block_;
 };
 
 // The loop engine: the thirteen arguments, a loop strategy (0: let the rules choose) and a
@@ -471,25 +469,32 @@ i32 engine(const gemm_args<typename R::value>& g, i32 strategy, gemm_kernel_desc
 }
 
 // The GEMM entry: chooses the road and, for the loop engine, the descriptor and the strategy.
+// Nothing for an empty C; the small-matrix kernels for small_min_mn <= m, n <= small_max_mn,
+// 1 <= k <= small_max_k and beta exactly one; otherwise beta applied to C once, nothing more
+// without depth or for a zero alpha, the plain GEMM on C as scaled with beta one where the rules'
+// takes_plain(d, m, n, k) answers true for the loaded descriptor, and the loop engine on the
+// chosen block sizes and strategy above it.
 template <class R>
 void entry(const gemm_args<typename R::value>& g) {
   using T = typename R::value;
+  using A = arith_t<R>;
   const i64 M = *g.m, N = *g.n, K = *g.k;
   if (M <= 0 || N <= 0) return;
-  if (M <= R::small_mn && N <= R::small_mn && K >= 1 && K <= R::small_k && *g.beta == T(1)) {
+  if (M >= R::small_min_mn && M <= R::small_max_mn && N >= R::small_min_mn && N <= R::small_max_mn && K >= 1 &&
+      K <= R::small_max_k && A::is_one(*g.beta)) {
     R::small(g);
     return;
   }
   gemm_kernel_desc d{};
   R::zero_desc(&d);
   R::load_preferred(&d);
-  if (!(*g.beta == T(1))) R::mscale(g.m, g.n, g.beta, g.c, g.ldc);
-  if (*g.alpha == T(0)) return;
-  // From here on the product runs on C as scaled, with beta 1.
-  const T one = T(1);
+  if (!A::is_one(*g.beta)) R::mscale(g.m, g.n, g.beta, g.c, g.ldc);
+  if (K <= 0 || A::is_zero(*g.alpha)) return;
+  // From here on the product runs on C as scaled, with beta one.
+  static constexpr T one = A::one();
   gemm_args<T> rest = g;
   rest.beta = &one;
-  if (M < d.mr || N < d.nr || K < d.kr) {
+  if (R::takes_plain(d, M, N, K)) {
     R::plain(rest);
     return;
   }
@@ -497,4 +502,39 @@ void entry(const gemm_args<typename R::value>& g) {
   R::engine(rest, R::strategy_for(rest, &d), &d);
 }
 
+// The routines of one value type, by prefix letter: the small-matrix dispatcher, the plain GEMM,
+// the scaling of C, the descriptor operations, the strategy choice and the exported loop engine.
+// A rules record derives from it; VEK_GEMM_TYPE_API(p, T) defines it for the type T of prefix p
+// (at global scope, after the type's exports are declared).
+template <class T>
+struct type_api;
+
 }  // namespace vek::gemm_engine
+
+#define VEK_GEMM_TYPE_API(p, T)                                                                                         \
+  namespace vek::gemm_engine {                                                                                     \
+  template <>                                                                                                      \
+  struct type_api<T>        {                                                                                          \
+    static void small(const vek::gemm_engine::gemm_args<T>& g) {                                                                     \
+      vek_blas_qj_##p##gemm_sm_01_10(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta,  \
+                                     g.c, g.ldc);                                                                  \
+    }                                                                                                              \
+    static void plain(const vek::gemm_engine::gemm_args<T>& g) {                                                                     \
+      vek_blas_qj_##p##gemm_pst(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta, g.c,  \
+                                g.ldc);                                                                            \
+    }                                                                                                              \
+    static void mscale(const i64* m, const i64* n, const T* beta, T* c, const i64* ldc) {                          \
+      vek_blas_qj_##p##gemm_mscale(m, n, beta, c, ldc);                                                            \
+    }                                                                                                              \
+    static void zero_desc(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_zero_desc(d); }                            \
+    static void load_preferred(gemm_kernel_desc* d) { vek_blas_qj_##p##gemm_get_optimal_kernel(d); }               \
+    static i32 strategy_for(const vek::gemm_engine::gemm_args<T>& g, gemm_kernel_desc* d) {                                          \
+      return vek_blas_qj_##p##gemm_get_kernel_version(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, \
+                                                      g.ldb, g.beta, g.c, g.ldc, d);                               \
+    }                                                                                                              \
+    static i32 engine(const vek::gemm_engine::gemm_args<T>& g, i32 strategy, gemm_kernel_desc* d) {                                  \
+      return vek_blas_qj_x##p##gemm_par(g.transa, g.transb, g.m, g.n, g.k, g.alpha, g.a, g.lda, g.b, g.ldb, g.beta, \
+                                        g.c, g.ldc, strategy, d);                                                  \
+    }                                                                                                              \
+  };                                                                                                                 \
+  }

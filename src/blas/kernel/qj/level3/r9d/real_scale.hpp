@@ -3,7 +3,7 @@
 // one column of C (every element replaced by beta*C, or set to +0.0 without being read), and the
 // update form of the plain GEMM (op(A) = A), whose order of accumulation is the same in both.
 //
-// T is double or float; a vector (simd<T>) holds 2 or 4 lanes of it in 16 bytes.
+// T is double or float; a register (sse::reg<T>) holds 2 or 4 lanes of it.
 //
 // The beta pass is element-wise: each element is touched once and independently, so the vector
 // width, the alignment peel and the unrolling below change no bit of the result.
@@ -28,77 +28,65 @@
 #include <utility>
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
-#include "blas/kernel/qj/level3/r9d/dgemm_pack.hpp"
+#include "blas/kernel/qj/level3/r9d/real_pack.hpp"
 #include "common/gemm_common.hpp"
+#include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
-namespace vek::dgemm_scale {
+namespace vek::real_scale {
 
-// Forces the small helpers inline so that the blocks of sums stay in registers.
-#define DGEMM_SCALE_INLINE inline __attribute__((always_inline))
-
-// 16-byte vectors of the element type, and their lane-wise arithmetic.
-using dgemm_pack::simd;
-using dgemm_pack::vadd;
-using dgemm_pack::vmul;
+using real_pack::transpose_lanes;
 
 using vek::as_stored;
+using vek::decode_real_trans;
 
 // Scalar elements move through vek::load and vek::store (common/unaligned.hpp): the operands may
 // lie off their element grid, and a misaligned element is never dereferenced as such.
 
 // Position of an address within its 16-byte line: 0 on a boundary, a multiple of the element size
 // inside the line, anything else when the address is off the element grid.
-DGEMM_SCALE_INLINE unsigned phase16(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 15u); }
+VEK_INLINE unsigned phase16(const void* p) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p) & 15u); }
 
 // Elements from p up to the next 16-byte boundary (0 on one); 0 as well when p is off the element
 // grid, since no number of elements then reaches a boundary.
 template <class T>
-DGEMM_SCALE_INLINE i64 elements_to_boundary(const T* p) {
+VEK_INLINE i64 elements_to_boundary(const T* p) {
   const unsigned ph = phase16(p);
   return ph % sizeof(T) == 0 ? static_cast<i64>(((16u - ph) & 15u) / sizeof(T)) : 0;
-}
-
-// Calls f(std::integral_constant<int, 0>) .. f(std::integral_constant<int, N-1>) in order: the
-// index is a constant in every call, so arrays of vectors indexed by it stay in registers.
-template <int N, class F>
-DGEMM_SCALE_INLINE void unroll(F&& f) {
-  [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
-    (f(std::integral_constant<int, I>{}), ...);
-  }(std::make_integer_sequence<int, N>{});
 }
 
 // A prefetch hint for the element elems past p: the address may lie past the end of the operand
 // (nothing is read from it), so it is formed as an integer.
 template <class T>
-DGEMM_SCALE_INLINE void prefetch(const T* p, i64 elems) {
-  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + sizeof(T) * elems), _MM_HINT_T0);
+VEK_INLINE void prefetch(const T* p, i64 elems) {
+  sse::prefetch_t0_at(reinterpret_cast<std::uintptr_t>(p) + sizeof(T) * elems);
 }
 
 // Two double lanes from two addresses, and back; neither needs more than 8-byte alignment.
-DGEMM_SCALE_INLINE __m128d load_pair(const double* p0, const double* p1) {
-  return _mm_loadh_pd(_mm_loadl_pd(_mm_setzero_pd(), p0), p1);
+VEK_INLINE sse::d2 load_pair(const double* p0, const double* p1) {
+  return sse::load_high_half(sse::load_low_half(sse::zero<double>(), p0), p1);
 }
-DGEMM_SCALE_INLINE double lane1(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
-DGEMM_SCALE_INLINE void store_pair(double* p0, double* p1, __m128d v) {
-  vek::store(p0, _mm_cvtsd_f64(v));
+VEK_INLINE double lane1(sse::d2 v) { return sse::low(sse::unpackhi(v, v)); }
+VEK_INLINE void store_pair(double* p0, double* p1, sse::d2 v) {
+  vek::store(p0, sse::low(v));
   vek::store(p1, lane1(v));
 }
 
 // A vector whose lane h is p[h*stride], and back.
-DGEMM_SCALE_INLINE __m128d gather(const double* p, i64 stride) { return load_pair(p, p + stride); }
-DGEMM_SCALE_INLINE __m128 gather(const float* p, i64 stride) {
-  const __m128 lo = _mm_unpacklo_ps(_mm_set_ss(vek::load(p)), _mm_set_ss(vek::load(p + stride)));
-  const __m128 hi = _mm_unpacklo_ps(_mm_set_ss(vek::load(p + 2 * stride)), _mm_set_ss(vek::load(p + 3 * stride)));
-  return _mm_movelh_ps(lo, hi);
+VEK_INLINE sse::d2 gather(const double* p, i64 stride) { return load_pair(p, p + stride); }
+VEK_INLINE sse::f4 gather(const float* p, i64 stride) {
+  const sse::f4 lo = sse::unpacklo(sse::set_low(vek::load(p)), sse::set_low(vek::load(p + stride)));
+  const sse::f4 hi = sse::unpacklo(sse::set_low(vek::load(p + 2 * stride)), sse::set_low(vek::load(p + 3 * stride)));
+  return sse::movelh(lo, hi);
 }
-DGEMM_SCALE_INLINE void scatter(double* p, i64 stride, __m128d v) { store_pair(p, p + stride, v); }
-DGEMM_SCALE_INLINE void scatter(float* p, i64 stride, __m128 v) {
-  vek::store(p, _mm_cvtss_f32(v));
-  vek::store(p + stride, _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))));
-  vek::store(p + 2 * stride, _mm_cvtss_f32(_mm_movehl_ps(v, v)));
-  vek::store(p + 3 * stride, _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))));
+VEK_INLINE void scatter(double* p, i64 stride, sse::d2 v) { store_pair(p, p + stride, v); }
+VEK_INLINE void scatter(float* p, i64 stride, sse::f4 v) {
+  vek::store(p, sse::low(v));
+  vek::store(p + stride, sse::low(sse::shuffle<1, 1, 1, 1>(v, v)));
+  vek::store(p + 2 * stride, sse::low(sse::movehl(v, v)));
+  vek::store(p + 3 * stride, sse::low(sse::shuffle<3, 3, 3, 3>(v, v)));
 }
 
 // ---- the beta pass over one column ----
@@ -107,20 +95,19 @@ DGEMM_SCALE_INLINE void scatter(float* p, i64 stride, __m128 v) {
 // when Zero (nothing read), beta*C otherwise. Four vectors of rows per iteration, then one vector,
 // then the rows left one at a time.
 template <class T, bool Zero, bool Aligned>
-DGEMM_SCALE_INLINE void scale_rows(i64 m, T beta, T* c) {
-  using S = simd<T>;
-  constexpr int lanes = S::n;
-  const typename S::V bv = S::set1(beta);
-  const typename S::V zero = S::zero();
+VEK_INLINE void scale_rows(i64 m, T beta, T* c) {
+  constexpr int lanes = sse::lanes<T>;
+  const sse::reg<T> bv = sse::splat(beta);
+  const sse::reg<T> zero = sse::zero<T>();
   i64 i = 0;
   for (; i + 4 * lanes <= m; i += 4 * lanes) {
-    unroll<4>([&](auto r) {
+    static_for<4>([&](auto r) VEK_INLINE_LAMBDA {
       T* p = c + i + lanes * r;
-      S::template store<Aligned>(p, Zero ? zero : vmul(bv, S::template load<Aligned>(p)));
+      sse::store<Aligned>(p, Zero ? zero : sse::mul(bv, sse::load<Aligned>(p)));
     });
   }
   for (; i + lanes <= m; i += lanes)
-    S::template store<Aligned>(c + i, Zero ? zero : vmul(bv, S::template load<Aligned>(c + i)));
+    sse::store<Aligned>(c + i, Zero ? zero : sse::mul(bv, sse::load<Aligned>(c + i)));
   for (; i < m; ++i) vek::store(c + i, Zero ? T(0) : beta * vek::load(c + i));
 }
 
@@ -180,7 +167,7 @@ enum class peel_order { sequential, grouped };
 
 // b(l, j): B(l, j) as stored, B(j, l) when B is transposed.
 template <bool TransB, class T>
-DGEMM_SCALE_INLINE T b_at(const pst_args<T>& g, i64 l, i64 j) {
+VEK_INLINE T b_at(const pst_args<T>& g, i64 l, i64 j) {
   return TransB ? vek::load(g.b + j + l * g.ldb) : vek::load(g.b + l + j * g.ldb);
 }
 
@@ -189,16 +176,16 @@ DGEMM_SCALE_INLINE T b_at(const pst_args<T>& g, i64 l, i64 j) {
 template <class T, int L, int NC>
 struct multipliers {
   T s[L][NC];
-  typename simd<T>::V v[L][NC];
+  sse::reg<T> v[L][NC];
 };
 
 template <bool TransB, int L, int NC, class T>
-DGEMM_SCALE_INLINE multipliers<T, L, NC> form_multipliers(const pst_args<T>& g, i64 l0, i64 j) {
+VEK_INLINE multipliers<T, L, NC> form_multipliers(const pst_args<T>& g, i64 l0, i64 j) {
   multipliers<T, L, NC> t;
-  unroll<L>([&](auto l) {
-    unroll<NC>([&](auto c) {
+  static_for<L>([&](auto l) VEK_INLINE_LAMBDA {
+    static_for<NC>([&](auto c) VEK_INLINE_LAMBDA {
       t.s[l][c] = g.alpha * b_at<TransB>(g, l0 + l, j + c);
-      t.v[l][c] = simd<T>::set1(t.s[l][c]);
+      t.v[l][c] = sse::splat(t.s[l][c]);
     });
   });
   return t;
@@ -207,10 +194,10 @@ DGEMM_SCALE_INLINE multipliers<T, L, NC> form_multipliers(const pst_args<T>& g, 
 // Row i of the columns cc: C(i, c) += t(l, c)*A(i, l) for l = 0 .. L-1 in order (a points at the
 // step's first column of A).
 template <class T, int L, int NC>
-DGEMM_SCALE_INLINE void update_row(const multipliers<T, L, NC>& t, const T* a, i64 lda, T* const (&cc)[NC], i64 i) {
-  unroll<NC>([&](auto c) {
+VEK_INLINE void update_row(const multipliers<T, L, NC>& t, const T* a, i64 lda, T* const (&cc)[NC], i64 i) {
+  static_for<NC>([&](auto c) VEK_INLINE_LAMBDA {
     T x = vek::load(cc[c] + i);
-    unroll<L>([&](auto l) { x = x + t.s[l][c] * vek::load(a + i + l * lda); });
+    static_for<L>([&](auto l) VEK_INLINE_LAMBDA { x = x + t.s[l][c] * vek::load(a + i + l * lda); });
     vek::store(cc[c] + i, x);
   });
 }
@@ -218,9 +205,9 @@ DGEMM_SCALE_INLINE void update_row(const multipliers<T, L, NC>& t, const T* a, i
 // The peeled first row of a lone column in the grouped order, in a step of eight: the first four
 // products join C one at a time, the last four are summed on their own and then added.
 template <class T>
-DGEMM_SCALE_INLINE void update_row_grouped(const multipliers<T, 8, 1>& t, const T* a, i64 lda, T* c) {
+VEK_INLINE void update_row_grouped(const multipliers<T, 8, 1>& t, const T* a, i64 lda, T* c) {
   T p[8];
-  unroll<8>([&](auto l) { p[l] = t.s[l][0] * vek::load(a + l * lda); });
+  static_for<8>([&](auto l) VEK_INLINE_LAMBDA { p[l] = t.s[l][0] * vek::load(a + l * lda); });
   const T head = (((vek::load(c) + p[0]) + p[1]) + p[2]) + p[3];
   const T tail = ((p[4] + p[5]) + p[6]) + p[7];
   vek::store(c, head + tail);
@@ -230,26 +217,25 @@ DGEMM_SCALE_INLINE void update_row_grouped(const multipliers<T, 8, 1>& t, const 
 // end. Each vector of each column takes the step's products in increasing l. Returns the first
 // row left.
 template <int L, int NC, int R, bool Aligned, class T>
-DGEMM_SCALE_INLINE i64 update_rows(const multipliers<T, L, NC>& t, const T* a, i64 lda, T* const (&cc)[NC], i64 i,
+VEK_INLINE i64 update_rows(const multipliers<T, L, NC>& t, const T* a, i64 lda, T* const (&cc)[NC], i64 i,
                                    i64 end) {
-  using S = simd<T>;
-  constexpr int per_col = R / S::n;
+  constexpr int per_col = R / sse::lanes<T>;
   T* col[NC];
-  unroll<NC>([&](auto c) { col[c] = cc[c]; });
+  static_for<NC>([&](auto c) VEK_INLINE_LAMBDA { col[c] = cc[c]; });
   for (; i + R <= end; i += R) {
-    typename S::V x[NC][per_col];
-    unroll<NC>([&](auto c) {
-      unroll<per_col>([&](auto r) { x[c][r] = S::template load<Aligned>(col[c] + i + S::n * r); });
+    sse::reg<T> x[NC][per_col];
+    static_for<NC>([&](auto c) VEK_INLINE_LAMBDA {
+      static_for<per_col>([&](auto r) VEK_INLINE_LAMBDA { x[c][r] = sse::load<Aligned>(col[c] + i + sse::lanes<T> * r); });
     });
-    unroll<L>([&](auto l) {
+    static_for<L>([&](auto l) VEK_INLINE_LAMBDA {
       const T* al = a + i + l * lda;
-      unroll<per_col>([&](auto r) {
-        const typename S::V av = S::template load<false>(al + S::n * r);
-        unroll<NC>([&](auto c) { x[c][r] = vadd(x[c][r], vmul(t.v[l][c], av)); });
+      static_for<per_col>([&](auto r) VEK_INLINE_LAMBDA {
+        const sse::reg<T> av = sse::load<false>(al + sse::lanes<T> * r);
+        static_for<NC>([&](auto c) VEK_INLINE_LAMBDA { x[c][r] = sse::add(x[c][r], sse::mul(t.v[l][c], av)); });
       });
     });
-    unroll<NC>([&](auto c) {
-      unroll<per_col>([&](auto r) { S::template store<Aligned>(col[c] + i + S::n * r, x[c][r]); });
+    static_for<NC>([&](auto c) VEK_INLINE_LAMBDA {
+      static_for<per_col>([&](auto r) VEK_INLINE_LAMBDA { sse::store<Aligned>(col[c] + i + sse::lanes<T> * r, x[c][r]); });
     });
   }
   return i;
@@ -264,19 +250,19 @@ struct row_plan {
 };
 
 template <peel_order Order, int NC, class T>
-DGEMM_SCALE_INLINE row_plan plan_rows(const pst_args<T>& g, T* const (&cc)[NC]) {
+VEK_INLINE row_plan plan_rows(const pst_args<T>& g, T* const (&cc)[NC]) {
   const unsigned ph = phase16(cc[NC - 1]);
   row_plan plan;
   plan.peel = std::min(g.m, elements_to_boundary(cc[NC - 1]));
   plan.grouped = Order == peel_order::grouped && NC == 1 && ph == 8 && g.m >= 3;
-  plan.aligned = ph % sizeof(T) == 0 && (NC == 1 || g.ldc % simd<T>::n == 0);
+  plan.aligned = ph % sizeof(T) == 0 && (NC == 1 || g.ldc % sse::lanes<T> == 0);
   return plan;
 }
 
 // One step: L inner indices from l0, for the NC columns from j.
 template <bool TransB, int L, int NC, class T>
 [[gnu::flatten]] void update_step(const pst_args<T>& g, i64 l0, i64 j, T* const (&cc)[NC], row_plan plan) {
-  constexpr int lanes = simd<T>::n;
+  constexpr int lanes = sse::lanes<T>;
   const multipliers<T, L, NC> t = form_multipliers<TransB, L, NC>(g, l0, j);
   const T* a = g.a + l0 * g.lda;
   i64 i = 0;
@@ -304,8 +290,8 @@ template <bool TransB, int L, int NC, class T>
 template <peel_order Order, bool TransB, int NC, class T>
 void update_columns(const pst_args<T>& g, i64 j) {
   T* cc[NC];
-  unroll<NC>([&](auto c) { cc[c] = g.c + (j + c) * g.ldc; });
-  unroll<NC>([&](auto c) { beta_pass(g.m, g.beta, cc[c]); });
+  static_for<NC>([&](auto c) VEK_INLINE_LAMBDA { cc[c] = g.c + (j + c) * g.ldc; });
+  static_for<NC>([&](auto c) VEK_INLINE_LAMBDA { beta_pass(g.m, g.beta, cc[c]); });
   const row_plan plan = plan_rows<Order, NC>(g, cc);
   i64 l = 0;
   for (; l + 8 <= g.k; l += 8) update_step<TransB, 8, NC>(g, l, j, cc, plan);
@@ -328,36 +314,35 @@ void update_columns(const pst_args<T>& g, i64 j) {
 // (lanes inner indices of lanes columns, transposed in registers), then one inner index at a time.
 template <bool TransB, int R, int NV, class T>
 [[gnu::flatten]] void update_few_rows(const pst_args<T>& g, i64 j, i64 l0, i64 l1) {
-  using S = simd<T>;
-  using V = typename S::V;
-  constexpr int lanes = S::n;
+  using V = sse::reg<T>;
+  constexpr int lanes = sse::lanes<T>;
   T* c = g.c + j * g.ldc;
   const i64 ldc = g.ldc, lda = g.lda, ldb = g.ldb;
   V x[R][NV];
-  unroll<R>([&](auto i) { unroll<NV>([&](auto q) { x[i][q] = gather(c + i + lanes * q * ldc, ldc); }); });
-  const V alpha = S::set1(g.alpha);
+  static_for<R>([&](auto i) VEK_INLINE_LAMBDA { static_for<NV>([&](auto q) VEK_INLINE_LAMBDA { x[i][q] = gather(c + i + lanes * q * ldc, ldc); }); });
+  const V alpha = sse::splat(g.alpha);
   const T* b = TransB ? g.b + j : g.b + j * ldb;
   // Inner index l, with bv[q] = b(l, j + lanes*q + h) in lane h.
-  auto add_products = [&](i64 l, const V (&bv)[NV]) __attribute__((always_inline)) {
+  auto add_products = [&](i64 l, const V (&bv)[NV]) VEK_INLINE_LAMBDA {
     V t[NV];
-    unroll<NV>([&](auto q) { t[q] = vmul(alpha, bv[q]); });
+    static_for<NV>([&](auto q) VEK_INLINE_LAMBDA { t[q] = sse::mul(alpha, bv[q]); });
     const T* al = g.a + l * lda;
-    unroll<R>([&](auto i) {
-      const V av = S::set1(vek::load(al + i));
-      unroll<NV>([&](auto q) { x[i][q] = vadd(x[i][q], vmul(t[q], av)); });
+    static_for<R>([&](auto i) VEK_INLINE_LAMBDA {
+      const V av = sse::splat(vek::load(al + i));
+      static_for<NV>([&](auto q) VEK_INLINE_LAMBDA { x[i][q] = sse::add(x[i][q], sse::mul(t[q], av)); });
     });
   };
   i64 l = l0;
   if constexpr (!TransB) {
     for (; l + lanes <= l1; l += lanes) {
       V tile[NV][lanes];
-      unroll<NV>([&](auto q) {
-        unroll<lanes>([&](auto h) { tile[q][h] = S::template load<false>(b + l + (lanes * q + h) * ldb); });
-        S::transpose(tile[q]);
+      static_for<NV>([&](auto q) VEK_INLINE_LAMBDA {
+        static_for<lanes>([&](auto h) VEK_INLINE_LAMBDA { tile[q][h] = sse::load<false>(b + l + (lanes * q + h) * ldb); });
+        transpose_lanes(tile[q]);
       });
-      unroll<lanes>([&](auto s) {
+      static_for<lanes>([&](auto s) VEK_INLINE_LAMBDA {
         V bv[NV];
-        unroll<NV>([&](auto q) { bv[q] = tile[q][s]; });
+        static_for<NV>([&](auto q) VEK_INLINE_LAMBDA { bv[q] = tile[q][s]; });
         add_products(l + s, bv);
       });
     }
@@ -367,12 +352,12 @@ template <bool TransB, int R, int NV, class T>
     // line 64 bytes to the right (a hint; nothing is read there).
     if constexpr (TransB) prefetch(b, 64 / static_cast<i64>(sizeof(T)) + l * ldb);
     V bv[NV];
-    unroll<NV>([&](auto q) {
-      bv[q] = TransB ? S::template load<false>(b + lanes * q + l * ldb) : gather(b + l + lanes * q * ldb, ldb);
+    static_for<NV>([&](auto q) VEK_INLINE_LAMBDA {
+      bv[q] = TransB ? sse::load<false>(b + lanes * q + l * ldb) : gather(b + l + lanes * q * ldb, ldb);
     });
     add_products(l, bv);
   }
-  unroll<R>([&](auto i) { unroll<NV>([&](auto q) { scatter(c + i + lanes * q * ldc, ldc, x[i][q]); }); });
+  static_for<R>([&](auto i) VEK_INLINE_LAMBDA { static_for<NV>([&](auto q) VEK_INLINE_LAMBDA { scatter(c + i + lanes * q * ldc, ldc, x[i][q]); }); });
 }
 
 // What the update form leaves to its precision: the order of the peeled element of a lone column,
@@ -388,7 +373,7 @@ struct update_rules {
 // pairs and alone. Every column has had its beta pass before its first product.
 template <update_rules Rules, bool TransB, int R, class T>
 void update_few_rows_form(const pst_args<T>& g) {
-  constexpr int lanes = simd<T>::n;
+  constexpr int lanes = sse::lanes<T>;
   constexpr int wide = R <= 3 ? 2 : 1;
   constexpr i64 depth_block = 64;
   const i64 vector_cols = lanes * (g.n / lanes);
@@ -421,4 +406,31 @@ void update_form(const pst_args<T>& g) {
   }
 }
 
-}  // namespace vek::dgemm_scale
+// ======================================================================================
+// The plain GEMM entry
+// ======================================================================================
+
+// The plain GEMM with its thirteen arguments, for both real types: nothing for an empty C; for
+// k <= 0 only the beta pass, in both forms; otherwise the update form with the precision's Rules
+// when op(A) is A as stored, else the precision's dot form, Dot::form(g, b_transposed). The two
+// precisions' dot forms sum in orders of their own (dgemm_pst.cpp, sgemm_pst.cpp).
+template <update_rules Rules, class Dot, class T>
+void plain_gemm(const char* transa, const char* transb, const i64* m, const i64* n, const i64* k, const T* alpha,
+                const T* a, const i64* lda, const T* b, const i64* ldb, const T* beta, T* c, const i64* ldc) {
+  const pst_args<T> g{*m, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc};
+  if (g.m <= 0 || g.n <= 0) return;
+  if (g.k <= 0) {
+    // Nothing to add: only beta acts, in both forms.
+    for (i64 j = 0; j < g.n; ++j) beta_pass(g.m, g.beta, g.c + j * g.ldc);
+    return;
+  }
+  const bool a_as_stored = as_stored(decode_real_trans(transa)), b_as_stored = as_stored(decode_real_trans(transb));
+  if (a_as_stored) {
+    if (b_as_stored) update_form<Rules, false>(g);
+    else update_form<Rules, true>(g);
+  } else {
+    Dot::form(g, !b_as_stored);
+  }
+}
+
+}  // namespace vek::real_scale

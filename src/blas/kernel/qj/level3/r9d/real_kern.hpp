@@ -17,27 +17,23 @@
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "common/gemm_common.hpp"
+#include "common/inline.hpp"
+#include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
-namespace vek::dgemm_kern {
-
-// Forces the small helpers inline so that a whole register block stays in registers.
-#define DGEMM_KERN_INLINE inline __attribute__((always_inline))
-// Unrolls a loop over the rows or columns of a register block completely, so that its
-// accumulators are registers rather than an array in memory.
-#define DGEMM_KERN_UNROLL _Pragma("GCC unroll 4")
+namespace vek::real_kern {
 
 using vek::as_stored;
+using vek::decode_real_trans;
 
-// The drivers test beta for zero only: +0.0 and -0.0 are zero, a NaN is not.
-DGEMM_KERN_INLINE bool is_zero(const double* beta) { return *beta == 0.0; }
-DGEMM_KERN_INLINE bool is_zero(const float* beta) { return *beta == 0.0f; }
+// The kernels test beta for zero only (vek::is_zero): +0.0 and -0.0 are zero, a NaN is not.
 
 // C lies on 16-byte boundaries column by column: c a multiple of 16 bytes and so is the distance
 // between its columns (ldc even for double, a multiple of 4 for float).
 template <class T>
-DGEMM_KERN_INLINE bool columns_aligned(const T* c, i64 ldc) {
+VEK_INLINE bool columns_aligned(const T* c, i64 ldc) {
   return reinterpret_cast<std::uintptr_t>(c) % 16 == 0 && (ldc * i64{sizeof(T)}) % 16 == 0;
 }
 
@@ -48,8 +44,8 @@ using vek::round_up4;
 
 // A hint only: the address may lie past the end of the data (nothing is read from it), so it is
 // formed as an integer.
-DGEMM_KERN_INLINE void prefetch(const void* base, i64 byte_offset) {
-  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(base) + byte_offset), _MM_HINT_T0);
+VEK_INLINE void prefetch(const void* base, i64 byte_offset) {
+  sse::prefetch_t0_at(reinterpret_cast<std::uintptr_t>(base) + byte_offset);
 }
 
 // ---- the two kernel sets ----
@@ -69,6 +65,38 @@ struct vyr_set {
   static constexpr i64 tail_width(i64 rc) { return rc == 3 ? 4 : 2; }
 };
 
+// How a remainder kernel finds B: packed panels, the caller's B stored by columns or transposed.
+enum class b_form { packed, columns, transposed };
+
+// ---- the remainder kernels' shell ----
+
+// The remainder kernel of a precision with its fourteen arguments (transa, alpha and lda are not
+// read): the last 1 to Order::max_rows rows of a block, whose sums follow the precision's own
+// order, Order::rows<Set, Rows, F>(n, k, a, b, ldb, beta_zero, c, ldc). A row count outside
+// 1 .. max_rows or no columns writes nothing.
+template <class Order, class Set, b_form F, int Rows = 1, class T>
+inline void remainder_form(i64 rows, i64 n, i64 k, const T* a, const T* b, i64 ldb, bool beta_zero, T* c, i64 ldc) {
+  if constexpr (Rows <= Order::max_rows) {
+    if (rows == Rows) return Order::template rows<Set, Rows, F>(n, k, a, b, ldb, beta_zero, c, ldc);
+    return remainder_form<Order, Set, F, Rows + 1>(rows, n, k, a, b, ldb, beta_zero, c, ldc);
+  }
+}
+
+template <class Order, class Set, class T>
+inline void remainder_kernel(const char* transb, const i64* m, const i64* n, const i64* k, const T* a, const T* b,
+                             const i64* ldb, const T* beta, T* c, const i64* ldc, std::int32_t b_layout) {
+  const i64 rows = *m, cols = *n;
+  if (rows <= 0 || rows > Order::max_rows || cols <= 0) return;
+  const i64 kk = *k, lb = *ldb, lc = *ldc;
+  const bool beta_zero = vek::is_zero(*beta);
+  if (b_layout == GEMM_B_PACKED)
+    remainder_form<Order, Set, b_form::packed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
+  else if (as_stored(decode_real_trans(transb)))
+    remainder_form<Order, Set, b_form::columns>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
+  else
+    remainder_form<Order, Set, b_form::transposed>(rows, cols, kk, a, b, lb, beta_zero, c, lc);
+}
+
 // ---- the row split of the micro-kernel drivers ----
 
 // Rows 0 .. mq-1 (mq the largest multiple of Rows, the height of a register block, not above m)
@@ -86,4 +114,4 @@ inline void split_rows(RegisterFn kernel, RemainderFn remainder, const char* tra
     remainder(transa, transb, &rm, n, k, alpha, a + (mq / Rows) * *lda, lda, b, ldb, beta, c + mq, ldc, b_layout);
 }
 
-}  // namespace vek::dgemm_kern
+}  // namespace vek::real_kern

@@ -5,7 +5,7 @@
 // Every element is rounded in one fixed order, which depends neither on where the operands lie
 // nor on how B is stored (NN and NT give the same bits on the same values, and so do TN and TT):
 //
-// Update form (op(A) = A: NN, NT), shared with the double precision (dgemm_scale.hpp) without its
+// Update form (op(A) = A: NN, NT), shared with the double precision (real_scale.hpp) without its
 // grouped element. Per column j, beta is applied first (beta = 0 stores +0.0 without reading C,
 // beta = 1 does nothing, anything else, NaN included, gives beta*C); then, for l in increasing
 // order, t = alpha*b(l, j) is rounded once and C(i, j) += t*A(i, l) for every row.
@@ -24,14 +24,14 @@
 // infinite alpha, and would make the result of an empty product depend on transa.)
 #include <algorithm>
 
-#include "blas/kernel/qj/level3/r9d/dgemm_scale.hpp"
+#include "blas/kernel/qj/level3/r9d/real_scale.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 
-namespace vek::dgemm_scale {
+namespace vek::real_scale {
 namespace {
 
 using args = pst_args<float>;
-using V = __m128;
+using V = sse::f4;
 
 // The update form takes every element in the plain column order, and keeps the columns in
 // registers up to 7 rows (below two vectors of rows).
@@ -42,23 +42,16 @@ constexpr update_rules rules{peel_order::sequential, 7};
 // ======================================================================================
 
 // Lane q of the result is (P(0) + P(2)) + (P(1) + P(3)) of the partial sums held in v[q].
-DGEMM_SCALE_INLINE V combine4(V v0, V v1, V v2, V v3) {
-  const V t01 = _mm_add_ps(_mm_unpacklo_ps(v0, v1), _mm_unpackhi_ps(v0, v1));  // P0+P2, P0+P2, P1+P3, P1+P3
-  const V t23 = _mm_add_ps(_mm_unpacklo_ps(v2, v3), _mm_unpackhi_ps(v2, v3));
-  return _mm_add_ps(_mm_movelh_ps(t01, t23), _mm_movehl_ps(t23, t01));
+VEK_INLINE V combine4(V v0, V v1, V v2, V v3) {
+  const V t01 = sse::add(sse::unpacklo(v0, v1), sse::unpackhi(v0, v1));  // P0+P2, P0+P2, P1+P3, P1+P3
+  const V t23 = sse::add(sse::unpacklo(v2, v3), sse::unpackhi(v2, v3));
+  return sse::add(sse::movelh(t01, t23), sse::movehl(t23, t01));
 }
-
-// 8 bytes at p into the low half of v or into its high half; 8 bytes of v's low or high half to p.
-// These moves need no alignment.
-DGEMM_SCALE_INLINE V load_low(V v, const float* p) { return _mm_loadl_pi(v, reinterpret_cast<const __m64*>(p)); }
-DGEMM_SCALE_INLINE V load_high(V v, const float* p) { return _mm_loadh_pi(v, reinterpret_cast<const __m64*>(p)); }
-DGEMM_SCALE_INLINE void store_low(float* p, V v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
-DGEMM_SCALE_INLINE void store_high(float* p, V v) { _mm_storeh_pi(reinterpret_cast<__m64*>(p), v); }
 
 // Lane h of v as a scalar.
 template <int H>
-DGEMM_SCALE_INLINE float lane(V v) {
-  return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(H, H, H, H)));
+VEK_INLINE float lane(V v) {
+  return sse::low(sse::shuffle<H, H, H, H>(v, v));
 }
 
 // The sums of a block of NA rows (from i) by NB columns (from j) of C, numbered q = ia + NA*ib as C
@@ -76,98 +69,98 @@ struct block_lanes {
 // The NA x NB block of dot products at rows i, columns j of C, over the whole of k in the order of
 // the top of the file, then stored into C. B is read down its columns (TN) or across its rows (TT).
 template <bool TransB, int NA, int NB>
-DGEMM_SCALE_INLINE void dot_block(const args& g, i64 i, i64 j) {
+VEK_INLINE void dot_block(const args& g, i64 i, i64 j) {
   using P = block_lanes<NA, NB>;
   const i64 k = g.k, lda = g.lda, ldb = g.ldb, ldc = g.ldc;
   const i64 k4 = 4 * (k / 4);
   const float* ac[NA];  // column i + ia of A: row i + ia of op(A)
-  unroll<NA>([&](auto ia) { ac[ia] = g.a + (i + ia) * lda; });
+  static_for<NA>([&](auto ia) VEK_INLINE_LAMBDA { ac[ia] = g.a + (i + ia) * lda; });
 
   // b(l, j + ib): down column j + ib of B, or across row l of B.
-  auto b_at = [&](i64 l, int ib) __attribute__((always_inline)) {
+  auto b_at = [&](i64 l, int ib) VEK_INLINE_LAMBDA {
     return TransB ? vek::load(g.b + (j + ib) + l * ldb) : vek::load(g.b + l + (j + ib) * ldb);
   };
 
   // The partial sums: lane r of acc[q] is P(r) of sum q.
   V acc[4 * P::vectors];
-  unroll<4 * P::vectors>([&](auto q) { acc[q] = _mm_setzero_ps(); });
+  static_for<4 * P::vectors>([&](auto q) VEK_INLINE_LAMBDA { acc[q] = sse::zero<float>(); });
   for (i64 l = 0; l < k4; l += 4) {
     V bv[NB];
     if constexpr (!TransB) {
-      unroll<NB>([&](auto ib) { bv[ib] = _mm_loadu_ps(g.b + l + (j + ib) * ldb); });
+      static_for<NB>([&](auto ib) VEK_INLINE_LAMBDA { bv[ib] = sse::loadu(g.b + l + (j + ib) * ldb); });
     } else if constexpr (NB == 2) {
       // Columns j and j+1 of op(B) are 8 neighbouring bytes of each row of B.
       const float* r = g.b + j + l * ldb;
-      const V x01 = load_high(load_low(_mm_setzero_ps(), r), r + ldb);                // b(l, j), b(l, j+1), b(l+1, j), ..
-      const V x23 = load_high(load_low(_mm_setzero_ps(), r + 2 * ldb), r + 3 * ldb);  // .. the same for l+2, l+3
-      bv[0] = _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0));
-      bv[1] = _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1));
+      const V x01 = sse::load_high_half(sse::load_low_half(sse::zero<float>(), r), r + ldb);                // b(l, j), b(l, j+1), b(l+1, j), ..
+      const V x23 = sse::load_high_half(sse::load_low_half(sse::zero<float>(), r + 2 * ldb), r + 3 * ldb);  // .. the same for l+2, l+3
+      bv[0] = sse::shuffle<0, 2, 0, 2>(x01, x23);
+      bv[1] = sse::shuffle<1, 3, 1, 3>(x01, x23);
     } else {
       bv[0] = gather(g.b + j + l * ldb, ldb);
     }
-    unroll<NA>([&](auto ia) {
-      const V av = _mm_loadu_ps(ac[ia] + l);
-      unroll<NB>([&](auto ib) {
+    static_for<NA>([&](auto ia) VEK_INLINE_LAMBDA {
+      const V av = sse::loadu(ac[ia] + l);
+      static_for<NB>([&](auto ib) VEK_INLINE_LAMBDA {
         V& x = acc[ia + NA * ib];
-        x = vadd(x, vmul(av, bv[ib]));
+        x = sse::add(x, sse::mul(av, bv[ib]));
       });
     });
   }
 
   // The combined partial sums, four sums to a vector (nothing to combine below four terms).
   V s[P::vectors];
-  unroll<P::vectors>([&](auto w) {
-    s[w] = k4 == 0 ? _mm_setzero_ps() : combine4(acc[4 * w], acc[4 * w + 1], acc[4 * w + 2], acc[4 * w + 3]);
+  static_for<P::vectors>([&](auto w) VEK_INLINE_LAMBDA {
+    s[w] = k4 == 0 ? sse::zero<float>() : combine4(acc[4 * w], acc[4 * w + 1], acc[4 * w + 2], acc[4 * w + 3]);
   });
 
   // The k mod 4 last terms, one at a time, every sum of a vector at once.
   for (i64 l = k4; l < k; ++l) {
-    unroll<P::vectors>([&](auto w) {
+    static_for<P::vectors>([&](auto w) VEK_INLINE_LAMBDA {
       constexpr int q0 = 4 * w;
       V av, bv;
       if constexpr (NA >= 4) {
         // Four neighbouring rows of one column of C.
         av = gather(ac[P::ia(q0)] + l, lda);
-        bv = _mm_set1_ps(b_at(l, P::ib(q0)));
+        bv = sse::splat(b_at(l, P::ib(q0)));
       } else {
         auto a_lane = [&](auto h) { return P::used(q0 + h) ? vek::load(ac[P::ia(q0 + h)] + l) : 0.0f; };
         auto b_lane = [&](auto h) { return P::used(q0 + h) ? b_at(l, P::ib(q0 + h)) : 0.0f; };
-        av = _mm_setr_ps(a_lane(std::integral_constant<int, 0>{}), a_lane(std::integral_constant<int, 1>{}),
+        av = sse::set_lanes(a_lane(std::integral_constant<int, 0>{}), a_lane(std::integral_constant<int, 1>{}),
                          a_lane(std::integral_constant<int, 2>{}), a_lane(std::integral_constant<int, 3>{}));
-        bv = _mm_setr_ps(b_lane(std::integral_constant<int, 0>{}), b_lane(std::integral_constant<int, 1>{}),
+        bv = sse::set_lanes(b_lane(std::integral_constant<int, 0>{}), b_lane(std::integral_constant<int, 1>{}),
                          b_lane(std::integral_constant<int, 2>{}), b_lane(std::integral_constant<int, 3>{}));
       }
-      s[w] = vadd(s[w], vmul(av, bv));
+      s[w] = sse::add(s[w], sse::mul(av, bv));
     });
   }
 
   // C := beta*C + alpha*s, or alpha*s without reading C.
   const bool read_c = g.beta != 0.0f;
-  const V alpha = _mm_set1_ps(g.alpha), beta = _mm_set1_ps(g.beta);
-  unroll<P::vectors>([&](auto w) {
+  const V alpha = sse::splat(g.alpha), beta = sse::splat(g.beta);
+  static_for<P::vectors>([&](auto w) VEK_INLINE_LAMBDA {
     constexpr int q0 = 4 * w;
     float* c0 = g.c + (i + P::ia(q0)) + (j + P::ib(q0)) * ldc;
-    const V as = vmul(alpha, s[w]);
+    const V as = sse::mul(alpha, s[w]);
     if constexpr (NA >= 4) {
       // Four neighbouring rows of one column.
-      const V r = read_c ? vadd(vmul(beta, _mm_loadu_ps(c0)), as) : as;
-      _mm_storeu_ps(c0, r);
+      const V r = read_c ? sse::add(sse::mul(beta, sse::loadu(c0)), as) : as;
+      sse::storeu(c0, r);
     } else if constexpr (NA == 2) {
       // Row pairs of one column (NB = 1) or of two (NB = 2).
-      V old = _mm_setzero_ps();
+      V old = sse::zero<float>();
       if (read_c) {
-        old = load_low(old, c0);
-        if constexpr (NB == 2) old = load_high(old, c0 + ldc);
+        old = sse::load_low_half(old, c0);
+        if constexpr (NB == 2) old = sse::load_high_half(old, c0 + ldc);
       }
-      const V r = read_c ? vadd(vmul(beta, old), as) : as;
-      store_low(c0, r);
-      if constexpr (NB == 2) store_high(c0 + ldc, r);
+      const V r = read_c ? sse::add(sse::mul(beta, old), as) : as;
+      sse::store_pair(c0, r);
+      if constexpr (NB == 2) sse::store_high_pair(c0 + ldc, r);
     } else {
       // One row: the sums of its NB columns, ldc apart.
-      V old = _mm_setzero_ps();
-      if (read_c) old = NB == 2 ? _mm_setr_ps(vek::load(c0), vek::load(c0 + ldc), 0.0f, 0.0f) : _mm_set_ss(vek::load(c0));
-      const V r = read_c ? vadd(vmul(beta, old), as) : as;
-      vek::store(c0, _mm_cvtss_f32(r));
+      V old = sse::zero<float>();
+      if (read_c) old = NB == 2 ? sse::set_lanes(vek::load(c0), vek::load(c0 + ldc), 0.0f, 0.0f) : sse::set_low(vek::load(c0));
+      const V r = read_c ? sse::add(sse::mul(beta, old), as) : as;
+      vek::store(c0, sse::low(r));
       if constexpr (NB == 2) vek::store(c0 + ldc, lane<1>(r));
     }
   });
@@ -224,25 +217,25 @@ template <bool TransB, int K>
   alignas(16) float at[K][max_rows];  // at[l][ii] = op(A)(r0 + ii, l)
   for (i64 ii = 0; ii < rows; ++ii) {
     const float* row = g.a + (r0 + ii) * g.lda;
-    unroll<K>([&](auto l) { at[l][ii] = vek::load(row + l); });
+    static_for<K>([&](auto l) VEK_INLINE_LAMBDA { at[l][ii] = vek::load(row + l); });
   }
   const bool read_c = g.beta != 0.0f;
-  const V alpha = _mm_set1_ps(g.alpha), beta = _mm_set1_ps(g.beta), zero = _mm_setzero_ps();
+  const V alpha = sse::splat(g.alpha), beta = sse::splat(g.beta), zero = sse::zero<float>();
   for (i64 j = 0; j < g.n; ++j) {
     V bv[K];
-    unroll<K>([&](auto l) { bv[l] = _mm_set1_ps(TransB ? vek::load(g.b + j + l * g.ldb) : vek::load(g.b + l + j * g.ldb)); });
+    static_for<K>([&](auto l) VEK_INLINE_LAMBDA { bv[l] = sse::splat(TransB ? vek::load(g.b + j + l * g.ldb) : vek::load(g.b + l + j * g.ldb)); });
     float* c = g.c + r0 + j * g.ldc;
     for (i64 ii = 0; ii < rows; ii += 4) {
       V x[K];
-      unroll<K>([&](auto l) { x[l] = vmul(_mm_load_ps(&at[l][ii]), bv[l]); });
+      static_for<K>([&](auto l) VEK_INLINE_LAMBDA { x[l] = sse::mul(sse::load(&at[l][ii]), bv[l]); });
       V s = zero;
       if constexpr (K >= 4)
-        s = vadd(vadd(vadd(zero, x[0]), vadd(zero, x[2])), vadd(vadd(zero, x[1]), vadd(zero, x[3])));
-      unroll<K>([&](auto l) {
-        if constexpr (K < 4 || l >= 4) s = vadd(s, x[l]);
+        s = sse::add(sse::add(sse::add(zero, x[0]), sse::add(zero, x[2])), sse::add(sse::add(zero, x[1]), sse::add(zero, x[3])));
+      static_for<K>([&](auto l) VEK_INLINE_LAMBDA {
+        if constexpr (K < 4 || l >= 4) s = sse::add(s, x[l]);
       });
-      const V as = vmul(alpha, s);
-      _mm_storeu_ps(c + ii, read_c ? vadd(vmul(beta, _mm_loadu_ps(c + ii)), as) : as);
+      const V as = sse::mul(alpha, s);
+      sse::storeu(c + ii, read_c ? sse::add(sse::mul(beta, sse::loadu(c + ii)), as) : as);
     }
   }
 }
@@ -272,27 +265,22 @@ void dot_form(const args& g) {
   for (i64 r0 = 0; r0 < g.m; r0 += chunk) dot_rows<TransB>(g, r0, std::min(g.m, r0 + chunk));
 }
 
+// The dot form of the plain GEMM's shell (real_scale.hpp): B read down its columns or across its
+// rows.
+struct dot_forms {
+  static void form(const args& g, bool b_transposed) {
+    if (b_transposed) dot_form<true>(g);
+    else dot_form<false>(g);
+  }
+};
+
 }  // namespace
-}  // namespace vek::dgemm_scale
+}  // namespace vek::real_scale
 
 VEK_API void vek_blas_qj_sgemm_pst(const char* transa, const char* transb, const vek_int* m, const vek_int* n,
                                    const vek_int* k, const float* alpha, const float* a, const vek_int* lda,
                                    const float* b, const vek_int* ldb, const float* beta, float* c,
                                    const vek_int* ldc) {
-  using namespace vek::dgemm_scale;
-  const pst_args<float> g{*m, *n, *k, *alpha, *beta, a, *lda, b, *ldb, c, *ldc};
-  if (g.m <= 0 || g.n <= 0) return;
-  if (g.k <= 0) {
-    // Nothing to add: only beta acts, in both forms.
-    for (vek::i64 j = 0; j < g.n; ++j) beta_pass(g.m, g.beta, g.c + j * g.ldc);
-    return;
-  }
-  const bool a_as_stored = as_stored(transa), b_as_stored = as_stored(transb);
-  if (a_as_stored) {
-    if (b_as_stored) update_form<rules, false>(g);
-    else update_form<rules, true>(g);
-  } else {
-    if (b_as_stored) dot_form<false>(g);
-    else dot_form<true>(g);
-  }
+  using namespace vek::real_scale;
+  plain_gemm<rules, dot_forms>(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }

@@ -116,8 +116,8 @@ struct block_limits {
 };
 
 // The cache size (third word of the core's cache record) up to which the vyr set takes the
-// smaller row block.
-inline constexpr i32 small_cache_bytes = 3 << 20;
+// smaller row block (common/gemm_desc.h gathers the processor rules).
+inline constexpr i32 small_cache_bytes = GEMM_SMALL_CACHE_BYTES;
 
 // Depth block for a depth of k: all of k up to 256 (raised to kr, at least 128), two nearly
 // equal halves from 257 to 511, 256 beyond.
@@ -362,7 +362,10 @@ inline void complex_vyr_blocks(const complex_limits& lim, const i64* n, const i6
       d->kb = kv <= 1024 ? 128 : 256;
     }
   }
-  if (d->mb == 0) d->mb = rows_by_cache({0, lim.mb_small_cache, lim.mb_large_cache, lim.nb_vyr});
+  if (d->mb == 0) {
+    d->mb = rows_by_cache(
+        {.mb_plain = 0, .mb_small_cache = lim.mb_small_cache, .mb_large_cache = lim.mb_large_cache, .nb_max = lim.nb_vyr});
+  }
   if (d->nb == 0) {
     i64 nb = *n > d->nr ? *n : d->nr;
     if (nb > lim.nb_vyr) nb = lim.nb_vyr;
@@ -382,3 +385,51 @@ inline i32 complex_carve_buffers(i32 code, void** handle, gemm_kernel_desc* d) {
 constexpr i32 complex_ext_answer(i32 op) { return op == EXT_OP_SPLIT3 || op == EXT_OP_MIXED ? 0 : 1; }
 
 }  // namespace vek::gemm_desc
+
+// ---- exported names of one real type ----
+
+// The operations every GEMM type (prefix p) exports on its kernel table vek_qj_<p>_all_gemm_ker and
+// index table vek_qj_<p>_opt_gemm_ker: zeroing, loading, presetting, the interface answers and
+// the release of a work block.
+#define VEK_GEMM_DESC_TABLE_EXPORTS(p)                                                                               \
+  VEK_API void vek_blas_qj_##p##gemm_zero_desc(gemm_kernel_desc* d) { vek::gemm_desc::zero(d); }                    \
+  VEK_API int32_t vek_blas_qj_##p##gemm_get_kernel(int32_t i, gemm_kernel_desc* d) {                                \
+    return vek::gemm_desc::get_kernel(vek_qj_##p##_all_gemm_ker, i, d);                                             \
+  }                                                                                                                  \
+  VEK_API void vek_blas_qj_##p##gemm_get_optimal_kernel(gemm_kernel_desc* d) {                                      \
+    vek::gemm_desc::get_optimal_kernel(vek_qj_##p##_all_gemm_ker, vek_qj_##p##_opt_gemm_ker, d);                    \
+  }                                                                                                                  \
+  VEK_API void vek_blas_qj_##p##gemm_set_blks_size(int64_t mb, int64_t nb, int64_t kb, gemm_kernel_desc* d) {       \
+    vek::gemm_desc::set_blocks(mb, nb, kb, d);                                                                       \
+  }                                                                                                                  \
+  VEK_API int32_t vek_blas_qj_##p##gemm_api_support(void) { return vek::gemm_desc::api_support(); }                 \
+  VEK_API void vek_blas_qj_##p##gemm_num_kernels(int32_t* count) { vek::gemm_desc::num_kernels(count); }            \
+  VEK_API void vek_blas_qj_##p##gemm_free_bufs(void* handle) { vek::gemm_desc::release_buffers(handle); }
+
+// The descriptor operations of the real type T (prefix p) with the block limits `lim` (a
+// vek::gemm_desc::block_limits): zeroing, loading and presetting on the type's kernel table,
+// block sizes by the type's limits, buffers of sizeof(T)-byte elements, and the loop strategy by
+// the size of one B block.
+#define VEK_REAL_DESC_EXPORTS(p, T, lim)                                                                            \
+  VEK_GEMM_DESC_TABLE_EXPORTS(p)                                                                                     \
+  VEK_API void vek_blas_qj_##p##gemm_get_blks_size(const vek_int*, const vek_int* n, const vek_int* k,              \
+                                                   gemm_kernel_desc* d) {                                            \
+    vek::gemm_desc::choose_blocks<vek::gemm_desc::kernel_set::plain>(lim, n, k, d);                                  \
+  }                                                                                                                  \
+  VEK_API void vek_blas_qj_##p##gemm_get_blks_size_vyr(const vek_int*, const vek_int* n, const vek_int* k,          \
+                                                       gemm_kernel_desc* d) {                                        \
+    vek::gemm_desc::choose_blocks<vek::gemm_desc::kernel_set::vyr>(lim, n, k, d);                                    \
+  }                                                                                                                  \
+  VEK_API int32_t vek_blas_qj_##p##gemm_get_bufs_size(int32_t code, int32_t mode, const vek_int* m,                 \
+                                                      const vek_int* n, const vek_int* k, gemm_kernel_desc* d) {    \
+    return vek::gemm_desc::size_buffers<static_cast<int>(sizeof(T))>(code, mode, m, n, k, d);                        \
+  }                                                                                                                  \
+  VEK_API int32_t vek_blas_qj_##p##gemm_get_bufs(int32_t code, void** handle, gemm_kernel_desc* d) {                \
+    return vek::gemm_desc::carve_buffers(code, handle, d);                                                           \
+  }                                                                                                                  \
+  VEK_API int32_t vek_blas_qj_##p##gemm_get_kernel_version(const char*, const char*, const vek_int*, const vek_int* n, \
+                                                           const vek_int* k, const T*, const T*, const vek_int*,     \
+                                                           const T*, const vek_int*, const T*, T*, const vek_int*,   \
+                                                           gemm_kernel_desc* d) {                                    \
+    return vek::gemm_desc::loop_strategy<static_cast<int>(sizeof(T))>(n, k, d);                                      \
+  }
