@@ -7,7 +7,7 @@
 // the cache the core reports (at most 3 MiB, or more), the columns of a block at most.
 #pragma once
 
-#include "blas/kernel/qj/level3/r9d/dgemm_desc_ops.hpp"
+#include "blas/kernel/qj/level3/r9d/gemm_desc_ops.hpp"
 #include "common/vek_kernel_types.h"
 
 namespace vek::complex_gemm {
