@@ -9,7 +9,10 @@
 //   set_lanes takes its arguments in that order (the _mm_set_* intrinsics take them reversed).
 // - Loads and stores name their alignment: load/store need a 16-byte boundary, loadu/storeu take
 //   any address, load<Aligned>/store<Aligned> choose at compile time. The half-register forms
-//   (load_low, load_pair, store_low, ...) take any address too.
+//   that take a typed pointer (load_low, load_dup, store_low, store_high, load_halves, ...) need
+//   an address on the element grid: the compiler's headers dereference the element pointer. The
+//   eight-byte forms on void pointers (load_pair, store_pair, store_low_pair, store_high_pair,
+//   load_high_half of an f4) move raw bytes and take any address.
 // - Complex lanes are (re, im) pairs: two single-complex values in an f4, one double-complex value
 //   in a d2. swap_parts, dup_re, dup_im and conj_mask work on those pairs.
 //
@@ -140,7 +143,7 @@ VEK_INLINE i4 loadu_i4(const void* p) { return _mm_loadu_si128(static_cast<const
 VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
 VEK_INLINE void storeu_i4(void* p, i4 v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
-// ---- partial loads and stores (any address) ----
+// ---- partial loads and stores (typed pointers on their element grid; void pointers anywhere) ----
 
 // p[0] in lane 0, zeros in the others (movss, movsd).
 VEK_INLINE f4 load_low(const float* p) { return _mm_load_ss(p); }
