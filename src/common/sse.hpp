@@ -355,6 +355,22 @@ VEK_INLINE V align_bytes(V hi, V lo) {
     return _mm_castsi128_pd(_mm_alignr_epi8(_mm_castpd_si128(hi), _mm_castpd_si128(lo), Bytes));
 }
 
+// lanes<R> registers of lanes<R> lanes each, transposed in place: lane t of r[j] becomes lane j of
+// r[t] (two unpacks for doubles; the shuffle network of _MM_TRANSPOSE4_PS for floats).
+VEK_INLINE void transpose_lanes(d2* r) {
+  const d2 t = unpacklo(r[0], r[1]);
+  r[1] = unpackhi(r[0], r[1]);
+  r[0] = t;
+}
+VEK_INLINE void transpose_lanes(f4* r) {
+  const f4 t0 = unpacklo(r[0], r[1]), t1 = unpacklo(r[2], r[3]);
+  const f4 t2 = unpackhi(r[0], r[1]), t3 = unpackhi(r[2], r[3]);
+  r[0] = movelh(t0, t1);
+  r[1] = movehl(t1, t0);
+  r[2] = movelh(t2, t3);
+  r[3] = movehl(t3, t2);
+}
+
 // ---- complex pairs ----
 
 // (im, re) of every pair.

@@ -64,21 +64,14 @@ inline void vstore(T* p, vreg<T> v) {
   sse::storeu_as(p, v);
 }
 
-// Four lines of four floats, transposed in place (the shuffle network of _MM_TRANSPOSE4_PS).
-inline void transpose4(sse::f4* r) {
-  const sse::f4 t0 = sse::unpacklo(r[0], r[1]), t1 = sse::unpacklo(r[2], r[3]);
-  const sse::f4 t2 = sse::unpackhi(r[0], r[1]), t3 = sse::unpackhi(r[2], r[3]);
-  r[0] = sse::movelh(t0, t1);
-  r[1] = sse::movehl(t1, t0);
-  r[2] = sse::movelh(t2, t3);
-  r[3] = sse::movehl(t3, t2);
-}
+// Four lines of four floats, transposed in place.
+using sse::transpose_lanes;
 
 // The per_reg<T> x per_reg<T> square of elements in r[0 .. per_reg<T> - 1], transposed in place.
 template <class T>
 inline void vtranspose(vreg<T>* r) {
   if constexpr (std::is_same_v<T, float>) {
-    transpose4(r);
+    transpose_lanes(r);
   } else if constexpr (std::is_same_v<T, double>) {
     const sse::d2 lo = sse::unpacklo(r[0], r[1]);
     r[1] = sse::unpackhi(r[0], r[1]);

@@ -40,7 +40,7 @@ inline void raw_store(T* p, raw_reg<T> v) {
 template <class T>
 inline void raw_transpose(raw_reg<T>* r) {
   if constexpr (std::is_same_v<T, float>) {
-    transpose4(r);
+    transpose_lanes(r);
   } else if constexpr (sizeof(T) == 8) {
     const sse::i4 lo = sse::unpacklo_64(r[0], r[1]);
     r[1] = sse::unpackhi_64(r[0], r[1]);

@@ -85,20 +85,7 @@ template <unsigned Keep, class V>
 VEK_INLINE V keep(V v) {
   return sse::bit_and(v, sse::lane_mask<sse::elem<V>, Keep>());
 }
-// n registers of n lanes each, transposed in place: r[j] lane t becomes r[t] lane j.
-VEK_INLINE void transpose_lanes(sse::d2* r) {
-  const sse::d2 t = sse::unpacklo(r[0], r[1]);
-  r[1] = sse::unpackhi(r[0], r[1]);
-  r[0] = t;
-}
-VEK_INLINE void transpose_lanes(sse::f4* r) {
-  const sse::f4 t0 = sse::unpacklo(r[0], r[1]), t1 = sse::unpacklo(r[2], r[3]);
-  const sse::f4 t2 = sse::unpackhi(r[0], r[1]), t3 = sse::unpackhi(r[2], r[3]);
-  r[0] = sse::movelh(t0, t1);
-  r[1] = sse::movehl(t1, t0);
-  r[2] = sse::movelh(t2, t3);
-  r[3] = sse::movehl(t3, t2);
-}
+using sse::transpose_lanes;
 // A group of 4 lanes held in v[0], v[1] (doubles) or v[0] (floats): lanes 1 and 2 exchanged.
 VEK_INLINE void swap_middle(sse::d2* v) { transpose_lanes(v); }
 VEK_INLINE void swap_middle(sse::f4* v) { v[0] = sse::shuffle<0, 2, 1, 3>(v[0], v[0]); }
