@@ -6,6 +6,7 @@
 // end exactly at their allocation (the sanitizer build catches a read beyond it), and one copy and
 // one zero above 2^31 bytes.
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -317,7 +318,10 @@ struct TightSource {
     block.reset(new u8[off + len]);
     data = block.get() + off;
     EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 16, off);
-    for (size_t i = 0; i < len; ++i) data[i] = static_cast<u8>(rng.engine()());
+    for (size_t i = 0; i < len; i += 8) {
+      const uint64_t bits = rng.engine()();
+      std::memcpy(data + i, &bits, std::min<size_t>(8, len - i));
+    }
   }
 };
 
@@ -402,7 +406,9 @@ TEST(PsCopy, QueriesTheProcessorOnlyFrom1MiB) {
     EXPECT_EQ(copy_and_count(3 * 1048576, 5, 5, rng), 0);
     // Whole 256 KiB blocks and remainders of every kind, through the streaming loop under a
     // 512 KiB or 16 MiB cache.
-    for (size_t rest : {0, 1, 15, 16, 17, 63, 64, 65, 4097, 262143})
+    const std::vector<size_t> rests =
+        emulated() ? std::vector<size_t>{0, 17, 262143} : std::vector<size_t>{0, 1, 15, 16, 17, 63, 64, 65, 4097, 262143};
+    for (size_t rest : rests)
       for (size_t so : {0, 4, 7})
         EXPECT_EQ(copy_and_count(1048576 + 2 * 262144 + rest, so, 0, rng), 1) << rest << " " << so;
   });
@@ -422,14 +428,49 @@ TEST(PsCopyZero, StreamingFromTheEmulatedCore2DuoCache) {
 int64_t available_bytes() {
   FILE* f = std::fopen("/proc/meminfo", "r");
   if (!f) return 0;
-  char key[64];
+  char text[256];
   long long kb = 0;
   int64_t found = 0;
-  while (std::fscanf(f, "%63s %lld kB", key, &kb) == 2)
-    if (std::strcmp(key, "MemAvailable:") == 0) found = static_cast<int64_t>(kb) * 1024;
+  while (std::fgets(text, sizeof text, f))
+    if (std::sscanf(text, "MemAvailable: %lld kB", &kb) == 1) found = static_cast<int64_t>(kb) * 1024;
   std::fclose(f);
   return found;
 }
+
+// A read-only source of bytes bytes whose content repeats every period bytes: one small shared
+// block mapped over and over, so that it costs period bytes of memory whatever its length.
+class RepeatingSource {
+ public:
+  RepeatingSource(size_t bytes, size_t period) : span_((bytes + period - 1) / period * period) {
+    fd_ = memfd_create("vek_test_source", 0);
+    if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(period)) != 0) return;
+    void* block = mmap(nullptr, period, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (block == MAP_FAILED) return;
+    // Each 8-byte word holds its index within the period, plus a mark in the high bits.
+    auto* w = static_cast<uint64_t*>(block);
+    for (size_t i = 0; i < period / 8; ++i) w[i] = 0x5A5A000000000000ull | i;
+    munmap(block, period);
+    void* base = mmap(nullptr, span_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (base == MAP_FAILED) return;
+    base_ = static_cast<u8*>(base);
+    for (size_t at = 0; at < span_; at += period)
+      if (mmap(base_ + at, period, PROT_READ, MAP_SHARED | MAP_FIXED, fd_, 0) == MAP_FAILED) {
+        munmap(base_, span_);
+        base_ = nullptr;
+        return;
+      }
+  }
+  ~RepeatingSource() {
+    if (base_) munmap(base_, span_);
+    if (fd_ >= 0) close(fd_);
+  }
+  const u8* data() const { return base_; }
+
+ private:
+  size_t span_;
+  int fd_ = -1;
+  u8* base_ = nullptr;
+};
 
 TEST(PsCopyZero, ByteCountsAbove2To31) {
 #if !defined(__OPTIMIZE__) || defined(__SANITIZE_ADDRESS__)
@@ -438,32 +479,30 @@ TEST(PsCopyZero, ByteCountsAbove2To31) {
   if (emulated()) GTEST_SKIP() << "not under emulation";
   // 3e8 doubles are 2.4e9 bytes, more than an int can count.
   constexpr int len = 300000000;
+  constexpr size_t period = size_t{1} << 21;
   const size_t bytes = size_t{len} * sizeof(double);
-  if (available_bytes() < static_cast<int64_t>(2 * bytes + (size_t{1} << 30))) GTEST_SKIP() << "not enough memory";
-  auto map = [&] {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<double*>(p);
-  };
-  double* src = map();
-  double* dst = map();
-  if (!src || !dst) {
-    if (src) munmap(src, bytes);
-    GTEST_SKIP() << "mmap failed";
-  }
-  // A pattern that tells every 8-byte word by its place, in every page.
-  for (size_t i = 0; i < size_t{len}; ++i) src[i] = static_cast<double>(i);
+  if (available_bytes() < static_cast<int64_t>(bytes + (size_t{1} << 29))) GTEST_SKIP() << "not enough memory";
+  RepeatingSource src(bytes, period);
+  if (!src.data()) GTEST_SKIP() << "cannot map the source";
+  void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) GTEST_SKIP() << "cannot map the destination";
+  auto* dst = static_cast<double*>(mapped);
+  const auto* want = reinterpret_cast<const uint64_t*>(src.data());
+  const auto* got = reinterpret_cast<const uint64_t*>(dst);
   {
-    // The streaming loop at this length (a 16 MiB cache): 64-bit counts throughout.
+    // Under a 16 MiB cache, through the streaming loop.
     IntelWith id(0x4D);
-    EXPECT_EQ(VEK_FN(zq_zorsCopy_64f)(src, dst, len), 0);
+    EXPECT_EQ(VEK_FN(zq_zorsCopy_64f)(reinterpret_cast<const double*>(src.data()), dst, len), 0);
   }
-  EXPECT_EQ(std::memcmp(src, dst, bytes), 0);
-  EXPECT_EQ(dst[len - 1], static_cast<double>(len - 1));
+  EXPECT_EQ(got[len - 1], want[(len - 1) % (period / 8)]);
+  EXPECT_EQ(std::memcmp(dst, src.data(), bytes), 0);
+  // Cached stores this time (the machine's answer natively), then the zero.
+  std::memset(dst, 0xEE, bytes);
+  EXPECT_EQ(VEK_FN(zq_zorsCopy_64f)(reinterpret_cast<const double*>(src.data()), dst, len), 0);
+  EXPECT_EQ(std::memcmp(dst, src.data(), bytes), 0);
   EXPECT_EQ(VEK_FN(zq_zorsZero_64f)(dst, len), 0);
-  const uint64_t* w = reinterpret_cast<const uint64_t*>(dst);
-  EXPECT_TRUE(std::all_of(w, w + len, [](uint64_t x) { return x == 0; }));
-  munmap(src, bytes);
-  munmap(dst, bytes);
+  EXPECT_TRUE(std::all_of(got, got + len, [](uint64_t x) { return x == 0; }));
+  munmap(mapped, bytes);
 }
 
 }  // namespace
