@@ -279,7 +279,7 @@ TEST(PsCopy, DirectionByDistanceModulo4096) {
   // Source and destination on 16-byte boundaries, (s - d) mod 4096 from 0 to 4080: 1 to 160 runs
   // forwards, the rest backwards; every distance copies the same bytes. The pair lies in one
   // block so that the distance is exact; the source is 4096 bytes beyond the destination.
-  constexpr size_t block = 4 * 4096 + 1024;
+  constexpr size_t block = 5 * 4096;
   std::unique_ptr<u8, decltype(&std::free)> mem(static_cast<u8*>(std::aligned_alloc(4096, block)), &std::free);
   vt::Rng rng(3);
   for (size_t r : {0, 16, 144, 160, 176, 2048, 4080}) {
