@@ -186,10 +186,8 @@ VEK_INLINE double low(d2 v) { return _mm_cvtsd_f64(v); }
 // The low eight bytes into p (movlps): with store_high_pair, a register stored as two halves the
 // way the single-complex kernels write a pair of elements at a multiple of 8 bytes.
 VEK_INLINE void store_low_pair(void* p, f4 v) { _mm_storel_pi(static_cast<__m64*>(p), v); }
-// Sixteen bytes at a 16-byte boundary as integer lanes (movdqa), and the store that bypasses the
-// caches (movntdq), for bytes that move as raw bits.
-VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
-VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+// The integer-lane store that bypasses the caches (movntdq, 16-byte boundary), for bytes that move
+// as raw bits.
 VEK_INLINE void stream_i4(void* p, i4 v) { _mm_stream_si128(static_cast<__m128i*>(p), v); }
 // Sixteen zero bytes as integer lanes (pxor).
 VEK_INLINE i4 zero_i4() { return _mm_setzero_si128(); }
@@ -359,7 +357,9 @@ VEK_INLINE V shift_up_bytes(V v) {
 // 16 - Bytes bytes of lo followed by the lowest Bytes bytes of hi.
 template <int Bytes, class V>
 VEK_INLINE V align_bytes(V hi, V lo) {
-  if constexpr (sizeof(elem<V>) == 4)
+  if constexpr (std::is_same_v<V, i4>)
+    return _mm_alignr_epi8(hi, lo, Bytes);
+  else if constexpr (sizeof(elem<V>) == 4)
     return _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(hi), _mm_castps_si128(lo), Bytes));
   else
     return _mm_castsi128_pd(_mm_alignr_epi8(_mm_castpd_si128(hi), _mm_castpd_si128(lo), Bytes));
@@ -379,12 +379,6 @@ VEK_INLINE void transpose_lanes(f4* r) {
   r[1] = movehl(t1, t0);
   r[2] = movelh(t2, t3);
   r[3] = movehl(t3, t2);
-}
-// The sixteen bytes that begin Bytes bytes into lo, continued by hi: lo and hi are neighbouring
-// blocks in address order (palignr).
-template <int Bytes>
-VEK_INLINE i4 align_right(i4 hi, i4 lo) {
-  return _mm_alignr_epi8(hi, lo, Bytes);
 }
 
 // ---- complex pairs ----

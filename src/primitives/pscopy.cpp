@@ -149,10 +149,10 @@ void copy_joined(const u8* s, u8* d, size_t n) {
     for (; n >= 80; n -= 64, a += 64, d += 64) {
       const i4 b1 = sse::load_i4(a + 16), b2 = sse::load_i4(a + 32), b3 = sse::load_i4(a + 48),
                b4 = sse::load_i4(a + 64);
-      sse::store_i4(d, sse::align_right<Offset>(b1, b0));
-      sse::store_i4(d + 16, sse::align_right<Offset>(b2, b1));
-      sse::store_i4(d + 32, sse::align_right<Offset>(b3, b2));
-      sse::store_i4(d + 48, sse::align_right<Offset>(b4, b3));
+      sse::store_i4(d, sse::align_bytes<Offset>(b1, b0));
+      sse::store_i4(d + 16, sse::align_bytes<Offset>(b2, b1));
+      sse::store_i4(d + 32, sse::align_bytes<Offset>(b3, b2));
+      sse::store_i4(d + 48, sse::align_bytes<Offset>(b4, b3));
       b0 = b4;
     }
     s = a + Offset;
