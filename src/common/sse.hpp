@@ -298,6 +298,12 @@ VEK_INLINE f4 swap_halves(f4 v) { return shuffle<2, 3, 0, 1>(v, v); }
 // Lane 0 of b in lane 0 of a (movss, movsd).
 VEK_INLINE f4 move_low(f4 a, f4 b) { return _mm_move_ss(a, b); }
 VEK_INLINE d2 move_low(d2 a, d2 b) { return _mm_move_sd(a, b); }
+// Lanes I0, I1, I2, I3 of v, 32 bits each, in address order (pshufd: it writes a register other
+// than its source, so no copy precedes it when the source lives on).
+template <int I0, int I1, int I2, int I3>
+VEK_INLINE i4 shuffle_i32(i4 v) {
+  return _mm_shuffle_epi32(v, _MM_SHUFFLE(I3, I2, I1, I0));
+}
 
 // ---- complex pairs ----
 
