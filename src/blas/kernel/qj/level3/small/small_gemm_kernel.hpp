@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "blas/kernel/qj/level3/small/small_tiles.hpp"
+#include "blas/kernel/qj/level3/small/small_family.hpp"
 #include "common/inline.hpp"
 #include "common/options.hpp"
 #include "common/sse.hpp"
@@ -36,37 +36,13 @@ namespace vek::small_gemm {
 
 template <class T>
 using reg = sse::reg<T>;
-using opt::trans;
 
-// ---- the problem ----
-
-// The loops take the problem by value: the stores to C go through memcpy, which may alias any
-// object, so only a copy that no pointer reaches keeps its fields in registers across them.
-template <class T>
-struct problem {
-  i64 m, n;
-  T alpha;
-  const T* a;
-  i64 lda;
-  const T* b;
-  i64 ldb;
-  T* c;
-  i64 ldc;
-};
-
-// op(A)(i, l) and op(B)(l, j), indices from 0.
-template <bool TransA, class T>
-inline T op_a(const problem<T>& x, i64 i, i64 l) {
-  return TransA ? load(x.a + l + i * x.lda) : load(x.a + i + l * x.lda);
-}
-template <bool TransB, class T>
-inline T op_b(const problem<T>& x, i64 l, i64 j) {
-  return TransB ? load(x.b + j + l * x.ldb) : load(x.b + l + j * x.ldb);
-}
+using small::problem;
+using small::trans;
 
 // ---- the fixed-depth formula ----
 
-// The fixed-depth loops work on tiles of C (small_tiles.hpp): RV vectors of rows (or, for a last
+// The fixed-depth loops work on tiles of C (small_family.hpp): RV vectors of rows (or, for a last
 // few rows, one partly filled vector) by WC columns. The op(A) vector of a row group is loaded
 // once per term and shared by the WC columns; the op(B) values of a column block are broadcast
 // once into a small local table and shared by every row tile of the block. A lane carries one
@@ -78,7 +54,7 @@ inline T op_b(const problem<T>& x, i64 l, i64 j) {
 // sign included), so that its sum is (...(p_1 + p_2) + ...) + p_K as written; the scaled form then
 // adds alpha times the sum to C. For K = 1 with alpha != 1 the table holds alpha*op(B)(1, j),
 // formed once per column, and the running chain applies.
-using small_tiles::max_block;
+using small::max_block;
 
 // The rows of a partly filled vector: Part = 0 is a whole vector, else the first Part lanes only,
 // read and written without touching the memory of the other lanes. Those lanes repeat the rows
@@ -122,11 +98,11 @@ struct b_block {
   reg<T> v[K][max_block];
 };
 
-template <int K, bool TransB, int WC, class T>
+template <int K, trans OpB, int WC, class T>
 VEK_INLINE void broadcast_b(const problem<T>& x, i64 j, bool scale, b_block<T, K>& bb) {
   static_for<WC>([&](auto c) VEK_INLINE_LAMBDA {
     static_for<K>([&](auto l) VEK_INLINE_LAMBDA {
-      T v = op_b<TransB>(x, l, j + c);
+      T v = small::op_b<OpB>(x, l, j + c);
       if (K == 1 && scale) v = x.alpha * v;
       bb.v[l][c] = sse::splat(v);
     });
@@ -193,22 +169,22 @@ VEK_INLINE void tile(const tile_args<T>& t, i64 i, i64 j, const b_block<T, K>& b
   });
 }
 
-// Every row of the block's columns j .. j + WC - 1, cut as small_tiles::row_tiles cuts them.
+// Every row of the block's columns j .. j + WC - 1, cut as small::row_tiles cuts them.
 template <int K, bool AlignedA, int WC, class T>
 __attribute__((noinline)) void block_rows(const tile_args<T>& t, i64 m, i64 j, const b_block<T, K>& bb) {
-  small_tiles::row_tiles<sse::lanes<T>>(m, [&](auto rv, auto part, i64 i) VEK_INLINE_LAMBDA {
+  small::row_tiles<sse::lanes<T>>(m, [&](auto rv, auto part, i64 i) VEK_INLINE_LAMBDA {
     tile<K, AlignedA, rv, WC, part>(t, i, j, bb);
   });
 }
 
-// All columns for the rows of t, in the blocks of small_tiles::column_blocks; the op(B) values of
+// All columns for the rows of t, in the blocks of small::column_blocks; the op(B) values of
 // each block are broadcast once. With ldc = 0 every column is the same storage: the columns then
 // go one at a time, each finished before the next reads it.
-template <int K, bool TransB, bool AlignedA, class T>
+template <int K, trans OpB, bool AlignedA, class T>
 VEK_INLINE void column_blocks(const problem<T>& x, const tile_args<T>& t, i64 m, bool scale_b) {
   b_block<T, K> bb;
-  small_tiles::column_blocks(x.n, x.ldc != 0, [&](auto wc, i64 j) VEK_INLINE_LAMBDA {
-    broadcast_b<K, TransB, wc>(x, j, scale_b, bb);
+  small::column_blocks(x.n, x.ldc != 0, [&](auto wc, i64 j) VEK_INLINE_LAMBDA {
+    broadcast_b<K, OpB, wc>(x, j, scale_b, bb);
     block_rows<K, AlignedA, wc>(t, m, j, bb);
   });
 }
@@ -235,44 +211,27 @@ VEK_INLINE void pack_rows(const T* a, i64 lda, i64 rows, T* panel) {
   });
 }
 
-template <int K, bool TransA, bool TransB, class T>
+template <int K, trans OpA, trans OpB, class T>
 void fixed_depth_product(const problem<T>& x) {
   const bool alpha_one = x.alpha == T(1);
   const bool running = alpha_one || K == 1;
   const bool scale_b = K == 1 && !alpha_one;
   const reg<T> alphav = sse::splat(x.alpha);
-  if constexpr (!TransA) {
+  if constexpr (OpA == trans::n) {
     const tile_args<T> t{x.a, x.lda, x.c, x.ldc, alphav, running};
-    column_blocks<K, TransB, false>(x, t, x.m, scale_b);
+    column_blocks<K, OpB, false>(x, t, x.m, scale_b);
   } else {
     alignas(16) T panel[K * panel_rows];
     for (i64 i0 = 0; i0 < x.m; i0 += panel_rows) {
       const i64 rows = x.m - i0 < panel_rows ? x.m - i0 : panel_rows;
       pack_rows<K>(x.a + i0 * x.lda, x.lda, rows, panel);
       const tile_args<T> t{panel, panel_rows, x.c + i0, x.ldc, alphav, running};
-      column_blocks<K, TransB, true>(x, t, rows, scale_b);
+      column_blocks<K, OpB, true>(x, t, rows, scale_b);
     }
   }
 }
 
-// ---- general product and scaling by beta ----
-
-// alpha*op(A)*op(B) + beta*C over any depth k >= 1, one element at a time.
-template <bool TransA, bool TransB, class T>
-void general_product(const problem<T> x, i64 k, T beta) {
-  for (i64 j = 0; j < x.n; ++j) {
-    T* cj = x.c + j * x.ldc;
-    for (i64 i = 0; i < x.m; ++i) {
-      T s = op_a<TransA>(x, i, 0) * op_b<TransB>(x, 0, j);
-      for (i64 l = 1; l < k; ++l) s = s + op_a<TransA>(x, i, l) * op_b<TransB>(x, l, j);
-      const T t = x.alpha * s;
-      if (beta == T(0))
-        store(cj + i, t);
-      else
-        store(cj + i, t + beta * load(cj + i));
-    }
-  }
-}
+// ---- scaling by beta ----
 
 // C := C*beta for the m by n block; beta = 0 stores +0.0 without reading C; beta = 1 returns.
 template <class T>
@@ -322,12 +281,12 @@ __attribute__((noinline)) void kernel(const char* transa, const char* transb, co
   if (x.alpha == T(0) || depth <= 0) {
     scale_by_beta(x, bt);
   } else if (bt == T(1) && depth == K) {
-    small_tiles::by_case<false>(oa, ob, [&]<trans OA, trans OB>() {
-      fixed_depth_product<K, opt::transposes(OA), opt::transposes(OB)>(x);
+    small::by_case<false>(oa, ob, [&]<trans OA, trans OB>() {
+      fixed_depth_product<K, OA, OB>(x);
     });
   } else {
-    small_tiles::by_case<false>(oa, ob, [&]<trans OA, trans OB>() {
-      general_product<opt::transposes(OA), opt::transposes(OB)>(x, depth, bt);
+    small::by_case<false>(oa, ob, [&]<trans OA, trans OB>() {
+      small::general_product<OA, OB>(x, depth, bt);
     });
   }
 }
