@@ -47,9 +47,11 @@ inline constexpr i64 per_reg = sse::lanes<R> / 2;
 // per_reg<R> elements at p.
 VEK_INLINE sse::f4 load_row(const vek_complex8* p) { return sse::loadu_as<float>(p); }
 VEK_INLINE sse::d2 load_row(const vek_complex16* p) { return sse::loadu_as<double>(p); }
-// per_reg<R> elements at p, p + stride (in elements).
+// per_reg<R> elements at p, p + stride (in elements). The two halves are read as two 64-bit
+// integers (load8x2): written as a movq and a movhps the tile loops compile to longer code with
+// more address arithmetic.
 VEK_INLINE sse::f4 load_row(const vek_complex8* p, i64 stride) {
-  return stride == 1 ? load_row(p) : sse::load_high_half(sse::load_pair(p), p + stride);
+  return stride == 1 ? load_row(p) : load8x2(p, p + stride);
 }
 VEK_INLINE sse::d2 load_row(const vek_complex16* p, i64) { return load_row(p); }
 // One element in the low half of the register (single complex: the high half zero).
