@@ -109,8 +109,10 @@ struct b_block {
 
 template <int K, trans OpB, int WC, class R>
 VEK_INLINE void broadcast_b(const problem<complex_t<R>>& x, i64 j, bool scale, b_block<R, K>& bb) {
-  static_for<WC>([&](auto c) VEK_INLINE_LAMBDA {
-    static_for<K>([&](auto l) VEK_INLINE_LAMBDA {
+  #pragma GCC unroll 10
+  for (int c = 0; c < WC; ++c) {
+    #pragma GCC unroll 10
+    for (int l = 0; l < K; ++l) {
       if (K == 1 && scale) {
         const complex_t<R> v = mul(x.alpha, small::op_b<OpB>(x, l, j + c));
         bb.v[l][c][0] = sse::splat(v.re);
@@ -121,8 +123,8 @@ VEK_INLINE void broadcast_b(const problem<complex_t<R>>& x, i64 j, bool scale, b
         bb.v[l][c][0] = low_re(v);
         bb.v[l][c][1] = low_im(v);
       }
-    });
-  });
+    }
+  }
 }
 
 // What the tile loops read, as plain values: the stores to C go through memcpy, which may alias
@@ -159,26 +161,31 @@ VEK_INLINE void tile(const tile_args<R>& t, i64 i, i64 j, const b_block<R, K>& b
   complex_t<R>* cp = t.c + i + j * t.ldc;
   V acc[RV][WC];
   const bool running = t.running;
-  static_for<WC>([&](auto c) VEK_INLINE_LAMBDA {
-    static_for<RV>([&](auto r) VEK_INLINE_LAMBDA {
+  #pragma GCC unroll 10
+  for (int c = 0; c < WC; ++c) {
+    #pragma GCC unroll 10
+    for (int r = 0; r < RV; ++r)
       acc[r][c] = !running ? sse::splat(R(-0.0)) : Half ? load_one(cp + c * t.ldc) : load_row(cp + r * L + c * t.ldc);
-    });
-  });
-  static_for<K>([&](auto l) VEK_INLINE_LAMBDA {
+  }
+  #pragma GCC unroll 10
+  for (int l = 0; l < K; ++l) {
     V av[RV], sv[RV];
-    static_for<RV>([&](auto r) VEK_INLINE_LAMBDA {
+    #pragma GCC unroll 10
+    for (int r = 0; r < RV; ++r) {
       av[r] = load_a<OpA, Half, R>(t.a, t.lda, i + r * L, l);
       sv[r] = swap_pairs(av[r]);
-    });
-    static_for<WC>([&](auto c) VEK_INLINE_LAMBDA {
+    }
+    #pragma GCC unroll 10
+    for (int c = 0; c < WC; ++c) {
       const V br = bb.v[l][c][0], bi = bb.v[l][c][1];
-      static_for<RV>([&](auto r) VEK_INLINE_LAMBDA {
-        acc[r][c] = sse::add(acc[r][c], cmul_swapped(br, bi, av[r], sv[r]));
-      });
-    });
-  });
-  static_for<WC>([&](auto c) VEK_INLINE_LAMBDA {
-    static_for<RV>([&](auto r) VEK_INLINE_LAMBDA {
+      #pragma GCC unroll 10
+      for (int r = 0; r < RV; ++r) acc[r][c] = sse::add(acc[r][c], cmul_swapped(br, bi, av[r], sv[r]));
+    }
+  }
+  #pragma GCC unroll 10
+  for (int c = 0; c < WC; ++c) {
+    #pragma GCC unroll 10
+    for (int r = 0; r < RV; ++r) {
       V v = acc[r][c];
       if (!running)
         v = sse::add(Half ? load_one(cp + c * t.ldc) : load_row(cp + r * L + c * t.ldc), cmul(t.alr, t.ali, v));
@@ -186,8 +193,8 @@ VEK_INLINE void tile(const tile_args<R>& t, i64 i, i64 j, const b_block<R, K>& b
         store_one(cp + c * t.ldc, v);
       else
         store_row(cp + r * L + c * t.ldc, v);
-    });
-  });
+    }
+  }
 }
 
 // Every row of columns j .. j + WC - 1, cut as small::row_tiles cuts them (single complex ends

@@ -90,6 +90,12 @@ void general_product(const problem<T> x, i64 k, T beta) {
 // row tile of the block. The cut decides the speed only, never a result: each element of C goes
 // through exactly its own operations in its own order whatever tile holds it.
 
+// Inside a tile the loops over its rows, columns and terms are plain loops under
+// `#pragma GCC unroll`, which the optimised build unrolls completely, so that the tile's arrays
+// live in registers. They are not static_for expansions: those are expanded in the unoptimised
+// sanitizer build as well, where the closures of every term of every tile instance made these two
+// files take many minutes and more memory than a build machine has.
+
 // The widest column block.
 inline constexpr int max_block = 4;
 

@@ -100,13 +100,15 @@ struct b_block {
 
 template <int K, trans OpB, int WC, class T>
 VEK_INLINE void broadcast_b(const problem<T>& x, i64 j, bool scale, b_block<T, K>& bb) {
-  static_for<WC>([&](auto c) VEK_INLINE_LAMBDA {
-    static_for<K>([&](auto l) VEK_INLINE_LAMBDA {
+  #pragma GCC unroll 10
+  for (int c = 0; c < WC; ++c) {
+    #pragma GCC unroll 10
+    for (int l = 0; l < K; ++l) {
       T v = small::op_b<OpB>(x, l, j + c);
       if (K == 1 && scale) v = x.alpha * v;
       bb.v[l][c] = sse::splat(v);
-    });
-  });
+    }
+  }
 }
 
 // What the tile loops read, as plain values: the stores to C go through memcpy, which may alias
@@ -148,25 +150,31 @@ VEK_INLINE void tile(const tile_args<T>& t, i64 i, i64 j, const b_block<T, K>& b
   const T* ap = t.a + i;
   const bool running = t.running;
   V acc[RV][WC];
-  static_for<WC>([&](auto c) VEK_INLINE_LAMBDA {
-    static_for<RV>([&](auto r) VEK_INLINE_LAMBDA {
-      acc[r][c] = running ? load_c<Part>(cp + r * L + c * t.ldc) : sse::splat(T(-0.0));
-    });
-  });
-  static_for<K>([&](auto l) VEK_INLINE_LAMBDA {
+  #pragma GCC unroll 10
+  for (int c = 0; c < WC; ++c) {
+    #pragma GCC unroll 10
+    for (int r = 0; r < RV; ++r) acc[r][c] = running ? load_c<Part>(cp + r * L + c * t.ldc) : sse::splat(T(-0.0));
+  }
+  #pragma GCC unroll 10
+  for (int l = 0; l < K; ++l) {
     V av[RV];
-    static_for<RV>([&](auto r) VEK_INLINE_LAMBDA { av[r] = load_a<AlignedA, Part>(ap + r * L + l * t.lda); });
-    static_for<WC>([&](auto c) VEK_INLINE_LAMBDA {
-      static_for<RV>([&](auto r) VEK_INLINE_LAMBDA { acc[r][c] = sse::add(acc[r][c], sse::mul(av[r], bb.v[l][c])); });
-    });
-  });
-  static_for<WC>([&](auto c) VEK_INLINE_LAMBDA {
-    static_for<RV>([&](auto r) VEK_INLINE_LAMBDA {
+    #pragma GCC unroll 10
+    for (int r = 0; r < RV; ++r) av[r] = load_a<AlignedA, Part>(ap + r * L + l * t.lda);
+    #pragma GCC unroll 10
+    for (int c = 0; c < WC; ++c) {
+      #pragma GCC unroll 10
+      for (int r = 0; r < RV; ++r) acc[r][c] = sse::add(acc[r][c], sse::mul(av[r], bb.v[l][c]));
+    }
+  }
+  #pragma GCC unroll 10
+  for (int c = 0; c < WC; ++c) {
+    #pragma GCC unroll 10
+    for (int r = 0; r < RV; ++r) {
       V v = acc[r][c];
       if (!running) v = sse::add(load_c<Part>(cp + r * L + c * t.ldc), sse::mul(t.alpha, v));
       store_c<Part>(cp + r * L + c * t.ldc, v);
-    });
-  });
+    }
+  }
 }
 
 // Every row of the block's columns j .. j + WC - 1, cut as small::row_tiles cuts them.
@@ -201,14 +209,14 @@ VEK_INLINE void pack_rows(const T* a, i64 lda, i64 rows, T* panel) {
   constexpr i64 L = sse::lanes<T>;
   const i64 whole = rows / L * L;
   for (i64 r = 0; r < whole; r += L) {
-    static_for<K>([&](auto l) VEK_INLINE_LAMBDA { sse::store(panel + r + l * panel_rows, gather(a + l + r * lda, lda)); });
+    #pragma GCC unroll 10
+    for (int l = 0; l < K; ++l) sse::store(panel + r + l * panel_rows, gather(a + l + r * lda, lda));
   }
   const i64 left = rows - whole;
   if (left == 0) return;
   const T* ar = a + whole * lda;
-  static_for<K>([&](auto l) VEK_INLINE_LAMBDA {
-    sse::store(panel + whole + l * panel_rows, partial_gather(ar + l, lda, left));
-  });
+  #pragma GCC unroll 10
+  for (int l = 0; l < K; ++l) sse::store(panel + whole + l * panel_rows, partial_gather(ar + l, lda, left));
 }
 
 template <int K, trans OpA, trans OpB, class T>
