@@ -109,9 +109,9 @@ struct b_block {
 
 template <int K, trans OpB, int WC, class R>
 VEK_INLINE void broadcast_b(const problem<complex_t<R>>& x, i64 j, bool scale, b_block<R, K>& bb) {
-  #pragma GCC unroll 10
+#pragma GCC unroll 10
   for (int c = 0; c < WC; ++c) {
-    #pragma GCC unroll 10
+#pragma GCC unroll 10
     for (int l = 0; l < K; ++l) {
       if (K == 1 && scale) {
         const complex_t<R> v = mul(x.alpha, small::op_b<OpB>(x, l, j + c));
@@ -161,30 +161,30 @@ VEK_INLINE void tile(const tile_args<R>& t, i64 i, i64 j, const b_block<R, K>& b
   complex_t<R>* cp = t.c + i + j * t.ldc;
   V acc[RV][WC];
   const bool running = t.running;
-  #pragma GCC unroll 10
+#pragma GCC unroll 10
   for (int c = 0; c < WC; ++c) {
-    #pragma GCC unroll 10
+#pragma GCC unroll 10
     for (int r = 0; r < RV; ++r)
       acc[r][c] = !running ? sse::splat(R(-0.0)) : Half ? load_one(cp + c * t.ldc) : load_row(cp + r * L + c * t.ldc);
   }
-  #pragma GCC unroll 10
+#pragma GCC unroll 10
   for (int l = 0; l < K; ++l) {
     V av[RV], sv[RV];
-    #pragma GCC unroll 10
+#pragma GCC unroll 10
     for (int r = 0; r < RV; ++r) {
       av[r] = load_a<OpA, Half, R>(t.a, t.lda, i + r * L, l);
       sv[r] = swap_pairs(av[r]);
     }
-    #pragma GCC unroll 10
+#pragma GCC unroll 10
     for (int c = 0; c < WC; ++c) {
       const V br = bb.v[l][c][0], bi = bb.v[l][c][1];
-      #pragma GCC unroll 10
+#pragma GCC unroll 10
       for (int r = 0; r < RV; ++r) acc[r][c] = sse::add(acc[r][c], cmul_swapped(br, bi, av[r], sv[r]));
     }
   }
-  #pragma GCC unroll 10
+#pragma GCC unroll 10
   for (int c = 0; c < WC; ++c) {
-    #pragma GCC unroll 10
+#pragma GCC unroll 10
     for (int r = 0; r < RV; ++r) {
       V v = acc[r][c];
       if (!running)
@@ -244,8 +244,9 @@ void scale_by_beta(const problem<complex_t<R>> x, complex_t<R> beta) {
 // One out-of-line body per type and depth, entered by the exported kernel and the dispatcher alike.
 template <class R, int K>
 __attribute__((noinline)) void kernel(const char* transa, const char* transb, const i64* m, const i64* n, const i64* k,
-            const complex_t<R>* alpha, const complex_t<R>* a, const i64* lda, const complex_t<R>* b, const i64* ldb,
-            const complex_t<R>* beta, complex_t<R>* c, const i64* ldc) {
+                                      const complex_t<R>* alpha, const complex_t<R>* a, const i64* lda,
+                                      const complex_t<R>* b, const i64* ldb, const complex_t<R>* beta, complex_t<R>* c,
+                                      const i64* ldc) {
   static_assert(K >= 1 && K <= 10, "kernels exist for depths 1 to 10");
   const i64 ldc_v = *ldc, lda_v = *lda, ldb_v = *ldb;
   // The options are read before anything else, even when there is nothing to do: N means as

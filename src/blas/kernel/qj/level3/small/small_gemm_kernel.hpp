@@ -61,8 +61,10 @@ using small::max_block;
 // that are there, so that they raise no floating-point exception flag the real rows do not.
 template <int Part>
 VEK_INLINE sse::f4 load_part(const float* p) {
-  if constexpr (Part == 1) return sse::splat(vek::load(p));
-  else return sse::movelh(sse::load_pair(p), sse::load_pair(p));
+  if constexpr (Part == 1)
+    return sse::splat(vek::load(p));
+  else
+    return sse::movelh(sse::load_pair(p), sse::load_pair(p));
 }
 template <int Part>
 VEK_INLINE sse::d2 load_part(const double* p) {
@@ -70,8 +72,10 @@ VEK_INLINE sse::d2 load_part(const double* p) {
 }
 template <int Part>
 VEK_INLINE void store_part(float* p, sse::f4 v) {
-  if constexpr (Part == 1) vek::store(p, sse::low(v));
-  else sse::store_pair(p, v);
+  if constexpr (Part == 1)
+    vek::store(p, sse::low(v));
+  else
+    sse::store_pair(p, v);
 }
 template <int Part>
 VEK_INLINE void store_part(double* p, sse::d2 v) {
@@ -100,9 +104,9 @@ struct b_block {
 
 template <int K, trans OpB, int WC, class T>
 VEK_INLINE void broadcast_b(const problem<T>& x, i64 j, bool scale, b_block<T, K>& bb) {
-  #pragma GCC unroll 10
+#pragma GCC unroll 10
   for (int c = 0; c < WC; ++c) {
-    #pragma GCC unroll 10
+#pragma GCC unroll 10
     for (int l = 0; l < K; ++l) {
       T v = small::op_b<OpB>(x, l, j + c);
       if (K == 1 && scale) v = x.alpha * v;
@@ -127,18 +131,24 @@ struct tile_args {
 
 template <bool AlignedA, int Part, class T>
 VEK_INLINE reg<T> load_a(const T* p) {
-  if constexpr (Part != 0) return load_part<Part>(p);
-  else return sse::load<AlignedA>(p);
+  if constexpr (Part != 0)
+    return load_part<Part>(p);
+  else
+    return sse::load<AlignedA>(p);
 }
 template <int Part, class T>
 VEK_INLINE reg<T> load_c(const T* p) {
-  if constexpr (Part != 0) return load_part<Part>(p);
-  else return sse::loadu(p);
+  if constexpr (Part != 0)
+    return load_part<Part>(p);
+  else
+    return sse::loadu(p);
 }
 template <int Part, class T>
 VEK_INLINE void store_c(T* p, reg<T> v) {
-  if constexpr (Part != 0) store_part<Part>(p, v);
-  else sse::storeu(p, v);
+  if constexpr (Part != 0)
+    store_part<Part>(p, v);
+  else
+    sse::storeu(p, v);
 }
 
 // One tile: rows i .. (RV vectors, or Part rows), columns j .. j + WC - 1 of the block.
@@ -150,25 +160,25 @@ VEK_INLINE void tile(const tile_args<T>& t, i64 i, i64 j, const b_block<T, K>& b
   const T* ap = t.a + i;
   const bool running = t.running;
   V acc[RV][WC];
-  #pragma GCC unroll 10
+#pragma GCC unroll 10
   for (int c = 0; c < WC; ++c) {
-    #pragma GCC unroll 10
+#pragma GCC unroll 10
     for (int r = 0; r < RV; ++r) acc[r][c] = running ? load_c<Part>(cp + r * L + c * t.ldc) : sse::splat(T(-0.0));
   }
-  #pragma GCC unroll 10
+#pragma GCC unroll 10
   for (int l = 0; l < K; ++l) {
     V av[RV];
-    #pragma GCC unroll 10
+#pragma GCC unroll 10
     for (int r = 0; r < RV; ++r) av[r] = load_a<AlignedA, Part>(ap + r * L + l * t.lda);
-    #pragma GCC unroll 10
+#pragma GCC unroll 10
     for (int c = 0; c < WC; ++c) {
-      #pragma GCC unroll 10
+#pragma GCC unroll 10
       for (int r = 0; r < RV; ++r) acc[r][c] = sse::add(acc[r][c], sse::mul(av[r], bb.v[l][c]));
     }
   }
-  #pragma GCC unroll 10
+#pragma GCC unroll 10
   for (int c = 0; c < WC; ++c) {
-    #pragma GCC unroll 10
+#pragma GCC unroll 10
     for (int r = 0; r < RV; ++r) {
       V v = acc[r][c];
       if (!running) v = sse::add(load_c<Part>(cp + r * L + c * t.ldc), sse::mul(t.alpha, v));
@@ -209,13 +219,13 @@ VEK_INLINE void pack_rows(const T* a, i64 lda, i64 rows, T* panel) {
   constexpr i64 L = sse::lanes<T>;
   const i64 whole = rows / L * L;
   for (i64 r = 0; r < whole; r += L) {
-    #pragma GCC unroll 10
+#pragma GCC unroll 10
     for (int l = 0; l < K; ++l) sse::store(panel + r + l * panel_rows, gather(a + l + r * lda, lda));
   }
   const i64 left = rows - whole;
   if (left == 0) return;
   const T* ar = a + whole * lda;
-  #pragma GCC unroll 10
+#pragma GCC unroll 10
   for (int l = 0; l < K; ++l) sse::store(panel + whole + l * panel_rows, partial_gather(ar + l, lda, left));
 }
 
@@ -272,9 +282,9 @@ void scale_by_beta(const problem<T> x, T beta) {
 
 // One out-of-line body per type and depth, entered by the exported kernel and the dispatcher alike.
 template <class T, int K>
-__attribute__((noinline)) void kernel(const char* transa, const char* transb, const i64* m, const i64* n,
-                                      const i64* k, const T* alpha, const T* a, const i64* lda, const T* b,
-                                      const i64* ldb, const T* beta, T* c, const i64* ldc) {
+__attribute__((noinline)) void kernel(const char* transa, const char* transb, const i64* m, const i64* n, const i64* k,
+                                      const T* alpha, const T* a, const i64* lda, const T* b, const i64* ldb,
+                                      const T* beta, T* c, const i64* ldc) {
   static_assert(K >= 1 && K <= 10, "kernels exist for depths 1 to 10");
   // The option letters are read before anything else, even when there is nothing to do: N means
   // as stored, any other letter transposed. The test is a byte test in place: two calls into the
@@ -289,13 +299,9 @@ __attribute__((noinline)) void kernel(const char* transa, const char* transb, co
   if (x.alpha == T(0) || depth <= 0) {
     scale_by_beta(x, bt);
   } else if (bt == T(1) && depth == K) {
-    small::by_case<false>(oa, ob, [&]<trans OA, trans OB>() {
-      fixed_depth_product<K, OA, OB>(x);
-    });
+    small::by_case<false>(oa, ob, [&]<trans OA, trans OB>() { fixed_depth_product<K, OA, OB>(x); });
   } else {
-    small::by_case<false>(oa, ob, [&]<trans OA, trans OB>() {
-      small::general_product<OA, OB>(x, depth, bt);
-    });
+    small::by_case<false>(oa, ob, [&]<trans OA, trans OB>() { small::general_product<OA, OB>(x, depth, bt); });
   }
 }
 
