@@ -32,6 +32,9 @@ enum class trans_rule : std::uint8_t {
   // N as stored, T transposed, every other letter (C included) conjugate transposed: the complex
   // families.
   n_t_else_c,
+  // N as stored, C conjugate transposed, every other letter (T included) transposed: the complex
+  // small-matrix products.
+  n_c_else_t,
 };
 
 template <trans_rule Rule>
@@ -40,6 +43,8 @@ VEK_INLINE constexpr trans decode_trans(char c) {
   if (f == 'N') return trans::n;
   if constexpr (Rule == trans_rule::n_else_t) {
     return trans::t;
+  } else if constexpr (Rule == trans_rule::n_c_else_t) {
+    return f == 'C' ? trans::c : trans::t;
   } else {
     return f == 'T' ? trans::t : trans::c;
   }

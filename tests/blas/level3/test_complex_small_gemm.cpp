@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "blas/kernel/qj/level3/small/complex_small_gemm.h"
@@ -29,11 +30,6 @@
 namespace {
 
 using vt::i64;
-
-template <class R>
-struct cplx {
-  R re, im;
-};
 
 template <class R>
 struct api;
@@ -58,6 +54,11 @@ struct api<double> {
   static dispatch_t* dispatcher() { return VEK_FN(vek_blas_qj_zgemm_sm_01_10); }
 };
 
+// The complex type of parts R: vek_complex8, vek_complex16.
+template <class R>
+using cplx = typename api<R>::C;
+static_assert(std::is_same_v<vt::real_of<cplx<float>>, float> && std::is_same_v<vt::real_of<cplx<double>>, double>);
+
 template <class R>
 typename api<R>::kernel_t* kernel(int K) {
   static typename api<R>::kernel_t* found[11] = {};
@@ -74,20 +75,20 @@ constexpr R nan_v = std::numeric_limits<R>::quiet_NaN();
 
 // ---- the model's arithmetic ----
 
-template <class R>
-cplx<R> mul(cplx<R> x, cplx<R> y) {
+template <class C>
+C mul(C x, C y) {
   return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re};
 }
-template <class R>
-cplx<R> add(cplx<R> x, cplx<R> y) {
+template <class C>
+C add(C x, C y) {
   return {x.re + y.re, x.im + y.im};
 }
-template <class R>
-cplx<R> prod(cplx<R> a, cplx<R> b) {
-  return api<R>::b_first ? mul(b, a) : mul(a, b);
+template <class C>
+C prod(C a, C b) {
+  return api<vt::real_of<C>>::b_first ? mul(b, a) : mul(a, b);
 }
-template <class R>
-bool eq(cplx<R> v, R re, R im) {
+template <class C>
+bool eq(C v, vt::real_of<C> re, vt::real_of<C> im) {
   return v.re == re && v.im == im;
 }
 
@@ -119,26 +120,19 @@ std::string describe(const call<R>& c) {
   return buf;
 }
 
-enum class opk { n, t, c };
-opk decode(char ch) {
-  if (ch == 'N' || ch == 'n') return opk::n;
-  if (ch == 'C' || ch == 'c') return opk::c;
-  return opk::t;
-}
-
 // The operands in guarded buffers of reals (two per element).
 template <class R>
 struct operands {
-  opk oa, ob;
+  vt::op oa, ob;
   i64 rows_a, cols_a, rows_b, cols_b, lda, ldb, ldc;
   vt::Guarded<R> a, b, c;
   operands(const call<R>& p, i64 kstore)
-      : oa(decode(p.ta)),
-        ob(decode(p.tb)),
-        rows_a(std::max<i64>(oa == opk::n ? p.m : kstore, 0)),
-        cols_a(std::max<i64>(oa == opk::n ? kstore : p.m, 0)),
-        rows_b(std::max<i64>(ob == opk::n ? kstore : p.n, 0)),
-        cols_b(std::max<i64>(ob == opk::n ? p.n : kstore, 0)),
+      : oa(vt::op_of(p.ta)),
+        ob(vt::op_of(p.tb)),
+        rows_a(std::max<i64>(oa == vt::op::n ? p.m : kstore, 0)),
+        cols_a(std::max<i64>(oa == vt::op::n ? kstore : p.m, 0)),
+        rows_b(std::max<i64>(ob == vt::op::n ? kstore : p.n, 0)),
+        cols_b(std::max<i64>(ob == vt::op::n ? p.n : kstore, 0)),
         lda(std::max<i64>(rows_a + p.where.ld_pad, 1)),
         ldb(std::max<i64>(rows_b + p.where.ld_pad, 1)),
         ldc(std::max<i64>(std::max<i64>(p.m, 0) + p.where.ld_pad, 1)),
@@ -167,13 +161,13 @@ struct operands {
           set(g.data() + 2 * (i + j * ldx) + part, poison || i >= rows ? nan_v<R> : static_cast<R>(rng.uniform(-1, 1)));
   }
   cplx<R> A(i64 i, i64 l) const {
-    cplx<R> v = elem(a, oa == opk::n ? i + l * lda : l + i * lda);
-    if (oa == opk::c) v.im = -v.im;
+    cplx<R> v = elem(a, oa == vt::op::n ? i + l * lda : l + i * lda);
+    if (oa == vt::op::c) v.im = -v.im;
     return v;
   }
   cplx<R> B(i64 l, i64 j) const {
-    cplx<R> v = elem(b, ob == opk::n ? l + j * ldb : j + l * ldb);
-    if (ob == opk::c) v.im = -v.im;
+    cplx<R> v = elem(b, ob == vt::op::n ? l + j * ldb : j + l * ldb);
+    if (ob == vt::op::c) v.im = -v.im;
     return v;
   }
 };
@@ -221,8 +215,8 @@ bool same_value(R x, R y) {
 template <class R>
 void invoke(const call<R>& p, operands<R>& o) {
   using C = typename api<R>::C;
-  const C* alpha = reinterpret_cast<const C*>(&p.alpha);
-  const C* beta = reinterpret_cast<const C*>(&p.beta);
+  const C* alpha = &p.alpha;
+  const C* beta = &p.beta;
   const C* a = reinterpret_cast<const C*>(o.a.data());
   const C* b = reinterpret_cast<const C*>(o.b.data());
   C* c = reinterpret_cast<C*>(o.c.data());
@@ -430,9 +424,9 @@ void compare_reference() {
           o.fill(rng, false);
           const std::vector<R> c0 = o.c.values();
           std::vector<R> expect = c0;
-          ref(&p.ta, &p.tb, &p.m, &p.n, &p.k, reinterpret_cast<const C*>(&p.alpha),
+          ref(&p.ta, &p.tb, &p.m, &p.n, &p.k, &p.alpha,
               reinterpret_cast<const C*>(o.a.data()), &o.lda, reinterpret_cast<const C*>(o.b.data()), &o.ldb,
-              reinterpret_cast<const C*>(&p.beta), reinterpret_cast<C*>(expect.data()), &o.ldc, 1, 1);
+              &p.beta, reinterpret_cast<C*>(expect.data()), &o.ldc, 1, 1);
           invoke(p, o);
           ASSERT_TRUE(o.c.canaries_intact()) << describe(p);
           const R amag = std::fabs(p.alpha.re) + std::fabs(p.alpha.im);
@@ -508,5 +502,57 @@ void worked_examples() {
 
 TEST(ComplexSmallGemm, SingleWorkedExamples) { worked_examples<float>(); }
 TEST(ComplexSmallGemm, DoubleWorkedExamples) { worked_examples<double>(); }
+
+// ---- every byte as an option letter ----
+
+// N and n mean as stored, C and c conjugate transposed; every other byte of either option,
+// letters, digits, controls and bytes above 0x7f included, reads as T. A square product whose
+// five forms below give different results shows which form each byte chose, through the
+// dispatcher and a kernel alike.
+template <class R>
+void letter_bytes() {
+  using C = cplx<R>;
+  vt::Rng rng(23);
+  const i64 n = 3;
+  C a[9], b[9], c0[9];
+  rng.fill(a, 9);
+  rng.fill(b, 9);
+  rng.fill(c0, 9);
+  const C alpha{R(0.75), R(-0.5)}, beta{1, 0};
+  auto product = [&](char ta, char tb, int entry) {
+    std::vector<R> c(reinterpret_cast<const R*>(c0), reinterpret_cast<const R*>(c0) + 18);
+    C* cp = reinterpret_cast<C*>(c.data());
+    if (entry == 0)
+      api<R>::dispatcher()(&ta, &tb, &n, &n, &n, &alpha, a, &n, b, &n, &beta, cp, &n);
+    else
+      kernel<R>(entry)(&ta, &tb, &n, &n, &n, &alpha, a, &n, b, &n, &beta, cp, &n, 1, 1);
+    return c;
+  };
+  for (int entry : {0, 3}) {
+    const std::vector<R> as_stored = product('N', 'N', entry);
+    const std::vector<R> a_form[2] = {product('T', 'N', entry), product('C', 'N', entry)};
+    const std::vector<R> b_form[2] = {product('N', 'T', entry), product('N', 'C', entry)};
+    for (int f = 0; f < 2; ++f) {
+      ASSERT_NE(as_stored, a_form[f]);
+      ASSERT_NE(as_stored, b_form[f]);
+    }
+    ASSERT_NE(a_form[0], a_form[1]);
+    ASSERT_NE(b_form[0], b_form[1]);
+    for (int byte = 0; byte < 256; ++byte) {
+      const char ch = static_cast<char>(byte);
+      const bool plain = ch == 'N' || ch == 'n', conj = ch == 'C' || ch == 'c';
+      const std::vector<R>& want_a = plain ? as_stored : a_form[conj];
+      const std::vector<R>& want_b = plain ? as_stored : b_form[conj];
+      const std::vector<R> got_a = product(ch, 'N', entry), got_b = product('N', ch, entry);
+      for (int e = 0; e < 18; ++e) {
+        ASSERT_BITEQ(got_a[e], want_a[e]) << "transa byte " << byte << " entry " << entry;
+        ASSERT_BITEQ(got_b[e], want_b[e]) << "transb byte " << byte << " entry " << entry;
+      }
+    }
+  }
+}
+
+TEST(ComplexSmallGemm, SingleLetterBytes) { letter_bytes<float>(); }
+TEST(ComplexSmallGemm, DoubleLetterBytes) { letter_bytes<double>(); }
 
 }  // namespace

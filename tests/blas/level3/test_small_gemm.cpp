@@ -14,7 +14,6 @@
 // of the option letters, and leading dimensions above the sizes, whose gap rows must stay
 // untouched. The reference BLAS checks the same products within a rounding-error bound.
 #include <algorithm>
-#include <cctype>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -145,8 +144,8 @@ struct operands {
   i64 rows_a, cols_a, rows_b, cols_b, lda, ldb, ldc;
   vt::Guarded<T> a, b, c;
   operands(const call<T>& p)
-      : nota(std::toupper(p.ta) == 'N'),
-        notb(std::toupper(p.tb) == 'N'),
+      : nota(!vt::transposed(p.ta)),
+        notb(!vt::transposed(p.tb)),
         rows_a(std::max<i64>(nota ? p.m : p.k, 0)),
         cols_a(std::max<i64>(nota ? p.k : p.m, 0)),
         rows_b(std::max<i64>(notb ? p.k : p.n, 0)),
@@ -637,5 +636,47 @@ void quick_returns() {
 
 TEST(SmallGemm, DoubleQuickReturns) { quick_returns<double>(); }
 TEST(SmallGemm, SingleQuickReturns) { quick_returns<float>(); }
+
+// ---- every byte as an option letter ----
+
+// N and n mean as stored; every other byte of either option, letters, digits, controls and bytes
+// above 0x7f included, reads as T. A square product whose four forms give four different results
+// shows which form each byte chose, through the dispatcher and a kernel alike.
+template <class T>
+void letter_bytes() {
+  vt::Rng rng(17);
+  const i64 n = 3;
+  T a[9], b[9], c0[9];
+  rng.fill(a, 9);
+  rng.fill(b, 9);
+  rng.fill(c0, 9);
+  const T alpha = T(0.75), beta = 1;
+  auto product = [&](char ta, char tb, int entry) {
+    std::vector<T> c(c0, c0 + 9);
+    if (entry == 0)
+      api<T>::dispatcher()(&ta, &tb, &n, &n, &n, &alpha, a, &n, b, &n, &beta, c.data(), &n);
+    else
+      kernel<T>(entry)(&ta, &tb, &n, &n, &n, &alpha, a, &n, b, &n, &beta, c.data(), &n, 1, 1);
+    return c;
+  };
+  for (int entry : {0, 3}) {
+    const std::vector<T> as_stored = product('N', 'N', entry), a_trans = product('T', 'N', entry),
+                         b_trans = product('N', 'T', entry);
+    ASSERT_NE(as_stored, a_trans);
+    ASSERT_NE(as_stored, b_trans);
+    for (int byte = 0; byte < 256; ++byte) {
+      const char ch = static_cast<char>(byte);
+      const bool plain = ch == 'N' || ch == 'n';
+      const std::vector<T> got_a = product(ch, 'N', entry), got_b = product('N', ch, entry);
+      for (int e = 0; e < 9; ++e) {
+        ASSERT_BITEQ(got_a[e], (plain ? as_stored : a_trans)[e]) << "transa byte " << byte << " entry " << entry;
+        ASSERT_BITEQ(got_b[e], (plain ? as_stored : b_trans)[e]) << "transb byte " << byte << " entry " << entry;
+      }
+    }
+  }
+}
+
+TEST(SmallGemm, DoubleLetterBytes) { letter_bytes<double>(); }
+TEST(SmallGemm, SingleLetterBytes) { letter_bytes<float>(); }
 
 }  // namespace
