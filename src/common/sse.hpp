@@ -97,6 +97,10 @@ VEK_INLINE reg<R> lane_mask() {
     return _mm_castsi128_pd(_mm_set_epi64x(Keep & 2 ? -1 : 0, Keep & 1 ? -1 : 0));
 }
 
+// Integer lanes: x in every 32-bit lane; x0 in the low and x1 in the high eight bytes.
+VEK_INLINE i4 splat_i32(std::int32_t x) { return _mm_set1_epi32(x); }
+VEK_INLINE i4 set_i64_lanes(std::int64_t x0, std::int64_t x1) { return _mm_set_epi64x(x1, x0); }
+
 // ---- whole-register loads and stores ----
 
 VEK_INLINE f4 load(const float* p) { return _mm_load_ps(p); }
@@ -132,6 +136,13 @@ VEK_INLINE void storeu_as(void* p, d2 v) { _mm_storeu_pd(static_cast<double*>(p)
 // A store that bypasses the caches (16-byte boundary required).
 VEK_INLINE void stream(float* p, f4 v) { _mm_stream_ps(p, v); }
 VEK_INLINE void stream(double* p, d2 v) { _mm_stream_pd(p, v); }
+
+// Sixteen bytes as integer lanes at a 16-byte boundary (movdqa).
+VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+// Orders every earlier store of the thread, the cache-bypassing ones included, before any later
+// store (sfence): a loop of stream stores ends with it.
+VEK_INLINE void store_fence() { _mm_sfence(); }
 
 // ---- partial loads and stores (any address) ----
 
@@ -215,6 +226,9 @@ VEK_INLINE d2 max(d2 a, d2 b) { return _mm_max_pd(a, b); }
 VEK_INLINE f4 hsub(f4 a, f4 b) { return _mm_hsub_ps(a, b); }
 VEK_INLINE d2 hsub(d2 a, d2 b) { return _mm_hsub_pd(a, b); }
 
+// Signed 16-bit lanes added with saturation (paddsw).
+VEK_INLINE i4 adds_i16(i4 a, i4 b) { return _mm_adds_epi16(a, b); }
+
 // ---- bits ----
 
 VEK_INLINE f4 bit_xor(f4 a, f4 b) { return _mm_xor_ps(a, b); }
@@ -243,6 +257,8 @@ VEK_INLINE d2 as_d2(f4 v) { return _mm_castps_pd(v); }
 VEK_INLINE d2 as_d2(i4 v) { return _mm_castsi128_pd(v); }
 VEK_INLINE i4 as_i4(f4 v) { return _mm_castps_si128(v); }
 VEK_INLINE i4 as_i4(d2 v) { return _mm_castpd_si128(v); }
+
+VEK_INLINE i4 bit_xor(i4 a, i4 b) { return _mm_xor_si128(a, b); }
 
 // ---- comparisons: all ones in a lane where the relation holds ----
 
@@ -311,6 +327,9 @@ template <int I0, int I1, int I2, int I3>
 VEK_INLINE i4 shuffle32(i4 v) {
   return _mm_shuffle_epi32(v, _MM_SHUFFLE(I3, I2, I1, I0));
 }
+
+// Byte j of the result is byte ctl[j] of v, or zero where ctl[j] has its top bit set (pshufb).
+VEK_INLINE i4 shuffle_bytes(i4 v, i4 ctl) { return _mm_shuffle_epi8(v, ctl); }
 
 // ---- complex pairs ----
 
