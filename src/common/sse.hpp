@@ -190,6 +190,16 @@ VEK_INLINE double low(d2 v) { return _mm_cvtsd_f64(v); }
 // The low eight bytes into p (movlps): with store_high_pair, a register stored as two halves the
 // way the single-complex kernels write a pair of elements at a multiple of 8 bytes.
 VEK_INLINE void store_low_pair(void* p, f4 v) { _mm_storel_pi(static_cast<__m64*>(p), v); }
+// Sixteen bytes at a 16-byte boundary as integer lanes (movdqa), and the store that bypasses the
+// caches (movntdq), for bytes that move as raw bits.
+VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+VEK_INLINE void stream_i4(void* p, i4 v) { _mm_stream_si128(static_cast<__m128i*>(p), v); }
+// Sixteen zero bytes as integer lanes (pxor).
+VEK_INLINE i4 zero_i4() { return _mm_setzero_si128(); }
+// Orders every earlier store, non-temporal ones included, before any later store (sfence): ends
+// each loop of stream stores.
+VEK_INLINE void store_fence() { _mm_sfence(); }
 
 // ---- arithmetic, lane by lane, one rounding each ----
 
@@ -326,6 +336,12 @@ VEK_INLINE f4 low_pair(f4 v) { return _mm_castsi128_ps(_mm_move_epi64(_mm_castps
 template <int I0, int I1, int I2, int I3>
 VEK_INLINE i4 shuffle32(i4 v) {
   return _mm_shuffle_epi32(v, _MM_SHUFFLE(I3, I2, I1, I0));
+}
+// The sixteen bytes that begin Bytes bytes into lo, continued by hi: lo and hi are neighbouring
+// blocks in address order (palignr).
+template <int Bytes>
+VEK_INLINE i4 align_right(i4 hi, i4 lo) {
+  return _mm_alignr_epi8(hi, lo, Bytes);
 }
 
 // Byte j of the result is byte ctl[j] of v, or zero where ctl[j] has its top bit set (pshufb).
