@@ -137,13 +137,6 @@ VEK_INLINE void storeu_as(void* p, d2 v) { _mm_storeu_pd(static_cast<double*>(p)
 VEK_INLINE void stream(float* p, f4 v) { _mm_stream_ps(p, v); }
 VEK_INLINE void stream(double* p, d2 v) { _mm_stream_pd(p, v); }
 
-// Sixteen bytes as integer lanes at a 16-byte boundary (movdqa).
-VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
-VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
-// Orders every earlier store of the thread, the cache-bypassing ones included, before any later
-// store (sfence): a loop of stream stores ends with it.
-VEK_INLINE void store_fence() { _mm_sfence(); }
-
 // ---- partial loads and stores (any address) ----
 
 // p[0] in lane 0, zeros in the others (movss, movsd).
