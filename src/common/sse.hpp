@@ -101,6 +101,10 @@ VEK_INLINE reg<R> lane_mask() {
     return _mm_castsi128_pd(_mm_set_epi64x(Keep & 2 ? -1 : 0, Keep & 1 ? -1 : 0));
 }
 
+// Integer lanes: x in every 32-bit lane; x0 in the low and x1 in the high eight bytes.
+VEK_INLINE i4 splat_i32(std::int32_t x) { return _mm_set1_epi32(x); }
+VEK_INLINE i4 set_i64_lanes(std::int64_t x0, std::int64_t x1) { return _mm_set_epi64x(x1, x0); }
+
 // ---- whole-register loads and stores ----
 
 VEK_INLINE f4 load(const float* p) { return _mm_load_ps(p); }
@@ -234,6 +238,9 @@ VEK_INLINE d2 sqrt_low(d2 a, d2 b) { return _mm_sqrt_sd(a, b); }
 // Lanes 0 and 1 of v widened to double (cvtps2pd): exact.
 VEK_INLINE d2 widen_low(f4 v) { return _mm_cvtps_pd(v); }
 
+// Signed 16-bit lanes added with saturation (paddsw).
+VEK_INLINE i4 adds_i16(i4 a, i4 b) { return _mm_adds_epi16(a, b); }
+
 // ---- bits ----
 
 VEK_INLINE f4 bit_xor(f4 a, f4 b) { return _mm_xor_ps(a, b); }
@@ -270,6 +277,8 @@ VEK_INLINE reg<R> abs_mask() {
   else
     return _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
 }
+
+VEK_INLINE i4 bit_xor(i4 a, i4 b) { return _mm_xor_si128(a, b); }
 
 // ---- comparisons: all ones in a lane where the relation holds ----
 
@@ -380,6 +389,9 @@ VEK_INLINE void transpose_lanes(f4* r) {
   r[2] = movelh(t2, t3);
   r[3] = movehl(t3, t2);
 }
+
+// Byte j of the result is byte ctl[j] of v, or zero where ctl[j] has its top bit set (pshufb).
+VEK_INLINE i4 shuffle_bytes(i4 v, i4 ctl) { return _mm_shuffle_epi8(v, ctl); }
 
 // ---- complex pairs ----
 
