@@ -111,7 +111,7 @@ void conj_extend_16sc(const c16s* s, c16s* d, c16s* ext, i64 n) {
   for (; j >= 4; j -= 4) {
     const sse::i4 v = sse::loadu_i4(s + j - 4);
     sse::storeu_i4(d + j - 4, v);
-    sse::storeu_i4(ext + (n - j), conj_16sc(sse::shuffle32<3, 2, 1, 0>(v)));
+    sse::storeu_i4(ext + (n - j), conj_16sc(sse::permute_words<3, 2, 1, 0>(v)));
   }
   for (; j > 0; --j) {
     const c16s v = vek::load(s + j - 1);

@@ -17,7 +17,7 @@ namespace {
 template <class T>
 VEK_INLINE sse::i4 reversed(sse::i4 v) {
   if constexpr (sizeof(T) == 4)
-    return sse::shuffle32<3, 2, 1, 0>(v);
+    return sse::permute_words<3, 2, 1, 0>(v);
   else if constexpr (sizeof(T) == 2)
     return sse::shuffle_bytes(v, sse::set_i64_lanes(0x09080b0a0d0c0f0e, 0x0100030205040706));
   else
