@@ -91,6 +91,35 @@ inline void plain_update(const char* ta, i64 m, i64 n, i64 k, const double* a, i
   vek_blas_qj_dgemm_pst(ta, "N", &m, &n, &k, &minus_one, a, &lda, b, &ldb, &one, c, &ldc);
 }
 
+// What both leaves read first: the triangle, transposition and diagonal from the level flags and
+// the diagonal letter, once, and the subnormal test over the k diagonal entries of the block (k
+// rows on the left, k columns on the right). A non-unit diagonal with a subnormal entry sends the
+// whole m by n piece to the unblocked solve, and solved says so.
+struct leaf_options {
+  uplo ul;
+  trans tr;
+  diag dg;
+  bool up, nt;
+  const char* tc;  // the leaves' transposition letter, N or T
+  i64 nonunit;     // the register kernels' flag
+  bool solved;
+};
+inline leaf_options start_leaf(side s, const std::uint8_t* upper, const std::uint8_t* notrans,
+                               const std::uint8_t* trans_flag, const char* diag_letter, i64 k, i64 m, i64 n,
+                               const double* a, i64 lda, double* b, i64 ldb) {
+  leaf_options o;
+  o.ul = uplo_of_flag(*upper);
+  o.tr = trans_of_flags(*notrans, *trans_flag);
+  o.dg = opt::decode_diag(diag_letter);
+  o.up = is_upper(o.ul);
+  o.nt = is_notrans(o.tr);
+  o.tc = leaf_letter(o.tr);
+  o.nonunit = o.dg == diag::unit ? 0 : 1;
+  o.solved = o.nonunit && subnormal_diagonal(a, lda, k);
+  if (o.solved) plain_solve(s, o.ul, o.tc, o.dg, m, n, a, lda, b, ldb);
+  return o;
+}
+
 using kernel_fn = void(VEK_DTRSM_KERNEL_ARGS);
 
 }  // namespace vek::dtrsm

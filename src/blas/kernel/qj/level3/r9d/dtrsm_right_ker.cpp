@@ -9,19 +9,14 @@ VEK_API void vek_blas_qj_dtrsm_right_ker(VEK_DTRSM_LEVEL_ARGS) {
   using vek::i64;
   const i64 M = *m, N = *n, LDA = *lda, LDB = *ldb;
   if (M <= 0 || N <= 0) return;
-  // The letters, read once: the flags and the diagonal letter into enumerations.
-  const t::uplo ul = t::uplo_of_flag(*upper);
-  const t::trans tr = t::trans_of_flags(*notrans, *trans);
-  const t::diag dg = vek::opt::decode_diag(diag);
-  const bool up = t::is_upper(ul), nt = t::is_notrans(tr);
-  const char* const tc = t::leaf_letter(tr);
   const trsm_blocking_level& lv = table[level];
-
-  const i64 nonunit = dg == t::diag::unit ? 0 : 1;
-  if (nonunit && t::subnormal_diagonal(a, LDA, N)) {
-    t::plain_solve(t::side::right, ul, tc, dg, M, N, a, LDA, b, LDB);
-    return;
-  }
+  const t::leaf_options o = t::start_leaf(t::side::right, upper, notrans, trans, diag, N, M, N, a, LDA, b, LDB);
+  if (o.solved) return;
+  const t::uplo ul = o.ul;
+  const t::diag dg = o.dg;
+  const bool up = o.up, nt = o.nt;
+  const char* const tc = o.tc;
+  const i64 nonunit = o.nonunit;
 
   const i64 mr = M % 4, m4 = M - mr;
   if (m4 > 0) {
