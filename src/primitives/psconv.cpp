@@ -12,9 +12,9 @@
 // allocation above INT_MAX bytes answers -6 (with size 0 from the query) instead of wrapping.
 //
 // Order of the sums (value only, not promised bit for bit): the accumulating kernel takes the
-// shorter sequence four taps per pass; each output of a pass receives
-// ((a[i]b[j] + a[i-1]b[j+1]) + (a[i-2]b[j+2] + a[i-3]b[j+3])) added to what it holds, then the
-// last 0 to 3 taps one at a time. The 16-bit convolution sums in single precision and narrows
+// shorter sequence eight taps per pass (then four, then one); each output of a pass receives the
+// pass's products summed as a balanced tree, ((a[i]b[j] + a[i-1]b[j+1]) + (a[i-2]b[j+2] +
+// a[i-3]b[j+3])) + (...), added to what it holds. The 16-bit convolution sums in single precision and narrows
 // with rounding to nearest, ties to even, and the caller's scale factor.
 //
 // Memory: the caller-buffer entries need a buffer (64 bytes for the direct method) and use none
@@ -89,53 +89,136 @@ status fft_buffer_bytes(const lengths& n, i64& total) {
 
 // ---- the accumulating kernel ----
 
-// acc[i + j] += a[i] * b[j], i < la, j < lb. Four taps per pass over a, vector-wide over the
-// outputs once they are 16-byte aligned; acc + j keeps its alignment from pass to pass, since
-// four elements of either type are a multiple of 16 bytes.
-template <class R>
-void accumulate(const R* a, i64 la, const R* b, i64 lb, R* acc) {
+VEK_INLINE float plus(float a, float b) { return a + b; }
+VEK_INLINE double plus(double a, double b) { return a + b; }
+VEK_INLINE sse::f4 plus(sse::f4 a, sse::f4 b) { return sse::add(a, b); }
+VEK_INLINE sse::d2 plus(sse::d2 a, sse::d2 b) { return sse::add(a, b); }
+
+// p[First] + ... + p[First + N - 1] as a balanced tree: (p0 + p1) + (p2 + p3), and so on.
+template <int N, int First = 0, class V>
+VEK_INLINE V tree_sum(const V* p) {
+  if constexpr (N == 1)
+    return p[First];
+  else
+    return plus(tree_sum<N / 2, First>(p), tree_sum<N / 2, First + N / 2>(p));
+}
+
+// One pass of T taps b[0 .. T-1] over a: out[i] += sum over t of a[i - t] * b[t], for every
+// i < la + T - 1, the terms of an output summed as a tree and then added to it. Where some a[i - t]
+// lies outside a (the first and the last T - 1 outputs) only the products that exist are summed.
+// The outputs whose terms all exist are taken vector-wide once out + i is 16-byte aligned.
+template <int T, class R>
+VEK_INLINE void pass(const R* a, i64 la, const R* b, R* out) {
   using V = sse::reg<R>;
   constexpr int lanes = sse::lanes<R>;
+  const auto edge = [&](i64 i) VEK_INLINE_LAMBDA {
+    R p[T];
+    static_for<T>([&](auto t) VEK_INLINE_LAMBDA { p[t] = i - t >= 0 && i - t < la ? a[i - t] * b[t] : R(0); });
+    out[i] += tree_sum<T>(p);
+  };
+  const auto inner = [&](i64 i) VEK_INLINE_LAMBDA {
+    R p[T];
+    static_for<T>([&](auto t) VEK_INLINE_LAMBDA { p[t] = a[i - t] * b[t]; });
+    out[i] += tree_sum<T>(p);
+  };
+  V bv[T];
+  static_for<T>([&](auto t) VEK_INLINE_LAMBDA { bv[t] = sse::splat(b[t]); });
+  i64 i = 0;
+  for (; i < T - 1 && i < la; ++i) edge(i);
+  for (; i < la && reinterpret_cast<std::uintptr_t>(out + i) % 16 != 0; ++i) inner(i);
+  for (; i + lanes <= la; i += lanes) {
+    V p[T];
+    static_for<T>([&](auto t) VEK_INLINE_LAMBDA { p[t] = sse::mul(sse::loadu(a + i - t), bv[t]); });
+    sse::store(out + i, sse::add(sse::load(out + i), tree_sum<T>(p)));
+  }
+  for (; i < la; ++i) inner(i);
+  for (; i < la + T - 1; ++i) edge(i);
+}
+
+// Outputs held in registers over a group of G taps: for the interior outputs of the group (those
+// whose G terms all exist) blocks of W vectors are summed tap by tap and added to the destination
+// once. The taps are taken by phase (t = p, p + 4, p + 8, ... for p = 0 .. 3): moving from tap t to
+// t + 4 shifts every vector's operand by one whole vector, so each step loads one new vector of a
+// and reuses the others from registers (the slot of logical vector v at step m is (v - m) mod W).
+template <class R>
+struct group_shape;
+template <>
+struct group_shape<float> {
+  static constexpr int taps = 32, vectors = 6;
+};
+template <>
+struct group_shape<double> {
+  static constexpr int taps = 32, vectors = 6;
+};
+
+// Ends one step of the W chains: the compiler may not start the next step of any chain before
+// every chain has finished this one, so the W independent additions stay interleaved (run one
+// chain after the other, they wait on the latency of each addition) and the window stays in
+// registers. Costs no instruction.
+template <class V>
+VEK_INLINE void step_barrier(V (&acc)[6], V (&win)[6]) {
+  asm("" : "+x"(acc[0]), "+x"(acc[1]), "+x"(acc[2]), "+x"(acc[3]), "+x"(acc[4]), "+x"(acc[5]), "+x"(win[0]),
+      "+x"(win[1]), "+x"(win[2]), "+x"(win[3]), "+x"(win[4]), "+x"(win[5]));
+}
+
+// out[i] += sum over t < G of a[i - t] * b[t] for every i < la + G - 1.
+template <class R>
+void tap_group(const R* a, i64 la, const R* b, R* out) {
+  using V = sse::reg<R>;
+  constexpr int lanes = sse::lanes<R>, G = group_shape<R>::taps, W = group_shape<R>::vectors;
+  constexpr int phases = lanes, steps = G / phases;  // a shift of one vector is `lanes` taps
+  // The outputs whose terms do not all exist, and those after the last whole block: one by one.
+  const auto single = [&](i64 i) VEK_INLINE_LAMBDA {
+    R s = 0;
+    const i64 t_lo = i - la + 1 > 0 ? i - la + 1 : 0, t_hi = i < G - 1 ? i : G - 1;
+    for (i64 t = t_lo; t <= t_hi; ++t) s += a[i - t] * b[t];
+    out[i] += s;
+  };
+  V bs[G];
+  static_for<G>([&](auto t) VEK_INLINE_LAMBDA { bs[t] = sse::splat(b[t]); });
+  i64 i = 0;
+  for (; i < G - 1; ++i) single(i);
+  for (; i + W * lanes <= la; i += W * lanes) {
+    V acc[W], win[W];
+    static_for<W>([&](auto v) VEK_INLINE_LAMBDA { acc[v] = sse::zero<R>(); });
+    static_for<phases>([&](auto p) VEK_INLINE_LAMBDA {
+      static_for<W>([&](auto v) VEK_INLINE_LAMBDA { win[v] = sse::loadu(a + i + v * lanes - p); });
+      static_for<steps>([&](auto m) VEK_INLINE_LAMBDA {
+        if constexpr (m > 0) win[(W - m % W) % W] = sse::loadu(a + i - p - m * lanes);
+        const V bt = bs[p + m * phases];
+        static_for<W>([&](auto v) VEK_INLINE_LAMBDA {
+          constexpr int slot = ((v - m) % W + W) % W;
+          acc[v] = sse::add(acc[v], sse::mul(win[slot], bt));
+        });
+        step_barrier(acc, win);
+      });
+    });
+    static_for<W>([&](auto v) VEK_INLINE_LAMBDA {
+      R* o = out + i + v * lanes;
+      sse::storeu(o, sse::add(sse::loadu(o), acc[v]));
+    });
+  }
+  for (; i < la + G - 1; ++i) single(i);
+}
+
+// acc[i + j] += a[i] * b[j], i < la, j < lb. A longer a takes the taps of b in register-held
+// groups of G; what remains, and a short a, eight taps per pass over a, then four, then one. acc + j
+// keeps its alignment from pass to pass, since four elements of either type are a multiple of 16
+// bytes.
+template <class R>
+void accumulate(const R* a, i64 la, const R* b, i64 lb, R* acc) {
   if (la < 8 || reinterpret_cast<std::uintptr_t>(acc) % sizeof(R) != 0) {
     for (i64 j = 0; j < lb; ++j)
       for (i64 i = 0; i < la; ++i) acc[i + j] += a[i] * b[j];
     return;
   }
-  // The terms of output j + i in the pass of taps j .. j + 3 where a's index is valid.
-  const auto edge = [&](i64 j, i64 i) VEK_INLINE_LAMBDA {
-    R s = 0;
-    for (int t = 0; t < 4; ++t)
-      if (i - t >= 0 && i - t < la) s += a[i - t] * b[j + t];
-    acc[j + i] += s;
-  };
+  constexpr int G = group_shape<R>::taps;
   i64 j = 0;
-  for (; j + 4 <= lb; j += 4) {
-    R* out = acc + j;
-    const V b0 = sse::splat(b[j]), b1 = sse::splat(b[j + 1]), b2 = sse::splat(b[j + 2]), b3 = sse::splat(b[j + 3]);
-    for (i64 i = 0; i < 3; ++i) edge(j, i);
-    i64 i = 3;
-    for (; i < la && reinterpret_cast<std::uintptr_t>(out + i) % 16 != 0; ++i)
-      out[i] += (a[i] * b[j] + a[i - 1] * b[j + 1]) + (a[i - 2] * b[j + 2] + a[i - 3] * b[j + 3]);
-    for (; i + 2 * lanes <= la; i += 2 * lanes) {
-      static_for<2>([&](auto u) VEK_INLINE_LAMBDA {
-        const i64 k = i + u * lanes;
-        const V p = sse::add(sse::mul(sse::loadu(a + k), b0), sse::mul(sse::loadu(a + k - 1), b1));
-        const V q = sse::add(sse::mul(sse::loadu(a + k - 2), b2), sse::mul(sse::loadu(a + k - 3), b3));
-        sse::store(out + k, sse::add(sse::load(out + k), sse::add(p, q)));
-      });
-    }
-    for (; i < la; ++i)
-      out[i] += (a[i] * b[j] + a[i - 1] * b[j + 1]) + (a[i - 2] * b[j + 2] + a[i - 3] * b[j + 3]);
-    for (i = la; i < la + 3; ++i) edge(j, i);
-  }
-  for (; j < lb; ++j) {
-    R* out = acc + j;
-    const V bj = sse::splat(b[j]);
-    i64 i = 0;
-    for (; i < la && reinterpret_cast<std::uintptr_t>(out + i) % 16 != 0; ++i) out[i] += a[i] * b[j];
-    for (; i + lanes <= la; i += lanes) sse::store(out + i, sse::add(sse::load(out + i), sse::mul(sse::loadu(a + i), bj)));
-    for (; i < la; ++i) out[i] += a[i] * b[j];
-  }
+  if (la >= 8 * G)
+    for (; j + G <= lb; j += G) tap_group(a, la, b + j, acc + j);
+  for (; j + 8 <= lb; j += 8) pass<8>(a, la, b + j, acc + j);
+  for (; j + 4 <= lb; j += 4) pass<4>(a, la, b + j, acc + j);
+  for (; j < lb; ++j) pass<1>(a, la, b + j, acc + j);
 }
 
 // ---- the direct method ----
