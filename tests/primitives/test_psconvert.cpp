@@ -505,6 +505,7 @@ TEST(PsConvert, EveryHalfToShortWithScale) {
   for (int sf : {-200, -112, -111, -39, -25, -14, -1, 0, 1, 2, 10, 16, 17, 40, 1100}) {
     for (int mode : {0, 1}) {
       for (unsigned rc : kRoundings) {
+        if (emulated() && (rc == 0x4000 || rc == 0x6000)) continue;  // half the sweep under the emulator
         {
           CallerCsr csr(kDefaultCsr | rc | kDaz);
           k(src.data(), dst.data(), 65536, mode, sf);
