@@ -29,6 +29,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "common/inline.hpp"
@@ -75,27 +76,10 @@ class mxcsr_scope {
 
 // ---- the destination types ----
 
+// The saturation range of a destination type.
 template <class D>
-struct int_range;
-template <>
-struct int_range<s8> {
-  static constexpr int lo = -128, hi = 127;
-};
-template <>
-struct int_range<u8> {
-  static constexpr int lo = 0, hi = 255;
-};
-template <>
-struct int_range<s16> {
-  static constexpr int lo = -32768, hi = 32767;
-};
-template <>
-struct int_range<u16> {
-  static constexpr int lo = 0, hi = 65535;
-};
-template <>
-struct int_range<s32> {
-  static constexpr int lo = INT_MIN, hi = INT_MAX;
+struct int_range {
+  static constexpr int lo = std::numeric_limits<D>::min(), hi = std::numeric_limits<D>::max();
 };
 
 enum class rounding { toward_zero, nearest_even, half_away };
