@@ -351,9 +351,7 @@ VEK_INLINE void prefetch_t1(const void* p) { _mm_prefetch(static_cast<const char
 // ---- integer lanes, conversions between lane types and narrowing packs ----
 
 VEK_INLINE i4 splat32(std::int32_t x) { return _mm_set1_epi32(x); }
-VEK_INLINE i4 zero_i4() { return _mm_setzero_si128(); }
-// Wrapping 32-bit lane arithmetic.
-VEK_INLINE i4 add32(i4 a, i4 b) { return _mm_add_epi32(a, b); }
+// Wrapping 32-bit lane subtraction.
 VEK_INLINE i4 sub32(i4 a, i4 b) { return _mm_sub_epi32(a, b); }
 VEK_INLINE i4 bit_xor(i4 a, i4 b) { return _mm_xor_si128(a, b); }
 VEK_INLINE i4 bit_and(i4 a, i4 b) { return _mm_and_si128(a, b); }
@@ -377,10 +375,8 @@ VEK_INLINE i4 to_i32(f4 v) { return _mm_cvtps_epi32(v); }
 VEK_INLINE i4 to_i32(d2 v) { return _mm_cvtpd_epi32(v); }
 VEK_INLINE i4 to_i32_trunc(f4 v) { return _mm_cvttps_epi32(v); }
 VEK_INLINE i4 to_i32_trunc(d2 v) { return _mm_cvttpd_epi32(v); }
-// 32-bit integer lanes to floats, rounded by MXCSR (cvtdq2ps); lanes 0 and 1 to doubles, exact
-// (cvtdq2pd).
+// 32-bit integer lanes to floats, rounded by MXCSR (cvtdq2ps).
 VEK_INLINE f4 to_f32(i4 v) { return _mm_cvtepi32_ps(v); }
-VEK_INLINE d2 to_f64(i4 v) { return _mm_cvtepi32_pd(v); }
 // Narrowing with saturation, a's lanes first: 32 to signed 16 bits (packssdw), signed 16 to
 // signed 8 (packsswb) and signed 16 to unsigned 8 bits (packuswb).
 VEK_INLINE i4 pack_s16(i4 a, i4 b) { return _mm_packs_epi32(a, b); }
