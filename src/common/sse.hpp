@@ -429,4 +429,44 @@ VEK_INLINE void prefetch_t0_at(std::uintptr_t a) { _mm_prefetch(reinterpret_cast
 // Toward the second-level cache (prefetcht1).
 VEK_INLINE void prefetch_t1(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T1); }
 
+// ---- integer lanes, conversions between lane types and narrowing packs ----
+
+VEK_INLINE i4 splat32(std::int32_t x) { return _mm_set1_epi32(x); }
+// Wrapping 32-bit lane subtraction.
+VEK_INLINE i4 sub32(i4 a, i4 b) { return _mm_sub_epi32(a, b); }
+VEK_INLINE i4 bit_xor(i4 a, i4 b) { return _mm_xor_si128(a, b); }
+VEK_INLINE i4 bit_and(i4 a, i4 b) { return _mm_and_si128(a, b); }
+VEK_INLINE i4 bit_or(i4 a, i4 b) { return _mm_or_si128(a, b); }
+// ~a & b.
+VEK_INLINE i4 bit_andnot(i4 a, i4 b) { return _mm_andnot_si128(a, b); }
+// Arithmetic right shift of every 32-bit lane (psrad).
+template <int N>
+VEK_INLINE i4 shift_right_arith32(i4 v) {
+  return _mm_srai_epi32(v, N);
+}
+// Neither operand NaN; a >= b (false when either is NaN).
+VEK_INLINE f4 cmp_ord(f4 a, f4 b) { return _mm_cmpord_ps(a, b); }
+VEK_INLINE d2 cmp_ord(d2 a, d2 b) { return _mm_cmpord_pd(a, b); }
+VEK_INLINE f4 cmp_ge(f4 a, f4 b) { return _mm_cmpge_ps(a, b); }
+VEK_INLINE d2 cmp_ge(d2 a, d2 b) { return _mm_cmpge_pd(a, b); }
+// Float lanes to 32-bit integers, rounded by MXCSR (cvtps2dq, cvtpd2dq) or truncated (cvttps2dq,
+// cvttpd2dq); NaN and values outside the 32-bit range give 0x80000000. The double forms fill
+// lanes 0 and 1 and clear lanes 2 and 3.
+VEK_INLINE i4 to_i32(f4 v) { return _mm_cvtps_epi32(v); }
+VEK_INLINE i4 to_i32(d2 v) { return _mm_cvtpd_epi32(v); }
+VEK_INLINE i4 to_i32_trunc(f4 v) { return _mm_cvttps_epi32(v); }
+VEK_INLINE i4 to_i32_trunc(d2 v) { return _mm_cvttpd_epi32(v); }
+// 32-bit integer lanes to floats, rounded by MXCSR (cvtdq2ps).
+VEK_INLINE f4 to_f32(i4 v) { return _mm_cvtepi32_ps(v); }
+// Narrowing with saturation, a's lanes first: 32 to signed 16 bits (packssdw), signed 16 to
+// signed 8 (packsswb) and signed 16 to unsigned 8 bits (packuswb).
+VEK_INLINE i4 pack_s16(i4 a, i4 b) { return _mm_packs_epi32(a, b); }
+VEK_INLINE i4 pack_s8(i4 a, i4 b) { return _mm_packs_epi16(a, b); }
+VEK_INLINE i4 pack_u8(i4 a, i4 b) { return _mm_packus_epi16(a, b); }
+// The low four bytes of v at any address (movd).
+VEK_INLINE void store_low32(void* p, i4 v) {
+  const std::int32_t x = _mm_cvtsi128_si32(v);
+  __builtin_memcpy(p, &x, 4);
+}
+
 }  // namespace vek::sse
