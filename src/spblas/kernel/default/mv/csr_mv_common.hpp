@@ -28,9 +28,17 @@ namespace vek::csr {
 // adds the products conj_if<C>(v) * x[c - 1]; every partial sum starts at +0 and is accumulated in
 // storage order. k <= 0 gives +0.
 
+// Element c - 1 of x for the one-based column c. The column is widened to 64 bits before the
+// subtraction, so that the -1 becomes part of the address (one sign-extending load of the index in
+// the 32-bit build, no separate decrement).
+template <class T, class I>
+VEK_INLINE T x_at(const T* x, I c) {
+  return load(x, static_cast<i64>(c) - 1);
+}
+
 template <bool C, class T, class I>
 inline T entry_product(const T* values, const I* cols, const T* x, I p) {
-  return mul(conj_if<C>(load(values, p)), load(x, load(cols, p) - 1));
+  return mul(conj_if<C>(load(values, p)), x_at(x, load(cols, p)));
 }
 
 // Four partial sums over groups of four, ((p0 + p1) + p2) + p3, then the tail one at a time.

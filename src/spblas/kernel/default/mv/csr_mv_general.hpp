@@ -32,7 +32,7 @@ namespace vek::csr::general {
 // the partial sum of offsets 2j (mod 8), lane 1 that of offsets 2j + 1. Each lane is one IEEE
 // double operation, so the sums are exactly those of the scalar loop.
 template <class I>
-inline double row_sum_o_sse2(const double* values, const I* cols, const double* x, I p0, I k) {
+VEK_INLINE double row_sum_o_sse2(const double* values, const I* cols, const double* x, I p0, I k) {
   double s = 0.0;
   I p = p0;
   if (k >= 8) {
@@ -40,10 +40,10 @@ inline double row_sum_o_sse2(const double* values, const I* cols, const double* 
     const I blocks_end = p0 + (k & ~I{7});
     for (; p < blocks_end; p += 8) {
       const I* c = cols + p;
-      const sse::d2 x0 = sse::set_lanes(load(x, load(c, 0) - 1), load(x, load(c, 1) - 1));
-      const sse::d2 x1 = sse::set_lanes(load(x, load(c, 2) - 1), load(x, load(c, 3) - 1));
-      const sse::d2 x2 = sse::set_lanes(load(x, load(c, 4) - 1), load(x, load(c, 5) - 1));
-      const sse::d2 x3 = sse::set_lanes(load(x, load(c, 6) - 1), load(x, load(c, 7) - 1));
+      const sse::d2 x0 = sse::set_lanes(x_at(x, load(c, 0)), x_at(x, load(c, 1)));
+      const sse::d2 x1 = sse::set_lanes(x_at(x, load(c, 2)), x_at(x, load(c, 3)));
+      const sse::d2 x2 = sse::set_lanes(x_at(x, load(c, 4)), x_at(x, load(c, 5)));
+      const sse::d2 x3 = sse::set_lanes(x_at(x, load(c, 6)), x_at(x, load(c, 7)));
       a0 = sse::add(a0, sse::mul(sse::loadu(values + p), x0));
       a1 = sse::add(a1, sse::mul(sse::loadu(values + p + 2), x1));
       a2 = sse::add(a2, sse::mul(sse::loadu(values + p + 4), x2));
@@ -53,14 +53,14 @@ inline double row_sum_o_sse2(const double* values, const I* cols, const double* 
     s = sse::low(q) + sse::low(sse::unpackhi(q, q));
   }
   const I end = p0 + k;
-  for (; p < end; ++p) s = s + load(values, p) * load(x, load(cols, p) - 1);
+  for (; p < end; ++p) s = s + load(values, p) * x_at(x, load(cols, p));
   return s;
 }
 
 // Loop Q for doubles with the partial sums (p0, p1) and (p2, p3) in two SSE2 registers; joined as
 // ((p0 + p1) + p2) + p3, exactly the scalar loop's sums.
 template <class I>
-inline double row_sum_q_sse2(const double* values, const I* cols, const double* x, I p0, I k) {
+VEK_INLINE double row_sum_q_sse2(const double* values, const I* cols, const double* x, I p0, I k) {
   double s = 0.0;
   I p = p0;
   if (k >= 4) {
@@ -68,45 +68,76 @@ inline double row_sum_q_sse2(const double* values, const I* cols, const double* 
     const I groups_end = p0 + (k & ~I{3});
     for (; p < groups_end; p += 4) {
       const I* c = cols + p;
-      const sse::d2 x01 = sse::set_lanes(load(x, load(c, 0) - 1), load(x, load(c, 1) - 1));
-      const sse::d2 x23 = sse::set_lanes(load(x, load(c, 2) - 1), load(x, load(c, 3) - 1));
+      const sse::d2 x01 = sse::set_lanes(x_at(x, load(c, 0)), x_at(x, load(c, 1)));
+      const sse::d2 x23 = sse::set_lanes(x_at(x, load(c, 2)), x_at(x, load(c, 3)));
       a01 = sse::add(a01, sse::mul(sse::loadu(values + p), x01));
       a23 = sse::add(a23, sse::mul(sse::loadu(values + p + 2), x23));
     }
     s = ((sse::low(a01) + sse::low(sse::unpackhi(a01, a01))) + sse::low(a23)) + sse::low(sse::unpackhi(a23, a23));
   }
   const I end = p0 + k;
-  for (; p < end; ++p) s = s + load(values, p) * load(x, load(cols, p) - 1);
+  for (; p < end; ++p) s = s + load(values, p) * x_at(x, load(cols, p));
   return s;
 }
 
-// ng and sg: the row kinds.
+// f(k) for a row of k entries, with a body of its own for every k from 1 to N (N <= 16): in case n
+// the count is the constant n, so the loops of the row sum unroll completely and a row costs one
+// jump on its length instead of a branch per loop (the loop exits of a short row are taken after a
+// different number of steps from row to row, and a mispredicted exit stalls the gathers of x
+// behind it). Longer rows and k <= 0 take f(k) with its loops. The sums are those of f(k).
+template <int N, class I, class F>
+VEK_INLINE double by_length(I k, F&& f) {
+  static_assert(N >= 1 && N <= 16);
+  switch (k) {
+#define VEK_CSR_LENGTH_CASE(n) \
+  case n:                      \
+    if constexpr (n <= N) return f(I{n});
+    VEK_CSR_LENGTH_CASE(1) VEK_CSR_LENGTH_CASE(2) VEK_CSR_LENGTH_CASE(3) VEK_CSR_LENGTH_CASE(4)
+    VEK_CSR_LENGTH_CASE(5) VEK_CSR_LENGTH_CASE(6) VEK_CSR_LENGTH_CASE(7) VEK_CSR_LENGTH_CASE(8)
+    VEK_CSR_LENGTH_CASE(9) VEK_CSR_LENGTH_CASE(10) VEK_CSR_LENGTH_CASE(11) VEK_CSR_LENGTH_CASE(12)
+    VEK_CSR_LENGTH_CASE(13) VEK_CSR_LENGTH_CASE(14) VEK_CSR_LENGTH_CASE(15) VEK_CSR_LENGTH_CASE(16)
+#undef VEK_CSR_LENGTH_CASE
+    default:
+      break;
+  }
+  return f(k);
+}
+
+// ng and sg: the row kinds. The loop and the beta case are chosen once per call, outside the rows.
 template <class T, class B, entries E>
 void rows_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   const I first = load(range_first), last = load(range_last);
   if (last < first) return;
   const rows<I> R(row_begin, row_end);
-  bool long_rows = false;
+  const T a = load(alpha), b = load(beta);
+  auto walk = [&](auto row_sum, auto beta_zero) VEK_INLINE_LAMBDA {
+    for (I r = first; r <= last; ++r) {
+      const T s = row_sum(R.first(r), R.count(r));
+      if constexpr (beta_zero) store(y, r - 1, mul(a, s));
+      else store(y, r - 1, add(mul(b, load(y, r - 1)), mul(a, s)));
+    }
+  };
+  auto run = [&](auto row_sum) VEK_INLINE_LAMBDA {
+    if (is_zero(b)) walk(row_sum, std::true_type{});
+    else walk(row_sum, std::false_type{});
+  };
   if constexpr (std::is_same_v<T, double>) {
     const I avg = static_cast<I>(static_cast<I>(load(row_end, last - 1) - load(row_begin, first - 1)) /
                                  static_cast<I>(last - first + 1));
-    long_rows = avg > 8;
-  }
-  const T a = load(alpha), b = load(beta);
-  const bool beta_zero = is_zero(b);
-  for (I r = first; r <= last; ++r) {
-    const I p0 = R.first(r), k = R.count(r);
-    T s;
-    if constexpr (std::is_same_v<T, double>) {
-      s = long_rows ? row_sum_o_sse2(values, column_indices, x, p0, k) : row_sum_q_sse2(values, column_indices, x, p0, k);
-    } else if constexpr (std::is_same_v<T, vek_complex8>) {
-      s = row_sum_e<conjugated(E)>(values, column_indices, x, p0, k);
+    if (avg > 8) {
+      run([&](I p0, I k) VEK_INLINE_LAMBDA {
+        return by_length<16>(k, [&](I n) VEK_INLINE_LAMBDA { return row_sum_o_sse2(values, column_indices, x, p0, n); });
+      });
     } else {
-      s = row_sum_q<conjugated(E)>(values, column_indices, x, p0, k);
+      run([&](I p0, I k) VEK_INLINE_LAMBDA {
+        return by_length<8>(k, [&](I n) VEK_INLINE_LAMBDA { return row_sum_q_sse2(values, column_indices, x, p0, n); });
+      });
     }
-    if (beta_zero) store(y, r - 1, mul(a, s));
-    else store(y, r - 1, add(mul(b, load(y, r - 1)), mul(a, s)));
+  } else if constexpr (std::is_same_v<T, vek_complex8>) {
+    run([&](I p0, I k) { return row_sum_e<conjugated(E)>(values, column_indices, x, p0, k); });
+  } else {
+    run([&](I p0, I k) { return row_sum_q<conjugated(E)>(values, column_indices, x, p0, k); });
   }
 }
 
@@ -125,7 +156,7 @@ void transposed_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
     const I p0 = R.first(r), end = p0 + k;
     const T w = mul(load(x, r - 1), a);
     for (I p = p0; p < end; ++p) {
-      const I c = load(column_indices, p) - 1;
+      const i64 c = static_cast<i64>(load(column_indices, p)) - 1;
       store(y, c, add(load(y, c), mul(conj_if<conjugated(E)>(load(values, p)), w)));
     }
   }
