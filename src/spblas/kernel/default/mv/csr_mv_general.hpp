@@ -80,29 +80,6 @@ VEK_INLINE double row_sum_q_sse2(const double* values, const I* cols, const doub
   return s;
 }
 
-// f(k) for a row of k entries, with a body of its own for every k from 1 to N (N <= 16): in case n
-// the count is the constant n, so the loops of the row sum unroll completely and a row costs one
-// jump on its length instead of a branch per loop (the loop exits of a short row are taken after a
-// different number of steps from row to row, and a mispredicted exit stalls the gathers of x
-// behind it). Longer rows and k <= 0 take f(k) with its loops. The sums are those of f(k).
-template <int N, class I, class F>
-VEK_INLINE double by_length(I k, F&& f) {
-  static_assert(N >= 1 && N <= 16);
-  switch (k) {
-#define VEK_CSR_LENGTH_CASE(n) \
-  case n:                      \
-    if constexpr (n <= N) return f(I{n});
-    VEK_CSR_LENGTH_CASE(1) VEK_CSR_LENGTH_CASE(2) VEK_CSR_LENGTH_CASE(3) VEK_CSR_LENGTH_CASE(4)
-    VEK_CSR_LENGTH_CASE(5) VEK_CSR_LENGTH_CASE(6) VEK_CSR_LENGTH_CASE(7) VEK_CSR_LENGTH_CASE(8)
-    VEK_CSR_LENGTH_CASE(9) VEK_CSR_LENGTH_CASE(10) VEK_CSR_LENGTH_CASE(11) VEK_CSR_LENGTH_CASE(12)
-    VEK_CSR_LENGTH_CASE(13) VEK_CSR_LENGTH_CASE(14) VEK_CSR_LENGTH_CASE(15) VEK_CSR_LENGTH_CASE(16)
-#undef VEK_CSR_LENGTH_CASE
-    default:
-      break;
-  }
-  return f(k);
-}
-
 // ng and sg: the row kinds. The loop and the beta case are chosen once per call, outside the rows.
 template <class T, class B, entries E>
 void rows_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
