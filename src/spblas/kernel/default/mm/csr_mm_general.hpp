@@ -6,7 +6,9 @@
 //                    column sweep   column by column, all rows of each;
 //                    row sweep      row by row, the columns of the range in pairs (one pass over
 //                                   the row's entries for both), an odd last column alone;
-//                    blocked sweep  blocks of v rows, within a block column by column.
+//                    blocked sweep  blocks of v rows, within a block column by column; every
+//                                   element gets the same sum and finish as in the column sweep,
+//                                   so it runs as the column sweep (rows_product below says why).
 //                  A finished sum s updates C(i, j) := C(i, j)*beta + s*alpha, or s*alpha stored
 //                  without reading C(i, j) when beta is zero.
 //   scatter kinds  z tg (op = A^T), z cg (op = A^H). The beta pass over rows 1..k of every column
@@ -36,9 +38,10 @@
 //
 // m < 1 returns at once: the cost model would read row_end(m) outside the array.
 //
-// Column pairs: in the column and blocked sweeps two columns share one pass over a row's entries
-// (for doubles in the two lanes of an SSE2 register); each lane is its own chain of operations in
-// its column's scheme, so the bits are those of one column at a time.
+// Column pairs: in the column and blocked sweeps two double columns share one pass over a row's
+// entries (in the two lanes of an SSE2 register), double-complex columns take one pass each (one
+// SSE3 register per sum); in the row sweep the pairs of both types share a pass. Each lane is its
+// own chain of operations in its column's scheme, so the bits are those of one column at a time.
 #pragma once
 
 #include <cstdint>
