@@ -1,7 +1,7 @@
 // Sparse CSR matrix times dense matrix against Eigen's SparseMatrix (header-only, compiled here with
 // the library's flags, single-threaded): C := 0.5*C + A*B with B and C column-major, for n = 8, 32
 // and 128 dense columns. A: 20,000 rows of 8 random columns each (160,000 entries). Products: the
-// general dcsr1ng (both integer builds) and zcsr1ng (64-bit build), each one per-thread call over
+// general dcsr1ng and zcsr1ng (both integer builds), each one per-thread call over
 // all columns, against Eigen's row-major A*B for the same value type (C *= 0.5; C += A*B).
 //
 // Counter: GF/s of the useful arithmetic (2 flops per entry and column for double, 8 for complex).
@@ -126,6 +126,11 @@ void BM_zng64(benchmark::State& st) {
   run_ours<zd, i64>(st, "vek_spblas_qj_zcsr1ng__f__mmout_par", p.cols1, p.rb1, p.re1, p.zvals.data(), 8);
 }
 
+void BM_zng32(benchmark::State& st) {
+  problem& p = the_problem();
+  run_ours<zd, i32>(st, "vek_spblas_lp64_qj_zcsr1ng__f__mmout_par", p.cols32, p.rb32, p.re32, p.zvals.data(), 8);
+}
+
 template <class T, class S> void run_eigen(benchmark::State& st, const S& A, double per_entry) {
   const i64 n = st.range(0);
   auto Bv = dense<T>(n, 1), Cv = dense<T>(n, 2);
@@ -146,6 +151,7 @@ BENCHMARK(BM_dng64)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_dng32)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_d)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_zng64)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_zng32)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_z)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

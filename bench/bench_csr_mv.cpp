@@ -5,7 +5,8 @@
 // Matrices (1e6+ stored entries each): a banded one (13 diagonals), a random one (8 random
 // columns per row) and a power-law one (row lengths ~ 1/rank, columns random). Products: the
 // general dcsr1ng (both integer builds) against Eigen's row-major A*x, and the one-pass symmetric
-// dcsrsymmvs on the lower triangle against Eigen's selfadjointView<Lower>()*x.
+// dcsrsymmvs and the symmetric kind dcsr1nslnf (both builds) on the lower triangle against Eigen's
+// selfadjointView<Lower>()*x.
 //
 // Counters: GB/s of the compulsory bytes (values, column indices, row pointers, x once, y read
 // and written), and "bound%": the share of the read sweep's bandwidth that this is.
@@ -219,6 +220,26 @@ void BM_symmvs64(benchmark::State& st) {
   for (auto _ : st) f(&flag, &m, p.a.vals.data(), p.a.cols.data(), p.a.rp.data(), p.x.data(), p.y.data(), nullptr, &cb);
   counters(st, p.bytes64 - double(m) * 8);  // three-array: one row pointer per row
 }
+// The symmetric kind ns (lower triangle, stored diagonal) over all rows: y := 1*y + 1*A*x.
+template <class I, class P>
+void run_ns(benchmark::State& st, const char* name, const std::vector<I>& cols, const std::vector<I>& rb,
+            const std::vector<I>& re, double bytes_per_entry) {
+  problem& p = symmetric_problems()[static_cast<size_t>(st.range(0))];
+  auto* f = kernel<P>(name);
+  if (!f) return st.SkipWithError("kernel missing");
+  const I one = 1, m = static_cast<I>(p.a.m);
+  const double alpha = 1.0, beta = 1.0;
+  for (auto _ : st) f(&one, &m, &m, &m, &alpha, p.a.vals.data(), cols.data(), rb.data(), re.data(), p.x.data(), p.y.data(), &beta);
+  counters(st, double(p.a.vals.size()) * bytes_per_entry + double(p.a.m) * (2 * bytes_per_entry - 8 + 8 + 16));
+}
+void BM_ns64(benchmark::State& st) {
+  problem& p = symmetric_problems()[static_cast<size_t>(st.range(0))];
+  run_ns<i64, par64>(st, "vek_spblas_qj_dcsr1nslnf__mvout_par", p.cols1, p.rb1, p.re1, 16);
+}
+void BM_ns32(benchmark::State& st) {
+  problem& p = symmetric_problems()[static_cast<size_t>(st.range(0))];
+  run_ns<std::int32_t, par32>(st, "vek_spblas_lp64_qj_dcsr1nslnf__mvout_par", p.cols32, p.rb32, p.re32, 12);
+}
 void BM_eigen_symmetric(benchmark::State& st) {
   problem& p = symmetric_problems()[static_cast<size_t>(st.range(0))];
   Eigen::Map<const Eigen::VectorXd> x(p.x.data(), p.a.m);
@@ -232,6 +253,8 @@ BENCHMARK(BM_ng64)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng32)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_general)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_symmvs64)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ns64)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ns32)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_symmetric)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,7 +6,9 @@
 //                    column sweep   column by column, all rows of each;
 //                    row sweep      row by row, the columns of the range in pairs (one pass over
 //                                   the row's entries for both), an odd last column alone;
-//                    blocked sweep  blocks of v rows, within a block column by column.
+//                    blocked sweep  blocks of v rows, within a block column by column; every
+//                                   element gets the same sum and finish as in the column sweep,
+//                                   so it runs as the column sweep (rows_product below says why).
 //                  A finished sum s updates C(i, j) := C(i, j)*beta + s*alpha, or s*alpha stored
 //                  without reading C(i, j) when beta is zero.
 //   scatter kinds  z tg (op = A^T), z cg (op = A^H). The beta pass over rows 1..k of every column
@@ -36,9 +38,10 @@
 //
 // m < 1 returns at once: the cost model would read row_end(m) outside the array.
 //
-// Column pairs: in the column and blocked sweeps two columns share one pass over a row's entries
-// (for doubles in the two lanes of an SSE2 register); each lane is its own chain of operations in
-// its column's scheme, so the bits are those of one column at a time.
+// Column pairs: in the column and blocked sweeps two double columns share one pass over a row's
+// entries (in the two lanes of an SSE2 register), double-complex columns take one pass each (one
+// SSE3 register per sum); in the row sweep the pairs of both types share a pass. Each lane is its
+// own chain of operations in its column's scheme, so the bits are those of one column at a time.
 #pragma once
 
 #include <cstdint>
@@ -67,18 +70,54 @@ template <class B, entries E> struct row_kind<vek_complex16, B, E> {
 };
 
 // Lane policies: what one accumulator holds. `one` is one column of one value type; `two` holds
-// the sums of two columns side by side (for doubles in the two lanes of an SSE2 register), so one
-// pass over a row's entries serves both columns. Every lane is its own chain of IEEE operations in
-// the scheme's order, so a column's sum has the same bits whichever policy forms it.
+// the sums of two columns side by side (for doubles in the two lanes of an SSE2 register, for
+// double complex one SSE register per column), so one pass over a row's entries
+// (one load of each column index and value) serves every column of the group. Every lane is its
+// own chain of IEEE operations in the scheme's order, so a column's sum has the same bits whichever
+// policy forms it. `width` is the number of columns; split writes their sums in column order.
+
+// A double-complex product in an SSE3 register, (re, im) in lanes (0, 1): dup_re(a)*b is
+// (ar*br, ar*bi), dup_im(a)*swap_parts(b) is (ai*bi, ai*br), and addsub joins them into
+// (ar*br - ai*bi, ar*bi + ai*br): lane by lane the operations and operand order of vek::mul.
+VEK_INLINE sse::d2 complex_product(sse::d2 a, sse::d2 b) {
+  return sse::addsub(sse::mul(sse::dup_re(a), b), sse::mul(sse::dup_im(a), sse::swap_parts(b)));
+}
+// The stored value at offset p as an SSE pair, conjugated (imaginary sign flipped, as vek::conj).
+template <bool C>
+VEK_INLINE sse::d2 complex_entry(const vek_complex16* values, std::int64_t p) {
+  const sse::d2 a = sse::loadu_as<double>(values + p);
+  if constexpr (C) return sse::conj(a);
+  else return a;
+}
+VEK_INLINE vek_complex16 complex_of(sse::d2 v) { return {sse::low(v), sse::low(sse::unpackhi(v, v))}; }
+
 template <bool C, class T>
 struct one {
   using acc = T;
+  static constexpr int width = 1;
   const T* b0;
   static acc zero_acc() { return zero_of<T>(); }
   static acc plus(acc x, acc y) { return add(x, y); }
+  static void split(acc x, T (&s)[1]) { s[0] = x; }
   template <class I>
   acc product(const T* values, const I* cols, I p) const {
     return mul(conj_if<C>(load(values, p)), load(b0, static_cast<std::int64_t>(load(cols, p)) - 1));
+  }
+};
+
+template <bool C>
+struct one<C, vek_complex16> {
+  using T = vek_complex16;
+  using acc = sse::d2;
+  static constexpr int width = 1;
+  const T* b0;
+  static acc zero_acc() { return sse::zero<double>(); }
+  static acc plus(acc x, acc y) { return sse::add(x, y); }
+  static void split(acc x, T (&s)[1]) { s[0] = complex_of(x); }
+  template <class I>
+  acc product(const T* values, const I* cols, I p) const {
+    const std::int64_t c = static_cast<std::int64_t>(load(cols, p)) - 1;
+    return complex_product(complex_entry<C>(values, p), sse::loadu_as<double>(b0 + c));
   }
 };
 
@@ -87,11 +126,12 @@ struct two {
   struct acc {
     T s0, s1;
   };
+  static constexpr int width = 2;
   const T* b0;
   const T* b1;
   static acc zero_acc() { return {zero_of<T>(), zero_of<T>()}; }
   static acc plus(acc x, acc y) { return {add(x.s0, y.s0), add(x.s1, y.s1)}; }
-  static void split(acc x, T& s0, T& s1) { s0 = x.s0, s1 = x.s1; }
+  static void split(acc x, T (&s)[2]) { s[0] = x.s0, s[1] = x.s1; }
   template <class I>
   acc product(const T* values, const I* cols, I p) const {
     const T a = conj_if<C>(load(values, p));
@@ -100,16 +140,37 @@ struct two {
   }
 };
 
+template <bool C>
+struct two<C, vek_complex16> {
+  using T = vek_complex16;
+  struct acc {
+    sse::d2 s0, s1;
+  };
+  static constexpr int width = 2;
+  const T* b0;
+  const T* b1;
+  static acc zero_acc() { return {sse::zero<double>(), sse::zero<double>()}; }
+  static acc plus(acc x, acc y) { return {sse::add(x.s0, y.s0), sse::add(x.s1, y.s1)}; }
+  static void split(acc x, T (&s)[2]) { s[0] = complex_of(x.s0), s[1] = complex_of(x.s1); }
+  template <class I>
+  acc product(const T* values, const I* cols, I p) const {
+    const sse::d2 a = complex_entry<C>(values, p);
+    const std::int64_t c = static_cast<std::int64_t>(load(cols, p)) - 1;
+    return {complex_product(a, sse::loadu_as<double>(b0 + c)), complex_product(a, sse::loadu_as<double>(b1 + c))};
+  }
+};
+
 template <>
 struct two<false, double> {
   using acc = sse::d2;  // lane 0: column j, lane 1: column j + 1
+  static constexpr int width = 2;
   const double* b0;
   const double* b1;
   static acc zero_acc() { return sse::zero<double>(); }
   static acc plus(acc x, acc y) { return sse::add(x, y); }
-  static void split(acc x, double& s0, double& s1) {
-    s0 = sse::low(x);
-    s1 = sse::low(sse::unpackhi(x, x));
+  static void split(acc x, double (&s)[2]) {
+    s[0] = sse::low(x);
+    s[1] = sse::low(sse::unpackhi(x, x));
   }
   template <class I>
   acc product(const double* values, const I* cols, I p) const {
@@ -154,7 +215,13 @@ inline typename L::acc row_sum(const L& lanes, const T* values, const I* cols, I
     if (mid < end) s = L::plus(s, lanes.product(values, cols, mid));
   } else {  // eight-way
     const I mid = p0 + (cnt & ~I{7});
-    if (mid > p0) {
+    if (mid == p0 + 8) {
+      // One whole group: each P(t) is +0 plus its one product, and the left-to-right join is then
+      // a single chain; the same operations as below with one accumulator live instead of eight.
+      const A z = L::zero_acc();
+      s = L::plus(L::plus(z, lanes.product(values, cols, p0)), L::plus(z, lanes.product(values, cols, p0 + 1)));
+      for (I p = p0 + 2; p < mid; ++p) s = L::plus(s, L::plus(z, lanes.product(values, cols, p)));
+    } else if (mid > p0) {
       A a0 = L::zero_acc(), a1 = L::zero_acc(), a2 = L::zero_acc(), a3 = L::zero_acc();
       A a4 = L::zero_acc(), a5 = L::zero_acc(), a6 = L::zero_acc(), a7 = L::zero_acc();
       for (I p = p0; p < mid; p += 8) {
@@ -174,14 +241,23 @@ inline typename L::acc row_sum(const L& lanes, const T* values, const I* cols, I
   return s;
 }
 
+// The sums of one row against the columns of a lane policy with scheme S, in column order.
+template <scheme S, class L, class T, class I>
+inline void sums(const L& lanes, const T* values, const I* cols, I p0, I cnt, T (&s)[L::width]) {
+  L::split(row_sum<S>(lanes, values, cols, p0, cnt), s);
+}
 // One column / two columns of row sums with scheme S.
 template <scheme S, bool C, class T, class I>
 inline T sum1(const T* values, const I* cols, const T* bj, I p0, I cnt) {
-  return row_sum<S>(one<C, T>{bj}, values, cols, p0, cnt);
+  T s[1];
+  sums<S>(one<C, T>{bj}, values, cols, p0, cnt, s);
+  return s[0];
 }
 template <scheme S, bool C, class T, class I>
 inline void sum2(const T* values, const I* cols, const T* b0, const T* b1, I p0, I cnt, T& s0, T& s1) {
-  two<C, T>::split(row_sum<S>(two<C, T>{b0, b1}, values, cols, p0, cnt), s0, s1);
+  T s[2];
+  sums<S>(two<C, T>{b0, b1}, values, cols, p0, cnt, s);
+  s0 = s[0], s1 = s[1];
 }
 
 // C(i, j) from its finished sum: C*beta + s*alpha, or s*alpha when beta is zero (C not read).
@@ -208,43 +284,38 @@ void rows_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   const bool bz = is_zero(bt);
   const I lb = load(ldb), lc = load(ldc);
 
-  // Rows lo..hi (one-based) against the columns first..last with the sweep scheme, column by
-  // column. Columns are taken two at a time in one pass over each row: the sums are exactly those of
-  // one column at a time, only the order in which independent elements of C are finished changes.
-  auto column_rows = [&](std::int64_t lo, std::int64_t hi) {
+  // Rows 1..m against the columns first..last with the sweep scheme, one SSE register of B per
+  // entry: double columns in pairs (one pass over each row's entries serves both), a last odd one
+  // alone; double-complex columns one at a time. Wider groups read each entry of A once for more
+  // columns but keep more columns of B live: four double columns or two complex ones were slower
+  // (B's columns no longer stay in the second-level cache while the rows of A stream past). The sums are exactly those of one column at a time; only the
+  // order in which independent elements of C are finished changes. The blocked sweep of the cost
+  // model gives every element the same sum and the same finish as this column sweep, so it runs
+  // the column sweep: with the row blocks innermost the columns of B fell out of the caches
+  // between one block and the next (about twice as slow at 128 columns).
+  auto group = [&]<class L>(const L& lanes, std::int64_t j) VEK_INLINE_LAMBDA {
+    T* d[L::width];
+    for (int g = 0; g < L::width; ++g) d[g] = column(c, lc, static_cast<I>(j + g));
+    for (std::int64_t i = 1; i <= mm; ++i) {
+      const I r = static_cast<I>(i);
+      T s[L::width];
+      sums<K::sweep>(lanes, values, column_indices, R.first(r), R.count(r), s);
+      for (int g = 0; g < L::width; ++g) finish(d[g] + (i - 1), s[g], a, bt, bz);
+    }
+  };
+  auto bcol = [&](std::int64_t j) { return column(b, lb, static_cast<I>(j)); };
+  auto column_sweep = [&] {
     std::int64_t j = first;
-    for (; j < last; j += 2) {
-      const T* b0 = column(b, lb, static_cast<I>(j));
-      const T* b1 = column(b, lb, static_cast<I>(j + 1));
-      T* d0 = column(c, lc, static_cast<I>(j));
-      T* d1 = column(c, lc, static_cast<I>(j + 1));
-      for (std::int64_t i = lo; i <= hi; ++i) {
-        const I r = static_cast<I>(i);
-        T s0, s1;
-        sum2<K::sweep, Conj>(values, column_indices, b0, b1, R.first(r), R.count(r), s0, s1);
-        finish(d0 + (i - 1), s0, a, bt, bz);
-        finish(d1 + (i - 1), s1, a, bt, bz);
-      }
+    if constexpr (std::is_same_v<T, double>) {
+      for (; j < last; j += 2) group(two<Conj, T>{bcol(j), bcol(j + 1)}, j);
     }
-    if (j == last) {
-      const T* bj = column(b, lb, static_cast<I>(j));
-      T* cj = column(c, lc, static_cast<I>(j));
-      for (std::int64_t i = lo; i <= hi; ++i) {
-        const I r = static_cast<I>(i);
-        finish(cj + (i - 1), sum1<K::sweep, Conj>(values, column_indices, bj, R.first(r), R.count(r)), a, bt, bz);
-      }
-    }
+    for (; j <= last; ++j) group(one<Conj, T>{bcol(j)}, j);
   };
 
   switch (plan.sweep) {
     case mm_sweep::columns:
-      column_rows(1, mm);
-      break;
     case mm_sweep::blocked:
-      for (std::int64_t blk = 1; blk <= plan.nblk; ++blk) {
-        const std::int64_t lo = (blk - 1) * plan.v + 1, hi = blk == plan.nblk ? mm : blk * plan.v;
-        column_rows(lo, hi);
-      }
+      column_sweep();
       break;
     case mm_sweep::rows: {
       const std::int64_t pairs_end = first + ((last - first + 1) & ~std::int64_t{1});

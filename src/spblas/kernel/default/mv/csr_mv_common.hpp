@@ -28,9 +28,17 @@ namespace vek::csr {
 // adds the products conj_if<C>(v) * x[c - 1]; every partial sum starts at +0 and is accumulated in
 // storage order. k <= 0 gives +0.
 
+// Element c - 1 of x for the one-based column c. The column is widened to 64 bits before the
+// subtraction, so that the -1 becomes part of the address (one sign-extending load of the index in
+// the 32-bit build, no separate decrement).
+template <class T, class I>
+VEK_INLINE T x_at(const T* x, I c) {
+  return load(x, static_cast<i64>(c) - 1);
+}
+
 template <bool C, class T, class I>
 inline T entry_product(const T* values, const I* cols, const T* x, I p) {
-  return mul(conj_if<C>(load(values, p)), load(x, load(cols, p) - 1));
+  return mul(conj_if<C>(load(values, p)), x_at(x, load(cols, p)));
 }
 
 // Four partial sums over groups of four, ((p0 + p1) + p2) + p3, then the tail one at a time.
@@ -73,6 +81,33 @@ inline T row_sum_e(const T* values, const I* cols, const T* x, I p0, I k) {
   const I end = p0 + k;
   for (; p < end; ++p) s = add(s, entry_product<C>(values, cols, x, p));
   return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows by length
+// ---------------------------------------------------------------------------------------------
+
+// f(k) for a row of k entries, with a body of its own for every k from 1 to N (N <= 16): in case n
+// the count is the constant n, so the loops of the row sum unroll completely and a row costs one
+// jump on its length instead of a branch per loop (the loop exits of a short row are taken after a
+// different number of steps from row to row, and a mispredicted exit stalls the gathers of x
+// behind it). Longer rows and k <= 0 take f(k) with its loops. The sums are those of f(k).
+template <int N, class I, class F>
+VEK_INLINE auto by_length(I k, F&& f) {
+  static_assert(N >= 1 && N <= 16);
+  switch (k) {
+#define VEK_CSR_LENGTH_CASE(n) \
+  case n:                      \
+    if constexpr (n <= N) return f(I{n});
+    VEK_CSR_LENGTH_CASE(1) VEK_CSR_LENGTH_CASE(2) VEK_CSR_LENGTH_CASE(3) VEK_CSR_LENGTH_CASE(4)
+    VEK_CSR_LENGTH_CASE(5) VEK_CSR_LENGTH_CASE(6) VEK_CSR_LENGTH_CASE(7) VEK_CSR_LENGTH_CASE(8)
+    VEK_CSR_LENGTH_CASE(9) VEK_CSR_LENGTH_CASE(10) VEK_CSR_LENGTH_CASE(11) VEK_CSR_LENGTH_CASE(12)
+    VEK_CSR_LENGTH_CASE(13) VEK_CSR_LENGTH_CASE(14) VEK_CSR_LENGTH_CASE(15) VEK_CSR_LENGTH_CASE(16)
+#undef VEK_CSR_LENGTH_CASE
+    default:
+      break;
+  }
+  return f(k);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,7 +32,7 @@ namespace vek::csr::general {
 // the partial sum of offsets 2j (mod 8), lane 1 that of offsets 2j + 1. Each lane is one IEEE
 // double operation, so the sums are exactly those of the scalar loop.
 template <class I>
-inline double row_sum_o_sse2(const double* values, const I* cols, const double* x, I p0, I k) {
+VEK_INLINE double row_sum_o_sse2(const double* values, const I* cols, const double* x, I p0, I k) {
   double s = 0.0;
   I p = p0;
   if (k >= 8) {
@@ -40,10 +40,10 @@ inline double row_sum_o_sse2(const double* values, const I* cols, const double* 
     const I blocks_end = p0 + (k & ~I{7});
     for (; p < blocks_end; p += 8) {
       const I* c = cols + p;
-      const sse::d2 x0 = sse::set_lanes(load(x, load(c, 0) - 1), load(x, load(c, 1) - 1));
-      const sse::d2 x1 = sse::set_lanes(load(x, load(c, 2) - 1), load(x, load(c, 3) - 1));
-      const sse::d2 x2 = sse::set_lanes(load(x, load(c, 4) - 1), load(x, load(c, 5) - 1));
-      const sse::d2 x3 = sse::set_lanes(load(x, load(c, 6) - 1), load(x, load(c, 7) - 1));
+      const sse::d2 x0 = sse::set_lanes(x_at(x, load(c, 0)), x_at(x, load(c, 1)));
+      const sse::d2 x1 = sse::set_lanes(x_at(x, load(c, 2)), x_at(x, load(c, 3)));
+      const sse::d2 x2 = sse::set_lanes(x_at(x, load(c, 4)), x_at(x, load(c, 5)));
+      const sse::d2 x3 = sse::set_lanes(x_at(x, load(c, 6)), x_at(x, load(c, 7)));
       a0 = sse::add(a0, sse::mul(sse::loadu(values + p), x0));
       a1 = sse::add(a1, sse::mul(sse::loadu(values + p + 2), x1));
       a2 = sse::add(a2, sse::mul(sse::loadu(values + p + 4), x2));
@@ -53,14 +53,14 @@ inline double row_sum_o_sse2(const double* values, const I* cols, const double* 
     s = sse::low(q) + sse::low(sse::unpackhi(q, q));
   }
   const I end = p0 + k;
-  for (; p < end; ++p) s = s + load(values, p) * load(x, load(cols, p) - 1);
+  for (; p < end; ++p) s = s + load(values, p) * x_at(x, load(cols, p));
   return s;
 }
 
 // Loop Q for doubles with the partial sums (p0, p1) and (p2, p3) in two SSE2 registers; joined as
 // ((p0 + p1) + p2) + p3, exactly the scalar loop's sums.
 template <class I>
-inline double row_sum_q_sse2(const double* values, const I* cols, const double* x, I p0, I k) {
+VEK_INLINE double row_sum_q_sse2(const double* values, const I* cols, const double* x, I p0, I k) {
   double s = 0.0;
   I p = p0;
   if (k >= 4) {
@@ -68,45 +68,53 @@ inline double row_sum_q_sse2(const double* values, const I* cols, const double* 
     const I groups_end = p0 + (k & ~I{3});
     for (; p < groups_end; p += 4) {
       const I* c = cols + p;
-      const sse::d2 x01 = sse::set_lanes(load(x, load(c, 0) - 1), load(x, load(c, 1) - 1));
-      const sse::d2 x23 = sse::set_lanes(load(x, load(c, 2) - 1), load(x, load(c, 3) - 1));
+      const sse::d2 x01 = sse::set_lanes(x_at(x, load(c, 0)), x_at(x, load(c, 1)));
+      const sse::d2 x23 = sse::set_lanes(x_at(x, load(c, 2)), x_at(x, load(c, 3)));
       a01 = sse::add(a01, sse::mul(sse::loadu(values + p), x01));
       a23 = sse::add(a23, sse::mul(sse::loadu(values + p + 2), x23));
     }
     s = ((sse::low(a01) + sse::low(sse::unpackhi(a01, a01))) + sse::low(a23)) + sse::low(sse::unpackhi(a23, a23));
   }
   const I end = p0 + k;
-  for (; p < end; ++p) s = s + load(values, p) * load(x, load(cols, p) - 1);
+  for (; p < end; ++p) s = s + load(values, p) * x_at(x, load(cols, p));
   return s;
 }
 
-// ng and sg: the row kinds.
+// ng and sg: the row kinds. The loop and the beta case are chosen once per call, outside the rows.
 template <class T, class B, entries E>
 void rows_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
   const I first = load(range_first), last = load(range_last);
   if (last < first) return;
   const rows<I> R(row_begin, row_end);
-  bool long_rows = false;
+  const T a = load(alpha), b = load(beta);
+  auto walk = [&](auto row_sum, auto beta_zero) VEK_INLINE_LAMBDA {
+    for (I r = first; r <= last; ++r) {
+      const T s = row_sum(R.first(r), R.count(r));
+      if constexpr (beta_zero) store(y, r - 1, mul(a, s));
+      else store(y, r - 1, add(mul(b, load(y, r - 1)), mul(a, s)));
+    }
+  };
+  auto run = [&](auto row_sum) VEK_INLINE_LAMBDA {
+    if (is_zero(b)) walk(row_sum, std::true_type{});
+    else walk(row_sum, std::false_type{});
+  };
   if constexpr (std::is_same_v<T, double>) {
     const I avg = static_cast<I>(static_cast<I>(load(row_end, last - 1) - load(row_begin, first - 1)) /
                                  static_cast<I>(last - first + 1));
-    long_rows = avg > 8;
-  }
-  const T a = load(alpha), b = load(beta);
-  const bool beta_zero = is_zero(b);
-  for (I r = first; r <= last; ++r) {
-    const I p0 = R.first(r), k = R.count(r);
-    T s;
-    if constexpr (std::is_same_v<T, double>) {
-      s = long_rows ? row_sum_o_sse2(values, column_indices, x, p0, k) : row_sum_q_sse2(values, column_indices, x, p0, k);
-    } else if constexpr (std::is_same_v<T, vek_complex8>) {
-      s = row_sum_e<conjugated(E)>(values, column_indices, x, p0, k);
+    if (avg > 8) {
+      run([&](I p0, I k) VEK_INLINE_LAMBDA {
+        return by_length<16>(k, [&](I n) VEK_INLINE_LAMBDA { return row_sum_o_sse2(values, column_indices, x, p0, n); });
+      });
     } else {
-      s = row_sum_q<conjugated(E)>(values, column_indices, x, p0, k);
+      run([&](I p0, I k) VEK_INLINE_LAMBDA {
+        return by_length<8>(k, [&](I n) VEK_INLINE_LAMBDA { return row_sum_q_sse2(values, column_indices, x, p0, n); });
+      });
     }
-    if (beta_zero) store(y, r - 1, mul(a, s));
-    else store(y, r - 1, add(mul(b, load(y, r - 1)), mul(a, s)));
+  } else if constexpr (std::is_same_v<T, vek_complex8>) {
+    run([&](I p0, I k) { return row_sum_e<conjugated(E)>(values, column_indices, x, p0, k); });
+  } else {
+    run([&](I p0, I k) { return row_sum_q<conjugated(E)>(values, column_indices, x, p0, k); });
   }
 }
 
@@ -125,7 +133,7 @@ void transposed_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
     const I p0 = R.first(r), end = p0 + k;
     const T w = mul(load(x, r - 1), a);
     for (I p = p0; p < end; ++p) {
-      const I c = load(column_indices, p) - 1;
+      const i64 c = static_cast<i64>(load(column_indices, p)) - 1;
       store(y, c, add(load(y, c), mul(conj_if<conjugated(E)>(load(values, p)), w)));
     }
   }

@@ -97,19 +97,21 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   if (last < first) return;
   const T a = load(alpha);
   const rows<I> rw(row_begin, row_end);
-  const I shift = Windowed ? first : I{1};
+  // Element offsets are formed at 64 bits (the column widened before the shift is taken off), so
+  // that the shift becomes part of the address.
+  const i64 shift = Windowed ? static_cast<i64>(first) : i64{1};
 
   // The mirror of a strict-triangle entry (c, v) of a row: y_c := y_c +- scatter(v)*w, with
   // w = alpha*x_r. Each target is read, updated and stored before the next entry, so a column
   // repeated within a row counts once per occurrence.
   auto mirror_into_y = [&](I c, T v, T w) {
-    const I at = c - shift;
+    const i64 at = static_cast<i64>(c) - shift;
     store(y, at, P::mirror(load(y, at), mul(P::scatter(v), w)));
   };
 
   for (I r = first; r <= last; ++r) {
     const I p0 = rw.first(r), k = rw.count(r);
-    const T w = mul(a, load(x, r - shift));
+    const T w = mul(a, load(x, static_cast<i64>(r) - shift));
     T s = zero_of<T>();
     if constexpr (D == diagonal::stored) {
       // One sweep, one partial sum in storage order, mirrors interleaved in the same order.
@@ -118,10 +120,10 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
         const I c = load(column_indices, p);
         if (strictly_inside<U>(c, r)) {
           const T v = load(values, p);
-          s = add(s, mul(P::gather(v), load(x, c - shift)));
+          s = add(s, mul(P::gather(v), load(x, static_cast<i64>(c) - shift)));
           mirror_into_y(c, v, w);
         } else if (c == r) {
-          s = add(s, mul(P::gather(load(values, p)), load(x, r - shift)));
+          s = add(s, mul(P::gather(load(values, p)), load(x, static_cast<i64>(r) - shift)));
         }
       }
     } else {
@@ -143,7 +145,7 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
             const I c = load(column_indices, p + j);
             const bool in = strictly_inside<U>(c, r);
             const T v = load(values, p + j);
-            const T term = mul(P::gather(v), load(x, c - shift));
+            const T term = mul(P::gather(v), load(x, static_cast<i64>(c) - shift));
             lane[j % L] = add(lane[j % L], in ? term : zero_of<T>());
             if (in) mirror_into_y(c, v, w);
           }
@@ -154,14 +156,14 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
         const I c = load(column_indices, p);
         if (strictly_inside<U>(c, r)) {
           const T v = load(values, p);
-          s = add(s, mul(P::gather(v), load(x, c - shift)));
+          s = add(s, mul(P::gather(v), load(x, static_cast<i64>(c) - shift)));
           mirror_into_y(c, v, w);
         }
       }
     }
-    T yr = add(load(y, r - shift), mul(a, s));
+    T yr = add(load(y, static_cast<i64>(r) - shift), mul(a, s));
     if constexpr (D == diagonal::unit) yr = add(yr, w);
-    store(y, r - shift, yr);
+    store(y, static_cast<i64>(r) - shift, yr);
   }
 }
 

@@ -23,7 +23,7 @@ namespace vek::csr::three_array {
 
 template <class I>
 inline double gemv_row(const double* values, const I* cols, const double* x, I p0, I k) {
-  auto prod = [&](I p) { return load(values, p) * load(x, load(cols, p) - 1); };
+  auto prod = [&](I p) { return load(values, p) * x_at(x, load(cols, p)); };
   double s = 0.0;
   I p = p0;
   const I groups_end = p0 + (k & ~I{3});

@@ -80,7 +80,7 @@ inline T used_row_sum(const T* values, const I* cols, const T* x, I p0, I k, I r
       for (int j = 0; j < G; ++j) {
         const I c = load(cols, p + j);
         if (in_triangle<U, D>(c, r))
-          lane[j % L] = add(lane[j % L], mul(conj_if<C>(load(values, p + j)), load(x, c - 1)));
+          lane[j % L] = add(lane[j % L], mul(conj_if<C>(load(values, p + j)), x_at(x, c)));
       }
     }
     s = join_lanes<T, L>(lane);
@@ -88,7 +88,7 @@ inline T used_row_sum(const T* values, const I* cols, const T* x, I p0, I k, I r
   const I end = p0 + k;
   for (; p < end; ++p) {
     const I c = load(cols, p);
-    if (in_triangle<U, D>(c, r)) s = add(s, mul(conj_if<C>(load(values, p)), load(x, c - 1)));
+    if (in_triangle<U, D>(c, r)) s = add(s, mul(conj_if<C>(load(values, p)), x_at(x, c)));
   }
   return s;
 }
@@ -127,7 +127,8 @@ template <class B> struct scatter_scheme<vek_complex8, B> { static constexpr int
 // y_c := y_c + p for one entry.
 template <class T, class I>
 inline void scatter_one(T* y, I c, T p) {
-  store(y, c - 1, add(load(y, c - 1), p));
+  const i64 at = static_cast<i64>(c) - 1;  // widened first: the -1 folds into the address
+  store(y, at, add(load(y, at), p));
 }
 
 // Row r of a sequential kind: its used entries scattered with t = alpha*x_r, then, in the unit
@@ -151,11 +152,12 @@ inline void scatter_row(I r, T a, const T* values, const I* column_indices, cons
       const bool u0 = in_triangle<U, D>(c0, r), u1 = in_triangle<U, D>(c1, r);
       if (u0 && u1 && c0 != c1) {
         // Both targets read, then both written, the first before the second.
-        const T y0 = load(y, c0 - 1), y1 = load(y, c1 - 1);
+        const i64 at0 = static_cast<i64>(c0) - 1, at1 = static_cast<i64>(c1) - 1;
+        const T y0 = load(y, at0), y1 = load(y, at1);
         const T s0 = add(y0, mul(conj_if<C>(load(values, p)), t));
         const T s1 = add(y1, mul(conj_if<C>(load(values, p + 1)), t));
-        store(y, c0 - 1, s0);
-        store(y, c1 - 1, s1);
+        store(y, at0, s0);
+        store(y, at1, s1);
       } else {
         // A repeated column, or an excluded entry: one entry at a time.
         if (u0) scatter_one(y, c0, mul(conj_if<C>(load(values, p)), t));

@@ -329,6 +329,15 @@ const Case model_cases[] = {
     {30, 40, 300000, 5, 5, 24, 36, false, 1, 1.0, 0.0},  // row sweep, one column
     {50, 19, 30356, 1, 3, 0, 2, true, 1, 1.0, 0.0},      // blocked, v = 7, remainder
     {50, 19, 30356, 2, 3, 0, 2, false, 1, 0.0, 0.0},     // blocked, beta zero
+    // Columns in groups (double pairs, complex one at a time): ranges of 1, 2, 3 and 5 columns
+    // (a group less one, a group, one more, two groups and one) in the column and the blocked
+    // sweep; rows of 0..40 entries reach each scheme's unrolled parts more than once (one and
+    // several groups of eight).
+    {23, 19, 6, 4, 4, 0, 13, false, 1, 0.5, 0.25},       // column sweep, one column
+    {23, 19, 6, 3, 4, 0, 13, true, 1, 0.0, 0.0},         // column sweep, one pair, beta zero
+    {21, 60, 5, 1, 5, 0, 40, true, 1, -1.5, 0.5},        // column sweep, two pairs and one, long rows
+    {50, 19, 30356, 1, 5, 0, 2, false, 1, 0.5, -0.5},    // blocked, two pairs and one
+    {50, 19, 30356, 4, 4, 0, 2, true, 1, 2.0, 0.0},      // blocked, one column
 };
 
 TEST(CsrMmGeneral, ScalarModelEverySweep) {

@@ -178,7 +178,7 @@ template <class B> void check_threshold() {
   // One row alone: 8 entries take loop Q, 9 loop O (each row of 8 or 9 differs only when long).
   for (int len : {8, 9}) {
     std::vector<std::pair<i64, double>> r;
-    for (int j = 0; j < len; ++j) r.push_back({j + 1, j % 2 ? 3e-17 * (j + 1) : 1.0 + j});
+    for (int j = 0; j < len; ++j) r.push_back({j + 1, j % 8 == 0 ? 1.0 : j % 8 == 4 ? -1.0 : 1e-17 * (j + 1 + len)});
     const auto A = from_rows<double>(16, {r});
     double y = 0;
     call_par<double, B>("ng__f", A, 1, 1, 1.0, x.data(), &y, 0.0);
@@ -188,6 +188,54 @@ template <class B> void check_threshold() {
 TEST(CsrMvGeneral, DoubleLoopFollowsAverageRowLength) {
   check_threshold<b64>();
   check_threshold<b32>();
+}
+
+// The double ng has a body of its own for every row length up to 8 (loop Q) and up to 16 (loop
+// O), and the loops for longer rows: every length from 0 to 18 in both loops, bit for bit against
+// the model, both builds, beta zero and not. Entries +1 and -1 at offsets 0 and 4 (mod 8) and tiny
+// ones between: loop Q cancels the ones within a partial sum and keeps the tiny entries, loop O
+// adds the tiny entries to the ones and loses them, so another order gives other bits (checked for
+// lengths where the two loops differ).
+template <class B> void check_every_row_length() {
+  vt::Rng rng(31);
+  std::vector<std::vector<std::pair<i64, double>>> rows;
+  const i64 n = 40;
+  for (int len = 0; len <= 18; ++len) {
+    std::vector<std::pair<i64, double>> r;
+    for (int j = 0; j < len; ++j) r.push_back({1 + (7 * j + len) % n, j % 8 == 0 ? 1.0 : j % 8 == 4 ? -1.0 : 1e-17 * (j + 1 + len)});
+    rows.push_back(r);
+  }
+  const auto x = std::vector<double>(static_cast<size_t>(n), 1.0);
+  // Loop Q: three empty rows bring the average to 171 / 22 = 7; loop O: a row of 60 entries to
+  // 231 / 20 = 11.
+  for (bool long_rows : {false, true}) {
+    auto share = rows;
+    if (long_rows) {
+      std::vector<std::pair<i64, double>> r;
+      for (int j = 0; j < 60; ++j) r.push_back({1 + j % n, rng.uniform()});
+      share.push_back(r);
+    } else {
+      share.insert(share.end(), 3, {});
+    }
+    const auto A = from_rows<double>(n, share);
+    for (int len : {8, 16})
+      ASSERT_FALSE(vt::same_bits(model_sum(A, len + 1, x.data(), false, loop::q), model_sum(A, len + 1, x.data(), false, loop::o)))
+          << "fixture does not separate the two orders at length " << len;
+    for (double beta : {0.0, -0.75}) {
+      SCOPED_TRACE(std::string(B::prefix) + (long_rows ? " loop O" : " loop Q") + " beta " + std::to_string(beta));
+      const auto y0 = random_vector<double>(rng, A.m);
+      vt::Guarded<double> y(static_cast<size_t>(A.m));
+      y.assign(y0);
+      call_par<double, B>("ng__f", A, 1, A.m, 1.25, x.data(), y.data(), beta);
+      ASSERT_TRUE(y.canaries_intact());
+      const auto model = model_rows<double, typename B::I>(A, 1, A.m, x.data(), y0, 1.25, beta, false);
+      EXPECT_TRUE(same_bits_all(y.data(), model.data(), A.m));
+    }
+  }
+}
+TEST(CsrMvGeneral, DoubleEveryRowLengthBothLoops) {
+  check_every_row_length<b64>();
+  check_every_row_length<b32>();
 }
 
 // Disjoint shares of a row kind together give one whole call's bits; shares of a scatter kind,
