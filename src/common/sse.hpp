@@ -431,10 +431,8 @@ VEK_INLINE void prefetch_t1(const void* p) { _mm_prefetch(static_cast<const char
 
 // ---- integer lanes, conversions between lane types and narrowing packs ----
 
-VEK_INLINE i4 splat32(std::int32_t x) { return _mm_set1_epi32(x); }
 // Wrapping 32-bit lane subtraction.
-VEK_INLINE i4 sub32(i4 a, i4 b) { return _mm_sub_epi32(a, b); }
-VEK_INLINE i4 bit_xor(i4 a, i4 b) { return _mm_xor_si128(a, b); }
+VEK_INLINE i4 sub_i32(i4 a, i4 b) { return _mm_sub_epi32(a, b); }
 VEK_INLINE i4 bit_and(i4 a, i4 b) { return _mm_and_si128(a, b); }
 VEK_INLINE i4 bit_or(i4 a, i4 b) { return _mm_or_si128(a, b); }
 // ~a & b.

@@ -165,9 +165,9 @@ VEK_INLINE i4 round_lanes(f4 x) {
       const f4 a = sse::bit_andnot(sse::sign_mask<float>(), x);
       i4 t = sse::to_i32_trunc(a);
       const f4 frac = sse::sub(a, sse::to_f32(t));  // exact: a below 2^31 minus its integer part
-      t = sse::sub32(t, sse::as_i4(sse::cmp_ge(frac, sse::splat(0.5f))));
-      const i4 r = sse::sub32(sse::bit_xor(t, sign), sign);
-      return select(sse::as_i4(sse::cmp_ge(a, two31)), sse::bit_xor(sse::splat32(INT_MAX), sign), r);
+      t = sse::sub_i32(t, sse::as_i4(sse::cmp_ge(frac, sse::splat(0.5f))));
+      const i4 r = sse::sub_i32(sse::bit_xor(t, sign), sign);
+      return select(sse::as_i4(sse::cmp_ge(a, two31)), sse::bit_xor(sse::splat_i32(INT_MAX), sign), r);
     } else {
       const i4 r = Rnd == rounding::toward_zero ? sse::to_i32_trunc(x) : sse::to_i32(x);
       return sse::bit_xor(r, sse::as_i4(sse::cmp_ge(x, two31)));
@@ -180,8 +180,8 @@ VEK_INLINE i4 round_lanes(f4 x) {
       const f4 a = sse::bit_andnot(sse::sign_mask<float>(), x);
       i4 t = sse::to_i32_trunc(a);
       const f4 frac = sse::sub(a, sse::to_f32(t));
-      t = sse::sub32(t, sse::as_i4(sse::cmp_ge(frac, sse::splat(0.5f))));
-      return sse::sub32(sse::bit_xor(t, sign), sign);
+      t = sse::sub_i32(t, sse::as_i4(sse::cmp_ge(frac, sse::splat(0.5f))));
+      return sse::sub_i32(sse::bit_xor(t, sign), sign);
     } else {
       return Rnd == rounding::toward_zero ? sse::to_i32_trunc(x) : sse::to_i32(x);
     }
@@ -226,8 +226,8 @@ VEK_INLINE void store4(D* p, i4 r) {
   } else if constexpr (std::is_same_v<D, u16>) {
     // No unsigned 32-to-16 pack before SSE4.1: shift the range down by 32768, pack signed, and
     // flip the top bit back.
-    const i4 packed = sse::pack_s16(sse::sub32(r, sse::splat32(32768)), r);
-    sse::store_pair(p, sse::as_f4(sse::bit_xor(packed, sse::splat32(int(0x80008000u)))));
+    const i4 packed = sse::pack_s16(sse::sub_i32(r, sse::splat_i32(32768)), r);
+    sse::store_pair(p, sse::as_f4(sse::bit_xor(packed, sse::splat_i32(int(0x80008000u)))));
   } else if constexpr (std::is_same_v<D, s8>) {
     const i4 w = sse::pack_s16(r, r);
     sse::store_low32(p, sse::pack_s8(w, w));
