@@ -98,6 +98,10 @@ VEK_INLINE reg<R> lane_mask() {
     return _mm_castsi128_pd(_mm_set_epi64x(Keep & 2 ? -1 : 0, Keep & 1 ? -1 : 0));
 }
 
+// Integer lanes: x in every 32-bit lane; x0 in the low and x1 in the high eight bytes.
+VEK_INLINE i4 splat_i32(std::int32_t x) { return _mm_set1_epi32(x); }
+VEK_INLINE i4 set_i64_lanes(std::int64_t x0, std::int64_t x1) { return _mm_set_epi64x(x1, x0); }
+
 // ---- whole-register loads and stores ----
 
 VEK_INLINE f4 load(const float* p) { return _mm_load_ps(p); }
@@ -139,6 +143,13 @@ VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const _
 VEK_INLINE i4 loadu_i4(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
 VEK_INLINE void storeu_i4(void* p, i4 v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// Sixteen bytes as integer lanes at a 16-byte boundary (movdqa).
+VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+// Orders every earlier store of the thread, the cache-bypassing ones included, before any later
+// store (sfence): a loop of stream stores ends with it.
+VEK_INLINE void store_fence() { _mm_sfence(); }
 
 // ---- partial loads and stores (any address) ----
 
@@ -183,6 +194,16 @@ VEK_INLINE double low(d2 v) { return _mm_cvtsd_f64(v); }
 // The low eight bytes into p (movlps): with store_high_pair, a register stored as two halves the
 // way the single-complex kernels write a pair of elements at a multiple of 8 bytes.
 VEK_INLINE void store_low_pair(void* p, f4 v) { _mm_storel_pi(static_cast<__m64*>(p), v); }
+// Sixteen bytes at a 16-byte boundary as integer lanes (movdqa), and the store that bypasses the
+// caches (movntdq), for bytes that move as raw bits.
+VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+VEK_INLINE void stream_i4(void* p, i4 v) { _mm_stream_si128(static_cast<__m128i*>(p), v); }
+// Sixteen zero bytes as integer lanes (pxor).
+VEK_INLINE i4 zero_i4() { return _mm_setzero_si128(); }
+// Orders every earlier store, non-temporal ones included, before any later store (sfence): ends
+// each loop of stream stores.
+VEK_INLINE void store_fence() { _mm_sfence(); }
 
 // ---- arithmetic, lane by lane, one rounding each ----
 
@@ -223,6 +244,9 @@ VEK_INLINE d2 sqrt_low(d2 a, d2 b) { return _mm_sqrt_sd(a, b); }
 // Lanes 0 and 1 of v widened to double (cvtps2pd): exact.
 VEK_INLINE d2 widen_low(f4 v) { return _mm_cvtps_pd(v); }
 
+// Signed 16-bit lanes added with saturation (paddsw).
+VEK_INLINE i4 adds_i16(i4 a, i4 b) { return _mm_adds_epi16(a, b); }
+
 // ---- bits ----
 
 VEK_INLINE f4 bit_xor(f4 a, f4 b) { return _mm_xor_ps(a, b); }
@@ -259,6 +283,8 @@ VEK_INLINE reg<R> abs_mask() {
   else
     return _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
 }
+
+VEK_INLINE i4 bit_xor(i4 a, i4 b) { return _mm_xor_si128(a, b); }
 
 // ---- comparisons: all ones in a lane where the relation holds ----
 
@@ -351,6 +377,15 @@ VEK_INLINE V align_bytes(V hi, V lo) {
   else
     return _mm_castsi128_pd(_mm_alignr_epi8(_mm_castpd_si128(hi), _mm_castpd_si128(lo), Bytes));
 }
+// The sixteen bytes that begin Bytes bytes into lo, continued by hi: lo and hi are neighbouring
+// blocks in address order (palignr).
+template <int Bytes>
+VEK_INLINE i4 align_right(i4 hi, i4 lo) {
+  return _mm_alignr_epi8(hi, lo, Bytes);
+}
+
+// Byte j of the result is byte ctl[j] of v, or zero where ctl[j] has its top bit set (pshufb).
+VEK_INLINE i4 shuffle_bytes(i4 v, i4 ctl) { return _mm_shuffle_epi8(v, ctl); }
 
 // ---- complex pairs ----
 

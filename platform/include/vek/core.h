@@ -67,6 +67,15 @@ void vek_core_test_reset(void);
 void vek_core_test_zor_fail(int nth, int fail_all);
 int64_t vek_core_test_zor_live_blocks(void);
 int64_t vek_core_test_zor_calls(void);
+/* The processor identification read by the primitives' cache probe. vek_core_test_cpuid(leaf,
+   regs) is what the kernel library asks first: 0 ("not overridden", the library then asks the
+   processor) unless vek_core_test_set_cpuid gave leaf an answer, which it copies into regs (EAX,
+   EBX, ECX, EDX) answering 1. vek_core_test_set_cpuid takes leaves 0 to 3; null regs restores
+   the processor's answer. Every call of vek_core_test_cpuid is counted per leaf (leaves above 3
+   together under 4). */
+int vek_core_test_cpuid(unsigned leaf, unsigned regs[4]);
+void vek_core_test_set_cpuid(unsigned leaf, const unsigned* regs);
+int64_t vek_core_test_cpuid_calls(unsigned leaf);
 
 #ifdef __cplusplus
 }
