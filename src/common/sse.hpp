@@ -144,9 +144,6 @@ VEK_INLINE i4 loadu_i4(const void* p) { return _mm_loadu_si128(static_cast<const
 VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
 VEK_INLINE void storeu_i4(void* p, i4 v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
-// Sixteen bytes as integer lanes at a 16-byte boundary (movdqa).
-VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
-VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
 // Orders every earlier store of the thread, the cache-bypassing ones included, before any later
 // store (sfence): a loop of stream stores ends with it.
 VEK_INLINE void store_fence() { _mm_sfence(); }
@@ -194,16 +191,10 @@ VEK_INLINE double low(d2 v) { return _mm_cvtsd_f64(v); }
 // The low eight bytes into p (movlps): with store_high_pair, a register stored as two halves the
 // way the single-complex kernels write a pair of elements at a multiple of 8 bytes.
 VEK_INLINE void store_low_pair(void* p, f4 v) { _mm_storel_pi(static_cast<__m64*>(p), v); }
-// Sixteen bytes at a 16-byte boundary as integer lanes (movdqa), and the store that bypasses the
-// caches (movntdq), for bytes that move as raw bits.
-VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
-VEK_INLINE void store_i4(void* p, i4 v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+// The store that bypasses the caches (movntdq), for bytes that move as raw bits.
 VEK_INLINE void stream_i4(void* p, i4 v) { _mm_stream_si128(static_cast<__m128i*>(p), v); }
 // Sixteen zero bytes as integer lanes (pxor).
 VEK_INLINE i4 zero_i4() { return _mm_setzero_si128(); }
-// Orders every earlier store, non-temporal ones included, before any later store (sfence): ends
-// each loop of stream stores.
-VEK_INLINE void store_fence() { _mm_sfence(); }
 
 // ---- arithmetic, lane by lane, one rounding each ----
 
