@@ -7,6 +7,9 @@
 //   processor that reports a 16 MiB cache (stores that bypass the caches).
 // The sides run back to back in rounds (the first side moving round by round); the ratios are the
 // medians over the rounds. Ratios above 1 mean ours is faster.
+// glibc picks its AVX2 and "rep movsb" variants on a processor that has them, beyond this
+// edition's instructions; to compare with its SSE2 variants, run with
+//   GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX,-AVX512F,-AVX512VL,-ERMS,-FSRM,-AVX_Fast_Unaligned_Load
 #include <emmintrin.h>
 
 #include <cstdio>

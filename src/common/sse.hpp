@@ -238,6 +238,9 @@ VEK_INLINE d2 widen_low(f4 v) { return _mm_cvtps_pd(v); }
 // Signed 16-bit lanes added with saturation (paddsw).
 VEK_INLINE i4 adds_i16(i4 a, i4 b) { return _mm_adds_epi16(a, b); }
 
+// Signed 16-bit lanes added with saturation (paddsw).
+VEK_INLINE i4 adds_i16(i4 a, i4 b) { return _mm_adds_epi16(a, b); }
+
 // ---- bits ----
 
 VEK_INLINE f4 bit_xor(f4 a, f4 b) { return _mm_xor_ps(a, b); }
@@ -274,6 +277,8 @@ VEK_INLINE reg<R> abs_mask() {
   else
     return _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
 }
+
+VEK_INLINE i4 bit_xor(i4 a, i4 b) { return _mm_xor_si128(a, b); }
 
 VEK_INLINE i4 bit_xor(i4 a, i4 b) { return _mm_xor_si128(a, b); }
 

@@ -16,6 +16,7 @@
 #include "common/inline.hpp"
 #include "common/sse.hpp"
 #include "primitives/ps_common.hpp"
+#include "primitives/ps_copy_zero.hpp"  // the copy and zero entries the special cases go to
 
 namespace vek::ps {
 
@@ -60,12 +61,6 @@ VEK_INLINE status check_args(int len, const P*... p) {
 }  // namespace vek::ps
 
 extern "C" {
-// The copy and zero entries (allocation, copy and zero primitives).
-int zq_zorsCopy_32f(const float* src, float* dst, int len);
-int zq_zorsZero_32s(std::int32_t* dst, int len);
-int zq_zorsZero_32f(float* dst, int len);
-int zq_zorsZero_64f(double* dst, int len);
-
 // Complex products.
 int zq_zorsMul_32fc(const vek_complex8* src1, const vek_complex8* src2, vek_complex8* dst, int len);
 int zq_zorsMul_64fc(const vek_complex16* src1, const vek_complex16* src2, vek_complex16* dst, int len);

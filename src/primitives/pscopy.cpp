@@ -21,6 +21,8 @@
 // Every load reads bytes of the source range only.
 #include "primitives/ps_copy_zero.hpp"
 
+#include <type_traits>
+
 #include "common/sse.hpp"
 #include "common/unaligned.hpp"
 
@@ -35,120 +37,88 @@ constexpr size_t stream_from = size_t{1} << 20;  // 1 MiB
 constexpr size_t touch_block = size_t{1} << 18;  // 256 KiB, read into the cache before it streams
 constexpr size_t line = 64;
 
-template <class T>
-VEK_INLINE void move(const u8* s, u8* d) {
-  vek::store_as<T>(d, 0, vek::load_as<T>(s));
+// Bytes bytes from s to d: scalar moves up to 8; 16 as one load and store, aligned or not; 32 as
+// two aligned 16-byte moves, or unaligned as four 8-byte moves.
+template <size_t Bytes, bool Aligned>
+VEK_INLINE void move_piece(const u8* s, u8* d) {
+  if constexpr (Bytes == 1) {
+    *d = *s;
+  } else if constexpr (Bytes <= 8) {
+    using word =
+        std::conditional_t<Bytes == 2, std::uint16_t, std::conditional_t<Bytes == 4, std::uint32_t, std::uint64_t>>;
+    vek::store_as<word>(d, 0, vek::load_as<word>(s));
+  } else if constexpr (Bytes == 16) {
+    if constexpr (Aligned)
+      sse::store_i4(d, sse::load_i4(s));
+    else
+      sse::storeu_i4(d, sse::loadu_i4(s));
+  } else if constexpr (Aligned) {
+    const i4 a = sse::load_i4(s), b = sse::load_i4(s + 16);
+    sse::store_i4(d, a);
+    sse::store_i4(d + 16, b);
+  } else {
+    static_for<4>([&](auto i) VEK_INLINE_LAMBDA { move_piece<8, false>(s + 8 * i, d + 8 * i); });
+  }
+}
+
+// The pieces whose sizes are bits of n, in the order given, from the front; both pointers advance.
+template <bool Aligned, size_t... Bytes>
+VEK_INLINE void pieces_forward(const u8*& s, u8*& d, size_t n) {
+  (
+      [&] VEK_INLINE_LAMBDA {
+        if (n & Bytes) {
+          move_piece<Bytes, Aligned>(s, d);
+          s += Bytes;
+          d += Bytes;
+        }
+      }(),
+      ...);
+}
+
+// The same from the end of s[0, e), d[0, e); e falls by each piece.
+template <bool Aligned, size_t... Bytes>
+VEK_INLINE void pieces_backward(const u8* s, u8* d, size_t& e, size_t n) {
+  (
+      [&] VEK_INLINE_LAMBDA {
+        if (n & Bytes) {
+          e -= Bytes;
+          move_piece<Bytes, Aligned>(s + e, d + e);
+        }
+      }(),
+      ...);
 }
 
 // Fewer than 64 bytes.
 VEK_INLINE void copy_short(const u8* s, u8* d, size_t n) {
-  if (n & 32) {
-    move<std::uint64_t>(s, d);
-    move<std::uint64_t>(s + 8, d + 8);
-    move<std::uint64_t>(s + 16, d + 16);
-    move<std::uint64_t>(s + 24, d + 24);
-    s += 32;
-    d += 32;
-  }
-  if (n & 16) {
-    sse::storeu_i4(d, sse::loadu_i4(s));
-    s += 16;
-    d += 16;
-  }
-  if (n & 8) {
-    move<std::uint64_t>(s, d);
-    s += 8;
-    d += 8;
-  }
-  if (n & 4) {
-    move<std::uint32_t>(s, d);
-    s += 4;
-    d += 4;
-  }
+  pieces_forward<false, 32, 16, 8, 4>(s, d, n);
   const size_t t = n & 3;
   if (t >= 3) d[2] = s[2];
   if (t >= 2) d[1] = s[1];
   if (t >= 1) d[0] = s[0];
 }
 
+// Four 16-byte moves at offsets 0, 16, 32, 48, or 48 down to 0 (the backward passes).
+template <bool Backward>
+VEK_INLINE void move_64_aligned(const u8* s, u8* d) {
+  i4 v[4];
+  static_for<4>([&](auto i) VEK_INLINE_LAMBDA { v[i] = sse::load_i4(s + 16 * (Backward ? 3 - i : i)); });
+  static_for<4>([&](auto i) VEK_INLINE_LAMBDA { sse::store_i4(d + 16 * (Backward ? 3 - i : i), v[i]); });
+}
+
 // s and d both on 16-byte boundaries, n >= 64.
 void copy_aligned(const u8* s, u8* d, size_t n) {
   const size_t r = (reinterpret_cast<std::uintptr_t>(s) - reinterpret_cast<std::uintptr_t>(d)) & 4095;
   if (r >= 1 && r <= 160) {
-    for (; n >= 64; n -= 64, s += 64, d += 64) {
-      const i4 a = sse::load_i4(s), b = sse::load_i4(s + 16), c = sse::load_i4(s + 32), e = sse::load_i4(s + 48);
-      sse::store_i4(d, a);
-      sse::store_i4(d + 16, b);
-      sse::store_i4(d + 32, c);
-      sse::store_i4(d + 48, e);
-    }
-    if (n & 32) {
-      const i4 a = sse::load_i4(s), b = sse::load_i4(s + 16);
-      sse::store_i4(d, a);
-      sse::store_i4(d + 16, b);
-      s += 32;
-      d += 32;
-    }
-    if (n & 16) {
-      sse::store_i4(d, sse::load_i4(s));
-      s += 16;
-      d += 16;
-    }
-    if (n & 8) {
-      move<std::uint64_t>(s, d);
-      s += 8;
-      d += 8;
-    }
-    if (n & 4) {
-      move<std::uint32_t>(s, d);
-      s += 4;
-      d += 4;
-    }
-    if (n & 2) {
-      move<std::uint16_t>(s, d);
-      s += 2;
-      d += 2;
-    }
-    if (n & 1) *d = *s;
+    for (; n >= 64; n -= 64, s += 64, d += 64) move_64_aligned<false>(s, d);
+    pieces_forward<true, 32, 16, 8, 4, 2, 1>(s, d, n);
     return;
   }
   // Backwards: the odd pieces at the end first, smallest first, each taken from the current end;
-  // what is left is a multiple of 64 bytes that ends on a 16-byte boundary.
+  // what is left is a multiple of 64 bytes that ends on a 16-byte boundary (so the 16- and 32-byte
+  // pieces are aligned too).
   size_t e = n;
-  if (n & 1) {
-    e -= 1;
-    d[e] = s[e];
-  }
-  if (n & 2) {
-    e -= 2;
-    move<std::uint16_t>(s + e, d + e);
-  }
-  if (n & 4) {
-    e -= 4;
-    move<std::uint32_t>(s + e, d + e);
-  }
-  if (n & 8) {
-    e -= 8;
-    move<std::uint64_t>(s + e, d + e);
-  }
-  if (n & 16) {
-    e -= 16;
-    sse::store_i4(d + e, sse::load_i4(s + e));
-  }
-  if (n & 32) {
-    e -= 32;
-    const i4 a = sse::load_i4(s + e + 16), b = sse::load_i4(s + e);
-    sse::store_i4(d + e + 16, a);
-    sse::store_i4(d + e, b);
-  }
-  for (; e > 0; e -= 64) {
-    const i4 a = sse::load_i4(s + e - 16), b = sse::load_i4(s + e - 32), c = sse::load_i4(s + e - 48),
-             f = sse::load_i4(s + e - 64);
-    sse::store_i4(d + e - 16, a);
-    sse::store_i4(d + e - 32, b);
-    sse::store_i4(d + e - 48, c);
-    sse::store_i4(d + e - 64, f);
-  }
+  pieces_backward<true, 1, 2, 4, 8, 16, 32>(s, d, e, n);
+  for (; e > 0; e -= 64) move_64_aligned<true>(s + e - 64, d + e - 64);
 }
 
 // d on a 16-byte boundary, s anywhere: 64-byte passes of unaligned loads, then the short path.

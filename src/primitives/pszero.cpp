@@ -30,6 +30,19 @@ VEK_INLINE void clear(u8* d) {
   vek::store_as<T>(d, 0, T{0});
 }
 
+// The pieces of sizeof(T) bytes whose sizes are bits of k, in the order given; d advances.
+template <class... T>
+VEK_INLINE void clear_pieces(u8*& d, size_t k) {
+  (
+      [&] VEK_INLINE_LAMBDA {
+        if (k & sizeof(T)) {
+          clear<T>(d);
+          d += sizeof(T);
+        }
+      }(),
+      ...);
+}
+
 // Fewer than 16 bytes.
 VEK_INLINE void zero_short(u8* d, size_t n) {
   if (n >= 8) {
@@ -45,36 +58,24 @@ VEK_INLINE void zero_short(u8* d, size_t n) {
   }
 }
 
-// d on a 16-byte boundary, n below 64.
-VEK_INLINE void zero_tail(u8* d, size_t n) {
-  const sse::i4 z = sse::zero_i4();
-  for (; n >= 16; n -= 16, d += 16) sse::store_i4(d, z);
-  zero_short(d, n);
+enum class stores { cached, streaming };
+
+// Sixteen zero bytes at d, on a 16-byte boundary.
+template <stores S>
+VEK_INLINE void clear_16(u8* d) {
+  if constexpr (S == stores::cached)
+    sse::store_i4(d, sse::zero_i4());
+  else
+    sse::stream_i4(d, sse::zero_i4());
 }
 
-// d on a 16-byte boundary.
-VEK_INLINE void zero_cached(u8* d, size_t n) {
-  const sse::i4 z = sse::zero_i4();
-  for (; n >= 64; n -= 64, d += 64) {
-    sse::store_i4(d, z);
-    sse::store_i4(d + 16, z);
-    sse::store_i4(d + 32, z);
-    sse::store_i4(d + 48, z);
-  }
-  zero_tail(d, n);
-}
-
-// d on a 16-byte boundary.
-void zero_streaming(u8* d, size_t n) {
-  const sse::i4 z = sse::zero_i4();
-  for (; n >= 64; n -= 64, d += 64) {
-    sse::stream_i4(d, z);
-    sse::stream_i4(d + 16, z);
-    sse::stream_i4(d + 32, z);
-    sse::stream_i4(d + 48, z);
-  }
-  for (; n >= 16; n -= 16, d += 16) sse::stream_i4(d, z);
-  sse::store_fence();
+// d on a 16-byte boundary: 64 bytes per pass, then 16, then the short path. The streaming stores
+// end with the fence, before the short path's cached stores.
+template <stores S>
+void zero_aligned(u8* d, size_t n) {
+  for (; n >= 64; n -= 64, d += 64) static_for<4>([&](auto i) VEK_INLINE_LAMBDA { clear_16<S>(d + 16 * i); });
+  for (; n >= 16; n -= 16, d += 16) clear_16<S>(d);
+  if constexpr (S == stores::streaming) sse::store_fence();
   zero_short(d, n);
 }
 
@@ -88,29 +89,14 @@ void zero_bytes(void* dst, std::int64_t count) {
   const size_t head = reinterpret_cast<std::uintptr_t>(d) & 15;
   if (head != 0) {
     const size_t k = 16 - head;
-    if (k & 1) {
-      clear<std::uint8_t>(d);
-      d += 1;
-    }
-    if (k & 2) {
-      clear<std::uint16_t>(d);
-      d += 2;
-    }
-    if (k & 4) {
-      clear<std::uint32_t>(d);
-      d += 4;
-    }
-    if (k & 8) {
-      clear<std::uint64_t>(d);
-      d += 8;
-    }
+    clear_pieces<std::uint8_t, std::uint16_t, std::uint32_t, std::uint64_t>(d, k);
     n -= k;
   }
   if (n > cached_up_to) {
     const std::int64_t cache = largest_cache_bytes();
-    if (cache != 0 && static_cast<std::int64_t>(n) >= cache) return zero_streaming(d, n);
+    if (cache != 0 && static_cast<std::int64_t>(n) >= cache) return zero_aligned<stores::streaming>(d, n);
   }
-  zero_cached(d, n);
+  zero_aligned<stores::cached>(d, n);
 }
 
 }  // namespace vek::ps

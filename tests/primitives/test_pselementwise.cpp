@@ -85,7 +85,8 @@ C product_model(C a, C b) {
 }
 
 template <class C>
-void expect_products(const vt::Guarded<C>& got, const std::vector<C>& a, const std::vector<C>& b, const char* what) {
+void expect_products(const vt::Guarded<C>& out, const std::vector<C>& a, const std::vector<C>& b, const char* what) {
+  const std::vector<C> got = out.values();  // read by copy: the array may lie off its element grid
   for (size_t k = 0; k < a.size(); ++k) {
     const C m = product_model(a[k], b[k]);
     if (!agrees(got[k].re, m.re) || !agrees(got[k].im, m.im)) {
@@ -94,7 +95,7 @@ void expect_products(const vt::Guarded<C>& got, const std::vector<C>& a, const s
       return;
     }
   }
-  EXPECT_TRUE(got.canaries_intact()) << what;
+  EXPECT_TRUE(out.canaries_intact()) << what;
 }
 
 template <class C>
@@ -107,6 +108,7 @@ void product_sweep(int n, size_t oa, size_t ob, size_t od, vt::Rng& rng) {
   In* kernel2 = vt::fn<In>(single ? "zq_ownsMul_32fc_I" : "zq_ownsMul_64fc_I");
   Out* mpy3 = vt::fn<Out>(single ? "zq_ownps_Mpy3_32fc" : "zq_ownps_Mpy3_64fc");
   In* mpy2 = vt::fn<In>(single ? "zq_ownps_Mpy2_32fc" : "zq_ownps_Mpy2_64fc");
+  if (n == 0) return;  // the kernels need a length of at least 1
   std::vector<C> a(n), b(n);
   auto ra = reals<R>(2 * n, rng, true), rb = reals<R>(2 * n, rng, true);
   std::memcpy(a.data(), ra.data(), n * sizeof(C));
@@ -115,12 +117,10 @@ void product_sweep(int n, size_t oa, size_t ob, size_t od, vt::Rng& rng) {
   ga.assign(a);
   gb.assign(b);
   for (auto* k3 : {kernel3, mpy3}) {
-    if (n == 0) break;  // the kernels need a length of at least 1
     k3(ga.data(), gb.data(), gd.data(), n);
     expect_products(gd, a, b, k3 == kernel3 ? "out of place" : "pair product");
   }
   for (auto* k2 : {kernel2, mpy2}) {
-    if (n == 0) break;
     vt::Guarded<C> gi(n, od);
     gi.assign(b);
     k2(ga.data(), gi.data(), n);
@@ -166,9 +166,10 @@ TYPED_TEST(ComplexProducts, PathsAgreeOnNaNPayloads) {
   for (size_t od : offsets<C>()) {
     vt::Guarded<C> gd(n, od);
     ASSERT_EQ(entry(a.data(), b.data(), gd.data(), n), 0);
+    const std::vector<C> got = gd.values();
     for (int k = 0; k < n; ++k) {
-      EXPECT_EQ(bits(gd[k].re), bits(ref[0].re)) << k;
-      EXPECT_EQ(bits(gd[k].im), bits(ref[0].im)) << k;
+      EXPECT_EQ(bits(got[k].re), bits(ref[0].re)) << k;
+      EXPECT_EQ(bits(got[k].im), bits(ref[0].im)) << k;
     }
   }
 }
@@ -225,16 +226,17 @@ void scale_sweep(const ScaleCase& c, int n, size_t os, size_t od, R f, vt::Rng& 
   vt::Guarded<R> out(n, od);
   ASSERT_EQ(run_scale(c, src, f, os, od, out), 0);
   ASSERT_TRUE(out.canaries_intact()) << c.name << " n " << n;
+  const std::vector<R> got = out.values();
   for (int k = 0; k < n; ++k) {
     if (f == R(0)) {
-      ASSERT_EQ(bits(out[k]), B(0)) << c.name << " factor " << f << " element " << k;  // +0.0 whatever the source
+      ASSERT_EQ(bits(got[k]), B(0)) << c.name << " factor " << f << " element " << k;  // +0.0 whatever the source
     } else if (f == R(1)) {
-      ASSERT_EQ(bits(out[k]), bits(src[k])) << c.name << " element " << k;  // signalling NaNs kept
+      ASSERT_EQ(bits(got[k]), bits(src[k])) << c.name << " element " << k;  // signalling NaNs kept
     } else if (std::isnan(f) && !std::isnan(src[k])) {
-      ASSERT_EQ(bits(out[k]), bits(f) | (B(1) << (std::numeric_limits<R>::digits - 2))) << k;  // the factor's NaN
+      ASSERT_EQ(bits(got[k]), bits(f) | (B(1) << (std::numeric_limits<R>::digits - 2))) << k;  // the factor's NaN
     } else {
       const R m = src[k] * f;
-      ASSERT_TRUE(agrees(out[k], m)) << c.name << " n " << n << " element " << k << ": " << vt::hex(out[k])
+      ASSERT_TRUE(agrees(got[k], m)) << c.name << " n " << n << " element " << k << ": " << vt::hex(got[k])
                                      << " model " << vt::hex(m);
     }
   }
@@ -315,10 +317,11 @@ TYPED_TEST(ComplexProducts, ConjugationFlipsOnlyImaginarySigns) {
         gi.assign(v);
         out(gs.data(), gd.data(), n);
         if (os == 0) in(gi.data(), n);
+        const std::vector<C> got = gd.values(), got_in = gi.values();
         for (int k = 0; k < n; ++k) {
           const C m = conj_model(v[k]);
-          ASSERT_TRUE(vt::same_bits(gd[k], m)) << "n " << n << " offsets " << os << "/" << od << " element " << k;
-          if (os == 0) ASSERT_TRUE(vt::same_bits(gi[k], m)) << "in place n " << n << " offset " << od;
+          ASSERT_TRUE(vt::same_bits(got[k], m)) << "n " << n << " offsets " << os << "/" << od << " element " << k;
+          if (os == 0) ASSERT_TRUE(vt::same_bits(got_in[k], m)) << "in place n " << n << " offset " << od;
         }
         ASSERT_TRUE(gd.canaries_intact() && gi.canaries_intact() && gs.canaries_intact());
       }
@@ -407,9 +410,10 @@ void flip_sweep(const char* out_name, const char* in_name) {
         gi.assign(v);
         out(gs.data(), gd.data(), n);
         in(gi.data(), n);
+        const std::vector<T> got = gd.values(), got_in = gi.values();
         for (int k = 0; k < n; ++k) {
-          ASSERT_EQ(gd[k], v[n - 1 - k]) << out_name << " n " << n << " offsets " << os << "/" << od << " k " << k;
-          ASSERT_EQ(gi[k], v[n - 1 - k]) << in_name << " n " << n << " offset " << od << " k " << k;
+          ASSERT_EQ(got[k], v[n - 1 - k]) << out_name << " n " << n << " offsets " << os << "/" << od << " k " << k;
+          ASSERT_EQ(got_in[k], v[n - 1 - k]) << in_name << " n " << n << " offset " << od << " k " << k;
         }
         ASSERT_TRUE(gd.canaries_intact() && gi.canaries_intact() && gs.canaries_intact());
       }
@@ -469,11 +473,12 @@ std::vector<float> pack_conj_model(const std::vector<float>& s, const std::vecto
 }
 
 template <class R>
-void expect_agree(const vt::Guarded<R>& got, const std::vector<R>& model, const char* what) {
+void expect_agree(const vt::Guarded<R>& out, const std::vector<R>& model, const char* what) {
+  const std::vector<R> got = out.values();
   for (size_t k = 0; k < model.size(); ++k)
     ASSERT_TRUE(agrees(got[k], model[k])) << what << " n " << model.size() << " position " << k << ": "
                                           << vt::hex(got[k]) << " model " << vt::hex(model[k]);
-  ASSERT_TRUE(got.canaries_intact()) << what;
+  ASSERT_TRUE(out.canaries_intact()) << what;
 }
 
 template <class R>
