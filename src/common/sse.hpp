@@ -237,9 +237,12 @@ VEK_INLINE d2 widen_low(f4 v) { return _mm_cvtps_pd(v); }
 
 // Signed 16-bit lanes added with saturation (paddsw).
 VEK_INLINE i4 adds_i16(i4 a, i4 b) { return _mm_adds_epi16(a, b); }
-
-// Signed 16-bit lanes added with saturation (paddsw).
-VEK_INLINE i4 adds_i16(i4 a, i4 b) { return _mm_adds_epi16(a, b); }
+// The products of neighbouring signed 16-bit lanes summed into 32-bit lanes (pmaddwd): lane k is
+// a[2k]*b[2k] + a[2k+1]*b[2k+1], exact, except that four -32768 give 2^31, which wraps to
+// 0x80000000.
+VEK_INLINE i4 madd_i16(i4 a, i4 b) { return _mm_madd_epi16(a, b); }
+// Signed 32-bit lanes converted to single floats, rounded by MXCSR (cvtdq2ps).
+VEK_INLINE f4 to_f4(i4 v) { return _mm_cvtepi32_ps(v); }
 
 // ---- bits ----
 
@@ -279,8 +282,7 @@ VEK_INLINE reg<R> abs_mask() {
 }
 
 VEK_INLINE i4 bit_xor(i4 a, i4 b) { return _mm_xor_si128(a, b); }
-
-VEK_INLINE i4 bit_xor(i4 a, i4 b) { return _mm_xor_si128(a, b); }
+VEK_INLINE i4 bit_and(i4 a, i4 b) { return _mm_and_si128(a, b); }
 
 // ---- comparisons: all ones in a lane where the relation holds ----
 
@@ -297,6 +299,8 @@ VEK_INLINE d2 cmp_gt(d2 a, d2 b) { return _mm_cmpgt_pd(a, b); }
 // Either operand NaN.
 VEK_INLINE f4 cmp_unord(f4 a, f4 b) { return _mm_cmpunord_ps(a, b); }
 VEK_INLINE d2 cmp_unord(d2 a, d2 b) { return _mm_cmpunord_pd(a, b); }
+// Signed 32-bit lanes equal (pcmpeqd).
+VEK_INLINE i4 cmp_eq_i32(i4 a, i4 b) { return _mm_cmpeq_epi32(a, b); }
 // The lanes' sign bits, lane j in bit j.
 VEK_INLINE int movemask(f4 v) { return _mm_movemask_ps(v); }
 VEK_INLINE int movemask(d2 v) { return _mm_movemask_pd(v); }
@@ -344,6 +348,11 @@ VEK_INLINE f4 move_low(f4 a, f4 b) { return _mm_move_ss(a, b); }
 VEK_INLINE d2 move_low(d2 a, d2 b) { return _mm_move_sd(a, b); }
 // The low eight bytes of v, zeros above (movq between registers).
 VEK_INLINE f4 low_pair(f4 v) { return _mm_castsi128_ps(_mm_move_epi64(_mm_castps_si128(v))); }
+// The 32-bit lanes I0, I1, I2, I3 of v (pshufd; lanes in address order, like shuffle).
+template <int I0, int I1, int I2, int I3>
+VEK_INLINE i4 shuffle32(i4 v) {
+  return _mm_shuffle_epi32(v, _MM_SHUFFLE(I3, I2, I1, I0));
+}
 // The 32-bit words of v in the order I0..I3 (address order, as shuffle), into a new register
 // (pshufd): unlike shufps it leaves its source intact, which saves a register copy.
 template <int I0, int I1, int I2, int I3, class V>
