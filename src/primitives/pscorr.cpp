@@ -73,21 +73,20 @@ struct real_kind {
   using real = R;
   using V = sse::reg<R>;
   static constexpr int lanes = sse::lanes<R>;
-  static constexpr int span = lanes, units = 8, step = 1, regs_out = 1;
+  static constexpr int span = lanes, units = 7, step = 1, regs_out = 1;
+  static constexpr bool windowed = true;
   struct acc {
     V v;
   };
   struct tap {
     V t;
   };
+  VEK_INLINE static V load(const in* p) { return sse::loadu(p); }
+  VEK_INLINE static void madd(acc& s, V x, const tap& t) { s.v = sse::add(s.v, sse::mul(x, t.t)); }
   VEK_INLINE static void zero(acc& s) { s.v = sse::zero<R>(); }
   template <conj_of C>
   VEK_INLINE static tap tap_at(const in* b) {
     return {sse::load_dup(b)};
-  }
-  template <int U>
-  VEK_INLINE static void apply(acc (&s)[U], const in* x, const tap& t) {
-    static_for<U>([&](auto u) VEK_INLINE_LAMBDA { s[u].v = sse::add(s[u].v, sse::mul(sse::loadu(x + u * span), t.t)); });
   }
   template <conj_of C>
   VEK_INLINE static void finish(const acc& s, V* o) {
@@ -123,12 +122,18 @@ struct complex_kind {
   using real = part_t<T>;
   using V = sse::reg<real>;
   static constexpr int span = sse::lanes<real> / 2, units = 4, step = 1, regs_out = 1;
+  static constexpr bool windowed = true;
   struct acc {
     V re, im;
   };
   struct tap {
     V re, im;
   };
+  VEK_INLINE static V load(const in* p) { return sse::loadu(reinterpret_cast<const real*>(p)); }
+  VEK_INLINE static void madd(acc& s, V x, const tap& t) {
+    s.re = sse::add(s.re, sse::mul(x, t.re));
+    s.im = sse::add(s.im, sse::mul(x, t.im));
+  }
   VEK_INLINE static void zero(acc& s) { s.re = s.im = sse::zero<real>(); }
   template <conj_of C>
   VEK_INLINE static tap tap_at(const in* b) {
@@ -144,14 +149,6 @@ struct complex_kind {
       return {t, sse::negate(sse::conj(swapped))};  // (-bi, br)
     else
       return {t, sse::conj(swapped)};  // (bi, -br)
-  }
-  template <int U>
-  VEK_INLINE static void apply(acc (&s)[U], const in* x, const tap& t) {
-    static_for<U>([&](auto u) VEK_INLINE_LAMBDA {
-      const V v = sse::loadu(reinterpret_cast<const real*>(x + u * span));
-      s[u].re = sse::add(s[u].re, sse::mul(v, t.re));
-      s[u].im = sse::add(s[u].im, sse::mul(v, t.im));
-    });
   }
   template <conj_of C>
   VEK_INLINE static void finish(const acc& s, V* o) {
@@ -184,6 +181,7 @@ struct s16_kind {
   using real = float;
   using V = f4;
   static constexpr int span = 8, units = 4, step = 2, regs_out = 2;
+  static constexpr bool windowed = false;
   struct acc {
     f4 even, odd;
   };
@@ -283,10 +281,27 @@ VEK_INLINE void block(const typename K::in* a, const typename K::in* b, i64 n, t
   typename K::acc s[U];
   static_for<U>([&](auto u) VEK_INLINE_LAMBDA { K::zero(s[u]); });
   const typename K::in* x = a + j0;
-  i64 i = 0;
-  for (; i + K::step <= taps; i += K::step) K::apply(s, x + i, K::template tap_at<C>(b + i));
-  if constexpr (K::step > 1)
+  if constexpr (K::windowed) {
+    // Taps in classes of equal residue modulo span: within a class, unit u at one tap reads what
+    // unit u + 1 read at the tap before, so the registers slide down and one load is new per tap.
+    constexpr int L = K::span;
+    for (int r = 0; r < L && r < taps; ++r) {
+      typename K::V w[U];
+      static_for<U>([&](auto u) VEK_INLINE_LAMBDA { w[u] = K::load(x + r + L * u); });
+      for (i64 i = r;;) {
+        const auto t = K::template tap_at<C>(b + i);
+        static_for<U>([&](auto u) VEK_INLINE_LAMBDA { K::madd(s[u], w[u], t); });
+        i += L;
+        if (i >= taps) break;
+        static_for<U - 1>([&](auto u) VEK_INLINE_LAMBDA { w[u] = w[u + 1]; });
+        w[U - 1] = K::load(x + i + L * (U - 1));
+      }
+    }
+  } else {
+    i64 i = 0;
+    for (; i + K::step <= taps; i += K::step) K::apply(s, x + i, K::template tap_at<C>(b + i));
     if (i < taps) K::apply_single(s, x + i, b + i);
+  }
   static_for<U>([&](auto u) VEK_INLINE_LAMBDA {
     typename K::V o[K::regs_out];
     K::template finish<C>(s[u], o);
