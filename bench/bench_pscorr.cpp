@@ -32,8 +32,10 @@ struct peak {
   double (*run)(i64);
 };
 constexpr peak kPeaks[] = {
-    {"peak/mulps+addps/6", 4, 6, bench::peak_loop<float, 6>},  {"peak/mulps+addps/7", 4, 7, bench::peak_loop<float, 7>},
-    {"peak/mulpd+addpd/6", 2, 6, bench::peak_loop<double, 6>}, {"peak/mulpd+addpd/7", 2, 7, bench::peak_loop<double, 7>},
+    {"peak/mulps+addps/6", 4, 6, bench::peak_loop<float, 6>},
+    {"peak/mulps+addps/7", 4, 7, bench::peak_loop<float, 7>},
+    {"peak/mulpd+addpd/6", 2, 6, bench::peak_loop<double, 6>},
+    {"peak/mulpd+addpd/7", 2, 7, bench::peak_loop<double, 7>},
 };
 
 enum class kind { r32f, r64f, c32fc, c64fc, s16 };
@@ -124,13 +126,19 @@ void register_all() {
   for (const peak& p : kPeaks) {
     constexpr i64 steps = i64(1) << 20;
     const double per_call = 2.0 * p.lanes * p.chains * double(steps);
-    benchmark::RegisterBenchmark(p.name, [&p, per_call](benchmark::State& st) {
+    benchmark::RegisterBenchmark(
+        p.name,
+        [&p, per_call](benchmark::State& st) {
       for (auto _ : st) benchmark::DoNotOptimize(p.run(steps));
       bench::set_rate(st, kRate, per_call);
-    })->UseRealTime()->Unit(benchmark::kMicrosecond);
+        })
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
   }
   for (const bench_case& b : kCases)
-    benchmark::RegisterBenchmark(bench_name(b).c_str(), [&b](benchmark::State& st) {
+    benchmark::RegisterBenchmark(
+        bench_name(b).c_str(),
+        [&b](benchmark::State& st) {
       if (b.form == shape::crosscorr) return run_crosscorr(st, b);
       switch (b.type) {
         case kind::r32f: return run_block<float, float>(st, b);
@@ -139,7 +147,9 @@ void register_all() {
         case kind::c64fc: return run_block<vek_complex16, vek_complex16>(st, b);
         case kind::s16: return run_block<std::int16_t, float>(st, b);
       }
-    })->UseRealTime()->Unit(benchmark::kMicrosecond);
+        })
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
 }
 
 void print_summary(const bench::Collector& c) {
@@ -167,12 +177,12 @@ int main(int argc, char** argv) {
   return bench::run_collected(
       argc, argv, kRate,
       [] {
-        if (vek_core_load(nullptr) != 0) {
-          std::fprintf(stderr, "the core could not load the kernel library: %s\n", vek_core_last_error());
-          return false;
-        }
-        register_all();
-        return true;
+    if (vek_core_load(nullptr) != 0) {
+      std::fprintf(stderr, "the core could not load the kernel library: %s\n", vek_core_last_error());
+      return false;
+    }
+    register_all();
+    return true;
       },
       [](const bench::Collector& reporter) { print_summary(reporter); });
 }

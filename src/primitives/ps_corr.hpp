@@ -16,10 +16,10 @@
 extern "C" {
 // The building blocks (no checks, no allocation): a the sliding sequence, b the taps, n the tap
 // count, then the output (the first output; for the first triangle the highest one) and count.
-#define VEK_CORR_BLOCKS(kind, in_t, out_t)                                                                    \
-  void zq_ownForwFilter_##kind(const in_t* a, const in_t* b, int n, out_t* dst, int count);                  \
-  void zq_ownBackFilter_##kind(const in_t* a, const in_t* b, int n, out_t* dst, int count);                  \
-  void zq_ownLastTriangle_##kind(const in_t* a, const in_t* b, int n, out_t* dst, int count);                \
+#define VEK_CORR_BLOCKS(kind, in_t, out_t)                                                    \
+  void zq_ownForwFilter_##kind(const in_t* a, const in_t* b, int n, out_t* dst, int count);   \
+  void zq_ownBackFilter_##kind(const in_t* a, const in_t* b, int n, out_t* dst, int count);   \
+  void zq_ownLastTriangle_##kind(const in_t* a, const in_t* b, int n, out_t* dst, int count); \
   void zq_ownFirstTriangle_##kind(const in_t* a, const in_t* b, int n, out_t* last, int count);
 VEK_CORR_BLOCKS(32f, float, float)
 VEK_CORR_BLOCKS(64f, double, double)

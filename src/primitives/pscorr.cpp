@@ -13,10 +13,12 @@
 // with the outputs stored downward from last. Every output is written, whatever it held before.
 //
 // Sums: a block of outputs keeps one accumulator register per output register over all the taps
-// that reach the whole block, added in order of increasing tap; the outputs of a triangle's slanted
-// edge and the outputs past the last whole register are single dot products (a vector accumulator
-// over the taps, its lanes added at the end), and an edge output adds its remaining taps to the
-// block's sum. The order of the floating-point additions is not promised beyond that.
+// that reach the whole block (the float kinds take the taps class by class of equal residue modulo
+// the outputs per register, increasing within a class; the 16-bit kind in increasing pairs, then
+// its odd last tap). The outputs of a triangle's slanted edge and those past the last whole
+// register are single dot products (a vector accumulator over the taps, its lanes added at the
+// end); an edge output adds its remaining taps to the block's sum. The order of the floating-point
+// additions is not promised beyond that.
 //
 // 16-bit kind: the products are formed two taps at a time, a[.]*b[2k] + a[.]*b[2k+1] exactly in
 // 32-bit integers (pmaddwd) and converted to a single float once (to nearest); the taps are used as
@@ -186,8 +188,8 @@ struct s16_kind {
     f4 even, odd;
   };
   struct tap {
-    i4 t;       // (b[0], b[1]) in every 32-bit lane
-    bool wraps; // both taps -32768: a pair sum may wrap
+    i4 t;        // (b[0], b[1]) in every 32-bit lane
+    bool wraps;  // both taps -32768: a pair sum may wrap
   };
   VEK_INLINE static void zero(acc& s) { s.even = s.odd = sse::zero<float>(); }
   template <conj_of C>
@@ -226,7 +228,8 @@ struct s16_kind {
   template <int U>
   VEK_INLINE static void apply_single(acc (&s)[U], const in* x, const in* b) {
     const std::int32_t v = static_cast<std::uint16_t>(*b);
-    const i4 te = sse::splat_i32(v), to = sse::splat_i32(static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 16));
+    const i4 te = sse::splat_i32(v),
+             to = sse::splat_i32(static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 16));
     static_for<U>([&](auto u) VEK_INLINE_LAMBDA {
       const i4 w = sse::loadu_i4(x + u * span);
       s[u].even = sse::add(s[u].even, sse::to_f4(sse::madd_i16(w, te)));
@@ -342,18 +345,18 @@ using k16s32f = s16_kind;
 }  // namespace vek::ps::corr
 
 // The exported members: each kind's four operations over the one engine.
-#define VEK_CORR_EXPORTS(suffix, K)                                                                             \
-  VEK_API void zq_ownForwFilter_##suffix(const K::in* a, const K::in* b, int n, K::out* dst, int count) {       \
-    run<K, conj_of::taps, region::full, walk::up>(a, b, n, dst, count);                                         \
-  }                                                                                                             \
-  VEK_API void zq_ownBackFilter_##suffix(const K::in* a, const K::in* b, int n, K::out* dst, int count) {       \
+#define VEK_CORR_EXPORTS(suffix, K)                                                                                \
+  VEK_API void zq_ownForwFilter_##suffix(const K::in* a, const K::in* b, int n, K::out* dst, int count) {          \
+    run<K, conj_of::taps, region::full, walk::up>(a, b, n, dst, count);                                            \
+  }                                                                                                                \
+  VEK_API void zq_ownBackFilter_##suffix(const K::in* a, const K::in* b, int n, K::out* dst, int count) {          \
     run<K, conj_of::sliding, region::full, walk::down>(a - (i64{count} - 1), b, n, dst + (i64{count} - 1), count); \
-  }                                                                                                             \
-  VEK_API void zq_ownLastTriangle_##suffix(const K::in* a, const K::in* b, int n, K::out* dst, int count) {     \
-    run<K, conj_of::taps, region::triangle, walk::up>(a, b, n, dst, count);                                     \
-  }                                                                                                             \
-  VEK_API void zq_ownFirstTriangle_##suffix(const K::in* a, const K::in* b, int n, K::out* last, int count) {   \
-    run<K, conj_of::sliding, region::triangle, walk::down>(a, b, n, last, count);                               \
+  }                                                                                                                \
+  VEK_API void zq_ownLastTriangle_##suffix(const K::in* a, const K::in* b, int n, K::out* dst, int count) {        \
+    run<K, conj_of::taps, region::triangle, walk::up>(a, b, n, dst, count);                                        \
+  }                                                                                                                \
+  VEK_API void zq_ownFirstTriangle_##suffix(const K::in* a, const K::in* b, int n, K::out* last, int count) {      \
+    run<K, conj_of::sliding, region::triangle, walk::down>(a, b, n, last, count);                                  \
   }
 
 using namespace vek::ps::corr;

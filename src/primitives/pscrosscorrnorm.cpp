@@ -75,7 +75,8 @@ void direct(const float* src1, i64 len1, const float* src2, i64 len2, float* out
     if (part(0, len2 - len1 - 1, from, to))
       zq_ownForwFilter_32f(src2 + from, src1, static_cast<int>(len1), at(from), static_cast<int>(to - from + 1));
     if (part(len2 - len1, len2 - 1, from, to))
-      zq_ownLastTriangle_32f(src2 + from, src1, static_cast<int>(len2 - from), at(from), static_cast<int>(to - from + 1));
+      zq_ownLastTriangle_32f(src2 + from, src1, static_cast<int>(len2 - from), at(from),
+                             static_cast<int>(to - from + 1));
   } else {
     if (part(-(len1 - 1), -(len1 - len2) - 1, from, to)) {
       const i64 e = -to;
@@ -84,7 +85,8 @@ void direct(const float* src1, i64 len1, const float* src2, i64 len2, float* out
     if (part(-(len1 - len2), -1, from, to))
       zq_ownBackFilter_32f(src1 - from, src2, static_cast<int>(len2), at(from), static_cast<int>(to - from + 1));
     if (part(0, len2 - 1, from, to))
-      zq_ownLastTriangle_32f(src2 + from, src1, static_cast<int>(len2 - from), at(from), static_cast<int>(to - from + 1));
+      zq_ownLastTriangle_32f(src2 + from, src1, static_cast<int>(len2 - from), at(from),
+                             static_cast<int>(to - from + 1));
   }
 }
 
@@ -124,13 +126,14 @@ using namespace vek::ps;
 using namespace vek::ps::corr;
 using vek::i64;
 
-VEK_API int zq_zorsCrossCorrNorm_32f(const float* src1, int len1, const float* src2, int len2, float* dst,
-                                     int dst_len, int low_lag, int alg, int norm, std::uint8_t* buffer) {
+VEK_API int zq_zorsCrossCorrNorm_32f(const float* src1, int len1, const float* src2, int len2, float* dst, int dst_len,
+                                     int low_lag, int alg, int norm, std::uint8_t* buffer) {
   if (!src1 || !src2 || !dst || !buffer) return null_pointer;
   if (len1 <= 0 || len2 <= 0 || dst_len <= 0) return bad_size;
   if (alg != alg_auto && alg != alg_direct && alg != alg_fft) return bad_code;
   const shape s = shape_of(len1, len2, low_lag);
-  const bool fft = alg == alg_fft || (alg == alg_auto && fft_by_size(static_cast<int>(s.ns), static_cast<int>(s.nl), dst_len, 383));
+  const bool fft =
+      alg == alg_fft || (alg == alg_auto && fft_by_size(static_cast<int>(s.ns), static_cast<int>(s.nl), dst_len, 383));
 
   // Zero fill: the lags below -(len1-1), then those above len2-1; what stays is the computed
   // window, from full index s.offset on.
@@ -178,7 +181,7 @@ VEK_API int zq_zorsCrossCorrNormGetBufferSize(int data_type, int alg, int len1, 
   }
   const shape s = shape_of(len1, len2, low_lag);
   const bool fft = rule.threshold < 0 || alg == alg_fft ||
-                   (alg == alg_auto && fft_by_size(static_cast<int>(s.ns), static_cast<int>(s.nl), dst_len, rule.threshold));
+      (alg == alg_auto && fft_by_size(static_cast<int>(s.ns), static_cast<int>(s.nl), dst_len, rule.threshold));
   if (!fft) {
     *buffer_size = 64;
     return ok;
@@ -202,7 +205,8 @@ VEK_API int zq_zorsCrossCorr_32f(const float* src1, int len1, const float* src2,
   if (st != ok) return st;
   std::uint8_t* buffer = zq_zorsMalloc_8u(bytes);
   if (!buffer) return no_work_memory_corr;
-  const status result = zq_zorsCrossCorrNorm_32f(src1, len1, src2, len2, dst, dst_len, low_lag, alg_auto, norm_none, buffer);
+  const status result =
+      zq_zorsCrossCorrNorm_32f(src1, len1, src2, len2, dst, dst_len, low_lag, alg_auto, norm_none, buffer);
   zq_zorsFree(buffer);
   return result;
 }

@@ -18,7 +18,8 @@ namespace {
 using cld = std::complex<long double>;
 
 enum class op { forw, back, last, first };
-const char* const op_names[] = {"zq_ownForwFilter_", "zq_ownBackFilter_", "zq_ownLastTriangle_", "zq_ownFirstTriangle_"};
+const char* const op_names[] = {"zq_ownForwFilter_", "zq_ownBackFilter_", "zq_ownLastTriangle_",
+                                "zq_ownFirstTriangle_"};
 constexpr op all_ops[] = {op::forw, op::back, op::last, op::first};
 bool is_triangle(op o) { return o == op::last || o == op::first; }
 
@@ -36,11 +37,26 @@ using k64fc = kind<vek_complex16, vek_complex16>;
 using k16s = kind<std::int16_t, float>;
 template <class K>
 const char* suffix();
-template <> const char* suffix<k32f>() { return "32f"; }
-template <> const char* suffix<k64f>() { return "64f"; }
-template <> const char* suffix<k32fc>() { return "32fc"; }
-template <> const char* suffix<k64fc>() { return "64fc"; }
-template <> const char* suffix<k16s>() { return "16s32f"; }
+template <>
+const char* suffix<k32f>() {
+  return "32f";
+}
+template <>
+const char* suffix<k64f>() {
+  return "64f";
+}
+template <>
+const char* suffix<k32fc>() {
+  return "32fc";
+}
+template <>
+const char* suffix<k64fc>() {
+  return "64fc";
+}
+template <>
+const char* suffix<k16s>() {
+  return "16s32f";
+}
 
 template <class T>
 cld wide(const T& v) {
@@ -76,7 +92,8 @@ extent sliding_extent(op o, int n, int count) {
 // the bound sum |a||b|. For the first triangle output j lands at out[count-1-j]; the model answers
 // by address, position p of the output array.
 template <class K>
-void model(op o, const typename K::in* A, const typename K::in* b, int n, int count, int p, cld& value, long double& bound) {
+void model(op o, const typename K::in* A, const typename K::in* b, int n, int count, int p, cld& value,
+           long double& bound) {
   value = 0;
   bound = 0;
   const bool conj_sliding = o == op::back || o == op::first;

@@ -101,7 +101,8 @@ TEST(CrossCorrNorm, WindowsPastTheEndsAreZero) {
 TEST(CrossCorrNorm, DirectAgainstLongDoubleSums) {
   auto corrn = VEK_FN(zq_zorsCrossCorrNorm_32f);
   vt::Rng rng(21);
-  const int lengths[][2] = {{1, 1}, {1, 9}, {9, 1}, {3, 5}, {5, 3}, {7, 7}, {40, 40}, {33, 100}, {100, 33}, {64, 257}, {257, 64}, {150, 151}};
+  const int lengths[][2] = {{1, 1},   {1, 9},    {9, 1},    {3, 5},    {5, 3},    {7, 7},
+                            {40, 40}, {33, 100}, {100, 33}, {64, 257}, {257, 64}, {150, 151}};
   for (auto [len1, len2] : lengths) {
     const std::vector<float> s1 = random_floats(rng, len1), s2 = random_floats(rng, len2);
     const int total = len1 + len2 - 1;
@@ -118,8 +119,8 @@ TEST(CrossCorrNorm, DirectAgainstLongDoubleSums) {
             model(s1, s2, static_cast<long long>(low) + j, want, bound);
             const long double n = std::min(len1, len2), u = std::numeric_limits<float>::epsilon() / 2.0L;
             ASSERT_LE(std::fabs(d[j] - want), n * u / (1 - n * u) * bound)
-                << len1 << "x" << len2 << " low " << low << " len " << dst_len << " j " << j << " got " << d[j] << " want "
-                << double(want);
+                << len1 << "x" << len2 << " low " << low << " len " << dst_len << " j " << j << " got " << d[j]
+                << " want " << double(want);
           }
         }
       }
@@ -273,7 +274,7 @@ TEST(CrossCorrNormBuffer, SixtyFourBitArithmetic) {
   EXPECT_EQ(t.order, 6);
   EXPECT_EQ(t.data_elements, 192);
   EXPECT_FALSE(plan(10, 30, 5).sectioned);  // starts at full index 14 > Ns
-  t = plan(1, 3, 0);  // c >= 1: M >= 4
+  t = plan(1, 3, 0);                        // c >= 1: M >= 4
   EXPECT_TRUE(t.sectioned);
   EXPECT_EQ(t.order, 2);
   t = plan(INT_MAX / 3, INT_MAX, INT_MIN);  // offset 0, Ns = 715827882: c = 31
