@@ -171,7 +171,8 @@ VEK_INLINE void copy_cached(const u8* s, u8* d, size_t n) {
   }
 }
 
-// One byte of every 64-byte line of src[0, n) read, from offset first down to 0 or up from 0.
+// One byte of every 64-byte line read, to bring the lines into the cache: of s[0, n) front to
+// back, and of a remainder s[0, r) at offsets r - 64, r - 128, ... down to the last one at or above 0.
 VEK_INLINE void touch_forward(const u8* s, size_t n) {
   for (size_t i = 0; i < n; i += line) (void)*static_cast<const volatile u8*>(s + i);
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "primitives/ps_elementwise.hpp"
@@ -143,11 +144,12 @@ TYPED_TEST(ComplexProducts, EveryOffsetAndShortLength) {
 }
 
 // Both sides of the streaming thresholds of the double-complex kernels (len 21,845 / 21,846 out of
-// place, 32,769 / 32,770 in place) with every operand on 16 bytes, and with a source off it.
+// place, 32,769 / 32,770 in place) with every operand on 16 bytes, with one source off it (still
+// streaming) and with both sources off it (cached stores out of place).
 TYPED_TEST(ComplexProducts, StreamingSwitches) {
   vt::Rng rng(8);
   for (int n : {21845, 21846, 32769, 32770})
-    for (size_t oa : {size_t{0}, size_t{8}}) product_sweep<TypeParam>(n, oa, 0, 0, rng);
+    for (auto [oa, ob] : {std::pair<size_t, size_t>{0, 0}, {8, 0}, {8, 8}}) product_sweep<TypeParam>(n, oa, ob, 0, rng);
 }
 
 TYPED_TEST(ComplexProducts, PathsAgreeOnNaNPayloads) {
