@@ -1,7 +1,7 @@
 // The correlation primitives: the four building blocks of each element kind (the growing overlap,
 // the full overlap walked forward or backward, the shrinking overlap), the normalized
-// cross-correlation over them, and the arithmetic of its work buffer, kept here in one inline
-// piece so that the entries and the tests read the same rules.
+// cross-correlation over them, and the arithmetic of its work buffer, written inline here so that
+// the entries and the tests read the same rules.
 //
 // Buffer arithmetic is 64-bit throughout: lengths, lags, full indices, transform lengths and byte
 // sums. A buffer whose total exceeds what the int of the size query can carry is refused (-6, size
