@@ -195,8 +195,8 @@ VEK_INLINE void store_low_pair(void* p, f4 v) { _mm_storel_pi(static_cast<__m64*
 VEK_INLINE void stream_i4(void* p, i4 v) { _mm_stream_si128(static_cast<__m128i*>(p), v); }
 // Sixteen zero bytes as integer lanes (pxor).
 VEK_INLINE i4 zero_i4() { return _mm_setzero_si128(); }
-// Orders every earlier store, non-temporal ones included, before any later store (sfence): ends
-// each loop of stream stores.
+// Orders every earlier store of the thread, the cache-bypassing ones included, before any later
+// store (sfence): each loop of stream stores ends with it.
 VEK_INLINE void store_fence() { _mm_sfence(); }
 
 // ---- arithmetic, lane by lane, one rounding each ----
@@ -240,6 +240,10 @@ VEK_INLINE d2 widen_low(f4 v) { return _mm_cvtps_pd(v); }
 
 // Signed 16-bit lanes added with saturation (paddsw).
 VEK_INLINE i4 adds_i16(i4 a, i4 b) { return _mm_adds_epi16(a, b); }
+// The products of neighbouring signed 16-bit lanes summed into 32-bit lanes (pmaddwd): lane k is
+// a[2k]*b[2k] + a[2k+1]*b[2k+1], exact, except that four -32768 give 2^31, which wraps to
+// 0x80000000.
+VEK_INLINE i4 madd_i16(i4 a, i4 b) { return _mm_madd_epi16(a, b); }
 
 // ---- bits ----
 
@@ -279,6 +283,7 @@ VEK_INLINE reg<R> abs_mask() {
 }
 
 VEK_INLINE i4 bit_xor(i4 a, i4 b) { return _mm_xor_si128(a, b); }
+VEK_INLINE i4 bit_and(i4 a, i4 b) { return _mm_and_si128(a, b); }
 
 // ---- comparisons: all ones in a lane where the relation holds ----
 
@@ -295,6 +300,8 @@ VEK_INLINE d2 cmp_gt(d2 a, d2 b) { return _mm_cmpgt_pd(a, b); }
 // Either operand NaN.
 VEK_INLINE f4 cmp_unord(f4 a, f4 b) { return _mm_cmpunord_ps(a, b); }
 VEK_INLINE d2 cmp_unord(d2 a, d2 b) { return _mm_cmpunord_pd(a, b); }
+// Signed 32-bit lanes equal (pcmpeqd).
+VEK_INLINE i4 cmp_eq_i32(i4 a, i4 b) { return _mm_cmpeq_epi32(a, b); }
 // The lanes' sign bits, lane j in bit j.
 VEK_INLINE int movemask(f4 v) { return _mm_movemask_ps(v); }
 VEK_INLINE int movemask(d2 v) { return _mm_movemask_pd(v); }
@@ -433,7 +440,6 @@ VEK_INLINE void prefetch_t1(const void* p) { _mm_prefetch(static_cast<const char
 
 // Wrapping 32-bit lane subtraction.
 VEK_INLINE i4 sub_i32(i4 a, i4 b) { return _mm_sub_epi32(a, b); }
-VEK_INLINE i4 bit_and(i4 a, i4 b) { return _mm_and_si128(a, b); }
 VEK_INLINE i4 bit_or(i4 a, i4 b) { return _mm_or_si128(a, b); }
 // ~a & b.
 VEK_INLINE i4 bit_andnot(i4 a, i4 b) { return _mm_andnot_si128(a, b); }
