@@ -132,6 +132,11 @@ VEK_INLINE void storeu_as(void* p, d2 v) { _mm_storeu_pd(static_cast<double*>(p)
 // A store that bypasses the caches (16-byte boundary required).
 VEK_INLINE void stream(float* p, f4 v) { _mm_stream_ps(p, v); }
 VEK_INLINE void stream(double* p, d2 v) { _mm_stream_pd(p, v); }
+// The same at a 16-byte boundary whatever the pointer's own type, and the fence that orders the
+// streaming stores before every later store (sfence).
+VEK_INLINE void stream_as(void* p, f4 v) { _mm_stream_ps(static_cast<float*>(p), v); }
+VEK_INLINE void stream_as(void* p, d2 v) { _mm_stream_pd(static_cast<double*>(p), v); }
+VEK_INLINE void store_fence() { _mm_sfence(); }
 
 // ---- partial loads and stores (any address) ----
 
