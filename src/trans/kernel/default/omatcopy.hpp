@@ -165,7 +165,8 @@ void transpose_rec(u64 m, u64 n, const F& f, const T* a, u64 lda, u64 sa, T* b, 
 }
 
 // ---- the cache-line walk of unit-stride transpositions ----
-// With unit element strides the halving above stops at blocks that fit the first-level cache and
+// With unit element strides the halving above stops at blocks that fit the first-level cache (at
+// most five by five tiles: 25 KB of floats, 12.5 KB of doubles, 6.25 KB of double-complex) and
 // each block is walked in tiles of one cache line by one cache line: a tile reads E whole lines of
 // A (E elements in 64 bytes) and writes E whole lines of B, and the tiles of a block go tile row by
 // tile row, so each line of A in the block is read front to back and each line of B written front
@@ -179,24 +180,22 @@ void transpose_rec(u64 m, u64 n, const F& f, const T* a, u64 lda, u64 sa, T* b, 
 // The cache choices of the walk, in one place.
 struct transpose_rules {
   u64 line_bytes;         // the cache line: the side of a tile, in bytes
-  u64 block_bytes;        // a block of A (and one of B) fits in this many bytes
-  u64 prefetch_bytes;     // A's lines are asked for this far ahead of the tile being read
+  u64 block_tiles;        // a block is at most this many tiles on each side
+  u64 lines_in_flight;    // A's lines asked for ahead of the tile being read, over the tile's lines
   u64 stream_from_bytes;  // destinations of at least this many bytes bypass the caches
 };
 inline constexpr transpose_rules transpose_cache{
-    .line_bytes = 64, .block_bytes = 16384, .prefetch_bytes = 256, .stream_from_bytes = u64(4) << 20};
+    .line_bytes = 64, .block_tiles = 5, .lines_in_flight = 32, .stream_from_bytes = u64(4) << 20};
 
-// Elements of T in one cache line, and the side of the largest square block of whole lines that
-// fits the block size.
+// Elements of T in one cache line (the side of a tile), the side of a block, and how far ahead
+// along each line of A the walk asks for data (the tile's E lines times this many bytes ahead keep
+// lines_in_flight lines on their way).
 template <class T>
 inline constexpr u64 line_elems = transpose_cache.line_bytes / sizeof(T);
 template <class T>
-constexpr u64 block_side() {
-  u64 side = line_elems<T>;
-  while ((side + line_elems<T>) * (side + line_elems<T>) * sizeof(T) <= transpose_cache.block_bytes)
-    side += line_elems<T>;
-  return side;
-}
+inline constexpr u64 block_side = transpose_cache.block_tiles * line_elems<T>;
+template <class T>
+inline constexpr u64 prefetch_ahead_bytes = transpose_cache.lines_in_flight * transpose_cache.line_bytes / line_elems<T>;
 
 // Elements from p to the next cache-line boundary (0 when p lies on one, or when p lies off its
 // element grid, where no element starts on a boundary).
@@ -229,12 +228,12 @@ VEK_INLINE void line_tile(const F& f, const T* a, u64 lda, T* b, u64 ldb) {
     }
 }
 
-// A block of at most block_side() lines of as many elements: the tiles whose lines of A and of B
+// A block of at most block_side lines of as many elements: the tiles whose lines of A and of B
 // lie whole in the block, tile row by tile row; the strips before the first boundary and after
 // the last one through the halving above.
 template <store_kind S, class T, class F>
 void tile_walk(u64 m, u64 n, const F& f, const T* a, u64 lda, T* b, u64 ldb) {
-  constexpr u64 e = line_elems<T>, ahead = transpose_cache.prefetch_bytes / sizeof(T);
+  constexpr u64 e = line_elems<T>;
   const u64 i0 = std::min(m, to_line(b)), j0 = std::min(n, to_line(a));
   if (i0 > 0) transpose_rec(i0, n, f, a, lda, u64(1), b, ldb, u64(1));
   u64 i = i0;
@@ -245,7 +244,7 @@ void tile_walk(u64 m, u64 n, const F& f, const T* a, u64 lda, T* b, u64 ldb) {
     u64 j = j0;
     for (; j + e <= n; j += e) {
       for (u64 l = 0; l < e; ++l)
-        sse::prefetch_t0_at(reinterpret_cast<std::uintptr_t>(ai + l * lda + j) + ahead * sizeof(T));
+        sse::prefetch_t0_at(reinterpret_cast<std::uintptr_t>(ai + l * lda + j) + prefetch_ahead_bytes<T>);
       line_tile<S>(f, ai + j, lda, bi + j * ldb, ldb);
     }
     if (j < n) transpose_rec(e, n - j, f, ai + j, lda, u64(1), bi + j * ldb, ldb, u64(1));
@@ -253,10 +252,10 @@ void tile_walk(u64 m, u64 n, const F& f, const T* a, u64 lda, T* b, u64 ldb) {
   if (i < m) transpose_rec(m - i, n, f, a + i * lda, lda, u64(1), b + i, ldb, u64(1));
 }
 
-// The halving of a unit-stride block down to block_side(), the splits on cache-line boundaries.
+// The halving of a unit-stride block down to block_side, the splits on cache-line boundaries.
 template <store_kind S, class T, class F>
 void transpose_lines(u64 m, u64 n, const F& f, const T* a, u64 lda, T* b, u64 ldb) {
-  constexpr u64 side = block_side<T>();
+  constexpr u64 side = block_side<T>;
   while (m > side || n > side) {
     if (n >= m) {
       const u64 h = n / 2 + to_line(a + n / 2);
