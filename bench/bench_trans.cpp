@@ -65,7 +65,7 @@ bool omatcopy_table(const bench::OpenBlas& ob, const char* letter, void* a, void
   std::printf("%-6s | %8s %8s %6s %7s\n", "n", "ours", "OpenBLAS", "ratio", "%copy");
   for (u64 n : {u64(1000), u64(2000), u64(4000), u64(8000)}) {
     const int ni = int(n);
-    const int rounds = n >= 8000 ? 3 : n >= 4000 ? 5 : 9;
+    const int rounds = n >= 8000 ? 5 : n >= 4000 ? 7 : 11;
     const auto t = median_times(3, rounds, [&](int side) {
       if (side == 0) ours('R', 'T', n, n, one, pa, n, pb, n);
       else if (side == 1) peer("R", "T", &ni, &ni, &one, pa, &ni, pb, &ni);
@@ -112,7 +112,7 @@ int main() {
   for (u64 n : sizes) {
     const int ni = int(n);
     const double one = 1.0;
-    const int rounds = n >= 8000 ? 3 : n >= 4000 ? 5 : 9;
+    const int rounds = n >= 8000 ? 5 : n >= 4000 ? 7 : 11;
     const auto in = median_times(3, rounds, [&](int side) {
       if (side == 0) ours_i('R', 'T', n, n, 1.0, a, n, n);
       else if (side == 1) peer_i("R", "T", &ni, &ni, &one, a, &ni, &ni);
