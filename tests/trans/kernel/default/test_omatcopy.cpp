@@ -184,7 +184,7 @@ struct walk_sizes {
 };
 
 // One call of the strided entry on one thread against the model, with A and B placed at the given
-// byte offsets from a cache-line boundary (whole elements or not) and the lines padded: every
+// byte offsets from a cache-line boundary and the lines padded: every
 // element of B outside op(A)'s positions keeps its value, A is unchanged, the canaries hold.
 template <class T>
 void walk_case(char ord, char trans, u64 rows, u64 cols, u64 sa, u64 sb, u64 pad_a, u64 pad_b, size_t off_a,
@@ -212,8 +212,8 @@ void walk_case(char ord, char trans, u64 rows, u64 cols, u64 sa, u64 sb, u64 pad
 
 // Shapes around the tile and the block (side - 1, side, side + 1, 2·side + 1 and rectangles of
 // them), both orderings, every letter, alpha one and not, A and B on and off the cache-line grid
-// (by whole elements and, for B, off the element grid), padded lines and element strides: bit for
-// bit against the model.
+// (a complex B also at its type's alignment only, off its size), padded lines and element strides:
+// bit for bit against the model.
 TYPED_TEST(Omatcopy, CacheLineWalkAroundTileAndBlockSizes) {
   using T = TypeParam;
   constexpr u64 e = walk_sizes<T>::tile, l = walk_sizes<T>::block;
@@ -228,7 +228,8 @@ TYPED_TEST(Omatcopy, CacheLineWalkAroundTileAndBlockSizes) {
   const placement places[] = {{0, 0, 0, 0},
                               {sizeof(T), 3 * sizeof(T), 2, e},
                               {(e - 1) * sizeof(T), sizeof(T), e, 1},
-                              {sizeof(T) * (e / 2), sizeof(T) / 2, 0, 3}};
+                              {sizeof(T) * (e / 2), sizeof(T) * (e - 2), 0, 3},
+                              {0, alignof(T) + sizeof(T), 1, e}};
   const std::pair<u64, u64> strides[] = {{1, 1}, {2, 1}, {1, 2}};
   vek_thr_set_num_threads(1);
   std::uint64_t seed = 4242;
@@ -247,7 +248,8 @@ TYPED_TEST(Omatcopy, CacheLineWalkAroundTileAndBlockSizes) {
 
 // Destinations of 4 MiB and more whose lines all start on the same cache-line boundary are written
 // with streaming stores, the others with ordinary ones: both against the model, B on the grid and
-// off it, lines of whole cache lines and not.
+// off it (by whole elements, and a complex B at its type's alignment only), lines of whole cache
+// lines and not.
 TYPED_TEST(Omatcopy, LargeDestinations) {
   using T = TypeParam;
   constexpr u64 e = walk_sizes<T>::tile;
@@ -266,6 +268,7 @@ TYPED_TEST(Omatcopy, LargeDestinations) {
   const large_case cases[] = {{'R', 'T', make<T>(1), 0, e - 3},
                               {'C', 'C', make<T>(0.75, -1.5), 0, e - 3},
                               {'R', 'C', make<T>(1), sizeof(T), e - 3},
+                              {'R', 'T', make<T>(1), alignof(T), e - 3},
                               {'C', 'T', make<T>(1), 0, 0}};
   for (const large_case& c : cases) {
     walk_case(c.ord, c.trans, rows, cols, 1, 1, 0, c.pad_b, 0, c.off_b, c.alpha, seed);
