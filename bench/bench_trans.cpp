@@ -79,7 +79,10 @@ bool omatcopy_table(const bench::OpenBlas& ob, const char* letter, void* a, void
   return true;
 }
 
-int main() {
+int main(int argc, char** argv) {
+  // An optional argument names the tables to run: any of s, d, z (out of place) and i (in place).
+  const std::string only = argc > 1 ? argv[1] : "sdzi";
+  const auto runs = [&](char t) { return only.find(t) != std::string::npos; };
   if (vek_core_load(nullptr) != 0) {
     std::fprintf(stderr, "cannot load the kernel library: %s\n", vek_core_last_error());
     return 1;
@@ -103,9 +106,10 @@ int main() {
   double* b = static_cast<double*>(bench::huge_array(largest * sizeof(double)));
   bench::fill_signed(a, i64(largest), 1);
 
-  if (!omatcopy_table<float>(ob, "s", a, b) || !omatcopy_table<double>(ob, "d", a, b) ||
-      !omatcopy_table<vek_complex16>(ob, "z", a, b))
+  if ((runs('s') && !omatcopy_table<float>(ob, "s", a, b)) || (runs('d') && !omatcopy_table<double>(ob, "d", a, b)) ||
+      (runs('z') && !omatcopy_table<vek_complex16>(ob, "z", a, b)))
     return 1;
+  if (!runs('i')) return 0;
 
   std::printf("\n%-6s | %-32s\n", "", "in place A := A^T (dimatcopy)");
   std::printf("%-6s | %8s %8s %6s %7s\n", "n", "ours", "OpenBLAS", "ratio", "%copy");

@@ -166,7 +166,7 @@ void transpose_rec(u64 m, u64 n, const F& f, const T* a, u64 lda, u64 sa, T* b, 
 
 // ---- the cache-line walk of unit-stride transpositions ----
 // With unit element strides the halving above stops at blocks that fit the first-level cache (at
-// most five by five tiles: 25 KB of floats, 12.5 KB of doubles, 6.25 KB of double-complex) and
+// most 16 KiB: 64 × 64 floats, 40 × 40 doubles or single-complex, 32 × 32 double-complex) and
 // each block is walked in tiles of one cache line by one cache line: a tile reads E whole lines of
 // A (E elements in 64 bytes) and writes E whole lines of B, and the tiles of a block go tile row by
 // tile row, so each line of A in the block is read front to back and each line of B written front
@@ -180,12 +180,12 @@ void transpose_rec(u64 m, u64 n, const F& f, const T* a, u64 lda, u64 sa, T* b, 
 // The cache choices of the walk, in one place.
 struct transpose_rules {
   u64 line_bytes;         // the cache line: the side of a tile, in bytes
-  u64 block_tiles;        // a block is at most this many tiles on each side
+  u64 block_bytes;        // a block is a square of whole tiles of at most this many bytes
   u64 lines_in_flight;    // A's lines asked for ahead of the tile being read, over the tile's lines
   u64 stream_from_bytes;  // destinations of at least this many bytes bypass the caches
 };
 inline constexpr transpose_rules transpose_cache{
-    .line_bytes = 64, .block_tiles = 5, .lines_in_flight = 32, .stream_from_bytes = u64(4) << 20};
+    .line_bytes = 64, .block_bytes = 16384, .lines_in_flight = 32, .stream_from_bytes = u64(4) << 20};
 
 // Elements of T in one cache line (the side of a tile), the side of a block, and how far ahead
 // along each line of A the walk asks for data (the tile's E lines times this many bytes ahead keep
@@ -193,7 +193,14 @@ inline constexpr transpose_rules transpose_cache{
 template <class T>
 inline constexpr u64 line_elems = transpose_cache.line_bytes / sizeof(T);
 template <class T>
-inline constexpr u64 block_side = transpose_cache.block_tiles * line_elems<T>;
+constexpr u64 largest_block_side() {
+  u64 side = line_elems<T>;
+  while ((side + line_elems<T>) * (side + line_elems<T>) * sizeof(T) <= transpose_cache.block_bytes)
+    side += line_elems<T>;
+  return side;
+}
+template <class T>
+inline constexpr u64 block_side = largest_block_side<T>();
 template <class T>
 inline constexpr u64 prefetch_ahead_bytes = transpose_cache.lines_in_flight * transpose_cache.line_bytes / line_elems<T>;
 
@@ -210,11 +217,14 @@ inline u64 to_line(const T* p) {
 enum class store_kind { cached, streaming };
 
 // One tile: E lines of E elements from A (i0..i0+E-1) to E lines of B. Each group of k lines of B
-// is filled front to back from k × k squares transposed in registers.
+// is filled front to back from k × k squares transposed in registers. The walk along a group stays
+// a loop: unrolled whole, the tile's streaming stores leave in one burst that waits on the
+// write-combining buffers (a quarter slower for double-complex beyond the caches).
 template <store_kind S, class T, class F>
 VEK_INLINE void line_tile(const F& f, const T* a, u64 lda, T* b, u64 ldb) {
   constexpr int k = per_reg<T>, e = static_cast<int>(line_elems<T>);
   for (int j = 0; j < e; j += k)
+#pragma GCC unroll 1
     for (int i = 0; i < e; i += k) {
       vreg<T> r[k];
       for (int l = 0; l < k; ++l) r[l] = vload(a + (i + l) * lda + j);

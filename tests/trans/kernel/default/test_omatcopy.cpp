@@ -176,11 +176,12 @@ TYPED_TEST(Omatcopy, ThreadedPathWithoutTheSerialRoutine) {
 }
 
 // The unit-stride transposition walks blocks that fit the first-level cache in tiles of one cache
-// line by one: the tile's side in elements (64 bytes) and the block's side (five tiles), by type.
+// line by one: the tile's side in elements (64 bytes) and the block's side (the largest square of
+// whole tiles in 16 KiB), by type.
 template <class T>
 struct walk_sizes {
   static constexpr u64 tile = 64 / sizeof(T);
-  static constexpr u64 block = 5 * tile;
+  static constexpr u64 block = sizeof(T) == 4 ? 64 : sizeof(T) == 8 ? 40 : 32;
 };
 
 // One call of the strided entry on one thread against the model, with A and B placed at the given
