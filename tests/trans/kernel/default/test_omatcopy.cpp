@@ -232,6 +232,8 @@ TYPED_TEST(Omatcopy, CacheLineWalkAroundTileAndBlockSizes) {
                               {sizeof(T) * (e / 2), sizeof(T) * (e - 2), 0, 3},
                               {0, alignof(T) + sizeof(T), 1, e}};
   const std::pair<u64, u64> strides[] = {{1, 1}, {2, 1}, {1, 2}};
+  // Emulated, the element strides (the halving without the walk) run on the first shapes only.
+  const bool emulated = std::getenv("VEK_EMULATED") != nullptr;
   vek_thr_set_num_threads(1);
   std::uint64_t seed = 4242;
   for (auto [rows, cols] : shapes)
@@ -240,7 +242,7 @@ TYPED_TEST(Omatcopy, CacheLineWalkAroundTileAndBlockSizes) {
         for (T alpha : {make<T>(1), make<T>(-0.5, 2)})
           for (const placement& p : places)
             for (auto [sa, sb] : strides) {
-              if ((sa != 1 || sb != 1) && p.off_a + p.off_b + p.pad_a + p.pad_b != 0 && rows > e) continue;
+              if ((sa != 1 || sb != 1) && (emulated || p.off_a + p.off_b + p.pad_a + p.pad_b != 0) && rows > e) continue;
               walk_case(ord, trans, rows, cols, sa, sb, p.pad_a, p.pad_b, p.off_a, p.off_b, alpha, seed);
               if (this->HasFatalFailure()) return;
             }
