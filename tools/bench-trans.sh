@@ -5,7 +5,8 @@
 # measured in the same run. OpenBLAS is held to its Core 2 (Penryn) kernels and one thread for this
 # command only, and so is the library's threading layer. The program is pinned to one processor:
 # VEK_BENCH_CPU, or else the one that was idlest over the last second. The output goes to
-# <build>/trans-bench.txt as well.
+# <build>/trans-bench.txt as well. An argument names the tables to run (any of s, d, z and i, the
+# in-place one; all by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

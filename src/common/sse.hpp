@@ -140,6 +140,9 @@ VEK_INLINE void storeu_as(void* p, d2 v) { _mm_storeu_pd(static_cast<double*>(p)
 // A store that bypasses the caches (16-byte boundary required).
 VEK_INLINE void stream(float* p, f4 v) { _mm_stream_ps(p, v); }
 VEK_INLINE void stream(double* p, d2 v) { _mm_stream_pd(p, v); }
+// The same at a 16-byte boundary whatever the pointer's own type.
+VEK_INLINE void stream_as(void* p, f4 v) { _mm_stream_ps(static_cast<float*>(p), v); }
+VEK_INLINE void stream_as(void* p, d2 v) { _mm_stream_pd(static_cast<double*>(p), v); }
 // Sixteen bytes as an integer register (movdqa, movdqu): bit patterns that move without being
 // read as floating-point values.
 VEK_INLINE i4 load_i4(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }

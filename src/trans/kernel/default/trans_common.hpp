@@ -85,31 +85,33 @@ inline void vtranspose(vreg<T>* r) {
 }
 
 // Two eight-byte elements p0[0], p1[0] into one register (movsd, movhpd), and the halves of a
-// register stored apart (store_half): the pair steps of the transposing leaves.
+// register stored apart (store_half): the pair steps of the transposing leaves. A single-complex
+// element need lie only at a multiple of 4 bytes, so its pairs move through the forms that take
+// any address (movq, movhps); the bits move unchanged either way.
 template <class T>
 inline vreg<T> load_pair(const T* p0, const T* p1) {
   static_assert(sizeof(T) == 8);
-  const sse::d2 lo = sse::load_low(reinterpret_cast<const double*>(p0));
-  const sse::d2 v = sse::load_high_half(lo, reinterpret_cast<const double*>(p1));
   if constexpr (std::is_same_v<T, double>)
-    return v;
+    return sse::load_high_half(sse::load_low(p0), p1);
   else
-    return sse::as_f4(v);
+    return sse::load_high_half(sse::load_pair(p0), p1);
 }
-// The low (High false, movlpd) or high (High true, movhpd) eight-byte element of v into p.
+// The low (High false: movsd, or movq for single-complex) or high (High true: movhpd, or movhps)
+// eight-byte element of v into p.
 template <bool High, class T>
 inline void store_half(T* p, vreg<T> v) {
   static_assert(sizeof(T) == 8);
-  double* const d = reinterpret_cast<double*>(p);
-  sse::d2 w;
-  if constexpr (std::is_same_v<T, double>)
-    w = v;
-  else
-    w = sse::as_d2(v);
-  if constexpr (High)
-    sse::store_high(d, w);
-  else
-    sse::store_low(d, w);
+  if constexpr (std::is_same_v<T, double>) {
+    if constexpr (High)
+      sse::store_high(p, v);
+    else
+      sse::store_low(p, v);
+  } else {
+    if constexpr (High)
+      sse::store_high_pair(p, v);
+    else
+      sse::store_pair(p, v);
+  }
 }
 
 // Multiplication of a register of elements by alpha, lane by lane the scalar product vek::mul:

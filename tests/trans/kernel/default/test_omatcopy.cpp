@@ -1,6 +1,7 @@
 // Out-of-place scaled copy and transposition, B := alpha·op(A), for the four value types: bit for
 // bit against a plain element loop of the stated arithmetic (alpha one transposes moving raw bits,
 // every other path multiplying), and to a tolerance against OpenBLAS's ?omatcopy.
+#include <cstdlib>
 #include <string>
 
 #include "trans_testing.hpp"
@@ -170,6 +171,111 @@ TYPED_TEST(Omatcopy, ThreadedPathWithoutTheSerialRoutine) {
     model<T>('R', 'T', n, n, make<T>(1), a.data(), n, 1, want.data(), n, 1);
     EXPECT_EQ(vek_core_test_xerbla_count(), reports);
     EXPECT_TRUE(same_array(b, want));
+  }
+  vek_thr_set_num_threads(0);
+}
+
+// The unit-stride transposition walks blocks that fit the first-level cache in tiles of one cache
+// line by one: the tile's side in elements (64 bytes) and the block's side (the largest square of
+// whole tiles in 16 KiB), by type.
+template <class T>
+struct walk_sizes {
+  static constexpr u64 tile = 64 / sizeof(T);
+  static constexpr u64 block = sizeof(T) == 4 ? 64 : sizeof(T) == 8 ? 40 : 32;
+};
+
+// One call of the strided entry on one thread against the model, with A and B placed at the given
+// byte offsets from a cache-line boundary and the lines padded: every
+// element of B outside op(A)'s positions keeps its value, A is unchanged, the canaries hold.
+template <class T>
+void walk_case(char ord, char trans, u64 rows, u64 cols, u64 sa, u64 sb, u64 pad_a, u64 pad_b, size_t off_a,
+               size_t off_b, T alpha, std::uint64_t& seed) {
+  auto* fn = reinterpret_cast<omatcopy2_fn<T>*>(entry<T>("omatcopy2"));
+  SCOPED_TRACE(testing::Message() << ord << trans << " " << rows << "x" << cols << " strides " << sa << "," << sb
+                                  << " pads " << pad_a << "," << pad_b << " offsets " << off_a << "," << off_b
+                                  << " alpha " << vt::hex(alpha));
+  const bool tr = transposes(op_of<T>(trans)), rm = ord == 'R';
+  const u64 lda = ((rm ? cols : rows) - 1) * sa + 1 + pad_a, ldb = ((tr == rm ? rows : cols) - 1) * sb + 1 + pad_b;
+  const extents e = extent_of(tr, rm, rows, cols, lda, sa, ldb, sb);
+  auto a = random_values<T>(e.a, seed++);
+  sprinkle_specials(a);
+  const auto b0 = random_values<T>(e.b, seed++);
+  vt::Guarded<T> ga(e.a, off_a), gb(e.b, off_b);
+  ga.assign(a);
+  gb.assign(b0);
+  fn(ord, trans, rows, cols, alpha, ga.data(), lda, sa, gb.data(), ldb, sb);
+  auto want = b0;
+  model<T>(ord, trans, rows, cols, alpha, a.data(), lda, sa, want.data(), ldb, sb);
+  ASSERT_TRUE(same_array(gb.values(), want));
+  ASSERT_TRUE(gb.canaries_intact() && ga.canaries_intact());
+  ASSERT_TRUE(same_array(ga.values(), a));
+}
+
+// Shapes around the tile and the block (side - 1, side, side + 1, 2·side + 1 and rectangles of
+// them), both orderings, every letter, alpha one and not, A and B on and off the cache-line grid
+// (a complex B also at its type's alignment only, off its size), padded lines and element strides:
+// bit for bit against the model.
+TYPED_TEST(Omatcopy, CacheLineWalkAroundTileAndBlockSizes) {
+  using T = TypeParam;
+  constexpr u64 e = walk_sizes<T>::tile, l = walk_sizes<T>::block;
+  const std::pair<u64, u64> shapes[] = {{e - 1, e - 1}, {e, e},         {e + 1, e + 1},     {2 * e + 1, 2 * e + 1},
+                                        {l - 1, l - 1}, {l, l},         {l + 1, l + 1},     {2 * l + 1, 2 * l + 1},
+                                        {e, 2 * l + 1}, {2 * l + 1, e + 1}, {3, 2 * l + 1}, {l + 1, 2 * e + 1},
+                                        {4 * l + 3, l - 1}};
+  struct placement {
+    size_t off_a, off_b;
+    u64 pad_a, pad_b;
+  };
+  const placement places[] = {{0, 0, 0, 0},
+                              {sizeof(T), 3 * sizeof(T), 2, e},
+                              {(e - 1) * sizeof(T), sizeof(T), e, 1},
+                              {sizeof(T) * (e / 2), sizeof(T) * (e - 2), 0, 3},
+                              {0, alignof(T) + sizeof(T), 1, e}};
+  const std::pair<u64, u64> strides[] = {{1, 1}, {2, 1}, {1, 2}};
+  // Emulated, the element strides (the halving without the walk) run on the first shapes only.
+  const bool emulated = std::getenv("VEK_EMULATED") != nullptr;
+  vek_thr_set_num_threads(1);
+  std::uint64_t seed = 4242;
+  for (auto [rows, cols] : shapes)
+    for (char ord : {'R', 'C'})
+      for (char trans : {'N', 'T', 'R', 'C'})
+        for (T alpha : {make<T>(1), make<T>(-0.5, 2)})
+          for (const placement& p : places)
+            for (auto [sa, sb] : strides) {
+              if ((sa != 1 || sb != 1) && (emulated || p.off_a + p.off_b + p.pad_a + p.pad_b != 0) && rows > e) continue;
+              walk_case(ord, trans, rows, cols, sa, sb, p.pad_a, p.pad_b, p.off_a, p.off_b, alpha, seed);
+              if (this->HasFatalFailure()) return;
+            }
+  vek_thr_set_num_threads(0);
+}
+
+// Destinations of 4 MiB and more whose lines all start on the same cache-line boundary are written
+// with streaming stores, the others with ordinary ones: both against the model, B on the grid and
+// off it (by whole elements, and a complex B at its type's alignment only), lines of whole cache
+// lines and not.
+TYPED_TEST(Omatcopy, LargeDestinations) {
+  using T = TypeParam;
+  constexpr u64 e = walk_sizes<T>::tile;
+  const bool emulated = std::getenv("VEK_EMULATED") != nullptr;
+  const u64 rows = 1024 / (sizeof(T) == 4 ? 1 : sizeof(T) == 8 ? 2 : 4) + 3;
+  const u64 cols = ((u64(4) << 20) / sizeof(T) / rows / e + 1) * e + 3;
+  vek_thr_set_num_threads(1);
+  std::uint64_t seed = 5150;
+  // ldb = rows + pad: a whole number of cache lines with pad e - 3 (rows ≡ 3 mod e).
+  struct large_case {
+    char ord, trans;
+    T alpha;
+    size_t off_b;
+    u64 pad_b;
+  };
+  const large_case cases[] = {{'R', 'T', make<T>(1), 0, e - 3},
+                              {'C', 'C', make<T>(0.75, -1.5), 0, e - 3},
+                              {'R', 'C', make<T>(1), sizeof(T), e - 3},
+                              {'R', 'T', make<T>(1), alignof(T), e - 3},
+                              {'C', 'T', make<T>(1), 0, 0}};
+  for (const large_case& c : cases) {
+    walk_case(c.ord, c.trans, rows, cols, 1, 1, 0, c.pad_b, 0, c.off_b, c.alpha, seed);
+    if (this->HasFatalFailure() || emulated) return;
   }
   vek_thr_set_num_threads(0);
 }
