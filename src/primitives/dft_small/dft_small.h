@@ -46,7 +46,7 @@
 #define VEK_DFT_SMALL_CR32_MEMBERS(X) VEK_DFT_SMALL_LENGTHS(VEK_DFT_SMALL_CR_OF, float, 32f, X)
 
 // Every member.
-#define VEK_DFT_SMALL_MEMBERS(X) VEK_DFT_SMALL_C64_MEMBERS(X)
+#define VEK_DFT_SMALL_MEMBERS(X) VEK_DFT_SMALL_C64_MEMBERS(X) VEK_DFT_SMALL_CR64_MEMBERS(X) VEK_DFT_SMALL_CR32_MEMBERS(X)
 
 // The calling forms by kind and scaling.
 #define VEK_DFT_SMALL_PARAMS_c_plain(R, E) (const E* src, E* dst)
