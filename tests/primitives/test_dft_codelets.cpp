@@ -530,4 +530,310 @@ TEST(DftSmallModel, ComplexMembersBitForBit) {
   }
 }
 
+// ---- the scalar model of the real methods ----
+
+// The forward prime transform of the real y: re[0 .. h], im[1 .. h].
+template <class R>
+void rmodel_fwd(int p, const std::vector<R>& y, bool last, bool scaled, R scale, std::vector<R>& re, std::vector<R>& im) {
+  const int h = (p - 1) / 2;
+  std::vector<R> ps(h + 1), ds(h + 1);
+  R L = y[0];
+  for (int k = 1; k <= h; ++k) {
+    ps[k] = y[k] + y[p - k];
+    ds[k] = y[k] - y[p - k];
+  }
+  if (scaled) {
+    L = scale * L;
+    for (int k = 1; k <= h; ++k) {
+      ps[k] = scale * ps[k];
+      ds[k] = scale * ds[k];
+    }
+  }
+  re.assign(h + 1, R(0));
+  im.assign(h + 1, R(0));
+  R b0 = last ? ps[1] : L + ps[1];
+  for (int k = 2; k <= h; ++k) b0 = b0 + ps[k];
+  re[0] = last ? b0 + L : b0;
+  for (int j = 1; j <= h; ++j) {
+    R a = 0, t = 0;
+    for (int k = 1; k <= h; ++k) {
+      const int r = (j * k) % p, f = r <= h ? r : p - r;
+      const R cp = cos_of<R>(p, f) * ps[k], nd = -sin_of<R>(p, f) * ds[k];
+      a = k == 1 ? (last ? cp : L + cp) : a + cp;
+      t = k == 1 ? nd : r <= h ? t + nd : t - nd;
+    }
+    re[j] = last ? a + L : a;
+    im[j] = t;
+  }
+}
+
+// The inverse prime transform of the centre r0 and bins (rk[k], ik[k]), k = 1 .. h.
+template <class R>
+std::vector<R> rmodel_inv(int p, R r0, const std::vector<R>& rk, const std::vector<R>& ik, bool last, bool scaled, R scale) {
+  const int h = (p - 1) / 2;
+  std::vector<R> r2(h + 1), i2(h + 1), y(p);
+  for (int k = 1; k <= h; ++k) {
+    r2[k] = rk[k] + rk[k];
+    i2[k] = ik[k] + ik[k];
+  }
+  if (scaled) {
+    r0 = scale * r0;
+    for (int k = 1; k <= h; ++k) {
+      r2[k] = scale * r2[k];
+      i2[k] = scale * i2[k];
+    }
+  }
+  R y0 = last ? r2[1] : r0 + r2[1];
+  for (int k = 2; k <= h; ++k) y0 = y0 + r2[k];
+  y[0] = last ? y0 + r0 : y0;
+  for (int j = 1; j <= h; ++j) {
+    R u = 0, v = 0;
+    for (int k = 1; k <= h; ++k) {
+      const int r = (j * k) % p, f = r <= h ? r : p - r;
+      const R cr = cos_of<R>(p, f) * r2[k], ni = -sin_of<R>(p, f) * i2[k];
+      u = k == 1 ? (last ? cr : r0 + cr) : u + cr;
+      v = k == 1 ? ni : r <= h ? v + ni : v - ni;
+    }
+    if (last) u = u + r0;
+    y[j] = u + v;
+    y[p - j] = u - v;
+  }
+  return y;
+}
+
+// The complex inverse 3- or 5-point transform of z (conjugated entries already negated):
+// pair sums and differences of both parts, scaled with the centre; the real sums leader last when
+// re_last.
+template <class R>
+std::vector<zc<R>> rmodel_cinv(int p, const std::vector<zc<R>>& z, bool re_last, bool scaled, R scale) {
+  const int h = (p - 1) / 2;
+  std::vector<zc<R>> s(h + 1), d(h + 1), w(p);
+  zc<R> c = z[0];
+  for (int k = 1; k <= h; ++k) {
+    s[k] = z[k] + z[p - k];
+    d[k] = z[k] - z[p - k];
+  }
+  if (scaled) {
+    c = times(scale, c);
+    for (int k = 1; k <= h; ++k) {
+      s[k] = times(scale, s[k]);
+      d[k] = times(scale, d[k]);
+    }
+  }
+  R b0r = re_last ? s[1].re : c.re + s[1].re, b0i = c.im + s[1].im;
+  for (int k = 2; k <= h; ++k) {
+    b0r = b0r + s[k].re;
+    b0i = b0i + s[k].im;
+  }
+  w[0] = {re_last ? b0r + c.re : b0r, b0i};
+  for (int j = 1; j <= h; ++j) {
+    R ur = 0, ui = 0, tr = 0, ti = 0;
+    for (int k = 1; k <= h; ++k) {
+      const int r = (j * k) % p, f = r <= h ? r : p - r;
+      const R cs = cos_of<R>(p, f), ns = -sin_of<R>(p, f);
+      ur = k == 1 ? (re_last ? cs * s[k].re : c.re + cs * s[k].re) : ur + cs * s[k].re;
+      ui = k == 1 ? c.im + cs * s[k].im : ui + cs * s[k].im;
+      tr = k == 1 ? ns * d[k].re : r <= h ? tr + ns * d[k].re : tr - ns * d[k].re;
+      ti = k == 1 ? ns * d[k].im : r <= h ? ti + ns * d[k].im : ti - ns * d[k].im;
+    }
+    if (re_last) ur = ur + c.re;
+    w[j] = {ur + ti, ui - tr};
+    w[p - j] = {ur - ti, ui + tr};
+  }
+  return w;
+}
+
+// Re and Im of X_i from a Perm spectrum of length n, conjugated (Im as 0 - v) above n / 2.
+template <class R>
+zc<R> perm_at(const std::vector<R>& s, int n, int i) {
+  i %= n;
+  const bool conj = 2 * i > n;
+  const int k = conj ? n - i : i;
+  if (k == 0) return {s[0], R(0)};
+  if (n % 2 == 0 && 2 * k == n) return {s[1], R(0)};
+  const int at = n % 2 == 0 ? 2 * k : 2 * k - 1;
+  return {s[at], conj ? R(0) - s[at + 1] : s[at + 1]};
+}
+
+template <class R>
+std::vector<R> model_real(int n, const std::vector<R>& in, bool inv, bool sc, R scale) {
+  std::vector<R> out(n);
+  const R half = cos_of<R>(3, 1), nn = -sin_of<R>(3, 1);
+  std::vector<R> re, im;
+  if (!inv) {
+    if (n == 3 || n == 7 || n == 11) {
+      rmodel_fwd(n, in, false, sc, scale, re, im);
+      out[0] = re[0];
+      for (int j = 1; 2 * j < n; ++j) {
+        out[2 * j - 1] = re[j];
+        out[2 * j] = im[j];
+      }
+    } else if (n == 12) {
+      const int groups[4][3] = {{0, 4, 8}, {3, 7, 11}, {6, 10, 2}, {9, 1, 5}};
+      std::vector<std::vector<R>> tr(4), ti(4);
+      for (int q = 0; q < 4; ++q) rmodel_fwd<R>(3, {in[groups[q][0]], in[groups[q][1]], in[groups[q][2]]}, false, sc, scale, tr[q], ti[q]);
+      for (int k = 0; k <= 6; ++k) {
+        const int bin = k % 3;
+        if (bin == 0) {  // real bins: the imaginary parts are not formed
+          const R a = tr[0][0] + tr[2][0], b = tr[0][0] - tr[2][0], c = tr[1][0] + tr[3][0], e = tr[1][0] - tr[3][0];
+          if (k == 0) out[0] = a + c;
+          if (k == 6) out[1] = a - c;
+          if (k == 3) {
+            out[6] = b;
+            out[7] = e;
+          }
+          continue;
+        }
+        zc<R> z[4];
+        for (int q = 0; q < 4; ++q) z[q] = bin == 1 ? zc<R>{tr[q][1], ti[q][1]} : zc<R>{tr[q][1], R(0) - ti[q][1]};
+        const zc<R> a = z[0] + z[2], b = z[0] - z[2], c = z[1] + z[3], e = z[1] - z[3];
+        zc<R> X;
+        switch (k % 4) {
+          case 0: X = a + c; break;
+          case 1: X = {b.re + e.im, b.im - e.re}; break;
+          case 2: X = a - c; break;
+          default: X = {b.re - e.im, b.im + e.re};
+        }
+        out[2 * k] = X.re;
+        out[2 * k + 1] = X.im;
+      }
+    } else if (n == 15) {
+      const int groups[3][5] = {{0, 3, 6, 9, 12}, {5, 8, 11, 14, 2}, {10, 13, 1, 4, 7}};
+      std::vector<std::vector<R>> fr(3), fi(3);
+      for (int q = 0; q < 3; ++q) {
+        std::vector<R> e;
+        for (int i : groups[q]) e.push_back(in[i]);
+        rmodel_fwd(5, e, sc && q > 0, sc, scale, fr[q], fi[q]);
+      }
+      for (int k = 0; k <= 7; ++k) {
+        const int bin = k % 5;
+        if (bin == 0) {
+          const R S = fr[1][0] + fr[2][0], D = fr[1][0] - fr[2][0], M = fr[0][0] + half * S;
+          if (k == 0) out[0] = fr[0][0] + S;
+          if (k == 5) {  // k mod 3 = 2 on real values: (Re M, -(n Re D))
+            out[9] = M;
+            out[10] = R(0) - nn * D;
+          }
+          continue;
+        }
+        const int f = bin <= 2 ? bin : 5 - bin;
+        zc<R> z[3];
+        for (int q = 0; q < 3; ++q) z[q] = bin <= 2 ? zc<R>{fr[q][f], fi[q][f]} : zc<R>{fr[q][f], R(0) - fi[q][f]};
+        const zc<R> S = z[1] + z[2], D = z[1] - z[2], M = z[0] + times(half, S);
+        zc<R> X;
+        if (k % 3 == 0) X = z[0] + S;
+        else if (k % 3 == 1) X = {M.re - nn * D.im, M.im + nn * D.re};
+        else X = {M.re + nn * D.im, M.im - nn * D.re};
+        out[2 * k - 1] = X.re;
+        out[2 * k] = X.im;
+      }
+    } else {  // 9
+      std::vector<std::vector<R>> cr(3), ci(3);
+      for (int r = 0; r < 3; ++r) rmodel_fwd<R>(3, {in[r], in[r + 3], in[r + 6]}, false, sc, scale, cr[r], ci[r]);
+      const R S0 = cr[1][0] + cr[2][0], D0 = cr[1][0] - cr[2][0];
+      out[0] = cr[0][0] + S0;
+      out[5] = cr[0][0] + half * S0;
+      out[6] = nn * D0;
+      zc<R> z[3] = {{cr[0][1], ci[0][1]}, {}, {}};
+      for (int r = 1; r < 3; ++r) {
+        const R c = cos_of<R>(9, r), t = -sin_of<R>(9, r);
+        z[r] = {c * cr[r][1] - t * ci[r][1], cr[r][1] * t + ci[r][1] * c};
+      }
+      const zc<R> S = z[1] + z[2], D = z[1] - z[2], M = z[0] + times(half, S);
+      const zc<R> X1 = z[0] + S, X4{M.re - nn * D.im, M.im + nn * D.re}, X7{M.re + nn * D.im, M.im - nn * D.re};
+      out[1] = X1.re;
+      out[2] = X1.im;
+      out[3] = X7.re;
+      out[4] = R(0) - X7.im;
+      out[7] = X4.re;
+      out[8] = X4.im;
+    }
+    return out;
+  }
+  if (n == 3 || n == 7 || n == 11) {
+    std::vector<R> rk(n), ik(n);
+    for (int k = 1; 2 * k < n; ++k) {
+      rk[k] = in[2 * k - 1];
+      ik[k] = in[2 * k];
+    }
+    return rmodel_inv(n, in[0], rk, ik, false, sc, scale);
+  }
+  if (n == 12) {
+    const std::vector<R> ga = rmodel_inv<R>(3, in[0], {0, perm_at(in, 12, 4).re}, {0, perm_at(in, 12, 4).im}, false, sc, scale);
+    const std::vector<R> gc = rmodel_inv<R>(3, in[1], {0, perm_at(in, 12, 10).re}, {0, perm_at(in, 12, 10).im}, false, sc, scale);
+    const R R1 = in[2], I1 = in[3], R3 = in[6], I3 = in[7], R5 = in[10], I5 = in[11];
+    R a = R1 + R5, b = I5 + I1, c = I5 - I1, d = R1 - R5, r3 = R3, i3 = I3;
+    if (sc) {
+      a = scale * a;
+      b = scale * b;
+      c = scale * c;
+      d = scale * d;
+      r3 = scale * r3;
+      i3 = scale * i3;
+    }
+    zc<R> w[3] = {{a + r3, b - i3}, {(half * a + r3) - nn * c, (half * b - i3) - nn * d}, {(half * a + r3) + nn * c, (half * b - i3) + nn * d}};
+    for (int x = 0; x < 12; ++x) {
+      const int m = x % 3;
+      switch (x % 4) {
+        case 0: out[x] = (ga[m] + gc[m]) + (w[m].re + w[m].re); break;
+        case 1: out[x] = (ga[m] - gc[m]) + (w[m].im + w[m].im); break;
+        case 2: out[x] = (ga[m] + gc[m]) - (w[m].re + w[m].re); break;
+        default: out[x] = (ga[m] - gc[m]) - (w[m].im + w[m].im);
+      }
+    }
+    return out;
+  }
+  if (n == 15) {
+    const std::vector<R> g = rmodel_inv<R>(5, in[0], {0, perm_at(in, 15, 3).re, perm_at(in, 15, 6).re},
+                                           {0, perm_at(in, 15, 3).im, perm_at(in, 15, 6).im}, false, sc, scale);
+    std::vector<zc<R>> z;
+    for (int i : {10, 13, 1, 4, 7}) z.push_back(perm_at(in, 15, i));
+    const std::vector<zc<R>> w = rmodel_cinv(5, z, sc, sc, scale);
+    for (int x = 0; x < 15; ++x) {
+      const int m = x % 5;
+      const R W2 = w[m].re + w[m].re, V2 = w[m].im + w[m].im;
+      if (x % 3 == 0) out[x] = g[m] + W2;
+      else if (x % 3 == 1) out[x] = (half * W2 + g[m]) - V2 * nn;
+      else out[x] = (half * W2 + g[m]) + V2 * nn;
+    }
+    return out;
+  }
+  // 9
+  const std::vector<R> g = rmodel_inv<R>(3, in[0], {0, perm_at(in, 9, 3).re}, {0, perm_at(in, 9, 3).im}, false, sc, scale);
+  std::vector<zc<R>> w = rmodel_cinv<R>(3, {perm_at(in, 9, 1), perm_at(in, 9, 4), perm_at(in, 9, 7)}, false, sc, scale);
+  for (int m = 1; m < 3; ++m) {
+    const R c = cos_of<R>(9, m), t = -sin_of<R>(9, m);
+    w[m] = {c * w[m].re + t * w[m].im, w[m].im * c - w[m].re * t};
+  }
+  for (int m = 0; m < 3; ++m) {
+    const R W2 = w[m].re + w[m].re, V2 = w[m].im + w[m].im;
+    out[m] = W2 + g[m];
+    out[m + 3] = (half * W2 + g[m]) + V2 * nn;
+    out[m + 6] = (half * W2 + g[m]) - V2 * nn;
+  }
+  return out;
+}
+
+template <class R>
+void check_real_model(const member& m) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    const std::vector<R> in = random_input<R>(m, seed + 200);
+    const R scale = R(0.6) + R(seed);
+    const std::vector<R> want = model_real<R>(m.n, in, m.inv, m.scaled, scale);
+    const std::vector<R> got = run(m, in, scale);
+    EXPECT_TRUE(bits_equal(got, want)) << m.name << "\n got  " << show(got) << "\n want " << show(want);
+  }
+}
+
+TEST(DftSmallModel, RealMembersBitForBit) {
+  for (const member& m : members()) {
+    if (m.k != kind::r) continue;
+    if (m.n != 3 && m.n != 7 && m.n != 9 && m.n != 11 && m.n != 12 && m.n != 15) continue;
+    if (m.single)
+      check_real_model<float>(m);
+    else
+      check_real_model<double>(m);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
-// The real DFT codelets zq_ownsrDFT{fwd,inv}_<N>[_scale]_64f and _32f: N reals to the Perm
-// spectrum (forward) and a Perm spectrum back to N reals (inverse), without 1/N.
+// The real DFT codelets zq_ownsrDFT{fwd,inv}_<N>[_scale]_64f and _32f, both precisions from one
+// template: N reals to the Perm spectrum (forward) and a Perm spectrum back to N reals (inverse),
+// without 1/N. The float members perform the double members' operations one for one in float.
 //
 // Scalar arithmetic in the member's precision, one rounding per operation, constants c_r and
 // n_r = -sin stored as scalars of that precision; a negated value -v is formed as 0 - v. Parts that
@@ -558,3 +559,4 @@ VEK_INLINE void entry(const R* src, R* dst, R scale) {
     vek::dft_small::entry<N, vek::dft_small::dir::d, vek::dft_small::scaling::sc, R>(src, dst, VEK_DFT_SMALL_SCALE_##sc); \
   }
 VEK_DFT_SMALL_R64_MEMBERS(VEK_DFT_REAL_DEFINE)
+VEK_DFT_SMALL_R32_MEMBERS(VEK_DFT_REAL_DEFINE)
