@@ -10,8 +10,9 @@
 //   scale is the last operation, inverse output k = forward output (N - k) mod N and conjugate
 //   symmetry of a real input (but length 9);
 // - bit for bit against a scalar model of each method's steps, written from the description of the
-//   methods (loops over run-time indices, the groups and output maps as tabled), for the lengths
-//   3, 7, 9, 11, 12 and 15, both directions, plain and scaled.
+//   methods (loops over run-time indices, the groups and output maps as tabled), both directions,
+//   plain and scaled: every length of the complex kinds, the lengths 3, 7, 9, 11, 12 and 15 of the
+//   real kind.
 #include <fftw3.h>
 
 #include <algorithm>
@@ -521,8 +522,7 @@ void check_model(const member& m) {
 
 TEST(DftSmallModel, ComplexMembersBitForBit) {
   for (const member& m : members()) {
-    if (m.k == kind::r) continue;
-    if (m.n != 3 && m.n != 7 && m.n != 9 && m.n != 11 && m.n != 12 && m.n != 15) continue;
+    if (m.k == kind::r) continue;  // every length: the table of groups covers them all
     if (m.single)
       check_model<float>(m);
     else

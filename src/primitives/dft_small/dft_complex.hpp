@@ -181,7 +181,7 @@ VEK_INLINE void transform(const O& o, const V* x, V* X) {
   static_for<N>([&](auto K) VEK_INLINE_LAMBDA {
     constexpr int k = decltype(K)::value;
     constexpr int from = D == dir::inv && method_of<N> != method::nine ? (N - k) % N : k;
-    if constexpr (C::scale_outputs)
+    if constexpr (C::template scale_outputs<N>)
       X[k] = o.scale(F[from]);
     else
       X[k] = F[from];

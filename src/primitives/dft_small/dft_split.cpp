@@ -74,6 +74,7 @@ struct split_config {
   static constexpr bool scale_inputs = S == scaling::scaled;
   template <int N>
   static constexpr bool scale_columns = false;
+  template <int N>
   static constexpr bool scale_outputs = false;
 };
 
