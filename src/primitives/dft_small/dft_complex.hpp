@@ -50,43 +50,70 @@ constexpr int crt(int k1, int k2, int n1, int n2) {
   return -1;
 }
 
-// Symmetric pairs of odd prime length P, forward, y[0 .. P-1] to Y[0 .. P-1].
+// Symmetric pairs of odd prime length P, forward, y[0 .. P-1] to Y[0 .. P-1]. Every sum takes its
+// terms in the order k = 1 .. h, one k at a time for all j together, so that few values are live
+// at once. O::sums_apart chooses the schedule only: the cosine sums over all k first and then the
+// sine sums (the pair sums and the pair differences are never live together: the register form),
+// or both in one pass over k.
 template <int P, leader L, bool ScaleInputs, class O, class V>
 VEK_INLINE void pairs(const O& o, const V* y, V* Y) {
   constexpr int h = (P - 1) / 2;
-  V s[h], d[h], y0 = y[0];
-  static_for<h>([&](auto I) VEK_INLINE_LAMBDA {
-    constexpr int k = decltype(I)::value + 1;
-    s[k - 1] = o.add(y[k], y[P - k]);
-    d[k - 1] = o.sub(y[k], y[P - k]);
-  });
-  if constexpr (ScaleInputs) {
-    y0 = o.scale(y0);
-    static_for<h>([&](auto I) VEK_INLINE_LAMBDA {
-      s[I] = o.scale(s[I]);
-      d[I] = o.scale(d[I]);
+  V y0 = y[0], b0, a[h + 1], t[h + 1];
+  if constexpr (ScaleInputs) y0 = o.scale(y0);
+  auto pair_sum = [&](auto K) VEK_INLINE_LAMBDA {
+    constexpr int k = decltype(K)::value + 1;
+    const V s = o.add(y[k], y[P - k]);
+    return ScaleInputs ? o.scale(s) : s;
+  };
+  auto pair_difference = [&](auto K) VEK_INLINE_LAMBDA {
+    constexpr int k = decltype(K)::value + 1;
+    const V d = o.sub(y[k], y[P - k]);
+    return ScaleInputs ? o.scale(d) : d;
+  };
+  // Term k of Y_0 and of every A_j.
+  auto cosine_terms = [&](auto K, V s) VEK_INLINE_LAMBDA {
+    constexpr int k = decltype(K)::value + 1;
+    if constexpr (k == 1)
+      b0 = L == leader::last ? s : o.add(y0, s);
+    else
+      b0 = o.add(b0, s);
+    static_for<h>([&](auto J) VEK_INLINE_LAMBDA {
+      constexpr int j = decltype(J)::value + 1;
+      const V c = o.template cos<P, fold(j * k, P)>(s);
+      if constexpr (k == 1)
+        a[j] = L == leader::first ? o.add(c, y0) : c;
+      else
+        a[j] = o.add(a[j], c);
+    });
+  };
+  // Term k of every T_j.
+  auto sine_terms = [&](auto K, V d) VEK_INLINE_LAMBDA {
+    constexpr int k = decltype(K)::value + 1;
+    static_for<h>([&](auto J) VEK_INLINE_LAMBDA {
+      constexpr int j = decltype(J)::value + 1;
+      const V u = o.template sine<P, fold(j * k, P)>(d);
+      if constexpr (k == 1)
+        t[j] = u;
+      else
+        t[j] = kept(j * k, P) ? o.add(t[j], u) : o.sub(t[j], u);
+    });
+  };
+  if constexpr (O::sums_apart) {
+    static_for<h>([&](auto K) VEK_INLINE_LAMBDA { cosine_terms(K, pair_sum(K)); });
+    static_for<h>([&](auto K) VEK_INLINE_LAMBDA { sine_terms(K, pair_difference(K)); });
+  } else {
+    static_for<h>([&](auto K) VEK_INLINE_LAMBDA {
+      const V s = pair_sum(K), d = pair_difference(K);
+      cosine_terms(K, s);
+      sine_terms(K, d);
     });
   }
-  V acc = L == leader::last ? s[0] : o.add(y0, s[0]);
-  static_for<h - 1>([&](auto I) VEK_INLINE_LAMBDA { acc = o.add(acc, s[I + 1]); });
-  Y[0] = L == leader::last ? o.add(acc, y0) : acc;
+  Y[0] = L == leader::last ? o.add(b0, y0) : b0;
   static_for<h>([&](auto J) VEK_INLINE_LAMBDA {
     constexpr int j = decltype(J)::value + 1;
-    V a = o.template cos<P, fold(j, P)>(s[0]);
-    if constexpr (L == leader::first) a = o.add(a, y0);
-    static_for<h - 1>([&](auto K) VEK_INLINE_LAMBDA {
-      constexpr int k = decltype(K)::value + 2;
-      a = o.add(a, o.template cos<P, fold(j * k, P)>(s[k - 1]));
-    });
-    if constexpr (L == leader::last) a = o.add(a, y0);
-    V t = o.template sine<P, fold(j, P)>(d[0]);
-    static_for<h - 1>([&](auto K) VEK_INLINE_LAMBDA {
-      constexpr int k = decltype(K)::value + 2;
-      const V u = o.template sine<P, fold(j * k, P)>(d[k - 1]);
-      t = kept(j * k, P) ? o.add(t, u) : o.sub(t, u);
-    });
-    Y[j] = o.join_plus(a, t);
-    Y[P - j] = o.join_minus(a, t);
+    const V aj = L == leader::last ? o.add(a[j], y0) : a[j];
+    Y[j] = o.join_plus(aj, t[j]);
+    Y[P - j] = o.join_minus(aj, t[j]);
   });
 }
 

@@ -41,6 +41,7 @@ alignas(16) constexpr R sign_im[4] = {R(-0.0), R(0.0), R(-0.0), R(0.0)};
 template <class R>
 struct interleaved_ops {
   using V = sse::reg<R>;
+  static constexpr bool sums_apart = true;
   V k;  // the scale, in every lane
 
   VEK_INLINE V add(V a, V b) const { return sse::add(a, b); }

@@ -38,6 +38,7 @@ struct parts {
 template <class R>
 struct split_ops {
   using V = parts<R>;
+  static constexpr bool sums_apart = false;
   R k;  // the scale
 
   VEK_INLINE V add(V a, V b) const { return {a.re + b.re, a.im + b.im}; }
