@@ -47,6 +47,22 @@ struct arrays {
   }
 };
 
+// Times f() per iteration.
+template <class F>
+void time_calls(benchmark::State& st, F&& f) {
+  for (auto _ : st) {
+    f();
+    benchmark::ClobberMemory();
+  }
+}
+
+// Times an FFTW plan on arrays already filled, then destroys it.
+template <class Plan, class Exec, class Destroy>
+void time_plan(benchmark::State& st, Plan p, Exec exec, Destroy destroy) {
+  time_calls(st, [&] { exec(p); });
+  destroy(p);
+}
+
 void register_kind(const std::string& kind, int n) {
   const std::string tag = kind + "/" + std::to_string(n);
   if (kind == "c64" || kind == "c32") {
@@ -57,17 +73,11 @@ void register_kind(const std::string& kind, int n) {
         if (single) {
           arrays<float> a(2 * n);
           auto fn = reinterpret_cast<void (*)(const float*, float*)>(f);
-          for (auto _ : st) {
-            fn(a.in, a.out);
-            benchmark::ClobberMemory();
-          }
+          time_calls(st, [&] { fn(a.in, a.out); });
         } else {
           arrays<double> a(2 * n);
           auto fn = reinterpret_cast<void (*)(const double*, double*)>(f);
-          for (auto _ : st) {
-            fn(a.in, a.out);
-            benchmark::ClobberMemory();
-          }
+          time_calls(st, [&] { fn(a.in, a.out); });
         }
       });
     }
@@ -79,21 +89,13 @@ void register_kind(const std::string& kind, int n) {
           fftwf_plan p = fftwf_plan_dft_1d(n, reinterpret_cast<fftwf_complex*>(a.in), reinterpret_cast<fftwf_complex*>(a.out),
                                            FFTW_FORWARD, flags);
           for (int i = 0; i < 2 * n; ++i) a.in[i] = static_cast<float>(0.25 + 0.001 * i);
-          for (auto _ : st) {
-            fftwf_execute(p);
-            benchmark::ClobberMemory();
-          }
-          fftwf_destroy_plan(p);
+          time_plan(st, p, fftwf_execute, fftwf_destroy_plan);
         } else {
           arrays<double> a(2 * n);
           fftw_plan p = fftw_plan_dft_1d(n, reinterpret_cast<fftw_complex*>(a.in), reinterpret_cast<fftw_complex*>(a.out),
                                          FFTW_FORWARD, flags);
           for (int i = 0; i < 2 * n; ++i) a.in[i] = 0.25 + 0.001 * i;
-          for (auto _ : st) {
-            fftw_execute(p);
-            benchmark::ClobberMemory();
-          }
-          fftw_destroy_plan(p);
+          time_plan(st, p, fftw_execute, fftw_destroy_plan);
         }
       });
     }
@@ -102,10 +104,7 @@ void register_kind(const std::string& kind, int n) {
       benchmark::RegisterBenchmark((tag + "/ours").c_str(), [f, n](benchmark::State& st) {
         arrays<double> a(2 * n);
         auto fn = reinterpret_cast<void (*)(const double*, const double*, double*, double*)>(f);
-        for (auto _ : st) {
-          fn(a.in, a.in + n, a.out, a.out + n);
-          benchmark::ClobberMemory();
-        }
+        time_calls(st, [&] { fn(a.in, a.in + n, a.out, a.out + n); });
       });
     }
     for (unsigned flags : {unsigned(FFTW_MEASURE), unsigned(FFTW_MEASURE | FFTW_NO_SIMD)}) {
@@ -115,11 +114,7 @@ void register_kind(const std::string& kind, int n) {
         fftw_iodim dim{n, 1, 1};
         fftw_plan p = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, a.in, a.in + n, a.out, a.out + n, flags);
         for (int i = 0; i < 2 * n; ++i) a.in[i] = 0.25 + 0.001 * i;
-        for (auto _ : st) {
-          fftw_execute(p);
-          benchmark::ClobberMemory();
-        }
-        fftw_destroy_plan(p);
+        time_plan(st, p, fftw_execute, fftw_destroy_plan);
       });
     }
   } else if (kind == "r64") {
@@ -127,10 +122,7 @@ void register_kind(const std::string& kind, int n) {
       benchmark::RegisterBenchmark((tag + "/ours").c_str(), [f, n](benchmark::State& st) {
         arrays<double> a(n + 2);
         auto fn = reinterpret_cast<void (*)(const double*, double*)>(f);
-        for (auto _ : st) {
-          fn(a.in, a.out);
-          benchmark::ClobberMemory();
-        }
+        time_calls(st, [&] { fn(a.in, a.out); });
       });
     }
     for (unsigned flags : {unsigned(FFTW_MEASURE), unsigned(FFTW_MEASURE | FFTW_NO_SIMD)}) {
@@ -139,11 +131,7 @@ void register_kind(const std::string& kind, int n) {
         arrays<double> a(n + 2);
         fftw_plan p = fftw_plan_dft_r2c_1d(n, a.in, reinterpret_cast<fftw_complex*>(a.out), flags);
         for (int i = 0; i < n; ++i) a.in[i] = 0.25 + 0.001 * i;
-        for (auto _ : st) {
-          fftw_execute(p);
-          benchmark::ClobberMemory();
-        }
-        fftw_destroy_plan(p);
+        time_plan(st, p, fftw_execute, fftw_destroy_plan);
       });
     }
   }

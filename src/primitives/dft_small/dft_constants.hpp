@@ -49,6 +49,14 @@ constexpr int angle_index(int p, int m) {
 constexpr double cosine(int p, int m) { return angles[angle_index(p, m)].cos; }
 constexpr double sine(int p, int m) { return angles[angle_index(p, m)].sin; }
 
+// The scalar constants of the split and real codelets in precision R: the cosine and the negated
+// sine (-sin, the sign their arithmetic consumes). Const variable templates: every module that
+// includes this header holds its own copies.
+template <class R, int P, int M>
+constexpr R scalar_cos = static_cast<R>(cosine(P, M));
+template <class R, int P, int M>
+constexpr R scalar_nsin = -static_cast<R>(sine(P, M));
+
 // The factor index of m in a symmetric-pair stage of odd length p: m mod p folded into 1 .. h,
 // and whether the fold kept the sign (m mod p <= h) or reversed it.
 constexpr int fold(int m, int p) { return m % p <= (p - 1) / 2 ? m % p : p - m % p; }

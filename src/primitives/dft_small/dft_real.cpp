@@ -54,14 +54,58 @@
 namespace vek::dft_small {
 namespace {
 
-template <class R, int P, int M>
-constexpr R cos_k = static_cast<R>(cosine(P, M));
-template <class R, int P, int M>
-constexpr R nsin_k = -static_cast<R>(sine(P, M));
-
 template <class R>
 VEK_INLINE R neg(R v) {
   return R(0) - v;
+}
+
+// The sums of a stage of odd prime length P on the leader c0 and the pair sums s[1 .. h]: out[0] the
+// bin-0 sum, out[j] the cosine sum of bin j; leader first ((c0 + s_1) + s_2 ..., (c0 + c s_1) +
+// c s_2 ...) or last ((s_1 + s_2) ... + c0, (c s_1 + c s_2) ... + c0).
+template <int P, leader L, class R>
+VEK_INLINE void cosine_sums(R c0, const R* s, R* out) {
+  constexpr int h = (P - 1) / 2;
+  R acc = L == leader::first ? c0 + s[1] : s[1];
+  static_for<h - 1>([&](auto I) VEK_INLINE_LAMBDA { acc = acc + s[I + 2]; });
+  out[0] = L == leader::first ? acc : acc + c0;
+  static_for<h>([&](auto J) VEK_INLINE_LAMBDA {
+    constexpr int j = decltype(J)::value + 1;
+    R a = scalar_cos<R, P, fold(j, P)> * s[1];
+    if constexpr (L == leader::first) a = c0 + a;
+    static_for<h - 1>([&](auto K) VEK_INLINE_LAMBDA {
+      constexpr int q = decltype(K)::value + 2;
+      a = a + scalar_cos<R, P, fold(j * q, P)> * s[q];
+    });
+    if constexpr (L == leader::last) a = a + c0;
+    out[j] = a;
+  });
+}
+
+// The signed sine sums of the pair differences d[1 .. h]: t[j] = (n(j) d_1 +- n(2j) d_2) +- ...,
+// a term subtracted where jk mod P lies above h.
+template <int P, class R>
+VEK_INLINE void sine_sums(const R* d, R* t) {
+  constexpr int h = (P - 1) / 2;
+  static_for<h>([&](auto J) VEK_INLINE_LAMBDA {
+    constexpr int j = decltype(J)::value + 1;
+    R v = scalar_nsin<R, P, fold(j, P)> * d[1];
+    static_for<h - 1>([&](auto K) VEK_INLINE_LAMBDA {
+      constexpr int q = decltype(K)::value + 2;
+      const R e = scalar_nsin<R, P, fold(j * q, P)> * d[q];
+      v = kept(j * q, P) ? v + e : v - e;
+    });
+    t[j] = v;
+  });
+}
+
+// A scaled stage's inputs: the leader c0 and a[1 .. H], b[1 .. H] times the scale (k * v).
+template <int H, class R>
+VEK_INLINE void scale_stage(R k, R& c0, R* a, R* b) {
+  c0 = k * c0;
+  static_for<H>([&](auto I) VEK_INLINE_LAMBDA {
+    a[I + 1] = k * a[I + 1];
+    b[I + 1] = k * b[I + 1];
+  });
 }
 
 // Forward prime stage: re[0 .. h], im[1 .. h].
@@ -74,73 +118,29 @@ VEK_INLINE void forward_pairs(const R* y, R k, R* re, R* im) {
     p[j] = y[j] + y[P - j];
     d[j] = y[j] - y[P - j];
   });
-  if constexpr (Scale) {
-    y0 = k * y0;
-    static_for<h>([&](auto I) VEK_INLINE_LAMBDA {
-      p[I + 1] = k * p[I + 1];
-      d[I + 1] = k * d[I + 1];
-    });
-  }
-  R acc = L == leader::first ? y0 + p[1] : p[1];
-  static_for<h - 1>([&](auto I) VEK_INLINE_LAMBDA { acc = acc + p[I + 2]; });
-  re[0] = L == leader::first ? acc : acc + y0;
-  static_for<h>([&](auto J) VEK_INLINE_LAMBDA {
-    constexpr int j = decltype(J)::value + 1;
-    R a = cos_k<R, P, fold(j, P)> * p[1];
-    if constexpr (L == leader::first) a = y0 + a;
-    static_for<h - 1>([&](auto K) VEK_INLINE_LAMBDA {
-      constexpr int q = decltype(K)::value + 2;
-      a = a + cos_k<R, P, fold(j * q, P)> * p[q];
-    });
-    if constexpr (L == leader::last) a = a + y0;
-    re[j] = a;
-    R t = nsin_k<R, P, fold(j, P)> * d[1];
-    static_for<h - 1>([&](auto K) VEK_INLINE_LAMBDA {
-      constexpr int q = decltype(K)::value + 2;
-      const R u = nsin_k<R, P, fold(j * q, P)> * d[q];
-      t = kept(j * q, P) ? t + u : t - u;
-    });
-    im[j] = t;
-  });
+  if constexpr (Scale) scale_stage<h>(k, y0, p, d);
+  cosine_sums<P, L>(y0, p, re);
+  sine_sums<P>(d, im);
 }
 
 // Inverse prime stage of centre r0 and bins (rk[k], ik[k]), k = 1 .. h, into y[0 .. P-1].
 template <int P, leader L, bool Scale, class R>
 VEK_INLINE void inverse_pairs(R r0, const R* rk, const R* ik, R k, R* y) {
   constexpr int h = (P - 1) / 2;
-  R r2[h + 1], i2[h + 1];
+  R r2[h + 1], i2[h + 1], u[h + 1], v[h + 1];
   static_for<h>([&](auto I) VEK_INLINE_LAMBDA {
     constexpr int j = decltype(I)::value + 1;
     r2[j] = rk[j] + rk[j];
     i2[j] = ik[j] + ik[j];
   });
-  if constexpr (Scale) {
-    r0 = k * r0;
-    static_for<h>([&](auto I) VEK_INLINE_LAMBDA {
-      r2[I + 1] = k * r2[I + 1];
-      i2[I + 1] = k * i2[I + 1];
-    });
-  }
-  R acc = L == leader::first ? r0 + r2[1] : r2[1];
-  static_for<h - 1>([&](auto I) VEK_INLINE_LAMBDA { acc = acc + r2[I + 2]; });
-  y[0] = L == leader::first ? acc : acc + r0;
+  if constexpr (Scale) scale_stage<h>(k, r0, r2, i2);
+  cosine_sums<P, L>(r0, r2, u);
+  sine_sums<P>(i2, v);
+  y[0] = u[0];
   static_for<h>([&](auto J) VEK_INLINE_LAMBDA {
     constexpr int j = decltype(J)::value + 1;
-    R u = cos_k<R, P, fold(j, P)> * r2[1];
-    if constexpr (L == leader::first) u = r0 + u;
-    static_for<h - 1>([&](auto K) VEK_INLINE_LAMBDA {
-      constexpr int q = decltype(K)::value + 2;
-      u = u + cos_k<R, P, fold(j * q, P)> * r2[q];
-    });
-    if constexpr (L == leader::last) u = u + r0;
-    R v = nsin_k<R, P, fold(j, P)> * i2[1];
-    static_for<h - 1>([&](auto K) VEK_INLINE_LAMBDA {
-      constexpr int q = decltype(K)::value + 2;
-      const R t = nsin_k<R, P, fold(j * q, P)> * i2[q];
-      v = kept(j * q, P) ? v + t : v - t;
-    });
-    y[j] = u + v;
-    y[P - j] = u - v;
+    y[j] = u[j] + v[j];
+    y[P - j] = u[j] - v[j];
   });
 }
 
@@ -157,50 +157,16 @@ VEK_INLINE void inverse_complex(const R* zr, const R* zi, R k, R* wr, R* wi) {
     di[j] = zi[j] - zi[P - j];
   });
   if constexpr (Scale) {
-    cr = k * cr;
-    ci = k * ci;
-    static_for<h>([&](auto I) VEK_INLINE_LAMBDA {
-      sr[I + 1] = k * sr[I + 1];
-      si[I + 1] = k * si[I + 1];
-      dr[I + 1] = k * dr[I + 1];
-      di[I + 1] = k * di[I + 1];
-    });
+    scale_stage<h>(k, cr, sr, dr);
+    scale_stage<h>(k, ci, si, di);
   }
-  // One part's bin-0 sum and cosine sums, leader first or last.
-  auto sums = [&](auto lead, R c0, const R* s, R* out0, R* u) VEK_INLINE_LAMBDA {
-    constexpr leader L = decltype(lead)::value;
-    R acc = L == leader::first ? c0 + s[1] : s[1];
-    static_for<h - 1>([&](auto I) VEK_INLINE_LAMBDA { acc = acc + s[I + 2]; });
-    *out0 = L == leader::first ? acc : acc + c0;
-    static_for<h>([&](auto J) VEK_INLINE_LAMBDA {
-      constexpr int j = decltype(J)::value + 1;
-      R a = cos_k<R, P, fold(j, P)> * s[1];
-      if constexpr (L == leader::first) a = c0 + a;
-      static_for<h - 1>([&](auto K) VEK_INLINE_LAMBDA {
-        constexpr int q = decltype(K)::value + 2;
-        a = a + cos_k<R, P, fold(j * q, P)> * s[q];
-      });
-      if constexpr (L == leader::last) a = a + c0;
-      u[j] = a;
-    });
-  };
-  auto sines = [&](const R* d, R* t) VEK_INLINE_LAMBDA {
-    static_for<h>([&](auto J) VEK_INLINE_LAMBDA {
-      constexpr int j = decltype(J)::value + 1;
-      R v = nsin_k<R, P, fold(j, P)> * d[1];
-      static_for<h - 1>([&](auto K) VEK_INLINE_LAMBDA {
-        constexpr int q = decltype(K)::value + 2;
-        const R e = nsin_k<R, P, fold(j * q, P)> * d[q];
-        v = kept(j * q, P) ? v + e : v - e;
-      });
-      t[j] = v;
-    });
-  };
   R ur[h + 1], ui[h + 1], tr[h + 1], ti[h + 1];
-  sums(std::integral_constant<leader, LRe>{}, cr, sr, &wr[0], ur);
-  sums(std::integral_constant<leader, LIm>{}, ci, si, &wi[0], ui);
-  sines(dr, tr);
-  sines(di, ti);
+  cosine_sums<P, LRe>(cr, sr, ur);
+  cosine_sums<P, LIm>(ci, si, ui);
+  sine_sums<P>(dr, tr);
+  sine_sums<P>(di, ti);
+  wr[0] = ur[0];
+  wi[0] = ui[0];
   static_for<h>([&](auto J) VEK_INLINE_LAMBDA {
     constexpr int j = decltype(J)::value + 1;
     wr[j] = ur[j] + ti[j];
@@ -333,8 +299,8 @@ VEK_INLINE void forward(const R* x, R* out, R k) {
       static_for<5>([&](auto M) VEK_INLINE_LAMBDA { e[M] = x[(5 * q + 3 * decltype(M)::value) % 15]; });
       forward_pairs<5, (sc && q > 0) ? leader::last : leader::first, sc>(e, k, fr[q], fi[q]);
     });
-    constexpr R n = nsin_k<R, 3, 1>;
-    constexpr R half = cos_k<R, 3, 1>;
+    constexpr R n = scalar_nsin<R, 3, 1>;
+    constexpr R half = scalar_cos<R, 3, 1>;
     static_for<8>([&](auto K) VEK_INLINE_LAMBDA {
       constexpr int kk = decltype(K)::value, b = kk % 5, r = b <= 2 ? b : 5 - b;
       if constexpr (b == 0) {
@@ -378,8 +344,8 @@ VEK_INLINE void forward(const R* x, R* out, R k) {
       const R e[3] = {x[q], x[q + 3], x[q + 6]};
       forward_pairs<3, leader::first, sc>(e, k, cr[q], ci[q]);
     });
-    constexpr R n = nsin_k<R, 3, 1>;
-    constexpr R half = cos_k<R, 3, 1>;
+    constexpr R n = scalar_nsin<R, 3, 1>;
+    constexpr R half = scalar_cos<R, 3, 1>;
     // Bin 0: X_0 and X_3.
     {
       const R s = cr[1][0] + cr[2][0], d = cr[1][0] - cr[2][0];
@@ -393,7 +359,7 @@ VEK_INLINE void forward(const R* x, R* out, R k) {
     zi[0] = ci[0][1];
     static_for<2>([&](auto Q) VEK_INLINE_LAMBDA {
       constexpr int q = decltype(Q)::value + 1;
-      constexpr R c = cos_k<R, 9, q>, t = nsin_k<R, 9, q>;
+      constexpr R c = scalar_cos<R, 9, q>, t = scalar_nsin<R, 9, q>;
       const R re = cr[q][1], im = ci[q][1];
       zr[q] = c * re - t * im;
       zi[q] = re * t + im * c;
@@ -459,8 +425,8 @@ VEK_INLINE void inverse(const R* s, R* x, R k) {
       c3r = k * c3r;
       c3i = k * c3i;
     }
-    constexpr R n = nsin_k<R, 3, 1>;
-    constexpr R half = cos_k<R, 3, 1>;
+    constexpr R n = scalar_nsin<R, 3, 1>;
+    constexpr R half = scalar_cos<R, 3, 1>;
     R wr[3], wi[3];
     wr[0] = sr + c3r;
     wi[0] = si - c3i;
@@ -493,8 +459,8 @@ VEK_INLINE void inverse(const R* s, R* x, R k) {
       zi[q] = X.template im<10 + 3 * q>();
     });
     inverse_complex<5, sc ? leader::last : leader::first, leader::first, sc>(zr, zi, k, wr, wi);
-    constexpr R n = nsin_k<R, 3, 1>;
-    constexpr R half = cos_k<R, 3, 1>;
+    constexpr R n = scalar_nsin<R, 3, 1>;
+    constexpr R half = scalar_cos<R, 3, 1>;
     static_for<15>([&](auto I) VEK_INLINE_LAMBDA {
       constexpr int q = decltype(I)::value, m = q % 5;
       const R w2 = wr[m] + wr[m];
@@ -522,13 +488,13 @@ VEK_INLINE void inverse(const R* s, R* x, R k) {
     inverse_complex<3, leader::first, leader::first, sc>(zr, zi, k, wr, wi);
     static_for<2>([&](auto M) VEK_INLINE_LAMBDA {
       constexpr int m = decltype(M)::value + 1;
-      constexpr R c = cos_k<R, 9, m>, t = nsin_k<R, 9, m>;
+      constexpr R c = scalar_cos<R, 9, m>, t = scalar_nsin<R, 9, m>;
       const R re = wr[m], im = wi[m];
       wr[m] = c * re + t * im;
       wi[m] = im * c - re * t;
     });
-    constexpr R n = nsin_k<R, 3, 1>;
-    constexpr R half = cos_k<R, 3, 1>;
+    constexpr R n = scalar_nsin<R, 3, 1>;
+    constexpr R half = scalar_cos<R, 3, 1>;
     static_for<3>([&](auto M) VEK_INLINE_LAMBDA {
       constexpr int m = decltype(M)::value;
       const R w2 = wr[m] + wr[m], v2 = wi[m] + wi[m];

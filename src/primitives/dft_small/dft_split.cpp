@@ -24,12 +24,6 @@
 namespace vek::dft_small {
 namespace {
 
-// The stored cosine and negated sine of this module, in precision R.
-template <class R, int P, int M>
-constexpr R cos_k = static_cast<R>(cosine(P, M));
-template <class R, int P, int M>
-constexpr R nsin_k = -static_cast<R>(sine(P, M));
-
 template <class R>
 struct parts {
   R re, im;
@@ -45,11 +39,11 @@ struct split_ops {
   VEK_INLINE V sub(V a, V b) const { return {a.re - b.re, a.im - b.im}; }
   template <int P, int M>
   VEK_INLINE V cos(V v) const {
-    return {cos_k<R, P, M> * v.re, cos_k<R, P, M> * v.im};
+    return {scalar_cos<R, P, M> * v.re, scalar_cos<R, P, M> * v.im};
   }
   template <int P, int M>
   VEK_INLINE V sine(V d) const {
-    return {nsin_k<R, P, M> * d.re, nsin_k<R, P, M> * d.im};
+    return {scalar_nsin<R, P, M> * d.re, scalar_nsin<R, P, M> * d.im};
   }
   VEK_INLINE V join_plus(V a, V u) const { return {a.re - u.im, a.im + u.re}; }
   VEK_INLINE V join_minus(V a, V u) const { return {a.re + u.im, a.im - u.re}; }
@@ -57,7 +51,7 @@ struct split_ops {
   VEK_INLINE V quarter_minus(V b, V f) const { return {b.re - f.im, b.im + f.re}; }
   template <int M, dir D>
   VEK_INLINE V rotate(V y) const {
-    constexpr R c = cos_k<R, 9, M>, s = nsin_k<R, 9, M>;
+    constexpr R c = scalar_cos<R, 9, M>, s = scalar_nsin<R, 9, M>;
     if constexpr (D == dir::fwd)
       return {c * y.re - s * y.im, s * y.re + c * y.im};
     else
