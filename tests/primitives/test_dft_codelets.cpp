@@ -41,7 +41,7 @@ struct member {
   void* fn;
 };
 
-std::vector<member> members() {
+const std::vector<member>& members() {
   static std::vector<member> list = [] {
     std::vector<member> v;
 #define VEK_ROW(name, kind_, N, d, sc, R, E) \
@@ -75,10 +75,11 @@ void call(const member& m, const R* in, R* out, R scale) {
   }
 }
 
-// Out of place from guarded buffers at the byte offset off past a 64-byte boundary.
+// Out of place from guarded buffers at the byte offsets off (source) and dst_off (destination)
+// past a 64-byte boundary.
 template <class R>
-std::vector<R> run(const member& m, const std::vector<R>& in, R scale, size_t off = 0) {
-  vt::Guarded<R> src(in.size(), off), dst(in.size(), off);
+std::vector<R> run(const member& m, const std::vector<R>& in, R scale, size_t off = 0, size_t dst_off = size_t(-1)) {
+  vt::Guarded<R> src(in.size(), off), dst(in.size(), dst_off == size_t(-1) ? off : dst_off);
   std::copy(in.begin(), in.end(), src.data());
   call<R>(m, src.data(), dst.data(), scale);
   EXPECT_TRUE(src.canaries_intact() && dst.canaries_intact()) << m.name;
@@ -287,9 +288,11 @@ void check_relations(const member& m) {
     const R scale = R(0.3125) + R(seed);
     const std::vector<R> out = run(m, in, scale);
     EXPECT_TRUE(bits_equal(out, run_in_place(m, in, scale))) << m.name << " in place";
-    // One element past the boundary: 8 bytes (double complex), 4 bytes (float complex), the
-    // element size for the real kinds.
-    EXPECT_TRUE(bits_equal(out, run(m, in, scale, m.k == kind::c ? 2 * sizeof(R) : sizeof(R)))) << m.name << " element-aligned";
+    // Aligned to the real element only (8 bytes for doubles, 4 for floats), source, destination
+    // or both.
+    EXPECT_TRUE(bits_equal(out, run(m, in, scale, sizeof(R)))) << m.name << " element-aligned";
+    EXPECT_TRUE(bits_equal(out, run(m, in, scale, 0, sizeof(R)))) << m.name << " element-aligned destination";
+    EXPECT_TRUE(bits_equal(out, run(m, in, scale, sizeof(R), 16))) << m.name << " element-aligned source";
     EXPECT_TRUE(bits_equal(out, run_in_place(m, in, scale, sizeof(R)))) << m.name << " element-aligned in place";
     if (m.scaled) {
       const member& plain = twin(m, m.inv, false);
