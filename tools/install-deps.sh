@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libblas3 libblas64-3 liblapack3 libopenblas0-pthread
   qemu-user
-  python3-scipy python3-numpy libeigen3-dev libfftw3-dev
+  python3-scipy python3-numpy libeigen3-dev libfftw3-dev pkg-config
 )
 
 missing=()
