@@ -1,0 +1,93 @@
+// The straight-line FFT codelets of 1 to 32 points on interleaved complex data (src, dst[, scale]),
+// double (64fc) and single (32fc) precision, forward and inverse, plain and scaled.
+//
+// Every member reads its N complex values into registers before it stores the first result, so dst
+// may equal src; it touches nothing else.
+// - Double members: one complex value per register, the shared-products twiddles (fft_core.hpp). The
+//   members of 4 to 32 points move whole 16-byte values when src and dst are both 16-byte aligned,
+//   and each double apart otherwise; the arithmetic is the same on both paths.
+// - Single members: one complex value in the low half of a register, moved as one 8-byte unit at
+//   any 4-byte alignment; the packed-pairs twiddles.
+// - Length 1 copies the bits (NaN payloads too); the scaled members multiply each output by the
+//   scale as their last operation, except the single 16-point members, which scale the operands of
+//   the last butterflies.
+#include <cstring>
+
+#include "primitives/fft_small/fft_core.hpp"
+#include "primitives/fft_small/fft_small.h"
+
+namespace vek::fft_small {
+namespace {
+
+enum class scaling { plain, scaled };
+
+template <bool Aligned>
+VEK_INLINE d2 load_value(const double* p) {
+  if constexpr (Aligned)
+    return sse::load(p);
+  else
+    return sse::load_halves(p);
+}
+template <bool Aligned>
+VEK_INLINE f4 load_value(const float* p) {
+  return sse::load_pair(p);
+}
+template <bool Aligned>
+VEK_INLINE void store_value(double* p, d2 v) {
+  if constexpr (Aligned)
+    sse::store(p, v);
+  else
+    sse::store_halves(p, v);
+}
+template <bool Aligned>
+VEK_INLINE void store_value(float* p, f4 v) {
+  sse::store_pair(p, v);
+}
+
+template <class R, int N, dir D, scaling Sc, bool Aligned>
+VEK_INLINE void run(const R* src, R* dst, R scale) {
+  using V = sse::reg<R>;
+  constexpr bool dbl = sizeof(R) == 8;
+  constexpr method M = dbl ? method::shared_products : method::packed_pairs;
+  constexpr scale_at where = Sc == scaling::plain       ? scale_at::none
+                             : !dbl && N == 16          ? scale_at::last_butterfly
+                                                        : scale_at::outputs;
+  V x[N], X[N];
+  static_for<N>([&](auto k) VEK_INLINE_LAMBDA { x[k] = load_value<Aligned>(src + 2 * k); });
+  transform<N, D, M, where>(x, X, scale);
+  static_for<N>([&](auto k) VEK_INLINE_LAMBDA {
+    V v = where == scale_at::outputs ? times(X[k], scale) : X[k];
+    store_value<Aligned>(dst + 2 * k, v);
+  });
+}
+
+template <class R, int N, dir D, scaling Sc>
+VEK_INLINE void member(const R* src, R* dst, R scale) {
+  if constexpr (N == 1) {
+    if constexpr (Sc == scaling::plain) {
+      R v[2];
+      std::memcpy(v, src, sizeof v);
+      std::memcpy(dst, v, sizeof v);
+    } else {
+      R re = src[0] * scale, im = src[1] * scale;
+      dst[0] = re;
+      dst[1] = im;
+    }
+  } else if constexpr (sizeof(R) == 8 && N >= 4) {
+    if (all_16_byte_aligned(src, dst))
+      run<R, N, D, Sc, true>(src, dst, scale);
+    else
+      run<R, N, D, Sc, false>(src, dst, scale);
+  } else {
+    run<R, N, D, Sc, false>(src, dst, scale);
+  }
+}
+
+}  // namespace
+}  // namespace vek::fft_small
+
+#define VEK_FFT_SMALL_DEFINE(name, form, R, n, d, s)                                                    \
+  VEK_API void name(VEK_FFT_SMALL_PARAMS_##form##_##s(R)) {                                             \
+    vek::fft_small::member<R, n, vek::fft_small::dir::d, vek::fft_small::scaling::s>(VEK_FFT_SMALL_ARGS_##form##_##s); \
+  }
+VEK_FFT_SMALL_INTERLEAVED(VEK_FFT_SMALL_DEFINE)
