@@ -38,7 +38,7 @@ struct member {
 };
 
 // The forms built so far.
-#define VEK_FFT_TEST_LISTS(X) VEK_FFT_SMALL_INTERLEAVED(X)
+#define VEK_FFT_TEST_LISTS(X) VEK_FFT_SMALL_INTERLEAVED(X) VEK_FFT_SMALL_SPLIT(X)
 
 #define VEK_FFT_TEST_ENTRY(name, fo, R, n_, d, s) \
   member{#name, form::fo, int(sizeof(R)), n_, dir::d == dir::inv, #s[0] == 's', reinterpret_cast<void*>(VEK_FN(name))},

@@ -1,0 +1,75 @@
+// The straight-line FFT codelets of 1 to 32 points on split complex data (srcRe, srcIm, dstRe,
+// dstIm[, scale]), double (64f) and single (32f) precision, forward and inverse, plain and scaled.
+//
+// Sample k is brought together from srcRe[k] and srcIm[k] into one register as (re, im) and
+// written back part by part, 8 or 4 bytes at a time at any element alignment. Every member reads
+// all 2N inputs before it stores the first result, so the destination arrays may equal the source
+// arrays; nothing else is touched.
+// - Double members: the arithmetic of the interleaved double members (the shared-products
+//   twiddles), so that their results are the same bits.
+// - Single members: the block twiddles: every value of the rows m = 1..3 of the radix-4 stage is a
+//   full complex product, W^0 included, and the 8-point transforms of the 32-point members form
+//   (v +- rot v) before they multiply by sqrt(1/2).
+// - Length 1 copies the bits. The scaled members of 4 points multiply the eight first sums and
+//   differences by the scale; all others multiply each output as their last operation.
+#include <cstring>
+
+#include "primitives/fft_small/fft_core.hpp"
+#include "primitives/fft_small/fft_small.h"
+
+namespace vek::fft_small {
+namespace {
+
+enum class scaling { plain, scaled };
+
+VEK_INLINE d2 load_value(const double* re, const double* im) { return sse::load_high_half(sse::load_low(re), im); }
+VEK_INLINE f4 load_value(const float* re, const float* im) {
+  return sse::unpacklo(sse::load_low(re), sse::load_low(im));
+}
+VEK_INLINE void store_value(double* re, double* im, d2 v) {
+  sse::store_low(re, v);
+  sse::store_high(im, v);
+}
+VEK_INLINE void store_value(float* re, float* im, f4 v) {
+  sse::store_low(re, v);
+  sse::store_low(im, sse::dup_im(v));
+}
+
+template <class R, int N, dir D, scaling Sc>
+VEK_INLINE void member(const R* src_re, const R* src_im, R* dst_re, R* dst_im, R scale) {
+  if constexpr (N == 1) {
+    if constexpr (Sc == scaling::plain) {
+      R re, im;
+      std::memcpy(&re, src_re, sizeof re);
+      std::memcpy(&im, src_im, sizeof im);
+      std::memcpy(dst_re, &re, sizeof re);
+      std::memcpy(dst_im, &im, sizeof im);
+    } else {
+      R re = src_re[0] * scale, im = src_im[0] * scale;
+      dst_re[0] = re;
+      dst_im[0] = im;
+    }
+  } else {
+    using V = sse::reg<R>;
+    constexpr method M = sizeof(R) == 8 ? method::shared_products : method::blocks;
+    constexpr scale_at where = Sc == scaling::plain ? scale_at::none
+                               : N == 4             ? scale_at::first_level
+                                                    : scale_at::outputs;
+    V x[N], X[N];
+    static_for<N>([&](auto k) VEK_INLINE_LAMBDA { x[k] = load_value(src_re + k, src_im + k); });
+    transform<N, D, M, where>(x, X, scale);
+    static_for<N>([&](auto k) VEK_INLINE_LAMBDA {
+      V v = where == scale_at::outputs ? times(X[k], scale) : X[k];
+      store_value(dst_re + k, dst_im + k, v);
+    });
+  }
+}
+
+}  // namespace
+}  // namespace vek::fft_small
+
+#define VEK_FFT_SMALL_DEFINE(name, form, R, n, d, s)                                                    \
+  VEK_API void name(VEK_FFT_SMALL_PARAMS_##form##_##s(R)) {                                             \
+    vek::fft_small::member<R, n, vek::fft_small::dir::d, vek::fft_small::scaling::s>(VEK_FFT_SMALL_ARGS_##form##_##s); \
+  }
+VEK_FFT_SMALL_SPLIT(VEK_FFT_SMALL_DEFINE)
