@@ -38,7 +38,7 @@ struct member {
 };
 
 // The forms built so far.
-#define VEK_FFT_TEST_LISTS(X) VEK_FFT_SMALL_INTERLEAVED(X) VEK_FFT_SMALL_SPLIT(X)
+#define VEK_FFT_TEST_LISTS(X) VEK_FFT_SMALL_MEMBERS(X)
 
 #define VEK_FFT_TEST_ENTRY(name, fo, R, n_, d, s) \
   member{#name, form::fo, int(sizeof(R)), n_, dir::d == dir::inv, #s[0] == 's', reinterpret_cast<void*>(VEK_FN(name))},
@@ -321,6 +321,19 @@ TEST(FftCodelets, ShortLengthsFollowTheirFormulas) {
     const member& m = find(form::c, 8, 2, false, false);
     std::vector<double> in(x.begin(), x.begin() + 4), out = apply(m, in, 1.0);
     EXPECT_EQ(out, (std::vector<double>{0.25 + 3.0, -1.5 + 0.5, 0.25 - 3.0, -1.5 - 0.5}));
+  }
+  {
+    const member& m = find(form::r, 8, 4, false, false);
+    std::vector<double> in(x.begin(), x.begin() + 4), out = apply(m, in, 1.0);
+    EXPECT_EQ(out, (std::vector<double>{(0.25 + 3.0) + (-1.5 + 0.5), (0.25 + 3.0) - (-1.5 + 0.5), 0.25 - 3.0,
+                                        0.5 - -1.5}));
+  }
+  {
+    const member& m = find(form::r, 8, 4, true, false);
+    const double p0 = 0.25, p1 = -1.5, p2 = 3.0, p3 = 0.5;
+    std::vector<double> out = apply(m, std::vector<double>{p0, p1, p2, p3}, 1.0);
+    EXPECT_EQ(out, (std::vector<double>{(p0 + p1) + (p2 + p2), (p0 - p1) - (p3 + p3), (p0 + p1) - (p2 + p2),
+                                        (p0 - p1) + (p3 + p3)}));
   }
 }
 
