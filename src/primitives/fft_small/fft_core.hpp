@@ -35,6 +35,8 @@ using sse::d2;
 using sse::f4;
 
 enum class dir { fwd, inv };
+// A member without or with the scale argument.
+enum class scaling { plain, scaled };
 enum class scale_at { none, outputs, first_level, last_butterfly };
 
 // How the twiddle factors of a radix-4 stage are formed.

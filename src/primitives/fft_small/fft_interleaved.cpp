@@ -19,8 +19,6 @@
 namespace vek::fft_small {
 namespace {
 
-enum class scaling { plain, scaled };
-
 template <bool Aligned>
 VEK_INLINE d2 load_value(const double* p) {
   if constexpr (Aligned)

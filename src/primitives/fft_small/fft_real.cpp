@@ -26,8 +26,6 @@
 namespace vek::fft_small {
 namespace {
 
-enum class scaling { plain, scaled };
-
 template <bool Scaled, class R>
 VEK_INLINE R first(R v, R scale) {
   if constexpr (Scaled)

@@ -20,8 +20,6 @@
 namespace vek::fft_small {
 namespace {
 
-enum class scaling { plain, scaled };
-
 VEK_INLINE d2 load_value(const double* re, const double* im) { return sse::load_high_half(sse::load_low(re), im); }
 VEK_INLINE f4 load_value(const float* re, const float* im) {
   return sse::unpacklo(sse::load_low(re), sse::load_low(im));
