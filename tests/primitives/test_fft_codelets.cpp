@@ -56,6 +56,20 @@ const member& find(form kind, int bytes, int n, bool inv, bool scaled) {
   return members().front();
 }
 
+// f(R{}, m) for every member m that keep(m) accepts, R its element type.
+template <class Keep, class F>
+void for_members(Keep keep, F f) {
+  for (const member& m : members()) {
+    if (!keep(m)) continue;
+    SCOPED_TRACE(m.name);
+    if (m.bytes == 8)
+      f(double{}, m);
+    else
+      f(float{}, m);
+  }
+}
+bool every(const member&) { return true; }
+
 int log2_of(int n) {
   int k = 0;
   while ((1 << k) < n) ++k;
@@ -185,13 +199,7 @@ void check_accuracy(const member& m) {
 }
 
 TEST(FftCodelets, EveryMemberMatchesFftwInLongDouble) {
-  for (const member& m : members()) {
-    SCOPED_TRACE(m.name);
-    if (m.bytes == 8)
-      check_accuracy<double>(m);
-    else
-      check_accuracy<float>(m);
-  }
+  for_members(every, [](auto r, const member& m) { check_accuracy<decltype(r)>(m); });
 }
 
 // ---- bit relations ----
@@ -244,13 +252,7 @@ void check_bit_relations(const member& m) {
 }
 
 TEST(FftCodelets, InPlaceAlignmentAndScaleRelationsHoldBitForBit) {
-  for (const member& m : members()) {
-    SCOPED_TRACE(m.name);
-    if (m.bytes == 8)
-      check_bit_relations<double>(m);
-    else
-      check_bit_relations<float>(m);
-  }
+  for_members(every, [](auto r, const member& m) { check_bit_relations<decltype(r)>(m); });
 }
 
 // The split members do the interleaved members' arithmetic: every plain member but the single 32-point
@@ -274,14 +276,8 @@ void check_split_against_interleaved(const member& s) {
 }
 
 TEST(FftCodelets, SplitMembersEqualInterleavedWhereTheyShareTheArithmetic) {
-  for (const member& m : members()) {
-    if (m.kind != form::cr) continue;
-    SCOPED_TRACE(m.name);
-    if (m.bytes == 8)
-      check_split_against_interleaved<double>(m);
-    else
-      check_split_against_interleaved<float>(m);
-  }
+  for_members([](const member& m) { return m.kind == form::cr; },
+              [](auto r, const member& m) { check_split_against_interleaved<decltype(r)>(m); });
 }
 
 template <class R>
@@ -303,14 +299,8 @@ void check_length1_copies(const member& m) {
 }
 
 TEST(FftCodelets, LengthOneCopiesEveryBitPattern) {
-  for (const member& m : members()) {
-    if (m.n != 1 || m.scaled) continue;
-    SCOPED_TRACE(m.name);
-    if (m.bytes == 8)
-      check_length1_copies<double>(m);
-    else
-      check_length1_copies<float>(m);
-  }
+  for_members([](const member& m) { return m.n == 1 && !m.scaled; },
+              [](auto r, const member& m) { check_length1_copies<decltype(r)>(m); });
 }
 
 // The lengths 1 and 2 serve both directions; the 4-point members and the real ones have their

@@ -173,8 +173,4 @@ VEK_INLINE void member(const R* src, R* dst, R scale) {
 }  // namespace
 }  // namespace vek::fft_small
 
-#define VEK_FFT_SMALL_DEFINE(name, form, R, n, d, s)                                                    \
-  VEK_API void name(VEK_FFT_SMALL_PARAMS_##form##_##s(R)) {                                             \
-    vek::fft_small::member<R, n, vek::fft_small::dir::d, vek::fft_small::scaling::s>(VEK_FFT_SMALL_ARGS_##form##_##s); \
-  }
 VEK_FFT_SMALL_REAL(VEK_FFT_SMALL_DEFINE)

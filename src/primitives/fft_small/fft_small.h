@@ -19,6 +19,14 @@
 #define VEK_FFT_SMALL_ARGS_cr_plain srcRe, srcIm, dstRe, dstIm, 1
 #define VEK_FFT_SMALL_ARGS_cr_scaled srcRe, srcIm, dstRe, dstIm, scale
 
+// The definition of one exported member: each source of a form defines its members with its own
+// vek::fft_small::member<R, N, direction, scaling>(arguments..., scale).
+#define VEK_FFT_SMALL_DEFINE(name, form, R, n, d, s)                                             \
+  VEK_API void name(VEK_FFT_SMALL_PARAMS_##form##_##s(R)) {                                      \
+    vek::fft_small::member<R, n, vek::fft_small::dir::d, vek::fft_small::scaling::s>(            \
+        VEK_FFT_SMALL_ARGS_##form##_##s);                                                        \
+  }
+
 #define VEK_FFT_SMALL_DECLARE(name, form, R, n, d, s) VEK_API void name(VEK_FFT_SMALL_PARAMS_##form##_##s(R));
 VEK_FFT_SMALL_MEMBERS(VEK_FFT_SMALL_DECLARE)
 #undef VEK_FFT_SMALL_DECLARE

@@ -66,8 +66,4 @@ VEK_INLINE void member(const R* src_re, const R* src_im, R* dst_re, R* dst_im, R
 }  // namespace
 }  // namespace vek::fft_small
 
-#define VEK_FFT_SMALL_DEFINE(name, form, R, n, d, s)                                                    \
-  VEK_API void name(VEK_FFT_SMALL_PARAMS_##form##_##s(R)) {                                             \
-    vek::fft_small::member<R, n, vek::fft_small::dir::d, vek::fft_small::scaling::s>(VEK_FFT_SMALL_ARGS_##form##_##s); \
-  }
 VEK_FFT_SMALL_SPLIT(VEK_FFT_SMALL_DEFINE)
