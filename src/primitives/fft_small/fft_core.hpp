@@ -170,6 +170,19 @@ VEK_INLINE V twiddle(V v, R c, R s) {
   }
 }
 
+// Two complex values of one f4 times two factors at once, lane for lane the products of twiddle():
+// (re*cA + im*sA, im*cA + re*(-sA)) for the low value and the same with cB, sB for the high one
+// (forward); the inverse subtracts.
+template <dir D>
+VEK_INLINE f4 twiddle_pair(f4 v, float ca, float sa, float cb, float sb) {
+  f4 cc = sse::set_lanes(ca, ca, cb, cb);
+  f4 ss = sse::set_lanes(sa, -sa, sb, -sb);
+  if constexpr (D == dir::fwd)
+    return sse::add(sse::mul(v, cc), sse::mul(sse::swap_parts(v), ss));
+  else
+    return sse::sub(sse::mul(v, cc), sse::mul(sse::swap_parts(v), ss));
+}
+
 // ---- the transforms ----
 
 template <int N, dir D, method M, scale_at S, class V, class R>
