@@ -2,7 +2,8 @@
 // dstIm[, scale]), double (64f) and single (32f) precision, forward and inverse, plain and scaled.
 //
 // Sample k is brought together from srcRe[k] and srcIm[k] into one register as (re, im) and
-// written back part by part, 8 or 4 bytes at a time at any element alignment. Every member reads
+// written back part by part at any element alignment: the double members of 8 points and more move
+// two samples of each array with one unaligned 16-byte read or write, the others 8 or 4 bytes. Every member reads
 // all 2N inputs before it stores the first result, so the destination arrays may equal the source
 // arrays; nothing else is touched.
 // - Double members: the arithmetic of the interleaved double members (the shared-products
@@ -54,12 +55,28 @@ VEK_INLINE void member(const R* src_re, const R* src_im, R* dst_re, R* dst_im, R
                                : N == 4             ? scale_at::first_level
                                                     : scale_at::outputs;
     V x[N], X[N];
-    static_for<N>([&](auto k) VEK_INLINE_LAMBDA { x[k] = load_value(src_re + k, src_im + k); });
+    if constexpr (sizeof(R) == 8 && N >= 8) {
+      // Two samples from two 16-byte reads, (re, im) pairs by unpacking.
+      static_for<N / 2>([&](auto i) VEK_INLINE_LAMBDA {
+        d2 re = sse::loadu(src_re + 2 * i), im = sse::loadu(src_im + 2 * i);
+        x[2 * i] = sse::unpacklo(re, im);
+        x[2 * i + 1] = sse::unpackhi(re, im);
+      });
+    } else {
+      static_for<N>([&](auto k) VEK_INLINE_LAMBDA { x[k] = load_value(src_re + k, src_im + k); });
+    }
     transform<N, D, M, where>(x, X, scale);
     static_for<N>([&](auto k) VEK_INLINE_LAMBDA {
-      V v = where == scale_at::outputs ? times(X[k], scale) : X[k];
-      store_value(dst_re + k, dst_im + k, v);
+      if constexpr (where == scale_at::outputs) X[k] = times(X[k], scale);
     });
+    if constexpr (sizeof(R) == 8 && N >= 8) {
+      static_for<N / 2>([&](auto i) VEK_INLINE_LAMBDA {
+        sse::storeu(dst_re + 2 * i, sse::unpacklo(X[2 * i], X[2 * i + 1]));
+        sse::storeu(dst_im + 2 * i, sse::unpackhi(X[2 * i], X[2 * i + 1]));
+      });
+    } else {
+      static_for<N>([&](auto k) VEK_INLINE_LAMBDA { store_value(dst_re + k, dst_im + k, X[k]); });
+    }
   }
 }
 
