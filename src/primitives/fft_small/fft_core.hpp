@@ -325,6 +325,54 @@ VEK_INLINE void transform(const V (&x)[N], V (&X)[N], R scale) {
     radix4<N, D, M, S>(x, X, scale);
 }
 
+// The transform of 16 or 32 single-precision points with two complex values per register, the
+// same operations on every value as transform() with method M (packed_pairs or blocks):
+// - p[i] = (x[2i], x[2i+1]); the radix-4 stage runs on the groups 2i and 2i+1 side by side, giving
+//   the pairs (y_m[2i], y_m[2i+1]);
+// - each pair is multiplied by (W^(2im), W^((2i+1)m)) where both values take a full product; where
+//   only the high value takes one (packed_pairs, i = 0), the low value keeps its bits;
+// - the transforms of N/4 points of z_m and z_(m+1) (m = 0, 2) run side by side, after the pairs
+//   are regrouped as (z_m[k], z_(m+1)[k]): X[(m / 2) * N/4 + q] = (X[m + 4q], X[m + 1 + 4q]).
+template <int N, dir D, method M, scale_at S>
+VEK_INLINE void transform_pairs(const f4 (&p)[N / 2], f4 (&X)[N / 2], float scale) {
+  constexpr int Q = N / 4, H = Q / 2;  // H pairs of groups
+  f4 y[4][H];
+  static_for<H>([&](auto i) VEK_INLINE_LAMBDA {
+    f4 sac = add(p[i], p[i + Q]), dac = sub(p[i], p[i + Q]);
+    f4 sbd = add(p[i + H], p[i + 3 * H]), dbd = sub(p[i + H], p[i + 3 * H]);
+    y[0][i] = add(sac, sbd);
+    y[2][i] = sub(sac, sbd);
+    f4 r = rot<D>(dbd);
+    y[1][i] = add(dac, r);
+    y[3][i] = sub(dac, r);
+  });
+  static_for<4>([&](auto m) VEK_INLINE_LAMBDA {
+    static_for<H>([&](auto ii) VEK_INLINE_LAMBDA {
+      constexpr int i = decltype(ii)::value, e0 = decltype(m)::value * 2 * i, e1 = e0 + decltype(m)::value;
+      constexpr bool low_full = factor_of(M, N, m, 2 * i) == factor::full;
+      constexpr bool high_full = factor_of(M, N, m, 2 * i + 1) == factor::full;
+      static_assert(!low_full || high_full);
+      if constexpr (high_full) {
+        f4 t = twiddle_pair<D>(y[m][ii], cos_of<float, N>(e0), sin_of<float, N>(e0), cos_of<float, N>(e1),
+                               sin_of<float, N>(e1));
+        y[m][ii] = low_full ? t : sse::as_f4(sse::move_low(sse::as_d2(t), sse::as_d2(y[m][ii])));
+      }
+    });
+  });
+  constexpr method inner = M == method::blocks ? method::blocks : method::shared_products;
+  constexpr scale_at inner_scale = S == scale_at::last_butterfly ? S : scale_at::none;
+  static_for<2>([&](auto mm) VEK_INLINE_LAMBDA {
+    constexpr int m = 2 * decltype(mm)::value;
+    f4 u[Q], out[Q];
+    static_for<H>([&](auto i) VEK_INLINE_LAMBDA {
+      u[2 * i] = sse::movelh(y[m][i], y[m + 1][i]);
+      u[2 * i + 1] = sse::movehl(y[m + 1][i], y[m][i]);
+    });
+    transform<Q, D, inner, inner_scale>(u, out, scale);
+    static_for<Q>([&](auto q) VEK_INLINE_LAMBDA { X[decltype(mm)::value * Q + q] = out[q]; });
+  });
+}
+
 // ---- alignment ----
 
 template <class... P>

@@ -8,7 +8,7 @@
 //   and each double apart otherwise; the arithmetic is the same on both paths.
 // - Single members: the packed-pairs twiddles. Up to 8 points one complex value in the low half of
 //   a register, moved as one 8-byte unit at any 4-byte alignment; the members of 16 and 32 points
-//   hold two values per register (run_pairs) and move whole 16-byte vectors when src and dst are
+//   hold two values per register (transform_pairs) and move whole 16-byte vectors when src and dst are
 //   both 16-byte aligned, unaligned 16-byte reads and 8-byte writes otherwise. Both arrangements
 //   do the same operations on every value.
 // - Length 1 copies the bits (NaN payloads too); the scaled members multiply each output by the
@@ -62,62 +62,26 @@ VEK_INLINE void run(const R* src, R* dst, R scale) {
   });
 }
 
-// The single members of 16 and 32 points with two complex values per register, the same
-// operations on every value as run() with packed_pairs:
-// - P[i] = (x[2i], x[2i+1]); the radix-4 stage runs on the groups 2i and 2i+1 side by side, giving
-//   Y[m][i] = (y_m[2i], y_m[2i+1]);
-// - each pair is multiplied by (W^(2im), W^((2i+1)m)) where both values take a full product; in the
-//   pairs of i = 0 the low value (W^0 is skipped there, y0[1] and y_m[1] take theirs) keeps its bits;
-// - the transforms of N/4 points of z_m and z_(m+1) run side by side, after the pairs are regrouped
-//   as (z_m[k], z_(m+1)[k]), and give (X[m + 4q], X[m + 1 + 4q]), adjacent in memory.
+// The single members of 16 and 32 points with two complex values per register (transform_pairs).
 template <int N, dir D, scaling Sc, bool Aligned>
 VEK_INLINE void run_pairs(const float* src, float* dst, float scale) {
-  constexpr int Q = N / 4, H = Q / 2;  // H pairs of groups
+  constexpr int Q = N / 4;
   constexpr scale_at where = Sc == scaling::plain ? scale_at::none
                              : N == 16            ? scale_at::last_butterfly
                                                   : scale_at::outputs;
-  f4 p[N / 2], y[4][H];
+  f4 p[N / 2], X[N / 2];
   static_for<N / 2>([&](auto i) VEK_INLINE_LAMBDA {
     p[i] = Aligned ? sse::load(src + 4 * i) : sse::loadu(src + 4 * i);
   });
-  static_for<H>([&](auto i) VEK_INLINE_LAMBDA {
-    f4 sac = add(p[i], p[i + Q]), dac = sub(p[i], p[i + Q]);
-    f4 sbd = add(p[i + H], p[i + 3 * H]), dbd = sub(p[i + H], p[i + 3 * H]);
-    y[0][i] = add(sac, sbd);
-    y[2][i] = sub(sac, sbd);
-    f4 r = rot<D>(dbd);
-    y[1][i] = add(dac, r);
-    y[3][i] = sub(dac, r);
-  });
-  static_for<4>([&](auto m) VEK_INLINE_LAMBDA {
-    static_for<H>([&](auto ii) VEK_INLINE_LAMBDA {
-      constexpr int i = decltype(ii)::value, e0 = decltype(m)::value * 2 * i, e1 = e0 + decltype(m)::value;
-      constexpr bool low_full = factor_of(method::packed_pairs, N, m, 2 * i) == factor::full;
-      constexpr bool high_full = factor_of(method::packed_pairs, N, m, 2 * i + 1) == factor::full;
-      static_assert(!low_full || high_full);
-      if constexpr (high_full) {
-        f4 t = twiddle_pair<D>(y[m][ii], cos_of<float, N>(e0), sin_of<float, N>(e0), cos_of<float, N>(e1),
-                               sin_of<float, N>(e1));
-        y[m][ii] = low_full ? t : sse::as_f4(sse::move_low(sse::as_d2(t), sse::as_d2(y[m][ii])));
-      }
-    });
-  });
-  static_for<2>([&](auto mm) VEK_INLINE_LAMBDA {
-    constexpr int m = 2 * decltype(mm)::value;
-    f4 u[Q], out[Q];
-    static_for<H>([&](auto i) VEK_INLINE_LAMBDA {
-      u[2 * i] = sse::movelh(y[m][i], y[m + 1][i]);
-      u[2 * i + 1] = sse::movehl(y[m + 1][i], y[m][i]);
-    });
-    transform<Q, D, method::shared_products, where == scale_at::last_butterfly ? where : scale_at::none>(u, out, scale);
-    static_for<Q>([&](auto q) VEK_INLINE_LAMBDA {
-      f4 v = where == scale_at::outputs ? times(out[q], scale) : out[q];
-      float* at = dst + 2 * (m + 4 * q);
-      if constexpr (Aligned)
-        sse::store(at, v);
-      else
-        sse::store_halves(at, v);
-    });
+  transform_pairs<N, D, method::packed_pairs, where>(p, X, scale);
+  static_for<N / 2>([&](auto i) VEK_INLINE_LAMBDA {
+    constexpr int m = 2 * (decltype(i)::value / Q), q = decltype(i)::value % Q;
+    f4 v = where == scale_at::outputs ? times(X[i], scale) : X[i];
+    float* at = dst + 2 * (m + 4 * q);
+    if constexpr (Aligned)
+      sse::store(at, v);
+    else
+      sse::store_halves(at, v);
   });
 }
 

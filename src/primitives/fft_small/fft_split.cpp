@@ -8,9 +8,9 @@
 // arrays; nothing else is touched.
 // - Double members: the arithmetic of the interleaved double members (the shared-products
 //   twiddles), so that their results are the same bits.
-// - Single members: the block twiddles: every value of the rows m = 1..3 of the radix-4 stage is a
-//   full complex product, W^0 included, and the 8-point transforms of the 32-point members form
-//   (v +- rot v) before they multiply by sqrt(1/2).
+// - Single members: the block twiddles, two samples per register from 16 points on: every value of
+//   the rows m = 1..3 of the radix-4 stage is a full complex product, W^0 included, and the 8-point
+//   transforms of the 32-point members form (v +- rot v) before they multiply by sqrt(1/2).
 // - Length 1 copies the bits. The scaled members of 4 points multiply the eight first sums and
 //   differences by the scale; all others multiply each output as their last operation.
 #include <cstring>
@@ -34,6 +34,27 @@ VEK_INLINE void store_value(float* re, float* im, f4 v) {
   sse::store_low(im, sse::dup_im(v));
 }
 
+// The single members of 16 and 32 points with two samples per register (transform_pairs): four
+// samples from two 16-byte reads, unpacked into (re, im) pairs; the results (X[m + 4q],
+// X[m + 1 + 4q]) written as two 8-byte halves.
+template <int N, dir D, scaling Sc>
+VEK_INLINE void run_pairs(const float* src_re, const float* src_im, float* dst_re, float* dst_im, float scale) {
+  constexpr int Q = N / 4;
+  f4 p[N / 2], X[N / 2];
+  static_for<N / 4>([&](auto b) VEK_INLINE_LAMBDA {
+    f4 re = sse::loadu(src_re + 4 * b), im = sse::loadu(src_im + 4 * b);
+    p[2 * b] = sse::unpacklo(re, im);
+    p[2 * b + 1] = sse::unpackhi(re, im);
+  });
+  transform_pairs<N, D, method::blocks, scale_at::none>(p, X, scale);
+  static_for<N / 2>([&](auto i) VEK_INLINE_LAMBDA {
+    constexpr int m = 2 * (decltype(i)::value / Q), q = decltype(i)::value % Q;
+    f4 v = Sc == scaling::scaled ? times(X[i], scale) : X[i];
+    sse::store_pair(dst_re + m + 4 * q, sse::shuffle<0, 2, 0, 2>(v, v));
+    sse::store_pair(dst_im + m + 4 * q, sse::shuffle<1, 3, 1, 3>(v, v));
+  });
+}
+
 template <class R, int N, dir D, scaling Sc>
 VEK_INLINE void member(const R* src_re, const R* src_im, R* dst_re, R* dst_im, R scale) {
   if constexpr (N == 1) {
@@ -48,6 +69,8 @@ VEK_INLINE void member(const R* src_re, const R* src_im, R* dst_re, R* dst_im, R
       dst_re[0] = re;
       dst_im[0] = im;
     }
+  } else if constexpr (sizeof(R) == 4 && N >= 16) {
+    run_pairs<N, D, Sc>(src_re, src_im, dst_re, dst_im, scale);
   } else {
     using V = sse::reg<R>;
     constexpr method M = sizeof(R) == 8 ? method::shared_products : method::blocks;
