@@ -17,6 +17,9 @@
 //   X[m + 4q]. How each twiddled value is formed is the method's (twiddles() below); the 8-point
 //   transforms inside the 32-point ones use the double 8-point products except in the block method.
 //
+// transform() holds one complex value per register; transform_pairs() runs the same operations on two
+// values per f4 for the single members of 16 and 32 points.
+//
 // The scale enters at one of three places: after the last operation (the members do it), on the
 // four first sums and differences of each group of the outermost stage (first_level), or on the
 // operands p, q, r, t of the last butterflies of the 4-point transforms (last_butterfly).
@@ -286,23 +289,30 @@ VEK_INLINE void twiddles(const V (&y)[4][N / 4], const V (&dif)[N / 2], V (&z)[4
   }
 }
 
+// The butterfly of one group of the radix-4 stage: y0 = (a + c) + (b + d), y2 = (a + c) - (b + d),
+// y1 = (a - c) + rot(b - d), y3 = (a - c) - rot(b - d); dac = a - c and dbd = b - d are kept for the
+// shared products. first_level scales the four first sums and differences.
+template <dir D, scale_at S, class V, class R>
+VEK_INLINE void dif_butterfly(V a, V b, V c, V d, V& y0, V& y1, V& y2, V& y3, V& dac, V& dbd, R scale) {
+  V sac = scaled_inside<S>(add(a, c), scale);
+  dac = scaled_inside<S>(sub(a, c), scale);
+  V sbd = scaled_inside<S>(add(b, d), scale);
+  dbd = scaled_inside<S>(sub(b, d), scale);
+  y0 = add(sac, sbd);
+  y2 = sub(sac, sbd);
+  V r = rot<D>(dbd);
+  y1 = add(dac, r);
+  y3 = sub(dac, r);
+}
+
 template <int N, dir D, method M, scale_at S, class V, class R>
 VEK_INLINE void radix4(const V (&x)[N], V (&X)[N], R scale) {
   constexpr int Q = N / 4;
   V y[4][Q], dif[2 * Q], z[4][Q];
   static_for<Q>([&](auto j) VEK_INLINE_LAMBDA {
     constexpr scale_at first = S == scale_at::first_level ? S : scale_at::none;
-    V sac = scaled_inside<first>(add(x[j], x[j + 2 * Q]), scale);
-    V dac = scaled_inside<first>(sub(x[j], x[j + 2 * Q]), scale);
-    V sbd = scaled_inside<first>(add(x[j + Q], x[j + 3 * Q]), scale);
-    V dbd = scaled_inside<first>(sub(x[j + Q], x[j + 3 * Q]), scale);
-    dif[j] = dac;
-    dif[j + Q] = dbd;
-    y[0][j] = add(sac, sbd);
-    y[2][j] = sub(sac, sbd);
-    V r = rot<D>(dbd);
-    y[1][j] = add(dac, r);
-    y[3][j] = sub(dac, r);
+    dif_butterfly<D, first>(x[j], x[j + Q], x[j + 2 * Q], x[j + 3 * Q], y[0][j], y[1][j], y[2][j], y[3][j], dif[j],
+                            dif[j + Q], scale);
   });
   twiddles<N, D, M>(y, dif, z);
   constexpr method inner = M == method::blocks ? method::blocks : method::shared_products;
@@ -338,13 +348,9 @@ VEK_INLINE void transform_pairs(const f4 (&p)[N / 2], f4 (&X)[N / 2], float scal
   constexpr int Q = N / 4, H = Q / 2;  // H pairs of groups
   f4 y[4][H];
   static_for<H>([&](auto i) VEK_INLINE_LAMBDA {
-    f4 sac = add(p[i], p[i + Q]), dac = sub(p[i], p[i + Q]);
-    f4 sbd = add(p[i + H], p[i + 3 * H]), dbd = sub(p[i + H], p[i + 3 * H]);
-    y[0][i] = add(sac, sbd);
-    y[2][i] = sub(sac, sbd);
-    f4 r = rot<D>(dbd);
-    y[1][i] = add(dac, r);
-    y[3][i] = sub(dac, r);
+    f4 dac, dbd;
+    dif_butterfly<D, scale_at::none>(p[i], p[i + H], p[i + Q], p[i + 3 * H], y[0][i], y[1][i], y[2][i], y[3][i], dac,
+                                     dbd, scale);
   });
   static_for<4>([&](auto m) VEK_INLINE_LAMBDA {
     static_for<H>([&](auto ii) VEK_INLINE_LAMBDA {
