@@ -188,8 +188,10 @@ VEK_INLINE f4 twiddle_pair(f4 v, float ca, float sa, float cb, float sb) {
 
 // ---- the transforms ----
 
-template <int N, dir D, method M, scale_at S, class V, class R>
-VEK_INLINE void transform(const V (&x)[N], V (&X)[N], R scale);
+// The transform of x; each output k goes to emit(std::integral_constant<int, k>, value) as soon as it
+// is formed, so that a member can store it while the other outputs are still being made.
+template <int N, dir D, method M, scale_at S, class V, class R, class Emit>
+VEK_INLINE void transform_to(const V (&x)[N], Emit&& emit, R scale);
 
 template <scale_at S, class V, class R>
 VEK_INLINE V scaled_inside(V v, R scale) {
@@ -199,22 +201,25 @@ VEK_INLINE V scaled_inside(V v, R scale) {
     return v;
 }
 
-template <dir D, scale_at S, class V, class R>
-VEK_INLINE void transform2(const V (&x)[2], V (&X)[2], R scale) {
-  X[0] = scaled_inside<S>(add(x[0], x[1]), scale);
-  X[1] = scaled_inside<S>(sub(x[0], x[1]), scale);
+template <int K>
+using at = std::integral_constant<int, K>;
+
+template <dir D, scale_at S, class V, class R, class Emit>
+VEK_INLINE void transform2(const V (&x)[2], Emit&& emit, R scale) {
+  emit(at<0>{}, scaled_inside<S>(add(x[0], x[1]), scale));
+  emit(at<1>{}, scaled_inside<S>(sub(x[0], x[1]), scale));
 }
 
-template <dir D, scale_at S, class V, class R>
-VEK_INLINE void transform4(const V (&x)[4], V (&X)[4], R scale) {
+template <dir D, scale_at S, class V, class R, class Emit>
+VEK_INLINE void transform4(const V (&x)[4], Emit&& emit, R scale) {
   V p = scaled_inside<S>(add(x[0], x[2]), scale);
   V q = scaled_inside<S>(sub(x[0], x[2]), scale);
   V r = scaled_inside<S>(add(x[1], x[3]), scale);
   V t = rot<D>(scaled_inside<S>(sub(x[1], x[3]), scale));
-  X[0] = add(p, r);
-  X[1] = add(q, t);
-  X[2] = sub(p, r);
-  X[3] = sub(q, t);
+  emit(at<0>{}, add(p, r));
+  emit(at<1>{}, add(q, t));
+  emit(at<2>{}, sub(p, r));
+  emit(at<3>{}, sub(q, t));
 }
 
 // Which twiddled values of the generic schedule (16 and 32 points) are full products.
@@ -305,8 +310,8 @@ VEK_INLINE void dif_butterfly(V a, V b, V c, V d, V& y0, V& y1, V& y2, V& y3, V&
   y3 = sub(dac, r);
 }
 
-template <int N, dir D, method M, scale_at S, class V, class R>
-VEK_INLINE void radix4(const V (&x)[N], V (&X)[N], R scale) {
+template <int N, dir D, method M, scale_at S, class V, class R, class Emit>
+VEK_INLINE void radix4(const V (&x)[N], Emit&& emit, R scale) {
   constexpr int Q = N / 4;
   V y[4][Q], dif[2 * Q], z[4][Q];
   static_for<Q>([&](auto j) VEK_INLINE_LAMBDA {
@@ -318,21 +323,27 @@ VEK_INLINE void radix4(const V (&x)[N], V (&X)[N], R scale) {
   constexpr method inner = M == method::blocks ? method::blocks : method::shared_products;
   constexpr scale_at inner_scale = S == scale_at::last_butterfly ? S : scale_at::none;
   static_for<4>([&](auto m) VEK_INLINE_LAMBDA {
-    V out[Q];
-    transform<Q, D, inner, inner_scale>(z[m], out, scale);
-    static_for<Q>([&](auto q) VEK_INLINE_LAMBDA { X[m + 4 * q] = out[q]; });
+    transform_to<Q, D, inner, inner_scale>(
+        z[m], [&](auto q, V v) VEK_INLINE_LAMBDA { emit(at<decltype(m)::value + 4 * decltype(q)::value>{}, v); },
+        scale);
   });
 }
 
-template <int N, dir D, method M, scale_at S, class V, class R>
-VEK_INLINE void transform(const V (&x)[N], V (&X)[N], R scale) {
+template <int N, dir D, method M, scale_at S, class V, class R, class Emit>
+VEK_INLINE void transform_to(const V (&x)[N], Emit&& emit, R scale) {
   static_assert(N == 2 || N == 4 || N == 8 || N == 16 || N == 32);
   if constexpr (N == 2)
-    transform2<D, S>(x, X, scale);
+    transform2<D, S>(x, emit, scale);
   else if constexpr (N == 4)
-    transform4<D, S>(x, X, scale);
+    transform4<D, S>(x, emit, scale);
   else
-    radix4<N, D, M, S>(x, X, scale);
+    radix4<N, D, M, S>(x, emit, scale);
+}
+
+// The transform of x into X.
+template <int N, dir D, method M, scale_at S, class V, class R>
+VEK_INLINE void transform(const V (&x)[N], V (&X)[N], R scale) {
+  transform_to<N, D, M, S>(x, [&](auto k, V v) VEK_INLINE_LAMBDA { X[k] = v; }, scale);
 }
 
 // The transform of 16 or 32 single-precision points with two complex values per register, the

@@ -53,13 +53,14 @@ VEK_INLINE void run(const R* src, R* dst, R scale) {
   constexpr scale_at where = Sc == scaling::plain       ? scale_at::none
                              : !dbl && N == 16          ? scale_at::last_butterfly
                                                         : scale_at::outputs;
-  V x[N], X[N];
+  V x[N];
   static_for<N>([&](auto k) VEK_INLINE_LAMBDA { x[k] = load_value<Aligned>(src + 2 * k); });
-  transform<N, D, M, where>(x, X, scale);
-  static_for<N>([&](auto k) VEK_INLINE_LAMBDA {
-    V v = where == scale_at::outputs ? times(X[k], scale) : X[k];
-    store_value<Aligned>(dst + 2 * k, v);
-  });
+  transform_to<N, D, M, where>(
+      x,
+      [&](auto k, V v) VEK_INLINE_LAMBDA {
+        store_value<Aligned>(dst + 2 * k, where == scale_at::outputs ? times(v, scale) : v);
+      },
+      scale);
 }
 
 // The single members of 16 and 32 points with two complex values per register (transform_pairs).
