@@ -237,26 +237,34 @@ constexpr factor factor_of(method m_, int N, int m, int j) {
   return factor::none;
 }
 
-// z_m[j] = y_m[j] * W^(m*j), formed by the method; dif[j] = a - c and dif[j + N/4] = b - d of
-// group j.
+// The twiddle factors of 8 points and of 16 points with shared products are formed together for
+// the rows 1 and 3 (twiddles()); the others row by row, each value by itself (twiddle_row()).
+constexpr bool shared_rows(method m_, int N) { return N == 8 || (N == 16 && m_ == method::shared_products); }
+
+// z[j] = y[j] * W^(m*j) for the values of row m, by factor_of.
+template <int N, dir D, method M, int m, class V>
+VEK_INLINE void twiddle_row(const V (&y)[N / 4], V (&z)[N / 4]) {
+  using R = real_of<V>;
+  static_for<N / 4>([&](auto jj) VEK_INLINE_LAMBDA {
+    constexpr int j = decltype(jj)::value;
+    constexpr factor f = factor_of(M, N, m, j);
+    if constexpr (f == factor::full)
+      z[j] = twiddle<D>(y[j], cos_of<R, N>(m * j), sin_of<R, N>(m * j));
+    else if constexpr (f == factor::rot)
+      z[j] = rot<D>(y[j]);
+    else
+      z[j] = y[j];
+  });
+}
+
+// z_m[j] = y_m[j] * W^(m*j) where the rows share products (8 points; 16 points, shared_products);
+// dif[j] = a - c and dif[j + N/4] = b - d of group j.
 template <int N, dir D, method M, class V>
 VEK_INLINE void twiddles(const V (&y)[4][N / 4], const V (&dif)[N / 2], V (&z)[4][N / 4]) {
   using R = real_of<V>;
   constexpr int Q = N / 4;
   constexpr R h = sqrt_half<R>;
-  static_for<4>([&](auto m) VEK_INLINE_LAMBDA {
-    static_for<Q>([&](auto j) VEK_INLINE_LAMBDA {
-      constexpr int mi = decltype(m)::value, ji = decltype(j)::value;
-      constexpr bool special = N == 8 || (N == 16 && M == method::shared_products);
-      constexpr factor f = special ? factor::none : factor_of(M, N, mi, ji);
-      if constexpr (f == factor::full)
-        z[m][j] = twiddle<D>(y[m][j], cos_of<R, N>(mi * ji), sin_of<R, N>(mi * ji));
-      else if constexpr (f == factor::rot)
-        z[m][j] = rot<D>(y[m][j]);
-      else
-        z[m][j] = y[m][j];
-    });
-  });
+  static_for<4>([&](auto m) VEK_INLINE_LAMBDA { static_for<Q>([&](auto j) VEK_INLINE_LAMBDA { z[m][j] = y[m][j]; }); });
   if constexpr (N == 8) {
     z[2][1] = rot<D>(y[2][1]);
     if constexpr (M == method::shared_products) {
@@ -319,10 +327,11 @@ VEK_INLINE void radix4(const V (&x)[N], Emit&& emit, R scale) {
     dif_butterfly<D, first>(x[j], x[j + Q], x[j + 2 * Q], x[j + 3 * Q], y[0][j], y[1][j], y[2][j], y[3][j], dif[j],
                             dif[j + Q], scale);
   });
-  twiddles<N, D, M>(y, dif, z);
+  if constexpr (shared_rows(M, N)) twiddles<N, D, M>(y, dif, z);
   constexpr method inner = M == method::blocks ? method::blocks : method::shared_products;
   constexpr scale_at inner_scale = S == scale_at::last_butterfly ? S : scale_at::none;
   static_for<4>([&](auto m) VEK_INLINE_LAMBDA {
+    if constexpr (!shared_rows(M, N)) twiddle_row<N, D, M, decltype(m)::value>(y[m], z[m]);
     transform_to<Q, D, inner, inner_scale>(
         z[m], [&](auto q, V v) VEK_INLINE_LAMBDA { emit(at<decltype(m)::value + 4 * decltype(q)::value>{}, v); },
         scale);
