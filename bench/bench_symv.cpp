@@ -52,7 +52,7 @@ void add(const std::string& name, double bytes, std::function<void()> call) {
   benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
     for (auto _ : st) call();
     bench::set_rate(st, "GB/s", bytes);
-  })->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+  })->Unit(benchmark::kMicrosecond)->MinTime(0.2)->UseRealTime();
 }
 
 // The STREAM read of the same number of bytes.

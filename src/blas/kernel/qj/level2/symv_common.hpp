@@ -19,7 +19,10 @@
 //     (increasing); one sweep over the rows below the group as above; then y(j+c) := y(j+c) +
 //     alpha*s_c, c = 0..G-1.
 // s_c starts at its first term (or at +0 when the group holds none) and adds the later terms one
-// by one in increasing row order: a single running sum, no partial sums. A stored element a
+// by one in increasing row order; on the contiguous path of the real kernels the rows outside the
+// group that every column of the group holds run in registers, and each column adds those rows as
+// one partial sum per register lane (the rows of one residue modulo the lane count), added into
+// s_c in lane order after the sweep. The y updates are the same in every lane and on every path. A stored element a
 // contributes a*t (full and packed storage) or t*a (band storage) to y and conj(a)*x(i) to s; a
 // diagonal element contributes (d*Re t, d*Im t) with d its real part only (the imaginary part of
 // a Hermitian diagonal is never read). In band storage a column's rows are those of its band, so
@@ -38,6 +41,7 @@
 #include "common/inline.hpp"
 #include "common/options.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
@@ -153,6 +157,38 @@ void group_columns(opt::uplo u, i64 j0, i64 j1, i64 n, i64 k, const Cols& A, T a
       });
       y.put(i, yi);
     };
+    // Rows i0..i1-1, every column of the group. Real values on unit increments run in registers:
+    // each lane gives its y(i) the scalar row's sum, and each column keeps one partial dot sum per
+    // lane, added into s_c in lane order after the loop.
+    auto sweep = [&](i64 i0, i64 i1) VEK_INLINE_LAMBDA {
+      i64 i = i0;
+      if constexpr (!is_complex_v<T> && X::inc_is_unit && Y::inc_is_unit) {
+        constexpr int L = sse::lanes<T>;
+        if (i1 - i0 >= 2 * L) {
+          sse::reg<T> tv[W], acc[W];
+          static_for<W>([&](auto c) VEK_INLINE_LAMBDA {
+            tv[c] = sse::splat(t[c]);
+            acc[c] = sse::zero<T>();
+          });
+          for (; i + L <= i1; i += L) {
+            const sse::reg<T> xv = sse::loadu(x.at(i));
+            sse::reg<T> yv = sse::loadu(y.at(i));
+            static_for<W>([&](auto c) VEK_INLINE_LAMBDA {
+              const sse::reg<T> av = sse::loadu(col[c] + i);
+              yv = sse::add(yv, sse::mul(av, tv[c]));
+              acc[c] = sse::add(acc[c], sse::mul(av, xv));
+            });
+            sse::storeu(y.at(i), yv);
+          }
+          static_for<W>([&](auto c) VEK_INLINE_LAMBDA {
+            alignas(16) T part[L];
+            sse::store(part, acc[c]);
+            for (int l = 0; l < L; ++l) s[c] = add(s[c], part[l]);
+          });
+        }
+      }
+      for (; i < i1; ++i) row(i, std::integral_constant<int, 0>{}, std::integral_constant<int, W>{});
+    };
     if (u == opt::uplo::upper) {
       // In-group rows above the diagonal, inside the band.
       for (int c = 1; c < W; ++c)
@@ -163,7 +199,7 @@ void group_columns(opt::uplo u, i64 j0, i64 j1, i64 n, i64 k, const Cols& A, T a
         const i64 hi = std::min<i64>(W, i - j + k + 1);
         row(i, std::integral_constant<int, 0>{}, hi);
       }
-      for (i64 i = full; i < j; ++i) row(i, std::integral_constant<int, 0>{}, std::integral_constant<int, W>{});
+      sweep(full, j);
       static_for<W>([&](auto r) VEK_INLINE_LAMBDA {
         T yv = add(y(j + r), diagonal_term(col[r] + j + r, t[r]));
         static_for<W>([&](auto c) VEK_INLINE_LAMBDA {
@@ -184,7 +220,7 @@ void group_columns(opt::uplo u, i64 j0, i64 j1, i64 n, i64 k, const Cols& A, T a
         for (int r = c + 1; r < W && r - c <= k; ++r) accumulate(s[c], first[c], mul_conj(vek::load(col[c] + j + r), x(j + r)));
       // Rows below the group: row i belongs to column c when i <= j+c+k.
       const i64 end = std::min(n, j + W + k), full = std::min(end, j + k + 1);
-      for (i64 i = j + W; i < full; ++i) row(i, std::integral_constant<int, 0>{}, std::integral_constant<int, W>{});
+      sweep(j + W, full);
       for (i64 i = std::max(full, j + W); i < end; ++i) {
         const i64 lo = i - j - k;
         row(i, lo, std::integral_constant<int, W>{});
