@@ -119,6 +119,25 @@ VEK_INLINE T column_term(T a, T t) {
     return mul(t, a);
 }
 
+// A double-complex value as its two parts.
+VEK_INLINE const double* parts(const vek_complex16* p) { return reinterpret_cast<const double*>(static_cast<const void*>(p)); }
+VEK_INLINE double* parts(vek_complex16* p) { return reinterpret_cast<double*>(static_cast<void*>(p)); }
+
+// column_term in one register: a*t = addsub(dup_re(a)*t, dup_im(a)*swap(t)) or t*a =
+// addsub(dup_re(t)*a, dup_im(t)*swap(a)), the products and the sums of mul in its operand order.
+template <term O>
+VEK_INLINE sse::d2 term_d2(sse::d2 a, sse::d2 t, sse::d2 t_sw) {
+  if constexpr (O == term::a_t)
+    return sse::addsub(sse::mul(sse::dup_re(a), t), sse::mul(sse::dup_im(a), t_sw));
+  else
+    return sse::addsub(sse::mul(sse::dup_re(t), a), sse::mul(sse::dup_im(t), sse::swap_parts(a)));
+}
+// conj(a)*x = (ar*xr + ai*xi, ar*xi - ai*xr) in one register: (ar*xr, ar*xi) plus
+// (ai*xi, -(ai*xr)), which rounds as mul_conj.
+VEK_INLINE sse::d2 conj_dot_d2(sse::d2 a, sse::d2 x) {
+  return sse::add(sse::mul(sse::dup_re(a), x), sse::conj(sse::mul(sse::dup_im(a), sse::swap_parts(x))));
+}
+
 // s := s + p, or s := p for the first term.
 template <class T>
 VEK_INLINE void accumulate(T& s, bool& first, T p) {
@@ -186,6 +205,27 @@ void group_columns(opt::uplo u, i64 j0, i64 j1, i64 n, i64 k, const Cols& A, T a
             for (int l = 0; l < L; ++l) s[c] = add(s[c], part[l]);
           });
         }
+      }
+      if constexpr (std::is_same_v<T, vek_complex16>) {
+        // Double complex, any increments: one value per register, the scalar row's operations in
+        // the scalar row's order (term_d2 and conj_dot_d2 round as mul and mul_conj).
+        sse::d2 tv[W], tsw[W], sv[W];
+        static_for<W>([&](auto c) VEK_INLINE_LAMBDA {
+          tv[c] = sse::loadu(&t[c].re);
+          tsw[c] = sse::swap_parts(tv[c]);
+          sv[c] = sse::loadu(&s[c].re);
+        });
+        for (; i < i1; ++i) {
+          const sse::d2 xv = sse::loadu(parts(x.at(i)));
+          sse::d2 yv = sse::loadu(parts(y.at(i)));
+          static_for<W>([&](auto c) VEK_INLINE_LAMBDA {
+            const sse::d2 av = sse::loadu(parts(col[c] + i));
+            yv = sse::add(yv, term_d2<O>(av, tv[c], tsw[c]));
+            sv[c] = sse::add(sv[c], conj_dot_d2(av, xv));
+          });
+          sse::storeu(parts(y.at(i)), yv);
+        }
+        static_for<W>([&](auto c) VEK_INLINE_LAMBDA { sse::storeu(&s[c].re, sv[c]); });
       }
       for (; i < i1; ++i) row(i, std::integral_constant<int, 0>{}, std::integral_constant<int, W>{});
     };
