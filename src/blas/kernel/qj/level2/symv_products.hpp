@@ -60,10 +60,11 @@ void packed_product(const char* uplo, const i64* n, const T* alpha, const T* ap,
   });
 }
 
-// Real band: the phases of the contiguous path; single columns on the general path.
+// Band storage: real values take the phases of the contiguous path in pairs and single columns on
+// the general path; complex values single columns on every path.
 template <class T>
-void real_band_product(const char* uplo, const i64* n, const i64* k, const T* alpha, const T* a, const i64* lda,
-                       const T* x, const i64* incx, const T* beta, T* y, const i64* incy) {
+void band_product(const char* uplo, const i64* n, const i64* k, const T* alpha, const T* a, const i64* lda,
+                  const T* x, const i64* incx, const T* beta, T* y, const i64* incy) {
   const i64 nn = *n, kk = *k;
   if (nn == 0) return;
   const T al = vek::load(alpha);
@@ -71,7 +72,7 @@ void real_band_product(const char* uplo, const i64* n, const i64* k, const T* al
   const opt::uplo u = opt::decode_uplo(uplo);
   const band_cols<const T> A{a, *lda, kk, u};
   on_path(nn, x, *incx, y, *incy, [&](auto xv, auto yv) {
-    if constexpr (!decltype(xv)::inc_is_unit) {
+    if constexpr (is_complex_v<T> || !decltype(xv)::inc_is_unit) {
       group_columns<1, term::t_a>(u, 0, nn, nn, kk, A, al, xv, yv);
     } else if (u == opt::uplo::upper) {
       const i64 m = std::min(nn, kk);
@@ -83,20 +84,6 @@ void real_band_product(const char* uplo, const i64* n, const i64* k, const T* al
       group_columns<1, term::t_a>(u, p, nn, nn, kk, A, al, xv, yv);
     }
   });
-}
-
-// Complex band: one column at a time on every path.
-template <class T>
-void complex_band_product(const char* uplo, const i64* n, const i64* k, const T* alpha, const T* a, const i64* lda,
-                          const T* x, const i64* incx, const T* beta, T* y, const i64* incy) {
-  const i64 nn = *n, kk = *k;
-  if (nn == 0) return;
-  const T al = vek::load(alpha);
-  if (prologue(false, al, vek::load(beta), nn, y, *incy)) return;
-  const opt::uplo u = opt::decode_uplo(uplo);
-  const band_cols<const T> A{a, *lda, kk, u};
-  on_path(nn, x, *incx, y, *incy,
-          [&](auto xv, auto yv) { group_columns<1, term::t_a>(u, 0, nn, nn, kk, A, al, xv, yv); });
 }
 
 }  // namespace vek::symv
