@@ -218,6 +218,162 @@ TEST(SymvProducts, AgainstReferenceFloat) { sweep_reference<float>(); }
 TEST(SymvProducts, AgainstReferenceSingleComplex) { sweep_reference<c8>(); }
 TEST(SymvProducts, AgainstReferenceDoubleComplex) { sweep_reference<c16>(); }
 
+
+// ---- the scalar model of the column grouping ----
+// Columns in ranges, each in groups of G then single columns; per group the in-group dot terms
+// first, one sweep over the rows outside the group, the diagonal block; single running sums, except
+// that the real contiguous kernels sum the rows every column of a group holds in L lanes (when at
+// least 2L such rows), added in lane order. Dense indices, the stored values.
+template <class T>
+T mm(T a, T b) {
+  if constexpr (vt::is_complex<T>) return T{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+  else return a * b;
+}
+template <class T>
+T mc(T a, T b) {
+  if constexpr (vt::is_complex<T>) return T{a.re * b.re + a.im * b.im, a.re * b.im - a.im * b.re};
+  else return a * b;
+}
+template <class T>
+T pl(T a, T b) {
+  if constexpr (vt::is_complex<T>) return T{a.re + b.re, a.im + b.im};
+  else return a + b;
+}
+template <class T>
+T dterm(T d, T t) {
+  if constexpr (vt::is_complex<T>) return T{d.re * t.re, d.re * t.im};
+  else return d * t;
+}
+
+struct range {
+  i64 j0, j1;
+  int g;
+};
+
+template <class T>
+void model_product(bool upper, i64 n, i64 k, const std::vector<range>& ranges, bool t_first, int lanes,
+                   T alpha, const std::vector<T>& M, const std::vector<T>& x, std::vector<T>& y) {
+  auto A = [&](i64 i, i64 j) { return M[size_t(i + j * n)]; };
+  auto term = [&](T a, T t) { return t_first ? mm(t, a) : mm(a, t); };
+  auto group = [&](i64 j, int W) {
+    std::vector<T> t(W), s(W, vt::make<T>(0, 0));
+    std::vector<bool> first(W, true);
+    for (int c = 0; c < W; ++c) t[c] = mm(alpha, x[size_t(j + c)]);
+    auto acc = [&](int c, T p) { s[c] = first[c] ? p : pl(s[c], p); first[c] = false; };
+    auto rows = [&](i64 i0, i64 i1, bool all, auto in_band) {
+      i64 i = i0;
+      if (all && lanes > 0 && i1 - i0 >= 2 * lanes) {
+        for (int c = 0; c < W; ++c) {
+          std::vector<T> part(lanes, vt::make<T>(0, 0));
+          i64 r = i0;
+          for (; r + lanes <= i1; r += lanes)
+            for (int l = 0; l < lanes; ++l) part[l] = pl(part[l], mc(A(r + l, j + c), x[size_t(r + l)]));
+          for (int l = 0; l < lanes; ++l) s[c] = pl(s[c], part[l]);
+        }
+        const i64 end = i0 + (i1 - i0) / lanes * lanes;
+        for (; i < end; ++i) {
+          T yi = y[size_t(i)];
+          for (int c = 0; c < W; ++c) yi = pl(yi, term(A(i, j + c), t[c]));
+          y[size_t(i)] = yi;
+        }
+      }
+      for (; i < i1; ++i) {
+        T yi = y[size_t(i)];
+        for (int c = 0; c < W; ++c)
+          if (in_band(i, c)) {
+            yi = pl(yi, term(A(i, j + c), t[c]));
+            s[c] = pl(s[c], mc(A(i, j + c), x[size_t(i)]));
+          }
+        y[size_t(i)] = yi;
+      }
+    };
+    if (upper) {
+      for (int c = 1; c < W; ++c)
+        for (i64 r = std::max<i64>(0, c - k); r < c; ++r) acc(c, mc(A(j + r, j + c), x[size_t(j + r)]));
+      const i64 lo = std::max<i64>(0, j - k), full = std::max<i64>(lo, j + W - 1 - k);
+      rows(lo, std::min(full, j), false, [&](i64 i, int c) { return i >= j + c - k; });
+      rows(full, j, true, [](i64, int) { return true; });
+      for (int r = 0; r < W; ++r) {
+        T v = pl(y[size_t(j + r)], dterm(A(j + r, j + r), t[r]));
+        for (int c = r + 1; c < W; ++c)
+          if (c - r <= k) v = pl(v, term(A(j + r, j + c), t[c]));
+        y[size_t(j + r)] = pl(v, mm(alpha, s[r]));
+      }
+    } else {
+      for (int r = 0; r < W; ++r) {
+        T v = y[size_t(j + r)];
+        for (int c = 0; c < r; ++c)
+          if (r - c <= k) v = pl(v, term(A(j + r, j + c), t[c]));
+        y[size_t(j + r)] = pl(v, dterm(A(j + r, j + r), t[r]));
+      }
+      for (int c = 0; c + 1 < W; ++c)
+        for (int r = c + 1; r < W && r - c <= k; ++r) acc(c, mc(A(j + r, j + c), x[size_t(j + r)]));
+      const i64 end = std::min(n, j + W + k), full = std::min(end, j + k + 1);
+      rows(j + W, full, true, [](i64, int) { return true; });
+      rows(std::max(full, j + W), end, false, [&](i64 i, int c) { return i <= j + c + k; });
+      for (int c = 0; c < W; ++c) y[size_t(j + c)] = pl(y[size_t(j + c)], mm(alpha, s[c]));
+    }
+  };
+  for (const range& r : ranges) {
+    i64 j = r.j0;
+    if (r.g > 1)
+      for (; j + r.g <= r.j1; j += r.g) group(j, r.g);
+    for (; j < r.j1; ++j) group(j, 1);
+  }
+}
+
+// The grouping of each kernel and path, as its header states it.
+template <class T>
+std::vector<range> grouping_of(const kernel<T>& kr, bool upper, bool unit, i64 n, i64 k) {
+  const bool cx = vt::is_complex<T>;
+  switch (kr.s) {
+    case storage::full: return {{0, n, 4}};
+    case storage::packed:
+      if (!cx) return {{0, n, unit ? 2 : 1}};
+      if (sizeof(T) == 16 && !upper && !unit) return {{0, n, 2}};
+      return {{0, n, 4}};
+    case storage::band:
+      if (cx || !unit) return {{0, n, 1}};
+      if (upper) return {{0, std::min(n, k), 2}, {std::min(n, k), n, 2}};
+      return {{0, std::max<i64>(0, n - k), 2}, {std::max<i64>(0, n - k), n, 1}};
+  }
+  return {};
+}
+
+template <class T>
+void against_model() {
+  vt::Rng rng(41);
+  for (const auto& kr : kernels<T>())
+    for (char u : {'U', 'L'})
+      for (i64 n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 19, 40})
+        for (i64 k : {0, 1, 2, 3, 5, 8, 40}) {
+          if (kr.s != storage::band && k != 0) continue;
+          const i64 kk = kr.s == storage::band ? k : n;
+          const auto M = random_matrix<T>(rng, n, kk);
+          for (const auto& inc : incs) {
+            const auto xv = random_vector<T>(rng, n), yv = random_vector<T>(rng, n);
+            const pcase<T> c{u, n, k, inc[0], inc[1], 1, vt::make<T>(0.75, -0.5), vt::make<T>(1.5, 0.25), 1};
+            const auto o = run(kr, kr.s, kr.ref, c, M, xv, yv);
+            const bool unit = inc[0] == 1 && inc[1] == 1;
+            // The model starts from the beta step's y: the reference's beta*y is the same product.
+            std::vector<T> y(static_cast<size_t>(n));
+            for (i64 i = 0; i < n; ++i) y[size_t(i)] = mm(yv[size_t(i)], c.beta);
+            const int lanes = !vt::is_complex<T> && unit ? int(16 / sizeof(T)) : 0;
+            model_product(u == 'U', n, kk, grouping_of(kr, u == 'U', unit, n, kk), kr.s == storage::band, lanes,
+                          c.alpha, M, xv, y);
+            for (i64 i = 0; i < n; ++i) EXPECT_BITEQ(o.ours[size_t(i)], y[size_t(i)]) << describe(kr, c) << " i=" << i;
+            if (::testing::Test::HasFailure()) return;
+          }
+        }
+}
+
+TEST(SymvProducts, BitForBitAgainstTheModelOfTheGrouping) {
+  against_model<double>();
+  against_model<float>();
+  against_model<c8>();
+  against_model<c16>();
+}
+
 // Full against packed against band storage (k >= n-1), upper against lower, contiguous against
 // general: the same matrix and vectors give the same y to rounding.
 template <class T>
