@@ -7,10 +7,14 @@
 //     order, so every y(i) receives its column terms in increasing column order (the same bits on
 //     the contiguous and the general path, and those of a column-pair sweep);
 //   - op(A) = A^T or A^H: s = the sum of A(i, j)*x(i) (conj(A(i, j))*x(i)) in increasing row order,
-//     one running sum from +0; then y(j) := y(j) + alpha*s, also for an empty row range.
+//     one running sum from +0 (real values on the contiguous path with at least four registers of
+//     rows: first 2L partial sums over the rows of each residue modulo 2L, L the lanes of a
+//     register, added in lane order, then the remaining rows); then y(j) := y(j) + alpha*s, also
+//     for an empty row range.
 // The letter: 'N' or 'n' the matrix; real: every other byte its transpose; complex: 'T' or 't' the
 // transpose, every other byte the conjugate transpose.
 #include "blas/kernel/qj/level2/symv_common.hpp"
+#include "common/sse.hpp"
 #include "blas/kernel/qj/level2/symv_family.h"
 
 namespace {
@@ -24,13 +28,38 @@ void band_columns(opt::trans o, i64 m, i64 n, i64 kl, i64 ku, T alpha, const T* 
     const i64 lo = std::max<i64>(0, j - ku), hi = std::min(m, j + kl + 1);
     if (o == opt::trans::n) {
       const T t = mul(alpha, x(j));
-      for (i64 i = lo; i < hi; ++i) y.put(i, add(y(i), mul(t, vek::load(col, i))));
+      i64 i = lo;
+      if constexpr (!is_complex_v<T> && Y::inc_is_unit) {
+        // Each lane does the scalar element update.
+        constexpr int L = sse::lanes<T>;
+        const sse::reg<T> tv = sse::splat(t);
+        for (; i + L <= hi; i += L)
+          sse::storeu(y.at(i), sse::add(sse::loadu(y.at(i)), sse::mul(tv, sse::loadu(col + i))));
+      }
+      for (; i < hi; ++i) y.put(i, add(y(i), mul(t, vek::load(col, i))));
     } else {
       T s = zero_of<T>();
+      i64 i = lo;
+      if constexpr (!is_complex_v<T> && X::inc_is_unit) {
+        // Two registers of partial sums over the rows of each residue modulo 2L, added in lane
+        // order after the loop, then the remaining rows one by one.
+        constexpr int L = sse::lanes<T>;
+        if (hi - lo >= 4 * L) {
+          sse::reg<T> s0 = sse::zero<T>(), s1 = s0;
+          for (; i + 2 * L <= hi; i += 2 * L) {
+            s0 = sse::add(s0, sse::mul(sse::loadu(col + i), sse::loadu(x.at(i))));
+            s1 = sse::add(s1, sse::mul(sse::loadu(col + i + L), sse::loadu(x.at(i + L))));
+          }
+          alignas(16) T part[2 * L];
+          sse::store(part, s0);
+          sse::store(part + L, s1);
+          for (int l = 0; l < 2 * L; ++l) s = add(s, part[l]);
+        }
+      }
       if (o == opt::trans::t)
-        for (i64 i = lo; i < hi; ++i) s = add(s, mul(vek::load(col, i), x(i)));
+        for (; i < hi; ++i) s = add(s, mul(vek::load(col, i), x(i)));
       else
-        for (i64 i = lo; i < hi; ++i) s = add(s, mul_conj(vek::load(col, i), x(i)));
+        for (; i < hi; ++i) s = add(s, mul_conj(vek::load(col, i), x(i)));
       y.put(j, add(y(j), mul(alpha, s)));
     }
   }
