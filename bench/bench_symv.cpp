@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "bench_common.hpp"
@@ -27,6 +28,9 @@ namespace {
 using i64 = std::int64_t;
 struct c16 {
   double re, im;
+};
+struct c8 {
+  float re, im;
 };
 
 bench::OpenBlas openblas;
@@ -90,6 +94,7 @@ using slice64 = void(const char*, const i64*, const double*, const double*, cons
 template <class T>
 T scalar(double v) {
   if constexpr (sizeof(T) == 16) return T{v, 0.25};
+  else if constexpr (std::is_same_v<T, c8>) return T{float(v), 0.25f};
   else return T(v);
 }
 
@@ -227,6 +232,7 @@ int main(int argc, char** argv) {
   full_products<double>("vek_blas_qj_xdsymv", "dsymv_", 'L');
   full_products<float>("vek_blas_qj_xssymv", "ssymv_", 'U');
   full_products<c16>("vek_blas_qj_zhemv", "zhemv_", 'L');
+  full_products<c8>("vek_blas_qj_chemv", "chemv_", 'U');
   packed_products<double>("vek_blas_qj_dspmv", "dspmv_", 'U');
   packed_products<c16>("vek_blas_qj_zhpmv", "zhpmv_", 'L');
   band_products<double>("vek_blas_qj_dsbmv", "dsbmv_", 'U');

@@ -119,22 +119,27 @@ VEK_INLINE T column_term(T a, T t) {
     return mul(t, a);
 }
 
-// A double-complex value as its two parts.
-VEK_INLINE const double* parts(const vek_complex16* p) { return reinterpret_cast<const double*>(static_cast<const void*>(p)); }
-VEK_INLINE double* parts(vek_complex16* p) { return reinterpret_cast<double*>(static_cast<void*>(p)); }
+// One complex value in the low pair of a register, at any byte address: 16 bytes unaligned for
+// double complex, 8 bytes (movq, the upper lanes zero) for single complex.
+VEK_INLINE sse::d2 load_value(const vek_complex16* p) { return sse::loadu(reinterpret_cast<const double*>(static_cast<const void*>(p))); }
+VEK_INLINE void store_value(vek_complex16* p, sse::d2 v) { sse::storeu(reinterpret_cast<double*>(static_cast<void*>(p)), v); }
+VEK_INLINE sse::f4 load_value(const vek_complex8* p) { return sse::load_pair(p); }
+VEK_INLINE void store_value(vek_complex8* p, sse::f4 v) { sse::store_pair(p, v); }
 
-// column_term in one register: a*t = addsub(dup_re(a)*t, dup_im(a)*swap(t)) or t*a =
+// column_term in the low pair of a register (one complex value; the other lanes of a
+// single-complex register hold zeros and do not matter): a*t = addsub(dup_re(a)*t, dup_im(a)*swap(t)) or t*a =
 // addsub(dup_re(t)*a, dup_im(t)*swap(a)), the products and the sums of mul in its operand order.
-template <term O>
-VEK_INLINE sse::d2 term_d2(sse::d2 a, sse::d2 t, sse::d2 t_sw) {
+template <term O, class V>
+VEK_INLINE V term_reg(V a, V t, V t_sw) {
   if constexpr (O == term::a_t)
     return sse::addsub(sse::mul(sse::dup_re(a), t), sse::mul(sse::dup_im(a), t_sw));
   else
     return sse::addsub(sse::mul(sse::dup_re(t), a), sse::mul(sse::dup_im(t), sse::swap_parts(a)));
 }
-// conj(a)*x = (ar*xr + ai*xi, ar*xi - ai*xr) in one register: (ar*xr, ar*xi) plus
+// conj(a)*x = (ar*xr + ai*xi, ar*xi - ai*xr) in the low pair of a register: (ar*xr, ar*xi) plus
 // (ai*xi, -(ai*xr)), which rounds as mul_conj.
-VEK_INLINE sse::d2 conj_dot_d2(sse::d2 a, sse::d2 x) {
+template <class V>
+VEK_INLINE V conj_dot_reg(V a, V x) {
   return sse::add(sse::mul(sse::dup_re(a), x), sse::conj(sse::mul(sse::dup_im(a), sse::swap_parts(x))));
 }
 
@@ -206,26 +211,27 @@ void group_columns(opt::uplo u, i64 j0, i64 j1, i64 n, i64 k, const Cols& A, T a
           });
         }
       }
-      if constexpr (std::is_same_v<T, vek_complex16>) {
-        // Double complex, any increments: one value per register, the scalar row's operations in
-        // the scalar row's order (term_d2 and conj_dot_d2 round as mul and mul_conj).
-        sse::d2 tv[W], tsw[W], sv[W];
+      if constexpr (is_complex_v<T>) {
+        // Complex, any increments: one value per register, the scalar row's operations in the
+        // scalar row's order (term_reg and conj_dot_reg round as mul and mul_conj).
+        using V = sse::reg<part_t<T>>;
+        V tv[W], tsw[W], sv[W];
         static_for<W>([&](auto c) VEK_INLINE_LAMBDA {
-          tv[c] = sse::loadu(&t[c].re);
+          tv[c] = load_value(&t[c]);
           tsw[c] = sse::swap_parts(tv[c]);
-          sv[c] = sse::loadu(&s[c].re);
+          sv[c] = load_value(&s[c]);
         });
         for (; i < i1; ++i) {
-          const sse::d2 xv = sse::loadu(parts(x.at(i)));
-          sse::d2 yv = sse::loadu(parts(y.at(i)));
+          const V xv = load_value(x.at(i));
+          V yv = load_value(y.at(i));
           static_for<W>([&](auto c) VEK_INLINE_LAMBDA {
-            const sse::d2 av = sse::loadu(parts(col[c] + i));
-            yv = sse::add(yv, term_d2<O>(av, tv[c], tsw[c]));
-            sv[c] = sse::add(sv[c], conj_dot_d2(av, xv));
+            const V av = load_value(col[c] + i);
+            yv = sse::add(yv, term_reg<O>(av, tv[c], tsw[c]));
+            sv[c] = sse::add(sv[c], conj_dot_reg(av, xv));
           });
-          sse::storeu(parts(y.at(i)), yv);
+          store_value(y.at(i), yv);
         }
-        static_for<W>([&](auto c) VEK_INLINE_LAMBDA { sse::storeu(&s[c].re, sv[c]); });
+        static_for<W>([&](auto c) VEK_INLINE_LAMBDA { store_value(&s[c], sv[c]); });
       }
       for (; i < i1; ++i) row(i, std::integral_constant<int, 0>{}, std::integral_constant<int, W>{});
     };
