@@ -29,6 +29,7 @@
 
 #include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level2/symv_common.hpp"
+#include "common/sse.hpp"
 
 namespace vek::symv {
 
@@ -45,7 +46,14 @@ void real_rank1(opt::uplo u, i64 width, i64 offset, T alpha, X x, const Cols& A)
     const T t = mul(alpha, xj);
     T* col = A.col(k);
     const i64 lo = u == opt::uplo::upper ? 0 : jv, hi = u == opt::uplo::upper ? jv + 1 : m;
-    for (i64 i = lo; i < hi; ++i) vek::store(col, i, add(vek::load(col, i), mul(x(i), t)));
+    i64 i = lo;
+    if constexpr (X::inc_is_unit) {
+      // Each lane does the element update of the scalar loop.
+      constexpr int L = sse::lanes<T>;
+      const sse::reg<T> tv = sse::splat(t);
+      for (; i + L <= hi; i += L) sse::storeu(col + i, sse::add(sse::loadu(col + i), sse::mul(sse::loadu(x.at(i)), tv)));
+    }
+    for (; i < hi; ++i) vek::store(col, i, add(vek::load(col, i), mul(x(i), t)));
   }
 }
 
@@ -68,8 +76,15 @@ void real_rank2(opt::uplo u, i64 width, i64 offset, T alpha, X x, Y y, const Col
       vek::store(col, jv, add(vek::load(col, jv), mul(mul(mul(T(2), xj), yj), alpha)));
       ++lo;
     }
-    for (i64 i = lo; i < hi; ++i)
-      vek::store(col, i, add(add(vek::load(col, i), mul(x(i), t1)), mul(y(i), t2)));
+    i64 i = lo;
+    if constexpr (X::inc_is_unit && Y::inc_is_unit) {
+      constexpr int L = sse::lanes<T>;
+      const sse::reg<T> t1v = sse::splat(t1), t2v = sse::splat(t2);
+      for (; i + L <= hi; i += L)
+        sse::storeu(col + i, sse::add(sse::add(sse::loadu(col + i), sse::mul(sse::loadu(x.at(i)), t1v)),
+                                      sse::mul(sse::loadu(y.at(i)), t2v)));
+    }
+    for (; i < hi; ++i) vek::store(col, i, add(add(vek::load(col, i), mul(x(i), t1)), mul(y(i), t2)));
   }
 }
 
