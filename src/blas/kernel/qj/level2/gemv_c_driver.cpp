@@ -14,13 +14,12 @@
 
 #include "blas/kernel/qj/level2/gemv_c.h"
 #include "blas/kernel/qj/level2/gemv_c_simd.hpp"
+#include "blas/kernel/qj/level2/gemv_complex_beta.hpp"
 #include "blas/kernel/qj/level2/gemv_complex_scheme.hpp"
 
 namespace vek::gemv_c {
 namespace {
 
-// A scalar argument in both arrangements of mul_dup.
-VEK_INLINE void arrange_scalar(c8 v, f4& both, f4& both_sw) { arrange(sse::set_lanes(v.re, v.im, 0.0f, 0.0f), both, both_sw); }
 
 // ---- element-misaligned path ----
 // Every access is unaligned or 8 bytes wide at any float-aligned address.
@@ -131,49 +130,7 @@ struct single_complex {
     return even ? vek_blas_qj_cgemv_c_even : vek_blas_qj_cgemv_c_odd;
   }
 
-  // The beta step over the len logical elements of y from ys. beta = 0 stores (+0, +0) without
-  // reading y; any other beta multiplies each element once, y*beta = (yr*br - yi*bi, yr*bi + yi*br).
-  // The contiguous loops only change how memory is touched, never the values.
-  static void beta_step(i64 len, c8 beta, c8* ys, i64 inc) {
-    const bool zero = is_zero(beta);
-    f4 b, b_sw;
-    arrange_scalar(beta, b, b_sw);
-    if (inc == 1) {
-      if (zero) {
-        if (len > 12) {
-          std::memset(static_cast<void*>(ys), 0, std::size_t(len) * sizeof(c8));
-        } else {
-          for (i64 k = 0; k < len; ++k) sse::store_pair(ys + k, sse::zero<float>());
-        }
-        return;
-      }
-      i64 k = 0;
-      if (gemv_complex::on8(ys)) {
-        // One element alone when y is 8 bytes past a multiple of 16, then 8 per step aligned.
-        const i64 peel = on16(ys) ? 0 : 1;
-        if (len >= 8 + peel) {
-          if (peel) sse::store_pair(ys, mul_dup(sse::load_pair(ys), b, b_sw));
-          for (k = peel; len - k >= 8; k += 8)
-            static_for<4>([&](auto r) VEK_INLINE_LAMBDA {
-              sse::store(fp(ys + k + 2 * r), mul_dup(sse::load(fp(ys + k + 2 * r)), b, b_sw));
-            });
-        }
-      } else {
-        // Elements off their natural alignment: unaligned accesses, 8 per step.
-        for (; len - k >= 8; k += 8)
-          static_for<4>([&](auto r) VEK_INLINE_LAMBDA {
-            sse::storeu(fp(ys + k + 2 * r), mul_dup(sse::loadu(fp(ys + k + 2 * r)), b, b_sw));
-          });
-      }
-      for (; k < len; ++k) sse::store_pair(ys + k, mul_dup(sse::load_pair(ys + k), b, b_sw));
-      return;
-    }
-    // Any other increment: element by element along the walk from ys.
-    for (i64 k = 0; k < len; ++k) {
-      c8* p = ys + k * inc;
-      sse::store_pair(p, zero ? sse::zero<float>() : mul_dup(sse::load_pair(p), b, b_sw));
-    }
-  }
+  static void beta_step(i64 len, c8 beta, c8* ys, i64 inc) { gemv_c::beta_step(len, beta, ys, inc); }
 
   // Two elements per aligned 16-byte store or load on the buffer side while the increment is not
   // 0 and two elements remain, then a last single element.

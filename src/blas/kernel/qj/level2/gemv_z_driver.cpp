@@ -14,6 +14,7 @@
 // itself does not regroup the columns.
 #include <cstring>
 
+#include "blas/kernel/qj/level2/gemv_complex_beta.hpp"
 #include "blas/kernel/qj/level2/gemv_complex_lanes.hpp"
 #include "blas/kernel/qj/level2/gemv_complex_scheme.hpp"
 #include "blas/kernel/qj/level2/gemv_z.h"
@@ -22,14 +23,6 @@ namespace vek::gemv_z {
 namespace {
 
 using c16 = vek_complex16;
-
-// y*b = (yr*br - yi*bi, yr*bi + yi*br), the four products rounded, then the difference and the sum:
-// (yr, yr)*(br, bi) and (yi, yi)*(bi, br) in the lanes.
-inline c16 times(const c16& y, const c16& b) {
-  c16 r;
-  sse::storeu(&r.re, gemv_complex::mul_dup(sse::loadu(&y.re), sse::loadu(&b.re), sse::set_lanes(b.im, b.re)));
-  return r;
-}
 
 // ---- what the double-complex type adds to the shared scheme ----
 struct double_complex {
@@ -45,43 +38,7 @@ struct double_complex {
     return vek_blas_qj_zgemv_c;
   }
 
-  // The beta step over the len logical elements of y from ys. beta zero stores (+0, +0) without
-  // reading y, so NaN and infinities in y are replaced; any other beta multiplies each element
-  // once. The loop shapes only change how memory is touched, never the values.
-  static void beta_step(i64 len, const c16& beta, c16* ys, i64 inc) {
-    const bool zero = is_zero(beta);
-    if (inc == 1) {
-      if (zero) {
-        if (len > 6) {
-          std::memset(static_cast<void*>(ys), 0, std::size_t(len) * sizeof(c16));
-        } else {
-          for (i64 k = 0; k < len; ++k) store(ys + k, c16{0, 0});
-        }
-        return;
-      }
-      i64 k = 0;
-      for (; k + 8 <= len; k += 8) {
-        c16 v[8];
-        std::memcpy(static_cast<void*>(v), ys + k, sizeof v);
-        for (int e = 0; e < 8; ++e) v[e] = times(v[e], beta);
-        std::memcpy(static_cast<void*>(ys + k), v, sizeof v);
-      }
-      for (; k < len; ++k) store(ys + k, times(load(ys + k), beta));
-      return;
-    }
-    // Along the walk, two elements per step.
-    i64 k = 0;
-    for (; k + 2 <= len; k += 2) {
-      c16* p0 = ys + k * inc;
-      c16* p1 = p0 + inc;
-      store(p0, zero ? c16{0, 0} : times(load(p0), beta));
-      store(p1, zero ? c16{0, 0} : times(load(p1), beta));
-    }
-    if (k < len) {
-      c16* p = ys + k * inc;
-      store(p, zero ? c16{0, 0} : times(load(p), beta));
-    }
-  }
+  static void beta_step(i64 len, const c16& beta, c16* ys, i64 inc) { gemv_z::beta_step(len, beta, ys, inc); }
 
   // Two elements per step, then a last single one; the vector side is moved as bytes.
   static void gather(c16* buf, const c16* v, i64 inc, i64 count) {
