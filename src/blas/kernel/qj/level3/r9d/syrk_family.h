@@ -32,6 +32,21 @@ extern "C" {
 VEK_SYRK_REAL_DECLS(d, double)
 VEK_SYRK_REAL_DECLS(s, float)
 
+/* Complex: SYRK with complex alpha and beta, HERK with real ones. */
+#define VEK_SYRK_COMPLEX_DECLS(p, S, T)                 \
+  void vek_blas_qj_x##p(VEK_SYRK_ARGS(S, T));           \
+  void vek_blas_qj_##p##_l_1(VEK_SYRK_ARGS(S, T));      \
+  void vek_blas_qj_##p##_l_2(VEK_SYRK_ARGS(S, T));      \
+  void vek_blas_qj_##p##_u_1(VEK_SYRK_ARGS(S, T));      \
+  void vek_blas_qj_##p##_u_2(VEK_SYRK_ARGS(S, T));      \
+  void vek_blas_qj_##p##_pst(VEK_SYRK_ARGS(S, T));
+
+VEK_SYRK_COMPLEX_DECLS(csyrk, vek_complex8, vek_complex8)
+VEK_SYRK_COMPLEX_DECLS(zsyrk, vek_complex16, vek_complex16)
+VEK_SYRK_COMPLEX_DECLS(cherk, float, vek_complex8)
+VEK_SYRK_COMPLEX_DECLS(zherk, double, vek_complex16)
+void vek_blas_qj_zsyrk_nobufs(VEK_SYRK_ARGS(vek_complex16, vek_complex16));
+
 /* The standalone double kernel and the work-buffer pair. */
 void vek_blas_qj_dsyrk_n4(VEK_SYRK_ARGS(double, double));
 void* vek_blas_qj_dsyrk_getbufs(void** aligned, void** raw, uint64_t bytes);
