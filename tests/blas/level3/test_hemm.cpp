@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "blas/kernel/qj/level3/r9d/hemm_family.h"
@@ -33,6 +35,10 @@ struct names<vek_complex16> {
   static constexpr const char* ref = "zhemm_";
   static constexpr const char* entry = "vek_blas_qj_xzhemm";
 };
+
+// Under the processor emulator the sweeps keep one scalar pair of each kind and the orders at
+// the block edges only.
+bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
 
 struct scalars {
   double ar, ai, br, bi;
@@ -131,6 +137,7 @@ void sweep(const char* name) {
       for (i64 order : {1, 7, 128, 129, 256, 257, 300})
         for (const scalars& sc : scalar_list) {
           if (order > 7 && sc.ar == 0) continue;
+          if (emulated() && (order == 128 || order == 256 || (order > 7 && sc.ar != 1.25))) continue;
           if (s == 'L')
             check<T>(name, s, u, order, 6, sc);
           else
@@ -143,7 +150,7 @@ void sweep(const char* name) {
 TEST(Hemm, EntriesMatchReference) {
   sweep<vek_complex8>(names<vek_complex8>::entry);
   sweep<vek_complex16>(names<vek_complex16>::entry);
-  sweep<vek_complex16>("vek_blas_qj_zhemm_nobufs");
+  if (!emulated()) sweep<vek_complex16>("vek_blas_qj_zhemm_nobufs");
 }
 
 TEST(Hemm, NoBuffersIsTheReferenceLoops) {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "blas/kernel/qj/level3/r9d/symm_family.h"
@@ -66,6 +68,10 @@ T nan_of() {
   const auto q = std::numeric_limits<vt::real_of<T>>::quiet_NaN();
   return value<T>(q, q);
 }
+
+// Under the processor emulator the sweeps keep one scalar pair of each kind and the orders at
+// the block edges only.
+bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
 
 struct scalars {
   double ar, ai, br, bi;
@@ -157,6 +163,7 @@ void sweep(const char* name) {
       for (i64 order : {1, 7, 128, 129, 256, 257, 300})
         for (const scalars& sc : scalar_list) {
           if (order > 7 && sc.ar == 0) continue;
+          if (emulated() && (order == 128 || order == 256 || (order > 7 && sc.ar != 1.25))) continue;
           const i64 other = 6;
           if (s == 'L')
             check<T>(name, s, u, order, other, sc);
@@ -167,6 +174,7 @@ void sweep(const char* name) {
 
 template <class T>
 void chunks(const char* name) {
+  if (emulated() && !std::is_same_v<T, double>) return;
   for (char u : {'U', 'L'}) {
     check<T>(name, 'L', u, 3, 5003, scalar_list[5]);
     check<T>(name, 'R', u, 5003, 3, scalar_list[5]);

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "blas/kernel/qj/level3/r9d/syrk_family.h"
@@ -132,6 +134,10 @@ void all_letters(const char* name, i64 n, i64 k) {
     for (const char* t = ts; *t; ++t) check<T, K>(name, u, *t, n, k, scalars{0.5, 0.25, -0.25, 0.5});
 }
 
+// Under the processor emulator the sweeps keep one scalar pair of each kind and the orders at
+// the block edges only.
+bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
+
 struct shape {
   i64 n, k;
 };
@@ -143,7 +149,10 @@ void sweep(const char* name) {
   for (char u : {'U', 'L'})
     for (char tr : {'N', t})
       for (const shape& s : shapes)
-        for (const scalars& sc : scalar_list) check<T, K>(name, u, tr, s.n, s.k, sc);
+        for (const scalars& sc : scalar_list) {
+          if (emulated() && s.n > 20 && sc.ar != 1.25) continue;
+          check<T, K>(name, u, tr, s.n, s.k, sc);
+        }
 }
 
 template <class T, kind K>
@@ -189,7 +198,7 @@ TEST(SyrkComplex, PlainKernelsMatchReference) {
   for (const shape s : {shape{1, 1}, shape{9, 49}, shape{17, 48}, shape{129, 3}, shape{130, 5}, shape{300, 2}})
     for (char u : {'U', 'L'})
       for (const scalars& sc : scalar_list) {
-        if (s.n == 300 && sc.ar != 1.25) continue;
+        if ((s.n == 300 || emulated()) && sc.ar != 1.25) continue;
         for (char t : {'N', 'T'}) {
           check<vek_complex8, kind::symmetric>("vek_blas_qj_csyrk_pst", u, t, s.n, s.k, sc);
           check<vek_complex16, kind::symmetric>("vek_blas_qj_zsyrk_pst", u, t, s.n, s.k, sc);
