@@ -1,7 +1,8 @@
-// Symmetric matrix products: the entries x?symm with their drivers, the plain kernels ?symm_pst
-// and the expansion and scaling helpers, for the four value types.
+// Symmetric and Hermitian matrix products: the entries x?symm with their drivers, the plain kernels
+// ?symm_pst and the expansion and scaling helpers, for the four value types; the entries x?hemm and
+// zhemm_nobufs.
 //
-// Oracle: the reference ?symm_ of the 64-bit-integer reference BLAS, within
+// Oracle: the reference ?symm_ / ?hemm_ of the 64-bit-integer reference BLAS, within
 // c*(ka+2)*eps*(|alpha| sum |A||B| + |beta||C|) per element; the plain kernels run the reference
 // loops and are compared bit for bit on data without zeros. The triangle of A that is not named,
 // the rows of A, B and C past their used parts, and C itself when beta is 0 are NaN-poisoned.
@@ -12,6 +13,9 @@
 #include <type_traits>
 #include <vector>
 
+#include <pthread.h>
+
+#include "blas/kernel/qj/level3/r9d/hemm_family.h"
 #include "blas/kernel/qj/level3/r9d/symm_family.h"
 #include "oracles/oracles.hpp"
 #include "vek_test.hpp"
@@ -79,7 +83,11 @@ struct scalars {
 const scalars scalar_list[] = {{1.5, -0.5, 0, 0}, {0.75, 0.25, 1, 0}, {0, 0, 0, 0},
                                {0, 0, 2, 0},      {0, 0, 1, 0},       {1.25, 0.5, -0.5, 0.75}};
 
-template <class T>
+// The symmetric products, and the Hermitian ones (their A's diagonal imaginary parts are never read
+// and are NaN-poisoned; the oracle is ?hemm_).
+enum class kind { symmetric, hermitian };
+
+template <class T, kind K = kind::symmetric>
 struct problem {
   char side, uplo;
   i64 m, n, ka, lda, ldb, ldc;
@@ -95,6 +103,8 @@ struct problem {
     rng.fill(a.data(), a.size(), lo, 1.0);
     rng.fill(b.data(), b.size(), lo, 1.0);
     rng.fill(c0.data(), c0.size(), lo, 1.0);
+    if constexpr (K == kind::hermitian)
+      for (i64 j = 0; j < ka; ++j) a[j + j * lda] = vt::make<T>(vt::re(a[j + j * lda]), vt::re(nan_of<T>()));
     if (!poison) return;
     const bool upper = vt::is_upper(u);
     for (i64 j = 0; j < ka; ++j)
@@ -107,12 +117,12 @@ struct problem {
   }
 };
 
-template <class T>
+template <class T, kind K = kind::symmetric>
 void check(const char* name, char side, char uplo, i64 m, i64 n, const scalars& sc, uint64_t seed = 1) {
   using R = vt::real_of<T>;
   const T alpha = value<T>(sc.ar, sc.ai), beta = value<T>(sc.br, sc.bi);
   const bool beta0 = sc.br == 0 && sc.bi == 0;
-  problem<T> p(side, uplo, m, n, true, seed + static_cast<uint64_t>(m * 7 + n));
+  problem<T, K> p(side, uplo, m, n, true, seed + static_cast<uint64_t>(m * 7 + n));
   if (beta0)
     for (i64 j = 0; j < n; ++j)
       for (i64 i = 0; i < m; ++i) p.c0[i + j * p.ldc] = nan_of<T>();
@@ -121,12 +131,14 @@ void check(const char* name, char side, char uplo, i64 m, i64 n, const scalars& 
     for (i64 j = 0; j < n; ++j)
       for (i64 i = 0; i < m; ++i) ref[i + j * p.ldc] = T{};
   const char rs = vt::is_left(side) ? 'L' : 'R', ru = vt::is_upper(uplo) ? 'U' : 'L';
-  oracle::get<ref_symm>(oracle::lib::ref64, names<T>::ref)(&rs, &ru, &m, &n, &alpha, p.a.data(), &p.lda, p.b.data(),
+  const char* oracle_name = K == kind::hermitian ? (sizeof(T) == 8 ? "chemm_" : "zhemm_") : names<T>::ref;
+  oracle::get<ref_symm>(oracle::lib::ref64, oracle_name)(&rs, &ru, &m, &n, &alpha, p.a.data(), &p.lda, p.b.data(),
                                                            &p.ldb, &beta, ref.data(), &p.ldc, 1, 1);
   vt::fn<void(VEK_SYMM_ARGS(T))>(name)(&side, &uplo, &m, &n, &alpha, p.a.data(), &p.lda, p.b.data(), &p.ldb, &beta,
                                         mine.data(), &p.ldc);
   const bool upper = vt::is_upper(uplo), left = vt::is_left(side);
-  auto full = [&](i64 i, i64 j) {
+  auto full = [&](i64 i, i64 j) -> long double {
+    if (K == kind::hermitian && i == j) return std::fabs(vt::re(p.a[i + i * p.lda]));
     return std::abs(vt::wide((upper ? i <= j : i >= j) ? p.a[i + j * p.lda] : p.a[j + i * p.lda]));
   };
   std::vector<long double> fa(static_cast<size_t>(p.ka * p.ka));
@@ -358,6 +370,106 @@ TEST(Symm, Scaling) {
   scaling<double>();
   scaling<vek_complex8>();
   scaling<vek_complex16>();
+}
+
+// ---- the Hermitian products ----
+
+template <class T>
+void hermitian_sweep(const char* name) {
+  for (char s : {'L', 'R'})
+    for (char u : {'U', 'L'})
+      for (i64 order : {1, 7, 128, 129, 256, 257, 300})
+        for (const scalars& sc : scalar_list) {
+          if (order > 7 && sc.ar == 0) continue;
+          if (emulated() && (order == 128 || order == 256 || (order > 7 && sc.ar != 1.25))) continue;
+          if (s == 'L')
+            check<T, kind::hermitian>(name, s, u, order, 6, sc);
+          else
+            check<T, kind::hermitian>(name, s, u, 6, order, sc);
+        }
+  for (char s : {'L', 'l', 'R', 'r', 'X'})
+    for (char u : {'U', 'u', 'L', 'l', 'Q'}) check<T, kind::hermitian>(name, s, u, 9, 140, scalar_list[5]);
+}
+
+TEST(Hemm, EntriesMatchReference) {
+  hermitian_sweep<vek_complex8>("vek_blas_qj_xchemm");
+  hermitian_sweep<vek_complex16>("vek_blas_qj_xzhemm");
+  if (!emulated()) hermitian_sweep<vek_complex16>("vek_blas_qj_zhemm_nobufs");
+}
+
+TEST(Hemm, NoBuffersIsTheReferenceLoops) {
+  using T = vek_complex16;
+  ref_symm* ref = oracle::get<ref_symm>(oracle::lib::ref64, "zhemm_");
+  for (char s : {'L', 'R'})
+    for (char u : {'U', 'L'})
+      for (const scalars& sc : scalar_list)
+        for (i64 m : {1, 5, 17})
+          for (i64 n : {1, 2, 4, 9}) {
+            const T alpha = vt::make<T>(sc.ar, sc.ai), beta = vt::make<T>(sc.br, sc.bi);
+            problem<T, kind::hermitian> p(s, u, m, n, false, 11, 0.25);
+            std::vector<T> mine = p.c0, r = p.c0;
+            ref(&s, &u, &m, &n, &alpha, p.a.data(), &p.lda, p.b.data(), &p.ldb, &beta, r.data(), &p.ldc, 1, 1);
+            VEK_FN(vek_blas_qj_zhemm_nobufs)(&s, &u, &m, &n, &alpha, p.a.data(), &p.lda, p.b.data(), &p.ldb, &beta,
+                                             mine.data(), &p.ldc);
+            for (size_t i = 0; i < mine.size(); ++i) ASSERT_BITEQ(mine[i], r[i]) << s << u << " m=" << m << " n=" << n;
+          }
+}
+
+TEST(Hemm, WorkBlock) {
+  const i64 zero = 0, six = 6;
+  const vek_complex16 one{1, 0}, two{2, 0}, nil{0, 0};
+  vek_complex16 c[1] = {};
+  {
+    vt::NoLeakedBlocks none;
+    const int64_t before = vek_core_test_allocations();
+    VEK_FN(vek_blas_qj_xzhemm)("L", "U", &zero, &six, &two, nullptr, &six, nullptr, &six, &two, c, &six);
+    VEK_FN(vek_blas_qj_xzhemm)("L", "U", &six, &six, &nil, nullptr, &six, nullptr, &six, &one, c, &six);
+    EXPECT_EQ(vek_core_test_allocations(), before);  // the quick returns ask nothing
+    check<vek_complex16, kind::hermitian>("vek_blas_qj_xzhemm", 'R', 'L', 5, 9, scalar_list[0]);
+    EXPECT_EQ(vek_core_test_allocation_bytes(vek_core_test_allocations()), 264192);
+  }
+  for (int all : {0, 1}) {
+    vt::NoLeakedBlocks none;
+    for (char s : {'L', 'R'})
+      for (char u : {'U', 'L'}) {
+        vek_core_test_fail_allocation(1, all);
+        check<vek_complex16, kind::hermitian>("vek_blas_qj_xzhemm", s, u, 300, 7, scalar_list[5]);
+      }
+    vek_core_test_fail_allocation(0, 0);
+  }
+}
+
+// alpha 0 with beta 2 doubles C whatever A and B hold.
+TEST(Hemm, AlphaZeroScalesOnly) {
+  using T = vek_complex16;
+  for (char s : {'L', 'R'}) {
+    problem<T, kind::hermitian> p(s, 'U', 140, 140, false, 3);
+    for (auto& v : p.a) v = T{std::numeric_limits<double>::infinity(), 0};
+    std::vector<T> c = p.c0;
+    const T alpha{0, 0}, beta{2, 0};
+    VEK_FN(vek_blas_qj_xzhemm)(&s, "U", &p.m, &p.n, &alpha, p.a.data(), &p.lda, p.b.data(), &p.ldb, &beta, c.data(),
+                               &p.ldc);
+    for (i64 j = 0; j < p.n; ++j)
+      for (i64 i = 0; i < p.m; ++i) {
+        const T o = p.c0[i + j * p.ldc];
+        ASSERT_BITEQ(c[i + j * p.ldc], (T{2 * o.re, 2 * o.im}));
+      }
+  }
+}
+
+TEST(Hemm, RunsOnSmallStack) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t th;
+  auto body = [](void*) -> void* {
+    check<vek_complex8, kind::hermitian>("vek_blas_qj_xchemm", 'L', 'U', 200, 9, scalar_list[0]);
+    check<vek_complex16, kind::hermitian>("vek_blas_qj_xzhemm", 'R', 'L', 9, 200, scalar_list[0]);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&th, &attr, body, nullptr), 0);
+  pthread_join(th, nullptr);
+  pthread_attr_destroy(&attr);
 }
 
 }  // namespace
