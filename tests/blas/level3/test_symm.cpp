@@ -15,8 +15,7 @@
 
 #include <pthread.h>
 
-#include "blas/kernel/qj/level3/r9d/hemm_family.h"
-#include "blas/kernel/qj/level3/r9d/symm_family.h"
+#include "blas/kernel/qj/level3/r9d/syrk_family.h"
 #include "oracles/oracles.hpp"
 #include "vek_test.hpp"
 

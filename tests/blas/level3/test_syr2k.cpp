@@ -13,7 +13,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "blas/kernel/qj/level3/r9d/syr2k_family.h"
 #include "blas/kernel/qj/level3/r9d/syrk_family.h"
 #include "oracles/oracles.hpp"
 #include "vek_test.hpp"

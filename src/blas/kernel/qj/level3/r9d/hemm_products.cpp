@@ -16,8 +16,7 @@
 // Letters: side L (either case) left, every other letter right; uplo U upper, every other lower.
 #include <cstdint>
 
-#include "blas/kernel/qj/level3/r9d/complex_gemm.h"
-#include "blas/kernel/qj/level3/r9d/hemm_family.h"
+#include "blas/kernel/qj/level3/r9d/syrk_family.h"
 #include "common/inline.hpp"
 #include "common/options.hpp"
 #include "common/scalar.hpp"
@@ -28,19 +27,7 @@ namespace {
 
 using vek::i64;
 namespace opt = vek::opt;
-
-template <class T>
-struct hemm_type;
-template <>
-struct hemm_type<vek_complex8> {
-  static constexpr auto gemm = vek_blas_qj_xcgemm;
-  static constexpr auto mscale = vek_blas_qj_cgemm_mscale;
-};
-template <>
-struct hemm_type<vek_complex16> {
-  static constexpr auto gemm = vek_blas_qj_xzgemm;
-  static constexpr auto mscale = vek_blas_qj_zgemm_mscale;
-};
+using vek::syrk_family::engine;
 
 constexpr i64 order_w = 128;
 const char kN = 'N';
@@ -48,7 +35,7 @@ const char kC = 'C';
 
 template <class T>
 void blocks(opt::side s, opt::uplo u, VEK_SYMM_ARGS(T), T* w) {
-  using K = hemm_type<T>;
+  using K = engine<T>;
   const i64 rows = *m, cols = *n, la = *lda, lb = *ldb, lc = *ldc;
   if (!vek::is_one(*beta)) K::mscale(m, n, beta, c, ldc);
   static const T one{1, 0};
@@ -105,7 +92,7 @@ void loops(VEK_SYMM_ARGS(vek_complex16)) {
   if (rows == 0 || cols == 0) return;
   const T al = *alpha, be = *beta;
   if (vek::is_zero(al)) {
-    if (!vek::is_one(be)) hemm_type<T>::mscale(m, n, beta, c, ldc);
+    if (!vek::is_one(be)) engine<T>::mscale(m, n, beta, c, ldc);
     return;
   }
   const bool beta0 = vek::is_zero(be);

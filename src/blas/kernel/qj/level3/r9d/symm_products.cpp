@@ -17,10 +17,7 @@
 // Letters: side L (either case) left, every other letter right; uplo U upper, every other lower.
 #include <cstdint>
 
-#include "blas/kernel/qj/level3/r9d/complex_gemm.h"
-#include "blas/kernel/qj/level3/r9d/dgemm.h"
-#include "blas/kernel/qj/level3/r9d/sgemm.h"
-#include "blas/kernel/qj/level3/r9d/symm_family.h"
+#include "blas/kernel/qj/level3/r9d/syrk_family.h"
 #include "common/inline.hpp"
 #include "common/options.hpp"
 #include "common/scalar.hpp"
@@ -31,14 +28,13 @@ namespace {
 
 using vek::i64;
 namespace opt = vek::opt;
+using vek::syrk_family::engine;
 
 template <class T>
 struct symm_type;
 #define VEK_SYMM_TYPE(T, p)                                                      \
   template <>                                                                    \
   struct symm_type<T> {                                                          \
-    static constexpr auto gemm = vek_blas_qj_x##p##gemm;                         \
-    static constexpr auto mscale = vek_blas_qj_##p##gemm_mscale;                 \
     static constexpr auto copyal = vek_blas_qj_##p##symm_copyal;                 \
     static constexpr auto copyau = vek_blas_qj_##p##symm_copyau;                 \
     static constexpr auto scal = vek_blas_qj_##p##symm_scal;                     \
@@ -68,7 +64,7 @@ const char kT = 'T';
 template <class T>
 void scal(const i64* m, const i64* n, const T* beta, T* c, const i64* ldc) {
   if (vek::is_one(*beta)) return;
-  symm_type<T>::mscale(m, n, beta, c, ldc);
+  engine<T>::mscale(m, n, beta, c, ldc);
 }
 
 // E(i, j) = E(j, i) = alpha*A(i, j) over the stored triangle; one product stored twice.
@@ -111,32 +107,32 @@ void driver(VEK_SYMM_DRIVER_ARGS(T)) {
       if (s == opt::side::left) {
         if (off > 0) {
           if (upper)
-            K::gemm(&kN, &kN, &off, &w, &kb, alpha, A(0, off), lda, B(off, c0), ldb, &one, C(0, c0), ldc);
+            engine<T>::gemm(&kN, &kN, &off, &w, &kb, alpha, A(0, off), lda, B(off, c0), ldb, &one, C(0, c0), ldc);
           else
-            K::gemm(&kT, &kN, &off, &w, &kb, alpha, A(off, 0), lda, B(off, c0), ldb, &one, C(0, c0), ldc);
+            engine<T>::gemm(&kT, &kN, &off, &w, &kb, alpha, A(off, 0), lda, B(off, c0), ldb, &one, C(0, c0), ldc);
         }
         (upper ? K::copyau : K::copyal)(&kb, A(off, off), lda, e, alpha);
-        K::gemm(&kN, &kN, &kb, &w, &kb, &one, e, &kb, B(off, c0), ldb, &one, C(off, c0), ldc);
+        engine<T>::gemm(&kN, &kN, &kb, &w, &kb, &one, e, &kb, B(off, c0), ldb, &one, C(off, c0), ldc);
         if (rest > 0) {
           if (upper)
-            K::gemm(&kT, &kN, &rest, &w, &kb, alpha, A(off, after), lda, B(off, c0), ldb, &one, C(after, c0), ldc);
+            engine<T>::gemm(&kT, &kN, &rest, &w, &kb, alpha, A(off, after), lda, B(off, c0), ldb, &one, C(after, c0), ldc);
           else
-            K::gemm(&kN, &kN, &rest, &w, &kb, alpha, A(after, off), lda, B(off, c0), ldb, &one, C(after, c0), ldc);
+            engine<T>::gemm(&kN, &kN, &rest, &w, &kb, alpha, A(after, off), lda, B(off, c0), ldb, &one, C(after, c0), ldc);
         }
       } else {
         if (off > 0) {
           if (upper)
-            K::gemm(&kN, &kT, &w, &off, &kb, alpha, B(c0, off), ldb, A(0, off), lda, &one, C(c0, 0), ldc);
+            engine<T>::gemm(&kN, &kT, &w, &off, &kb, alpha, B(c0, off), ldb, A(0, off), lda, &one, C(c0, 0), ldc);
           else
-            K::gemm(&kN, &kN, &w, &off, &kb, alpha, B(c0, off), ldb, A(off, 0), lda, &one, C(c0, 0), ldc);
+            engine<T>::gemm(&kN, &kN, &w, &off, &kb, alpha, B(c0, off), ldb, A(off, 0), lda, &one, C(c0, 0), ldc);
         }
         (upper ? K::copyau : K::copyal)(&kb, A(off, off), lda, e, alpha);
-        K::gemm(&kN, &kN, &w, &kb, &kb, &one, B(c0, off), ldb, e, &kb, &one, C(c0, off), ldc);
+        engine<T>::gemm(&kN, &kN, &w, &kb, &kb, &one, B(c0, off), ldb, e, &kb, &one, C(c0, off), ldc);
         if (rest > 0) {
           if (upper)
-            K::gemm(&kN, &kN, &w, &rest, &kb, alpha, B(c0, off), ldb, A(off, after), lda, &one, C(c0, after), ldc);
+            engine<T>::gemm(&kN, &kN, &w, &rest, &kb, alpha, B(c0, off), ldb, A(off, after), lda, &one, C(c0, after), ldc);
           else
-            K::gemm(&kN, &kT, &w, &rest, &kb, alpha, B(c0, off), ldb, A(after, off), lda, &one, C(c0, after), ldc);
+            engine<T>::gemm(&kN, &kT, &w, &rest, &kb, alpha, B(c0, off), ldb, A(after, off), lda, &one, C(c0, after), ldc);
         }
       }
     }
@@ -163,7 +159,7 @@ void plain(VEK_SYMM_ARGS(T)) {
   const i64 la = *lda, lb = *ldb, lc = *ldc;
   if (vek::is_zero(al)) {
     if (vek::is_one(*beta)) return;
-    return symm_type<T>::mscale(m, n, beta, c, ldc);
+    return engine<T>::mscale(m, n, beta, c, ldc);
   }
   const T be = *beta;
   const bool beta0 = vek::is_zero(be);

@@ -15,10 +15,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "blas/kernel/qj/level3/r9d/complex_gemm.h"
-#include "blas/kernel/qj/level3/r9d/dgemm.h"
-#include "blas/kernel/qj/level3/r9d/sgemm.h"
-#include "blas/kernel/qj/level3/r9d/syr2k_family.h"
+#include "blas/kernel/qj/level3/r9d/syrk_family.h"
 #include "common/inline.hpp"
 #include "common/options.hpp"
 #include "common/scalar.hpp"
@@ -28,27 +25,9 @@ namespace {
 
 using vek::i64;
 namespace opt = vek::opt;
+using vek::syrk_family::engine;
 
 enum class kind : std::uint8_t { symmetric, hermitian };
-
-template <class T>
-struct gemm_of;
-template <>
-struct gemm_of<float> {
-  static constexpr auto gemm = vek_blas_qj_xsgemm;
-};
-template <>
-struct gemm_of<double> {
-  static constexpr auto gemm = vek_blas_qj_xdgemm;
-};
-template <>
-struct gemm_of<vek_complex8> {
-  static constexpr auto gemm = vek_blas_qj_xcgemm;
-};
-template <>
-struct gemm_of<vek_complex16> {
-  static constexpr auto gemm = vek_blas_qj_xzgemm;
-};
 
 template <class T, kind K>
 using beta_t = std::conditional_t<K == kind::symmetric, T, vek::real_t<T>>;
@@ -98,7 +77,7 @@ void beta_pass(bool upper, i64 n, beta_t<T, K> beta, T* c, i64 ldc) {
 
 template <class T, kind K>
 void update(VEK_SYR2K_ARGS(T, VEK_BETA_TK, T)) {
-  using G = gemm_of<T>;
+  using G = engine<T>;
   const bool upper = opt::decode_uplo(uplo) == opt::uplo::upper;
   const bool tr = opt::transposes(opt::decode_trans<opt::trans_rule::n_else_t>(trans));
   const i64 order = *n;

@@ -21,7 +21,6 @@
 // letter, and T or C for any other letter.
 #include <cstdint>
 
-#include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "blas/kernel/qj/level3/r9d/syrk_family.h"
 #include "common/inline.hpp"
 #include "common/options.hpp"
@@ -33,6 +32,7 @@ namespace {
 
 using vek::i64;
 namespace opt = vek::opt;
+using vek::syrk_family::engine;
 
 enum class kind : std::uint8_t { symmetric, hermitian };
 enum class level : std::uint8_t { first, second };
@@ -44,19 +44,6 @@ using scalar_t = std::conditional_t<K == kind::symmetric, T, vek::real_t<T>>;
 
 template <class T, kind K>
 using syrk_fn = void(VEK_SYRK_ARGS(VEK_SCALAR_TK, T));
-
-template <class T>
-struct complex_gemm;
-template <>
-struct complex_gemm<vek_complex8> {
-  static constexpr auto gemm = vek_blas_qj_xcgemm;
-  static constexpr auto mscale = vek_blas_qj_cgemm_mscale;
-};
-template <>
-struct complex_gemm<vek_complex16> {
-  static constexpr auto gemm = vek_blas_qj_xzgemm;
-  static constexpr auto mscale = vek_blas_qj_zgemm_mscale;
-};
 
 template <class T, kind K>
 struct routines;
@@ -120,9 +107,9 @@ void recurse(VEK_SYRK_ARGS(VEK_SCALAR_TK, T)) {
     block(uplo, trans, &nb, k, alpha, row(j0), lda, beta, at(j0, j0), ldc);
     const i64 w = t + 2 < parts ? nb : last;
     if (lo)
-      complex_gemm<T>::gemm(transa, transb, &w, &j1, k, &al, row(j1), lda, row(0), lda, &be, at(j1, 0), ldc);
+      engine<T>::gemm(transa, transb, &w, &j1, k, &al, row(j1), lda, row(0), lda, &be, at(j1, 0), ldc);
     else
-      complex_gemm<T>::gemm(transa, transb, &j1, &w, k, &al, row(0), lda, row(j1), lda, &be, at(0, j1), ldc);
+      engine<T>::gemm(transa, transb, &j1, &w, k, &al, row(0), lda, row(j1), lda, &be, at(0, j1), ldc);
   }
   const i64 j0 = (parts - 1) * nb;
   syrk_fn<T, K>* const tail = L == level::first && last == 4 ? R::pst : block;
@@ -146,7 +133,7 @@ void scale_triangle(opt::uplo u, i64 n, const T* beta, T* c, i64 ldc) {
   const i64 one = 1;
   for (i64 j = 0; j < n; ++j) {
     const i64 lo = u == opt::uplo::upper ? 0 : j, len = u == opt::uplo::upper ? j + 1 : n - j;
-    complex_gemm<T>::mscale(&len, &one, beta, c + lo + j * ldc, &ldc);
+    engine<T>::mscale(&len, &one, beta, c + lo + j * ldc, &ldc);
   }
 }
 
@@ -165,7 +152,7 @@ void symmetric_blocks(opt::uplo u, bool tr, i64 order, const i64* k, const T* al
   auto row = [&](i64 j) VEK_INLINE_LAMBDA { return tr ? a + j * ld : a + j; };
   for (i64 i0 = 0; i0 < order; i0 += b) {
     const i64 nb = order - i0 < b ? order - i0 : b, next = i0 + nb, m2 = order - next;
-    complex_gemm<T>::gemm(ta, tb, &nb, &nb, k, alpha, row(i0), lda, row(i0), lda, &zero, w, &ldw);
+    engine<T>::gemm(ta, tb, &nb, &nb, k, alpha, row(i0), lda, row(i0), lda, &zero, w, &ldw);
     T* cb = c + i0 + i0 * ldc;
     for (i64 jj = 0; jj < nb; ++jj)
       for (i64 ii = jj; ii < nb; ++ii) {
@@ -174,10 +161,10 @@ void symmetric_blocks(opt::uplo u, bool tr, i64 order, const i64* k, const T* al
         e = vek::add(e, w[ii + jj * square]);
       }
     if (u == opt::uplo::upper)
-      complex_gemm<T>::gemm(ta, tb, &nb, &m2, k, alpha, row(i0), lda, row(next), lda, &one, c + i0 + next * ldc,
+      engine<T>::gemm(ta, tb, &nb, &m2, k, alpha, row(i0), lda, row(next), lda, &one, c + i0 + next * ldc,
                             &ldc);
     else
-      complex_gemm<T>::gemm(ta, tb, &m2, &nb, k, alpha, row(next), lda, row(i0), lda, &one, c + next + i0 * ldc,
+      engine<T>::gemm(ta, tb, &m2, &nb, k, alpha, row(next), lda, row(i0), lda, &one, c + next + i0 * ldc,
                             &ldc);
   }
 }
@@ -307,9 +294,9 @@ void hermitian_plain(VEK_SYRK_ARGS(vek::real_t<T>, T)) {
       const char* tb = tr ? &kN : &kC;
       auto row = [&](i64 j) VEK_INLINE_LAMBDA { return tr ? a + j * ld : a + j; };
       if (upper)
-        complex_gemm<T>::gemm(ta, tb, &nb, &m, k, &alw, row(j0), lda, row(j1), lda, &one, c + j0 + j1 * ldcc, ldc);
+        engine<T>::gemm(ta, tb, &nb, &m, k, &alw, row(j0), lda, row(j1), lda, &one, c + j0 + j1 * ldcc, ldc);
       else
-        complex_gemm<T>::gemm(ta, tb, &m, &nb, k, &alw, row(j1), lda, row(j0), lda, &one, c + j1 + j0 * ldcc, ldc);
+        engine<T>::gemm(ta, tb, &m, &nb, k, &alw, row(j1), lda, row(j0), lda, &one, c + j1 + j0 * ldcc, ldc);
     }
   }
 }

@@ -19,8 +19,6 @@
 // The four-column kernel keeps one running sum per element from the product of step 0 on.
 #include <cstdint>
 
-#include "blas/kernel/qj/level3/r9d/dgemm.h"
-#include "blas/kernel/qj/level3/r9d/sgemm.h"
 #include "blas/kernel/qj/level3/r9d/syrk_family.h"
 #include "common/inline.hpp"
 #include "common/options.hpp"
@@ -32,6 +30,7 @@ namespace {
 using vek::i64;
 namespace opt = vek::opt;
 namespace sse = vek::sse;
+using vek::syrk_family::engine;
 
 template <class T>
 using syrk_fn = void(VEK_SYRK_ARGS(T, T));
@@ -40,7 +39,6 @@ template <class T>
 struct real_syrk;
 template <>
 struct real_syrk<double> {
-  static constexpr auto gemm = vek_blas_qj_xdgemm;
   static constexpr syrk_fn<double>* pst = vek_blas_qj_dsyrk_pst;
   static constexpr syrk_fn<double>* four = vek_blas_qj_dsyrk_4k;
   static constexpr syrk_fn<double>* l_2 = vek_blas_qj_dsyrk_l_2;
@@ -50,7 +48,6 @@ struct real_syrk<double> {
 };
 template <>
 struct real_syrk<float> {
-  static constexpr auto gemm = vek_blas_qj_xsgemm;
   static constexpr syrk_fn<float>* pst = vek_blas_qj_ssyrk_pst;
   static constexpr syrk_fn<float>* four = vek_blas_qj_ssyrk_4k;
   static constexpr syrk_fn<float>* l_2 = vek_blas_qj_ssyrk_l_2;
@@ -110,19 +107,19 @@ void recurse(VEK_SYRK_ARGS(T, T)) {
     switch (r.shape) {
       case form::below:
         m = order - j1, cols = nb;
-        K::gemm(trans, transb, &m, &cols, k, alpha, row(j1), lda, row(j0), lda, beta, at(j1, j0), ldc);
+        engine<T>::gemm(trans, transb, &m, &cols, k, alpha, row(j1), lda, row(j0), lda, beta, at(j1, j0), ldc);
         break;
       case form::left:
         m = w, cols = j1;
-        K::gemm(trans, transb, &m, &cols, k, alpha, row(j1), lda, row(0), lda, beta, at(j1, 0), ldc);
+        engine<T>::gemm(trans, transb, &m, &cols, k, alpha, row(j1), lda, row(0), lda, beta, at(j1, 0), ldc);
         break;
       case form::right:
         m = nb, cols = order - j1;
-        K::gemm(trans, transb, &m, &cols, k, alpha, row(j0), lda, row(j1), lda, beta, at(j0, j1), ldc);
+        engine<T>::gemm(trans, transb, &m, &cols, k, alpha, row(j0), lda, row(j1), lda, beta, at(j0, j1), ldc);
         break;
       case form::above:
         m = j1, cols = w;
-        K::gemm(trans, transb, &m, &cols, k, alpha, row(0), lda, row(j1), lda, beta, at(0, j1), ldc);
+        engine<T>::gemm(trans, transb, &m, &cols, k, alpha, row(0), lda, row(j1), lda, beta, at(0, j1), ldc);
         break;
     }
   }
@@ -262,7 +259,7 @@ void plain(VEK_SYRK_ARGS(T, T)) {
     const i64 width = j1 - j0;
     if (u == opt::uplo::upper && b > 0) {
       const i64 m = j0;
-      real_syrk<T>::gemm(ta, tb, &m, &width, k, alpha, row(0), lda, row(j0), lda, beta, c + j0 * ldcc, ldc);
+      engine<T>::gemm(ta, tb, &m, &width, k, alpha, row(0), lda, row(j0), lda, beta, c + j0 * ldcc, ldc);
     }
     for (i64 l0 = 0; l0 < depth; l0 += chunk) {
       const int kc = static_cast<int>(depth - l0 < chunk ? depth - l0 : chunk);
@@ -273,7 +270,7 @@ void plain(VEK_SYRK_ARGS(T, T)) {
     }
     if (u == opt::uplo::lower && b > 0) {
       const i64 m = order - j1;
-      real_syrk<T>::gemm(ta, tb, &m, &width, k, alpha, row(j1), lda, row(j0), lda, beta, c + j1 + j0 * ldcc, ldc);
+      engine<T>::gemm(ta, tb, &m, &width, k, alpha, row(j1), lda, row(j0), lda, beta, c + j1 + j0 * ldcc, ldc);
     }
   }
 }
