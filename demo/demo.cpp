@@ -16,10 +16,12 @@
 
 #include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level2/gemv_real.h"
+#include "blas/kernel/qj/level2/symv_family.h"
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/dtrsm.h"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
+#include "blas/kernel/qj/level3/r9d/syrk_family.h"
 #include "serv/kernel/edition.h"
 #include "vek/core.h"
 
@@ -111,6 +113,12 @@ int main() {
   for (auto& v : zy) v = {u(gen), u(gen)};
   const double gb = 1e-9;
   std::vector<row> rows;
+  // The parts of a complex vector as one real vector, for the normwise comparison.
+  const auto parts = [](const std::vector<vek_complex16>& v) {
+    std::vector<double> p;
+    for (const vek_complex16& e : v) p.insert(p.end(), {e.re, e.im});
+    return p;
+  };
 
   {  // y := alpha*x + y
     auto f = ours<decltype(vek_blas_qj_xdaxpy)>("vek_blas_qj_xdaxpy");
@@ -310,15 +318,60 @@ int main() {
       std::vector<vek_complex16> c1(zx.begin() + d * d, zx.begin() + 2 * d * d), c2 = c1;
       f("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d);
       g("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d);
-      const auto parts = [](const std::vector<vek_complex16>& v) {
-        std::vector<double> p;
-        for (const vek_complex16& e : v) p.insert(p.end(), {e.re, e.im});
-        return p;
-      };
       r.error = normwise(parts(c1), parts(c2));
       const double gflop = 8.0 * double(d) * double(d) * double(d) * 1e-9;
       r.ours_gbs = gflop / seconds([&] { f("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d); });
       r.theirs_gbs = gflop / seconds([&] { g("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d); });
+    }
+    rows.push_back(r);
+  }
+
+  {  // Hermitian matrix-vector product y := alpha*A*x + beta*y, A's lower triangle, 32 MB of it;
+     // its speed columns are GB/s of the triangle, which the product reads once
+    auto f = ours<decltype(vek_blas_qj_zhemv)>("vek_blas_qj_zhemv");
+    using ref_t = void(const char*, const int64_t*, const vek_complex16*, const vek_complex16*, const int64_t*,
+                       const vek_complex16*, const int64_t*, const vek_complex16*, vek_complex16*, const int64_t*,
+                       size_t);
+    auto g = theirs<ref_t>("zhemv_");
+    const int64_t d = 2000;
+    row r{"zhemv GB", d, 0, 0, 0, f && g};
+    if (r.present) {
+      // A filled afresh (its upper triangle never read), x and y from zx and zy; beta of magnitude
+      // below 1 keeps y bounded.
+      const vek_complex16 alpha{0.5, 0.25}, beta{0.5, -0.25};
+      std::vector<vek_complex16> a(d * d);
+      for (auto& v : a) v = {u(gen), u(gen)};
+      std::vector<vek_complex16> y1(zy.begin(), zy.begin() + d), y2 = y1;
+      f("L", &d, &alpha, a.data(), &d, zx.data(), &one, &beta, y1.data(), &one);
+      g("L", &d, &alpha, a.data(), &d, zx.data(), &one, &beta, y2.data(), &one, 1);
+      r.error = normwise(parts(y1), parts(y2));
+      const double gbytes = 16.0 * double(d) * double(d + 1) / 2 * gb;
+      r.ours_gbs = gbytes / seconds([&] { f("L", &d, &alpha, a.data(), &d, zx.data(), &one, &beta, y1.data(), &one); });
+      r.theirs_gbs = gbytes / seconds([&] { g("L", &d, &alpha, a.data(), &d, zx.data(), &one, &beta, y2.data(), &one, 1); });
+    }
+    rows.push_back(r);
+  }
+  {  // Hermitian rank-k update C := alpha*A*A^H + beta*C, lower triangle; its speed columns are
+     // GFLOP/s (4 n^2 k real operations, the half of the product that is formed)
+    auto f = ours<decltype(vek_blas_qj_xzherk)>("vek_blas_qj_xzherk");
+    using ref_t = void(const char*, const char*, const int64_t*, const int64_t*, const double*, const vek_complex16*,
+                       const int64_t*, const double*, vek_complex16*, const int64_t*, size_t, size_t);
+    auto g = theirs<ref_t>("zherk_");
+    const int64_t d = 500;
+    row r{"zherk GF", d, 0, 0, 0, f && g};
+    if (r.present) {
+      // A from zx, C from zy with a real diagonal; beta below 1 keeps C bounded.
+      const double alpha = 0.75, beta = 0.5;
+      const vek_complex16* a = zx.data();
+      std::vector<vek_complex16> c1(zy.begin(), zy.begin() + d * d);
+      for (int64_t j = 0; j < d; ++j) c1[j + j * d].im = 0.0;
+      std::vector<vek_complex16> c2 = c1;
+      f("L", "N", &d, &d, &alpha, a, &d, &beta, c1.data(), &d);
+      g("L", "N", &d, &d, &alpha, a, &d, &beta, c2.data(), &d, 1, 1);
+      r.error = normwise(parts(c1), parts(c2));
+      const double gflop = 4.0 * double(d) * double(d) * double(d) * 1e-9;
+      r.ours_gbs = gflop / seconds([&] { f("L", "N", &d, &d, &alpha, a, &d, &beta, c1.data(), &d); });
+      r.theirs_gbs = gflop / seconds([&] { g("L", "N", &d, &d, &alpha, a, &d, &beta, c2.data(), &d, 1, 1); });
     }
     rows.push_back(r);
   }
