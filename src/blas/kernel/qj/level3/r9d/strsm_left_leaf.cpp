@@ -1,0 +1,86 @@
+// Leaf kernels of the single-precision left-side solve, alpha already in B: A*X = B
+// (strsm_lln, strsm_lun) and transpose(A)*X = B (strsm_llt, strsm_lut), for any m and n.
+//
+// No transpose: right-looking. Rows become final in solve order (top down for a lower triangle,
+// bottom up for an upper one); a final row is divided by its diagonal (non-unit), then its
+// product with A's column is subtracted from every later row, in increasing row number. Each
+// element thus receives its subtractions in solve order and its division last; the grouping of
+// the kernel into four columns by two rows does not change that order, so each column is solved
+// on its own here.
+//
+// Transpose: left-looking by row pairs in solve order. Both rows of a pair gather the rows
+// already final in one inner-product sum (strsm_sum.hpp), the first-solved row is divided, the
+// second row subtracts its coupling term and is divided; an odd row comes last. The reference
+// column of a sum is the last column of its four-column group, or the column itself for the
+// n mod 4 leftover columns, whose odd-row sum runs at width 8 instead of 4.
+#include "blas/kernel/qj/level3/r9d/strsm.h"
+#include "blas/kernel/qj/level3/r9d/strsm_sum.hpp"
+#include "common/options.hpp"
+
+namespace {
+
+using vek::i64;
+using vek::load;
+using vek::store;
+using vek::strsm::address_of;
+using vek::strsm::scheme_sum;
+
+bool unit_of(const char* diag) { return vek::opt::decode_diag(*diag) == vek::opt::diag::unit; }
+
+template <bool Lower>
+void leaf_notrans(bool unit, i64 m, i64 n, const float* a, i64 lda, float* b, i64 ldb) {
+  for (i64 c = 0; c < n; ++c) {
+    float* const bc = b + c * ldb;
+    for (i64 step = 0; step < m; ++step) {
+      const i64 j = Lower ? step : m - 1 - step;
+      const float* const aj = a + j * lda;
+      if (!unit) store(bc + j, load(bc, j) / aj[j]);
+      const float x = load(bc, j);
+      const i64 r0 = Lower ? j + 1 : 0, r1 = Lower ? m : j;
+      for (i64 r = r0; r < r1; ++r) store(bc + r, load(bc, r) - x * aj[r]);
+    }
+  }
+}
+
+// Lower: transpose(A) is upper, rows final from the bottom; the sums of pair p run over rows
+// m-2p .. m-1. Upper: transpose(A) is lower, rows final from the top; every sum starts at row 0.
+template <bool Lower>
+void leaf_trans(bool unit, i64 m, i64 n, const float* a, i64 lda, float* b, i64 ldb) {
+  const i64 grouped = n / 4 * 4;
+  auto at = [&](i64 i, i64 j) { return a[i + j * lda]; };
+  for (i64 c = 0; c < n; ++c) {
+    float* const bc = b + c * ldb;
+    const float* const ref_col = b + (c < grouped ? (c | 3) : c) * ldb;
+    for (i64 p = 0; p < m / 2; ++p) {
+      // first: the row solved first; second: the row solved second.
+      const i64 first = Lower ? m - 1 - 2 * p : 2 * p, second = Lower ? m - 2 - 2 * p : 2 * p + 1;
+      const i64 r0 = Lower ? m - 2 * p : 0, k = 2 * p;
+      const std::uintptr_t ref = address_of(ref_col + r0);
+      const float s_first = scheme_sum<4>(load(bc, first), a + r0 + first * lda, bc + r0, k, ref);
+      const float s_second = scheme_sum<4>(load(bc, second), a + r0 + second * lda, bc + r0, k, ref);
+      const float coupling = at(first, second);  // the one off-diagonal element of the pair's block
+      float x_first = s_first;
+      if (!unit) x_first = x_first / at(first, first);
+      float x_second = s_second - x_first * coupling;
+      if (!unit) x_second = x_second / at(second, second);
+      store(bc + first, x_first);
+      store(bc + second, x_second);
+    }
+    if (m % 2 == 1) {
+      const i64 row = Lower ? 0 : m - 1, r0 = Lower ? 1 : 0;
+      const float* const ai = a + r0 + row * lda;
+      const std::uintptr_t ref = address_of(ref_col + r0);
+      float x = c < grouped ? scheme_sum<4>(load(bc, row), ai, bc + r0, m - 1, ref)
+                            : scheme_sum<8>(load(bc, row), ai, bc + r0, m - 1, ref);
+      if (!unit) x = x / at(row, row);
+      store(bc + row, x);
+    }
+  }
+}
+
+}  // namespace
+
+VEK_API void vek_blas_qj_strsm_lln(VEK_STRSM_LEFT_ARGS) { leaf_notrans<true>(unit_of(diag), *m, *n, a, *lda, b, *ldb); }
+VEK_API void vek_blas_qj_strsm_lun(VEK_STRSM_LEFT_ARGS) { leaf_notrans<false>(unit_of(diag), *m, *n, a, *lda, b, *ldb); }
+VEK_API void vek_blas_qj_strsm_llt(VEK_STRSM_LEFT_ARGS) { leaf_trans<true>(unit_of(diag), *m, *n, a, *lda, b, *ldb); }
+VEK_API void vek_blas_qj_strsm_lut(VEK_STRSM_LEFT_ARGS) { leaf_trans<false>(unit_of(diag), *m, *n, a, *lda, b, *ldb); }
