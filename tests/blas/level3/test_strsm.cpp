@@ -159,11 +159,13 @@ TEST(StrsmRightKernel, AlphaFirstOrLast) {
 
 TEST(StrsmRightKernel, UnitAlphaOneLeavesFirstColumnAndEmptySizes) {
   const float one = 1.0f, a[4] = {st::nan_f, 0.5f, 0.5f, st::nan_f};
+  // A non-unit loop may form its reciprocals before it finds no rows: A holds 9 x 9.
+  const std::vector<float> a9(81, 2.0f);
   for (const RightKernel& k : right_kernels) {
     for (auto [m, n] : {std::pair<i64, i64>{0, 2}, {-1, 9}, {2, 0}, {2, -1}, {0, 9}}) {
       std::vector<float> b(8, 7.0f);
-      const i64 ld = 2;
-      kernel(k.name)("N", &m, &n, &one, a, &ld, b.data(), &ld);
+      const i64 ld = 2, lda = 9;
+      kernel(k.name)("N", &m, &n, &one, a9.data(), &lda, b.data(), &ld);
       EXPECT_EQ(b, std::vector<float>(8, 7.0f)) << k.name;
     }
     const i64 m = 1, n = 1, ld = 1;
@@ -312,12 +314,14 @@ TEST(Xstrsm, AlphaValues) {
 }
 
 TEST(Xstrsm, NegativeAndEmptySizes) {
-  const float a[4] = {2, 1, 1, 2}, alpha = 2.0f;
+  // The kernels may load A before they find no rows: A holds the 12 x 12 triangle.
+  const std::vector<float> a(144, 2.0f);
+  const float alpha = 2.0f;
   for (const char* side : {"L", "R"})
     for (auto [m, n] : {std::pair<i64, i64>{3, -1}, {3, 0}, {0, 3}, {-2, 12}, {0, 12}}) {
       std::vector<float> b(48, 7.0f);
-      const i64 ld = 4, lda = 2;
-      VEK_FN(vek_blas_qj_xstrsm)(side, "U", "N", "N", &m, &n, &alpha, a, &lda, b.data(), &ld);
+      const i64 ld = 4, lda = 12;
+      VEK_FN(vek_blas_qj_xstrsm)(side, "U", "N", "N", &m, &n, &alpha, a.data(), &lda, b.data(), &ld);
       EXPECT_EQ(b, std::vector<float>(48, 7.0f));
     }
 }
