@@ -9,12 +9,12 @@
 // on its own here.
 //
 // Transpose: left-looking by row pairs in solve order. Both rows of a pair gather the rows
-// already final in one inner-product sum (strsm_sum.hpp), the first-solved row is divided, the
+// already final in one inner-product sum (tri_lane_sum.hpp), the first-solved row is divided, the
 // second row subtracts its coupling term and is divided; an odd row comes last. The reference
 // column of a sum is the last column of its four-column group, or the column itself for the
 // n mod 4 leftover columns, whose odd-row sum runs at width 8 instead of 4.
 #include "blas/kernel/qj/level3/r9d/strsm.h"
-#include "blas/kernel/qj/level3/r9d/strsm_sum.hpp"
+#include "blas/kernel/qj/level3/r9d/tri_lane_sum.hpp"
 #include "common/options.hpp"
 
 namespace {
@@ -22,8 +22,13 @@ namespace {
 using vek::i64;
 using vek::load;
 using vek::store;
-using vek::strsm::address_of;
-using vek::strsm::scheme_sum;
+using vek::tri::address_of;
+
+
+template <int W>
+float subtract_sum(float s, const float* a, const float* b, i64 k, std::uintptr_t ref) {
+  return vek::tri::lane_sum<W, vek::tri::lane_op::subtract>(s, a, b, k, ref);
+}
 
 bool unit_of(const char* diag) { return vek::opt::decode_diag(*diag) == vek::opt::diag::unit; }
 
@@ -56,8 +61,8 @@ void leaf_trans(bool unit, i64 m, i64 n, const float* a, i64 lda, float* b, i64 
       const i64 first = Lower ? m - 1 - 2 * p : 2 * p, second = Lower ? m - 2 - 2 * p : 2 * p + 1;
       const i64 r0 = Lower ? m - 2 * p : 0, k = 2 * p;
       const std::uintptr_t ref = address_of(ref_col + r0);
-      const float s_first = scheme_sum<4>(load(bc, first), a + r0 + first * lda, bc + r0, k, ref);
-      const float s_second = scheme_sum<4>(load(bc, second), a + r0 + second * lda, bc + r0, k, ref);
+      const float s_first = subtract_sum<4>(load(bc, first), a + r0 + first * lda, bc + r0, k, ref);
+      const float s_second = subtract_sum<4>(load(bc, second), a + r0 + second * lda, bc + r0, k, ref);
       const float coupling = at(first, second);  // the one off-diagonal element of the pair's block
       float x_first = s_first;
       if (!unit) x_first = x_first / at(first, first);
@@ -70,8 +75,8 @@ void leaf_trans(bool unit, i64 m, i64 n, const float* a, i64 lda, float* b, i64 
       const i64 row = Lower ? 0 : m - 1, r0 = Lower ? 1 : 0;
       const float* const ai = a + r0 + row * lda;
       const std::uintptr_t ref = address_of(ref_col + r0);
-      float x = c < grouped ? scheme_sum<4>(load(bc, row), ai, bc + r0, m - 1, ref)
-                            : scheme_sum<8>(load(bc, row), ai, bc + r0, m - 1, ref);
+      float x = c < grouped ? subtract_sum<4>(load(bc, row), ai, bc + r0, m - 1, ref)
+                            : subtract_sum<8>(load(bc, row), ai, bc + r0, m - 1, ref);
       if (!unit) x = x / at(row, row);
       store(bc + row, x);
     }

@@ -6,13 +6,13 @@
 //   - left side with A: one scaling pass by alpha first (left out when alpha is 1); left side
 //     with the transpose: every entry starts as B(i,j)*alpha, also when alpha is 1, and its terms
 //     are summed in ascending row order by the eight running sums of the width-8 sum scheme
-//     (strsm_sum.hpp) from the address of the first term's B entry;
+//     (tri_lane_sum.hpp) from the address of the first term's B entry;
 //   - right side with the transpose: a column updates the later columns after its division and
 //     before its own scaling, which comes last;
 //   - alpha = 0 stores +0 over B without reading B or A.
 // diag 'U' or 'u' is a unit diagonal, any other letter non-unit.
 #include "blas/kernel/qj/level3/r9d/strsm.h"
-#include "blas/kernel/qj/level3/r9d/strsm_sum.hpp"
+#include "blas/kernel/qj/level3/r9d/tri_lane_sum.hpp"
 #include "common/options.hpp"
 
 namespace {
@@ -66,7 +66,7 @@ void left_trans(const solve_args& s, bool upper) {
       const i64 k0 = upper ? 0 : i + 1, count = upper ? i : s.m - 1 - i;
       const float* const ai = s.a + i * s.lda;
       float t = load(bj, i) * s.alpha;
-      t = vek::strsm::scheme_sum<8>(t, ai + k0, bj + k0, count, vek::strsm::address_of(bj + k0));
+      t = vek::tri::lane_sum<8, vek::tri::lane_op::subtract>(t, ai + k0, bj + k0, count, vek::tri::address_of(bj + k0));
       if (s.nonunit) t = t / ai[i];
       store(bj + i, t);
     }
