@@ -4,7 +4,6 @@
 // the four recursions bit for bit against a model built from the library's kernels and sgemm in
 // the recursion's order, and within the bound on the large shapes, under forced allocation
 // failure too.
-#include <functional>
 
 #include "blas/kernel/qj/level3/r9d/strmm.h"
 #include "test_strsm_support.hpp"
@@ -187,26 +186,8 @@ TEST(StrmmLeaf, EmptySizesWriteNothing) {
     }
 }
 
-// The recursion in its own words: split 16 / (m/32)*16 / 128, leaves of 16 rows, chunks of 1000
-// columns; the rest first, the coupling through the library's sgemm with alpha 1, the split part
-// last; the split part at the top for an effectively lower op(A).
 void model_recursion(const Member& mb, const char* diag, i64 m, i64 n, const float* a, i64 lda, float* b, i64 ldb) {
-  const bool top = mb.effectively_lower();
-  std::function<void(i64, i64, const float*, float*)> part = [&](i64 rows, i64 cols, const float* ad, float* bd) {
-    if (rows <= 16) {
-      kernel(mb.leaf)(diag, &rows, &cols, ad, &lda, bd, &ldb);
-      return;
-    }
-    const i64 s = rows > 128 ? 128 : rows <= 32 ? 16 : rows / 32 * 16, r = rows - s;
-    const i64 f0 = top ? 0 : r, r0 = top ? s : 0;
-    const float one = 1.0f;
-    part(r, cols, ad + r0 * (lda + 1), bd + r0);
-    const float* coupling = mb.trans ? ad + f0 + r0 * lda : ad + r0 + f0 * lda;
-    VEK_FN(vek_blas_qj_xsgemm)(mb.trans ? "T" : "N", "N", &r, &cols, &s, &one, coupling, &lda, bd + f0, &ldb, &one,
-                                bd + r0, &ldb);
-    part(s, cols, ad + f0 * (lda + 1), bd + f0);
-  };
-  for (i64 c = 0; c < n; c += 1000) part(m, std::min<i64>(1000, n - c), a, b + c * ldb);
+  st::model_left_recursion(false, mb.effectively_lower(), mb.trans, kernel(mb.leaf), diag, m, n, a, lda, b, ldb);
 }
 
 struct Shape { i64 m, n; };

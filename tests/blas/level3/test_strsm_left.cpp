@@ -5,7 +5,6 @@
 // recursion's order, and to the residual bound against the reference on the large shapes, under
 // forced allocation failure too).
 #include <cstdint>
-#include <functional>
 
 #include "test_strsm_support.hpp"
 
@@ -211,26 +210,8 @@ TEST(StrsmLeaf, EmptyAndNegativeSizesWriteNothing) {
 
 // ---- recursions ----
 
-// The recursion in its own words: split 16 up to 32 rows, (m/32)*16 up to 128, then 128; leaves
-// of at most 16 rows; chunks of 1000 columns; solve the part first in solve order, update the
-// rest through the library's sgemm with alpha -1, solve the rest.
 void model_recursion(const Member& mb, const char* diag, i64 m, i64 n, const float* a, i64 lda, float* b, i64 ldb) {
-  const bool split_top = mb.upper == mb.trans;
-  std::function<void(i64, i64, const float*, float*)> part = [&](i64 rows, i64 cols, const float* ad, float* bd) {
-    if (rows <= 16) {
-      kernel(mb.leaf)(diag, &rows, &cols, ad, &lda, bd, &ldb);
-      return;
-    }
-    const i64 s = rows > 128 ? 128 : rows <= 32 ? 16 : rows / 32 * 16, r = rows - s;
-    const i64 f0 = split_top ? 0 : r, r0 = split_top ? s : 0;
-    const float minus = -1.0f, one = 1.0f;
-    part(s, cols, ad + f0 * (lda + 1), bd + f0);
-    const float* coupling = mb.trans ? ad + f0 + r0 * lda : ad + r0 + f0 * lda;
-    VEK_FN(vek_blas_qj_xsgemm)(mb.trans ? "T" : "N", "N", &r, &cols, &s, &minus, coupling, &lda, bd + f0, &ldb,
-                                &one, bd + r0, &ldb);
-    part(r, cols, ad + r0 * (lda + 1), bd + r0);
-  };
-  for (i64 c = 0; c < n; c += 1000) part(m, std::min<i64>(1000, n - c), a, b + c * ldb);
+  st::model_left_recursion(true, mb.upper == mb.trans, mb.trans, kernel(mb.leaf), diag, m, n, a, lda, b, ldb);
 }
 
 struct Shape { i64 m, n; };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -98,6 +99,31 @@ inline i64 residual_breaks(const float* x, const float* b0, i64 m, i64 n, i64 ld
       if (!(r <= c * static_cast<double>(k) * eps * mag + 2 * eps * std::fabs(rhs))) ++breaks;
     }
   return breaks;
+}
+
+// The left-side recursion in its own words: split 16 up to 32 rows, (m/32)*16 up to 128, then
+// 128; leaves of at most 16 rows; chunks of 1000 columns; the coupling through the library's
+// sgemm. Solve: the split part, the update with alpha -1, the rest. Multiply: the rest, the update
+// with alpha 1, the split part. The split part lies at the top rows when split_top.
+inline void model_left_recursion(bool solve, bool split_top, bool trans, left_fn* leaf, const char* diag, i64 m,
+                                 i64 n, const float* a, i64 lda, float* b, i64 ldb) {
+  auto* const sgemm = VEK_FN(vek_blas_qj_xsgemm);
+  std::function<void(i64, i64, const float*, float*)> part = [&](i64 rows, i64 cols, const float* ad, float* bd) {
+    if (rows <= 16) {
+      leaf(diag, &rows, &cols, ad, &lda, bd, &ldb);
+      return;
+    }
+    const i64 s = rows > 128 ? 128 : rows <= 32 ? 16 : rows / 32 * 16, r = rows - s;
+    const i64 f0 = split_top ? 0 : r, r0 = split_top ? s : 0;
+    const float alpha = solve ? -1.0f : 1.0f, one = 1.0f;
+    const float* coupling = trans ? ad + f0 + r0 * lda : ad + r0 + f0 * lda;
+    if (solve) part(s, cols, ad + f0 * (lda + 1), bd + f0);
+    if (!solve) part(r, cols, ad + r0 * (lda + 1), bd + r0);
+    sgemm(trans ? "T" : "N", "N", &r, &cols, &s, &alpha, coupling, &lda, bd + f0, &ldb, &one, bd + r0, &ldb);
+    if (solve) part(r, cols, ad + r0 * (lda + 1), bd + r0);
+    if (!solve) part(s, cols, ad + f0 * (lda + 1), bd + f0);
+  };
+  for (i64 c = 0; c < n; c += 1000) part(m, std::min<i64>(1000, n - c), a, b + c * ldb);
 }
 
 inline std::string letters(char side, char uplo, char trans, char diag) {
