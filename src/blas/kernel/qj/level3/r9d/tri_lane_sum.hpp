@@ -13,11 +13,14 @@
 // lane, s = (w0 + w2) + (w1 + w3), which is ((r0 + r4) + (r2 + r6)) + ((r1 + r5) + (r3 + r7)) over
 // eight running sums r0..r7.
 // Width 8, one set: the four lanes take terms j..j+3 and then j+4..j+7 of each block,
-// s = (L0 + L2) + (L1 + L3).
+// s = (L0 + L2) + (L1 + L3). The lanes here are the lanes of the sum's own order; a kernel may
+// run four such sums side by side in the lanes of a vector.
 #pragma once
 
 #include <cstdint>
 
+#include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
@@ -25,11 +28,13 @@ namespace vek::tri {
 
 enum class lane_op { subtract, add };
 
-template <int W, lane_op Op, bool TwoSets = true>
-inline float lane_sum(float s, const float* a, const float* b, i64 k, std::uintptr_t ref) {
+// The sum over any value V (a float, or a vector of four floats holding the sums of four columns
+// that share the reference element, lane by lane): term(j) gives t(j), zero the +0 of V, op the
+// operations on V.
+template <int W, lane_op Op, bool TwoSets, class V, class Ops, class Term>
+VEK_INLINE V lane_sum_of(V s, Term term, i64 k, std::uintptr_t ref) {
   static_assert(W == 4 || W == 8);
-  auto t = [&](i64 j) { return a[j] * vek::load(b, j); };
-  auto step = [](float x, float p) { return Op == lane_op::subtract ? x - p : x + p; };
+  auto step = [](V x, V p) VEK_INLINE_LAMBDA { return Op == lane_op::subtract ? Ops::sub(x, p) : Ops::add(x, p); };
   bool one_by_one = k < W || ref % 4 != 0;
   i64 q = 0;
   if (!one_by_one) {
@@ -37,30 +42,49 @@ inline float lane_sum(float s, const float* a, const float* b, i64 k, std::uintp
     one_by_one = k < q + W;
   }
   if (one_by_one) {
-    for (i64 j = 0; j < k; ++j) s = step(s, t(j));
+    for (i64 j = 0; j < k; ++j) s = step(s, term(j));
     return s;
   }
   const i64 e = k - (k - q) % W;
-  for (i64 j = 0; j < q; ++j) s = step(s, t(j));
+  for (i64 j = 0; j < q; ++j) s = step(s, term(j));
+  const V z = Ops::zero();
   if constexpr (W == 4 || !TwoSets) {
-    float l[4] = {s, 0.0f, 0.0f, 0.0f};
+    V l[4] = {s, z, z, z};
     for (i64 j = q; j < e; j += W)
       for (int h = 0; h < W; h += 4)
-        for (int i = 0; i < 4; ++i) l[i] = step(l[i], t(j + h + i));
-    s = (l[0] + l[2]) + (l[1] + l[3]);
+        for (int i = 0; i < 4; ++i) l[i] = step(l[i], term(j + h + i));
+    s = Ops::add(Ops::add(l[0], l[2]), Ops::add(l[1], l[3]));
   } else {
-    float v[4] = {s, 0.0f, 0.0f, 0.0f}, u[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    V v[4] = {s, z, z, z}, u[4] = {z, z, z, z};
     for (i64 j = q; j < e; j += 8)
       for (int i = 0; i < 4; ++i) {
-        v[i] = step(v[i], t(j + i));
-        u[i] = step(u[i], t(j + 4 + i));
+        v[i] = step(v[i], term(j + i));
+        u[i] = step(u[i], term(j + 4 + i));
       }
-    float w[4];
-    for (int i = 0; i < 4; ++i) w[i] = v[i] + u[i];
-    s = (w[0] + w[2]) + (w[1] + w[3]);
+    V w[4];
+    for (int i = 0; i < 4; ++i) w[i] = Ops::add(v[i], u[i]);
+    s = Ops::add(Ops::add(w[0], w[2]), Ops::add(w[1], w[3]));
   }
-  for (i64 j = e; j < k; ++j) s = step(s, t(j));
+  for (i64 j = e; j < k; ++j) s = step(s, term(j));
   return s;
+}
+
+struct float_ops {
+  static VEK_INLINE float zero() { return 0.0f; }
+  static VEK_INLINE float add(float a, float b) { return a + b; }
+  static VEK_INLINE float sub(float a, float b) { return a - b; }
+};
+struct f4_ops {
+  static VEK_INLINE sse::f4 zero() { return sse::zero<float>(); }
+  static VEK_INLINE sse::f4 add(sse::f4 a, sse::f4 b) { return sse::add(a, b); }
+  static VEK_INLINE sse::f4 sub(sse::f4 a, sse::f4 b) { return sse::sub(a, b); }
+};
+
+// One column: t(j) = a[j]*b[j], b at any byte address.
+template <int W, lane_op Op, bool TwoSets = true>
+inline float lane_sum(float s, const float* a, const float* b, i64 k, std::uintptr_t ref) {
+  auto term = [&](i64 j) VEK_INLINE_LAMBDA { return a[j] * vek::load(b, j); };
+  return lane_sum_of<W, Op, TwoSets, float, float_ops>(s, term, k, ref);
 }
 
 inline std::uintptr_t address_of(const float* p) { return reinterpret_cast<std::uintptr_t>(p); }
