@@ -30,26 +30,6 @@ st::left_fn* kernel(const char* name) { return vt::fn<st::left_fn>(name); }
 
 // ---- model of the transposed leaves ----
 
-float model_sum(int width, float s, const float* a, const float* b, i64 k, std::uintptr_t ref) {
-  std::vector<float> t(static_cast<size_t>(k));
-  for (i64 j = 0; j < k; ++j) t[j] = a[j] * st::getf(b, j);
-  const i64 q = static_cast<i64>(((16 - ref % 16) % 16) / 4);
-  if (k < width || ref % 4 != 0 || k < q + width) {
-    for (i64 j = 0; j < k; ++j) s = s - t[j];
-    return s;
-  }
-  i64 j = 0;
-  for (; j < q; ++j) s = s - t[j];
-  float lane[8] = {s, 0, 0, 0, 0, 0, 0, 0};
-  for (; j + width <= k; j += width)
-    for (int l = 0; l < width; ++l) lane[l] = lane[l] - t[j + l];
-  if (width == 8)
-    for (int l = 0; l < 4; ++l) lane[l] = lane[l] + lane[l + 4];
-  s = (lane[0] + lane[2]) + (lane[1] + lane[3]);
-  for (; j < k; ++j) s = s - t[j];
-  return s;
-}
-
 // Column groups of four (reference column: the group's last) with their odd rows after all
 // groups, then the leftover columns (reference: themselves; odd-row sum at width 8).
 void model_trans(bool lower, bool unit, i64 m, i64 n, const float* a, i64 lda, float* b, i64 ldb) {
@@ -62,8 +42,8 @@ void model_trans(bool lower, bool unit, i64 m, i64 n, const float* a, i64 lda, f
       const i64 f = lower ? m - 1 - 2 * p : 2 * p, s = lower ? m - 2 - 2 * p : 2 * p + 1;
       const i64 r0 = lower ? m - 2 * p : 0;
       const auto ref = reinterpret_cast<std::uintptr_t>(B(r0, refc));
-      const float sf = model_sum(4, st::getf(B(f, c), 0), &a[r0 + f * lda], B(r0, c), 2 * p, ref);
-      const float ss = model_sum(4, st::getf(B(s, c), 0), &a[r0 + s * lda], B(r0, c), 2 * p, ref);
+      const float sf = st::model_sum(4, st::getf(B(f, c), 0), &a[r0 + f * lda], B(r0, c), 2 * p, ref);
+      const float ss = st::model_sum(4, st::getf(B(s, c), 0), &a[r0 + s * lda], B(r0, c), 2 * p, ref);
       const float xf = unit ? sf : sf / A(f, f);
       const float xs0 = ss - xf * A(f, s);
       put(B(f, c), xf);
@@ -74,7 +54,7 @@ void model_trans(bool lower, bool unit, i64 m, i64 n, const float* a, i64 lda, f
     if (m % 2 == 0) return;
     const i64 row = lower ? 0 : m - 1, r0 = lower ? 1 : 0;
     const auto ref = reinterpret_cast<std::uintptr_t>(B(r0, refc));
-    const float s = model_sum(width, st::getf(B(row, c), 0), &a[r0 + row * lda], B(r0, c), m - 1, ref);
+    const float s = st::model_sum(width, st::getf(B(row, c), 0), &a[r0 + row * lda], B(r0, c), m - 1, ref);
     put(B(row, c), unit ? s : s / A(row, row));
   };
   for (i64 g = 0; g < groups; ++g)

@@ -81,6 +81,44 @@ TEST(StrsmPst, UnalignedB) {
             run({side, uplo, trans, diag, 21, 19, 1.5f, 1, offset}, rng);
 }
 
+// Left transposed: t = B(i,j)*alpha, the terms in ascending row order by the width-8 sum from the
+// address of the first term's B entry, then the division; at every offset of B and ldb 16, 17.
+TEST(StrsmPst, LeftTransposedSumsAgainstModel) {
+  vt::Rng rng(4);
+  for (char uplo : vt::uplo_letters)
+    for (char diag : vt::diag_letters)
+      for (i64 m : {7, 9, 16, 23, 40})
+        for (i64 ldb : {16, 17, 48, 41})
+          for (size_t offset : {0, 4, 8, 12, 2}) {
+            if (ldb < m) continue;
+            SCOPED_TRACE(std::string("uplo ") + uplo + " diag " + diag + " m " + std::to_string(m) + " ldb " +
+                         std::to_string(ldb) + " offset " + std::to_string(offset));
+            const bool upper = vt::is_upper(uplo), unit = vt::is_unit(diag);
+            const i64 n = 3, lda = m;
+            const float alpha = 1.25f;
+            const std::vector<float> a = st::triangle(rng, m, lda, upper, unit);
+            const size_t count = static_cast<size_t>(ldb * n);
+            st::RawB b(count, offset), want(count, offset);
+            st::fill_nonzero(rng, b.data(), count);
+            want.assign(b.values());
+            const char u[2] = {uplo, 0}, d[2] = {diag, 0};
+            VEK_FN(vek_blas_qj_strsm_pst)("L", u, "T", d, &m, &n, &alpha, a.data(), &lda, b.data(), &ldb);
+            for (i64 j = 0; j < n; ++j) {
+              float* const col = want.data() + j * ldb;
+              for (i64 step = 0; step < m; ++step) {
+                const i64 i = upper ? step : m - 1 - step;
+                const i64 k0 = upper ? 0 : i + 1, c = upper ? i : m - 1 - i;
+                float t = st::getf(col, i) * alpha;
+                t = st::model_sum(8, t, &a[k0 + i * lda], col + k0, c, reinterpret_cast<std::uintptr_t>(col + k0));
+                if (!unit) t = t / a[i + i * lda];
+                std::memcpy(col + i, &t, sizeof t);
+              }
+            }
+            const std::vector<float> got = b.values(), exp = want.values();
+            for (size_t i = 0; i < count; ++i) ASSERT_BITEQ(got[i], exp[i]) << "element " << i;
+          }
+}
+
 TEST(StrsmPst, AlphaZeroClearsWithoutReading) {
   for (float zero : {0.0f, -0.0f}) {
     const i64 m = 3, n = 2, ldb = 4, lda = 3;

@@ -101,6 +101,30 @@ inline i64 residual_breaks(const float* x, const float* b0, i64 m, i64 n, i64 ld
   return breaks;
 }
 
+// The solves' inner-product sum in its own words: s minus the terms a[j]*b[j], one at a time
+// below one block of `width` or off a 4-byte boundary, else a peel to the 16-byte boundary,
+// lanes from (s, 0, ...), the lanes added pairwise (width 8: lane l with lane l + 4 first), the
+// tail one at a time.
+inline float model_sum(int width, float s, const float* a, const float* b, i64 k, std::uintptr_t ref) {
+  std::vector<float> t(static_cast<size_t>(k));
+  for (i64 j = 0; j < k; ++j) t[j] = a[j] * getf(b, j);
+  const i64 q = static_cast<i64>(((16 - ref % 16) % 16) / 4);
+  if (k < width || ref % 4 != 0 || k < q + width) {
+    for (i64 j = 0; j < k; ++j) s = s - t[j];
+    return s;
+  }
+  i64 j = 0;
+  for (; j < q; ++j) s = s - t[j];
+  float lane[8] = {s, 0, 0, 0, 0, 0, 0, 0};
+  for (; j + width <= k; j += width)
+    for (int l = 0; l < width; ++l) lane[l] = lane[l] - t[j + l];
+  if (width == 8)
+    for (int l = 0; l < 4; ++l) lane[l] = lane[l] + lane[l + 4];
+  s = (lane[0] + lane[2]) + (lane[1] + lane[3]);
+  for (; j < k; ++j) s = s - t[j];
+  return s;
+}
+
 // The left-side recursion in its own words: split 16 up to 32 rows, (m/32)*16 up to 128, then
 // 128; leaves of at most 16 rows; chunks of 1000 columns; the coupling through the library's
 // sgemm. Solve: the split part, the update with alpha -1, the rest. Multiply: the rest, the update
