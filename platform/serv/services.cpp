@@ -33,6 +33,9 @@ std::atomic<int> fail_all{0};
 // Bytes asked for by the latest allocation calls, by call number modulo the record's length.
 constexpr int64_t request_record_length = 1 << 16;
 std::atomic<int64_t> request_bytes[request_record_length];
+std::atomic<int> request_alignment[request_record_length];
+// Checks of vek_serv_check_ptr still to refuse although their block is not null.
+std::atomic<int> refuse_checks{0};
 
 std::mutex record_lock;
 bool record_forced = false;
@@ -126,6 +129,7 @@ const message catalogue[] = {
 CORE_API void* vek_serv_allocate(size_t bytes, int alignment) {
   int64_t call = allocation_calls.fetch_add(1) + 1;
   request_bytes[call % request_record_length].store(static_cast<int64_t>(bytes));
+  request_alignment[call % request_record_length].store(alignment);
   if (fail_all.load()) return nullptr;
   int64_t at = fail_at.load();
   if (at != 0 && call == at) return nullptr;
@@ -142,7 +146,13 @@ CORE_API void vek_serv_deallocate(void* block) {
 
 CORE_API int vek_serv_check_ptr(const void* block, const char* name) {
   (void)name;
-  return block == nullptr ? 1 : 0;
+  if (block == nullptr) return 1;
+  // A refusal asked for by a test: the caller must take its path without buffers and still give
+  // the block back.
+  int left = refuse_checks.load();
+  while (left > 0 && !refuse_checks.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0 ? 1 : 0;
 }
 
 CORE_API void* vek_serv_malloc(size_t bytes, int alignment) { return aligned_block(bytes, alignment, false); }
@@ -273,6 +283,12 @@ CORE_API int64_t vek_core_test_allocation_bytes(int64_t call) {
   if (call < 1 || call > last || last - call >= request_record_length) return -1;
   return request_bytes[call % request_record_length].load();
 }
+CORE_API int vek_core_test_allocation_alignment(int64_t call) {
+  const int64_t last = allocation_calls.load();
+  if (call < 1 || call > last || last - call >= request_record_length) return -1;
+  return request_alignment[call % request_record_length].load();
+}
+CORE_API void vek_core_test_refuse_checks(int count) { refuse_checks.store(count > 0 ? count : 0); }
 
 CORE_API int vek_core_test_xerbla_count(void) {
   std::lock_guard<std::mutex> g(xerbla_lock);
@@ -294,6 +310,7 @@ CORE_API void vek_core_test_reset(void) {
   fail_all.store(0);
   fail_at.store(0);
   vek_core_test_zor_fail(0, 0);
+  refuse_checks.store(0);
   vek_core_test_set_cache_record(nullptr, 0);
   std::lock_guard<std::mutex> g(xerbla_lock);
   xerbla_count = 0;

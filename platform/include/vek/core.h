@@ -52,6 +52,11 @@ int64_t vek_core_test_allocations(void);
    vek_core_test_allocations, refused calls included); -1 for a call not made or no longer
    recorded (the record keeps the latest 65536 calls). */
 int64_t vek_core_test_allocation_bytes(int64_t call);
+/* The alignment asked for by allocation call number call; -1 as above. */
+int vek_core_test_allocation_alignment(int64_t call);
+/* The next count calls of vek_serv_check_ptr with a non-null block answer nonzero (refused), as a
+   core that finds the block unusable would; 0 restores normal answers. */
+void vek_core_test_refuse_checks(int count);
 /* vek_serv_xerbla log: the number of reports, and the last routine name and position. */
 int vek_core_test_xerbla_count(void);
 const char* vek_core_test_xerbla_name(void);
