@@ -31,6 +31,12 @@ void vek_blas_qj_dtrmm_pst(const char* side, const char* uplo, const char* trans
                            const int64_t* ldb, int64_t side_len, int64_t uplo_len, int64_t transa_len,
                            int64_t diag_len);
 
+/* Triangles of order 1 to 8 in one pass, alpha included: side, uplo, transa, diag, m, n, alpha,
+   lda by value, a, ldb by value, b. */
+void vek_blas_qj_dtrmm_sm_01_08(const char* side, const char* uplo, const char* transa, const char* diag,
+                                const int64_t* m, const int64_t* n, const double* alpha, int64_t lda,
+                                const double* a, int64_t ldb, double* b);
+
 #ifdef __cplusplus
 }
 #endif
