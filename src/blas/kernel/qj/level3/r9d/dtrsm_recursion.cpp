@@ -15,34 +15,10 @@
 // The recursions never apply alpha: every update computes C := C - product (beta 1), whatever
 // alpha pointer they are handed.
 #include "blas/kernel/qj/level3/r9d/dtrsm_common.hpp"
+#include "blas/kernel/qj/level3/r9d/tri_span.hpp"
 
 namespace vek::dtrsm {
-namespace {
-
-// One diagonal block of a cut of `total` rows (left) or columns (right) into blocks of `l`, taken
-// in solve order: its start and width, the span already solved and the span still to solve.
-struct block_span {
-  i64 s, w, done0, done_n, rest0, rest_n;
-};
-
-block_span span_of_block(i64 q, i64 l, i64 total, bool forward) {
-  block_span p;
-  if (forward) {
-    p.s = q * l;
-    p.w = l < total - p.s ? l : total - p.s;
-  } else {
-    const i64 end = total - q * l;
-    p.s = end > l ? end - l : 0;
-    p.w = end - p.s;
-  }
-  p.done0 = forward ? 0 : p.s + p.w;
-  p.done_n = forward ? p.s : total - p.s - p.w;
-  p.rest0 = forward ? p.s + p.w : 0;
-  p.rest_n = forward ? total - p.s - p.w : p.s;
-  return p;
-}
-
-}  // namespace
+using tri::span_of_block;
 }  // namespace vek::dtrsm
 
 VEK_API void vek_blas_qj_dtrsm_left(VEK_DTRSM_LEVEL_ARGS) {
