@@ -31,6 +31,17 @@ void vek_blas_qj_dtrmm_pst(const char* side, const char* uplo, const char* trans
                            const int64_t* ldb, int64_t side_len, int64_t uplo_len, int64_t transa_len,
                            int64_t diag_len);
 
+/* Left-side recursions, B := op(A)*B with B already scaled: diag, m, n, a, lda, b, ldb, a_buf (a
+   leaf's packed block), b_buf (unused), scratch_buf (the kernels' strip copy), and the unread
+   length of diag. lln: lower, no transpose; llt: lower, transposed; lun, lut: upper. */
+#define VEK_DTRMM_LEFT_ARGS                                                                                    \
+  const char *diag, const int64_t *m, const int64_t *n, const double *a, const int64_t *lda, double *b,       \
+      const int64_t *ldb, double *a_buf, void *b_buf, void *scratch_buf, int64_t diag_len
+void vek_blas_qj_dtrmm_lln_r(VEK_DTRMM_LEFT_ARGS);
+void vek_blas_qj_dtrmm_llt_r(VEK_DTRMM_LEFT_ARGS);
+void vek_blas_qj_dtrmm_lun_r(VEK_DTRMM_LEFT_ARGS);
+void vek_blas_qj_dtrmm_lut_r(VEK_DTRMM_LEFT_ARGS);
+
 /* Triangles of order 1 to 8 in one pass, alpha included: side, uplo, transa, diag, m, n, alpha,
    lda by value, a, ldb by value, b. */
 void vek_blas_qj_dtrmm_sm_01_08(const char* side, const char* uplo, const char* transa, const char* diag,
