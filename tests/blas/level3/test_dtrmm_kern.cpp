@@ -141,6 +141,17 @@ TEST(DtrmmCopya, PartialAndTinyOrders) {
   }
 }
 
+// The packing tests for the lower letter: any letter but L or l is the upper triangle.
+TEST(DtrmmCopya, AnyLetterButLIsUpper) {
+  vt::Rng rng(11);
+  const auto a = tri(rng, 8, 8, true, false);
+  const auto want = run_copya(a, 8, 8, "U", "N", "N", 40);
+  for (const char* u : {"X", "u"}) {
+    const auto got = run_copya(a, 8, 8, u, "N", "N", 40);
+    for (size_t i = 0; i < 40; ++i) EXPECT_BITEQ(got[i], want[i]) << u;
+  }
+}
+
 // ---- register kernels ----
 
 // The kernels' order on one column of old values w in walk order (T from the layout function).
