@@ -71,6 +71,10 @@ enum class diag : std::uint8_t { non_unit, unit };
 VEK_INLINE constexpr diag decode_diag(char c) { return fold(c) == 'U' ? diag::unit : diag::non_unit; }
 VEK_INLINE diag decode_diag(const char* p) { return decode_diag(*p); }
 
+// The rule of routines that test for the lower letter: L lower, every other letter upper.
+VEK_INLINE constexpr uplo decode_uplo_l_else_u(char c) { return fold(c) == 'L' ? uplo::lower : uplo::upper; }
+VEK_INLINE uplo decode_uplo_l_else_u(const char* p) { return decode_uplo_l_else_u(*p); }
+
 // ---- the transposition family's letters ----
 
 // B := alpha * op(A) with op one of: as stored, conjugated in place (R), transposed (T),
