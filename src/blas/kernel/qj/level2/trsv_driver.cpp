@@ -61,6 +61,21 @@ struct family<float> {
   static constexpr gemv_fn<float>* gemv = vek_blas_sgemv;
 };
 
+template <>
+struct family<vek_complex8> {
+  static constexpr auto rule = vek::opt::trans_rule::n_t_else_c;
+  static constexpr kernel_fn<vek_complex8>* kernels[3][2][2] = {VEK_TRSV_KERNELS(c, n), VEK_TRSV_KERNELS(c, t),
+                                                               VEK_TRSV_KERNELS(c, c)};
+  static constexpr gemv_fn<vek_complex8>* gemv = vek_blas_cgemv;
+};
+template <>
+struct family<vek_complex16> {
+  static constexpr auto rule = vek::opt::trans_rule::n_t_else_c;
+  static constexpr kernel_fn<vek_complex16>* kernels[3][2][2] = {VEK_TRSV_KERNELS(z, n), VEK_TRSV_KERNELS(z, t),
+                                                                VEK_TRSV_KERNELS(z, c)};
+  static constexpr gemv_fn<vek_complex16>* gemv = vek_blas_zgemv;
+};
+
 template <class T>
 void trsv_blocked(const char* puplo, const char* ptrans, const char* pdiag, const i64* pn, const T* a,
                   const i64* plda, T* x, const i64* pincx) {
@@ -140,3 +155,5 @@ void trsv_blocked(const char* puplo, const char* ptrans, const char* pdiag, cons
 
 VEK_TRSV_DRIVER(vek_blas_qj_strsv, float)
 VEK_TRSV_DRIVER(vek_blas_qj_xdtrsv, double)
+VEK_TRSV_DRIVER(vek_blas_qj_ctrsv, vek_complex8)
+VEK_TRSV_DRIVER(vek_blas_qj_ztrsv, vek_complex16)
