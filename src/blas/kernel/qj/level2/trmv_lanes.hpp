@@ -1,4 +1,4 @@
-// Lane sums of the triangular kernels' dot loops, written out in the value type.
+// Lane sums of the triangular kernels' dot loops (trmv and trsv), written out in the value type.
 //
 // A dot loop of m rows in loop order r = 0..m-1 runs its rows [p, vend) as the vector part: a step
 // of `step` rows spreads over `step / L` accumulators of L lanes (row p + e of a step into
@@ -10,6 +10,8 @@
 // SSE realisation of these loops keeps every lane's sum in the same order, this scalar form gives
 // the same bits.
 #pragma once
+
+#include <cstdint>
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"

@@ -1,6 +1,6 @@
 // Complex triangular solve of one diagonal block, x := inv(op(A))*x: the twelve single-complex
 // kernels vek_blas_qj_ctrsv_<uplo><op><diag> and the twelve double-complex ones
-// vek_blas_qj_ztrsv_<uplo><op><diag>, each type from one template over (triangle, op, diagonal).
+// vek_blas_qj_ztrsv_<uplo><op><diag>, from one template over (type, triangle, op, diagonal).
 //
 // Products: x_j*A(i,j) in the column form and op(A(i,j))*x_i in the dot form, op(a) = a for t and
 // conj(a) (the sign of the imaginary part flipped) for c, each complex product four rounded
@@ -26,14 +26,16 @@
 // at all otherwise; no vector part either when the rows are fewer than the step's minimum or the
 // peel plus one step.
 //
-// Dot form, double complex: every sum takes its terms in the order in which the unknowns were
-// solved (upper ascending, lower descending), the reference's order, one term at a time.
+// Dot form, double complex: one column at a time for every increment, each sum taking its terms in
+// the order in which the unknowns were solved (upper ascending, lower descending), the reference's
+// order, one term at a time.
 //
 // Elements may lie at any byte address: every access is an unaligned element access.
 #include <cstdint>
 
 #include "blas/kernel/qj/level2/trsv.h"
 #include "blas/kernel/qj/level2/trsv_family.hpp"
+#include "blas/kernel/qj/level2/trmv_lanes.hpp"
 #include "blas/kernel/qj/level2/trsv_quotient.hpp"
 #include "common/inline.hpp"
 #include "common/options.hpp"
@@ -66,37 +68,15 @@ VEK_INLINE C op_of(C a) {
   }
 }
 
-// Peel of a two-lane loop keyed on p: 0 at a 16-byte boundary, 1 at 8 past one, -1 otherwise.
-VEK_INLINE i64 peel_of(const void* p) {
-  auto u = reinterpret_cast<std::uintptr_t>(p) % 16;
-  return u == 0 ? 0 : u == 8 ? 1 : -1;
-}
+using vek::trmv::split;
+using vek::trmv::split_of;
+VEK_INLINE i64 peel_of(const void* p) { return vek::trmv::peel_8(p); }
 
-// The shape of one two-lane dot: rows [0, m) of which [p, vend) form the vector part.
-struct split {
-  i64 p, vend;
-};
-VEK_INLINE split split_of(i64 m, i64 step, i64 minimum, i64 peel) {
-  if (peel < 0 || m < minimum || m < peel + step) return {0, 0};
-  return {peel, peel + (m - peel) / step * step};
-}
-
-// s minus op(a(r))*x(r) over the rows r = 0..m-1 of the loop, with the two-lane split sp; the
-// accessors a(r), x(r) give the elements in loop order.
+// s minus op(a(r))*x(r) over the rows r = 0..m-1 of the loop, the two-lane split sp
+// (trmv_lanes.hpp: one accumulator, the rows of the vector part alternating between its lanes).
 template <trans O, class C, class FA, class FX>
 VEK_INLINE C lane_dot(C s, i64 m, split sp, FA a, FX x) {
-  i64 r = 0;
-  for (; r < sp.p && r < sp.vend; ++r) s = vek::sub(s, vek::mul(op_of<O>(a(r)), x(r)));
-  if (sp.vend > sp.p) {
-    C l1 = s, l2 = vek::zero_of<C>();
-    for (; r < sp.vend; r += 2) {
-      l1 = vek::sub(l1, vek::mul(op_of<O>(a(r)), x(r)));
-      l2 = vek::sub(l2, vek::mul(op_of<O>(a(r + 1)), x(r + 1)));
-    }
-    s = vek::add(l1, l2);
-  }
-  for (; r < m; ++r) s = vek::sub(s, vek::mul(op_of<O>(a(r)), x(r)));
-  return s;
+  return vek::trmv::lane_sum<2, 2, false>(s, m, sp, [&](i64 r) { return vek::mul(op_of<O>(a(r)), x(r)); });
 }
 
 template <trans O, diag D, class C>
@@ -128,9 +108,10 @@ void column_form(i64 n, const C* a, i64 lda, C* x1, i64 inc) {
   }
 }
 
-template <uplo U, trans O, diag D>
-void ctrsv_block(const i64* pn, const vek_complex8* a, const i64* plda, vek_complex8* xarg, const i64* pincx) {
-  using C = vek_complex8;
+template <class C, uplo U, trans O, diag D>
+void trsv_block(const i64* pn, const C* a, const i64* plda, C* xarg, const i64* pincx) {
+  // Single complex sums its dots in two lanes; double complex one term at a time.
+  constexpr bool lanes = sizeof(C) == 8;
   const i64 n = *pn;
   if (n <= 0) return;
   const i64 lda = *plda, inc = *pincx;
@@ -143,7 +124,7 @@ void ctrsv_block(const i64* pn, const vek_complex8* a, const i64* plda, vek_comp
     auto X = [&](i64 k) VEK_INLINE_LAMBDA { return x1 + (k - 1) * inc; };
     auto Av = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return ld(A(i, j), 0); };
     auto Xv = [&](i64 k) VEK_INLINE_LAMBDA { return ld(X(k), 0); };
-    if (inc == 1) {
+    if (lanes && inc == 1) {
       if constexpr (U == uplo::lower) {
         i64 j = n;
         for (; j >= 2; j -= 2) {
@@ -189,45 +170,17 @@ void ctrsv_block(const i64* pn, const vek_complex8* a, const i64* plda, vek_comp
       if constexpr (U == uplo::lower) {
         for (i64 j = n; j >= 1; --j) {
           const i64 m = n - j;
-          split sp = split_of(m, 8, 8, 0);
+          split sp = lanes ? split_of(m, 8, 8, 0) : split{0, 0};
           C s = lane_dot<O>(Xv(j), m, sp, [&](i64 r) { return Av(n - r, j); }, [&](i64 r) { return Xv(n - r); });
           st(X(j), 0, solve_by<O, D>(s, A(j, j)));
         }
       } else {
         for (i64 j = 1; j <= n; ++j) {
           const i64 m = j - 1;
-          split sp = split_of(m, 8, 8, peel_of(A(1, j)));
+          split sp = lanes ? split_of(m, 8, 8, peel_of(A(1, j))) : split{0, 0};
           C s = lane_dot<O>(Xv(j), m, sp, [&](i64 r) { return Av(1 + r, j); }, [&](i64 r) { return Xv(1 + r); });
           st(X(j), 0, solve_by<O, D>(s, A(j, j)));
         }
-      }
-    }
-  }
-}
-
-template <uplo U, trans O, diag D>
-void ztrsv_block(const i64* pn, const vek_complex16* a, const i64* plda, vek_complex16* xarg, const i64* pincx) {
-  using C = vek_complex16;
-  const i64 n = *pn;
-  if (n <= 0) return;
-  const i64 lda = *plda, inc = *pincx;
-  C* x1 = vek::trsv::convention_of(U, O) == vek::trsv::x_convention::strided ? xarg + vek::start_offset(n, inc) : xarg;
-  if constexpr (O == trans::n) {
-    column_form<U, D>(n, a, lda, x1, inc);
-  } else {
-    auto A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return a + (i - 1) + (j - 1) * lda; };
-    auto X = [&](i64 k) VEK_INLINE_LAMBDA { return x1 + (k - 1) * inc; };
-    if constexpr (U == uplo::upper) {
-      for (i64 j = 1; j <= n; ++j) {
-        C t = ld(X(j), 0);
-        for (i64 k = 1; k < j; ++k) t = vek::sub(t, vek::mul(op_of<O>(ld(A(k, j), 0)), ld(X(k), 0)));
-        st(X(j), 0, solve_by<O, D>(t, A(j, j)));
-      }
-    } else {
-      for (i64 j = n; j >= 1; --j) {
-        C t = ld(X(j), 0);
-        for (i64 k = n; k > j; --k) t = vek::sub(t, vek::mul(op_of<O>(ld(A(k, j), 0)), ld(X(k), 0)));
-        st(X(j), 0, solve_by<O, D>(t, A(j, j)));
       }
     }
   }
@@ -237,7 +190,7 @@ void ztrsv_block(const i64* pn, const vek_complex16* a, const i64* plda, vek_com
 
 #define VEK_TRSV_COMPLEX(TYPE, C, NAME, U, O, D)                                                         \
   VEK_API void vek_blas_qj_##TYPE##trsv_##NAME(const i64* n, const C* a, const i64* lda, C* x, const i64* incx) { \
-    TYPE##trsv_block<uplo::U, trans::O, diag::D>(n, a, lda, x, incx);                                     \
+    trsv_block<C, uplo::U, trans::O, diag::D>(n, a, lda, x, incx);                                     \
   }
 #define VEK_TRSV_COMPLEX_TYPE(TYPE, C)              \
   VEK_TRSV_COMPLEX(TYPE, C, lnn, lower, n, non_unit) \
