@@ -1,0 +1,210 @@
+// Complex triangular solve of one diagonal block, x := inv(op(A))*x: the twelve single-complex
+// kernels vek_blas_qj_ctrsv_<uplo><op><diag> and the twelve double-complex ones
+// vek_blas_qj_ztrsv_<uplo><op><diag>, from one template over (type, triangle, op, diagonal).
+//
+// Products: x_j*A(i,j) in the column form and op(A(i,j))*x_i in the dot form, op(a) = a for t and
+// conj(a) (the sign of the imaginary part flipped) for c, each complex product four rounded
+// products, a difference and a sum; every update subtracts the rounded product part by part.
+// Divisions by op(A(j,j)) are the quotients of trsv_quotient.hpp; unit kernels make none and never
+// read the diagonal. No x_j is tested for zero.
+//
+// Column form (ln?, un?): x_j := x_j / A(j,j), then x_i -= x_j*A(i,j) over the column's other rows;
+// each x_i receives its updates in column order, so the grouping of rows changes no bit.
+//
+// Dot form, single complex: each dot keeps two lanes. The running value stands in lane 1, lane 2
+// starts at zero; the rows of the vector part (after the peel) go alternately to lane 1 and lane 2
+// in loop order; then lane 2 is added to lane 1 and the rows after the vector part are subtracted
+// one at a time. Which rows form the vector part is fixed per loop:
+//   - incx = 1, lower (lt?, lc?): pairs of columns (j, j-1) for j = n, n-2, ..., each pair one sweep
+//     over the rows n..j+1, 4 rows a step, no peel; then x_j, s2 -= op(A(j,j-1))*x_j, x_{j-1}. An
+//     odd n leaves column 1 last, rows 2..n ascending, 8 rows a step after a peel on x_2.
+//   - incx = 1, upper (ut?, uc?): pairs (j, j+1) for j = 1, 3, ..., rows 1..j-1, 4 a step after a
+//     peel on &A(1,j+1); an odd n leaves column n, rows 1..n-1, 8 a step after a peel on x_1.
+//   - other incx: one column at a time (lower n..1 over rows n..j+1; upper 1..n over rows 1..j-1),
+//     8 rows a step; lower without peel, upper after a peel on &A(1,j).
+// A peel is 0 rows for a 16-byte aligned reference, 1 row for one 8 bytes past, and no vector part
+// at all otherwise; no vector part either when the rows are fewer than the step's minimum or the
+// peel plus one step.
+//
+// Dot form, double complex: one column at a time for every increment, each sum taking its terms in
+// the order in which the unknowns were solved (upper ascending, lower descending), the reference's
+// order, one term at a time.
+//
+// Elements may lie at any byte address: every access is an unaligned element access.
+#include <cstdint>
+
+#include "blas/kernel/qj/level2/trsv.h"
+#include "blas/kernel/qj/level2/trsv_family.hpp"
+#include "blas/kernel/qj/level2/trmv_lanes.hpp"
+#include "blas/kernel/qj/level2/trsv_quotient.hpp"
+#include "common/inline.hpp"
+#include "common/options.hpp"
+#include "common/scalar.hpp"
+#include "common/unaligned.hpp"
+#include "common/vek_types.hpp"
+
+namespace {
+
+using vek::i64;
+using vek::opt::diag;
+using vek::opt::trans;
+using vek::opt::uplo;
+
+template <class C>
+VEK_INLINE C ld(const C* p, i64 i) {
+  return vek::load(p, i);
+}
+template <class C>
+VEK_INLINE void st(C* p, i64 i, C v) {
+  vek::store(p, i, v);
+}
+
+template <trans O, class C>
+VEK_INLINE C op_of(C a) {
+  if constexpr (O == trans::c) {
+    return vek::conj(a);
+  } else {
+    return a;
+  }
+}
+
+using vek::trmv::split;
+using vek::trmv::split_of;
+VEK_INLINE i64 peel_of(const void* p) { return vek::trmv::peel_8(p); }
+
+// s minus op(a(r))*x(r) over the rows r = 0..m-1 of the loop, the two-lane split sp
+// (trmv_lanes.hpp: one accumulator, the rows of the vector part alternating between its lanes).
+template <trans O, class C, class FA, class FX>
+VEK_INLINE C lane_dot(C s, i64 m, split sp, FA a, FX x) {
+  return vek::trmv::lane_sum<2, 2, false>(s, m, sp, [&](i64 r) { return vek::mul(op_of<O>(a(r)), x(r)); });
+}
+
+template <trans O, diag D, class C>
+VEK_INLINE C solve_by(C t, const C* diag_elem) {
+  if constexpr (D == diag::non_unit) {
+    return vek::quotient(t, op_of<O>(ld(diag_elem, 0)));
+  } else {
+    return t;
+  }
+}
+
+// The column form, both complex types.
+template <uplo U, diag D, class C>
+void column_form(i64 n, const C* a, i64 lda, C* x1, i64 inc) {
+  auto A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return a + (i - 1) + (j - 1) * lda; };
+  auto X = [&](i64 k) VEK_INLINE_LAMBDA { return x1 + (k - 1) * inc; };
+  if constexpr (U == uplo::lower) {
+    for (i64 j = 1; j <= n; ++j) {
+      C xj = solve_by<trans::n, D>(ld(X(j), 0), A(j, j));
+      st(X(j), 0, xj);
+      for (i64 i = j + 1; i <= n; ++i) st(X(i), 0, vek::sub(ld(X(i), 0), vek::mul(xj, ld(A(i, j), 0))));
+    }
+  } else {
+    for (i64 j = n; j >= 1; --j) {
+      C xj = solve_by<trans::n, D>(ld(X(j), 0), A(j, j));
+      st(X(j), 0, xj);
+      for (i64 i = 1; i < j; ++i) st(X(i), 0, vek::sub(ld(X(i), 0), vek::mul(xj, ld(A(i, j), 0))));
+    }
+  }
+}
+
+template <class C, uplo U, trans O, diag D>
+void trsv_block(const i64* pn, const C* a, const i64* plda, C* xarg, const i64* pincx) {
+  // Single complex sums its dots in two lanes; double complex one term at a time.
+  constexpr bool lanes = sizeof(C) == 8;
+  const i64 n = *pn;
+  if (n <= 0) return;
+  const i64 lda = *plda, inc = *pincx;
+  C* x1 = vek::trsv::convention_of(U, O) == vek::trsv::x_convention::strided ? xarg + vek::start_offset(n, inc) : xarg;
+  if constexpr (O == trans::n) {
+    column_form<U, D>(n, a, lda, x1, inc);
+    return;
+  } else {
+    auto A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return a + (i - 1) + (j - 1) * lda; };
+    auto X = [&](i64 k) VEK_INLINE_LAMBDA { return x1 + (k - 1) * inc; };
+    auto Av = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return ld(A(i, j), 0); };
+    auto Xv = [&](i64 k) VEK_INLINE_LAMBDA { return ld(X(k), 0); };
+    if (lanes && inc == 1) {
+      if constexpr (U == uplo::lower) {
+        i64 j = n;
+        for (; j >= 2; j -= 2) {
+          const i64 m = n - j;
+          split sp = split_of(m, 4, 4, 0);
+          C s1 = lane_dot<O>(Xv(j), m, sp, [&](i64 r) { return Av(n - r, j); }, [&](i64 r) { return Xv(n - r); });
+          C s2 =
+              lane_dot<O>(Xv(j - 1), m, sp, [&](i64 r) { return Av(n - r, j - 1); }, [&](i64 r) { return Xv(n - r); });
+          C xj = solve_by<O, D>(s1, A(j, j));
+          s2 = vek::sub(s2, vek::mul(op_of<O>(Av(j, j - 1)), xj));
+          C xq = solve_by<O, D>(s2, A(j - 1, j - 1));
+          st(X(j), 0, xj);
+          st(X(j - 1), 0, xq);
+        }
+        if (j == 1) {
+          const i64 m = n - 1;
+          split sp = split_of(m, 8, 8, n >= 2 ? peel_of(X(2)) : 0);
+          C s = lane_dot<O>(Xv(1), m, sp, [&](i64 r) { return Av(2 + r, 1); }, [&](i64 r) { return Xv(2 + r); });
+          st(X(1), 0, solve_by<O, D>(s, A(1, 1)));
+        }
+      } else {
+        i64 j = 1;
+        for (; j + 1 <= n; j += 2) {
+          const i64 m = j - 1;
+          split sp = split_of(m, 4, 4, peel_of(A(1, j + 1)));
+          C s1 = lane_dot<O>(Xv(j), m, sp, [&](i64 r) { return Av(1 + r, j); }, [&](i64 r) { return Xv(1 + r); });
+          C s2 =
+              lane_dot<O>(Xv(j + 1), m, sp, [&](i64 r) { return Av(1 + r, j + 1); }, [&](i64 r) { return Xv(1 + r); });
+          C xj = solve_by<O, D>(s1, A(j, j));
+          s2 = vek::sub(s2, vek::mul(op_of<O>(Av(j, j + 1)), xj));
+          C xq = solve_by<O, D>(s2, A(j + 1, j + 1));
+          st(X(j), 0, xj);
+          st(X(j + 1), 0, xq);
+        }
+        if (j == n) {
+          const i64 m = n - 1;
+          split sp = split_of(m, 8, 8, peel_of(X(1)));
+          C s = lane_dot<O>(Xv(n), m, sp, [&](i64 r) { return Av(1 + r, n); }, [&](i64 r) { return Xv(1 + r); });
+          st(X(n), 0, solve_by<O, D>(s, A(n, n)));
+        }
+      }
+    } else {
+      if constexpr (U == uplo::lower) {
+        for (i64 j = n; j >= 1; --j) {
+          const i64 m = n - j;
+          split sp = lanes ? split_of(m, 8, 8, 0) : split{0, 0};
+          C s = lane_dot<O>(Xv(j), m, sp, [&](i64 r) { return Av(n - r, j); }, [&](i64 r) { return Xv(n - r); });
+          st(X(j), 0, solve_by<O, D>(s, A(j, j)));
+        }
+      } else {
+        for (i64 j = 1; j <= n; ++j) {
+          const i64 m = j - 1;
+          split sp = lanes ? split_of(m, 8, 8, peel_of(A(1, j))) : split{0, 0};
+          C s = lane_dot<O>(Xv(j), m, sp, [&](i64 r) { return Av(1 + r, j); }, [&](i64 r) { return Xv(1 + r); });
+          st(X(j), 0, solve_by<O, D>(s, A(j, j)));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+#define VEK_TRSV_COMPLEX(TYPE, C, NAME, U, O, D)                                                         \
+  VEK_API void vek_blas_qj_##TYPE##trsv_##NAME(const i64* n, const C* a, const i64* lda, C* x, const i64* incx) { \
+    trsv_block<C, uplo::U, trans::O, diag::D>(n, a, lda, x, incx);                                     \
+  }
+#define VEK_TRSV_COMPLEX_TYPE(TYPE, C)              \
+  VEK_TRSV_COMPLEX(TYPE, C, lnn, lower, n, non_unit) \
+  VEK_TRSV_COMPLEX(TYPE, C, lnu, lower, n, unit)     \
+  VEK_TRSV_COMPLEX(TYPE, C, ltn, lower, t, non_unit) \
+  VEK_TRSV_COMPLEX(TYPE, C, ltu, lower, t, unit)     \
+  VEK_TRSV_COMPLEX(TYPE, C, lcn, lower, c, non_unit) \
+  VEK_TRSV_COMPLEX(TYPE, C, lcu, lower, c, unit)     \
+  VEK_TRSV_COMPLEX(TYPE, C, unn, upper, n, non_unit) \
+  VEK_TRSV_COMPLEX(TYPE, C, unu, upper, n, unit)     \
+  VEK_TRSV_COMPLEX(TYPE, C, utn, upper, t, non_unit) \
+  VEK_TRSV_COMPLEX(TYPE, C, utu, upper, t, unit)     \
+  VEK_TRSV_COMPLEX(TYPE, C, ucn, upper, c, non_unit) \
+  VEK_TRSV_COMPLEX(TYPE, C, ucu, upper, c, unit)
+
+VEK_TRSV_COMPLEX_TYPE(c, vek_complex8)
+VEK_TRSV_COMPLEX_TYPE(z, vek_complex16)
