@@ -12,10 +12,8 @@
 // dtrmm_pst; the last nc - nc4 columns go to dtrmm_pst whole. A leaf of fewer than 4 rows goes to
 // dtrmm_pst whole.
 //
-// The recursion hands the leaf the diag letter's address unchanged; the leaf's work areas travel
-// with it, the letter being the first member of the call's leaf context.
+// The recursion hands every leaf the call's context: the diag letter and the work areas.
 #include <cstdint>
-#include <type_traits>
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/dtrmm.h"
@@ -27,11 +25,10 @@ namespace {
 using vek::i64;
 
 struct leaf_context {
-  char diag;  // first member: its address is the context's
+  const char* diag;
   double* a_buf;
   void* scratch_buf;
 };
-static_assert(std::is_standard_layout_v<leaf_context>);
 
 constexpr double one = 1.0;
 
@@ -49,6 +46,7 @@ void plain(const char* uplo, const char* ta, const char* diag, i64 m, i64 n, con
 template <bool Upper, bool Transposed>
 struct dtrmm_left_rule {
   using value = double;
+  using context = leaf_context;
   static constexpr bool effective_lower = Upper == Transposed;
   static constexpr bool split_top = effective_lower, transposed = Transposed;
   static constexpr vek::tri::left_order order = vek::tri::left_order::multiply;
@@ -56,8 +54,8 @@ struct dtrmm_left_rule {
   static i64 split(i64 m) { return m <= 128 ? 64 : 128; }
   static constexpr auto gemm = dgemm_update;
 
-  static void leaf(const char* diag, i64 m, i64 nc, const double* a, i64 lda, double* b, i64 ldb) {
-    const auto& ctx = *reinterpret_cast<const leaf_context*>(diag);
+  static void leaf(const leaf_context& ctx, i64 m, i64 nc, const double* a, i64 lda, double* b, i64 ldb) {
+    const char* const diag = ctx.diag;
     const char* const ul = Upper ? "U" : "L";
     const char* const ta = Transposed ? "T" : "N";
     const i64 m4 = m / 4 * 4, mr = m - m4, nc4 = nc / 4 * 4, ncr = nc - nc4;
@@ -91,8 +89,8 @@ struct dtrmm_left_rule {
 template <bool Upper, bool Transposed>
 void run_left(const char* diag, const int64_t* m, const int64_t* n, const double* a, const int64_t* lda, double* b,
               const int64_t* ldb, double* a_buf, void* scratch_buf) {
-  const leaf_context ctx{*diag, a_buf, scratch_buf};
-  vek::tri::left_recursion<dtrmm_left_rule<Upper, Transposed>>::run(&ctx.diag, *m, *n, a, *lda, b, *ldb);
+  const leaf_context ctx{diag, a_buf, scratch_buf};
+  vek::tri::left_recursion<dtrmm_left_rule<Upper, Transposed>>::run(ctx, *m, *n, a, *lda, b, *ldb);
 }
 
 }  // namespace

@@ -20,11 +20,12 @@ using left_leaf_fn = void(const char*, const int64_t*, const int64_t*, const flo
 template <tri::left_order Order, bool SplitTop, bool Transposed, left_leaf_fn* Leaf>
 struct left_rule {
   using value = float;
+  using context = const char*;  // the diag letter
   static constexpr bool split_top = SplitTop, transposed = Transposed;
   static constexpr tri::left_order order = Order;
   static constexpr i64 leaf_rows = 16, chunk_cols = 1000;
   static i64 split(i64 m) { return tri::split_16_128(m); }
-  static void leaf(const char* diag, i64 m, i64 n, const float* a, i64 lda, float* b, i64 ldb) {
+  static void leaf(const char* const& diag, i64 m, i64 n, const float* a, i64 lda, float* b, i64 ldb) {
     Leaf(diag, &m, &n, a, &lda, b, &ldb);
   }
   static constexpr auto gemm = sgemm_update;

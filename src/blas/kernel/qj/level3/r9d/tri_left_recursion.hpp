@@ -22,7 +22,9 @@
 //   static constexpr i64 leaf_rows;     a part of at most this many rows goes to the leaf
 //   static constexpr i64 chunk_cols;    width of the column chunks
 //   static i64 split(i64 m);            rows of the split part for a part of m > leaf_rows rows
-//   static void leaf(const char* diag, i64 m, i64 n, const T* a, i64 lda, T* b, i64 ldb);
+//   using context = ...;                what every leaf of one call needs (the diag letter, work
+//                                       areas), handed down the recursion unchanged
+//   static void leaf(const context& ctx, i64 m, i64 n, const T* a, i64 lda, T* b, i64 ldb);
 //   static void gemm(const char* ta, i64 m, i64 n, i64 k, const T* alpha, const T* a, i64 lda,
 //                    const T* b, i64 ldb, T* c, i64 ldc);   C := alpha*op(A)*B + C (beta 1)
 // The depth of the recursion grows by one for every further split part, m/128 for large m.
@@ -42,12 +44,13 @@ inline constexpr i64 split_16_128(i64 m) { return m > 128 ? 128 : m <= 32 ? 16 :
 template <class Rule>
 struct left_recursion {
   using T = typename Rule::value;
+  using context = typename Rule::context;
 
   // One part of a chunk: rows [0, m) of the part, with its diagonal block at a and its rows of B
   // at b; nc columns.
-  static void part(const char* diag, i64 m, i64 nc, const T* a, i64 lda, T* b, i64 ldb) {
+  static void part(const context& ctx, i64 m, i64 nc, const T* a, i64 lda, T* b, i64 ldb) {
     if (m <= Rule::leaf_rows) {
-      Rule::leaf(diag, m, nc, a, lda, b, ldb);
+      Rule::leaf(ctx, m, nc, a, lda, b, ldb);
       return;
     }
     const i64 s = Rule::split(m), r = m - s;
@@ -59,22 +62,22 @@ struct left_recursion {
     const char* const ta = Rule::transposed ? "T" : "N";
     if constexpr (Rule::order == left_order::solve) {
       static constexpr T minus_one = T(-1);
-      part(diag, s, nc, a_split, lda, b + f0, ldb);
+      part(ctx, s, nc, a_split, lda, b + f0, ldb);
       Rule::gemm(ta, r, nc, s, &minus_one, a_coupling, lda, b + f0, ldb, b + r0, ldb);
-      part(diag, r, nc, a_rest, lda, b + r0, ldb);
+      part(ctx, r, nc, a_rest, lda, b + r0, ldb);
     } else {
       static constexpr T one = T(1);
-      part(diag, r, nc, a_rest, lda, b + r0, ldb);
+      part(ctx, r, nc, a_rest, lda, b + r0, ldb);
       Rule::gemm(ta, r, nc, s, &one, a_coupling, lda, b + f0, ldb, b + r0, ldb);
-      part(diag, s, nc, a_split, lda, b + f0, ldb);
+      part(ctx, s, nc, a_split, lda, b + f0, ldb);
     }
   }
 
-  static void run(const char* diag, i64 m, i64 n, const T* a, i64 lda, T* b, i64 ldb) {
+  static void run(const context& ctx, i64 m, i64 n, const T* a, i64 lda, T* b, i64 ldb) {
     if (n <= 0) return;
     for (i64 c0 = 0; c0 < n; c0 += Rule::chunk_cols) {
       const i64 nc = n - c0 < Rule::chunk_cols ? n - c0 : Rule::chunk_cols;
-      part(diag, m, nc, a, lda, b + c0 * ldb, ldb);
+      part(ctx, m, nc, a, lda, b + c0 * ldb, ldb);
     }
   }
 };
