@@ -4,6 +4,13 @@
 // the scaled inverse split-complex table holds the members named without the r; no entry is null.
 #include "primitives/codelet_tables.hpp"
 
+// The one instance of each table of each precision is emitted here, hidden and read only
+// (relocated once at load, then read-only); the callers' uses of the header refer to it.
+template struct vek::codelets::dft_tables<double>;
+template struct vek::codelets::dft_tables<float>;
+template struct vek::fft_small::tables<double>;
+template struct vek::fft_small::tables<float>;
+
 namespace vek::codelets {
 namespace {
 
@@ -40,24 +47,25 @@ constexpr bool relations() {
   using d = dft_tables<R>;
   using f = fft_tables<R>;
   return none_null(d::tbl_cDFTfwd_small) && none_null(d::tbl_cDFTinv_small) && none_null(d::tbl_cDFTfwd_small_scale) &&
-         none_null(d::tbl_cDFTinv_small_scale) && none_null(d::tbl_crDFTfwd_small) && none_null(d::tbl_crDFTinv_small) &&
-         none_null(d::tbl_crDFTfwd_small_scale) && none_null(d::tbl_crDFTinv_small_scale) &&
-         none_null(d::tbl_rDFTfwd_small) && none_null(d::tbl_rDFTinv_small) && none_null(d::tbl_rDFTfwd_small_scale) &&
-         none_null(d::tbl_rDFTinv_small_scale) && none_null(d::CDFT) && none_null(d::RDFT) &&
-         fft_slots(d::tbl_crDFTfwd_small, f::tbl_crFFTfwd_small) && fft_slots(d::tbl_crDFTinv_small, f::tbl_crFFTinv_small) &&
-         fft_slots(d::tbl_crDFTfwd_small_scale, f::tbl_crFFTfwd_small_scale) &&
-         fft_slots(d::tbl_crDFTinv_small_scale, f::tbl_crFFTinv_small_scale) &&
-         fft_slots(d::tbl_rDFTfwd_small, f::tbl_rFFTfwd_small) && fft_slots(d::tbl_rDFTinv_small, f::tbl_rFFTinv_small) &&
-         fft_slots(d::tbl_rDFTfwd_small_scale, f::tbl_rFFTfwd_small_scale) &&
-         fft_slots(d::tbl_rDFTinv_small_scale, f::tbl_rFFTinv_small_scale) &&
-         shared_short(d::tbl_cDFTfwd_small, d::tbl_cDFTinv_small) &&
-         shared_short(d::tbl_cDFTfwd_small_scale, d::tbl_cDFTinv_small_scale) &&
-         shared_short(d::tbl_crDFTfwd_small, d::tbl_crDFTinv_small) &&
-         shared_short(d::tbl_crDFTfwd_small_scale, d::tbl_crDFTinv_small_scale) &&
-         shared_short(d::tbl_rDFTfwd_small, d::tbl_rDFTinv_small) &&
-         shared_short(d::tbl_rDFTfwd_small_scale, d::tbl_rDFTinv_small_scale) &&
-         pair_of(d::CDFT, d::tbl_cDFTfwd_small, d::tbl_cDFTinv_small) &&
-         pair_of(d::RDFT, d::tbl_rDFTfwd_small, d::tbl_rDFTinv_small);
+      none_null(d::tbl_cDFTinv_small_scale) && none_null(d::tbl_crDFTfwd_small) && none_null(d::tbl_crDFTinv_small) &&
+      none_null(d::tbl_crDFTfwd_small_scale) && none_null(d::tbl_crDFTinv_small_scale) &&
+      none_null(d::tbl_rDFTfwd_small) && none_null(d::tbl_rDFTinv_small) && none_null(d::tbl_rDFTfwd_small_scale) &&
+      none_null(d::tbl_rDFTinv_small_scale) && none_null(d::CDFT) && none_null(d::RDFT) &&
+      fft_slots(d::tbl_crDFTfwd_small, f::tbl_crFFTfwd_small) &&
+      fft_slots(d::tbl_crDFTinv_small, f::tbl_crFFTinv_small) &&
+      fft_slots(d::tbl_crDFTfwd_small_scale, f::tbl_crFFTfwd_small_scale) &&
+      fft_slots(d::tbl_crDFTinv_small_scale, f::tbl_crFFTinv_small_scale) &&
+      fft_slots(d::tbl_rDFTfwd_small, f::tbl_rFFTfwd_small) && fft_slots(d::tbl_rDFTinv_small, f::tbl_rFFTinv_small) &&
+      fft_slots(d::tbl_rDFTfwd_small_scale, f::tbl_rFFTfwd_small_scale) &&
+      fft_slots(d::tbl_rDFTinv_small_scale, f::tbl_rFFTinv_small_scale) &&
+      shared_short(d::tbl_cDFTfwd_small, d::tbl_cDFTinv_small) &&
+      shared_short(d::tbl_cDFTfwd_small_scale, d::tbl_cDFTinv_small_scale) &&
+      shared_short(d::tbl_crDFTfwd_small, d::tbl_crDFTinv_small) &&
+      shared_short(d::tbl_crDFTfwd_small_scale, d::tbl_crDFTinv_small_scale) &&
+      shared_short(d::tbl_rDFTfwd_small, d::tbl_rDFTinv_small) &&
+      shared_short(d::tbl_rDFTfwd_small_scale, d::tbl_rDFTinv_small_scale) &&
+      pair_of(d::CDFT, d::tbl_cDFTfwd_small, d::tbl_cDFTinv_small) &&
+      pair_of(d::RDFT, d::tbl_rDFTfwd_small, d::tbl_rDFTinv_small);
 }
 static_assert(relations<double>() && relations<float>());
 

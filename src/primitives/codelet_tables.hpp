@@ -40,17 +40,29 @@ enum class kind { c, cr, r };
 template <kind K, class R, scaling S>
 struct fn_of;
 template <class R>
-struct fn_of<kind::c, R, scaling::plain> { using type = void (*)(const complex_t<R>*, complex_t<R>*); };
+struct fn_of<kind::c, R, scaling::plain> {
+  using type = void (*)(const complex_t<R>*, complex_t<R>*);
+};
 template <class R>
-struct fn_of<kind::c, R, scaling::scaled> { using type = void (*)(const complex_t<R>*, complex_t<R>*, R); };
+struct fn_of<kind::c, R, scaling::scaled> {
+  using type = void (*)(const complex_t<R>*, complex_t<R>*, R);
+};
 template <class R>
-struct fn_of<kind::cr, R, scaling::plain> { using type = void (*)(const R*, const R*, R*, R*); };
+struct fn_of<kind::cr, R, scaling::plain> {
+  using type = void (*)(const R*, const R*, R*, R*);
+};
 template <class R>
-struct fn_of<kind::cr, R, scaling::scaled> { using type = void (*)(const R*, const R*, R*, R*, R); };
+struct fn_of<kind::cr, R, scaling::scaled> {
+  using type = void (*)(const R*, const R*, R*, R*, R);
+};
 template <class R>
-struct fn_of<kind::r, R, scaling::plain> { using type = void (*)(const R*, R*); };
+struct fn_of<kind::r, R, scaling::plain> {
+  using type = void (*)(const R*, R*);
+};
 template <class R>
-struct fn_of<kind::r, R, scaling::scaled> { using type = void (*)(const R*, R*, R); };
+struct fn_of<kind::r, R, scaling::scaled> {
+  using type = void (*)(const R*, R*, R);
+};
 template <kind K, class R, scaling S>
 using fn_t = typename fn_of<K, R, S>::type;
 
@@ -69,9 +81,9 @@ VEK_FFT_SMALL_INTERLEAVED(VEK_CODELET_ELEMENT_FORM)
 // scaling S: the entry of slot log2 N of its FFT table.
 template <kind K, class R, int N, dir D, scaling S>
 struct fft_member;
-#define VEK_CODELET_FFT_C(name, form, R, n, d, s)        \
-  template <>                                            \
-  struct fft_member<kind::c, R, n, dir::d, scaling::s> { \
+#define VEK_CODELET_FFT_C(name, form, R, n, d, s)                           \
+  template <>                                                               \
+  struct fft_member<kind::c, R, n, dir::d, scaling::s> {                    \
     static constexpr fn_t<kind::c, R, scaling::s> fn = &element_form::name; \
   };
 VEK_FFT_SMALL_INTERLEAVED(VEK_CODELET_FFT_C)
@@ -81,24 +93,23 @@ template <kind K>
 constexpr fft_small::form fft_form = K == kind::cr ? fft_small::form::cr : fft_small::form::r;
 
 template <kind K, class R, int N, dir D, scaling S>
-  requires(K != kind::c)
-struct fft_member<K, R, N, D, S> {
+requires(K != kind::c) struct fft_member<K, R, N, D, S> {
   static constexpr fn_t<K, R, S> fn = fft_small::table_of<fft_form<K>, R, D, S>()[std::countr_zero(unsigned(N))];
 };
 
 // The interleaved FFT members of 1 and 2 points serve both directions (listed as forward).
 template <class R, int N, scaling S>
-  requires(N <= 2)
-struct fft_member<kind::c, R, N, dir::inv, S> : fft_member<kind::c, R, N, dir::fwd, S> {};
+requires(N <= 2) struct fft_member<kind::c, R, N, dir::inv, S> : fft_member<kind::c, R, N, dir::fwd, S> {
+};
 
 // The small-length DFT codelet of kind K, element R, length N (3, 5, 6, 7, 9 to 15), direction D
 // and scaling S, from the member list.
 template <kind K, class R, int N, dir D, scaling S>
 struct dft_member;
-#define VEK_CODELET_DFT(name, k, n, d, s, R, E)                 \
-  template <>                                                   \
-  struct dft_member<kind::k, R, n, dir::d, scaling::s> {        \
-    static constexpr fn_t<kind::k, R, scaling::s> fn = &name;   \
+#define VEK_CODELET_DFT(name, k, n, d, s, R, E)               \
+  template <>                                                 \
+  struct dft_member<kind::k, R, n, dir::d, scaling::s> {      \
+    static constexpr fn_t<kind::k, R, scaling::s> fn = &name; \
   };
 VEK_DFT_SMALL_MEMBERS(VEK_CODELET_DFT)
 #undef VEK_CODELET_DFT
@@ -112,14 +123,15 @@ constexpr fn_t<K, R, S> dft_entry() {
     return dft_member<K, R, N, D, S>::fn;
 }
 
-inline constexpr int dft_lengths = 16;  // slots of a DFT table: N = 1 ... 16 at N - 1
+inline constexpr int dft_lengths = 16;   // slots of a DFT table: N = 1 ... 16 at N - 1
 inline constexpr int pair_lengths = 10;  // lengths of each direction in CDFT and RDFT
 
 template <kind K, class R, dir D, scaling S>
 constexpr std::array<fn_t<K, R, S>, dft_lengths> dft_table() {
   return []<int... I>(std::integer_sequence<int, I...>) {
     return std::array<fn_t<K, R, S>, dft_lengths>{dft_entry<K, R, I + 1, D, S>()...};
-  }(std::make_integer_sequence<int, dft_lengths>{});
+  }
+  (std::make_integer_sequence<int, dft_lengths>{});
 }
 
 // CDFT and RDFT: forward lengths 1 ... 10 at N - 1, inverse lengths 1 ... 10 at 10 + N - 1.

@@ -57,20 +57,33 @@ std::vector<table> tables_of() {
   using f = fft<R>;
   const int b = sizeof(R);
   const kind c = kind::c, cr = kind::cr, r = kind::r;
-#define VEK_T(tbl, k, inv, sc, ord) table{#tbl, k, b, inv, sc, ord, addresses(tbl)}
+#define VEK_T(tbl, k, inv, sc, ord) \
+  table { #tbl, k, b, inv, sc, ord, addresses(tbl) }
   return {
-      VEK_T(f::tbl_cFFTfwd_small, c, false, false, true),          VEK_T(f::tbl_cFFTinv_small, c, true, false, true),
-      VEK_T(f::tbl_cFFTfwd_small_scale, c, false, true, true),     VEK_T(f::tbl_cFFTinv_small_scale, c, true, true, true),
-      VEK_T(f::tbl_crFFTfwd_small, cr, false, false, true),        VEK_T(f::tbl_crFFTinv_small, cr, true, false, true),
-      VEK_T(f::tbl_crFFTfwd_small_scale, cr, false, true, true),   VEK_T(f::tbl_crFFTinv_small_scale, cr, true, true, true),
-      VEK_T(f::tbl_rFFTfwd_small, r, false, false, true),          VEK_T(f::tbl_rFFTinv_small, r, true, false, true),
-      VEK_T(f::tbl_rFFTfwd_small_scale, r, false, true, true),     VEK_T(f::tbl_rFFTinv_small_scale, r, true, true, true),
-      VEK_T(d::tbl_cDFTfwd_small, c, false, false, false),         VEK_T(d::tbl_cDFTinv_small, c, true, false, false),
-      VEK_T(d::tbl_cDFTfwd_small_scale, c, false, true, false),    VEK_T(d::tbl_cDFTinv_small_scale, c, true, true, false),
-      VEK_T(d::tbl_crDFTfwd_small, cr, false, false, false),       VEK_T(d::tbl_crDFTinv_small, cr, true, false, false),
-      VEK_T(d::tbl_crDFTfwd_small_scale, cr, false, true, false),  VEK_T(d::tbl_crDFTinv_small_scale, cr, true, true, false),
-      VEK_T(d::tbl_rDFTfwd_small, r, false, false, false),         VEK_T(d::tbl_rDFTinv_small, r, true, false, false),
-      VEK_T(d::tbl_rDFTfwd_small_scale, r, false, true, false),    VEK_T(d::tbl_rDFTinv_small_scale, r, true, true, false),
+      VEK_T(f::tbl_cFFTfwd_small, c, false, false, true),
+      VEK_T(f::tbl_cFFTinv_small, c, true, false, true),
+      VEK_T(f::tbl_cFFTfwd_small_scale, c, false, true, true),
+      VEK_T(f::tbl_cFFTinv_small_scale, c, true, true, true),
+      VEK_T(f::tbl_crFFTfwd_small, cr, false, false, true),
+      VEK_T(f::tbl_crFFTinv_small, cr, true, false, true),
+      VEK_T(f::tbl_crFFTfwd_small_scale, cr, false, true, true),
+      VEK_T(f::tbl_crFFTinv_small_scale, cr, true, true, true),
+      VEK_T(f::tbl_rFFTfwd_small, r, false, false, true),
+      VEK_T(f::tbl_rFFTinv_small, r, true, false, true),
+      VEK_T(f::tbl_rFFTfwd_small_scale, r, false, true, true),
+      VEK_T(f::tbl_rFFTinv_small_scale, r, true, true, true),
+      VEK_T(d::tbl_cDFTfwd_small, c, false, false, false),
+      VEK_T(d::tbl_cDFTinv_small, c, true, false, false),
+      VEK_T(d::tbl_cDFTfwd_small_scale, c, false, true, false),
+      VEK_T(d::tbl_cDFTinv_small_scale, c, true, true, false),
+      VEK_T(d::tbl_crDFTfwd_small, cr, false, false, false),
+      VEK_T(d::tbl_crDFTinv_small, cr, true, false, false),
+      VEK_T(d::tbl_crDFTfwd_small_scale, cr, false, true, false),
+      VEK_T(d::tbl_crDFTinv_small_scale, cr, true, true, false),
+      VEK_T(d::tbl_rDFTfwd_small, r, false, false, false),
+      VEK_T(d::tbl_rDFTinv_small, r, true, false, false),
+      VEK_T(d::tbl_rDFTfwd_small_scale, r, false, true, false),
+      VEK_T(d::tbl_rDFTinv_small_scale, r, true, true, false),
   };
 #undef VEK_T
 }
@@ -132,7 +145,8 @@ TEST(CodeletTables, DftSlotOfPowerOfTwoIsTheFftSlot) {
   const auto pairs = dft_fft_pairs();
   ASSERT_EQ(pairs.size(), 24u);
   for (const auto& [d, f] : pairs)
-    for (int m = 0; m <= 4; ++m) EXPECT_EQ(d.slots[(1 << m) - 1], f.slots[m]) << d.name << " against " << f.name << ", m " << m;
+    for (int m = 0; m <= 4; ++m)
+      EXPECT_EQ(d.slots[(1 << m) - 1], f.slots[m]) << d.name << " against " << f.name << ", m " << m;
 }
 
 TEST(CodeletTables, LengthsOneAndTwoAreSharedByBothDirections) {
@@ -140,7 +154,8 @@ TEST(CodeletTables, LengthsOneAndTwoAreSharedByBothDirections) {
   int pairs = 0;
   for (const table& fw : all)
     for (const table& iv : all)
-      if (!fw.inv && iv.inv && fw.k == iv.k && fw.bytes == iv.bytes && fw.scaled == iv.scaled && fw.by_order == iv.by_order) {
+      if (!fw.inv && iv.inv && fw.k == iv.k && fw.bytes == iv.bytes && fw.scaled == iv.scaled &&
+          fw.by_order == iv.by_order) {
         ++pairs;
         EXPECT_EQ(fw.slots[0], iv.slots[0]) << fw.name;
         EXPECT_EQ(fw.slots[1], iv.slots[1]) << fw.name;
@@ -259,8 +274,8 @@ void check_slot(const table& t, size_t s) {
       std::vector<R> sr(n), si(n), dr(n), di(n);
       for (int i = 0; i < n; ++i) sr[i] = in[2 * i], si[i] = in[2 * i + 1];
       if (t.scaled)
-        reinterpret_cast<void (*)(const R*, const R*, R*, R*, R)>(t.slots[s])(sr.data(), si.data(), dr.data(), di.data(),
-                                                                              scale);
+        reinterpret_cast<void (*)(const R*, const R*, R*, R*, R)>(t.slots[s])(sr.data(), si.data(), dr.data(),
+                                                                              di.data(), scale);
       else
         reinterpret_cast<void (*)(const R*, const R*, R*, R*)>(t.slots[s])(sr.data(), si.data(), dr.data(), di.data());
       for (int i = 0; i < n; ++i) out[2 * i] = dr[i], out[2 * i + 1] = di[i];
