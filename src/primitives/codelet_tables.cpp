@@ -1,7 +1,8 @@
 // Checks, when the library is built, the relations the callers of the codelet tables rely on:
 // DFT slot N - 1 is FFT slot log2 N; the lengths 1 and 2 are the same functions in the forward and
 // the inverse tables; CDFT and RDFT are the first ten forward then the first ten inverse entries;
-// the scaled inverse split-complex table holds the members named without the r; no entry is null.
+// the scaled inverse split-complex table holds the members named without the r. (Every entry is the
+// address of a codelet, so none is null; the test checks that too.)
 #include "primitives/codelet_tables.hpp"
 
 // The one instance of each table of each precision is emitted here, hidden and read only
@@ -13,13 +14,6 @@ template struct vek::fft_small::tables<float>;
 
 namespace vek::codelets {
 namespace {
-
-template <class T, std::size_t K>
-constexpr bool none_null(const std::array<T, K>& t) {
-  for (auto p : t)
-    if (!p) return false;
-  return true;
-}
 
 // DFT slot 2^m - 1 against FFT slot m, m = 0 ... 4, for one pair of tables.
 template <class D, class F>
@@ -46,12 +40,7 @@ template <class R>
 constexpr bool relations() {
   using d = dft_tables<R>;
   using f = fft_tables<R>;
-  return none_null(d::tbl_cDFTfwd_small) && none_null(d::tbl_cDFTinv_small) && none_null(d::tbl_cDFTfwd_small_scale) &&
-      none_null(d::tbl_cDFTinv_small_scale) && none_null(d::tbl_crDFTfwd_small) && none_null(d::tbl_crDFTinv_small) &&
-      none_null(d::tbl_crDFTfwd_small_scale) && none_null(d::tbl_crDFTinv_small_scale) &&
-      none_null(d::tbl_rDFTfwd_small) && none_null(d::tbl_rDFTinv_small) && none_null(d::tbl_rDFTfwd_small_scale) &&
-      none_null(d::tbl_rDFTinv_small_scale) && none_null(d::CDFT) && none_null(d::RDFT) &&
-      fft_slots(d::tbl_crDFTfwd_small, f::tbl_crFFTfwd_small) &&
+  return fft_slots(d::tbl_crDFTfwd_small, f::tbl_crFFTfwd_small) &&
       fft_slots(d::tbl_crDFTinv_small, f::tbl_crFFTinv_small) &&
       fft_slots(d::tbl_crDFTfwd_small_scale, f::tbl_crFFTfwd_small_scale) &&
       fft_slots(d::tbl_crDFTinv_small_scale, f::tbl_crFFTinv_small_scale) &&
