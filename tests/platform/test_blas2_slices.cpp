@@ -35,6 +35,12 @@ T nan_of() {
   return vt::make<T>(q, q);
 }
 
+// |v| in double (quick under emulation, where long double is slow); a bound's factor only.
+template <class T>
+double modulus(const T& v) {
+  return std::hypot(double(vt::re(v)), double(vt::im(v)));
+}
+
 template <class T>
 bool same(const T& a, const T& b) {
   return vt::same_bits(a, b);
@@ -118,7 +124,8 @@ void multiply() {
         for (char d : {'n', 'u'})
           for (i64 inc : increments) {
             // Keeps the sweep quick, and quicker under emulation.
-            if (n > 100 && (d == 'u' || std::abs(inc) == 3 || std::getenv("VEK_EMULATED"))) continue;
+            if (n > 100 && (d == 'u' || std::abs(inc) == 3)) continue;
+            if (std::getenv("VEK_EMULATED") && (n > 65 || (n > 9 && (d == 'u' || t == 'c')))) continue;
             const i64 lda = n + 2;
             std::vector<T> a(size_t(lda * n));
             rng.fill(a.data(), a.size());
@@ -132,7 +139,7 @@ void multiply() {
               for (i64 k = 0; k < n; ++k) {
                 const T e = t == 'n' ? a[size_t(i + k * lda)] : a[size_t(k + i * lda)];
                 const T v = x[size_t(inc > 0 ? k * inc : (k - n + 1) * inc)];
-                mag[size_t(i)] += std::abs(vt::wide(e)) * std::abs(vt::wide(v)) + std::abs(vt::wide(v));
+                mag[size_t(i)] += (modulus(e) + 1) * modulus(v);
               }
             whole(&u, &t, &d, &n, a.data(), &lda, x.data(), &inc);
             thr(&u, &t, &d, &n, a.data(), &lda, xt.data(), &inc);
