@@ -17,10 +17,13 @@
 #include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level2/gemv_real.h"
 #include "blas/kernel/qj/level2/symv_family.h"
+#include "blas/kernel/qj/level2/trsv.h"
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
+#include "blas/kernel/qj/level3/r9d/dtrmm.h"
 #include "blas/kernel/qj/level3/r9d/dtrsm.h"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
+#include "blas/kernel/qj/level3/r9d/strsm.h"
 #include "blas/kernel/qj/level3/r9d/syrk_family.h"
 #include "serv/kernel/edition.h"
 #include "vek/core.h"
@@ -404,6 +407,104 @@ int main() {
       r.theirs_gbs = gflop / seconds([&] {
         b2 = b0;
         g("L", "L", "N", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
+      });
+    }
+    rows.push_back(r);
+  }
+
+  {  // triangular solve B := inv(A)*B in single precision, A upper triangular and transposed;
+     // its speed columns are GFLOP/s (n^3 operations per solve)
+    auto f = ours<decltype(vek_blas_qj_xstrsm)>("vek_blas_qj_xstrsm");
+    auto g = theirs<decltype(vek_blas_qj_xstrsm)>("strsm_");
+    const int64_t d = 500;
+    row r{"strsm GF", d, 0, 0, 0, f && g, 1e-4};
+    if (r.present) {
+      // A well conditioned as for dtrsm; B from y, restored before every timed solve.
+      const float alpha = 0.75f;
+      std::vector<float> a(d * d, 0.0f);
+      for (int64_t j = 0; j < d; ++j) {
+        a[j + j * d] = float(1.0 + 0.5 * (1.0 + u(gen)));
+        for (int64_t i = 0; i < j; ++i) a[i + j * d] = float(u(gen) / double(d));
+      }
+      const std::vector<float> b0(y.begin(), y.begin() + d * d);
+      std::vector<float> b1 = b0, b2 = b0;
+      f("L", "U", "T", "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
+      g("L", "U", "T", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
+      r.error = normwise(b1, b2);
+      const double gflop = double(d) * double(d) * double(d) * 1e-9;
+      r.ours_gbs = gflop / seconds([&] {
+        b1 = b0;
+        f("L", "U", "T", "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
+      });
+      r.theirs_gbs = gflop / seconds([&] {
+        b2 = b0;
+        g("L", "U", "T", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
+      });
+    }
+    rows.push_back(r);
+  }
+  {  // triangular multiply B := A*B, A upper triangular, by the unblocked multiply (alpha one);
+     // its speed columns are GFLOP/s (n^3 operations)
+    auto f = ours<decltype(vek_blas_qj_dtrmm_pst)>("vek_blas_qj_dtrmm_pst");
+    using ref_t = void(const char*, const char*, const char*, const char*, const int64_t*, const int64_t*,
+                       const double*, const double*, const int64_t*, double*, const int64_t*, size_t, size_t, size_t,
+                       size_t);
+    auto g = theirs<ref_t>("dtrmm_");
+    const int64_t d = 500;
+    row r{"dtrmm GF", d, 0, 0, 0, f && g};
+    if (r.present) {
+      // A with entries below 1/d off the diagonal keeps B bounded over the repetitions.
+      const double alpha = 1.0;
+      std::vector<double> a(d * d, 0.0);
+      for (int64_t j = 0; j < d; ++j) {
+        a[j + j * d] = 0.5 + 0.25 * u(gen);
+        for (int64_t i = 0; i < j; ++i) a[i + j * d] = u(gen) / double(d);
+      }
+      const std::vector<double> b0(y.begin(), y.begin() + d * d);
+      std::vector<double> b1 = b0, b2 = b0;
+      f("L", "U", "N", "N", &d, &d, a.data(), &d, b1.data(), &d, 1, 1, 1, 1);
+      g("L", "U", "N", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d, 1, 1, 1, 1);
+      r.error = normwise(b1, b2);
+      const double gflop = double(d) * double(d) * double(d) * 1e-9;
+      r.ours_gbs = gflop / seconds([&] {
+        b1 = b0;
+        f("L", "U", "N", "N", &d, &d, a.data(), &d, b1.data(), &d, 1, 1, 1, 1);
+      });
+      r.theirs_gbs = gflop / seconds([&] {
+        b2 = b0;
+        g("L", "U", "N", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d, 1, 1, 1, 1);
+      });
+    }
+    rows.push_back(r);
+  }
+  {  // triangular solve x := inv(A)*x, A lower triangular, 32 MB of it; its speed columns are GB/s
+     // of the triangle, which the solve reads once
+    auto f = ours<decltype(vek_blas_qj_xdtrsv)>("vek_blas_qj_xdtrsv");
+    using ref_t = void(const char*, const char*, const char*, const int64_t*, const double*, const int64_t*,
+                       double*, const int64_t*, size_t, size_t, size_t);
+    auto g = theirs<ref_t>("dtrsv_");
+    const int64_t d = 2000;
+    row r{"dtrsv GB", d, 0, 0, 0, f && g};
+    if (r.present) {
+      // Diagonal 1 to 2, off-diagonal entries below 1/d; x from y, restored before every solve.
+      std::vector<double> a(d * d, 0.0);
+      for (int64_t j = 0; j < d; ++j) {
+        a[j + j * d] = 1.0 + 0.5 * (1.0 + u(gen));
+        for (int64_t i = j + 1; i < d; ++i) a[i + j * d] = u(gen) / double(d);
+      }
+      const std::vector<double> x0(y.begin(), y.begin() + d);
+      std::vector<double> x1 = x0, x2 = x0;
+      f("L", "N", "N", &d, a.data(), &d, x1.data(), &one);
+      g("L", "N", "N", &d, a.data(), &d, x2.data(), &one, 1, 1, 1);
+      r.error = normwise(x1, x2);
+      const double gbytes = 8.0 * double(d) * double(d + 1) / 2 * gb;
+      r.ours_gbs = gbytes / seconds([&] {
+        x1 = x0;
+        f("L", "N", "N", &d, a.data(), &d, x1.data(), &one);
+      });
+      r.theirs_gbs = gbytes / seconds([&] {
+        x2 = x0;
+        g("L", "N", "N", &d, a.data(), &d, x2.data(), &one, 1, 1, 1);
       });
     }
     rows.push_back(r);

@@ -22,13 +22,14 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "blas/kernel/qj/level2/trmv.h"
 #include "blas/kernel/qj/level2/trsv.h"
 #include "common/unaligned.hpp"
 #include "oracles/oracles.hpp"
+#include "vek/blas2_par.h"
+#include "vek/core.h"
 #include "vek_test.hpp"
 
 namespace {
@@ -66,6 +67,15 @@ template <class T>
 driver_fn<T>* driver() {
   return vt::fn<driver_fn<T>>((std::string("vek_blas_qj_x") + letter<T> + "trmv").c_str());
 }
+// The core's threaded multiply of each type.
+template <class T>
+driver_fn<T>* threaded() {
+  if constexpr (std::is_same_v<T, float>) return vek_thr_strmv;
+  else if constexpr (std::is_same_v<T, double>) return vek_thr_dtrmv;
+  else if constexpr (std::is_same_v<T, vek_complex8>) return vek_thr_ctrmv;
+  else return vek_thr_ztrmv;
+}
+
 template <class T>
 slice_fn<T>* slice() {
   return vt::fn<slice_fn<T>>((std::string("vek_blas_qj_x") + letter<T> + "trmv_in_thread").c_str());
@@ -314,7 +324,6 @@ template <class T>
 void drivers() {
   vt::Rng rng(321);
   auto* drv = driver<T>();
-  auto* sl = slice<T>();
   auto* ref = reference<T>();
   const double eps = std::numeric_limits<part<T>>::epsilon();
   for (i64 n : {1, 2, 3, 4, 5, 31, 32, 33, 63, 64, 65, 100, 129})
@@ -349,56 +358,22 @@ void drivers() {
             if (letter<T> == 'd' && t == 'n' && u == 'u')
               ASSERT_EQ(std::memcmp(x.data(), xr.data(), x.size() * sizeof(T)), 0)
                   << u << d << " n=" << n << " inc=" << inc;
-            // Slices: the copy of x in logical order; the geometry of each case.
-            std::vector<T> copy(static_cast<size_t>(n));
-            for (i64 k = 1; k <= n; ++k) copy[size_t(k - 1)] = x0[at(k)];
-            auto run_slices = [&](const std::vector<i64>& widths, std::vector<T>& out) {
-              std::vector<std::thread> threads;
-              i64 c0 = 1;
-              for (i64 w : widths) {
-                const T* ap;
-                i64 pn;
-                const T* cp;
-                bool transposed = t != 'n';
-                bool up = u == 'u';
-                if (up != transposed) {  // upper N, lower T
-                  ap = a.data() + (c0 - 1) + (c0 - 1) * lda;
-                  pn = n - c0 + 1;
-                  cp = copy.data() + (c0 - 1);
-                } else if (!transposed) {  // lower N
-                  ap = a.data() + (c0 - 1);
-                  pn = c0 + w - 1;
-                  cp = copy.data();
-                } else {  // upper T
-                  ap = a.data() + (c0 - 1) * lda;
-                  pn = c0 + w - 1;
-                  cp = copy.data();
-                }
-                T* xp = out.data() + (inc > 0 ? (c0 - 1) * inc : (c0 + w - 1 - n) * inc);
-                threads.emplace_back([=, &lda] {
-                  i64 nn = pn, ww = w, ii = inc;
-                  char uu = u, tt = t, dd = d;
-                  sl(&uu, &tt, &dd, &nn, ap, &lda, xp, &ii, &ww, cp);
-                });
-                c0 += w;
-              }
-              for (auto& th : threads) th.join();
+            // The core's threaded multiply: one band is the driver's own walk; more bands, each
+            // on its own thread reading the core's copy of x, agree to rounding.
+            auto run_slices = [&](int bands, std::vector<T>& out) {
+              vek_thr_set_num_threads(bands);
+              threaded<T>()(&u, &t, &d, &n, a.data(), &lda, out.data(), &inc);
+              vek_thr_set_num_threads(0);
             };
             std::vector<T> one = x0;
-            run_slices({n}, one);
+            run_slices(1, one);
             ASSERT_EQ(std::memcmp(one.data(), x.data(), x.size() * sizeof(T)), 0)
                 << letter<T> << u << t << d << " n=" << n << " inc=" << inc;
-            std::vector<i64> widths;
-            for (i64 left = n; left > 0;) {
-              i64 w = std::min<i64>(left, 1 + i64(std::abs(rng.uniform()) * 70));
-              widths.push_back(w);
-              left -= w;
-            }
             std::vector<T> many = x0;
             // Sentinels in the gaps of a strided x.
             for (size_t i = 0; i < many.size(); ++i)
               if (std::abs(inc) > 1 && i % size_t(std::abs(inc)) != 0) many[i] = nan_value<T>();
-            run_slices(widths, many);
+            run_slices(2 + int(std::abs(rng.uniform()) * 7), many);
             for (i64 i = 1; i <= n; ++i)
               ASSERT_LE(std::abs(wide(many[at(i)]) - wide(x[at(i)])), 8 * n * eps * (1 + std::abs(wide(x[at(i)]))))
                   << letter<T> << u << t << d << " n=" << n;
