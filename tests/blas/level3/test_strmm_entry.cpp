@@ -122,7 +122,7 @@ TEST(Xstrmm, RightSideShapes) {
     for (char trans : {'N', 'T'})
       for (i64 n : ns)
         for (i64 m : ms) {
-          if (st::emulated() && m * n > 100000) continue;
+          if (st::emulated() && m * n > 20000) continue;
           if (m * n > 200000 && (n + m) % 2 == 1) continue;  // the biggest shapes once per triangle pair
           run({'R', uplo, trans, (m + n) % 2 ? 'U' : 'N', m, n, 2.0f, static_cast<size_t>(m % 3 * 4)}, rng,
               m * n * n < 20000000);
