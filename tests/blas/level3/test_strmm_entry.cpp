@@ -5,6 +5,7 @@
 // -0, 1, 2 and NaN; sentinels below row m; B off every boundary; an infinity in one column that
 // must not reach the columns that do not depend on it; forced failure of the work block (refused
 // outright or refused by the check after it was allocated) and of each engine block.
+#include <cctype>
 #include <cmath>
 
 #include "blas/kernel/qj/level3/r9d/strmm.h"
@@ -111,7 +112,12 @@ TEST(Xstrmm, AllCombinationsAgainstReference) {
     for (char uplo : {'U', 'u', 'L', 'l'})
       for (char trans : {'N', 'n', 'T', 'C', 'c'})
         for (char diag : {'N', 'n', 'U', 'u'})
-          for (Shape sh : shapes) run({side, uplo, trans, diag, sh.m, sh.n, 1.5f, sh.n % 4 * 4}, rng);
+          for (Shape sh : shapes) {
+            // Under emulation the large shapes once per combination of upper-case letters.
+            if (st::emulated() && sh.m * sh.n > 1000 && (std::islower(side) || std::islower(uplo) || diag == 'n'))
+              continue;
+            run({side, uplo, trans, diag, sh.m, sh.n, 1.5f, sh.n % 4 * 4}, rng);
+          }
 }
 
 TEST(Xstrmm, RightSideShapes) {
