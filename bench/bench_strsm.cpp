@@ -1,5 +1,6 @@
-// STRSM of our library against OpenBLAS, single-threaded: B := alpha*inv(op(A))*B (left) and
-// B := alpha*B*inv(op(A)) (right), non-unit diagonal, alpha 1.5. Shapes: square m = n = 1000,
+// STRSM and STRMM of our library against OpenBLAS, single-threaded: B := alpha*inv(op(A))*B (left)
+// and B := alpha*B*inv(op(A)) (right), and the products B := alpha*op(A)*B, alpha*B*op(A) on the
+// same shapes (rows marked "mm"), non-unit diagonal, alpha 1.5. Shapes: square m = n = 1000,
 // 2000 and 3000 on both sides, the tall blocks m = 4000 with n = 64 (both sides) and n = 300
 // (right), and the narrow right-side problems m = 4000, n <= 8 of the straight-line kernels, in
 // forward and backward solve orders. The summary adds, measured in the same run, our SGEMM at
@@ -29,6 +30,7 @@
 
 #include "bench_support.hpp"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
+#include "blas/kernel/qj/level3/r9d/strmm.h"
 #include "blas/kernel/qj/level3/r9d/strsm.h"
 #include "vek/core.h"
 
@@ -50,7 +52,8 @@ constexpr const char* kRate = "GFLOPS";
 struct Problem {
   char side, uplo, trans;
   i64 m, n;
-  bool large;  // timed one call at a time, few repetitions
+  bool large;           // timed one call at a time, few repetitions
+  bool multiply = false;  // STRMM instead of STRSM
 };
 constexpr Problem kProblems[] = {
     {'L', 'L', 'N', 1000, 1000, false}, {'L', 'U', 'T', 1000, 1000, false},
@@ -63,6 +66,16 @@ constexpr Problem kProblems[] = {
     {'R', 'U', 'N', 4000, 300, false},  {'R', 'L', 'N', 4000, 300, false},
     {'R', 'U', 'N', 4000, 2, false},    {'R', 'L', 'N', 4000, 4, false},
     {'R', 'U', 'T', 4000, 8, false},    {'R', 'L', 'T', 4000, 8, false},
+    {'L', 'L', 'N', 1000, 1000, false, true}, {'L', 'U', 'T', 1000, 1000, false, true},
+    {'R', 'U', 'N', 1000, 1000, false, true}, {'R', 'L', 'N', 1000, 1000, false, true},
+    {'R', 'U', 'T', 1000, 1000, false, true}, {'R', 'L', 'T', 1000, 1000, false, true},
+    {'L', 'L', 'N', 2000, 2000, true, true},  {'R', 'U', 'N', 2000, 2000, true, true},
+    {'R', 'L', 'N', 2000, 2000, true, true},  {'L', 'U', 'N', 3000, 3000, true, true},
+    {'R', 'U', 'N', 3000, 3000, true, true},  {'L', 'L', 'N', 4000, 64, false, true},
+    {'R', 'U', 'N', 4000, 64, false, true},   {'R', 'L', 'T', 4000, 64, false, true},
+    {'R', 'U', 'N', 4000, 300, false, true},  {'R', 'L', 'N', 4000, 300, false, true},
+    {'R', 'U', 'N', 4000, 2, false, true},    {'R', 'L', 'N', 4000, 4, false, true},
+    {'R', 'U', 'T', 4000, 8, false, true},    {'R', 'L', 'T', 4000, 5, false, true},
 };
 constexpr std::size_t kCount = std::size(kProblems);
 
@@ -72,7 +85,9 @@ double flops(const Problem& p) { return double(p.m) * double(p.n) * double(order
 std::string key(const Problem& p) {
   return std::string(1, p.side) + p.uplo + p.trans + "/" + std::to_string(p.m) + "x" + std::to_string(p.n);
 }
-std::string bench_name(const Problem& p, int side) { return "strsm/" + key(p) + (side == 0 ? "/ours" : "/openblas"); }
+std::string bench_name(const Problem& p, int side) {
+  return std::string(p.multiply ? "strmm/" : "strsm/") + key(p) + (side == 0 ? "/ours" : "/openblas");
+}
 
 using SgemmFn = decltype(vek_blas_qj_xsgemm);
 using PeerSgemmFn = void();
@@ -80,6 +95,8 @@ using PeerSgemmFn = void();
 struct Peers : bench::Peers {
   OursFn* ours = nullptr;
   PeerFn* peer = nullptr;
+  OursFn* ours_mm = nullptr;
+  PeerFn* peer_mm = nullptr;
   SgemmFn* sgemm = nullptr;
   PeerSgemmFn* peer_sgemm = nullptr;
 } peers;
@@ -87,6 +104,7 @@ struct Peers : bench::Peers {
 void open_peers() {
   peers.open();
   peers.find("vek_blas_qj_xstrsm", peers.ours, "strsm_", peers.peer);
+  peers.find("vek_blas_qj_xstrmm", peers.ours_mm, "strmm_", peers.peer_mm);
   peers.find("vek_blas_qj_xsgemm", peers.sgemm, "sgemm_", peers.peer_sgemm);
 }
 
@@ -170,10 +188,10 @@ void call(int side, const Problem& p) {
   const float* a = ops.triangle(order(p), p.uplo);
   if (side == 0) {
     const i64 m = p.m, n = p.n, k = order(p);
-    peers.ours(s, u, t, "N", &m, &n, &alpha, a, &k, ops.b(0), &m);
+    (p.multiply ? peers.ours_mm : peers.ours)(s, u, t, "N", &m, &n, &alpha, a, &k, ops.b(0), &m);
   } else {
     const int m = int(p.m), n = int(p.n), k = int(order(p));
-    peers.peer(s, u, t, "N", &m, &n, &alpha, a, &k, ops.b(1), &m, 1, 1, 1, 1);
+    (p.multiply ? peers.peer_mm : peers.peer)(s, u, t, "N", &m, &n, &alpha, a, &k, ops.b(1), &m, 1, 1, 1, 1);
   }
 }
 
@@ -194,7 +212,7 @@ bool checked[kCount];
 double paired[kCount];
 
 void check(std::size_t i) {
-  if (checked[i] || !peers.ours || !peers.peer) return;
+  if (checked[i] || !peers.ours || !peers.peer || !peers.ours_mm || !peers.peer_mm) return;
   for (int side = 0; side < 2; ++side) {
     ops.restore(kProblems[i], side);
     call(side, kProblems[i]);
@@ -269,7 +287,7 @@ void print_summary(const bench::Collector& c) {
     if (checked[i] && !(checks[i] <= 1e-4)) verdict += " !";
     const double steady = paired[i] > 0 ? paired[i] : ratio;
     const std::string shape = std::to_string(p.m) + "x" + std::to_string(p.n);
-    const std::string kase = std::string(1, p.side) + p.uplo + p.trans;
+    const std::string kase = std::string(p.multiply ? "mm " : "") + p.side + p.uplo + p.trans;
     std::printf("%-6s %-11s %12s %16s %7s %7s %12s %14s %9s  %s\n", kase.c_str(), shape.c_str(),
                 cell(ours, "%.2f").c_str(), cell(peer, "%.2f").c_str(), cell(ratio, "%.3f").c_str(),
                 cell(paired[i], "%.3f").c_str(), duration(c.seconds(bench_name(p, 0))).c_str(),
@@ -285,7 +303,7 @@ void print_summary(const bench::Collector& c) {
     if (p.m != p.n) continue;
     const double ours = c.rate(bench_name(p, 0)), g = sgemm_rate(p.m);
     const std::string shape = std::to_string(p.m) + "x" + std::to_string(p.n);
-    const std::string kase = std::string(1, p.side) + p.uplo + p.trans;
+    const std::string kase = std::string(p.multiply ? "mm " : "") + p.side + p.uplo + p.trans;
     std::printf("%-6s %-11s %12s %14s %12s %10s\n", kase.c_str(), shape.c_str(), cell(ours, "%.2f").c_str(),
                 cell(g, "%.2f").c_str(), cell(ours > 0 && g > 0 ? ours / g : -1, "%.3f").c_str(),
                 cell(ours > 0 ? 100.0 * ours / peak : -1, "%.1f").c_str());
