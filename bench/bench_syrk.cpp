@@ -7,9 +7,9 @@
 // complex types. Our routines are found by name through the core's loader; OpenBLAS is opened by
 // full path (32-bit integers). Run with OPENBLAS_CORETYPE=Penryn OPENBLAS_NUM_THREADS=1.
 //
-// Shapes: SYRK/HERK n = k = 1000 and 2000 and n = 4000, k = 64; SYMM/HEMM m = n = 1000 and 2000 on
-// both sides and m = 4000, n = 64; SYR2K/HER2K n = k = 1000 and 2000; GEMM m = n = k = 1000 and
-// 2000. --benchmark_filter picks a subset.
+// Shapes: SYRK/HERK n = k = 1000, 2000, 3000 and n = 4000, k = 64; SYMM/HEMM m = n = 1000 to 3000 on
+// both sides and m = 4000, n = 64; SYR2K/HER2K n = k = 1000 to 3000; GEMM m = n = k = 1000 to
+// 3000. --benchmark_filter picks a subset.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -199,13 +199,13 @@ void peak() {
 
 template <class T, class S>
 void one_type(const char* syrk, const char* peer_syrk, const char* symm, const char* syr2k) {
-  for (i64 n : {1000, 2000}) rank_k<T, S>(syrk, peer_syrk, n, n);
+  for (i64 n : {1000, 2000, 3000}) rank_k<T, S>(syrk, peer_syrk, n, n);
   rank_k<T, S>(syrk, peer_syrk, 4000, 64);
   for (char side : {'L', 'R'})
-    for (i64 n : {1000, 2000}) products<T>(symm, side, n, n);
+    for (i64 n : {1000, 2000, 3000}) products<T>(symm, side, n, n);
   products<T>(symm, 'L', 4000, 64);
   products<T>(symm, 'R', 4000, 64);
-  for (i64 n : {1000, 2000}) rank_2k<T, S>(syr2k, n, n);
+  for (i64 n : {1000, 2000, 3000}) rank_2k<T, S>(syr2k, n, n);
 }
 
 }  // namespace
@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
   bench::print_openblas_line(peer);
   peak<float>();
   peak<double>();
-  for (i64 n : {1000, 2000}) {
+  for (i64 n : {1000, 2000, 3000}) {
     gemm<float>(n);
     gemm<double>(n);
     gemm<vek_complex8>(n);
