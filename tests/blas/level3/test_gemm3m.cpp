@@ -191,8 +191,8 @@ TYPED_TEST(Gemm3m, PackersFollowTheElementModel) {
             SCOPED_TRACE(std::string(1, letter) + " rows " + std::to_string(rows) + " cols " + std::to_string(cols) +
                          " r0 " + std::to_string(r0) + " c0 " + std::to_string(c0));
             const size_t count = size_t(rows * cols);
-            vt::Guarded<R> out[2][3] = {{vt::Guarded<R>(count, 4), vt::Guarded<R>(count, 8), vt::Guarded<R>(count, 0)},
-                                        {vt::Guarded<R>(count, 12), vt::Guarded<R>(count, 0), vt::Guarded<R>(count, 4)}};
+            vt::Guarded<R> out[2][3] = {{vt::Guarded<R>(count, 8), vt::Guarded<R>(count, 16), vt::Guarded<R>(count, 0)},
+                                        {vt::Guarded<R>(count, 24), vt::Guarded<R>(count, 0), vt::Guarded<R>(count, 8)}};
             for (int side = 0; side < 2; ++side)
               P::packer(side, letter)(rows, cols, x.data(), ldx, r0, c0, out[side][0].data(), out[side][1].data(),
                                       out[side][2].data());
