@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "blas/kernel/qj/level3/r9d/gemm3m.h"
-#include "oracles/oracles.hpp"
-#include "vek_test.hpp"
+#include "test_gemm3m_support.hpp"
 
 namespace {
 
@@ -27,10 +26,6 @@ using vt::i64;
 template <class R, class C>
 using dz_fn = void(const char*, const char*, const i64*, const i64*, const i64*, const C*, const R*, const i64*,
                    const C*, const i64*, const C*, C*, const i64*);
-template <class C>
-using ref_fn = void(const char*, const char*, const i64*, const i64*, const i64*, const C*, const C*, const i64*,
-                    const C*, const i64*, const C*, C*, const i64*, size_t, size_t);
-
 #define DZ_NAMES(q, R, C)                                                                                      \
   static dz_fn<R, C>* entry() { return VEK_FN(vek_blas_qj_x##q##gemm); }                                       \
   static dz_fn<R, C>* pst() { return VEK_FN(vek_blas_qj_##q##gemm_pst); }                                      \
@@ -50,7 +45,6 @@ struct dbl {
   using C = vek_complex16;
   static constexpr const char* name = "dz";
   static constexpr i64 mr = 4, mb = 500;
-  static ref_fn<C>* ref() { return oracle::get<ref_fn<C>>(oracle::lib::ref64, "zgemm_"); }
   DZ_NAMES(dz, double, vek_complex16)
 };
 struct sgl {
@@ -58,25 +52,14 @@ struct sgl {
   using C = vek_complex8;
   static constexpr const char* name = "sc";
   static constexpr i64 mr = 8, mb = 1000;
-  static ref_fn<C>* ref() { return oracle::get<ref_fn<C>>(oracle::lib::ref64, "cgemm_"); }
   DZ_NAMES(sc, float, vek_complex8)
 };
 
-bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
-
-template <class R>
-bool same_value(R x, R y) {
-  return vt::same_bits(x, y) || (std::isnan(x) && std::isnan(y));
-}
-template <class C>
-bool same_complex(C x, C y) {
-  return same_value(x.re, y.re) && same_value(x.im, y.im);
-}
-
-struct Reset {
-  Reset() { vek_core_test_reset(); }
-  ~Reset() { vek_core_test_reset(); }
-};
+using g3t::emulated;
+using g3t::is;
+using g3t::Reset;
+using g3t::same_complex;
+using g3t::same_value;
 
 // The models' arithmetic: s*x in the scaling order, real times complex, part-wise sums.
 template <class C>
@@ -91,85 +74,26 @@ template <class C>
 C plus(C x, C y) {
   return C{x.re + y.re, x.im + y.im};
 }
-template <class C>
-bool is(C v, double re, double im) {
-  return v.re == re && v.im == im;
-}
-
+// A real-by-complex problem, compared with the reference (A promoted) to
+// 8*(k+1)*u*sum |a|(|Re alpha*b| + |Im alpha*b| + 4u|alpha||b|) (+ the beta term of the shared check).
 template <class P>
-struct problem {
-  using R = typename P::R;
-  using C = typename P::C;
-  char ta, tb;
-  i64 m, n, k, lda, ldb, ldc;
-  C alpha, beta;
-  std::vector<R> a;
-  std::vector<C> b, c;
-  problem(char ta_, char tb_, i64 m_, i64 n_, i64 k_, C alpha_, C beta_, uint64_t seed, i64 pad = 3)
-      : ta(ta_), tb(tb_), m(m_), n(n_), k(k_), alpha(alpha_), beta(beta_) {
-    const i64 ar = vt::transposed(ta) ? k : m, ac = vt::transposed(ta) ? m : k;
-    const i64 br = vt::transposed(tb) ? n : k, bc = vt::transposed(tb) ? k : n;
-    lda = std::max<i64>(ar, 1) + pad;
-    ldb = std::max<i64>(br, 1) + pad;
-    ldc = std::max<i64>(m, 1) + pad;
-    a.resize(size_t(lda * std::max<i64>(ac, 1)));
-    b.resize(size_t(ldb * std::max<i64>(bc, 1)));
-    c.resize(size_t(ldc * std::max<i64>(n, 1)));
-    vt::Rng rng(seed);
-    rng.fill(a.data(), a.size());
-    rng.fill(b.data(), b.size());
-    rng.fill(c.data(), c.size());
-  }
-  R op_a(i64 i, i64 l) const { return vt::transposed(ta) ? a[size_t(l + lda * i)] : a[size_t(i + lda * l)]; }
-  C op_b(i64 l, i64 j) const {
-    const C x = vt::transposed(tb) ? b[size_t(j + ldb * l)] : b[size_t(l + ldb * j)];
-    return vt::conjugated(tb) ? C{x.re, -x.im} : x;
-  }
-  std::string describe() const {
-    return std::string(1, ta) + tb + " m=" + std::to_string(m) + " n=" + std::to_string(n) + " k=" +
-           std::to_string(k) + " alpha=(" + std::to_string(alpha.re) + "," + std::to_string(alpha.im) + ") beta=(" +
-           std::to_string(beta.re) + "," + std::to_string(beta.im) + ")";
-  }
-  std::vector<C> run(dz_fn<R, C>* f) const {
-    std::vector<C> out = c;
-    const char sa[2] = {ta, 0}, sb[2] = {tb, 0};
-    f(sa, sb, &m, &n, &k, &alpha, a.data(), &lda, b.data(), &ldb, &beta, out.data(), &ldc);
-    return out;
-  }
-  void expect_near_reference(const std::vector<C>& got) const {
-    std::vector<C> ac(a.size());
-    for (size_t e = 0; e < a.size(); ++e) ac[e] = C{a[e], 0};
-    std::vector<C> ref = c;
-    const char sa[2] = {ta, 0}, sb[2] = {tb, 0};
-    P::ref()(sa, sb, &m, &n, &k, &alpha, ac.data(), &lda, b.data(), &ldb, &beta, ref.data(), &ldc, 1, 1);
-    const double u = std::numeric_limits<R>::epsilon();
-    const double bmag = std::fabs(beta.re) + std::fabs(beta.im);
-    int bad = 0;
-    for (i64 j = 0; j < n && bad < 5; ++j) {
-      std::vector<double> t(static_cast<size_t>(k));
-      for (i64 l = 0; l < k; ++l) {
-        const C x = op_b(l, j);
-        const double tr = double(alpha.re) * x.re - double(alpha.im) * x.im,
-                     ti = double(alpha.re) * x.im + double(alpha.im) * x.re;
-        t[size_t(l)] = std::fabs(tr) + std::fabs(ti) + 4 * u * (std::fabs(alpha.re) + std::fabs(alpha.im)) *
-                                                           (std::fabs(x.re) + std::fabs(x.im));
+struct problem : g3t::problem<typename P::R, typename P::C> {
+  using base = g3t::problem<typename P::R, typename P::C>;
+  using base::base;
+  void expect_near_reference(const std::vector<typename P::C>& got) const {
+    const double u = std::numeric_limits<typename P::R>::epsilon();
+    const auto& al = this->alpha;
+    base::expect_near_reference(got, [&](i64 i, i64 j) {
+      double s = 0;
+      for (i64 l = 0; l < this->k; ++l) {
+        const auto x = this->op_b(l, j);
+        const double tr = double(al.re) * x.re - double(al.im) * x.im, ti = double(al.re) * x.im + double(al.im) * x.re;
+        const double t = std::fabs(tr) + std::fabs(ti) +
+                         4 * u * (std::fabs(al.re) + std::fabs(al.im)) * (std::fabs(x.re) + std::fabs(x.im));
+        s += std::fabs(double(this->op_a(i, l))) * t;
       }
-      for (i64 i = 0; i < ldc && bad < 5; ++i) {
-        const size_t e = size_t(i + ldc * j);
-        if (i >= m) {
-          if (!vt::same_bits(got[e], c[e])) ++bad, ADD_FAILURE() << "row " << i << " outside C written";
-          continue;
-        }
-        double s = 0;
-        for (i64 l = 0; l < k; ++l) s += std::fabs(double(op_a(i, l))) * t[size_t(l)];
-        const double bound = 8 * double(k + 1) * u * s + 8 * u * bmag * (std::fabs(c[e].re) + std::fabs(c[e].im)) + 1e-300;
-        if (!(std::fabs(double(got[e].re) - ref[e].re) <= bound) || !(std::fabs(double(got[e].im) - ref[e].im) <= bound)) {
-          ++bad;
-          ADD_FAILURE() << "(" << i << "," << j << ") got (" << got[e].re << "," << got[e].im << ") reference ("
-                        << ref[e].re << "," << ref[e].im << ") bound " << bound << "; " << describe();
-        }
-      }
-    }
+      return 8 * double(this->k + 1) * u * s;
+    });
   }
 };
 
@@ -266,13 +190,7 @@ std::vector<typename P::C> two_plane_model(const problem<P>& p) {
 template <class P>
 class Dzgemm : public ::testing::Test {};
 using types = ::testing::Types<dbl, sgl>;
-struct type_name {
-  template <class P>
-  static std::string GetName(int) {
-    return P::name;
-  }
-};
-TYPED_TEST_SUITE(Dzgemm, types, type_name);
+TYPED_TEST_SUITE(Dzgemm, types, g3t::type_name);
 
 // ---- scaling ----
 

@@ -20,8 +20,7 @@
 
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "blas/kernel/qj/level3/r9d/gemm3m.h"
-#include "oracles/oracles.hpp"
-#include "vek_test.hpp"
+#include "test_gemm3m_support.hpp"
 
 namespace {
 
@@ -30,9 +29,6 @@ using vt::i64;
 template <class C>
 using gemm_fn = void(const char*, const char*, const i64*, const i64*, const i64*, const C*, const C*, const i64*,
                      const C*, const i64*, const C*, C*, const i64*);
-template <class C>
-using ref_fn = void(const char*, const char*, const i64*, const i64*, const i64*, const C*, const C*, const i64*,
-                    const C*, const i64*, const C*, C*, const i64*, size_t, size_t);
 template <class R, class C>
 using packer_fn = void(i64, i64, const C*, i64, i64, i64, R*, R*, R*);
 
@@ -43,7 +39,6 @@ struct dbl {
   static constexpr i64 mr = 4;
   static gemm_fn<C>* entry() { return VEK_FN(vek_blas_qj_xzgemm3m); }
   static gemm_fn<C>* complex_entry() { return VEK_FN(vek_blas_qj_xzgemm); }
-  static ref_fn<C>* ref() { return oracle::get<ref_fn<C>>(oracle::lib::ref64, "zgemm_"); }
   static packer_fn<R, C>* packer(int side, char letter) {
     static const char* names[2][3] = {
         {"vek_blas_qj_zgemm3m_copyan", "vek_blas_qj_zgemm3m_copyat", "vek_blas_qj_zgemm3m_copyac"},
@@ -58,7 +53,6 @@ struct sgl {
   static constexpr i64 mr = 8;
   static gemm_fn<C>* entry() { return VEK_FN(vek_blas_qj_xcgemm3m); }
   static gemm_fn<C>* complex_entry() { return VEK_FN(vek_blas_qj_xcgemm); }
-  static ref_fn<C>* ref() { return oracle::get<ref_fn<C>>(oracle::lib::ref64, "cgemm_"); }
   static packer_fn<R, C>* packer(int side, char letter) {
     static const char* names[2][3] = {
         {"vek_blas_qj_cgemm3m_copyan", "vek_blas_qj_cgemm3m_copyat", "vek_blas_qj_cgemm3m_copyac"},
@@ -67,107 +61,34 @@ struct sgl {
   }
 };
 
-bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
+using g3t::emulated;
+using g3t::Reset;
+using g3t::same_value;
 
-template <class R>
-bool same_value(R x, R y) {
-  return vt::same_bits(x, y) || (std::isnan(x) && std::isnan(y));
-}
-
-struct Reset {
-  Reset() { vek_core_test_reset(); }
-  ~Reset() { vek_core_test_reset(); }
-};
-
-// One problem: op(A) m x k, op(B) k x n, leading dimensions with a few spare rows.
+// A complex problem, compared with the reference to
+// 8*(k+3)*u*|alpha|*sum(|Re a|+|Im a|)(|Re b|+|Im b|) (+ the beta term of the shared check).
 template <class P>
-struct problem {
-  using R = typename P::R;
-  using C = typename P::C;
-  char ta, tb;
-  i64 m, n, k, lda, ldb, ldc;
-  C alpha, beta;
-  std::vector<C> a, b, c;
-  problem(char ta_, char tb_, i64 m_, i64 n_, i64 k_, C alpha_, C beta_, uint64_t seed)
-      : ta(ta_), tb(tb_), m(m_), n(n_), k(k_), alpha(alpha_), beta(beta_) {
-    const i64 ar = vt::transposed(ta) ? k : m, ac = vt::transposed(ta) ? m : k;
-    const i64 br = vt::transposed(tb) ? n : k, bc = vt::transposed(tb) ? k : n;
-    lda = std::max<i64>(ar, 1) + 3;
-    ldb = std::max<i64>(br, 1) + 2;
-    ldc = std::max<i64>(m, 1) + 1;
-    a.resize(size_t(lda * std::max<i64>(ac, 1)));
-    b.resize(size_t(ldb * std::max<i64>(bc, 1)));
-    c.resize(size_t(ldc * std::max<i64>(n, 1)));
-    vt::Rng rng(seed);
-    rng.fill(a.data(), a.size());
-    rng.fill(b.data(), b.size());
-    rng.fill(c.data(), c.size());
-  }
-  C op_a(i64 i, i64 l) const {
-    const C x = vt::transposed(ta) ? a[size_t(l + lda * i)] : a[size_t(i + lda * l)];
-    return vt::conjugated(ta) ? C{x.re, -x.im} : x;
-  }
-  C op_b(i64 l, i64 j) const {
-    const C x = vt::transposed(tb) ? b[size_t(j + ldb * l)] : b[size_t(l + ldb * j)];
-    return vt::conjugated(tb) ? C{x.re, -x.im} : x;
-  }
-  std::string describe() const {
-    return std::string(1, ta) + tb + " m=" + std::to_string(m) + " n=" + std::to_string(n) + " k=" +
-           std::to_string(k) + " alpha=(" + std::to_string(alpha.re) + "," + std::to_string(alpha.im) + ") beta=(" +
-           std::to_string(beta.re) + "," + std::to_string(beta.im) + ")";
-  }
-  std::vector<C> run(gemm_fn<C>* f) const {
-    std::vector<C> out = c;
-    const char sa[2] = {ta, 0}, sb[2] = {tb, 0};
-    f(sa, sb, &m, &n, &k, &alpha, a.data(), &lda, b.data(), &ldb, &beta, out.data(), &ldc);
-    return out;
-  }
-  std::vector<C> reference() const {
-    std::vector<C> out = c;
-    const char sa[2] = {ta, 0}, sb[2] = {tb, 0};
-    P::ref()(sa, sb, &m, &n, &k, &alpha, a.data(), &lda, b.data(), &ldb, &beta, out.data(), &ldc, 1, 1);
-    return out;
-  }
-  // The reference's result within the three-multiplication bound; untouched rows below m.
-  void expect_near_reference(const std::vector<C>& got) const {
-    const std::vector<C> ref = reference();
-    const double u = std::numeric_limits<R>::epsilon();
-    const double amag = std::fabs(alpha.re) + std::fabs(alpha.im), bmag = std::fabs(beta.re) + std::fabs(beta.im);
-    int bad = 0;
-    for (i64 j = 0; j < n && bad < 5; ++j)
-      for (i64 i = 0; i < ldc && bad < 5; ++i) {
-        const size_t e = size_t(i + ldc * j);
-        if (i >= m) {
-          if (!vt::same_bits(got[e], c[e])) ++bad, ADD_FAILURE() << "row " << i << " outside C written; " << describe();
-          continue;
-        }
-        double s = 0;
-        for (i64 l = 0; l < k; ++l) {
-          const C x = op_a(i, l), y = op_b(l, j);
-          s += (std::fabs(double(x.re)) + std::fabs(double(x.im))) * (std::fabs(double(y.re)) + std::fabs(double(y.im)));
-        }
-        const double cm = std::fabs(double(c[e].re)) + std::fabs(double(c[e].im));
-        const double bound = 8 * double(k + 3) * u * amag * s + 8 * u * bmag * cm + 1e-300;
-        if (!(std::fabs(double(got[e].re) - double(ref[e].re)) <= bound) ||
-            !(std::fabs(double(got[e].im) - double(ref[e].im)) <= bound)) {
-          ++bad;
-          ADD_FAILURE() << "(" << i << "," << j << ") got (" << got[e].re << "," << got[e].im << ") reference ("
-                        << ref[e].re << "," << ref[e].im << ") bound " << bound << "; " << describe();
-        }
+struct problem : g3t::problem<typename P::C, typename P::C> {
+  using base = g3t::problem<typename P::C, typename P::C>;
+  using base::base;
+  void expect_near_reference(const std::vector<typename P::C>& got) const {
+    const double u = std::numeric_limits<typename P::R>::epsilon();
+    const double amag = std::fabs(this->alpha.re) + std::fabs(this->alpha.im);
+    base::expect_near_reference(got, [&](i64 i, i64 j) {
+      double s = 0;
+      for (i64 l = 0; l < this->k; ++l) {
+        const auto x = this->op_a(i, l), y = this->op_b(l, j);
+        s += (std::fabs(double(x.re)) + std::fabs(double(x.im))) * (std::fabs(double(y.re)) + std::fabs(double(y.im)));
       }
+      return 8 * double(this->k + 3) * u * amag * s;
+    });
   }
 };
 
 template <class P>
 class Gemm3m : public ::testing::Test {};
 using types = ::testing::Types<dbl, sgl>;
-struct type_name {
-  template <class P>
-  static std::string GetName(int) {
-    return P::name;
-  }
-};
-TYPED_TEST_SUITE(Gemm3m, types, type_name);
+TYPED_TEST_SUITE(Gemm3m, types, g3t::type_name);
 
 // ---- packers ----
 
