@@ -481,15 +481,11 @@ TYPED_TEST(Dzgemm, RefusedBlocksOfTheTwoPlaneMethod) {
     for (int nth = 1; nth <= 3; ++nth) {
       SCOPED_TRACE("block " + std::to_string(nth));
       vt::NoLeakedBlocks no_leak;
-      vek_core_test_fail_allocation(nth, 0);
-      const auto got = p.run(P::entry());
-      vek_core_test_fail_allocation(0, 0);
+      const auto got = g3t::refusing(nth, [&] { return p.run(P::entry()); });
       for (size_t e = 0; e < got.size(); ++e) ASSERT_BITEQ(got[e], want[e]) << e;
     }
     vt::NoLeakedBlocks no_leak;
-    vek_core_test_fail_allocation(4, 0);
-    const auto got = p.run(P::entry());
-    vek_core_test_fail_allocation(0, 0);
+    const auto got = g3t::refusing(4, [&] { return p.run(P::entry()); });
     p.expect_near_reference(got);
   }
 }
@@ -515,9 +511,7 @@ TYPED_TEST(Dzgemm, ColumnPairMethod) {
   const auto want = p.run(P::pst());
   for (int nth = 1; nth <= 2; ++nth) {
     vt::NoLeakedBlocks no_leak;
-    vek_core_test_fail_allocation(nth, 0);
-    const auto got = p.run(P::entry());
-    vek_core_test_fail_allocation(0, 0);
+    const auto got = g3t::refusing(nth, [&] { return p.run(P::entry()); });
     for (size_t e = 0; e < got.size(); ++e) ASSERT_BITEQ(got[e], want[e]) << e;
   }
   for (i64 m : {1000001, 1000000}) {

@@ -328,13 +328,7 @@ TYPED_TEST(Gemm3m, RefusedBlocks) {
       SCOPED_TRACE("haskql " + std::to_string(haskql) + " block " + std::to_string(nth));
       vt::NoLeakedBlocks no_leak;
       const i64 before = vek_core_test_allocations();
-      if (nth == 0)
-        vek_core_test_refuse_checks(1);
-      else
-        vek_core_test_fail_allocation(nth, 0);
-      const auto got = p.run(P::entry());
-      vek_core_test_refuse_checks(0);
-      vek_core_test_fail_allocation(0, 0);
+      const auto got = g3t::refusing(nth, [&] { return p.run(P::entry()); });
       EXPECT_GT(vek_core_test_allocations(), before);
       for (size_t e = 0; e < got.size(); ++e) ASSERT_BITEQ(got[e], want[e]) << e;
     }
@@ -359,9 +353,7 @@ TYPED_TEST(Gemm3m, RefusedBlocks) {
   {  // the engine's own scratch refused (the fourth block): the engine completes the product
     vt::ScopedCpu cpu(2, 0);
     vt::NoLeakedBlocks no_leak;
-    vek_core_test_fail_allocation(4, 0);
-    const auto got = p.run(P::entry());
-    vek_core_test_fail_allocation(0, 0);
+    const auto got = g3t::refusing(4, [&] { return p.run(P::entry()); });
     p.expect_near_reference(got);
   }
 }

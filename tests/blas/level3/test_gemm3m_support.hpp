@@ -49,6 +49,20 @@ struct Reset {
   ~Reset() { vek_core_test_reset(); }
 };
 
+// f() with the nth allocation from now on refused (0: the next vek_serv_check_ptr refuses its
+// block instead), normal service restored afterwards.
+template <class F>
+auto refusing(int nth, const F& f) {
+  if (nth == 0)
+    vek_core_test_refuse_checks(1);
+  else
+    vek_core_test_fail_allocation(nth, 0);
+  auto result = f();
+  vek_core_test_refuse_checks(0);
+  vek_core_test_fail_allocation(0, 0);
+  return result;
+}
+
 // Typed-test names from the traits' name.
 struct type_name {
   template <class P>
