@@ -407,6 +407,25 @@ TYPED_TEST(Dzgemm, EntryMatchesTheReference) {
   }
 }
 
+// m, n or k below 4 goes whole to the plain routine; 4 in all three takes the blocked path.
+TYPED_TEST(Dzgemm, ThresholdOfFour) {
+  using P = TypeParam;
+  using C = typename P::C;
+  Reset reset;
+  for (auto [m, n, k] : {std::tuple<i64, i64, i64>{3, 20, 20}, {20, 3, 20}, {20, 20, 3}}) {
+    vt::NoLeakedBlocks no_leak;
+    const problem<P> p('t', 'n', m, n, k, C{0.75, 0.5}, C{0.5, -1}, 3);
+    const i64 before = vek_core_test_allocations();
+    const auto got = p.run(P::entry()), want = p.run(P::pst());
+    EXPECT_EQ(vek_core_test_allocations(), before);
+    for (size_t e = 0; e < got.size(); ++e) ASSERT_BITEQ(got[e], want[e]) << e;
+  }
+  const problem<P> p('t', 'n', 4, 4, 4, C{0.75, 0.5}, C{0.5, -1}, 3);
+  const i64 before = vek_core_test_allocations();
+  p.expect_near_reference(p.run(P::entry()));
+  EXPECT_GT(vek_core_test_allocations(), before);
+}
+
 TYPED_TEST(Dzgemm, EntryBlockEdges) {
   using P = TypeParam;
   using C = typename P::C;

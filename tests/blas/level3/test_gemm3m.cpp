@@ -8,7 +8,8 @@
 //   blocks, each block sum formed from +0 over its steps padded to a multiple of 4 with zeros, the
 //   first stored and the later added; then the merge variant of alpha and beta.
 // - Both paths: the reference zgemm_/cgemm_ (64-bit integers) over the nine letter pairs in lower
-//   case, to 8*(k+3)*u*|alpha|*sum(|Re a|+|Im a|)(|Re b|+|Im b|) + 8*u*|beta||C|.
+//   case, to 8*(k+3)*u*|alpha|*sum(|Re a|+|Im a|)(|Re b|+|Im b|) + 8*u*|beta||C|, and OpenBLAS's
+//   zgemm3m_/cgemm3m_ (32-bit integers) to twice that.
 // - Scaling cases, thresholds, beta 1+0i with infinities, refused blocks (the result is the complex
 //   entry's, bit for bit, nothing stays allocated) and the engine's refused scratch.
 #include <cmath>
@@ -71,16 +72,32 @@ template <class P>
 struct problem : g3t::problem<typename P::C, typename P::C> {
   using base = g3t::problem<typename P::C, typename P::C>;
   using base::base;
-  void expect_near_reference(const std::vector<typename P::C>& got) const {
+  void expect_near_reference(const std::vector<typename P::C>& got) const { expect_near(got, this->reference(), 1); }
+  // OpenBLAS's three-multiplication product (32-bit integers), the second oracle.
+  std::vector<typename P::C> openblas3m() const {
+    using C = typename P::C;
+    using fn = void(const char*, const char*, const int*, const int*, const int*, const C*, const C*, const int*,
+                    const C*, const int*, const C*, C*, const int*, size_t, size_t);
+    auto* f = oracle::get<fn>(oracle::lib::openblas, sizeof(C) == 16 ? "zgemm3m_" : "cgemm3m_");
+    std::vector<C> out = this->c;
+    const int m = int(this->m), n = int(this->n), k = int(this->k), lda = int(this->lda), ldb = int(this->ldb),
+              ldc = int(this->ldc);
+    const char sa[2] = {this->ta, 0}, sb[2] = {this->tb, 0};
+    f(sa, sb, &m, &n, &k, &this->alpha, this->a.data(), &lda, this->b.data(), &ldb, &this->beta, out.data(), &ldc, 1,
+      1);
+    return out;
+  }
+  // Within scale times the bound of want.
+  void expect_near(const std::vector<typename P::C>& got, const std::vector<typename P::C>& want, double scale) const {
     const double u = std::numeric_limits<typename P::R>::epsilon();
     const double amag = std::fabs(this->alpha.re) + std::fabs(this->alpha.im);
-    base::expect_near_reference(got, [&](i64 i, i64 j) {
+    base::expect_near(got, want, [&](i64 i, i64 j) {
       double s = 0;
       for (i64 l = 0; l < this->k; ++l) {
         const auto x = this->op_a(i, l), y = this->op_b(l, j);
         s += (std::fabs(double(x.re)) + std::fabs(double(x.im))) * (std::fabs(double(y.re)) + std::fabs(double(y.im)));
       }
-      return 8 * double(this->k + 3) * u * amag * s;
+      return scale * 8 * double(this->k + 3) * u * amag * s;
     });
   }
 };
@@ -221,7 +238,9 @@ TYPED_TEST(Gemm3m, BothPathsMatchTheReference) {
           vt::NoLeakedBlocks no_leak;
           const problem<P> p(letters[0], letters[1], m, n, k, C{0.75, 0.5}, beta, uint64_t(m * n + k));
           SCOPED_TRACE("haskql " + std::to_string(haskql));
-          p.expect_near_reference(p.run(P::entry()));
+          const auto got = p.run(P::entry());
+          p.expect_near_reference(got);
+          p.expect_near(got, p.openblas3m(), 2);  // two results, each within the bound
         }
       }
   }

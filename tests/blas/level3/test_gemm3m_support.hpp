@@ -132,11 +132,14 @@ struct problem {
     reference_gemm<C>()(sa, sb, &m, &n, &k, &alpha, ac.data(), &lda, b.data(), &ldb, &beta, out.data(), &ldc, 1, 1);
     return out;
   }
-  // got within product_bound(i, j) + 8*u*|beta||C(i, j)| of the reference in each part, and the
-  // rows below m of C untouched.
+  // got within product_bound(i, j) + 8*u*|beta||C(i, j)| of the reference (or of ref) in each
+  // part, and the rows below m of C untouched.
   template <class Bound>
   void expect_near_reference(const std::vector<C>& got, const Bound& product_bound) const {
-    const std::vector<C> ref = reference();
+    expect_near(got, reference(), product_bound);
+  }
+  template <class Bound>
+  void expect_near(const std::vector<C>& got, const std::vector<C>& ref, const Bound& product_bound) const {
     const double u = std::numeric_limits<R>::epsilon();
     const double bmag = std::fabs(beta.re) + std::fabs(beta.im);
     int bad = 0;
