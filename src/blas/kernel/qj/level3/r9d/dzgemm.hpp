@@ -29,12 +29,12 @@ namespace vek::dzgemm {
 using gemm3m::engine;
 using gemm3m::is_one_pair;
 using gemm3m::is_zero_pair;
+using gemm3m::letter;
 using gemm3m::min;
 using gemm3m::round_up;
 
 // The real GEMM's letter for a real A, and the copies' letter for B: N, T, anything else C.
 inline constexpr opt::trans_rule b_rule = opt::trans_rule::n_t_else_c;
-inline const char* letter(opt::trans t) { return t == opt::trans::n ? "N" : t == opt::trans::t ? "T" : "C"; }
 
 // s*x in the scaling order: (sr*xr - si*xi, si*xr + sr*xi).
 template <class C>

@@ -27,7 +27,6 @@
 namespace vek::gemm3m {
 
 inline constexpr opt::trans_rule letter_rule = opt::trans_rule::n_t_else_c;
-inline const char* letter(opt::trans t) { return t == opt::trans::n ? "N" : t == opt::trans::t ? "T" : "C"; }
 
 // ---- plane packers ----
 // The rows by cols block of op(X) starting at (r0, c0), X complex with leading dimension ldx, as

@@ -9,6 +9,7 @@
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
+#include "common/options.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::gemm3m {
@@ -45,6 +46,9 @@ template <class P>
 inline P* round_up(void* p, std::uintptr_t q) {
   return reinterpret_cast<P*>((reinterpret_cast<std::uintptr_t>(p) + q - 1) & ~(q - 1));
 }
+
+// The canonical letter of a decoded option, for the engine routines that read letters.
+inline const char* letter(opt::trans t) { return t == opt::trans::n ? "N" : t == opt::trans::t ? "T" : "C"; }
 
 inline i64 min(i64 x, i64 y) { return x < y ? x : y; }
 
