@@ -503,9 +503,11 @@ TYPED_TEST(Dzgemm, RefusedBlocksOfTheTwoPlaneMethod) {
       const auto got = g3t::refusing(nth, [&] { return p.run(P::entry()); });
       for (size_t e = 0; e < got.size(); ++e) ASSERT_BITEQ(got[e], want[e]) << e;
     }
-    vt::NoLeakedBlocks no_leak;
-    const auto got = g3t::refusing(4, [&] { return p.run(P::entry()); });
-    p.expect_near_reference(got);
+    for (int nth : {4, 0}) {  // the engine's scratch missing, or refused by its check
+      vt::NoLeakedBlocks no_leak;
+      const auto got = g3t::refusing(nth, [&] { return p.run(P::entry()); });
+      p.expect_near_reference(got);
+    }
   }
 }
 
@@ -532,6 +534,10 @@ TYPED_TEST(Dzgemm, ColumnPairMethod) {
     vt::NoLeakedBlocks no_leak;
     const auto got = g3t::refusing(nth, [&] { return p.run(P::entry()); });
     for (size_t e = 0; e < got.size(); ++e) ASSERT_BITEQ(got[e], want[e]) << e;
+  }
+  {  // the engine's work block missing: the engine adds the product by its plain routine
+    vt::NoLeakedBlocks no_leak;
+    p.expect_near_reference(g3t::refusing(3, [&] { return p.run(P::entry()); }));
   }
   for (i64 m : {1000001, 1000000}) {
     problem<P> q('n', 'n', m, 4, 4, C{1, 0}, C{0, 0}, 43, 0);
