@@ -22,6 +22,7 @@
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/dtrmm.h"
 #include "blas/kernel/qj/level3/r9d/dtrsm.h"
+#include "blas/kernel/qj/level3/r9d/gemm3m.h"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 #include "blas/kernel/qj/level3/r9d/strsm.h"
 #include "blas/kernel/qj/level3/r9d/syrk_family.h"
@@ -329,6 +330,33 @@ int main() {
     rows.push_back(r);
   }
 
+  {  // double-complex matrix product by three real products (3M) on the zgemm row's operands,
+     // against the reference's four-product zgemm; its speed columns are GFLOP/s counted as for
+     // zgemm, so the ratio shows what the saved product buys
+    auto f = ours<decltype(vek_blas_qj_xzgemm3m)>("vek_blas_qj_xzgemm3m");
+    using ref_t = void(const char*, const char*, const int64_t*, const int64_t*, const int64_t*, const vek_complex16*,
+                       const vek_complex16*, const int64_t*, const vek_complex16*, const int64_t*,
+                       const vek_complex16*, vek_complex16*, const int64_t*);
+    auto g = theirs<ref_t>("zgemm_");
+    const int64_t d = 500;
+    row r{"zgemm3m GF", d, 0, 0, 0, f && g};
+    // The three-product form adds the partial products in another grouping: a few more roundings.
+    r.tolerance = 1e-9;
+    if (r.present) {
+      const vek_complex16 alpha{0.75, -0.25}, beta{0.5, 0.25};
+      const vek_complex16* a = zx.data();
+      const vek_complex16* b = zy.data();
+      std::vector<vek_complex16> c1(zx.begin() + d * d, zx.begin() + 2 * d * d), c2 = c1;
+      f("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d);
+      g("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d);
+      r.error = normwise(parts(c1), parts(c2));
+      const double gflop = 8.0 * double(d) * double(d) * double(d) * 1e-9;
+      r.ours_gbs = gflop / seconds([&] { f("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d); });
+      r.theirs_gbs = gflop / seconds([&] { g("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d); });
+    }
+    rows.push_back(r);
+  }
+
   {  // Hermitian matrix-vector product y := alpha*A*x + beta*y, A's lower triangle, 32 MB of it;
      // its speed columns are GB/s of the triangle, which the product reads once
     auto f = ours<decltype(vek_blas_qj_zhemv)>("vek_blas_qj_zhemv");
@@ -549,15 +577,15 @@ int main() {
     rows.push_back(r);
   }
 
-  std::printf("%-8s %9s %12s %12s %14s\n", "kernel", "n", "rel. error", "ours GB/s", "reference GB/s");
+  std::printf("%-10s %7s %12s %12s %14s\n", "kernel", "n", "rel. error", "ours GB/s", "reference GB/s");
   bool ok = true;
   for (const row& r : rows) {
     if (!r.present) {
-      std::printf("%-8s %9lld %12s\n", r.kernel.c_str(), static_cast<long long>(r.n), "(missing)");
+      std::printf("%-10s %7lld %12s\n", r.kernel.c_str(), static_cast<long long>(r.n), "(missing)");
       ok = false;
       continue;
     }
-    std::printf("%-8s %9lld %12.2e %12.2f %14.2f\n", r.kernel.c_str(), static_cast<long long>(r.n), r.error, r.ours_gbs,
+    std::printf("%-10s %7lld %12.2e %12.2f %14.2f\n", r.kernel.c_str(), static_cast<long long>(r.n), r.error, r.ours_gbs,
                 r.theirs_gbs);
     if (!(r.error < r.tolerance)) ok = false;
   }
