@@ -110,4 +110,16 @@ int zq_zorsDFTFwd_RToCCS_32f(const float* src, float* dst, const void* record, s
 int zq_zorsDFTInv_PermToR_32f(const float* src, float* dst, const void* record, std::uint8_t* buf);
 int zq_zorsDFTInv_PackToR_32f(const float* src, float* dst, const void* record, std::uint8_t* buf);
 int zq_zorsDFTInv_CCSToR_32f(const float* src, float* dst, const void* record, std::uint8_t* buf);
+
+// The out-of-order record's operations.
+int zq_zorsDFTOutOrdInitAlloc_C_64fc(void** out, int n, int flag, int pref);
+int zq_zorsDFTOutOrdInitAlloc_C_32fc(void** out, int n, int flag, int pref);
+int zq_zorsDFTOutOrdGetBufSize_C_64fc(const void* record, int* size);
+int zq_zorsDFTOutOrdGetBufSize_C_32fc(const void* record, int* size);
+int zq_zorsDFTOutOrdFree_C_64fc(void* record);
+int zq_zorsDFTOutOrdFree_C_32fc(void* record);
+int zq_zorsDFTOutOrdFwd_CToC_64fc(const vek_complex16* src, vek_complex16* dst, const void* record, std::uint8_t* buf);
+int zq_zorsDFTOutOrdInv_CToC_64fc(const vek_complex16* src, vek_complex16* dst, const void* record, std::uint8_t* buf);
+int zq_zorsDFTOutOrdFwd_CToC_32fc(const vek_complex8* src, vek_complex8* dst, const void* record, std::uint8_t* buf);
+int zq_zorsDFTOutOrdInv_CToC_32fc(const vek_complex8* src, vek_complex8* dst, const void* record, std::uint8_t* buf);
 }
