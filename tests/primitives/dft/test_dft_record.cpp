@@ -172,6 +172,33 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
   EXPECT_EQ(vek_core_test_zor_live_blocks(), live);
 }
 
+// Every length up to 4096: a record builds exactly where a method of this library serves it (the
+// codelets, the direct DFT, an even real length through those), and every other length answers the
+// nested FFT's −15 (powers of two, Bluestein's method) with nothing left allocated.
+TYPED_TEST(Record, EveryLengthBuildsOrIsRefusedCleanly) {
+  using R = TypeParam;
+  using P = prec<R>;
+  vt::NoLeakedBlocks nl;
+  const int64_t live = vek_core_test_zor_live_blocks();
+  auto served = [](int n) { return n <= 16 || (!std::has_single_bit(unsigned(n)) && n <= P::direct_max); };
+  for (int n = 1; n <= (dt::emulated() ? 300 : 4096); ++n) {
+    const bool real_served = n <= 16 || (n % 2 ? served(n) : !std::has_single_bit(unsigned(n)) && served(n / 2));
+    struct op {
+      decltype(P::init_c()) init;
+      decltype(P::free_c()) release;
+      bool ok;
+    };
+    for (const op& o : {op{P::init_c(), P::free_c(), served(n)}, op{P::init_cr(), P::free_cr(), served(n)},
+                        op{P::init_o(), P::free_o(), served(n)}, op{P::init_r(), P::free_r(), real_served}}) {
+      void* rec = nullptr;
+      const int st = o.init(&rec, n, 4, 0);
+      ASSERT_EQ(st, o.ok ? 0 : -15) << n;
+      if (st == 0) ASSERT_EQ(o.release(rec), 0);
+      ASSERT_EQ(vek_core_test_zor_live_blocks(), live) << n;
+    }
+  }
+}
+
 TYPED_TEST(Record, ArgumentErrors) {
   using R = TypeParam;
   using P = prec<R>;
