@@ -16,7 +16,7 @@
 // once with dst unwritten. The real forward forms w = src·chirp and ends with w ·= chirp before
 // writing Perm; the real inverse starts from the conjugate Hermitian spectrum and writes Re(w·chirp).
 #include "common/scalar.hpp"
-#include "primitives/dft/dft_entries.h"
+#include "primitives/dft/dft_calls.hpp"
 #include "primitives/dft/dft_plan.hpp"
 #include "primitives/ps_common.hpp"
 
@@ -25,36 +25,6 @@ namespace {
 
 template <class R>
 using cx = complex_t<R>;
-
-// The precision's primitives and nested record operations.
-template <class R>
-struct calls;
-template <>
-struct calls<double> {
-  static constexpr auto base = zq_ownsCreateTabDftBase_64f;
-  static constexpr auto conj = zq_zorsConj_64fc;
-  static constexpr auto zero = zq_zorsZero_64fc;
-  static constexpr auto mul = zq_zorsMul_64fc;
-  static constexpr auto mul_in_place = zq_zorsMul_64fc_I;
-  static constexpr auto scale = zq_zorsMulC_64f_I;
-  static constexpr auto init = zq_zorsDFTInitAlloc_C_64fc;
-  static constexpr auto fwd = zq_zorsDFTFwd_CToC_64fc;
-  static constexpr auto inv = zq_zorsDFTInv_CToC_64fc;
-  static constexpr auto buffer_size = zq_zorsDFTGetBufSize_C_64fc;
-};
-template <>
-struct calls<float> {
-  static constexpr auto base = zq_ownsCreateTabDftBase_32f;
-  static constexpr auto conj = zq_zorsConj_32fc;
-  static constexpr auto zero = zq_zorsZero_32fc;
-  static constexpr auto mul = zq_zorsMul_32fc;
-  static constexpr auto mul_in_place = zq_zorsMul_32fc_I;
-  static constexpr auto scale = zq_zorsMulC_32f_I;
-  static constexpr auto init = zq_zorsDFTInitAlloc_C_32fc;
-  static constexpr auto fwd = zq_zorsDFTFwd_CToC_32fc;
-  static constexpr auto inv = zq_zorsDFTInv_CToC_32fc;
-  static constexpr auto buffer_size = zq_zorsDFTGetBufSize_C_32fc;
-};
 
 template <class R>
 ps::status setup(dft_spec<R>* rec, int n, const void* base_v, int base_length) {
@@ -83,14 +53,14 @@ ps::status setup(dft_spec<R>* rec, int n, const void* base_v, int base_length) {
   C::zero(b + n, m - n);
   for (int j = 1; j < n; ++j) b[m - j] = b[j];
   void* nested = nullptr;
-  ps::status st = C::init(&nested, m, 8, 0);
+  ps::status st = C::init_c(&nested, m, 8, 0);
   if (st != ps::ok) return st;
   rec->conv_dft = static_cast<dft_spec<R>*>(nested);
-  st = C::fwd(b, b, rec->conv_dft, nullptr);
+  st = C::fwd_c(b, b, rec->conv_dft, nullptr);
   if (st != ps::ok) return st;
   C::scale(R(1) / static_cast<R>(m), reinterpret_cast<R*>(b), 2 * m);
   std::int32_t size = 0;
-  C::buffer_size(rec->conv_dft, &size);
+  C::buffer_size_c(rec->conv_dft, &size);
   rec->work_size = size + m * static_cast<int>(sizeof(cx<R>)) + 64;
   return ps::ok;
 }
@@ -102,10 +72,10 @@ ps::status convolve(const dft_spec<R>* rec, cx<R>* w, int n) {
   const int m = rec->conv_length;
   auto* nested = reinterpret_cast<std::uint8_t*>(w + m);
   if (n < m) C::zero(w + n, m - n);
-  ps::status st = C::fwd(w, w, rec->conv_dft, nested);
+  ps::status st = C::fwd_c(w, w, rec->conv_dft, nested);
   if (st != ps::ok) return st;
   C::mul_in_place(rec->chirp_spectrum, w, m);
-  return C::inv(w, w, rec->conv_dft, nested);
+  return C::inv_c(w, w, rec->conv_dft, nested);
 }
 
 template <class T>
@@ -149,6 +119,9 @@ ps::status split_transform(const void* rec_v, const R* sre, const R* sim, R* dre
   return ps::ok;
 }
 
+// The position of Re X_k (1 ≤ k ≤ (n−1)/2) in the Perm layout of n reals.
+constexpr int perm_position(int k, int n) { return n % 2 ? 2 * k - 1 : 2 * k; }
+
 template <class R>
 ps::status real_forward(const void* rec_v, const R* src, R* dst, void* work) {
   const auto* rec = static_cast<const dft_spec<R>*>(rec_v);
@@ -159,17 +132,10 @@ ps::status real_forward(const void* rec_v, const R* src, R* dst, void* work) {
   if (st != ps::ok) return st;
   calls<R>::mul_in_place(rec->chirp, w, n);
   dst[0] = w[0].re;
-  if (n % 2) {
-    for (int k = 1; k <= (n - 1) / 2; ++k) {
-      dst[2 * k - 1] = w[k].re;
-      dst[2 * k] = w[k].im;
-    }
-  } else {
-    dst[1] = w[n / 2].re;
-    for (int k = 1; k < n / 2; ++k) {
-      dst[2 * k] = w[k].re;
-      dst[2 * k + 1] = w[k].im;
-    }
+  if (n % 2 == 0) dst[1] = w[n / 2].re;
+  for (int k = 1; k <= (n - 1) / 2; ++k) {
+    dst[perm_position(k, n)] = w[k].re;
+    dst[perm_position(k, n) + 1] = w[k].im;
   }
   return ps::ok;
 }
@@ -180,17 +146,11 @@ ps::status real_inverse(const void* rec_v, const R* src, R* dst, void* work) {
   const int n = rec->length;
   auto* w = static_cast<cx<R>*>(work);
   w[0] = {src[0], R(0)};
-  if (n % 2) {
-    for (int k = 1; k <= (n - 1) / 2; ++k) {
-      w[k] = {src[2 * k - 1], -src[2 * k]};
-      w[n - k] = {src[2 * k - 1], src[2 * k]};
-    }
-  } else {
-    for (int k = 1; k < n / 2; ++k) {
-      w[k] = {src[2 * k], -src[2 * k + 1]};
-      w[n - k] = {src[2 * k], src[2 * k + 1]};
-    }
-    w[n / 2] = {src[1], R(0)};
+  if (n % 2 == 0) w[n / 2] = {src[1], R(0)};
+  for (int k = 1; k <= (n - 1) / 2; ++k) {
+    const R re = src[perm_position(k, n)], im = src[perm_position(k, n) + 1];
+    w[k] = {re, -im};
+    w[n - k] = {re, im};
   }
   calls<R>::mul_in_place(rec->chirp, w, n);
   const ps::status st = convolve(rec, w, n);

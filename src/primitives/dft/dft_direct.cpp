@@ -62,6 +62,22 @@ VEK_INLINE void accumulate(R (&acc)[W], const R* roots, const std::int32_t* inde
   }
 }
 
+// X_0: start + S_1 + S_2 + … (S_j at s[(j−1)·step]).
+template <class R>
+VEK_INLINE R first_sum(const R* s, int step, int m, R start) {
+  for (int j = 1; j <= m; ++j) start = start + s[(j - 1) * step];
+  return start;
+}
+
+// X_{n/2} of even n: A = x0, A = S_j − A for j = 1 … m, A − h, negated when 4 divides n.
+template <class R>
+VEK_INLINE R alternating_sum(const R* s, int step, int m, R x0, R h, int n) {
+  R a = x0;
+  for (int j = 1; j <= m; ++j) a = s[(j - 1) * step] - a;
+  a = a - h;
+  return n % 4 == 0 ? -a : a;
+}
+
 template <class R>
 struct table_view {
   const R* roots;
@@ -101,27 +117,11 @@ void complex_direct(cview<R> x, cview<R> y, int n, bool forward, const void* tab
     p[2] = ar - br;
     p[3] = ai - bi;
   }
-  R sr = even ? x0r + hr : x0r, si = even ? x0i + hi : x0i;
-  for (int j = 1; j <= m; ++j) {
-    sr = sr + s[4 * (j - 1)];
-    si = si + s[4 * (j - 1) + 1];
-  }
-  y.r(0) = sr;
-  y.i(0) = si;
+  y.r(0) = first_sum(s, 4, m, even ? x0r + hr : x0r);
+  y.i(0) = first_sum(s + 1, 4, m, even ? x0i + hi : x0i);
   if (even) {
-    R ar = x0r, ai = x0i;
-    for (int j = 1; j <= m; ++j) {
-      ar = s[4 * (j - 1)] - ar;
-      ai = s[4 * (j - 1) + 1] - ai;
-    }
-    ar = ar - hr;
-    ai = ai - hi;
-    if (n % 4 == 0) {
-      ar = -ar;
-      ai = -ai;
-    }
-    y.r(n / 2) = ar;
-    y.i(n / 2) = ai;
+    y.r(n / 2) = alternating_sum(s, 4, m, x0r, hr, n);
+    y.i(n / 2) = alternating_sum(s + 1, 4, m, x0i, hi, n);
   }
   for (int k = 1; k <= (n - 1) / 2; ++k) {
     R acc[4];
@@ -172,16 +172,8 @@ void real_forward_direct(const R* x, R* y, int n, const void* table, void* scrat
     s[2 * (j - 1)] = x[j] + x[n - j];
     s[2 * (j - 1) + 1] = x[j] - x[n - j];
   }
-  R sum = even ? x0 + h : x0;
-  for (int j = 1; j <= m; ++j) sum = sum + s[2 * (j - 1)];
-  y[0] = sum;
-  if (even) {
-    R a = x0;
-    for (int j = 1; j <= m; ++j) a = s[2 * (j - 1)] - a;
-    a = a - h;
-    if (n % 4 == 0) a = -a;
-    y[1] = a;
-  }
+  y[0] = first_sum(s, 2, m, even ? x0 + h : x0);
+  if (even) y[1] = alternating_sum(s, 2, m, x0, h, n);
   const int first = even ? 2 : 1;
   for (int k = 1; k <= (n - 1) / 2; ++k) {
     R acc[2] = {!even ? x0 : k % 2 ? x0 - h : x0 + h, R(0)};
@@ -208,16 +200,8 @@ void real_inverse_direct(const R* x, R* y, int n, const void* table, void* scrat
     s[2 * (j - 1)] = re + re;
     s[2 * (j - 1) + 1] = im + im;
   }
-  R sum = even ? r0 + rh : r0;
-  for (int j = 1; j <= m; ++j) sum = sum + s[2 * (j - 1)];
-  y[0] = sum;
-  if (even) {
-    R a = r0;
-    for (int j = 1; j <= m; ++j) a = s[2 * (j - 1)] - a;
-    a = a - rh;
-    if (n % 4 == 0) a = -a;
-    y[n / 2] = a;
-  }
+  y[0] = first_sum(s, 2, m, even ? r0 + rh : r0);
+  if (even) y[n / 2] = alternating_sum(s, 2, m, r0, rh, n);
   for (int k = 1; k <= (n - 1) / 2; ++k) {
     R acc[2] = {!even ? r0 : k % 2 ? r0 - rh : r0 + rh, R(0)};
     accumulate<accumulation::two_partial, 2>(acc, tab.roots, tab.index, k, m, [&](int j, R c, R sn, R (&t)[2]) VEK_INLINE_LAMBDA {

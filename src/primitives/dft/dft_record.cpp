@@ -19,8 +19,7 @@
 #include <cstring>
 
 #include "primitives/codelet_tables.hpp"
-#include "primitives/dft/dft_entries.h"
-#include "primitives/dft/dft_outord.h"
+#include "primitives/dft/dft_calls.hpp"
 #include "primitives/dft/dft_plan.hpp"
 #include "primitives/dft/pow2_fft.hpp"
 #include "primitives/ps_common.hpp"
@@ -32,54 +31,6 @@ using ps::status;
 template <class R>
 using cx = complex_t<R>;
 using u8 = std::uint8_t;
-
-// The precision's tables and kernels.
-template <class R>
-struct calls;
-template <>
-struct calls<double> {
-  static constexpr auto base = zq_ownsCreateTabDftBase_64f;
-  static constexpr auto direct_table = zq_ownsCreateTabDftDir_64f;
-  static constexpr auto fwd_rec_table = zq_ownsCreateTabDftFwdRec_64f;
-  static constexpr auto inv_rec_table = zq_ownsCreateTabDftInvRec_64f;
-  static constexpr auto conv_setup = zq_ownsInitAllocDftConv_64f;
-  static constexpr auto c_direct = zq_ownscDft_Dir_64fc;
-  static constexpr auto cr_direct = zq_ownscDft_Dir_64f;
-  static constexpr auto r_fwd_direct = zq_ownsrDftFwd_Dir_64f;
-  static constexpr auto r_inv_direct = zq_ownsrDftInv_Dir_64f;
-  static constexpr auto c_conv = zq_ownscDft_Conv_64fc;
-  static constexpr auto cr_conv = zq_ownscDft_Conv_64f;
-  static constexpr auto r_fwd_conv = zq_ownsrDftFwd_Conv_64f;
-  static constexpr auto r_inv_conv = zq_ownsrDftInv_Conv_64f;
-  static constexpr auto fwd_recombine = zq_ownsrDftFwdRecombine_64f;
-  static constexpr auto inv_recombine = zq_ownsrDftInvRecombine_64f;
-  static constexpr auto outord_fwd = zq_ownscDftFwd_OutOrd_64fc;
-  static constexpr auto outord_inv = zq_ownscDftInv_OutOrd_64fc;
-  static constexpr auto scale = zq_zorsMulC_64f_I;
-  static constexpr auto free_c = zq_zorsDFTFree_C_64fc;
-};
-template <>
-struct calls<float> {
-  static constexpr auto base = zq_ownsCreateTabDftBase_32f;
-  static constexpr auto direct_table = zq_ownsCreateTabDftDir_32f;
-  static constexpr auto fwd_rec_table = zq_ownsCreateTabDftFwdRec_32f;
-  static constexpr auto inv_rec_table = zq_ownsCreateTabDftInvRec_32f;
-  static constexpr auto conv_setup = zq_ownsInitAllocDftConv_32f;
-  static constexpr auto c_direct = zq_ownscDft_Dir_32fc;
-  static constexpr auto cr_direct = zq_ownscDft_Dir_32f;
-  static constexpr auto r_fwd_direct = zq_ownsrDftFwd_Dir_32f;
-  static constexpr auto r_inv_direct = zq_ownsrDftInv_Dir_32f;
-  static constexpr auto c_conv = zq_ownscDft_Conv_32fc;
-  static constexpr auto cr_conv = zq_ownscDft_Conv_32f;
-  static constexpr auto r_fwd_conv = zq_ownsrDftFwd_Conv_32f;
-  static constexpr auto r_inv_conv = zq_ownsrDftInv_Conv_32f;
-  static constexpr auto fwd_recombine = zq_ownsrDftFwdRecombine_32f;
-  static constexpr auto inv_recombine = zq_ownsrDftInvRecombine_32f;
-  static constexpr auto outord_fwd = zq_ownscDftFwd_OutOrd_32fc;
-  static constexpr auto outord_inv = zq_ownscDftInv_OutOrd_32fc;
-  static constexpr auto scale = zq_zorsMulC_32f_I;
-  static constexpr auto free_c = zq_zorsDFTFree_C_32fc;
-};
 
 template <class R>
 using tables = vek::codelets::dft_tables<R>;
