@@ -20,47 +20,15 @@
 //    x_{n−k} = A − B with A = e_k + Σ 2R_j·c_jk and B = Σ 2I_j·s_jk.
 // Every member computes in its own precision.
 #include <cstdint>
+#include <type_traits>
 
 #include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 #include "primitives/dft/dft_entries.h"
 
 namespace vek::dft {
 namespace {
-
-enum class accumulation { single_pass, two_partial };
-
-// Adds term(j, c, s, t) for the pairs j = 1 … m into acc, by rule A; the root position starts at
-// 2k and walks the index part.
-template <accumulation A, int W, class R, class Term>
-VEK_INLINE void accumulate(R (&acc)[W], const R* roots, const std::int32_t* index, int k, int m, Term term) {
-  int r = 2 * k;
-  R t[W];
-  if constexpr (A == accumulation::single_pass) {
-    for (int j = 1; j <= m; ++j) {
-      term(j, roots[r], roots[r + 1], t);
-      for (int w = 0; w < W; ++w) acc[w] = acc[w] + t[w];
-      r = index[r / 2 + k];
-    }
-  } else {
-    R second[W];
-    for (int w = 0; w < W; ++w) second[w] = R(0);
-    int j = 1;
-    for (; j + 1 <= m; j += 2) {
-      term(j, roots[r], roots[r + 1], t);
-      for (int w = 0; w < W; ++w) acc[w] = acc[w] + t[w];
-      r = index[r / 2 + k];
-      term(j + 1, roots[r], roots[r + 1], t);
-      for (int w = 0; w < W; ++w) second[w] = second[w] + t[w];
-      r = index[r / 2 + k];
-    }
-    for (int w = 0; w < W; ++w) acc[w] = acc[w] + second[w];
-    if (j <= m) {
-      term(j, roots[r], roots[r + 1], t);
-      for (int w = 0; w < W; ++w) acc[w] = acc[w] + t[w];
-    }
-  }
-}
 
 // X_0: start + S_1 + S_2 + … (S_j at s[(j−1)·step]).
 template <class R>
@@ -97,8 +65,103 @@ struct cview {
   R& i(int j) const { return im[static_cast<std::int64_t>(j) * step]; }
 };
 
-template <class R>
-constexpr accumulation complex_rule = sizeof(R) == 8 ? accumulation::single_pass : accumulation::two_partial;
+// The four sums of the output pairs k0 … k0+K−1 of a complex member, in registers, K chains side by
+// side (independent additions, each in its own order): double precision one pass with
+// (C_re, C_im) and (Q_re, Q_im) in two registers, single precision two partial sums of
+// (C_re, C_im, Q_re, Q_im) in one register each; every lane adds exactly in the order of the file's
+// opening comment (the pair's reals are S re, S im, D re, D im).
+template <int K>
+VEK_INLINE void complex_sums(double (&acc)[K][4], const double* s, const table_view<double>& tab, int k0, int m) {
+  using namespace vek::sse;
+  d2 c[K], q[K];
+  int r[K];
+  for (int i = 0; i < K; ++i) {
+    c[i] = set_lanes(acc[i][0], acc[i][1]);
+    q[i] = zero<double>();
+    r[i] = 2 * (k0 + i);
+  }
+  for (int j = 1; j <= m; ++j) {
+    const double* p = s + 4 * (j - 1);
+    const d2 sv = loadu(p), dv = loadu(p + 2);
+    for (int i = 0; i < K; ++i) {
+      const d2 root = loadu(tab.roots + r[i]);
+      c[i] = add(c[i], mul(sv, dup_re(root)));
+      q[i] = add(q[i], mul(dv, dup_im(root)));
+      r[i] = tab.index[r[i] / 2 + k0 + i];
+    }
+  }
+  for (int i = 0; i < K; ++i) {
+    storeu(acc[i], c[i]);
+    storeu(acc[i] + 2, q[i]);
+  }
+}
+
+template <int K>
+VEK_INLINE void complex_sums(float (&acc)[K][4], const float* s, const table_view<float>& tab, int k0, int m) {
+  using namespace vek::sse;
+  f4 first[K], second[K];
+  int r[K];
+  for (int i = 0; i < K; ++i) {
+    first[i] = set_lanes(acc[i][0], acc[i][1], 0.0f, 0.0f);
+    second[i] = zero<float>();
+    r[i] = 2 * (k0 + i);
+  }
+  auto term = [&](f4 pair, int i) VEK_INLINE_LAMBDA {
+    const f4 root = load_pair(tab.roots + r[i]);
+    r[i] = tab.index[r[i] / 2 + k0 + i];
+    return mul(pair, shuffle<0, 0, 1, 1>(root, root));
+  };
+  int j = 1;
+  for (; j + 1 <= m; j += 2) {
+    const f4 p1 = loadu(s + 4 * (j - 1)), p2 = loadu(s + 4 * j);
+    for (int i = 0; i < K; ++i) {
+      first[i] = add(first[i], term(p1, i));
+      second[i] = add(second[i], term(p2, i));
+    }
+  }
+  for (int i = 0; i < K; ++i) {
+    first[i] = add(first[i], second[i]);
+    if (j <= m) first[i] = add(first[i], term(loadu(s + 4 * (j - 1)), i));
+    storeu(acc[i], first[i]);
+  }
+}
+
+// The two sums (Σ S_j·c, Σ D_j·s) of the outputs k0 … k0+K−1 of a real member, K chains side by
+// side, each with its two partial sums: the first (starting at acc) takes the pairs 1, 3, 5, …, the
+// second (starting at 0) the pairs 2, 4, …; then first + second, then an odd last pair.
+template <int K, class R>
+VEK_INLINE void real_sums(R (&acc)[K][2], const R* s, const table_view<R>& tab, int k0, int m) {
+  R second[K][2];
+  int r[K];
+  for (int i = 0; i < K; ++i) {
+    second[i][0] = second[i][1] = R(0);
+    r[i] = 2 * (k0 + i);
+  }
+  auto add_pair = [&](R (&to)[2], int j, int i) VEK_INLINE_LAMBDA {
+    to[0] = to[0] + s[2 * (j - 1)] * tab.roots[r[i]];
+    to[1] = to[1] + s[2 * (j - 1) + 1] * tab.roots[r[i] + 1];
+    r[i] = tab.index[r[i] / 2 + k0 + i];
+  };
+  int j = 1;
+  for (; j + 1 <= m; j += 2)
+    for (int i = 0; i < K; ++i) {
+      add_pair(acc[i], j, i);
+      add_pair(second[i], j + 1, i);
+    }
+  for (int i = 0; i < K; ++i) {
+    acc[i][0] = acc[i][0] + second[i][0];
+    acc[i][1] = acc[i][1] + second[i][1];
+    if (j <= m) add_pair(acc[i], j, i);
+  }
+}
+
+// Runs body(k0, chains) over k = 1 … last in groups of four, the rest one at a time.
+template <class Body>
+VEK_INLINE void by_chains(int last, Body body) {
+  int k = 1;
+  for (; k + 3 <= last; k += 4) body(k, std::integral_constant<int, 4>{});
+  for (; k <= last; ++k) body(k, std::integral_constant<int, 1>{});
+}
 
 // The complex direct DFT over views (src and dst may be the same).
 template <class R>
@@ -123,41 +186,29 @@ void complex_direct(cview<R> x, cview<R> y, int n, bool forward, const void* tab
     y.r(n / 2) = alternating_sum(s, 4, m, x0r, hr, n);
     y.i(n / 2) = alternating_sum(s + 1, 4, m, x0i, hi, n);
   }
-  for (int k = 1; k <= (n - 1) / 2; ++k) {
-    R acc[4];
-    if (!even) {
-      acc[0] = x0r;
-      acc[1] = x0i;
-    } else if (k % 2) {
-      acc[0] = x0r - hr;
-      acc[1] = x0i - hi;
-    } else {
-      acc[0] = x0r + hr;
-      acc[1] = x0i + hi;
-    }
+  // e_k, and the pair of outputs k, n−k from the four sums.
+  auto start = [&](R (&acc)[4], int k) VEK_INLINE_LAMBDA {
+    const R sign = !even ? R(0) : k % 2 ? R(-1) : R(1);
+    acc[0] = sign == 0 ? x0r : sign < 0 ? x0r - hr : x0r + hr;
+    acc[1] = sign == 0 ? x0i : sign < 0 ? x0i - hi : x0i + hi;
     acc[2] = acc[3] = R(0);
-    accumulate<complex_rule<R>, 4>(acc, tab.roots, tab.index, k, m, [&](int j, R c, R sn, R (&t)[4]) VEK_INLINE_LAMBDA {
-      const R* p = s + 4 * (j - 1);
-      t[0] = p[0] * c;
-      t[1] = p[1] * c;
-      t[2] = p[2] * sn;
-      t[3] = p[3] * sn;
-    });
+  };
+  auto write = [&](const R (&acc)[4], int k) VEK_INLINE_LAMBDA {
     const R cr = acc[0], ci = acc[1], qr = acc[2], qi = acc[3];
     const R ur = cr - qi, ui = ci + qr;  // C + i·Q
     const R vr = cr + qi, vi = ci - qr;  // C − i·Q
-    if (forward) {
-      y.r(k) = ur;
-      y.i(k) = ui;
-      y.r(n - k) = vr;
-      y.i(n - k) = vi;
-    } else {
-      y.r(k) = vr;
-      y.i(k) = vi;
-      y.r(n - k) = ur;
-      y.i(n - k) = ui;
-    }
-  }
+    y.r(k) = forward ? ur : vr;
+    y.i(k) = forward ? ui : vi;
+    y.r(n - k) = forward ? vr : ur;
+    y.i(n - k) = forward ? vi : ui;
+  };
+  by_chains((n - 1) / 2, [&](int k0, auto chains) VEK_INLINE_LAMBDA {
+    constexpr int K = decltype(chains)::value;
+    R acc[K][4];
+    for (int i = 0; i < K; ++i) start(acc[i], k0 + i);
+    complex_sums<K>(acc, s, tab, k0, m);
+    for (int i = 0; i < K; ++i) write(acc[i], k0 + i);
+  });
 }
 
 // The real forward direct DFT into Perm.
@@ -175,15 +226,20 @@ void real_forward_direct(const R* x, R* y, int n, const void* table, void* scrat
   y[0] = first_sum(s, 2, m, even ? x0 + h : x0);
   if (even) y[1] = alternating_sum(s, 2, m, x0, h, n);
   const int first = even ? 2 : 1;
-  for (int k = 1; k <= (n - 1) / 2; ++k) {
-    R acc[2] = {!even ? x0 : k % 2 ? x0 - h : x0 + h, R(0)};
-    accumulate<accumulation::two_partial, 2>(acc, tab.roots, tab.index, k, m, [&](int j, R c, R sn, R (&t)[2]) VEK_INLINE_LAMBDA {
-      t[0] = s[2 * (j - 1)] * c;
-      t[1] = s[2 * (j - 1) + 1] * sn;
-    });
-    y[first + 2 * (k - 1)] = acc[0];
-    y[first + 2 * (k - 1) + 1] = acc[1];
-  }
+  by_chains((n - 1) / 2, [&](int k0, auto chains) VEK_INLINE_LAMBDA {
+    constexpr int K = decltype(chains)::value;
+    R acc[K][2];
+    for (int i = 0; i < K; ++i) {
+      const int k = k0 + i;
+      acc[i][0] = !even ? x0 : k % 2 ? x0 - h : x0 + h;
+      acc[i][1] = R(0);
+    }
+    real_sums<K>(acc, s, tab, k0, m);
+    for (int i = 0; i < K; ++i) {
+      y[first + 2 * (k0 + i - 1)] = acc[i][0];
+      y[first + 2 * (k0 + i - 1) + 1] = acc[i][1];
+    }
+  });
 }
 
 // The real inverse direct DFT from Perm.
@@ -202,15 +258,20 @@ void real_inverse_direct(const R* x, R* y, int n, const void* table, void* scrat
   }
   y[0] = first_sum(s, 2, m, even ? r0 + rh : r0);
   if (even) y[n / 2] = alternating_sum(s, 2, m, r0, rh, n);
-  for (int k = 1; k <= (n - 1) / 2; ++k) {
-    R acc[2] = {!even ? r0 : k % 2 ? r0 - rh : r0 + rh, R(0)};
-    accumulate<accumulation::two_partial, 2>(acc, tab.roots, tab.index, k, m, [&](int j, R c, R sn, R (&t)[2]) VEK_INLINE_LAMBDA {
-      t[0] = s[2 * (j - 1)] * c;
-      t[1] = s[2 * (j - 1) + 1] * sn;
-    });
-    y[k] = acc[0] + acc[1];
-    y[n - k] = acc[0] - acc[1];
-  }
+  by_chains((n - 1) / 2, [&](int k0, auto chains) VEK_INLINE_LAMBDA {
+    constexpr int K = decltype(chains)::value;
+    R acc[K][2];
+    for (int i = 0; i < K; ++i) {
+      const int k = k0 + i;
+      acc[i][0] = !even ? r0 : k % 2 ? r0 - rh : r0 + rh;
+      acc[i][1] = R(0);
+    }
+    real_sums<K>(acc, s, tab, k0, m);
+    for (int i = 0; i < K; ++i) {
+      y[k0 + i] = acc[i][0] + acc[i][1];
+      y[n - k0 - i] = acc[i][0] - acc[i][1];
+    }
+  });
 }
 
 template <class R>
