@@ -18,7 +18,8 @@
 //    Forward X_k = (C_re − Q_im, C_im + Q_re), X_{n−k} = (C_re + Q_im, C_im − Q_re); the inverse
 //    exchanges the two. Real forward: Re X_k = C, Im X_k = Q. Real inverse: x_k = A + B,
 //    x_{n−k} = A − B with A = e_k + Σ 2R_j·c_jk and B = Σ 2I_j·s_jk.
-// Every member computes in its own precision.
+// The outputs are computed four pairs k … k+3 at a time, as four independent chains whose own orders
+// are the ones above. Every member computes in its own precision.
 #include <cstdint>
 #include <type_traits>
 
