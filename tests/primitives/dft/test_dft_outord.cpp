@@ -218,6 +218,38 @@ TYPED_TEST(OutOrd, PrimeKernels) {
   }
 }
 
+// The dedicated radices hold their decimal constants (single: rounded to float): the transform of
+// a unit impulse at input 1 yields output k = (C[k], N[k]) exactly, in the first-pass and the factor
+// kernels (block 0, unit twiddles).
+TYPED_TEST(OutOrd, DedicatedConstants) {
+  using R = TypeParam;
+  const std::vector<std::pair<int, std::vector<double>>> consts = {
+      {3, {-0.5, -0.8660254037844386}},
+      {5, {0.30901699437494745, -0.8090169943749473, -0.9510565162951535, -0.5877852522924732}},
+      {7, {0.6234898018587336, -0.22252093395631434, -0.900968867902419, -0.7818314824680298, -0.9749279121818236,
+           -0.43388373911755823}},
+      {11, {0.8412535328311812, 0.41541501300188644, -0.142314838273285, -0.654860733945285, -0.9594929736144974,
+            -0.5406408174555976, -0.9096319953545183, -0.9898214418809328, -0.7557495743542583,
+            -0.28173255684142967}},
+      {13, {0.8854560256532099, 0.5680647467311559, 0.120536680255323, -0.35460488704253545, -0.7485107481711012,
+            -0.970941817426052, -0.4647231720437685, -0.8229838658936564, -0.992708874098054, -0.9350162426854148,
+            -0.6631226582407952, -0.23931566428755768}}};
+  for (const auto& [p, v] : consts) {
+    const int h = (p - 1) / 2;
+    std::vector<cx<R>> x(p, cx<R>{0, 0}), y(p), z(p), tw(p - 1, cx<R>{1, 0});
+    x[1] = {1, 0};
+    prec<R>::prime(p, false)(x.data(), y.data(), 1);
+    prec<R>::fact(p, false)(x.data(), z.data(), 1, 0, 1, tw.data());
+    for (int k = 1; k <= h; ++k) {
+      const R c = static_cast<R>(v[k - 1]), n = static_cast<R>(v[h + k - 1]);
+      EXPECT_BITEQ(y[k].re, c) << p << " " << k;
+      EXPECT_BITEQ(y[k].im, n) << p << " " << k;
+      EXPECT_BITEQ(z[k].re, c) << p << " " << k;
+      EXPECT_BITEQ(z[k].im, n) << p << " " << k;
+    }
+  }
+}
+
 TYPED_TEST(OutOrd, FactorPasses) {
   using R = TypeParam;
   vt::Rng rng(22);
