@@ -199,6 +199,27 @@ TYPED_TEST(Direct, ComplexAgainstFftwAndTheModel) {
   }
 }
 
+// Data at any element alignment gives the same bits.
+TYPED_TEST(Direct, AlignmentDoesNotChangeTheBits) {
+  using R = TypeParam;
+  vt::Rng rng(9);
+  for (int n : {17, 20, 33, prec<R>::max}) {
+    table<R> t(n);
+    std::vector<R> scratch(4 * n + 4);
+    std::vector<R> store(4 * n + 16);
+    R* base = reinterpret_cast<R*>((reinterpret_cast<uintptr_t>(store.data()) + 15) & ~uintptr_t(15));
+    std::vector<cx<R>> x(n), y(n);
+    rng.fill(x.data(), n);
+    prec<R>::c()(x.data(), y.data(), n, 1, t.t, scratch.data());
+    for (int off = 0; off < 4; ++off) {
+      auto* u = reinterpret_cast<cx<R>*>(base + off);
+      std::copy(x.begin(), x.end(), u);
+      prec<R>::c()(u, u, n, 1, t.t, scratch.data() + (off & 1) * 2);
+      ASSERT_TRUE(dt::same(u, y.data(), n)) << n << " offset " << off;
+    }
+  }
+}
+
 TYPED_TEST(Direct, RealAgainstFftwAndTheModel) {
   using R = TypeParam;
   vt::Rng rng(8);

@@ -199,6 +199,29 @@ TYPED_TEST(Record, EveryLengthBuildsOrIsRefusedCleanly) {
   }
 }
 
+// The scale of each flag: 1/N in the record's precision (single: from N as a float), 1/sqrt(N) in
+// double (single: then rounded), 0 when neither direction is scaled.
+TYPED_TEST(Record, ScaleValues) {
+  using R = TypeParam;
+  using P = prec<R>;
+  vt::NoLeakedBlocks nl;
+  for (int n : {1, 3, 17, 20, 49}) {
+    for (int flag : {1, 2, 4, 8}) {
+      for (auto [init, release] : {std::pair{P::init_c(), P::free_c()}, {P::init_r(), P::free_r()}}) {
+        void* rec = nullptr;
+        ASSERT_EQ(init(&rec, n, flag, 7), 0);
+        const auto* s = static_cast<const dt::dft_spec<R>*>(rec);
+        const R want = flag == 8 ? R(0) : flag == 4 ? static_cast<R>(1.0 / std::sqrt(double(n))) : R(1) / static_cast<R>(n);
+        EXPECT_BITEQ(s->scale, want) << n << " " << flag;
+        EXPECT_EQ(s->forward_scaled, flag == 1 || flag == 4);
+        EXPECT_EQ(s->inverse_scaled, flag == 2 || flag == 4);
+        EXPECT_EQ(s->pref_code, 7);
+        release(rec);
+      }
+    }
+  }
+}
+
 TYPED_TEST(Record, ArgumentErrors) {
   using R = TypeParam;
   using P = prec<R>;
