@@ -67,7 +67,8 @@ void register_ours(const std::string& kind, int n) {
   const std::string init = std::string("zq_zorsDFTInitAlloc_") + suffix;
   const std::string size = std::string("zq_zorsDFTGetBufSize_") + suffix;
   const std::string release = std::string("zq_zorsDFTFree_") + suffix;
-  const std::string xform = kind == "r64" ? "zq_zorsDFTFwd_RToPerm_64f" : std::string("zq_zorsDFTFwd_CToC_") + (kind == "c64" ? "64fc" : "32fc");
+  const std::string xform = kind == "r64" ? "zq_zorsDFTFwd_RToPerm_64f"
+                                          : std::string("zq_zorsDFTFwd_CToC_") + (kind == "c64" ? "64fc" : "32fc");
   auto fi = reinterpret_cast<init_fn>(ours(init.c_str()));
   auto fs = reinterpret_cast<size_fn>(ours(size.c_str()));
   auto ff = reinterpret_cast<free_fn>(ours(release.c_str()));
@@ -85,8 +86,10 @@ void register_ours(const std::string& kind, int n) {
     fs(rec, &bytes);
     const size_t elem = kind == "c64" ? 16 : kind == "c32" ? 8 : 8;
     aligned in(elem * n), out(elem * n + 16), buf(bytes > 0 ? bytes : 64);
-    if (kind == "c32") fill(in.as<float>(), 2 * n);
-    else fill(in.as<double>(), kind == "c64" ? 2 * n : n);
+    if (kind == "c32")
+      fill(in.as<float>(), 2 * n);
+    else
+      fill(in.as<double>(), kind == "c64" ? 2 * n : n);
     for (auto _ : s) {
       fx(in.p, out.p, rec, buf.as<unsigned char>());
       benchmark::ClobberMemory();

@@ -182,8 +182,8 @@ VEK_API int zq_ownscDft_Conv_64f(const void* record, const double* srcRe, const 
                                  double* dstIm, int dir, void* work) {
   return split_transform<double>(record, srcRe, srcIm, dstRe, dstIm, dir, work);
 }
-VEK_API int zq_ownscDft_Conv_32f(const void* record, const float* srcRe, const float* srcIm, float* dstRe,
-                                 float* dstIm, int dir, void* work) {
+VEK_API int zq_ownscDft_Conv_32f(const void* record, const float* srcRe, const float* srcIm, float* dstRe, float* dstIm,
+                                 int dir, void* work) {
   return split_transform<float>(record, srcRe, srcIm, dstRe, dstIm, dir, work);
 }
 VEK_API int zq_ownsrDftFwd_Conv_64f(const void* record, const double* src, double* dst, void* work) {

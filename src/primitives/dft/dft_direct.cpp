@@ -138,7 +138,7 @@ VEK_INLINE void real_sums(R (&acc)[K][2], const R* s, const table_view<R>& tab, 
     second[i][0] = second[i][1] = R(0);
     r[i] = 2 * (k0 + i);
   }
-  auto add_pair = [&](R (&to)[2], int j, int i) VEK_INLINE_LAMBDA {
+  auto add_pair = [&](R(&to)[2], int j, int i) VEK_INLINE_LAMBDA {
     to[0] = to[0] + s[2 * (j - 1)] * tab.roots[r[i]];
     to[1] = to[1] + s[2 * (j - 1) + 1] * tab.roots[r[i] + 1];
     r[i] = tab.index[r[i] / 2 + k0 + i];
@@ -188,13 +188,13 @@ void complex_direct(cview<R> x, cview<R> y, int n, bool forward, const void* tab
     y.i(n / 2) = alternating_sum(s + 1, 4, m, x0i, hi, n);
   }
   // e_k, and the pair of outputs k, n−k from the four sums.
-  auto start = [&](R (&acc)[4], int k) VEK_INLINE_LAMBDA {
+  auto start = [&](R(&acc)[4], int k) VEK_INLINE_LAMBDA {
     const R sign = !even ? R(0) : k % 2 ? R(-1) : R(1);
     acc[0] = sign == 0 ? x0r : sign < 0 ? x0r - hr : x0r + hr;
     acc[1] = sign == 0 ? x0i : sign < 0 ? x0i - hi : x0i + hi;
     acc[2] = acc[3] = R(0);
   };
-  auto write = [&](const R (&acc)[4], int k) VEK_INLINE_LAMBDA {
+  auto write = [&](const R(&acc)[4], int k) VEK_INLINE_LAMBDA {
     const R cr = acc[0], ci = acc[1], qr = acc[2], qi = acc[3];
     const R ur = cr - qi, ui = ci + qr;  // C + i·Q
     const R vr = cr + qi, vi = ci - qr;  // C − i·Q
@@ -301,8 +301,8 @@ VEK_API void zq_ownscDft_Dir_32fc(const vek_complex8* src, vek_complex8* dst, st
   complex_direct<float>(interleaved<float>(src), interleaved<float>(dst), static_cast<int>(n), dir == 1, table,
                         scratch);
 }
-VEK_API void zq_ownscDft_Dir_64f(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm, int n,
-                                 int dir, const void* table, void* scratch) {
+VEK_API void zq_ownscDft_Dir_64f(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm, int n, int dir,
+                                 const void* table, void* scratch) {
   complex_direct<double>(split(srcRe, srcIm), split<double>(dstRe, dstIm), n, dir == 1, table, scratch);
 }
 VEK_API void zq_ownscDft_Dir_32f(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm, int n, int dir,

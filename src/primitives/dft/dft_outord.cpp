@@ -57,7 +57,7 @@ struct radix_constants<11> {
 };
 template <>
 struct radix_constants<13> {
-  static constexpr double c[] = {0.8854560256532099, 0.5680647467311559,  0.120536680255323,
+  static constexpr double c[] = {0.8854560256532099,   0.5680647467311559,  0.120536680255323,
                                  -0.35460488704253545, -0.7485107481711012, -0.970941817426052};
   static constexpr double s[] = {-0.4647231720437685, -0.8229838658936564, -0.992708874098054,
                                  -0.9350162426854148, -0.6631226582407952, -0.23931566428755768};
@@ -95,8 +95,8 @@ struct lanes {
 // The twiddles of one block: w(k) = w_b^k, or none.
 template <class R>
 struct twiddles {
-  const cx<R>* w;   // entry k at w[k * step + offset]
-  int offset;       // −1 for the dedicated layout (w^1 first), 0 for the generic one
+  const cx<R>* w;  // entry k at w[k * step + offset]
+  int offset;      // −1 for the dedicated layout (w^1 first), 0 for the generic one
   VEK_INLINE cx<R> operator()(int k) const { return w[k + offset]; }
   VEK_INLINE bool on() const { return w != nullptr; }
 };
@@ -383,30 +383,30 @@ VEK_API void zq_ownscDftInv_OutOrd_32fc(const void* plan, const vek_complex8* sr
 }
 
 // The kernels: one line per radix, precision and direction.
-#define VEK_DFT_PRIME(P, T, R, D, Dir)                                                            \
+#define VEK_DFT_PRIME(P, T, R, D, Dir)                                                                                \
   VEK_API void zq_ownscDftOutOrd##Dir##_Prime##P##_##T(const vek::complex_t<R>* src, vek::complex_t<R>* dst, int c) { \
-    vek::dft::prime_pass<R, P, dirn::D>(src, dst, c);                                             \
+    vek::dft::prime_pass<R, P, dirn::D>(src, dst, c);                                                                 \
   }
-#define VEK_DFT_FACT(P, T, R, D, Dir)                                                             \
+#define VEK_DFT_FACT(P, T, R, D, Dir)                                                                                \
   VEK_API void zq_ownscDftOutOrd##Dir##_Fact##P##_##T(const vek::complex_t<R>* src, vek::complex_t<R>* dst, int len, \
-                                                      int first, int count, const vek::complex_t<R>* tw) {  \
-    vek::dft::factor_pass<R, P, dirn::D>(src, dst, len, first, count, tw);                        \
+                                                      int first, int count, const vek::complex_t<R>* tw) {           \
+    vek::dft::factor_pass<R, P, dirn::D>(src, dst, len, first, count, tw);                                           \
   }
-#define VEK_DFT_GENERIC(T, R, D, Dir)                                                             \
-  VEK_API void zq_ownscDftOutOrd##Dir##_Prime_##T(const vek::complex_t<R>* src, vek::complex_t<R>* dst, int p, int c, \
-                                                  const void* dir, void* scratch) {               \
-    vek::dft::generic_prime_pass<R, dirn::D>(src, dst, p, c, dir, scratch);                       \
-  }                                                                                               \
+#define VEK_DFT_GENERIC(T, R, D, Dir)                                                                                  \
+  VEK_API void zq_ownscDftOutOrd##Dir##_Prime_##T(const vek::complex_t<R>* src, vek::complex_t<R>* dst, int p, int c,  \
+                                                  const void* dir, void* scratch) {                                    \
+    vek::dft::generic_prime_pass<R, dirn::D>(src, dst, p, c, dir, scratch);                                            \
+  }                                                                                                                    \
   VEK_API void zq_ownscDftOutOrd##Dir##_Fact_##T(const vek::complex_t<R>* src, vek::complex_t<R>* dst, int r, int len, \
                                                  int b, const void* dir, const vek::complex_t<R>* tw, void* scratch) { \
-    vek::dft::generic_factor_pass<R, dirn::D>(src, dst, r, len, b, dir, tw, scratch);             \
+    vek::dft::generic_factor_pass<R, dirn::D>(src, dst, r, len, b, dir, tw, scratch);                                  \
   }
-#define VEK_DFT_OUTORD_KERNELS(T, R, D, Dir)                                                      \
-  VEK_DFT_PRIME(3, T, R, D, Dir) VEK_DFT_PRIME(5, T, R, D, Dir) VEK_DFT_PRIME(7, T, R, D, Dir)    \
-  VEK_DFT_PRIME(11, T, R, D, Dir) VEK_DFT_PRIME(13, T, R, D, Dir) VEK_DFT_FACT(2, T, R, D, Dir)   \
-  VEK_DFT_FACT(3, T, R, D, Dir) VEK_DFT_FACT(4, T, R, D, Dir) VEK_DFT_FACT(5, T, R, D, Dir)       \
-  VEK_DFT_FACT(7, T, R, D, Dir) VEK_DFT_FACT(11, T, R, D, Dir) VEK_DFT_FACT(13, T, R, D, Dir)     \
-  VEK_DFT_GENERIC(T, R, D, Dir)
+#define VEK_DFT_OUTORD_KERNELS(T, R, D, Dir)                                                        \
+  VEK_DFT_PRIME(3, T, R, D, Dir)                                                                    \
+  VEK_DFT_PRIME(5, T, R, D, Dir) VEK_DFT_PRIME(7, T, R, D, Dir) VEK_DFT_PRIME(11, T, R, D, Dir)     \
+      VEK_DFT_PRIME(13, T, R, D, Dir) VEK_DFT_FACT(2, T, R, D, Dir) VEK_DFT_FACT(3, T, R, D, Dir)   \
+          VEK_DFT_FACT(4, T, R, D, Dir) VEK_DFT_FACT(5, T, R, D, Dir) VEK_DFT_FACT(7, T, R, D, Dir) \
+              VEK_DFT_FACT(11, T, R, D, Dir) VEK_DFT_FACT(13, T, R, D, Dir) VEK_DFT_GENERIC(T, R, D, Dir)
 VEK_DFT_OUTORD_KERNELS(64fc, double, fwd, Fwd)
 VEK_DFT_OUTORD_KERNELS(64fc, double, inv, Inv)
 VEK_DFT_OUTORD_KERNELS(32fc, float, fwd, Fwd)

@@ -11,17 +11,17 @@ namespace vek::dft {
 
 // What differs between the two precisions (the same in every kind).
 struct precision_rules {
-  std::int32_t length_limit;       // longest length factorised or planned at all
-  std::int32_t trial_bound;        // odd trial divisors stop when j exceeds this
-  std::int32_t remainder_odd;      // double: the remainder limit of an odd length
-  std::int32_t remainder_even;     // double: of an even length; single: of a multiple of 4
-  std::int32_t remainder_other;    // single: of any other length
-  bool merge_only_without_4;       // single: 2·3 merges into 6 only when stage 1 is not a 4
-  std::int32_t direct_max;         // the direct method serves lengths up to this
-  std::int32_t bluestein_max;      // Bluestein's method serves lengths up to this
-  std::int32_t depth_first;        // blocks up to this many complex values run breadth-first
-  std::int32_t outord_min;         // out-of-order plans from this length on
-  std::int32_t outord_remainder;   // the out-of-order factorisation's remainder limit
+  std::int32_t length_limit;      // longest length factorised or planned at all
+  std::int32_t trial_bound;       // odd trial divisors stop when j exceeds this
+  std::int32_t remainder_odd;     // double: the remainder limit of an odd length
+  std::int32_t remainder_even;    // double: of an even length; single: of a multiple of 4
+  std::int32_t remainder_other;   // single: of any other length
+  bool merge_only_without_4;      // single: 2·3 merges into 6 only when stage 1 is not a 4
+  std::int32_t direct_max;        // the direct method serves lengths up to this
+  std::int32_t bluestein_max;     // Bluestein's method serves lengths up to this
+  std::int32_t depth_first;       // blocks up to this many complex values run breadth-first
+  std::int32_t outord_min;        // out-of-order plans from this length on
+  std::int32_t outord_remainder;  // the out-of-order factorisation's remainder limit
 };
 
 template <class R>

@@ -250,7 +250,7 @@ status complex_transform(const cx<R>* src, cx<R>* dst, const void* rec_v, u8* bu
   if (n <= 16) {
     if (scaled<R, D>(rec))
       (D == dir::fwd ? tables<R>::tbl_cDFTfwd_small_scale : tables<R>::tbl_cDFTinv_small_scale)[n - 1](src, dst,
-                                                                                                    rec->scale);
+                                                                                                       rec->scale);
     else
       (D == dir::fwd ? tables<R>::tbl_cDFTfwd_small : tables<R>::tbl_cDFTinv_small)[n - 1](src, dst);
     return ps::ok;
@@ -280,8 +280,8 @@ status split_transform(const R* sre, const R* sim, R* dre, R* dim, const void* r
   const int n = rec->length;
   if (n <= 16) {
     if (scaled<R, D>(rec))
-      (D == dir::fwd ? tables<R>::tbl_crDFTfwd_small_scale : tables<R>::tbl_crDFTinv_small_scale)[n - 1](
-          sre, sim, dre, dim, rec->scale);
+      (D == dir::fwd ? tables<R>::tbl_crDFTfwd_small_scale
+                     : tables<R>::tbl_crDFTinv_small_scale)[n - 1](sre, sim, dre, dim, rec->scale);
     else
       (D == dir::fwd ? tables<R>::tbl_crDFTfwd_small : tables<R>::tbl_crDFTinv_small)[n - 1](sre, sim, dre, dim);
     return ps::ok;
@@ -418,8 +418,8 @@ status real_inverse(const R* src, R* dst, const void* rec_v, u8* buf) {
   work_buffer work;
   status st = work.acquire(rec->work_size, buf);
   if (st != ps::ok) return st;
-  if (rec->uses_fft) return pow2_fft<R>::real_inverse(L == layout::ccs, L == layout::ccs ? src : data, dst, rec->fft,
-                                                       work.get());
+  if (rec->uses_fft)
+    return pow2_fft<R>::real_inverse(L == layout::ccs, L == layout::ccs ? src : data, dst, rec->fft, work.get());
   if (n % 2) {
     if (n <= rules_of<R>.direct_max)
       calls<R>::r_inv_direct(data, dst, n, rec->direct_table, work.get());
@@ -451,11 +451,13 @@ using vek::dft::dir;
 using vek_u8 = std::uint8_t;
 
 // Builders, queries and releases: one line per kind and precision.
-#define VEK_DFT_RECORD_OPS(T, R, K)                                                                 \
-  VEK_API int zq_zorsDFTInitAlloc_##T(void** out, int n, int flag, int pref) {                       \
-    return init_alloc<R, kind::K>(out, n, flag, pref);                                              \
-  }                                                                                                 \
-  VEK_API int zq_zorsDFTGetBufSize_##T(const void* record, int* size) { return buffer_size<R, kind::K>(record, size); } \
+#define VEK_DFT_RECORD_OPS(T, R, K)                                            \
+  VEK_API int zq_zorsDFTInitAlloc_##T(void** out, int n, int flag, int pref) { \
+    return init_alloc<R, kind::K>(out, n, flag, pref);                         \
+  }                                                                            \
+  VEK_API int zq_zorsDFTGetBufSize_##T(const void* record, int* size) {        \
+    return buffer_size<R, kind::K>(record, size);                              \
+  }                                                                            \
   VEK_API int zq_zorsDFTFree_##T(void* record) { return free_record<R, kind::K>(record); }
 VEK_DFT_RECORD_OPS(C_64fc, double, c)
 VEK_DFT_RECORD_OPS(C_64f, double, cr)
@@ -481,9 +483,9 @@ VEK_API int zq_zorsDFTOutOrdFree_C_64fc(void* record) { return free_record<doubl
 VEK_API int zq_zorsDFTOutOrdFree_C_32fc(void* record) { return free_record<float, kind::outord>(record); }
 
 // The complex transforms: interleaved and out-of-order by kind, split by its own family.
-#define VEK_DFT_COMPLEX(name, R, K, D)                                                              \
+#define VEK_DFT_COMPLEX(name, R, K, D)                                                                      \
   VEK_API int name(const vek::complex_t<R>* src, vek::complex_t<R>* dst, const void* record, vek_u8* buf) { \
-    return complex_transform<R, kind::K, dir::D>(src, dst, record, buf);                            \
+    return complex_transform<R, kind::K, dir::D>(src, dst, record, buf);                                    \
   }
 VEK_DFT_COMPLEX(zq_zorsDFTFwd_CToC_64fc, double, c, fwd)
 VEK_DFT_COMPLEX(zq_zorsDFTInv_CToC_64fc, double, c, inv)
@@ -495,9 +497,9 @@ VEK_DFT_COMPLEX(zq_zorsDFTOutOrdFwd_CToC_32fc, float, outord, fwd)
 VEK_DFT_COMPLEX(zq_zorsDFTOutOrdInv_CToC_32fc, float, outord, inv)
 #undef VEK_DFT_COMPLEX
 
-#define VEK_DFT_SPLIT(name, R, D)                                                                   \
+#define VEK_DFT_SPLIT(name, R, D)                                                                         \
   VEK_API int name(const R* srcRe, const R* srcIm, R* dstRe, R* dstIm, const void* record, vek_u8* buf) { \
-    return split_transform<R, dir::D>(srcRe, srcIm, dstRe, dstIm, record, buf);                     \
+    return split_transform<R, dir::D>(srcRe, srcIm, dstRe, dstIm, record, buf);                           \
   }
 VEK_DFT_SPLIT(zq_zorsDFTFwd_CToC_64f, double, fwd)
 VEK_DFT_SPLIT(zq_zorsDFTInv_CToC_64f, double, inv)
@@ -505,9 +507,9 @@ VEK_DFT_SPLIT(zq_zorsDFTFwd_CToC_32f, float, fwd)
 VEK_DFT_SPLIT(zq_zorsDFTInv_CToC_32f, float, inv)
 #undef VEK_DFT_SPLIT
 
-#define VEK_DFT_REAL(name, R, F, L)                                                                 \
-  VEK_API int name(const R* src, R* dst, const void* record, vek_u8* buf) {                         \
-    return F<R, layout::L>(src, dst, record, buf);                                                  \
+#define VEK_DFT_REAL(name, R, F, L)                                         \
+  VEK_API int name(const R* src, R* dst, const void* record, vek_u8* buf) { \
+    return F<R, layout::L>(src, dst, record, buf);                          \
   }
 VEK_DFT_REAL(zq_zorsDFTFwd_RToPerm_64f, double, real_forward, perm)
 VEK_DFT_REAL(zq_zorsDFTFwd_RToPack_64f, double, real_forward, pack)

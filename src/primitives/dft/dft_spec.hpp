@@ -31,26 +31,26 @@ inline constexpr int max_stages = 20;
 template <class R>
 struct dft_spec {
   std::int32_t kind;
-  std::int32_t length;          // complex points, or real samples of the real kind
-  std::int32_t forward_scaled;  // 1: forward results times `scale`
-  std::int32_t inverse_scaled;  // 1: inverse results times `scale`
-  R scale;                      // 1/N or 1/sqrt(N); 0 when neither direction is scaled
-  std::int32_t pref_code;       // stored, never read
-  std::int32_t work_size;       // bytes of work buffer, 64 bytes of slack included; 0 = none
-  std::int32_t uses_fft;        // a power of two above 16: `fft` does the work
-  std::int32_t out_of_order;    // an out-of-order plan leaves the result digit-reversed
-  std::int32_t real_plan;       // a real record of odd length planned for the real kernels
-  std::int32_t conv_length;     // M of Bluestein's method
-  void* direct_table;           // the direct table of the planned complex length
-  void* fwd_rec_table;          // real kind of even N: the forward recombination table
-  void* inv_rec_table;          // real kind of even N: the inverse recombination table
-  complex_t<R>* chirp;          // Bluestein: the chirp
-  complex_t<R>* chirp_spectrum; // Bluestein: 1/M times the transformed zero-padded conjugate chirp
-  void* fft;                    // the nested power-of-two FFT record
-  dft_spec* conv_dft;           // Bluestein: the nested interleaved complex record of length M
-  std::int32_t prime_factor;    // 1: the prime-factor plan in `stages` is used
-  std::int32_t last_pair;       // the index of the second-to-last stage
-  std::int32_t* index_table;    // the prime-factor plan's index table
+  std::int32_t length;           // complex points, or real samples of the real kind
+  std::int32_t forward_scaled;   // 1: forward results times `scale`
+  std::int32_t inverse_scaled;   // 1: inverse results times `scale`
+  R scale;                       // 1/N or 1/sqrt(N); 0 when neither direction is scaled
+  std::int32_t pref_code;        // stored, never read
+  std::int32_t work_size;        // bytes of work buffer, 64 bytes of slack included; 0 = none
+  std::int32_t uses_fft;         // a power of two above 16: `fft` does the work
+  std::int32_t out_of_order;     // an out-of-order plan leaves the result digit-reversed
+  std::int32_t real_plan;        // a real record of odd length planned for the real kernels
+  std::int32_t conv_length;      // M of Bluestein's method
+  void* direct_table;            // the direct table of the planned complex length
+  void* fwd_rec_table;           // real kind of even N: the forward recombination table
+  void* inv_rec_table;           // real kind of even N: the inverse recombination table
+  complex_t<R>* chirp;           // Bluestein: the chirp
+  complex_t<R>* chirp_spectrum;  // Bluestein: 1/M times the transformed zero-padded conjugate chirp
+  void* fft;                     // the nested power-of-two FFT record
+  dft_spec* conv_dft;            // Bluestein: the nested interleaved complex record of length M
+  std::int32_t prime_factor;     // 1: the prime-factor plan in `stages` is used
+  std::int32_t last_pair;        // the index of the second-to-last stage
+  std::int32_t* index_table;     // the prime-factor plan's index table
   dft_stage stages[max_stages];
 };
 

@@ -176,7 +176,8 @@ TYPED_TEST(Bluestein, TransformsAgainstFftw) {
     EXPECT_LE(std::sqrt(num / den), dt::bound<R>(m, 16)) << n;
     ASSERT_EQ(P::ri()(rec, perm.data(), back.data(), w), 0);
     num = den = 0;
-    for (int i = 0; i < n; ++i) num += std::pow(back[i] - (long double)n * s[i], 2), den += std::pow((long double)n * s[i], 2);
+    for (int i = 0; i < n; ++i)
+      num += std::pow(back[i] - (long double)n * s[i], 2), den += std::pow((long double)n * s[i], 2);
     EXPECT_LE(std::sqrt(num / den), dt::bound<R>(m, 16)) << n;
     rec->kind = P::kc;
     EXPECT_EQ(P::free_c()(rec), 0);

@@ -247,7 +247,8 @@ TYPED_TEST(Direct, RealAgainstFftwAndTheModel) {
     prec<R>::ri()(y.data(), z.data(), n, t.t, scratch.data());
     ASSERT_TRUE(dt::same(z.data(), model_real_inverse<R>(y, t.roots()).data(), n)) << n;
     long double err = 0, nx = 0;
-    for (int i = 0; i < n; ++i) err += std::pow((long double)z[i] - (long double)n * x[i], 2), nx += std::pow((long double)n * x[i], 2);
+    for (int i = 0; i < n; ++i)
+      err += std::pow((long double)z[i] - (long double)n * x[i], 2), nx += std::pow((long double)n * x[i], 2);
     EXPECT_LE(std::sqrt(err / nx), dt::bound<R>(n)) << n;
     std::vector<R> w = y;
     prec<R>::ri()(w.data(), w.data(), n, t.t, scratch.data());

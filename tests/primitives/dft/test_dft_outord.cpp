@@ -28,40 +28,42 @@ using fact_fn32 = decltype(&zq_ownscDftOutOrdFwd_Fact2_32fc);
 template <class R>
 struct prec;
 #define DT_OUTORD_PREC(R, T)                                                                                       \
-  template <>                                                                                                    \
-  struct prec<R> {                                                                                               \
-    using prime_fn = decltype(&zq_ownscDftOutOrdFwd_Prime3_##T);                                                 \
-    using fact_fn = decltype(&zq_ownscDftOutOrdFwd_Fact2_##T);                                                   \
-    static prime_fn prime(int p, bool inv) {                                                                     \
-      switch (p) {                                                                                               \
-        case 3: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Prime3_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Prime3_##T);   \
-        case 5: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Prime5_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Prime5_##T);   \
-        case 7: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Prime7_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Prime7_##T);   \
+  template <>                                                                                                      \
+  struct prec<R> {                                                                                                 \
+    using prime_fn = decltype(&zq_ownscDftOutOrdFwd_Prime3_##T);                                                   \
+    using fact_fn = decltype(&zq_ownscDftOutOrdFwd_Fact2_##T);                                                     \
+    static prime_fn prime(int p, bool inv) {                                                                       \
+      switch (p) {                                                                                                 \
+        case 3: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Prime3_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Prime3_##T);    \
+        case 5: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Prime5_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Prime5_##T);    \
+        case 7: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Prime7_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Prime7_##T);    \
         case 11: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Prime11_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Prime11_##T); \
         case 13: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Prime13_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Prime13_##T); \
-      }                                                                                                          \
-      return nullptr;                                                                                            \
-    }                                                                                                            \
-    static fact_fn fact(int r, bool inv) {                                                                       \
-      switch (r) {                                                                                               \
-        case 2: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact2_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact2_##T);     \
-        case 3: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact3_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact3_##T);     \
-        case 4: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact4_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact4_##T);     \
-        case 5: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact5_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact5_##T);     \
-        case 7: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact7_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact7_##T);     \
-        case 11: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact11_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact11_##T);  \
-        case 13: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact13_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact13_##T);  \
-      }                                                                                                          \
-      return nullptr;                                                                                            \
-    }                                                                                                            \
-    static auto gprime(bool inv) {                                                                               \
-      return inv ? VEK_FN(zq_ownscDftOutOrdInv_Prime_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Prime_##T);              \
-    }                                                                                                            \
-    static auto gfact(bool inv) {                                                                                \
-      return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact_##T);                \
-    }                                                                                                            \
-    static auto driver(bool inv) { return inv ? VEK_FN(zq_ownscDftInv_OutOrd_##T) : VEK_FN(zq_ownscDftFwd_OutOrd_##T); } \
-    DT_ENTRY(reord, zq_ownscDftReord_##T)                                                                        \
+      }                                                                                                            \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    static fact_fn fact(int r, bool inv) {                                                                         \
+      switch (r) {                                                                                                 \
+        case 2: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact2_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact2_##T);      \
+        case 3: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact3_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact3_##T);      \
+        case 4: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact4_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact4_##T);      \
+        case 5: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact5_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact5_##T);      \
+        case 7: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact7_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact7_##T);      \
+        case 11: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact11_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact11_##T);   \
+        case 13: return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact13_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact13_##T);   \
+      }                                                                                                            \
+      return nullptr;                                                                                              \
+    }                                                                                                              \
+    static auto gprime(bool inv) {                                                                                 \
+      return inv ? VEK_FN(zq_ownscDftOutOrdInv_Prime_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Prime_##T);                \
+    }                                                                                                              \
+    static auto gfact(bool inv) {                                                                                  \
+      return inv ? VEK_FN(zq_ownscDftOutOrdInv_Fact_##T) : VEK_FN(zq_ownscDftOutOrdFwd_Fact_##T);                  \
+    }                                                                                                              \
+    static auto driver(bool inv) {                                                                                 \
+      return inv ? VEK_FN(zq_ownscDftInv_OutOrd_##T) : VEK_FN(zq_ownscDftFwd_OutOrd_##T);                          \
+    }                                                                                                              \
+    DT_ENTRY(reord, zq_ownscDftReord_##T)                                                                          \
   };
 DT_OUTORD_PREC(double, 64fc)
 DT_OUTORD_PREC(float, 32fc)
@@ -144,13 +146,16 @@ struct plan {
   void breadth_first(bool inv, const cx<R>* src, cx<R>* dst, void* scratch) const {
     const int c = n / p;
     auto prime = [&](const cx<R>* s, cx<R>* d) {
-      if (dedicated(p)) prec<R>::prime(p, inv)(s, d, c);
-      else prec<R>::gprime(inv)(s, d, p, c, rec.stages[a + 1].direct_table, scratch);
+      if (dedicated(p))
+        prec<R>::prime(p, inv)(s, d, c);
+      else
+        prec<R>::gprime(inv)(s, d, p, c, rec.stages[a + 1].direct_table, scratch);
     };
     auto stage = [&](int j, const cx<R>* s, cx<R>* d, int g, int count) {
       const dt::dft_stage& st = rec.stages[j];
       const auto* tw = static_cast<const cx<R>*>(st.twiddle_table);
-      if (dedicated(st.radix)) prec<R>::fact(st.radix, inv)(s, d, g, 0, count, tw);
+      if (dedicated(st.radix))
+        prec<R>::fact(st.radix, inv)(s, d, g, 0, count, tw);
       else
         for (int b = 0; b < count; ++b) prec<R>::gfact(inv)(s, d, st.radix, g, b, st.direct_table, tw, scratch);
     };
@@ -191,8 +196,10 @@ TYPED_TEST(OutOrd, PrimeKernels) {
       std::vector<cx<R>> x(p * c), y(p * c), z(p * c), w(p * c);
       rng.fill(x.data(), p * c);
       auto run = [&](bool inv, const cx<R>* s, cx<R>* d) {
-        if (generic) prec<R>::gprime(inv)(s, d, p, c, tab, scratch.data());
-        else prec<R>::prime(p, inv)(s, d, c);
+        if (generic)
+          prec<R>::gprime(inv)(s, d, p, c, tab, scratch.data());
+        else
+          prec<R>::prime(p, inv)(s, d, c);
       };
       for (bool inv : {false, true}) {
         run(inv, x.data(), y.data());
@@ -226,14 +233,16 @@ TYPED_TEST(OutOrd, DedicatedConstants) {
   const std::vector<std::pair<int, std::vector<double>>> consts = {
       {3, {-0.5, -0.8660254037844386}},
       {5, {0.30901699437494745, -0.8090169943749473, -0.9510565162951535, -0.5877852522924732}},
-      {7, {0.6234898018587336, -0.22252093395631434, -0.900968867902419, -0.7818314824680298, -0.9749279121818236,
-           -0.43388373911755823}},
-      {11, {0.8412535328311812, 0.41541501300188644, -0.142314838273285, -0.654860733945285, -0.9594929736144974,
-            -0.5406408174555976, -0.9096319953545183, -0.9898214418809328, -0.7557495743542583,
-            -0.28173255684142967}},
-      {13, {0.8854560256532099, 0.5680647467311559, 0.120536680255323, -0.35460488704253545, -0.7485107481711012,
-            -0.970941817426052, -0.4647231720437685, -0.8229838658936564, -0.992708874098054, -0.9350162426854148,
-            -0.6631226582407952, -0.23931566428755768}}};
+      {7,
+       {0.6234898018587336, -0.22252093395631434, -0.900968867902419, -0.7818314824680298, -0.9749279121818236,
+        -0.43388373911755823}},
+      {11,
+       {0.8412535328311812, 0.41541501300188644, -0.142314838273285, -0.654860733945285, -0.9594929736144974,
+        -0.5406408174555976, -0.9096319953545183, -0.9898214418809328, -0.7557495743542583, -0.28173255684142967}},
+      {13,
+       {0.8854560256532099, 0.5680647467311559, 0.120536680255323, -0.35460488704253545, -0.7485107481711012,
+        -0.970941817426052, -0.4647231720437685, -0.8229838658936564, -0.992708874098054, -0.9350162426854148,
+        -0.6631226582407952, -0.23931566428755768}}};
   for (const auto& [p, v] : consts) {
     const int h = (p - 1) / 2;
     std::vector<cx<R>> x(p, cx<R>{0, 0}), y(p), z(p), tw(p - 1, cx<R>{1, 0});
@@ -271,9 +280,11 @@ TYPED_TEST(OutOrd, FactorPasses) {
       std::vector<cx<R>> x(n), y(n), z(n), back(n);
       rng.fill(x.data(), n);
       auto run = [&](bool inv, const cx<R>* s, cx<R>* d, int first, int count) {
-        if (ded) prec<R>::fact(r, inv)(s, d, len, first, count, tw.data());
+        if (ded)
+          prec<R>::fact(r, inv)(s, d, len, first, count, tw.data());
         else
-          for (int b = first; b < first + count; ++b) prec<R>::gfact(inv)(s, d, r, len, b, tab, tw.data(), scratch.data());
+          for (int b = first; b < first + count; ++b)
+            prec<R>::gfact(inv)(s, d, r, len, b, tab, tw.data(), scratch.data());
       };
       // Block 0 with unit twiddles: the plain r-point DFT of each butterfly.
       for (bool inv : {false, true}) {
@@ -302,8 +313,10 @@ TYPED_TEST(OutOrd, FactorPasses) {
       run(false, x.data(), part.data(), 1, 2);
       for (int i = 0; i < n; ++i) {
         const int b = i / (r * len);
-        if (b == 1 || b == 2) ASSERT_TRUE(dt::same(&part[i], &y[i], 1));
-        else ASSERT_TRUE(part[i].re == R(9) && part[i].im == R(9));
+        if (b == 1 || b == 2)
+          ASSERT_TRUE(dt::same(&part[i], &y[i], 1));
+        else
+          ASSERT_TRUE(part[i].re == R(9) && part[i].im == R(9));
       }
       if (ded) {
         std::vector<cx<R>> none(n, cx<R>{R(9), R(9)});

@@ -111,15 +111,16 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
   const int64_t live = vek_core_test_zor_live_blocks();
   struct row {
     int n;
-    int status;          // of the complex builders
+    int status;  // of the complex builders
     bool direct;
-    int work;            // complex work size
+    int work;  // complex work size
   };
   const int e = sizeof(cx<R>);
-  std::vector<row> rows = {{1, 0, false, 0}, {2, 0, false, 0},  {16, 0, false, 0},   {17, 0, true, 17 * e + 64},
+  std::vector<row> rows = {{1, 0, false, 0},           {2, 0, false, 0},
+                           {16, 0, false, 0},          {17, 0, true, 17 * e + 64},
                            {24, 0, true, 24 * e + 64}, {P::direct_max, 0, true, P::direct_max * e + 64},
-                           {32, -15, false, 0}, {sizeof(R) == 8 ? 97 : 53, -15, false, 0}, {4998, -15, false, 0},
-                           {sizeof(R) == 8 ? 67108865 : 134217729, -6, false, 0}};
+                           {32, -15, false, 0},        {sizeof(R) == 8 ? 97 : 53, -15, false, 0},
+                           {4998, -15, false, 0},      {sizeof(R) == 8 ? 67108865 : 134217729, -6, false, 0}};
   for (const row& r : rows) {
     for (auto init : {P::init_c(), P::init_cr(), P::init_o()}) {
       void* rec = reinterpret_cast<void*>(1);
@@ -155,11 +156,17 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
     bool rec_tables;
   };
   const int re = sizeof(R);
-  for (const rrow& r : std::vector<rrow>{{1, 0, 0, false}, {15, 0, 0, false}, {16, 0, 0, false},
-                                         {17, 0, 17 * re + 64, false}, {18, 0, 0, true}, {30, 0, 0, true},
-                                         {32, -15, 0, false}, {34, 0, 17 * e + 64, true},
+  for (const rrow& r : std::vector<rrow>{{1, 0, 0, false},
+                                         {15, 0, 0, false},
+                                         {16, 0, 0, false},
+                                         {17, 0, 17 * re + 64, false},
+                                         {18, 0, 0, true},
+                                         {30, 0, 0, true},
+                                         {32, -15, 0, false},
+                                         {34, 0, 17 * e + 64, true},
                                          {2 * P::direct_max, 0, P::direct_max * e + 64, true},
-                                         {2 * P::direct_max + 2, -15, 0, false}, {1009, -15, 0, false}}) {
+                                         {2 * P::direct_max + 2, -15, 0, false},
+                                         {1009, -15, 0, false}}) {
     void* rec = nullptr;
     ASSERT_EQ(P::init_r()(&rec, r.n, 8, 0), r.status) << r.n;
     if (r.status) continue;
@@ -211,7 +218,9 @@ TYPED_TEST(Record, ScaleValues) {
         void* rec = nullptr;
         ASSERT_EQ(init(&rec, n, flag, 7), 0);
         const auto* s = static_cast<const dt::dft_spec<R>*>(rec);
-        const R want = flag == 8 ? R(0) : flag == 4 ? static_cast<R>(1.0 / std::sqrt(double(n))) : R(1) / static_cast<R>(n);
+        const R want = flag == 8 ? R(0)
+            : flag == 4          ? static_cast<R>(1.0 / std::sqrt(double(n)))
+                                 : R(1) / static_cast<R>(n);
         EXPECT_BITEQ(s->scale, want) << n << " " << flag;
         EXPECT_EQ(s->forward_scaled, flag == 1 || flag == 4);
         EXPECT_EQ(s->inverse_scaled, flag == 2 || flag == 4);

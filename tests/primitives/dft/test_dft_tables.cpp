@@ -25,7 +25,8 @@ std::vector<cx<R>> base_model(int n) {
   const R z = 0;
   for (int k = 0; k <= computed; ++k) w[k] = {R(std::cos(k * a)), R(0.0 - std::sin(k * a))};
   for (int k = computed + 1; n % 4 == 0 && k <= n / 4; ++k) w[k] = {z - w[n / 4 - k].im, z - w[n / 4 - k].re};
-  for (int k = (n % 4 ? computed : n / 4) + 1; n % 2 == 0 && k <= n / 2; ++k) w[k] = {z - w[n / 2 - k].re, w[n / 2 - k].im};
+  for (int k = (n % 4 ? computed : n / 4) + 1; n % 2 == 0 && k <= n / 2; ++k)
+    w[k] = {z - w[n / 2 - k].re, w[n / 2 - k].im};
   for (int k = n / 2 + 1; k < n; ++k) w[k] = {w[n - k].re, z - w[n - k].im};
   return w;
 }
@@ -182,8 +183,8 @@ TEST(DftPlan, Factorisations) {
 TEST(DftPlan, ConvolutionLengthIsThePowerOfTwoForNow) {
   using vek::dft::convolution_length;
   static_assert(!vek::dft::prime_factor_engine);
-  for (auto [n, m] : {std::pair{53, 128}, {91, 256}, {97, 256}, {101, 256}, {1009, 2048}, {1201, 4096},
-                      {4093, 8192}, {4099, 16384}})
+  for (auto [n, m] :
+       {std::pair{53, 128}, {91, 256}, {97, 256}, {101, 256}, {1009, 2048}, {1201, 4096}, {4093, 8192}, {4099, 16384}})
     EXPECT_EQ(convolution_length(n), m) << n;
   // The preferred lengths once the engine is there: every table entry is 2^a·3^b·5^c, b, c ≤ 2.
   for (int m : vek::dft::tbl_len_conv) {
