@@ -107,6 +107,35 @@ std::vector<lcx> widen(const vek::complex_t<R>* x, int n) {
   return v;
 }
 
+// X_k (0 ≤ k ≤ n/2) read from a spectrum in the Perm layout of n reals.
+template <class R>
+lcx perm_value(const R* y, int n, int k) {
+  if (k == 0) return {y[0], 0};
+  if (n % 2 == 0 && 2 * k == n) return {y[1], 0};
+  const int p = (n % 2 ? 1 : 2) + 2 * (k - 1);
+  return {y[p], y[p + 1]};
+}
+
+// ||y − want|| / ||want|| over reals.
+template <class Get>
+long double real_rel_error(const std::vector<long double>& want, Get y) {
+  long double num = 0, den = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const long double d = y(static_cast<int>(i)) - want[i];
+    num += d * d;
+    den += want[i] * want[i];
+  }
+  return den == 0 ? std::sqrt(num) : std::sqrt(num / den);
+}
+
+// n·x, widened.
+template <class R>
+std::vector<long double> times_n(const R* x, int n, long double factor = 1) {
+  std::vector<long double> v(n);
+  for (int i = 0; i < n; ++i) v[i] = (long double)x[i] * n * factor;
+  return v;
+}
+
 // Bytes equal.
 template <class T>
 bool same(const T* a, const T* b, size_t n) {

@@ -165,20 +165,10 @@ TYPED_TEST(Bluestein, TransformsAgainstFftw) {
     rng.fill(s.data(), n);
     ASSERT_EQ(P::rf()(rec, s.data(), perm.data(), w), 0);
     const auto X = dt::real_dft(s.data(), n);
-    long double num = 0, den = 0;
-    auto at = [&](int k) -> dt::lcx {
-      if (k == 0) return {perm[0], 0};
-      if (n % 2 == 0 && 2 * k == n) return {perm[1], 0};
-      const int p = (n % 2 ? 1 : 2) + 2 * (k - 1);
-      return {perm[p], perm[p + 1]};
-    };
-    for (int k = 0; k <= n / 2; ++k) num += std::norm(at(k) - X[k]), den += std::norm(X[k]);
-    EXPECT_LE(std::sqrt(num / den), dt::bound<R>(m, 16)) << n;
+    std::vector<dt::lcx> half(X.begin(), X.begin() + n / 2 + 1);
+    EXPECT_LE(dt::rel_error(half, [&](int k) { return dt::perm_value(perm.data(), n, k); }), dt::bound<R>(m, 16)) << n;
     ASSERT_EQ(P::ri()(rec, perm.data(), back.data(), w), 0);
-    num = den = 0;
-    for (int i = 0; i < n; ++i)
-      num += std::pow(back[i] - (long double)n * s[i], 2), den += std::pow((long double)n * s[i], 2);
-    EXPECT_LE(std::sqrt(num / den), dt::bound<R>(m, 16)) << n;
+    EXPECT_LE(dt::real_rel_error(dt::times_n(s.data(), n), [&](int i) { return back[i]; }), dt::bound<R>(m, 16)) << n;
     rec->kind = P::kc;
     EXPECT_EQ(P::free_c()(rec), 0);
   }

@@ -230,15 +230,8 @@ TYPED_TEST(Direct, RealAgainstFftwAndTheModel) {
     rng.fill(x.data(), n);
     prec<R>::rf()(x.data(), y.data(), n, t.t, scratch.data());
     const auto ref = dt::real_dft(x.data(), n);
-    // Perm: X0, X(n/2) for even n, then Re, Im of X1 …
-    auto at = [&](int k) -> dt::lcx {
-      if (k == 0) return {y[0], 0};
-      if (n % 2 == 0 && k == n / 2) return {y[1], 0};
-      const int p = (n % 2 ? 1 : 2) + 2 * (k - 1);
-      return {y[p], y[p + 1]};
-    };
     std::vector<dt::lcx> half(ref.begin(), ref.begin() + n / 2 + 1);
-    EXPECT_LE(dt::rel_error(half, at), dt::bound<R>(n)) << n;
+    EXPECT_LE(dt::rel_error(half, [&](int k) { return dt::perm_value(y.data(), n, k); }), dt::bound<R>(n)) << n;
     ASSERT_TRUE(dt::same(y.data(), model_real_forward<R>(x, t.roots()).data(), n)) << n;
     z = x;
     prec<R>::rf()(z.data(), z.data(), n, t.t, scratch.data());
@@ -246,10 +239,7 @@ TYPED_TEST(Direct, RealAgainstFftwAndTheModel) {
     // The inverse of the spectrum: n·x, in place and out of place the same bits, as the model.
     prec<R>::ri()(y.data(), z.data(), n, t.t, scratch.data());
     ASSERT_TRUE(dt::same(z.data(), model_real_inverse<R>(y, t.roots()).data(), n)) << n;
-    long double err = 0, nx = 0;
-    for (int i = 0; i < n; ++i)
-      err += std::pow((long double)z[i] - (long double)n * x[i], 2), nx += std::pow((long double)n * x[i], 2);
-    EXPECT_LE(std::sqrt(err / nx), dt::bound<R>(n)) << n;
+    EXPECT_LE(dt::real_rel_error(dt::times_n(x.data(), n), [&](int i) { return z[i]; }), dt::bound<R>(n)) << n;
     std::vector<R> w = y;
     prec<R>::ri()(w.data(), w.data(), n, t.t, scratch.data());
     ASSERT_TRUE(dt::same(w.data(), z.data(), n));

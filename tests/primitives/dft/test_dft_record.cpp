@@ -401,9 +401,8 @@ TYPED_TEST(Record, RealTransformsAgainstFftw) {
         const int len = static_cast<int>(want.size());
         std::vector<R> y(len + 2, R(777)), z(len + 2, R(777));
         ASSERT_EQ(fwd(x.data(), y.data(), r, buf.data() + 3), 0);
-        long double num = 0, den = 0;
-        for (int i = 0; i < len; ++i) num += std::pow(y[i] / (long double)ff - want[i], 2), den += want[i] * want[i];
-        EXPECT_LE(std::sqrt(num / den), dt::bound<R>(n)) << n << " flag " << flag << " layout " << int(l);
+        EXPECT_LE(dt::real_rel_error(want, [&](int i) { return y[i] / (long double)ff; }), dt::bound<R>(n))
+            << n << " flag " << flag << " layout " << int(l);
         EXPECT_EQ(y[len], R(777));
         // In place, null buffer: the same bits.
         std::copy(x.begin(), x.end(), z.begin());
@@ -414,12 +413,9 @@ TYPED_TEST(Record, RealTransformsAgainstFftw) {
         ASSERT_EQ(inv(y.data(), back.data(), r, buf.data()), 0);
         EXPECT_TRUE(dt::same(keep.data(), y.data(), len));
         EXPECT_EQ(back[n], R(777));
-        num = den = 0;
-        for (int i = 0; i < n; ++i) {
-          const long double t = (long double)x[i] * n * ff * fi;
-          num += std::pow(back[i] - t, 2), den += t * t;
-        }
-        EXPECT_LE(std::sqrt(num / den), dt::bound<R>(n)) << n << " flag " << flag << " layout " << int(l);
+        EXPECT_LE(dt::real_rel_error(dt::times_n(x.data(), n, ff * fi), [&](int i) { return back[i]; }),
+                  dt::bound<R>(n))
+            << n << " flag " << flag << " layout " << int(l);
         ASSERT_EQ(inv(y.data(), y.data(), r, nullptr), 0);
         ASSERT_TRUE(dt::same(y.data(), back.data(), n)) << n << " " << int(l);
         if (l == lay::ccs) {
