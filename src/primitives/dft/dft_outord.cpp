@@ -16,9 +16,11 @@
 // ((ac + bd) + i(bc − ad)). Every butterfly reads all its inputs before it writes (src may be dst).
 // Every kernel computes in its own precision and never scales.
 #include <cstdint>
+#include <type_traits>
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "primitives/dft/dft_outord.h"
 #include "primitives/dft/dft_plan.hpp"
 
@@ -342,26 +344,27 @@ void run_driver(const void* plan, const cx<R>* src, cx<R>* dst, void* buffer) {
 
 // ---- lane-split reorder ----
 
-void reorder(vek_complex16* data, int n) {
+// Whole groups only (double: 2 values, single: 4), in place: each group of reals (Re…, Im…) becomes
+// interleaved values by the interleave of its low and its high halves; groups are independent.
+template <class R>
+void reorder(cx<R>* data, int n) {
+  using namespace vek::sse;
   if (n <= 0) return;
-  double* d = reinterpret_cast<double*>(data);
-  for (int j = 0; j < n / 2; ++j) {
-    const double t = d[4 * j + 1];
-    d[4 * j + 1] = d[4 * j + 2];
-    d[4 * j + 2] = t;
-  }
-}
-
-void reorder(vek_complex8* data, int n) {
-  float* d = reinterpret_cast<float*>(data);
-  for (int g = 0; g < n / 4; ++g) {
-    float* p = d + 8 * g;
-    const float a[4] = {p[0], p[1], p[2], p[3]}, b[4] = {p[4], p[5], p[6], p[7]};
-    for (int i = 0; i < 4; ++i) {
-      p[2 * i] = a[i];
-      p[2 * i + 1] = b[i];
+  R* d = reinterpret_cast<R*>(data);
+  constexpr int lanes = 16 / sizeof(R);
+  auto groups = [&](auto aligned) VEK_INLINE_LAMBDA {
+    constexpr bool A = decltype(aligned)::value;
+    for (int g = 0; g < n / lanes; ++g) {
+      R* p = d + 2 * lanes * g;
+      const reg<R> re = load<A>(p), im = load<A>(p + lanes);
+      store<A>(p, unpacklo(re, im));
+      store<A>(p + lanes, unpackhi(re, im));
     }
-  }
+  };
+  if (reinterpret_cast<std::uintptr_t>(d) % 16 == 0)
+    groups(std::true_type{});
+  else
+    groups(std::false_type{});
 }
 
 }  // namespace
@@ -401,16 +404,17 @@ VEK_API void zq_ownscDftInv_OutOrd_32fc(const void* plan, const vek_complex8* sr
                                                  int b, const void* dir, const vek::complex_t<R>* tw, void* scratch) { \
     vek::dft::generic_factor_pass<R, dirn::D>(src, dst, r, len, b, dir, tw, scratch);                                  \
   }
-#define VEK_DFT_OUTORD_KERNELS(T, R, D, Dir)                                                        \
-  VEK_DFT_PRIME(3, T, R, D, Dir)                                                                    \
-  VEK_DFT_PRIME(5, T, R, D, Dir) VEK_DFT_PRIME(7, T, R, D, Dir) VEK_DFT_PRIME(11, T, R, D, Dir)     \
-      VEK_DFT_PRIME(13, T, R, D, Dir) VEK_DFT_FACT(2, T, R, D, Dir) VEK_DFT_FACT(3, T, R, D, Dir)   \
-          VEK_DFT_FACT(4, T, R, D, Dir) VEK_DFT_FACT(5, T, R, D, Dir) VEK_DFT_FACT(7, T, R, D, Dir) \
-              VEK_DFT_FACT(11, T, R, D, Dir) VEK_DFT_FACT(13, T, R, D, Dir) VEK_DFT_GENERIC(T, R, D, Dir)
+#define VEK_DFT_OUTORD_KERNELS(T, R, D, Dir)                                                         \
+  VEK_DFT_PRIME(3, T, R, D, Dir)                                                                     \
+  VEK_DFT_PRIME(5, T, R, D, Dir)                                                                     \
+  VEK_DFT_PRIME(7, T, R, D, Dir) VEK_DFT_PRIME(11, T, R, D, Dir) VEK_DFT_PRIME(13, T, R, D, Dir)     \
+      VEK_DFT_FACT(2, T, R, D, Dir) VEK_DFT_FACT(3, T, R, D, Dir) VEK_DFT_FACT(4, T, R, D, Dir)      \
+          VEK_DFT_FACT(5, T, R, D, Dir) VEK_DFT_FACT(7, T, R, D, Dir) VEK_DFT_FACT(11, T, R, D, Dir) \
+              VEK_DFT_FACT(13, T, R, D, Dir) VEK_DFT_GENERIC(T, R, D, Dir)
 VEK_DFT_OUTORD_KERNELS(64fc, double, fwd, Fwd)
 VEK_DFT_OUTORD_KERNELS(64fc, double, inv, Inv)
 VEK_DFT_OUTORD_KERNELS(32fc, float, fwd, Fwd)
 VEK_DFT_OUTORD_KERNELS(32fc, float, inv, Inv)
 
-VEK_API void zq_ownscDftReord_64fc(vek_complex16* data, int n) { vek::dft::reorder(data, n); }
-VEK_API void zq_ownscDftReord_32fc(vek_complex8* data, int n) { vek::dft::reorder(data, n); }
+VEK_API void zq_ownscDftReord_64fc(vek_complex16* data, int n) { vek::dft::reorder<double>(data, n); }
+VEK_API void zq_ownscDftReord_32fc(vek_complex8* data, int n) { vek::dft::reorder<float>(data, n); }

@@ -382,18 +382,26 @@ TYPED_TEST(OutOrd, ChainsAgainstFftwAtDigitReversedIndices) {
 TYPED_TEST(OutOrd, LaneSplitReorder) {
   using R = TypeParam;
   constexpr int g = sizeof(R) == 8 ? 2 : 4;  // complex values per group
-  for (int n : {0, g, 3 * g, 17 * g}) {
-    std::vector<cx<R>> d(n + 1);
-    R* f = reinterpret_cast<R*>(d.data());
-    for (int i = 0; i < 2 * (n + 1); ++i) f[i] = R(i);
-    prec<R>::reord()(d.data(), n);
-    for (int v = 0; v < n; ++v) {
-      const int grp = v / g, lane = v % g;
-      ASSERT_EQ(d[v].re, R(2 * g * grp + lane));
-      ASSERT_EQ(d[v].im, R(2 * g * grp + g + lane));
+  for (int offset : {0, 1}) {                // 16-byte aligned, and one real past it
+    for (int n : {0, g, 3 * g, 17 * g}) {
+      std::vector<R> store(2 * (n + 1) + 8);
+      R* f = reinterpret_cast<R*>((reinterpret_cast<uintptr_t>(store.data()) + 15) & ~uintptr_t(15)) + offset;
+      auto* d = reinterpret_cast<cx<R>*>(f);
+      for (int i = 0; i < 2 * (n + 1); ++i) f[i] = R(i);
+      prec<R>::reord()(d, n);
+      for (int v = 0; v < n; ++v) {
+        const int grp = v / g, lane = v % g;
+        ASSERT_EQ(d[v].re, R(2 * g * grp + lane));
+        ASSERT_EQ(d[v].im, R(2 * g * grp + g + lane));
+      }
+      ASSERT_EQ(d[n].re, R(2 * n));  // past the groups: untouched
+      ASSERT_EQ(d[n].im, R(2 * n + 1));
+      // Twice restores the double layout's input (exchanging the middle two reals of each group).
+      if (sizeof(R) == 8) {
+        prec<R>::reord()(d, n);
+        for (int i = 0; i < 2 * n; ++i) ASSERT_EQ(f[i], R(i));
+      }
     }
-    ASSERT_EQ(d[n].re, R(2 * n));  // past the groups: untouched
-    ASSERT_EQ(d[n].im, R(2 * n + 1));
   }
 }
 
