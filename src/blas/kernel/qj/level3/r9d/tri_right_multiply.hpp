@@ -26,10 +26,12 @@
 // applies the step's own triangle, the first step is followed by one packing of alpha times all n
 // columns of the chunk as they came in, and one loop-strategy-8 engine call per step adds
 //     B_step += (alpha*B_in(columns still unchanged)) * op(A)(those columns, step).
-// The engine runs the depth rounded up to 4: when the unchanged columns of a backward step end
-// short of a multiple of 4, the 1 to 3 packed columns after them (the step's own, already used)
-// are set to +0 first, so that no value in them reaches the product through the zero padding of
-// the triangle operand.
+// The engine runs the depth rounded up to its kr (4 in every kernel set): whenever the packed columns an engine call
+// reads end short of a multiple of 4, the 1 to 3 packed columns after them are set to +0 first,
+// so that no value left there reaches the product through the zero padding of the triangle
+// operand. In a backward step those columns are the step's own, already used; after the last
+// packed column of a chunk (a forward step, or a short block of the walk) they hold whatever an
+// earlier packing left in the buffer.
 //
 // Blocked walk (n > 8): blocks of `block_cols` columns in the same direction; for a block J with
 // finished blocks, every row chunk of J is packed once with alpha folded in and added by one
@@ -266,9 +268,8 @@ struct right_multiply {
   // ---- blocked piece and walk ----
   static constexpr T one_v = T(1);
 
-  static void pack(gemm_kernel_desc* d, i64 rows, i64 cols, const T* b, i64 ldb, const T* alpha) {
-    d->copy_a_n(&rows, &cols, b, &ldb, static_cast<T*>(d->a_buf), &d->a_panel_len, alpha);
-  }
+  // The depth the engine's kernel runs for k packed columns: k rounded up to the kernel set's kr.
+  static i64 depth_round(const gemm_kernel_desc* d, i64 k) { return (k + d->kr - 1) / d->kr * d->kr; }
 
   // +0 into packed columns c0..c1-1 of every panel of `rows` rows.
   static void clear_columns(gemm_kernel_desc* d, i64 rows, i64 c0, i64 c1) {
@@ -276,6 +277,13 @@ struct right_multiply {
     for (i64 p = 0; p * Engine::mr < rows; ++p)
       for (i64 c = c0; c < c1; ++c)
         for (i64 r = 0; r < Engine::mr; ++r) buf[p * d->a_panel_len + c * Engine::mr + r] = T(0);
+  }
+
+  // alpha times the rows x cols block at b into the work buffer, the packed columns up to the
+  // engine's depth after it +0 (cols <= 128, a multiple of kr, so they stay inside the panels).
+  static void pack(gemm_kernel_desc* d, i64 rows, i64 cols, const T* b, i64 ldb, const T* alpha) {
+    d->copy_a_n(&rows, &cols, b, &ldb, static_cast<T*>(d->a_buf), &d->a_panel_len, alpha);
+    if (depth_round(d, cols) > cols) clear_columns(d, rows, cols, depth_round(d, cols));
   }
 
   static void update(gemm_kernel_desc* d, i64 rows, i64 w, i64 k, const T* alpha, const T* panel, const T* tri,
@@ -307,8 +315,7 @@ struct right_multiply {
           update(d, rows, multiply_step_cols, st.rest_n, alpha, buf + Engine::mr * (i + multiply_step_cols),
                  coupling_at(a, lda, transposed, i + multiply_step_cols, i), lda, br + i * ldb, ldb);
         } else {
-          const i64 round = (i + 3) / 4 * 4;
-          if (round > i) clear_columns(d, rows, i, round);
+          if (depth_round(d, i) > i) clear_columns(d, rows, i, depth_round(d, i));
           update(d, rows, multiply_step_cols, i, alpha, buf, coupling_at(a, lda, transposed, 0, i), lda,
                  br + i * ldb, ldb);
         }
@@ -352,5 +359,17 @@ struct right_multiply {
     blocked(diag, m, n, alpha, a, lda, b, ldb, d);
   }
 };
+
+// The four members of a family: the triangle and transposition of A as stored.
+template <bool Upper, bool Transposed>
+struct multiply_member {
+  static constexpr bool upper = Upper, transposed = Transposed;
+};
+namespace multiply_members {
+using rln = multiply_member<false, false>;
+using rlt = multiply_member<false, true>;
+using run = multiply_member<true, false>;
+using rut = multiply_member<true, true>;
+}  // namespace multiply_members
 
 }  // namespace vek::tri
