@@ -1,5 +1,5 @@
-// The right-side single-precision multiply kernels in their own words, shared by the kernel and
-// entry tests.
+// The right-side multiply kernels in their own words, shared by the kernel and entry tests of
+// both precisions.
 #pragma once
 
 #include "test_strsm_support.hpp"
@@ -31,13 +31,15 @@ inline right_fn* kernel(const char* name) { return vt::fn<right_fn>(name); }
 // alpha for a unit diagonal) or b_j itself (unit, alpha 1). op(A) lower: diagonal first, then
 // k = j+1 up. op(A) upper, n <= 8: k = 0 up, diagonal last; n > 8: diagonal first, then k = 0 up
 // (A upper) or k = j-1 down (A lower, transposed). Columns whose sum is b_j alone stay unwritten.
-inline void model(const RightKernel& r, bool unit, i64 m, i64 n, float alpha, const float* a, i64 lda, float* b, i64 ldb) {
-  const bool one = alpha == 1.0f;
+// Any real type (the double kernels are the same template).
+template <class T>
+void model(const RightKernel& r, bool unit, i64 m, i64 n, T alpha, const T* a, i64 lda, T* b, i64 ldb) {
+  const bool one = alpha == T(1);
   auto t = [&](i64 k, i64 j) { return r.trans ? a[j + k * lda] : a[k + j * lda]; };
   std::vector<i64> order;
   for (i64 i = 0; i < m; ++i) {
-    std::vector<float> x(static_cast<size_t>(n));
-    for (i64 k = 0; k < n; ++k) x[k] = st::getf(b, i + k * ldb);
+    std::vector<T> x(static_cast<size_t>(n));
+    for (i64 k = 0; k < n; ++k) std::memcpy(&x[k], b + i + k * ldb, sizeof(T));
     for (i64 j = 0; j < n; ++j) {
       order.clear();
       if (r.lower_op()) {
@@ -52,10 +54,10 @@ inline void model(const RightKernel& r, bool unit, i64 m, i64 n, float alpha, co
           for (i64 k = j - 1; k >= 0; --k) order.push_back(k);
       }
       if (unit && one && order.size() == 1) continue;
-      float s = 0;
+      T s = 0;
       bool first = true;
       for (i64 k : order) {
-        float term;
+        T term;
         if (k == j) {
           if (unit)
             term = one ? x[j] : alpha * x[j];

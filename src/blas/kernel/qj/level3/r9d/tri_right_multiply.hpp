@@ -26,12 +26,11 @@
 // applies the step's own triangle, the first step is followed by one packing of alpha times all n
 // columns of the chunk as they came in, and one loop-strategy-8 engine call per step adds
 //     B_step += (alpha*B_in(columns still unchanged)) * op(A)(those columns, step).
-// The engine runs the depth rounded up to its kr (4 in every kernel set): whenever the packed columns an engine call
-// reads end short of a multiple of 4, the 1 to 3 packed columns after them are set to +0 first,
-// so that no value left there reaches the product through the zero padding of the triangle
-// operand. In a backward step those columns are the step's own, already used; after the last
-// packed column of a chunk (a forward step, or a short block of the walk) they hold whatever an
-// earlier packing left in the buffer.
+// The engine runs the depth rounded up to 4: when the unchanged columns of a backward step end
+// short of a multiple of 4, the 1 to 3 packed columns after them (the step's own, already used)
+// are set to +0 first, so that no value in them reaches the product through the zero padding of
+// the triangle operand. (After the last packed column of a chunk, as in a forward step or a
+// short block, the packing itself stores zero k-steps up to the next multiple of 4.)
 //
 // Blocked walk (n > 8): blocks of `block_cols` columns in the same direction; for a block J with
 // finished blocks, every row chunk of J is packed once with alpha folded in and added by one
@@ -268,8 +267,9 @@ struct right_multiply {
   // ---- blocked piece and walk ----
   static constexpr T one_v = T(1);
 
-  // The depth the engine's kernel runs for k packed columns: k rounded up to the kernel set's kr.
-  static i64 depth_round(const gemm_kernel_desc* d, i64 k) { return (k + d->kr - 1) / d->kr * d->kr; }
+  static void pack(gemm_kernel_desc* d, i64 rows, i64 cols, const T* b, i64 ldb, const T* alpha) {
+    d->copy_a_n(&rows, &cols, b, &ldb, static_cast<T*>(d->a_buf), &d->a_panel_len, alpha);
+  }
 
   // +0 into packed columns c0..c1-1 of every panel of `rows` rows.
   static void clear_columns(gemm_kernel_desc* d, i64 rows, i64 c0, i64 c1) {
@@ -277,13 +277,6 @@ struct right_multiply {
     for (i64 p = 0; p * Engine::mr < rows; ++p)
       for (i64 c = c0; c < c1; ++c)
         for (i64 r = 0; r < Engine::mr; ++r) buf[p * d->a_panel_len + c * Engine::mr + r] = T(0);
-  }
-
-  // alpha times the rows x cols block at b into the work buffer, the packed columns up to the
-  // engine's depth after it +0 (cols <= 128, a multiple of kr, so they stay inside the panels).
-  static void pack(gemm_kernel_desc* d, i64 rows, i64 cols, const T* b, i64 ldb, const T* alpha) {
-    d->copy_a_n(&rows, &cols, b, &ldb, static_cast<T*>(d->a_buf), &d->a_panel_len, alpha);
-    if (depth_round(d, cols) > cols) clear_columns(d, rows, cols, depth_round(d, cols));
   }
 
   static void update(gemm_kernel_desc* d, i64 rows, i64 w, i64 k, const T* alpha, const T* panel, const T* tri,
@@ -315,7 +308,8 @@ struct right_multiply {
           update(d, rows, multiply_step_cols, st.rest_n, alpha, buf + Engine::mr * (i + multiply_step_cols),
                  coupling_at(a, lda, transposed, i + multiply_step_cols, i), lda, br + i * ldb, ldb);
         } else {
-          if (depth_round(d, i) > i) clear_columns(d, rows, i, depth_round(d, i));
+          const i64 round = (i + 3) / 4 * 4;
+          if (round > i) clear_columns(d, rows, i, round);
           update(d, rows, multiply_step_cols, i, alpha, buf, coupling_at(a, lda, transposed, 0, i), lda,
                  br + i * ldb, ldb);
         }
