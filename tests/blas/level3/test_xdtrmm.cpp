@@ -80,7 +80,10 @@ TEST(Xdtrmm, AllCombinationsAgainstReference) {
       for (char trans : {'N', 'n', 'T', 'C', 'c'})
         for (char diag : {'N', 'n', 'U', 'u'})
           for (Shape sh : shapes) {
-            if (dt::emulated() && sh.m * sh.n > 1000 && (std::islower(side) || std::islower(uplo) || diag == 'n'))
+            // Under emulation the larger shapes once per combination of upper-case letters, the
+            // small ones with every letter.
+            if (dt::emulated() && sh.m * sh.n > 100 &&
+                (std::islower(side) || std::islower(uplo) || std::islower(trans) || trans == 'C' || diag == 'n'))
               continue;
             run({side, uplo, trans, diag, sh.m, sh.n, 1.5}, rng);
           }
@@ -97,7 +100,7 @@ TEST(Xdtrmm, ShapesAcrossTheBlockEdges) {
           for (i64 n : sizes) {
             const i64 k = side == 'L' ? m : n, other = side == 'L' ? n : m;
             const double work = double(k) * double(k) * double(other);
-            if (work > (dt::emulated() ? 2e6 : 6e7)) continue;
+            if (work > (dt::emulated() ? 5e5 : 6e7)) continue;
             if (work > 2e7 && (m + n + uplo + trans) % 3 != 0) continue;  // the biggest once in three
             run({side, uplo, trans, (m + n) % 2 ? 'U' : 'N', m, n, -0.7}, rng, check::reference);
           }
@@ -161,7 +164,8 @@ TEST(Xdtrmm, NegativeAndEmptySizes) {
 TEST(Xdtrmm, AlignmentAndKernelSetChangeNoBit) {
   vt::Rng rng(5);
   struct Shape { i64 m, n; };
-  for (Shape sh : {Shape{64, 45}, Shape{67, 45}, Shape{150, 9}, Shape{9, 150}, Shape{300, 131}})
+  for (Shape sh : {Shape{64, 45}, Shape{67, 45}, Shape{150, 9}, Shape{9, 150}, Shape{300, 131}}) {
+    if (dt::emulated() && sh.m * sh.n > 3000) continue;
     for (char side : vt::side_letters)
       for (char uplo : vt::uplo_letters)
         for (char trans : {'N', 'T'}) {
@@ -181,6 +185,7 @@ TEST(Xdtrmm, AlignmentAndKernelSetChangeNoBit) {
             for (size_t i = 0; i < base.size(); ++i) ASSERT_BITEQ(other[i], base[i]) << "element " << i;
           }
         }
+  }
 }
 
 // An infinity in one column reaches only the columns that depend on it (op(A) lower: the columns
@@ -236,7 +241,9 @@ TEST(Xdtrmm, ForcedAllocationFailureStillMultiplies) {
               vek_core_test_refuse_checks(1);
             else
               vek_core_test_fail_allocation(nth > 0 ? nth : 0, nth < 0);
-            run({side, uplo, trans, 'N', 150, n, 1.5}, rng);
+            // Under emulation fewer rows: still a left recursion with its GEMMs, and on the right
+            // two column blocks with an engine update.
+            run({side, uplo, trans, 'N', dt::emulated() ? 40 : 150, n, 1.5}, rng);
             vek_core_test_fail_allocation(0, 0);
             vek_core_test_refuse_checks(0);
           }

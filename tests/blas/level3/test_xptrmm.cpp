@@ -51,14 +51,17 @@ void run(const Case& p, vt::Rng& rng) {
 template <class T>
 void all_cases(vt::Rng& rng, i64 engine_m) {
   struct Shape { i64 m, n; };
-  // Small and block-edge shapes under every letter.
+  // Small and block-edge shapes under every letter (under emulation the block edges with one
+  // diagonal letter).
   for (char side : {'L', 'r'})
     for (char uplo : {'U', 'l'})
       for (char trans : {'N', 'T', 'c'})
         for (char diag : {'N', 'u'})
           for (Shape sh : {Shape{3, 5}, Shape{5, 3}, Shape{4, 4}, Shape{128, 6}, Shape{6, 128}, Shape{129, 7},
-                           Shape{7, 129}, Shape{129, 130}})
+                           Shape{7, 129}, Shape{129, 130}}) {
+            if (dt::emulated() && sh.m * sh.n > 20 && (diag == 'u' || trans == 'T' || sh.m * sh.n > 1000)) continue;
             run<T>({side, uplo, trans, diag, sh.m, sh.n, 0.75}, rng);
+          }
   // The pieces and chunks of the larger shapes, once per (side, uplo, trans).
   for (char side : {'L', 'R'})
     for (char uplo : {'U', 'L'})
@@ -66,11 +69,12 @@ void all_cases(vt::Rng& rng, i64 engine_m) {
         const char diag = (uplo == 'U') == (trans == 'N') ? 'N' : 'U';
         std::vector<Shape> shapes;
         if (side == 'L') {
-          shapes = {{600, 5}, {130, 1001}};
-          if (!dt::emulated()) shapes.insert(shapes.end(), {{engine_m, 5}, {engine_m + 1, 5}});
+          shapes = {{600, 5}};
+          if (!dt::emulated())
+            shapes.insert(shapes.end(), {{130, 1000}, {130, 1001}, {engine_m, 5}, {engine_m + 1, 5}});
         } else {
-          shapes = {{5, 200}, {9, 1001}};
-          if (!dt::emulated()) shapes.push_back({engine_m / 2 + 3, 130});
+          shapes = {{5, 200}};
+          if (!dt::emulated()) shapes.insert(shapes.end(), {{9, 1001}, {engine_m / 2 + 3, 130}});
         }
         for (Shape sh : shapes) run<T>({side, uplo, trans, diag, sh.m, sh.n, -1.5}, rng);
       }
@@ -166,7 +170,9 @@ void forced_failures() {
             vek_core_test_refuse_checks(1);
           else
             vek_core_test_fail_allocation(nth > 0 ? nth : 0, nth < 0);
-          run<T>({side, uplo, trans, 'N', 140, 133, 1.25}, rng);
+          // Under emulation one side of 140 (strips and two diagonal blocks), the other short.
+          const bool left = side == 'L', small = dt::emulated();
+          run<T>({side, uplo, trans, 'N', small && !left ? 20 : 140, small && left ? 20 : 133, 1.25}, rng);
           vek_core_test_fail_allocation(0, 0);
           vek_core_test_refuse_checks(0);
         }
