@@ -4,7 +4,8 @@
 // triangle. Shapes: all eight (side, uplo, transa) at m = n = 1000, 2000 and 3000; m = 4000,
 // n = 64 on both sides; the right side with n = 4 and 8 at m = 4000; m = n = 8, 9 and 16. Rates
 // in GFLOP/s counted as m*m*n (left) or m*n*n (right) per call. B is restored outside the timed
-// region before every call.
+// region before every call. On a shared machine the rates by processor time (time * GFLOPS /
+// CPU) are the ones to compare.
 //
 // Run with OPENBLAS_CORETYPE=Penryn OPENBLAS_NUM_THREADS=1 in the command's environment.
 #include <benchmark/benchmark.h>
@@ -119,8 +120,9 @@ void run_peak(benchmark::State& state) {
   state.counters["GFLOPS"] = benchmark::Counter(2.0 * 2 * 6 * double(steps) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void add(const std::string& key, std::function<void(benchmark::State&)> f) {
-  benchmark::RegisterBenchmark(key.c_str(), f)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Times in microseconds for the small shapes, where a call takes well under one.
+void add(const std::string& key, std::function<void(benchmark::State&)> f, bool small = false) {
+  benchmark::RegisterBenchmark(key.c_str(), f)->Unit(small ? benchmark::kMicrosecond : benchmark::kMillisecond)->UseRealTime();
 }
 
 int registered = [] {
@@ -142,8 +144,10 @@ int registered = [] {
         const std::string key = std::string("dtrmm/") + sh.side + uplo + trans + "/" + size;
         const char s = sh.side;
         const i64 m = sh.m, n = sh.n;
-        add(key + "/ours", [=](benchmark::State& st_) { run_trmm(st_, s, uplo, trans, m, n, who::ours); });
-        add(key + "/openblas", [=](benchmark::State& st_) { run_trmm(st_, s, uplo, trans, m, n, who::openblas); });
+        const bool small = m * n < 1000;
+        add(key + "/ours", [=](benchmark::State& st_) { run_trmm(st_, s, uplo, trans, m, n, who::ours); }, small);
+        add(key + "/openblas", [=](benchmark::State& st_) { run_trmm(st_, s, uplo, trans, m, n, who::openblas); },
+            small);
         if (sh.packed)
           add(key + "/packed", [=](benchmark::State& st_) { run_trmm(st_, s, uplo, trans, m, n, who::packed); });
       }
@@ -151,7 +155,7 @@ int registered = [] {
     const i64 k = sh.side == 'L' ? sh.m : sh.n;
     const i64 mm = sh.m, nn = sh.n, kk = k / 2 > 0 ? k / 2 : 1;
     add(std::string("dgemm_equal_flops/") + sh.side + "/" + size,
-        [=](benchmark::State& st_) { run_gemm(st_, mm, nn, kk); });
+        [=](benchmark::State& st_) { run_gemm(st_, mm, nn, kk); }, sh.m * sh.n < 1000);
   }
   return 0;
 }();
