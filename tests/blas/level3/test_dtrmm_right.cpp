@@ -18,7 +18,6 @@ namespace {
 using vt::i64;
 namespace dt = dtrmm_testing;
 using strmm_right_testing::RightKernel;
-using strmm_right_testing::model;
 
 using right_fn = void(const char*, const i64*, const i64*, const double*, const double*, const i64*, double*,
                       const i64*);
@@ -34,76 +33,22 @@ const RightKernel kernels[] = {
 
 right_fn* kernel(const char* name) { return vt::fn<right_fn>(name); }
 
-// The reference adds the diagonal term first and the others in increasing column order where
-// op(A) is lower (rln, rut), and for n > 8 in the column loops' order as well.
-bool reference_order(const RightKernel& r, i64 n) { return r.lower_op() || n > 8; }
-
 TEST(DtrmmRightKernel, AgainstModelAndReference) {
-  vt::Rng rng(1);
-  for (const RightKernel& r : kernels)
-    for (char d : {'N', 'n', 'U', 'u'})
-      for (i64 n = 1; n <= 17; ++n)
-        for (i64 m : {0, 1, 2, 3, 8, 9, 17, 33})
-          for (double alpha : {1.0, 1.5, -0.75})
-            for (size_t offset : {size_t(0), size_t(8), size_t(4)})
-              for (i64 pad : {0, 1}) {
-                const bool unit = d == 'U' || d == 'u';
-                const i64 lda = n + 1, ldb = std::max<i64>(m, 1) + pad;
-                const std::vector<double> a = dt::triangle<double>(rng, n, lda, r.upper, unit);
-                const size_t count = static_cast<size_t>(ldb * n);
-                vt::Guarded<double> b(count, offset);
-                std::vector<double> b0(count);
-                dt::fill_nonzero(rng, b0.data(), count);
-                b.assign(b0);
-                const char diag[2] = {d, 0};
-                kernel(r.name)(diag, &m, &n, &alpha, a.data(), &lda, b.data(), &ldb);
-                ASSERT_TRUE(b.canaries_intact());
-                const std::vector<double> got = b.values();
-                std::vector<double> want = b0;
-                model(r, unit, m, n, alpha, a.data(), lda, want.data(), ldb);
-                SCOPED_TRACE(std::string(r.name) + " diag " + d + " n " + std::to_string(n) + " m " +
-                             std::to_string(m) + " offset " + std::to_string(offset));
-                for (size_t i = 0; i < count; ++i) ASSERT_BITEQ(got[i], want[i]) << "element " << i;
-                if (reference_order(r, n)) {
-                  std::vector<double> ref = b0;
-                  const char ru[2] = {r.upper ? 'U' : 'L', 0}, rt[2] = {r.trans ? 'T' : 'N', 0};
-                  dt::ref_trmm<double>()("R", ru, rt, diag, &m, &n, &alpha, a.data(), &lda, ref.data(), &ldb);
-                  for (size_t i = 0; i < count; ++i) ASSERT_BITEQ(got[i], ref[i]) << "reference, element " << i;
-                }
-              }
+  strmm_right_testing::check_against_model_and_reference<double>(kernels, {0, 1, 2, 3, 8, 9, 17, 33},
+                                                                 {1.0, 1.5, -0.75}, {0, 8, 4});
 }
 
+// Besides the shared routes: n = 1, non-unit, is one scaling by alpha*A(0, 0).
 TEST(DtrmmRightKernel, RoutesAndEmptySizes) {
+  strmm_right_testing::check_routes_and_empty_sizes<double>(kernels);
   vt::Rng rng(2);
   for (const RightKernel& r : kernels) {
-    for (i64 n : {0, -3}) {
-      std::vector<double> b(8, 3.0);
-      const i64 m = 8, ld = 8;
-      kernel(r.name)("N", &m, &n, nullptr, nullptr, &ld, b.data(), &ld);
-      EXPECT_EQ(b, std::vector<double>(8, 3.0));
-    }
-    // Unit diagonal, alpha 1, n = 1: untouched; n = 2: the axpy into the dependent column only.
-    const double one = 1.0;
-    const i64 m = 9, ld = 9, lda = 2;
-    std::vector<double> b(18);
-    dt::fill_nonzero(rng, b.data(), b.size());
-    const std::vector<double> b0 = b;
-    const std::vector<double> a = dt::triangle<double>(rng, 2, lda, r.upper, true);
-    i64 n = 1;
-    kernel(r.name)("U", &m, &n, &one, a.data(), &lda, b.data(), &ld);
-    EXPECT_EQ(b, b0);
-    n = 2;
-    kernel(r.name)("u", &m, &n, &one, a.data(), &lda, b.data(), &ld);
-    const i64 kept = r.lower_op() ? 1 : 0;
-    const double t = r.upper ? a[0 + lda] : a[1];
-    for (i64 i = 0; i < m; ++i) {
-      EXPECT_BITEQ(b[i + kept * ld], b0[i + kept * ld]);
-      EXPECT_BITEQ(b[i + (1 - kept) * ld], t * b0[i + kept * ld] + b0[i + (1 - kept) * ld]);
-    }
-    // n = 1, non-unit: one scaling by alpha*A(0, 0).
-    const double alpha = 0.7;
+    const i64 m = 9, ld = 9, lda = 2, n = 1;
+    const std::vector<double> a = dt::triangle<double>(rng, 2, lda, r.upper, false);
+    std::vector<double> b0(9);
+    dt::fill_nonzero(rng, b0.data(), b0.size());
     std::vector<double> c = b0;
-    n = 1;
+    const double alpha = 0.7;
     kernel(r.name)("N", &m, &n, &alpha, a.data(), &lda, c.data(), &ld);
     for (i64 i = 0; i < m; ++i) EXPECT_BITEQ(c[i], (alpha * a[0]) * b0[i]);
   }

@@ -2,6 +2,9 @@
 // both precisions.
 #pragma once
 
+#include <initializer_list>
+
+#include "test_dtrmm_support.hpp"
 #include "test_strsm_support.hpp"
 
 namespace strmm_right_testing {
@@ -71,6 +74,110 @@ void model(const RightKernel& r, bool unit, i64 m, i64 n, T alpha, const T* a, i
       }
       std::memcpy(b + i + j * ldb, &s, sizeof s);
     }
+  }
+}
+
+// ---- the kernel checks of both precisions ----
+
+// B as raw elements at any byte offset (off the element grid too), canaries around it.
+template <class T>
+struct RawB {
+  vt::Guarded<unsigned char> raw;
+  size_t count;
+  RawB(size_t n, size_t offset) : raw(n * sizeof(T), offset), count(n) {}
+  T* data() { return reinterpret_cast<T*>(raw.data()); }
+  std::vector<T> values() const {
+    std::vector<T> v(count);
+    if (count) std::memcpy(v.data(), raw.data(), count * sizeof(T));
+    return v;
+  }
+  void assign(const std::vector<T>& v) {
+    if (!v.empty()) std::memcpy(raw.data(), v.data(), v.size() * sizeof(T));
+  }
+};
+
+template <class T>
+using right_kernel_fn = void(const char*, const i64*, const i64*, const T*, const T*, const i64*, T*, const i64*);
+
+// Every n from 1 to 17 under both diagonal letters in both cases, the given row counts, alphas
+// and byte offsets of B, ldb with and without padding: bit for bit against the model, and against
+// the reference where the orders agree (the column loops of all four, the straight-line
+// lower-effective cases rln and rut) on data without zeros.
+template <class T>
+void check_against_model_and_reference(const RightKernel (&kernels)[4], std::initializer_list<i64> ms,
+                                       std::initializer_list<T> alphas, std::initializer_list<size_t> offsets) {
+  namespace dt = dtrmm_testing;
+  vt::Rng rng(1);
+  for (const RightKernel& r : kernels)
+    for (char d : {'N', 'n', 'U', 'u'})
+      for (i64 n = 1; n <= 17; ++n)
+        for (i64 m : ms)
+          for (T alpha : alphas)
+            for (size_t offset : offsets)
+              for (i64 pad : {0, 1}) {
+                const bool unit = d == 'U' || d == 'u';
+                const i64 lda = n + 1, ldb = std::max<i64>(m, 1) + pad;
+                const std::vector<T> a = dt::triangle<T>(rng, n, lda, r.upper, unit);
+                const size_t count = static_cast<size_t>(ldb * n);
+                RawB<T> b(count, offset);
+                std::vector<T> b0(count);
+                dt::fill_nonzero(rng, b0.data(), count);
+                b.assign(b0);
+                const char diag[2] = {d, 0};
+                vt::fn<right_kernel_fn<T>>(r.name)(diag, &m, &n, &alpha, a.data(), &lda, b.data(), &ldb);
+                ASSERT_TRUE(b.raw.canaries_intact());
+                const std::vector<T> got = b.values();
+                std::vector<T> want = b0;
+                model(r, unit, m, n, alpha, a.data(), lda, want.data(), ldb);
+                SCOPED_TRACE(std::string(r.name) + " diag " + d + " n " + std::to_string(n) + " m " +
+                             std::to_string(m) + " offset " + std::to_string(offset));
+                for (size_t i = 0; i < count; ++i) ASSERT_BITEQ(got[i], want[i]) << "element " << i;
+                if (n > 8 || r.lower_op()) {
+                  std::vector<T> ref = b0;
+                  const char ru[2] = {r.upper ? 'U' : 'L', 0}, rt[2] = {r.trans ? 'T' : 'N', 0};
+                  dt::ref_trmm<T>()("R", ru, rt, diag, &m, &n, &alpha, a.data(), &lda, ref.data(), &ldb);
+                  for (size_t i = 0; i < count; ++i) ASSERT_BITEQ(got[i], ref[i]) << "reference, element " << i;
+                }
+              }
+}
+
+// n <= 0 reads and writes nothing; with a unit diagonal and alpha 1, n = 1 leaves B alone and
+// n = 2 adds into the dependent column only; m = 0 with n > 8 writes nothing.
+template <class T>
+void check_routes_and_empty_sizes(const RightKernel (&kernels)[4]) {
+  namespace dt = dtrmm_testing;
+  vt::Rng rng(2);
+  for (const RightKernel& r : kernels) {
+    auto kernel = vt::fn<right_kernel_fn<T>>(r.name);
+    for (i64 n : {0, -3}) {
+      std::vector<T> b(8, T(3));
+      const i64 m = 8, ld = 8;
+      kernel("N", &m, &n, nullptr, nullptr, &ld, b.data(), &ld);
+      EXPECT_EQ(b, std::vector<T>(8, T(3)));
+    }
+    const T one = T(1);
+    const i64 m = 9, ld = 9, lda = 2;
+    std::vector<T> b(18);
+    dt::fill_nonzero(rng, b.data(), b.size());
+    const std::vector<T> b0 = b;
+    const std::vector<T> a = dt::triangle<T>(rng, 2, lda, r.upper, true);
+    i64 n = 1;
+    kernel("U", &m, &n, &one, a.data(), &lda, b.data(), &ld);
+    EXPECT_EQ(b, b0);
+    n = 2;
+    kernel("u", &m, &n, &one, a.data(), &lda, b.data(), &ld);
+    const i64 kept = r.lower_op() ? 1 : 0;
+    const T t = r.upper ? a[0 + lda] : a[1];
+    for (i64 i = 0; i < m; ++i) {
+      EXPECT_BITEQ(b[i + kept * ld], b0[i + kept * ld]);
+      EXPECT_BITEQ(b[i + (1 - kept) * ld], t * b0[i + kept * ld] + b0[i + (1 - kept) * ld]);
+    }
+    const i64 m0 = 0, n12 = 12, lda12 = 12, ldb1 = 1;
+    const std::vector<T> a12 = dt::triangle<T>(rng, 12, lda12, r.upper, false);
+    std::vector<T> bb(12, T(5));
+    const T two = T(2);
+    kernel("N", &m0, &n12, &two, a12.data(), &lda12, bb.data(), &ldb1);
+    EXPECT_EQ(bb, std::vector<T>(12, T(5)));
   }
 }
 
