@@ -79,23 +79,6 @@ void model(const RightKernel& r, bool unit, i64 m, i64 n, T alpha, const T* a, i
 
 // ---- the kernel checks of both precisions ----
 
-// B as raw elements at any byte offset (off the element grid too), canaries around it.
-template <class T>
-struct RawB {
-  vt::Guarded<unsigned char> raw;
-  size_t count;
-  RawB(size_t n, size_t offset) : raw(n * sizeof(T), offset), count(n) {}
-  T* data() { return reinterpret_cast<T*>(raw.data()); }
-  std::vector<T> values() const {
-    std::vector<T> v(count);
-    if (count) std::memcpy(v.data(), raw.data(), count * sizeof(T));
-    return v;
-  }
-  void assign(const std::vector<T>& v) {
-    if (!v.empty()) std::memcpy(raw.data(), v.data(), v.size() * sizeof(T));
-  }
-};
-
 template <class T>
 using right_kernel_fn = void(const char*, const i64*, const i64*, const T*, const T*, const i64*, T*, const i64*);
 
@@ -119,13 +102,13 @@ void check_against_model_and_reference(const RightKernel (&kernels)[4], std::ini
                 const i64 lda = n + 1, ldb = std::max<i64>(m, 1) + pad;
                 const std::vector<T> a = dt::triangle<T>(rng, n, lda, r.upper, unit);
                 const size_t count = static_cast<size_t>(ldb * n);
-                RawB<T> b(count, offset);
+                vt::Guarded<T> b(count, offset);  // any byte offset; read and written by memcpy
                 std::vector<T> b0(count);
                 dt::fill_nonzero(rng, b0.data(), count);
                 b.assign(b0);
                 const char diag[2] = {d, 0};
                 vt::fn<right_kernel_fn<T>>(r.name)(diag, &m, &n, &alpha, a.data(), &lda, b.data(), &ldb);
-                ASSERT_TRUE(b.raw.canaries_intact());
+                ASSERT_TRUE(b.canaries_intact());
                 const std::vector<T> got = b.values();
                 std::vector<T> want = b0;
                 model(r, unit, m, n, alpha, a.data(), lda, want.data(), ldb);
