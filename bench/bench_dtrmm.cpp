@@ -1,7 +1,11 @@
-// The left-side double TRMM recursions (B := op(A)*B, B already scaled) against OpenBLAS dtrmm_
-// with alpha 1, single-threaded, and our DGEMM at equal flops (k = m/2), on the four left-side
-// (uplo, transa) cases at m = n = 1000 and 2000 and the panel m = 4000, n = 64. Rates in GFLOP/s
-// counted as m*m*n per call. B is restored outside the timed region before every call.
+// The double TRMM entry vek_blas_qj_xdtrmm against OpenBLAS dtrmm_ (single-threaded), our DGEMM at
+// equal flops (k = m/2 for a left square, the same m*m*n or m*n*n count otherwise) and the SSE
+// multiply-add peak, all in one run; and the packed drivers against xdtrmm on the unpacked
+// triangle. Shapes: all eight (side, uplo, transa) at m = n = 1000, 2000 and 3000; m = 4000,
+// n = 64 on both sides; the right side with n = 4 and 8 at m = 4000; m = n = 8, 9 and 16. Rates
+// in GFLOP/s counted as m*m*n (left) or m*n*n (right) per call. B is restored outside the timed
+// region before every call. On a shared machine the rates by processor time (time * GFLOPS /
+// CPU) are the ones to compare.
 //
 // Run with OPENBLAS_CORETYPE=Penryn OPENBLAS_NUM_THREADS=1 in the command's environment.
 #include <benchmark/benchmark.h>
@@ -9,113 +13,149 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench_support.hpp"
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/dtrmm.h"
+#include "blas/kernel/qj/level3/r9d/ptrmm.h"
 #include "vek/core.h"
 
 namespace {
 
 using i64 = std::int64_t;
-using OursFn = decltype(vek_blas_qj_dtrmm_lln_r);
+using OursFn = decltype(vek_blas_qj_xdtrmm);
+using PackedFn = decltype(vek_blas_qj_xdptrmm);
 using GemmFn = decltype(vek_blas_qj_xdgemm);
 using PeerFn = void(const char*, const char*, const char*, const char*, const int*, const int*, const double*,
                     const double*, const int*, double*, const int*, std::size_t, std::size_t, std::size_t,
                     std::size_t);
 
-struct Case {
-  const char* ours;
-  char uplo, trans;
-};
-constexpr Case kCases[] = {{"vek_blas_qj_dtrmm_lln_r", 'L', 'N'},
-                           {"vek_blas_qj_dtrmm_llt_r", 'L', 'T'},
-                           {"vek_blas_qj_dtrmm_lun_r", 'U', 'N'},
-                           {"vek_blas_qj_dtrmm_lut_r", 'U', 'T'}};
-
 struct State {
   bench::Peers peers;
+  OursFn* ours = nullptr;
   PeerFn* peer = nullptr;
+  PackedFn* packed = nullptr;
   GemmFn* gemm = nullptr;
-  std::vector<double> a, b0, b;
   bool ready = false;
   void open() {
     if (ready) return;
     peers.open();
-    OursFn* unused = nullptr;
-    peers.find("vek_blas_qj_dtrmm_lln_r", unused, "dtrmm_", peer);
+    peers.find("vek_blas_qj_xdtrmm", ours, "dtrmm_", peer);
+    packed = reinterpret_cast<PackedFn*>(vek_core_kernel("vek_blas_qj_xdptrmm"));
+    gemm = reinterpret_cast<GemmFn*>(vek_core_kernel("vek_blas_qj_xdgemm"));
     ready = true;
   }
 } st;
 
-void prepare(i64 m, i64 n) {
-  st.a.assign(size_t(m * m), 0.0);
-  for (i64 j = 0; j < m; ++j)
-    for (i64 i = 0; i < m; ++i) st.a[size_t(i + j * m)] = i == j ? 1.0 : 1.0 / double(m + i + j);
-  st.b0.resize(size_t(m * n));
-  bench::fill_signed(st.b0.data(), m * n, 5);
-  st.b = st.b0;
-}
+struct Problem {
+  std::vector<double> a, ap, b0, b;
+  Problem(char uplo, i64 m, i64 n, i64 k) {
+    a.assign(size_t(k * k), 0.0);
+    for (i64 j = 0; j < k; ++j)
+      for (i64 i = 0; i < k; ++i)
+        if (i == j || (i < j) == (uplo == 'U')) a[size_t(i + j * k)] = i == j ? 1.0 : 1.0 / double(k + i + j);
+    for (i64 j = 0; j < k; ++j)
+      for (i64 i = uplo == 'U' ? 0 : j; i < (uplo == 'U' ? j + 1 : k); ++i) ap.push_back(a[size_t(i + j * k)]);
+    b0.resize(size_t(m * n));
+    bench::fill_signed(b0.data(), m * n, 5);
+    b = b0;
+  }
+};
 
-void run_trmm(benchmark::State& state, int which, i64 m, i64 n, bool peer) {
+enum class who { ours, openblas, packed };
+
+void run_trmm(benchmark::State& state, char side, char uplo, char trans, i64 m, i64 n, who w) {
   st.open();
-  const Case& c = kCases[which];
-  OursFn* ours = reinterpret_cast<OursFn*>(vek_core_kernel(c.ours));
-  if (!ours || !st.peer) {
-    state.SkipWithError("missing peer");
+  if (!st.ours || (w == who::openblas && !st.peer) || (w == who::packed && !st.packed)) {
+    state.SkipWithError("missing routine");
     return;
   }
-  prepare(m, n);
-  std::vector<double> a_buf(2112 + 2), scratch(512 + 2);
-  double* ab = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(a_buf.data()) + 15) & ~std::uintptr_t(15));
-  double* sb = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(scratch.data()) + 15) & ~std::uintptr_t(15));
-  const char u[2] = {c.uplo, 0}, t[2] = {c.trans, 0};
+  const i64 k = side == 'L' ? m : n;
+  Problem p(uplo, m, n, k);
+  const char s[2] = {side, 0}, u[2] = {uplo, 0}, t[2] = {trans, 0};
+  const double alpha = 0.75;
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(st.b.data(), st.b0.data(), st.b.size() * 8);
+    std::memcpy(p.b.data(), p.b0.data(), p.b.size() * 8);
     state.ResumeTiming();
-    if (peer) {
-      const int mi = int(m), ni = int(n);
-      const double one = 1.0;
-      st.peer("L", u, t, "N", &mi, &ni, &one, st.a.data(), &mi, st.b.data(), &mi, 1, 1, 1, 1);
+    if (w == who::openblas) {
+      const int mi = int(m), ni = int(n), ki = int(k);
+      st.peer(s, u, t, "N", &mi, &ni, &alpha, p.a.data(), &ki, p.b.data(), &mi, 1, 1, 1, 1);
+    } else if (w == who::packed) {
+      st.packed(s, u, t, "N", &m, &n, &alpha, p.ap.data(), p.b.data(), &m);
     } else {
-      ours("N", &m, &n, st.a.data(), &m, st.b.data(), &m, ab, nullptr, sb, 1);
+      st.ours(s, u, t, "N", &m, &n, &alpha, p.a.data(), &k, p.b.data(), &m);
     }
-    benchmark::DoNotOptimize(st.b.data());
+    benchmark::DoNotOptimize(p.b.data());
   }
   state.counters["GFLOPS"] =
-      benchmark::Counter(double(m) * double(m) * double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(double(k) * double(m) * double(n) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void run_gemm(benchmark::State& state, i64 m, i64 n) {
+// Our DGEMM on mm x nn x kk with 2*mm*nn*kk = the TRMM's count.
+void run_gemm(benchmark::State& state, i64 mm, i64 nn, i64 kk) {
   st.open();
-  GemmFn* gemm = reinterpret_cast<GemmFn*>(vek_core_kernel("vek_blas_qj_xdgemm"));
-  const i64 k = m / 2;
-  std::vector<double> a(size_t(m * k), 0.5), b(size_t(k * n), 0.25), c(size_t(m * n), 0.0);
+  if (!st.gemm) {
+    state.SkipWithError("missing routine");
+    return;
+  }
+  std::vector<double> a(size_t(mm * kk), 0.5), b(size_t(kk * nn), 0.25), c(size_t(mm * nn), 0.0);
   const double one = 1.0;
   for (auto _ : state) {
-    gemm("N", "N", &m, &n, &k, &one, a.data(), &m, b.data(), &k, &one, c.data(), &m);
+    st.gemm("N", "N", &mm, &nn, &kk, &one, a.data(), &mm, b.data(), &kk, &one, c.data(), &mm);
     benchmark::DoNotOptimize(c.data());
   }
-  state.counters["GFLOPS"] =
-      benchmark::Counter(2.0 * double(m) * double(n) * double(k) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["GFLOPS"] = benchmark::Counter(2.0 * double(mm) * double(nn) * double(kk) * 1e-9,
+                                                benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void run_peak(benchmark::State& state) {
+  const i64 steps = 1 << 20;
+  double sink = 0;
+  for (auto _ : state) sink += bench::peak_loop<double, 6>(steps);
+  benchmark::DoNotOptimize(sink);
+  state.counters["GFLOPS"] = benchmark::Counter(2.0 * 2 * 6 * double(steps) * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Times in microseconds for the small shapes, where a call takes well under one.
+void add(const std::string& key, std::function<void(benchmark::State&)> f, bool small = false) {
+  benchmark::RegisterBenchmark(key.c_str(), f)->Unit(small ? benchmark::kMicrosecond : benchmark::kMillisecond)->UseRealTime();
 }
 
 int registered = [] {
-  const std::pair<i64, i64> shapes[] = {{1000, 1000}, {2000, 2000}, {4000, 64}};
-  for (auto [m, n] : shapes) {
-    const std::string sh = std::to_string(m) + "x" + std::to_string(n);
-    for (int w = 0; w < 4; ++w) {
-      const std::string key = std::string("dtrmm_left/") + kCases[w].uplo + kCases[w].trans + "/" + sh;
-      benchmark::RegisterBenchmark((key + "/ours").c_str(), [=](benchmark::State& s) { run_trmm(s, w, m, n, false); })
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
-      benchmark::RegisterBenchmark((key + "/openblas").c_str(), [=](benchmark::State& s) { run_trmm(s, w, m, n, true); })
-          ->Unit(benchmark::kMillisecond)->UseRealTime();
-    }
-    benchmark::RegisterBenchmark(("dgemm_equal_flops/" + sh).c_str(), [=](benchmark::State& s) { run_gemm(s, m, n); })
-        ->Unit(benchmark::kMillisecond)->UseRealTime();
+  add("peak/mulpd+addpd/6+6", run_peak);
+  struct Shape { char side; i64 m, n; bool all_cases, packed; };
+  const Shape shapes[] = {{'L', 1000, 1000, true, true}, {'R', 1000, 1000, true, true},
+                          {'L', 2000, 2000, true, true}, {'R', 2000, 2000, true, true},
+                          {'L', 3000, 3000, true, false}, {'R', 3000, 3000, true, false},
+                          {'L', 4000, 64, true, true},  {'R', 4000, 64, true, true},
+                          {'R', 4000, 4, true, false},  {'R', 4000, 8, true, false},
+                          {'L', 8, 8, false, false},    {'R', 8, 8, false, false},
+                          {'L', 9, 9, false, false},    {'R', 9, 9, false, false},
+                          {'L', 16, 16, false, false},  {'R', 16, 16, false, false}};
+  for (const Shape& sh : shapes) {
+    const std::string size = std::to_string(sh.m) + "x" + std::to_string(sh.n);
+    for (char uplo : {'U', 'L'})
+      for (char trans : {'N', 'T'}) {
+        if (!sh.all_cases && !(uplo == 'U' && trans == 'N')) continue;
+        const std::string key = std::string("dtrmm/") + sh.side + uplo + trans + "/" + size;
+        const char s = sh.side;
+        const i64 m = sh.m, n = sh.n;
+        const bool small = m * n < 1000;
+        add(key + "/ours", [=](benchmark::State& st_) { run_trmm(st_, s, uplo, trans, m, n, who::ours); }, small);
+        add(key + "/openblas", [=](benchmark::State& st_) { run_trmm(st_, s, uplo, trans, m, n, who::openblas); },
+            small);
+        if (sh.packed)
+          add(key + "/packed", [=](benchmark::State& st_) { run_trmm(st_, s, uplo, trans, m, n, who::packed); });
+      }
+    // Equal flops: k*m*n = 2*mm*nn*kk with the GEMM on the B shape and half the triangle's depth.
+    const i64 k = sh.side == 'L' ? sh.m : sh.n;
+    const i64 mm = sh.m, nn = sh.n, kk = k / 2 > 0 ? k / 2 : 1;
+    add(std::string("dgemm_equal_flops/") + sh.side + "/" + size,
+        [=](benchmark::State& st_) { run_gemm(st_, mm, nn, kk); }, sh.m * sh.n < 1000);
   }
   return 0;
 }();

@@ -471,18 +471,15 @@ int main() {
     }
     rows.push_back(r);
   }
-  {  // triangular multiply B := A*B, A upper triangular, by the unblocked multiply (alpha one);
-     // its speed columns are GFLOP/s (n^3 operations)
-    auto f = ours<decltype(vek_blas_qj_dtrmm_pst)>("vek_blas_qj_dtrmm_pst");
-    using ref_t = void(const char*, const char*, const char*, const char*, const int64_t*, const int64_t*,
-                       const double*, const double*, const int64_t*, double*, const int64_t*, size_t, size_t, size_t,
-                       size_t);
-    auto g = theirs<ref_t>("dtrmm_");
+  {  // triangular multiply B := alpha*A*B, A upper triangular, through the TRMM entry; its speed
+     // columns are GFLOP/s (n^3 operations per multiply)
+    auto f = ours<decltype(vek_blas_qj_xdtrmm)>("vek_blas_qj_xdtrmm");
+    auto g = theirs<decltype(vek_blas_qj_xdtrmm)>("dtrmm_");
     const int64_t d = 500;
     row r{"dtrmm GF", d, 0, 0, 0, f && g};
     if (r.present) {
-      // A with entries below 1/d off the diagonal keeps B bounded over the repetitions.
-      const double alpha = 1.0;
+      // A with entries below 1/d off the diagonal; B from y, restored before every timed multiply.
+      const double alpha = 0.75;
       std::vector<double> a(d * d, 0.0);
       for (int64_t j = 0; j < d; ++j) {
         a[j + j * d] = 0.5 + 0.25 * u(gen);
@@ -490,17 +487,17 @@ int main() {
       }
       const std::vector<double> b0(y.begin(), y.begin() + d * d);
       std::vector<double> b1 = b0, b2 = b0;
-      f("L", "U", "N", "N", &d, &d, a.data(), &d, b1.data(), &d, 1, 1, 1, 1);
-      g("L", "U", "N", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d, 1, 1, 1, 1);
+      f("L", "U", "N", "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
+      g("L", "U", "N", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
       r.error = normwise(b1, b2);
       const double gflop = double(d) * double(d) * double(d) * 1e-9;
       r.ours_gbs = gflop / seconds([&] {
         b1 = b0;
-        f("L", "U", "N", "N", &d, &d, a.data(), &d, b1.data(), &d, 1, 1, 1, 1);
+        f("L", "U", "N", "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
       });
       r.theirs_gbs = gflop / seconds([&] {
         b2 = b0;
-        g("L", "U", "N", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d, 1, 1, 1, 1);
+        g("L", "U", "N", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
       });
     }
     rows.push_back(r);

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "common/gemm_desc.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -47,6 +49,29 @@ void vek_blas_qj_dtrmm_lut_r(VEK_DTRMM_LEFT_ARGS);
 void vek_blas_qj_dtrmm_sm_01_08(const char* side, const char* uplo, const char* transa, const char* diag,
                                 const int64_t* m, const int64_t* n, const double* alpha, int64_t lda,
                                 const double* a, int64_t ldb, double* b);
+
+/* Right-side small-n kernels, any n, alpha applied here (B := alpha*B*op(A)): diag, m, n, alpha,
+   a, lda, b, ldb. rln: lower, no transpose; rlt: lower, transposed; run, rut: upper. */
+#define VEK_DTRMM_RIGHT_ARGS                                                                                      \
+  const char *diag, const int64_t *m, const int64_t *n, const double *alpha, const double *a, const int64_t *lda, \
+      double *b, const int64_t *ldb
+void vek_blas_qj_dtrmm_rln(VEK_DTRMM_RIGHT_ARGS);
+void vek_blas_qj_dtrmm_rlt(VEK_DTRMM_RIGHT_ARGS);
+void vek_blas_qj_dtrmm_run(VEK_DTRMM_RIGHT_ARGS);
+void vek_blas_qj_dtrmm_rut(VEK_DTRMM_RIGHT_ARGS);
+
+/* Right-side blocked pieces of one diagonal block of at most 128 columns: the kernel arguments and
+   the caller's GEMM descriptor, loaded with kernel-table entry 0 and holding the A buffer. */
+void vek_blas_qj_dtrmm_rln_r(VEK_DTRMM_RIGHT_ARGS, gemm_kernel_desc* desc);
+void vek_blas_qj_dtrmm_rlt_r(VEK_DTRMM_RIGHT_ARGS, gemm_kernel_desc* desc);
+void vek_blas_qj_dtrmm_run_r(VEK_DTRMM_RIGHT_ARGS, gemm_kernel_desc* desc);
+void vek_blas_qj_dtrmm_rut_r(VEK_DTRMM_RIGHT_ARGS, gemm_kernel_desc* desc);
+
+/* Entry, B := alpha*op(A)*B or alpha*B*op(A): side, uplo, transa, diag, m, n, alpha, a, lda, b,
+   ldb. */
+void vek_blas_qj_xdtrmm(const char* side, const char* uplo, const char* transa, const char* diag, const int64_t* m,
+                        const int64_t* n, const double* alpha, const double* a, const int64_t* lda, double* b,
+                        const int64_t* ldb);
 
 #ifdef __cplusplus
 }

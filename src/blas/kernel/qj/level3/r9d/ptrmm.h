@@ -23,6 +23,13 @@ void vek_blas_qj_sptrmm_pst(const char* side, const char* uplo, const char* tran
                             const int64_t* m, const int64_t* n, const float* alpha, const float* ap, float* b,
                             const int64_t* ldb);
 
+/* Packed TRMM drivers (dense panels through the full-storage TRMM and GEMM): side, uplo, transa,
+   diag, m, n, alpha, ap, b, ldb. */
+void vek_blas_qj_xdptrmm(const char* side, const char* uplo, const char* transa, const char* diag, const int64_t* m,
+                         const int64_t* n, const double* alpha, const double* ap, double* b, const int64_t* ldb);
+void vek_blas_qj_xsptrmm(const char* side, const char* uplo, const char* transa, const char* diag, const int64_t* m,
+                         const int64_t* n, const float* alpha, const float* ap, float* b, const int64_t* ldb);
+
 #ifdef __cplusplus
 }
 #endif

@@ -25,15 +25,10 @@ struct engine : strsm::engine {
   }
 };
 
-template <bool Upper, bool Transposed>
-struct member {
-  static constexpr bool upper = Upper, transposed = Transposed;
-};
-
-using rln = member<false, false>;
-using rlt = member<false, true>;
-using run = member<true, false>;
-using rut = member<true, true>;
+using tri::multiply_members::rln;
+using tri::multiply_members::rlt;
+using tri::multiply_members::run;
+using tri::multiply_members::rut;
 
 template <class Member>
 using right = tri::right_multiply<engine, Member>;

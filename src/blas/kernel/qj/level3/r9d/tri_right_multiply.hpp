@@ -29,7 +29,8 @@
 // The engine runs the depth rounded up to 4: when the unchanged columns of a backward step end
 // short of a multiple of 4, the 1 to 3 packed columns after them (the step's own, already used)
 // are set to +0 first, so that no value in them reaches the product through the zero padding of
-// the triangle operand.
+// the triangle operand. (After the last packed column of a chunk, as in a forward step or a
+// short block, the packing itself stores zero k-steps up to the next multiple of 4.)
 //
 // Blocked walk (n > 8): blocks of `block_cols` columns in the same direction; for a block J with
 // finished blocks, every row chunk of J is packed once with alpha folded in and added by one
@@ -352,5 +353,17 @@ struct right_multiply {
     blocked(diag, m, n, alpha, a, lda, b, ldb, d);
   }
 };
+
+// The four members of a family: the triangle and transposition of A as stored.
+template <bool Upper, bool Transposed>
+struct multiply_member {
+  static constexpr bool upper = Upper, transposed = Transposed;
+};
+namespace multiply_members {
+using rln = multiply_member<false, false>;
+using rlt = multiply_member<false, true>;
+using run = multiply_member<true, false>;
+using rut = multiply_member<true, true>;
+}  // namespace multiply_members
 
 }  // namespace vek::tri
