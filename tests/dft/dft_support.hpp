@@ -103,39 +103,49 @@ inline std::atomic<int64_t>& model_fail_transform() {
   return v;
 }
 
+// Mixed-radix decimation in time on the record's roots (the smallest prime factor first), a
+// direct sum for prime lengths; long double throughout.
+inline void model_recurse(const model_spec* s, const std::complex<long double>* x, int64_t stride, int n,
+                          std::complex<long double>* y, bool forward) {
+  using cld = std::complex<long double>;
+  if (n == 1) {
+    y[0] = x[0];
+    return;
+  }
+  const int64_t step = s->n / n;  // W_n^q = root[q * step]
+  auto w = [&](int64_t q) {
+    const cld r = s->root[(q % n) * step];
+    return forward ? r : std::conj(r);
+  };
+  int p = n;
+  for (int d = 2; static_cast<int64_t>(d) * d <= n; ++d)
+    if (n % d == 0) {
+      p = d;
+      break;
+    }
+  const int m = n / p;
+  std::vector<cld> sub(static_cast<size_t>(n));
+  if (p == n) {
+    for (int j = 0; j < n; ++j) sub[j] = x[j * stride];
+  } else {
+    for (int r = 0; r < p; ++r) model_recurse(s, x + r * stride, stride * p, m, sub.data() + r * m, forward);
+  }
+  for (int k = 0; k < n; ++k) {
+    long double ar = 0, ai = 0;
+    for (int r = 0; r < p; ++r) {
+      const cld v = sub[static_cast<size_t>(r) * m + (p == n ? 0 : k % m)];
+      const cld t = p == n ? w(static_cast<int64_t>(r) * k) : w(static_cast<int64_t>(r) * k);
+      ar += v.real() * t.real() - v.imag() * t.imag();
+      ai += v.real() * t.imag() + v.imag() * t.real();
+    }
+    y[k] = {ar, ai};
+  }
+}
+
 inline void model_transform(const model_spec* s, std::complex<long double>* x, bool forward) {
   const int n = s->n;
   std::vector<std::complex<long double>> y(n);
-  if ((n & (n - 1)) == 0 && n > 1) {
-    // iterative radix 2 on a bit-reversed copy
-    int bits = 0;
-    while ((1 << bits) < n) ++bits;
-    for (int i = 0; i < n; ++i) {
-      int r = 0;
-      for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
-      y[r] = x[i];
-    }
-    for (int len = 2; len <= n; len <<= 1) {
-      const int step = n / len;
-      for (int i = 0; i < n; i += len)
-        for (int j = 0; j < len / 2; ++j) {
-          std::complex<long double> w = s->root[j * step];
-          if (!forward) w = std::conj(w);
-          const auto u = y[i + j], v = y[i + j + len / 2] * w;
-          y[i + j] = u + v;
-          y[i + j + len / 2] = u - v;
-        }
-    }
-  } else {
-    for (int k = 0; k < n; ++k) {
-      std::complex<long double> acc = 0;
-      for (int j = 0; j < n; ++j) {
-        std::complex<long double> w = s->root[(static_cast<int64_t>(j) * k) % n];
-        acc += x[j] * (forward ? w : std::conj(w));
-      }
-      y[k] = acc;
-    }
-  }
+  model_recurse(s, x, 1, n, y.data(), forward);
   long double scale = 1;
   if (s->flag == 4) scale = 1 / std::sqrt(static_cast<long double>(n));
   if ((s->flag == 1 && forward) || (s->flag == 2 && !forward)) scale = 1.0L / n;
