@@ -363,6 +363,17 @@ void vek_dft_qj_scatter_d_d(int64_t count, int64_t rows, const void* block, int6
 void vek_dft_qj_gather_s_s(int64_t count, int64_t rows, void* block, int64_t step, const void* data, int64_t stride, int64_t dist);
 void vek_dft_qj_scatter_s_s(int64_t count, int64_t rows, const void* block, int64_t step, void* data, int64_t stride, int64_t dist);
 
+void vek_dft_qj_gather_dd_dd(int64_t count, int64_t rows, double* bre, double* bim, int64_t step, const double* dre,
+                             const double* dim, int64_t stride, int64_t dist);
+void vek_dft_qj_scatter_dd_dd(int64_t count, int64_t rows, const double* bre, const double* bim, int64_t step,
+                              double* dre, double* dim, int64_t stride, int64_t dist);
+void vek_dft_qj_gather_ss_ss(int64_t count, int64_t rows, float* bre, float* bim, int64_t step, const float* dre,
+                             const float* dim, int64_t stride, int64_t dist);
+void vek_dft_qj_scatter_ss_ss(int64_t count, int64_t rows, const float* bre, const float* bim, int64_t step,
+                              float* dre, float* dim, int64_t stride, int64_t dist);
+void vek_dft_qj_scal_dd(int64_t count, double* re, double* im, double alpha);
+void vek_dft_qj_scal_ss(int64_t count, float* re, float* im, float alpha);
+
 void vek_dft_qj_dft_zcopy(const int64_t* n, const void* x, const int64_t* incx, void* y, const int64_t* incy);
 void vek_dft_qj_dft_ccopy(const int64_t* n, const void* x, const int64_t* incx, void* y, const int64_t* incy);
 void vek_dft_qj_dft_dcopy(const int64_t* n, const void* x, const int64_t* incx, void* y, const int64_t* incy);
