@@ -252,8 +252,9 @@ TEST_F(Public, ThreadsGiveTheSerialBits) {
     i64 howmany;
     bool inplace;
   };
-  const std::vector<row> rows = {{{64}, 40, true}, {{100}, 9, false}, {{32, 48}, 1, true}, {{32, 48}, 3, false},
-                                 {{6, 8, 10}, 2, true}};
+  const std::vector<row> rows = {{{64}, 40, true},       {{100}, 9, false},       {{32, 48}, 1, true},
+                                 {{32, 48}, 3, false},    {{6, 8, 10}, 2, true},   {{6, 8, 10}, 1, false},
+                                 {{3, 4, 5, 6}, 1, true}, {{3, 4, 5, 6}, 2, false}};
   // No heuristics (maximum threads 0): the thread limit is the count.
   vek_core_test_dft_threads(0, 0);
   for (const row& r : rows) {
@@ -269,6 +270,8 @@ TEST_F(Public, ThreadsGiveTheSerialBits) {
       auto f = run<double>(p, true);
       auto b = run<float>(p, false);
       ASSERT_EQ(f.ours.size(), serial_f.ours.size());
+      EXPECT_LT(f.error, bound<double>(total(p)));
+      EXPECT_LT(b.error, bound<float>(total(p)));
       EXPECT_EQ(0, std::memcmp(f.ours.data(), serial_f.ours.data(), f.ours.size() * sizeof(f.ours[0]))) << t;
       EXPECT_EQ(0, std::memcmp(b.ours.data(), serial_b.ours.data(), b.ours.size() * sizeof(b.ours[0]))) << t;
     }
