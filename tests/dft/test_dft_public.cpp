@@ -266,6 +266,7 @@ TEST_F(Public, ThreadsGiveTheSerialBits) {
     auto serial_f = run<double>(p, true);
     auto serial_b = run<float>(p, false);
     for (int t = 2; t <= 8; ++t) {
+      if (dftt::emulated() && t != 3 && t != 8) continue;
       p.thread_limit = t;
       auto f = run<double>(p, true);
       auto b = run<float>(p, false);

@@ -109,14 +109,7 @@ template <engine_kind K, rank_class C> int32_t threaded_mode(dft_node* n, int32_
 // and values beyond 32-bit are clamped.
 int64_t workspace_order() {
   const char* v = std::getenv("DFTI_WORKSPACE_ORDER");
-  if (!v) return 32;
-  char* end = nullptr;
-  errno = 0;
-  long long x = std::strtoll(v, &end, 10);
-  if (end == v) return 0;
-  if (x > INT_MAX) x = INT_MAX;
-  if (x < INT_MIN) x = INT_MIN;
-  return x;
+  return v ? env_integer(v) : 32;
 }
 
 template <class R> struct core_facts;

@@ -117,27 +117,18 @@ int32_t copy_node(dft_node* n, dft_node** out) {
 // The count and distance setters also write the committed copies, so a committed node computes
 // with the new value. Several backends (the direct path, the single-transform and split
 // backends) fix these at commit, so a changed value uncommits the node.
-int32_t set_input_distance(dft_node* n, int64_t v) {
-  if (n->howmany_tensor.items[0].input_stride != v) n->uncommit(n);
-  n->howmany_tensor.items[0].input_stride = v;
-  if (n->committed_howmany.items && n->committed_howmany.count > 0) n->committed_howmany.items[0].input_stride = v;
-  n->input_distance = v;
+template <int64_t iotensor_item::*Field, int64_t dft_node::*Copy>
+int32_t set_howmany_field(dft_node* n, int64_t v) {
+  if (n->howmany_tensor.items[0].*Field != v) n->uncommit(n);
+  n->howmany_tensor.items[0].*Field = v;
+  if (n->committed_howmany.items && n->committed_howmany.count > 0) n->committed_howmany.items[0].*Field = v;
+  n->*Copy = v;
   return 0;
 }
-int32_t set_output_distance(dft_node* n, int64_t v) {
-  if (n->howmany_tensor.items[0].output_stride != v) n->uncommit(n);
-  n->howmany_tensor.items[0].output_stride = v;
-  if (n->committed_howmany.items && n->committed_howmany.count > 0) n->committed_howmany.items[0].output_stride = v;
-  n->output_distance = v;
-  return 0;
-}
-int32_t set_number_of_transforms(dft_node* n, int64_t v) {
-  if (n->howmany_tensor.items[0].length != v) n->uncommit(n);
-  n->howmany_tensor.items[0].length = v;
-  if (n->committed_howmany.items && n->committed_howmany.count > 0) n->committed_howmany.items[0].length = v;
-  n->howmany = v;
-  return 0;
-}
+constexpr auto set_input_distance = set_howmany_field<&iotensor_item::input_stride, &dft_node::input_distance>;
+constexpr auto set_output_distance = set_howmany_field<&iotensor_item::output_stride, &dft_node::output_distance>;
+constexpr auto set_number_of_transforms = set_howmany_field<&iotensor_item::length, &dft_node::howmany>;
+
 int32_t get_input_distance(dft_node* n, int64_t* out) {
   *out = n->howmany_tensor.items[0].input_stride;
   return 0;

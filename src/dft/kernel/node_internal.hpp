@@ -1,6 +1,10 @@
 // What the node's source files share inside the library and nobody exports.
 #pragma once
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 #include "dft/dft_node.hpp"
 
 namespace vek::dft {
@@ -18,6 +22,18 @@ inline int64_t floor_log2(int64_t n) {
   int64_t l = 0;
   while (n > 1) n >>= 1, ++l;
   return l;
+}
+
+// An environment value read as a decimal integer: text that is no number reads 0, values beyond
+// 32 bits are clamped.
+inline int32_t env_integer(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  long long x = std::strtoll(text, &end, 10);
+  if (end == text) return 0;
+  if (x > INT_MAX) x = INT_MAX;
+  if (x < INT_MIN) x = INT_MIN;
+  return static_cast<int32_t>(x);
 }
 
 }  // namespace vek::dft

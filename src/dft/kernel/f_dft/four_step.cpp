@@ -116,17 +116,6 @@ uint64_t split_factor(uint64_t n) {
   return g < h ? g : h;
 }
 
-// DFTI_WORKSPACE as a number: text that is no number reads 0, values are clamped to 32 bits.
-int32_t workspace_env(const char* v) {
-  char* end = nullptr;
-  errno = 0;
-  long long x = std::strtoll(v, &end, 10);
-  if (end == v) return 0;
-  if (x > INT_MAX) x = INT_MAX;
-  if (x < INT_MIN) x = INT_MIN;
-  return static_cast<int32_t>(x);
-}
-
 template <class R> void free_data(dft_node* node) {
   auto* d = static_cast<four_step_data*>(node->backend_data_2);
   if (!d) return;
@@ -173,7 +162,7 @@ template <class R> int32_t init(dft_node* node, dft_node*) {
   d->twiddles = nullptr;
   int32_t mode;
   if (std::getenv("DFTI_WORKSPACE_ORDER")) mode = 1;
-  else if (const char* w = std::getenv("DFTI_WORKSPACE")) mode = workspace_env(w);
+  else if (const char* w = std::getenv("DFTI_WORKSPACE")) mode = env_integer(w);
   else mode = node->workspace_setting == workspace_avoid ? 1 : 0;
   if (mode < -1 || mode > 1) mode = 0;
   d->transposition_mode = mode;
