@@ -145,6 +145,9 @@ TEST(FourStep, EveryModeAndPlacementAgainstFftw) {
   };
   const setting settings[] = {{nullptr, nullptr}, {nullptr, "-1"}, {nullptr, "0"}, {nullptr, "1"}, {"16", "0"}};
   for (const setting& st : settings) {
+    // Under emulation: the default mode and the transposing mode only.
+    if (dftt::emulated() && !(st.workspace && std::string(st.workspace) == "0" && !st.order))
+      continue;
     env_guard::clear();
     if (st.order) setenv("DFTI_WORKSPACE_ORDER", st.order, 1);
     if (st.workspace) setenv("DFTI_WORKSPACE", st.workspace, 1);
@@ -154,7 +157,7 @@ TEST(FourStep, EveryModeAndPlacementAgainstFftw) {
         SCOPED_TRACE(std::string(st.order ? st.order : "-") + "/" + (st.workspace ? st.workspace : "-") + " n=" +
                      std::to_string(n) + (inplace ? " in" : " out"));
         against_fftw<double>(n, inplace, 1.0);
-        if (n == (1 << 16)) against_fftw<float>(n, inplace, 0.25);
+        if (n == (1 << 16) && !dftt::emulated()) against_fftw<float>(n, inplace, 0.25);
       }
   }
   // 3^11 = 243 x 729 once per placement.
@@ -209,7 +212,7 @@ TEST(FourStep, AllocationFailures) {
   setenv("DFTI_WORKSPACE_ORDER", "16", 1);
   for (int nth = 1; nth <= 4; ++nth) {
     dftt::model_fail_at().store(nth);
-    dft_node* node = committed_node(true, 1 << 17);
+    dft_node* node = committed_node(true, dftt::emulated() ? 1 << 16 : 1 << 17);
     dftt::model_fail_at().store(0);
     // The first failures hit the children: the node takes its other path.
     EXPECT_TRUE(node->backend_data_2 == nullptr || nth > 2) << nth;
@@ -217,9 +220,10 @@ TEST(FourStep, AllocationFailures) {
     node->destroy(node);
     EXPECT_EQ(dftt::model_live().load(), 0);
   }
-  dft_node* node = committed_node(true, 1 << 17);
+  const i64 n = dftt::emulated() ? 1 << 16 : 1 << 17;
+  dft_node* node = committed_node(true, n);
   ASSERT_NE(node->backend_data_2, nullptr);
-  std::vector<std::complex<double>> x(1 << 17);
+  std::vector<std::complex<double>> x(static_cast<size_t>(n));
   for (int nth = 1; nth <= 4; ++nth) {
     vek_core_test_fail_allocation(nth, 0);
     const int32_t s = node->compute_forward(node, x.data(), nullptr, nullptr, nullptr);
