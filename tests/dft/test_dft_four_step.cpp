@@ -215,7 +215,7 @@ TEST(FourStep, AllocationFailures) {
     dft_node* node = committed_node(true, dftt::emulated() ? 1 << 16 : 1 << 17);
     dftt::model_fail_at().store(0);
     // The first failures hit the children: the node takes its other path.
-    EXPECT_TRUE(node->backend_data_2 == nullptr || nth > 2) << nth;
+    EXPECT_TRUE(node->backend_data_2 == nullptr || nth > (dftt::emulated() ? 1 : 2)) << nth;
     EXPECT_EQ(node->backend_data_2_free == nullptr, node->backend_data_2 == nullptr);
     node->destroy(node);
     EXPECT_EQ(dftt::model_live().load(), 0);

@@ -422,6 +422,11 @@ TEST_F(Public, Statuses) {
     EXPECT_EQ(vek_dft_dftierrorclass(s, 0), s == 0 ? 1 : 0);
     EXPECT_STREQ(vek_dft_dfti_error_message_external("", 0, &s), vek_dft_dftierrormessage(s));
   }
+  // Real descriptors have no engine in this library yet: their commit answers 6, nothing stays.
+  ASSERT_EQ(vek_dft_dfticreatedescriptor_d_1d(&h, 33, 16), 0);
+  EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 6);
+  EXPECT_EQ(vek_dft_dfticomputeforward(h, x.data(), x.data()), 4);
+  EXPECT_EQ(vek_dft_dftifreedescriptor(&h), 0);
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
 }
 
