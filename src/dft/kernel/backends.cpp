@@ -16,6 +16,10 @@ using namespace vek::dft;
 extern "C" {
 extern const dft_backend vek_dft_qj_bkd1_z;
 extern const dft_backend vek_dft_qj_bkd1_c;
+extern const dft_backend vek_dft_qj_bluestein_z;
+extern const dft_backend vek_dft_qj_bluestein_c;
+extern const dft_backend vek_dft_qj_bluestein_d;
+extern const dft_backend vek_dft_qj_bluestein_s;
 }
 
 namespace {
@@ -35,13 +39,13 @@ constexpr dft_backend legacy_sr1d = {legacy_commit<vek_dft_commit_node_s_r2c_1d_
 constexpr dft_backend legacy_srmd = {legacy_commit<vek_dft_commit_node_s_r2c_md_omp>, nullptr};
 
 // The lists, in the order each create function tries them.
-const dft_backend* const list_dc1d[] = {&vek_dft_qj_bkd1_z, &legacy_dc1d, nullptr};
+const dft_backend* const list_dc1d[] = {&vek_dft_qj_bkd1_z, &legacy_dc1d, &vek_dft_qj_bluestein_z, nullptr};
 const dft_backend* const list_dcmd[] = {&legacy_dcmd, nullptr};
-const dft_backend* const list_dr1d[] = {&legacy_dr1d, nullptr};
+const dft_backend* const list_dr1d[] = {&legacy_dr1d, &vek_dft_qj_bluestein_d, nullptr};
 const dft_backend* const list_drmd[] = {&legacy_drmd, nullptr};
-const dft_backend* const list_sc1d[] = {&vek_dft_qj_bkd1_c, &legacy_sc1d, nullptr};
+const dft_backend* const list_sc1d[] = {&vek_dft_qj_bkd1_c, &legacy_sc1d, &vek_dft_qj_bluestein_c, nullptr};
 const dft_backend* const list_scmd[] = {&legacy_scmd, nullptr};
-const dft_backend* const list_sr1d[] = {&legacy_sr1d, nullptr};
+const dft_backend* const list_sr1d[] = {&legacy_sr1d, &vek_dft_qj_bluestein_s, nullptr};
 const dft_backend* const list_srmd[] = {&legacy_srmd, nullptr};
 
 }  // namespace
