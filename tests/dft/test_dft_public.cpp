@@ -348,18 +348,62 @@ TEST_F(Public, SplitStorage) {
       split_case<double>(12, 3, inplace, stride);
       split_case<float>(16, 2, inplace, stride);
     }
-  // Split storage computes one ordered dimension: rank 2 and scrambled ordering are refused.
-  const i64 l[2] = {4, 4};
-  VEK_DFT_HANDLE h = nullptr;
-  ASSERT_EQ(vek_dft_dfticreatedescriptor_d_md(&h, 32, 2, l), 0);
-  ASSERT_EQ(vek_dft_dftisetvalue(h, 8, 42), 0);
-  EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 6);
-  vek_dft_dftifreedescriptor(&h);
-  ASSERT_EQ(vek_dft_dfticreatedescriptor_d_1d(&h, 32, 8), 0);
-  ASSERT_EQ(vek_dft_dftisetvalue(h, 8, 42), 0);
-  ASSERT_EQ(vek_dft_dftisetvalue(h, 16, 49), 0);
-  EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 6);
-  vek_dft_dftifreedescriptor(&h);
+  // Several dimensions and batches through the split decompositions.
+  struct row {
+    std::vector<i64> lengths;
+    i64 howmany;
+    bool inplace;
+  };
+  const std::vector<row> rows = {{{8, 16}, 1, false}, {{8, 16}, 1, true}, {{3, 4, 5}, 2, true},
+                                 {{3, 4, 5}, 2, false}, {{6, 5}, 3, false}, {{2, 3, 2, 5}, 1, true}};
+  for (const row& r : rows)
+    for (bool dbl : {true, false}) {
+      SCOPED_TRACE(r.lengths.size() * 10 + r.howmany);
+      i64 total = 1;
+      for (i64 l : r.lengths) total *= l;
+      VEK_DFT_HANDLE h = nullptr;
+      const i64 rank = static_cast<i64>(r.lengths.size());
+      ASSERT_EQ(dbl ? vek_dft_dfticreatedescriptor_d_md(&h, 32, rank, r.lengths.data())
+                    : vek_dft_dfticreatedescriptor_s_md(&h, 32, rank, r.lengths.data()), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 8, 42), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 11, r.inplace ? 43 : 44), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 7, r.howmany), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 14, total), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 15, total), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 4, 1.0 / static_cast<double>(total)), 0);
+      ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+      const size_t size = static_cast<size_t>(total * r.howmany);
+      std::vector<double> re(size), im(size), ore(size), oim(size);
+      vt::Rng rng(6);
+      rng.fill(re.data(), size);
+      rng.fill(im.data(), size);
+      std::vector<std::complex<double>> z(size), ref(size);
+      for (size_t i = 0; i < size; ++i) z[i] = {re[i], im[i]};
+      std::vector<dftt::iodim> dims;
+      i64 stride = total;
+      for (i64 l : r.lengths) stride /= l, dims.push_back({static_cast<int>(l), static_cast<int>(stride), static_cast<int>(stride)});
+      dftt::fftw_guru<double>(dims, {{static_cast<int>(r.howmany), static_cast<int>(total), static_cast<int>(total)}}, z.data(),
+                              ref.data(), -1);
+      int64_t st;
+      if (dbl) {
+        st = r.inplace ? vek_dft_dfticomputeforward(h, re.data(), im.data())
+                       : vek_dft_dfticomputeforward(h, re.data(), im.data(), ore.data(), oim.data());
+      } else {
+        std::vector<float> fre(re.begin(), re.end()), fim(im.begin(), im.end()), fore(size), foim(size);
+        st = r.inplace ? vek_dft_dfticomputeforward(h, fre.data(), fim.data())
+                       : vek_dft_dfticomputeforward(h, fre.data(), fim.data(), fore.data(), foim.data());
+        for (size_t i = 0; i < size; ++i)
+          (r.inplace ? re[i] : ore[i]) = r.inplace ? fre[i] : fore[i], (r.inplace ? im[i] : oim[i]) = r.inplace ? fim[i] : foim[i];
+      }
+      ASSERT_EQ(st, 0);
+      std::vector<std::complex<double>> got(size);
+      for (size_t i = 0; i < size; ++i) {
+        got[i] = r.inplace ? std::complex<double>(re[i], im[i]) : std::complex<double>(ore[i], oim[i]);
+        ref[i] /= static_cast<double>(total);
+      }
+      EXPECT_LT(dftt::rel_error(got.data(), ref.data(), size), dbl ? 1e-13 : 5e-6);
+      vek_dft_dftifreedescriptor(&h);
+    }
 }
 
 TEST_F(Public, EightThreadsComputeOnOneDescriptor) {

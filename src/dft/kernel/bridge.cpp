@@ -272,4 +272,23 @@ int32_t single_run(bool single, bool forward, const void* in, void* out, const v
   return call(f, in, out, spec, work);
 }
 
+int32_t split_init(bool single, void** spec, int32_t n, int32_t flag, int32_t* bytes) {
+  int32_t s = call(single ? zq_zorsDFTInitAlloc_C_32f() : zq_zorsDFTInitAlloc_C_64f(), spec, n, flag, 0);
+  if (s != 0) return s;
+  *bytes = 0;
+  return call(single ? zq_zorsDFTGetBufSize_C_32f() : zq_zorsDFTGetBufSize_C_64f(), static_cast<const void*>(*spec), bytes);
+}
+int32_t split_free(bool single, void* spec) { return call(single ? zq_zorsDFTFree_C_32f() : zq_zorsDFTFree_C_64f(), spec); }
+int32_t split_run(bool single, bool forward, const void* sre, const void* sim, void* dre, void* dim, const void* spec,
+                  void* work) {
+  if (single) {
+    auto f = forward ? zq_zorsDFTFwd_CToC_32f() : zq_zorsDFTInv_CToC_32f();
+    return call(f, static_cast<const float*>(sre), static_cast<const float*>(sim), static_cast<float*>(dre),
+                static_cast<float*>(dim), spec, work);
+  }
+  auto f = forward ? zq_zorsDFTFwd_CToC_64f() : zq_zorsDFTInv_CToC_64f();
+  return call(f, static_cast<const double*>(sre), static_cast<const double*>(sim), static_cast<double*>(dre),
+              static_cast<double*>(dim), spec, work);
+}
+
 }  // namespace vek::dft::prim

@@ -19,4 +19,10 @@ int32_t single_init(bool single, void** spec, int32_t n, int32_t flag, int32_t* 
 int32_t single_free(bool single, void* spec);
 int32_t single_run(bool single, bool forward, const void* in, void* out, const void* spec, void* work);
 
+// The split-storage backends: the same for the split records (C_64f, C_32f).
+int32_t split_init(bool single, void** spec, int32_t n, int32_t flag, int32_t* bytes);
+int32_t split_free(bool single, void* spec);
+int32_t split_run(bool single, bool forward, const void* sre, const void* sim, void* dre, void* dim, const void* spec,
+                  void* work);
+
 }  // namespace vek::dft::prim
