@@ -324,6 +324,21 @@ int32_t vek_dft_qj_xzors_inv_64f(void*, void*, dft_node*, void*);
 int32_t vek_dft_qj_xzors_fwd_32f(void*, void*, dft_node*, void*);
 int32_t vek_dft_qj_xzors_inv_32f(void*, void*, dft_node*, void*);
 
+int32_t vek_dft_qj_zor_init_d_r2c(dft_node* node, dft_node* head);
+int32_t vek_dft_qj_zor_init_s_r2c(dft_node* node, dft_node* head);
+int32_t vek_dft_qj_z_zor_real_init(dft_node* node, dft_node* head, int64_t chain_index);
+int32_t vek_dft_qj_c_zor_real_init(dft_node* node, dft_node* head, int64_t chain_index);
+int32_t vek_dft_qj_set_codelet_df(dft_node* node);
+int32_t vek_dft_qj_set_codelet_db(dft_node* node);
+int32_t vek_dft_qj_set_codelet_sf(dft_node* node);
+int32_t vek_dft_qj_set_codelet_sb(dft_node* node);
+int32_t vek_dft_qj_xzors_fwd_rtocomplex_64f(void*, void*, dft_node*, void*);
+int32_t vek_dft_qj_xzors_inv_complextor_64f(void*, void*, dft_node*, void*);
+int32_t vek_dft_qj_xzors_fwd_rtocomplex_32f(void*, void*, dft_node*, void*);
+int32_t vek_dft_qj_xzors_inv_complextor_32f(void*, void*, dft_node*, void*);
+int32_t vek_dft_qj_complex_for_real_dft_d(dft_node** q, dft_node* head);
+int32_t vek_dft_qj_complex_for_real_dft_c(dft_node** q, dft_node* head);
+
 // ---- complex engine ----
 int32_t vek_dft_qj_xzforward(dft_node* node, void* data, int64_t howmany, void* work);
 int32_t vek_dft_qj_xzbackward(dft_node* node, void* data, int64_t howmany, void* work);

@@ -201,6 +201,48 @@ int32_t model_split(const R* sre, const R* sim, R* dre, R* dim, const void* spec
   return 0;
 }
 
+// Real records: the complex model of the real input, written in (or read from) one layout.
+enum class layout { ccs, pack, perm };
+template <class R, layout L> int32_t model_r2c(const void* src, void* dst, const void* spec, void*) {
+  const auto* s = static_cast<const model_spec*>(spec);
+  const int n = s->n;
+  std::vector<std::complex<long double>> x(n);
+  for (int i = 0; i < n; ++i) x[i] = static_cast<const R*>(src)[i];
+  model_transform(s, x.data(), true);
+  R* o = static_cast<R*>(dst);
+  const int h = n / 2;
+  if (L == layout::ccs) {
+    for (int k = 0; k <= h; ++k) o[2 * k] = static_cast<R>(x[k].real()), o[2 * k + 1] = static_cast<R>(k == 0 || 2 * k == n ? 0 : x[k].imag());
+    return 0;
+  }
+  o[0] = static_cast<R>(x[0].real());
+  const int pairs = (n - 1) / 2;
+  const int first = (L == layout::perm && n % 2 == 0) ? 2 : 1;
+  for (int k = 1; k <= pairs; ++k) o[first + 2 * (k - 1)] = static_cast<R>(x[k].real()), o[first + 2 * (k - 1) + 1] = static_cast<R>(x[k].imag());
+  if (n % 2 == 0 && n > 1) o[L == layout::perm ? 1 : n - 1] = static_cast<R>(x[h].real());
+  return 0;
+}
+template <class R, layout L> int32_t model_c2r(const void* src, void* dst, const void* spec, void*) {
+  const auto* s = static_cast<const model_spec*>(spec);
+  const int n = s->n;
+  const R* in = static_cast<const R*>(src);
+  std::vector<std::complex<long double>> X(n);
+  const int h = n / 2;
+  if (L == layout::ccs) {
+    for (int k = 0; k <= h; ++k) X[k] = {in[2 * k], in[2 * k + 1]};
+  } else {
+    X[0] = in[0];
+    const int pairs = (n - 1) / 2;
+    const int first = (L == layout::perm && n % 2 == 0) ? 2 : 1;
+    for (int k = 1; k <= pairs; ++k) X[k] = {in[first + 2 * (k - 1)], in[first + 2 * (k - 1) + 1]};
+    if (n % 2 == 0 && n > 1) X[h] = in[L == layout::perm ? 1 : n - 1];
+  }
+  for (int k = 1; k < n - h; ++k) X[n - k] = std::conj(X[k]);
+  model_transform(s, X.data(), false);
+  for (int i = 0; i < n; ++i) static_cast<R*>(dst)[i] = static_cast<R>(X[i].real());
+  return 0;
+}
+
 // Registers the model under the primitives' names (the bridge uses it only when the library has
 // no primitives of its own).
 inline void install_model() {
@@ -221,6 +263,20 @@ inline void install_model() {
   for (const char* n : {"zq_zorsDFTFree_C_64fc", "zq_zorsDFTFree_C_32fc", "zq_zorsDFTFree_C_64f", "zq_zorsDFTFree_C_32f",
                         "zq_zorsDFTOutOrdFree_C_64fc", "zq_zorsDFTOutOrdFree_C_32fc", "zq_zorsDFTFree_R_64f", "zq_zorsDFTFree_R_32f"})
     reg(n, model_free);
+  reg("zq_zorsDFTInitAlloc_R_64f", static_cast<init>([](void** o, int32_t n, int32_t f, int32_t p) { return model_init(o, n, f, p, 4, 0); }));
+  reg("zq_zorsDFTInitAlloc_R_32f", static_cast<init>([](void** o, int32_t n, int32_t f, int32_t p) { return model_init(o, n, f, p, 4, 1); }));
+  reg("zq_zorsDFTGetBufSize_R_64f", model_size);
+  reg("zq_zorsDFTGetBufSize_R_32f", model_size);
+  reg("zq_zorsDFTFwd_RToCCS_64f", model_r2c<double, layout::ccs>);
+  reg("zq_zorsDFTFwd_RToPack_64f", model_r2c<double, layout::pack>);
+  reg("zq_zorsDFTFwd_RToPerm_64f", model_r2c<double, layout::perm>);
+  reg("zq_zorsDFTInv_CCSToR_64f", model_c2r<double, layout::ccs>);
+  reg("zq_zorsDFTInv_PermToR_64f", model_c2r<double, layout::perm>);
+  reg("zq_zorsDFTFwd_RToCCS_32f", model_r2c<float, layout::ccs>);
+  reg("zq_zorsDFTFwd_RToPack_32f", model_r2c<float, layout::pack>);
+  reg("zq_zorsDFTFwd_RToPerm_32f", model_r2c<float, layout::perm>);
+  reg("zq_zorsDFTInv_CCSToR_32f", model_c2r<float, layout::ccs>);
+  reg("zq_zorsDFTInv_PermToR_32f", model_c2r<float, layout::perm>);
   reg("zq_zorsDFTFwd_CToC_64fc", model_cc<double, true>);
   reg("zq_zorsDFTInv_CToC_64fc", model_cc<double, false>);
   reg("zq_zorsDFTFwd_CToC_32fc", model_cc<float, true>);

@@ -406,6 +406,73 @@ TEST_F(Public, SplitStorage) {
     }
 }
 
+// Real 1-D transforms in every format and storage, both precisions, in and out of place.
+template <class R> void real_case(i64 n, int format, int storage, bool inplace) {
+  VEK_DFT_HANDLE h = nullptr;
+  ASSERT_EQ(sizeof(R) == 8 ? vek_dft_dfticreatedescriptor_d_1d(&h, 33, n) : vek_dft_dfticreatedescriptor_s_1d(&h, 33, n), 0);
+  ASSERT_EQ(vek_dft_dftisetvalue(h, 21, format), 0);
+  ASSERT_EQ(vek_dft_dftisetvalue(h, 10, storage), 0);
+  ASSERT_EQ(vek_dft_dftisetvalue(h, 11, inplace ? 43 : 44), 0);
+  ASSERT_EQ(vek_dft_dftisetvalue(h, 5, 1.0 / static_cast<double>(n)), 0);
+  ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+  vt::Rng rng(8);
+  std::vector<R> x(n);
+  rng.fill(x.data(), n);
+  std::vector<std::complex<R>> z(n), ref(n);
+  for (i64 i = 0; i < n; ++i) z[i] = x[i];
+  dftt::fftw_guru<R>({{static_cast<int>(n), 1, 1}}, {}, z.data(), ref.data(), -1);
+  std::vector<R> buf(n + 2, R(5)), out(n + 2, R(5));
+  std::copy(x.begin(), x.end(), buf.begin());
+  ASSERT_EQ(inplace ? vek_dft_dfticomputeforward(h, buf.data()) : vek_dft_dfticomputeforward(h, buf.data(), out.data()), 0);
+  const R* y = inplace ? buf.data() : out.data();
+  // Read the spectrum back from its layout.
+  const bool ccs = storage == 39 || format == 54;
+  const i64 half = n / 2;
+  double err = 0, scale = 0;
+  for (i64 k = 0; k <= half; ++k) {
+    std::complex<R> v;
+    if (ccs) v = {y[2 * k], y[2 * k + 1]};
+    else if (k == 0) v = y[0];
+    else if (2 * k == n) v = y[format == 56 ? 1 : n - 1];
+    else {
+      const i64 at = (format == 56 && n % 2 == 0 ? 2 : 1) + 2 * (k - 1);
+      v = {y[at], y[at + 1]};
+    }
+    err = std::max(err, static_cast<double>(std::abs(v - ref[k])));
+    scale = std::max(scale, static_cast<double>(std::abs(ref[k])));
+  }
+  EXPECT_LT(err / scale, bound<R>(n)) << n << " format " << format << " storage " << storage;
+  // Backward: the input again (backward scale 1/n).
+  std::vector<R> spec(y, y + n + 2), back(n + 2, R(5));
+  ASSERT_EQ(inplace ? vek_dft_dfticomputebackward(h, spec.data()) : vek_dft_dfticomputebackward(h, spec.data(), back.data()), 0);
+  const R* r = inplace ? spec.data() : back.data();
+  double berr = 0;
+  for (i64 i = 0; i < n; ++i) berr = std::max(berr, static_cast<double>(std::abs(r[i] - x[i])));
+  EXPECT_LT(berr, sizeof(R) == 8 ? 1e-13 : 1e-5) << n << " format " << format << " storage " << storage;
+  vek_dft_dftifreedescriptor(&h);
+}
+
+TEST_F(Public, RealOneDimensionEveryFormat) {
+  for (i64 n : {2, 5, 8, 12, 63, 64, 100})
+    for (bool inplace : {true, false}) {
+      for (int format : {54, 55, 56}) {
+        real_case<double>(n, format, 40, inplace);
+        real_case<float>(n, format, 40, inplace);
+      }
+      if (!inplace) {
+        real_case<double>(n, 54, 39, false);
+        real_case<float>(n, 54, 39, false);
+      }
+    }
+  // CCE needs complex-complex storage.
+  VEK_DFT_HANDLE h = nullptr;
+  ASSERT_EQ(vek_dft_dfticreatedescriptor_d_1d(&h, 33, 12), 0);
+  ASSERT_EQ(vek_dft_dftisetvalue(h, 21, 57), 0);
+  EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 6);
+  vek_dft_dftifreedescriptor(&h);
+  EXPECT_EQ(dftt::model_live().load(), 0);
+}
+
 TEST_F(Public, EightThreadsComputeOnOneDescriptor) {
   VEK_DFT_HANDLE h = nullptr;
   ASSERT_EQ(vek_dft_dfticreatedescriptor_d_1d(&h, 32, 1000), 0);
@@ -466,10 +533,13 @@ TEST_F(Public, Statuses) {
     EXPECT_EQ(vek_dft_dftierrorclass(s, 0), s == 0 ? 1 : 0);
     EXPECT_STREQ(vek_dft_dfti_error_message_external("", 0, &s), vek_dft_dftierrormessage(s));
   }
-  // Real descriptors have no engine in this library yet: their commit answers 6, nothing stays.
+  // Real transforms beyond one transform of unit strides need the real engine: 6 at compute.
   ASSERT_EQ(vek_dft_dfticreatedescriptor_d_1d(&h, 33, 16), 0);
-  EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 6);
-  EXPECT_EQ(vek_dft_dfticomputeforward(h, x.data(), x.data()), 4);
+  ASSERT_EQ(vek_dft_dftisetvalue(h, 7, int64_t{2}), 0);
+  ASSERT_EQ(vek_dft_dftisetvalue(h, 14, int64_t{18}), 0);
+  EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+  std::vector<double> r(40);
+  EXPECT_EQ(vek_dft_dfticomputeforward(h, r.data()), 6);
   EXPECT_EQ(vek_dft_dftifreedescriptor(&h), 0);
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
 }

@@ -46,6 +46,20 @@ using namespace vek::dft;
   X(zq_zorsDFTOutOrdInv_CToC_64fc, prim::cc_fn)                                                           \
   X(zq_zorsDFTOutOrdFwd_CToC_32fc, prim::cc_fn)                                                           \
   X(zq_zorsDFTOutOrdInv_CToC_32fc, prim::cc_fn)                                                           \
+  X(zq_zorsDFTInitAlloc_R_64f, prim::init_fn)                                                             \
+  X(zq_zorsDFTInitAlloc_R_32f, prim::init_fn)                                                             \
+  X(zq_zorsDFTGetBufSize_R_64f, prim::size_fn)                                                            \
+  X(zq_zorsDFTGetBufSize_R_32f, prim::size_fn)                                                            \
+  X(zq_zorsDFTFwd_RToCCS_64f, prim::real_fn)                                                              \
+  X(zq_zorsDFTFwd_RToPack_64f, prim::real_fn)                                                             \
+  X(zq_zorsDFTFwd_RToPerm_64f, prim::real_fn)                                                             \
+  X(zq_zorsDFTInv_CCSToR_64f, prim::real_fn)                                                              \
+  X(zq_zorsDFTInv_PermToR_64f, prim::real_fn)                                                             \
+  X(zq_zorsDFTFwd_RToCCS_32f, prim::real_fn)                                                              \
+  X(zq_zorsDFTFwd_RToPack_32f, prim::real_fn)                                                             \
+  X(zq_zorsDFTFwd_RToPerm_32f, prim::real_fn)                                                             \
+  X(zq_zorsDFTInv_CCSToR_32f, prim::real_fn)                                                              \
+  X(zq_zorsDFTInv_PermToR_32f, prim::real_fn)                                                             \
   X(zq_zorsDFTFwd_CToC_64f, prim::split_fn<double>)                                                       \
   X(zq_zorsDFTInv_CToC_64f, prim::split_fn<double>)                                                       \
   X(zq_zorsDFTFwd_CToC_32f, prim::split_fn<float>)                                                        \
@@ -194,6 +208,37 @@ VEK_API int32_t vek_dft_qj_zor_init_s_ri2ri(dft_node* node, dft_node* head) {
   return build(node, head, spec_c32f, prim::zq_zorsDFTInitAlloc_C_32f(), prim::zq_zorsDFTGetBufSize_C_32f(), true);
 }
 
+VEK_API int32_t vek_dft_qj_zor_init_d_r2c(dft_node* node, dft_node* head) {
+  return build(node, head, spec_c64fc, prim::zq_zorsDFTInitAlloc_C_64fc(), prim::zq_zorsDFTGetBufSize_C_64fc(), false);
+}
+VEK_API int32_t vek_dft_qj_zor_init_s_r2c(dft_node* node, dft_node* head) {
+  return build(node, head, spec_c32fc, prim::zq_zorsDFTInitAlloc_C_32fc(), prim::zq_zorsDFTGetBufSize_C_32fc(), true);
+}
+VEK_API int32_t vek_dft_qj_z_zor_real_init(dft_node* node, dft_node* head, int64_t) {
+  return build(node, head, spec_r64f, prim::zq_zorsDFTInitAlloc_R_64f(), prim::zq_zorsDFTGetBufSize_R_64f(), false);
+}
+VEK_API int32_t vek_dft_qj_c_zor_real_init(dft_node* node, dft_node* head, int64_t) {
+  return build(node, head, spec_r32f, prim::zq_zorsDFTInitAlloc_R_32f(), prim::zq_zorsDFTGetBufSize_R_32f(), true);
+}
+
+// The real codelets belong to the real engine, which this library does not carry yet: the
+// selectors set the node's facts and change no slot.
+VEK_API int32_t vek_dft_qj_set_codelet_df(dft_node* node) {
+  node->uses_primitives = 0;
+  return 0;
+}
+VEK_API int32_t vek_dft_qj_set_codelet_sf(dft_node* node) {
+  node->uses_primitives = 0;
+  return 0;
+}
+VEK_API int32_t vek_dft_qj_set_codelet_db(dft_node* node) {
+  node->real_codelet_format = (node->placement != inplace && node->committed_rank >= 2 &&
+                               (node->packed_format == cce_format || node->packed_format == ccs_format)) ? 1 : 0;
+  node->uses_primitives = 0;
+  return 0;
+}
+VEK_API int32_t vek_dft_qj_set_codelet_sb(dft_node* node) { return vek_dft_qj_set_codelet_db(node); }
+
 VEK_API int32_t vek_dft_qj_set_codelet_cf(dft_node* node) {
   node->uses_primitives = 0;
   if (node->length == 2) node->c1d_forward = vek_dft_qj_xc_f2_1df;
@@ -230,6 +275,79 @@ VEK_DFT_ADAPTER_SPLIT(vek_dft_qj_xzors_inv_64f, double, dir::bwd, spec_c64f, zq_
 VEK_DFT_ADAPTER_SPLIT(vek_dft_qj_xzors_fwd_32f, float, dir::fwd, spec_c32f, zq_zorsDFTFwd_CToC_32f)
 VEK_DFT_ADAPTER_SPLIT(vek_dft_qj_xzors_inv_32f, float, dir::bwd, spec_c32f, zq_zorsDFTInv_CToC_32f)
 #undef VEK_DFT_ADAPTER_SPLIT
+
+// Real adapters: the node's prim routine (chosen by layout at commit), then the scale. The Pack
+// inverse first moves the Pack layout to Perm in the output (the transform then runs in place
+// there), as the primitives have no Pack inverse of their own.
+template <class R, int Slot, bool Forward>
+int32_t adapter_real(void* in, void* out, dft_node* node, void* work) {
+  const void* spec = node->primitive_specs[Slot];
+  const R f = factor_of<R, Forward ? dir::fwd : dir::bwd>(node);
+  const int64_t n = node->length;
+  int32_t s;
+  if constexpr (Forward) {
+    auto p = reinterpret_cast<prim::real_fn>(sizeof(R) == 8 ? node->d_prim_forward : node->s_prim_forward);
+    s = call(p, static_cast<const void*>(in), out, spec, work);
+    const bool ccs = node->conjugate_even_storage == complex_complex || node->packed_format == ccs_format;
+    if (scale_not_one(f)) {
+      const int64_t count = ccs ? n + 1 : n;
+      dft_node shadow = *node;
+      shadow.length = count;
+      scale_real<R>(&shadow, static_cast<R*>(out), f);
+    }
+  } else {
+    const bool perm_rows = node->committed_rank >= 2 && node->placement == not_inplace &&
+                           (node->packed_format == ccs_format || node->conjugate_even_storage == complex_complex);
+    void* inv = sizeof(R) == 8 ? node->d_prim_inverse : node->s_prim_inverse;
+    if (perm_rows) inv = reinterpret_cast<void*>(sizeof(R) == 8 ? prim::zq_zorsDFTInv_PermToR_64f() : prim::zq_zorsDFTInv_PermToR_32f());
+    if (!perm_rows && node->packed_format == pack_format && node->conjugate_even_storage != complex_complex) {
+      const R* src = static_cast<const R*>(in);
+      R* dst = static_cast<R*>(out);
+      dst[0] = src[0];
+      if (n % 2 == 0) {
+        const R t = src[n - 1];
+        for (int64_t k = n - 2; k >= 1; --k) dst[k + 1] = src[k];
+        dst[1] = t;
+      } else if (dst != src) {
+        for (int64_t k = 1; k < n; ++k) dst[k] = src[k];
+      }
+      in = out;
+    }
+    s = call(reinterpret_cast<prim::real_fn>(inv), static_cast<const void*>(in), out, spec, work);
+    if (!perm_rows && node->packed_format == ccs_format && node->placement == inplace &&
+        node->conjugate_even_storage != complex_complex)
+      static_cast<R*>(out)[n] = R(0);
+    if (scale_not_one(f)) scale_real<R>(node, static_cast<R*>(out), f);
+  }
+  return s == 0 ? 0 : vek_dft_qj_transfer_zor_vek_error(s);
+}
+
+VEK_API int32_t vek_dft_qj_xzors_fwd_rtocomplex_64f(void* i, void* o, dft_node* n, void* w) { return adapter_real<double, spec_r64f, true>(i, o, n, w); }
+VEK_API int32_t vek_dft_qj_xzors_inv_complextor_64f(void* i, void* o, dft_node* n, void* w) { return adapter_real<double, spec_r64f, false>(i, o, n, w); }
+VEK_API int32_t vek_dft_qj_xzors_fwd_rtocomplex_32f(void* i, void* o, dft_node* n, void* w) { return adapter_real<float, spec_r32f, true>(i, o, n, w); }
+VEK_API int32_t vek_dft_qj_xzors_inv_complextor_32f(void* i, void* o, dft_node* n, void* w) { return adapter_real<float, spec_r32f, false>(i, o, n, w); }
+
+// The primitives' real routines for a layout: CCS (storage 39 or format 54), Pack, Perm; false for
+// any other format.
+bool vek::dft::real_prims(dft_node* q, bool single) {
+  const bool ccs = q->conjugate_even_storage == complex_complex || q->packed_format == ccs_format;
+  void* f = nullptr;
+  void* b = nullptr;
+  if (ccs) {
+    f = reinterpret_cast<void*>(single ? prim::zq_zorsDFTFwd_RToCCS_32f() : prim::zq_zorsDFTFwd_RToCCS_64f());
+    b = reinterpret_cast<void*>(single ? prim::zq_zorsDFTInv_CCSToR_32f() : prim::zq_zorsDFTInv_CCSToR_64f());
+  } else if (q->packed_format == pack_format || q->packed_format == perm_format) {
+    f = reinterpret_cast<void*>(q->packed_format == pack_format
+                                    ? (single ? prim::zq_zorsDFTFwd_RToPack_32f() : prim::zq_zorsDFTFwd_RToPack_64f())
+                                    : (single ? prim::zq_zorsDFTFwd_RToPerm_32f() : prim::zq_zorsDFTFwd_RToPerm_64f()));
+    b = reinterpret_cast<void*>(single ? prim::zq_zorsDFTInv_PermToR_32f() : prim::zq_zorsDFTInv_PermToR_64f());
+  } else {
+    return false;
+  }
+  if (single) q->s_prim_forward = f, q->s_prim_inverse = b;
+  else q->d_prim_forward = f, q->d_prim_inverse = b;
+  return true;
+}
 
 // Batch entries of other editions: this edition has none.
 VEK_API int32_t vek_dft_qj_batchfft_free_c(void) { return status_internal; }

@@ -16,6 +16,10 @@ int32_t create_with_list(dft_node** out, int32_t precision, int32_t domain, int3
 // Releases the primitives' records a node holds, each with its own release routine.
 void release_primitive_specs(dft_node* node);
 
+// Stores the primitives' real forward and inverse routines of the node's layout in its prim
+// pair; false for a packed format that has none.
+bool real_prims(dft_node* q, bool single);
+
 inline bool is_pow2(uint64_t n) { return (n & (n - 1)) == 0; }
 
 inline int64_t floor_log2(int64_t n) {

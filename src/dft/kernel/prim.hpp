@@ -9,6 +9,7 @@ namespace vek::dft::prim {
 using init_fn = int32_t (*)(void** spec, int32_t length, int32_t scale_flag, int32_t pref_code);
 using size_fn = int32_t (*)(const void* spec, int32_t* bytes);
 using free_fn = int32_t (*)(void* spec);
+using real_fn = int32_t (*)(const void* src, void* dst, const void* spec, void* buffer);
 using cc_fn = int32_t (*)(const void* src, void* dst, const void* spec, void* buffer);
 template <class R>
 using split_fn = int32_t (*)(const R* src_re, const R* src_im, R* dst_re, R* dst_im, const void* spec, void* buffer);
