@@ -64,13 +64,20 @@ struct stand_in {
   bool single;
   void* fwd;
   void* inv;
+  void* fwd_inplace;
+  void* inv_inplace;
 };
 template <bool Single> int32_t init(void** out, int32_t n, int32_t, int32_t) {
   fftw_lib& f = Single ? fftwf() : fftw();
   const size_t bytes = static_cast<size_t>(n) * (Single ? 8 : 16);
   void* a = f.malloc_(bytes);
   void* b = f.malloc_(bytes);
-  auto* s = new stand_in{n, Single, f.plan_dft(1, &n, a, b, -1, measure | unaligned), f.plan_dft(1, &n, a, b, 1, measure | unaligned)};
+  auto* s = new stand_in{n,
+                         Single,
+                         f.plan_dft(1, &n, a, b, -1, measure | unaligned),
+                         f.plan_dft(1, &n, a, b, 1, measure | unaligned),
+                         f.plan_dft(1, &n, a, a, -1, measure | unaligned),
+                         f.plan_dft(1, &n, a, a, 1, measure | unaligned)};
   f.free_(a);
   f.free_(b);
   *out = s;
@@ -85,12 +92,16 @@ int32_t release(void* p) {
   fftw_lib& f = s->single ? fftwf() : fftw();
   f.destroy(s->fwd);
   f.destroy(s->inv);
+  f.destroy(s->fwd_inplace);
+  f.destroy(s->inv_inplace);
   delete s;
   return 0;
 }
 template <bool Forward> int32_t run(const void* src, void* dst, const void* spec, void*) {
   const auto* s = static_cast<const stand_in*>(spec);
-  (s->single ? fftwf() : fftw()).execute_dft(Forward ? s->fwd : s->inv, const_cast<void*>(src), dst);
+  const bool same = src == dst;
+  void* plan = Forward ? (same ? s->fwd_inplace : s->fwd) : (same ? s->inv_inplace : s->inv);
+  (s->single ? fftwf() : fftw()).execute_dft(plan, const_cast<void*>(src), dst);
   return 0;
 }
 void install() {
