@@ -196,6 +196,7 @@ TEST(Commit, WalkOverFakeRecords) {
 }
 
 TEST(Commit, TensorsAtCommit) {
+  dftt::install_model();
   dft_node* n = nullptr;
   const i64 l[3] = {1, 8, 1};
   ASSERT_EQ(VEK_FN(vek_dft_qj_dfti_create_dcmd)(&n, 3, l), 0);
@@ -356,6 +357,7 @@ TEST(Commit, FailingSecondNodeLeaksNothing) {
 }
 
 TEST(Commit, ComplexCores) {
+  dftt::install_model();
   // Single precision, length 4, unit strides: the codelets, no record.
   dft_node* c = make(4, false);
   c->methods->set_number_of_transforms(c, 2);

@@ -80,7 +80,8 @@ template <class R, rank_class C> int32_t real_core(dft_node* head) {
     }
     F::set_pair(q);
     if (!real_prims(q, F::single)) {
-      q->next = nullptr;
+      // The chain goes back whole through the head (clearing q's `next` first would lose the
+      // nodes after it).
       head->uncommit(head);
       return status_unimplemented;
     }
