@@ -280,6 +280,22 @@ TEST_F(Public, ThreadsGiveTheSerialBits) {
   vek_core_test_dft_threads(0, -1);
 }
 
+// Work blocks are 4096-byte aligned on processor class 4 and 256 otherwise: the same bits.
+TEST_F(Public, ProcessorClassFourGivesTheSameBits) {
+  problem p;
+  p.lengths = {12, 40};
+  p.howmany = 3;
+  p.istrides = {0, 1, 13 * 3};
+  p.idist = 13;
+  auto base = run<double>(p, true);
+  auto sbase = run<float>(p, false);
+  vt::ScopedCpu cpu(4, 0);
+  auto four = run<double>(p, true);
+  auto sfour = run<float>(p, false);
+  EXPECT_EQ(0, std::memcmp(base.ours.data(), four.ours.data(), base.ours.size() * sizeof(base.ours[0])));
+  EXPECT_EQ(0, std::memcmp(sbase.ours.data(), sfour.ours.data(), sbase.ours.size() * sizeof(sbase.ours[0])));
+}
+
 TEST_F(Public, OrderingScrambledRoundTrips) {
   for (i64 n : {8, 12, 97, 256}) {
     for (bool dbl : {true, false}) {
