@@ -389,3 +389,51 @@ TEST(Commit, ComplexCores) {
 }
 
 }  // namespace
+
+namespace {
+
+// The split-storage records: a foreign node's detach answers 7; an unchanged two-dimensional node
+// committed twice keeps its children and records; a plain 1-D batch is left to the
+// single-dimension backend.
+TEST(SplitBackends, DetachOwnershipAndReuse) {
+  dftt::install_model();
+  const dft_backend* n_m = static_cast<const dft_backend*>(vt::kernel_or_die("vek_dft_qj_bkd_as2s_n_m"));
+  const dft_backend* one_m = static_cast<const dft_backend*>(vt::kernel_or_die("vek_dft_qj_bkd_as2s_1_m"));
+  const dft_backend* ds = static_cast<const dft_backend*>(vt::kernel_or_die("vek_dft_qj_bkd_ds2s_1_1"));
+  dft_node* n = nullptr;
+  const i64 l[2] = {16, 8};
+  ASSERT_EQ(VEK_FN(vek_dft_qj_dfti_create_dcmd)(&n, 2, l), 0);
+  n->complex_storage = 42;
+  n->placement = 44;
+  ASSERT_EQ(n->methods->dfti_commit(n), 0);
+  EXPECT_EQ(n->owner, n_m);
+  EXPECT_EQ(n->nioargs, 4);
+  const int64_t records = dftt::model_live().load();
+  EXPECT_EQ(records, 2);
+  ASSERT_EQ(n->methods->dfti_commit(n), 0);
+  EXPECT_EQ(dftt::model_live().load(), records) << "the children are reused";
+  EXPECT_EQ(one_m->detach(one_m, n), 7);
+  EXPECT_EQ(n->commit_status, 30);
+  n->destroy(n);
+  EXPECT_EQ(dftt::model_live().load(), 0);
+  dft_node* b = nullptr;
+  ASSERT_EQ(VEK_FN(vek_dft_qj_dfti_create_dc1d)(&b, 12), 0);
+  b->complex_storage = 42;
+  b->methods->set_number_of_transforms(b, 5);
+  b->methods->set_input_distance(b, 12);
+  b->methods->set_output_distance(b, 12);
+  ASSERT_EQ(b->methods->dfti_commit(b), 0);
+  EXPECT_EQ(b->owner, ds);
+  b->destroy(b);
+  // Interleaved storage or the inner-node mark: both decompositions decline.
+  dft_node* c = nullptr;
+  ASSERT_EQ(VEK_FN(vek_dft_qj_dfti_create_dcmd)(&c, 2, l), 0);
+  c->methods->dt_commit(c);
+  EXPECT_EQ(n_m->commit(n_m, c), 100);
+  c->complex_storage = 42;
+  c->flags = 8;
+  EXPECT_EQ(n_m->commit(n_m, c), 100);
+  c->destroy(c);
+}
+
+}  // namespace
