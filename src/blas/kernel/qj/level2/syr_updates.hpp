@@ -27,6 +27,9 @@
 //   Upper triangles write the diagonal after the column's other rows, lower triangles before.
 #pragma once
 
+#include <cstdint>
+#include <type_traits>
+
 #include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level2/symv_common.hpp"
 #include "common/sse.hpp"
@@ -47,13 +50,28 @@ void real_rank1(opt::uplo u, i64 width, i64 offset, T alpha, X x, const Cols& A)
     T* col = A.col(k);
     const i64 lo = u == opt::uplo::upper ? 0 : jv, hi = u == opt::uplo::upper ? jv + 1 : m;
     i64 i = lo;
+    auto one = [&](i64 r) VEK_INLINE_LAMBDA { vek::store(col, r, add(vek::load(col, r), mul(x(r), t))); };
     if constexpr (X::inc_is_unit) {
-      // Each lane does the element update of the scalar loop.
+      // Each lane does the element update of the scalar loop. The column's elements before a
+      // 16-byte boundary go singly, so that the column is read and written with aligned accesses
+      // (x unaligned), four registers a trip; a column off the element grid stays unaligned.
       constexpr int L = sse::lanes<T>;
       const sse::reg<T> tv = sse::splat(t);
-      for (; i + L <= hi; i += L) sse::storeu(col + i, sse::add(sse::loadu(col + i), sse::mul(sse::loadu(x.at(i)), tv)));
+      auto vec = [&](i64 r, auto aligned) VEK_INLINE_LAMBDA {
+        constexpr bool al = decltype(aligned)::value;
+        sse::store<al>(col + r, sse::add(sse::load<al>(col + r), sse::mul(sse::loadu(x.at(r)), tv)));
+      };
+      const auto addr = reinterpret_cast<std::uintptr_t>(col + i);
+      if (addr % sizeof(T) == 0) {
+        for (; i < hi && reinterpret_cast<std::uintptr_t>(col + i) % 16 != 0; ++i) one(i);
+        for (; i + 4 * L <= hi; i += 4 * L)
+          vek::static_for<4>([&](auto v) VEK_INLINE_LAMBDA { vec(i + decltype(v)::value * L, std::true_type{}); });
+        for (; i + L <= hi; i += L) vec(i, std::true_type{});
+      } else {
+        for (; i + L <= hi; i += L) vec(i, std::false_type{});
+      }
     }
-    for (; i < hi; ++i) vek::store(col, i, add(vek::load(col, i), mul(x(i), t)));
+    for (; i < hi; ++i) one(i);
   }
 }
 
