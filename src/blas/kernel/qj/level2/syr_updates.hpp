@@ -31,6 +31,7 @@
 #include <type_traits>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "blas/kernel/qj/level2/gemv_complex_lanes.hpp"
 #include "blas/kernel/qj/level2/symv_common.hpp"
 #include "common/sse.hpp"
 
@@ -173,13 +174,30 @@ void hermitian_rank2(opt::uplo u, i64 n, C alpha, X x, Y y, const Cols& A) {
     };
     const i64 lo = u == opt::uplo::upper ? 0 : j + 1, hi = u == opt::uplo::upper ? j : n;
     if (u == opt::uplo::lower) diagonal();
-    for (i64 i = lo; i < hi; ++i) {
-      const C a = vek::load(col, i);
-      if constexpr (X::inc_is_unit)
-        vek::store(col, i, add(add(a, mul(x(i), t1)), mul(y(i), t2)));
+    // The rows in registers: x(i)*t1 as addsub(dup_re(x)*t1, dup_im(x)*swap(t1)), the products and
+    // sums of mul(x(i), t1) in its operand order; the same for y(i)*t2. One value a register
+    // (single complex in the low pair), two single-complex values a register on the contiguous
+    // path while two rows remain.
+    using V = decltype(load_value(col));
+    auto row = [&](V a, V xv, V yv, V t1v, V t1s, V t2v, V t2s) VEK_INLINE_LAMBDA {
+      const V p1 = gemv_complex::mul_dup(xv, t1v, t1s), p2 = gemv_complex::mul_dup(yv, t2v, t2s);
+      if constexpr (X::inc_is_unit && Y::inc_is_unit)
+        return sse::add(sse::add(a, p1), p2);
       else
-        vek::store(col, i, add(add(mul(x(i), t1), mul(y(i), t2)), a));
+        return sse::add(sse::add(p1, p2), a);
+    };
+    const V t1v = load_value(&t1), t2v = load_value(&t2);
+    i64 i = lo;
+    if constexpr (sizeof(C) == 8 && X::inc_is_unit && Y::inc_is_unit) {
+      const V t1w = sse::movelh(t1v, t1v), t2w = sse::movelh(t2v, t2v);
+      const V t1s = sse::swap_parts(t1w), t2s = sse::swap_parts(t2w);
+      for (; i + 2 <= hi; i += 2)
+        sse::storeu_as(col + i, row(sse::loadu_as<float>(col + i), sse::loadu_as<float>(x.at(i)),
+                                    sse::loadu_as<float>(y.at(i)), t1w, t1s, t2w, t2s));
     }
+    const V t1s = sse::swap_parts(t1v), t2s = sse::swap_parts(t2v);
+    for (; i < hi; ++i)
+      store_value(col + i, row(load_value(col + i), load_value(x.at(i)), load_value(y.at(i)), t1v, t1s, t2v, t2s));
     if (u == opt::uplo::upper) diagonal();
   }
 }
