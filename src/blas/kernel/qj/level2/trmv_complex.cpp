@@ -66,13 +66,7 @@ void trmv_in(const char* puplo, const char* ptrans, const char* pdiag, const i64
   // (single complex), at any byte address; rXa the same for x aligned at k.
   auto rA = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return vek::trmv::load_cx(pA(i, j)); };
   auto rX = [&](i64 k) VEK_INLINE_LAMBDA { return vek::trmv::load_cx(pX(k)); };
-  auto rXa = [&](i64 k) VEK_INLINE_LAMBDA {
-    if constexpr (lanes) {
-      return sse::load(reinterpret_cast<const float*>(pX(k)));
-    } else {
-      return rX(k);
-    }
-  };
+  auto rXa = [&](i64 k) VEK_INLINE_LAMBDA { return vek::trmv::load_cx_peeled(pX(k)); };
   auto putX = [&](i64 k, V v) VEK_INLINE_LAMBDA {
     if constexpr (lanes) {
       sse::store(reinterpret_cast<float*>(pX(k)), v);  // x aligned at k

@@ -147,6 +147,10 @@ VEK_INLINE sse::f4 gather_pair(const vek_complex8* p0, const vek_complex8* p1) {
 // Two consecutive single-complex values at any byte address; one double-complex value.
 VEK_INLINE sse::f4 load_cx(const vek_complex8* p) { return sse::loadu_as<float>(p); }
 VEK_INLINE sse::d2 load_cx(const vek_complex16* p) { return sse::loadu_as<double>(p); }
+// The same where a peel has brought a single-complex address to a 16-byte boundary (an aligned
+// load); double-complex values are never peeled and load at any address.
+VEK_INLINE sse::f4 load_cx_peeled(const vek_complex8* p) { return sse::load(reinterpret_cast<const float*>(p)); }
+VEK_INLINE sse::d2 load_cx_peeled(const vek_complex16* p) { return load_cx(p); }
 // The single-complex value t in both lanes; the double-complex value t in its register.
 VEK_INLINE sse::f4 splat_cx(vek_complex8 t) {
   const sse::f4 v = sse::load_pair(&t);

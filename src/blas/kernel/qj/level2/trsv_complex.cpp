@@ -169,7 +169,6 @@ template <class C, uplo U, trans O, diag D>
 void trsv_block(const i64* pn, const C* a, const i64* plda, C* xarg, const i64* pincx) {
   // Single complex sums its dots in two lanes; double complex one term at a time.
   constexpr bool lanes = sizeof(C) == 8;
-  using V = reg<C>;
   const i64 n = *pn;
   if (n <= 0) return;
   const i64 lda = *plda, inc = *pincx;
@@ -186,13 +185,7 @@ void trsv_block(const i64* pn, const C* a, const i64* plda, C* xarg, const i64* 
     // gathered in the loop's order (descending rows, or a strided x); x aligned at k.
     auto up_A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return vek::trmv::load_cx(A(i, j)); };
     auto up_X = [&](i64 k) VEK_INLINE_LAMBDA { return vek::trmv::load_cx(X(k)); };
-    auto up_Xa = [&](i64 k) VEK_INLINE_LAMBDA {
-      if constexpr (lanes) {
-        return sse::load(reinterpret_cast<const float*>(X(k)));
-      } else {
-        return up_X(k);
-      }
-    };
+    auto up_Xa = [&](i64 k) VEK_INLINE_LAMBDA { return vek::trmv::load_cx_peeled(X(k)); };
     auto gather_X = [&](i64 k, i64 dir) VEK_INLINE_LAMBDA {
       if constexpr (lanes) {
         return vek::trmv::gather_pair(X(k), X(k + dir));
