@@ -19,7 +19,13 @@
 // increments); a group 2 rows a step keyed on column c at row 1 (upper) or column c+3 at row c+4
 // (lower). Double complex adds them one at a time.
 //
-// Elements may lie at any byte address: all access is by unaligned element loads and stores.
+// Registers: two single-complex values in an f4, one double-complex value in a d2; a complex
+// product p*q is addsub(dup_re(p)*q, dup_im(p)*swap(q)), the roundings of vek::mul(p, q) in its
+// operand order. The single-complex column updates go 8 rows (single column) or 4 rows (group) a
+// trip with a unit increment, after a peel that aligns their first x; other increments singly.
+//
+// Elements may lie at any byte address: scalar steps use unaligned element access, and a vector
+// loop that reads x aligned runs only after its alignment test.
 #include <cstdint>
 #include <type_traits>
 

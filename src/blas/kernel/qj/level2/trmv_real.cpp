@@ -21,7 +21,13 @@
 // eighth, the rows left then added from the last back to the first; a unit column without rows is
 // skipped. Updates have no order question.
 //
-// Elements may lie at any byte address: all access is by unaligned element loads and stores.
+// The loops run in SSE registers (trmv_lanes.hpp), each lane taking the rows the sums above give
+// it, so the bits are those of the scalar order. With a unit increment the updates go 8 rows a
+// trip after a peel that aligns x (x then read and written aligned, A unaligned); the strided
+// no-transpose code and the single strided dot stay scalar.
+//
+// Elements may lie at any byte address: scalar steps use unaligned element access, and a vector
+// loop runs only after its alignment test.
 #include <cstdint>
 
 #include "blas/kernel/qj/level2/trmv.h"

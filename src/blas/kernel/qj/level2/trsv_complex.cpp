@@ -30,7 +30,13 @@
 // the order in which the unknowns were solved (upper ascending, lower descending), the reference's
 // order, one term at a time.
 //
-// Elements may lie at any byte address: every access is an unaligned element access.
+// The sums run in registers (trmv_lanes.hpp; two single-complex values in an f4, one
+// double-complex value in a d2, products as addsub(dup_re(p)*q, dup_im(p)*swap(q)) in vek::mul's
+// operand order), each lane taking the rows given above. The single-complex column update with a
+// unit increment goes 8 rows a trip after a peel that aligns the first x it updates.
+//
+// Elements may lie at any byte address: scalar steps use unaligned element access, and a vector
+// loop that reads x aligned runs only after its alignment test.
 #include <cstdint>
 
 #include "blas/kernel/qj/level2/trsv.h"
