@@ -7,6 +7,10 @@
 // the rest of the triangle in [-1, 1]/n, so repeated solves and products stay bounded (x is reset
 // before every timed call: its copy is cheap against the triangle). Our entries are found by name
 // through the core's loader; OpenBLAS (32-bit integers) is opened by full path.
+//
+// The trmv slice bodies run through the core's threaded multiply (vek_thr_?trmv, which copies x
+// and runs one slice per thread) on 1, 2 and 4 threads, n = 2000 and 8000, incx 1: the names
+// ?mv_thr/<uplo><trans>/n=.../threads=k; their ratio to threads=1 is the slices' speed-up.
 // Run: OPENBLAS_CORETYPE=Penryn OPENBLAS_NUM_THREADS=1 build/bench/bin/vek_bench_trmv_trsv
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -21,6 +25,7 @@
 #include "bench_common.hpp"
 #include "common/vek_kernel_types.h"
 #include "stream.hpp"
+#include "vek/blas2_par.h"
 #include "vek/core.h"
 
 namespace {
@@ -87,6 +92,44 @@ void run(benchmark::State& st, const char* op, char uplo, char trans, i64 n, i64
                                            benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
 }
 
+// The core's threaded multiply of each type.
+template <class T>
+ours_fn<T>* threaded() {
+  if constexpr (letter<T> == 's') return vek_thr_strmv;
+  else if constexpr (letter<T> == 'd') return vek_thr_dtrmv;
+  else if constexpr (letter<T> == 'c') return vek_thr_ctrmv;
+  else return vek_thr_ztrmv;
+}
+
+template <class T>
+void run_slices(benchmark::State& st, char uplo, char trans, i64 n, int threads) {
+  problem<T> p(n, 1);
+  const char u[2] = {uplo, 0}, t[2] = {trans, 0}, d[2] = {'n', 0};
+  const i64 inc = 1;
+  vek_thr_set_num_threads(threads);
+  for (auto _ : st) {
+    st.PauseTiming();
+    std::memcpy(p.x.data(), p.x0.data(), p.x.size() * sizeof(T));
+    st.ResumeTiming();
+    threaded<T>()(u, t, d, &n, p.a.data(), &n, p.x.data(), &inc);
+    benchmark::DoNotOptimize(p.x.data());
+  }
+  vek_thr_set_num_threads(0);
+  st.counters["GB/s"] = benchmark::Counter(double(n) * double(n + 1) / 2 * sizeof(T) * double(st.iterations()),
+                                           benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
+}
+
+template <class T>
+void add_slices(char uplo, char trans, i64 n) {
+  for (int threads : {1, 2, 4}) {
+    std::string name = std::string(1, letter<T>) + "mv_thr/" + uplo + trans + "/n=" + std::to_string(n) +
+                       "/threads=" + std::to_string(threads);
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) { run_slices<T>(st, uplo, trans, n, threads); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+}
+
 void stream_read(benchmark::State& st, i64 n) {
   std::vector<double> a(size_t(n * (n + 1) / 2), 1.0);
   for (auto _ : st) benchmark::DoNotOptimize(bw::read1(a.data(), i64(a.size())));
@@ -129,6 +172,14 @@ int main(int argc, char** argv) {
           add<vek_complex8>(op, u, t, n, 1);
           add<vek_complex16>(op, u, t, n, 1);
         }
+  for (i64 n : {2000, 8000})
+    for (char u : {'u', 'l'})
+      for (char t : {'n', 't'}) {
+        add_slices<double>(u, t, n);
+        add_slices<float>(u, t, n);
+        add_slices<vek_complex8>(u, t, n);
+        add_slices<vek_complex16>(u, t, n);
+      }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -264,13 +265,13 @@ void fill_triangle(vt::Guarded<T>& a, i64 n, i64 lda, bool upper, bool unit, vt:
 }
 
 template <class T>
-void kernel_matches_model_and_reference() {
-  vt::Rng rng(11 + sizeof(T));
+void kernel_matches_model_and_reference(const std::vector<i64>& sizes, int min_runs) {
+  vt::Rng rng(11 + sizeof(T) + sizes.size());
   auto* k = kernel<T>();
   auto* ref = reference<T>();
   const char ops[] = {'n', 't', 'c'};
   int runs = 0;
-  for (i64 n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 19, 20, 21, 31, 32, 33})
+  for (i64 n : sizes)
     for (char u : {'u', 'l'})
       for (char op : ops)
         for (char d : {'n', 'u'})
@@ -303,12 +304,26 @@ void kernel_matches_model_and_reference() {
                 }
                 ASSERT_TRUE(x.canaries_intact());
               }
-  EXPECT_GT(runs, 1000);
+  EXPECT_GT(runs, min_runs);
 }
-TEST(TrmvKernels, DoubleBitForBit) { kernel_matches_model_and_reference<double>(); }
-TEST(TrmvKernels, SingleBitForBit) { kernel_matches_model_and_reference<float>(); }
-TEST(TrmvKernels, SingleComplexBitForBit) { kernel_matches_model_and_reference<vek_complex8>(); }
-TEST(TrmvKernels, DoubleComplexBitForBit) { kernel_matches_model_and_reference<vek_complex16>(); }
+const std::vector<i64> small_orders = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 19, 20, 21, 31, 32, 33};
+TEST(TrmvKernels, DoubleBitForBit) { kernel_matches_model_and_reference<double>(small_orders, 1000); }
+TEST(TrmvKernels, SingleBitForBit) { kernel_matches_model_and_reference<float>(small_orders, 1000); }
+TEST(TrmvKernels, SingleComplexBitForBit) { kernel_matches_model_and_reference<vek_complex8>(small_orders, 1000); }
+TEST(TrmvKernels, DoubleComplexBitForBit) { kernel_matches_model_and_reference<vek_complex16>(small_orders, 1000); }
+// Orders whose every vector loop (the updates, the one- and four-column dots, the strided dot)
+// runs several trips after each peel the alignments give: A and x at 0, 4, 8 and 12 bytes past a
+// 16-byte boundary (8-byte types at 0 and 8 on the vector path, at 4 and 12 on the path of single
+// rows), the group and single-column counts n mod 4 = 0..3.
+// Under emulation the two orders with an odd single-column count.
+TEST(TrmvKernels, VectorPathsAtEveryAlignment) {
+  const std::vector<i64> orders =
+      std::getenv("VEK_EMULATED") ? std::vector<i64>{61, 67} : std::vector<i64>{40, 61, 66, 67};
+  kernel_matches_model_and_reference<double>(orders, 500);
+  kernel_matches_model_and_reference<float>(orders, 500);
+  kernel_matches_model_and_reference<vek_complex8>(orders, 500);
+  kernel_matches_model_and_reference<vek_complex16>(orders, 300);
+}
 
 template <class T>
 std::complex<double> wide(T v) {

@@ -207,9 +207,8 @@ i64 handed_index(x_convention conv, i64 n, i64 inc, i64 k) {
 }
 
 template <class C>
-void kernels_match_model() {
-  vt::Rng rng(31 + sizeof(C));
-  const i64 sizes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 19, 31, 32, 33};
+void kernels_match_model(const std::vector<i64>& sizes, int min_runs) {
+  vt::Rng rng(31 + sizeof(C) + sizes.size());
   int runs = 0;
   for (const member& m : vek::trsv::complex_members) {
     auto* k = kernel<C>(m);
@@ -237,10 +236,18 @@ void kernels_match_model() {
             ASSERT_TRUE(x.canaries_intact());
           }
   }
-  EXPECT_GT(runs, 1000);
+  EXPECT_GT(runs, min_runs);
 }
-TEST(TrsvComplexKernels, SingleMatchTheModelBitForBit) { kernels_match_model<vek_complex8>(); }
-TEST(TrsvComplexKernels, DoubleMatchTheModelBitForBit) { kernels_match_model<vek_complex16>(); }
+const std::vector<i64> small_orders = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 19, 31, 32, 33};
+TEST(TrsvComplexKernels, SingleMatchTheModelBitForBit) { kernels_match_model<vek_complex8>(small_orders, 1000); }
+TEST(TrsvComplexKernels, DoubleMatchTheModelBitForBit) { kernels_match_model<vek_complex16>(small_orders, 1000); }
+// Orders whose vector loops (column updates, the pairs' sweeps, the odd column, the strided dots)
+// run several trips after each peel: A and x at 0, 4, 8 and 12 bytes past a 16-byte boundary, an
+// even and an odd order for the pairs and their leftover column.
+TEST(TrsvComplexKernels, VectorPathsAtEveryAlignment) {
+  kernels_match_model<vek_complex8>(std::vector<i64>{40, 41, 64, 67}, 500);
+  kernels_match_model<vek_complex16>(std::vector<i64>{40, 41}, 200);
+}
 
 // Unit-diagonal kernels in the reference's order equal the reference bit for bit.
 template <class C>

@@ -27,7 +27,11 @@
 //   Upper triangles write the diagonal after the column's other rows, lower triangles before.
 #pragma once
 
+#include <cstdint>
+#include <type_traits>
+
 #include "blas/kernel/qj/level1/level1.h"
+#include "blas/kernel/qj/level2/gemv_complex_lanes.hpp"
 #include "blas/kernel/qj/level2/symv_common.hpp"
 #include "common/sse.hpp"
 
@@ -47,13 +51,28 @@ void real_rank1(opt::uplo u, i64 width, i64 offset, T alpha, X x, const Cols& A)
     T* col = A.col(k);
     const i64 lo = u == opt::uplo::upper ? 0 : jv, hi = u == opt::uplo::upper ? jv + 1 : m;
     i64 i = lo;
+    auto one = [&](i64 r) VEK_INLINE_LAMBDA { vek::store(col, r, add(vek::load(col, r), mul(x(r), t))); };
     if constexpr (X::inc_is_unit) {
-      // Each lane does the element update of the scalar loop.
+      // Each lane does the element update of the scalar loop. The column's elements before a
+      // 16-byte boundary go singly, so that the column is read and written with aligned accesses
+      // (x unaligned), four registers a trip; a column off the element grid stays unaligned.
       constexpr int L = sse::lanes<T>;
       const sse::reg<T> tv = sse::splat(t);
-      for (; i + L <= hi; i += L) sse::storeu(col + i, sse::add(sse::loadu(col + i), sse::mul(sse::loadu(x.at(i)), tv)));
+      auto vec = [&](i64 r, auto aligned) VEK_INLINE_LAMBDA {
+        constexpr bool al = decltype(aligned)::value;
+        sse::store<al>(col + r, sse::add(sse::load<al>(col + r), sse::mul(sse::loadu(x.at(r)), tv)));
+      };
+      const auto addr = reinterpret_cast<std::uintptr_t>(col + i);
+      if (addr % sizeof(T) == 0) {
+        for (; i < hi && reinterpret_cast<std::uintptr_t>(col + i) % 16 != 0; ++i) one(i);
+        for (; i + 4 * L <= hi; i += 4 * L)
+          vek::static_for<4>([&](auto v) VEK_INLINE_LAMBDA { vec(i + decltype(v)::value * L, std::true_type{}); });
+        for (; i + L <= hi; i += L) vec(i, std::true_type{});
+      } else {
+        for (; i + L <= hi; i += L) vec(i, std::false_type{});
+      }
     }
-    for (; i < hi; ++i) vek::store(col, i, add(vek::load(col, i), mul(x(i), t)));
+    for (; i < hi; ++i) one(i);
   }
 }
 
@@ -155,13 +174,30 @@ void hermitian_rank2(opt::uplo u, i64 n, C alpha, X x, Y y, const Cols& A) {
     };
     const i64 lo = u == opt::uplo::upper ? 0 : j + 1, hi = u == opt::uplo::upper ? j : n;
     if (u == opt::uplo::lower) diagonal();
-    for (i64 i = lo; i < hi; ++i) {
-      const C a = vek::load(col, i);
-      if constexpr (X::inc_is_unit)
-        vek::store(col, i, add(add(a, mul(x(i), t1)), mul(y(i), t2)));
+    // The rows in registers: x(i)*t1 as addsub(dup_re(x)*t1, dup_im(x)*swap(t1)), the products and
+    // sums of mul(x(i), t1) in its operand order; the same for y(i)*t2. One value a register
+    // (single complex in the low pair), two single-complex values a register on the contiguous
+    // path while two rows remain.
+    using V = decltype(load_value(col));
+    auto row = [&](V a, V xv, V yv, V t1v, V t1s, V t2v, V t2s) VEK_INLINE_LAMBDA {
+      const V p1 = gemv_complex::mul_dup(xv, t1v, t1s), p2 = gemv_complex::mul_dup(yv, t2v, t2s);
+      if constexpr (X::inc_is_unit && Y::inc_is_unit)
+        return sse::add(sse::add(a, p1), p2);
       else
-        vek::store(col, i, add(add(mul(x(i), t1), mul(y(i), t2)), a));
+        return sse::add(sse::add(p1, p2), a);
+    };
+    const V t1v = load_value(&t1), t2v = load_value(&t2);
+    i64 i = lo;
+    if constexpr (sizeof(C) == 8 && X::inc_is_unit && Y::inc_is_unit) {
+      const V t1w = sse::movelh(t1v, t1v), t2w = sse::movelh(t2v, t2v);
+      const V t1s = sse::swap_parts(t1w), t2s = sse::swap_parts(t2w);
+      for (; i + 2 <= hi; i += 2)
+        sse::storeu_as(col + i, row(sse::loadu_as<float>(col + i), sse::loadu_as<float>(x.at(i)),
+                                    sse::loadu_as<float>(y.at(i)), t1w, t1s, t2w, t2s));
     }
+    const V t1s = sse::swap_parts(t1v), t2s = sse::swap_parts(t2v);
+    for (; i < hi; ++i)
+      store_value(col + i, row(load_value(col + i), load_value(x.at(i)), load_value(y.at(i)), t1v, t1s, t2v, t2s));
     if (u == opt::uplo::upper) diagonal();
   }
 }

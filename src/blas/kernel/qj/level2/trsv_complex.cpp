@@ -30,16 +30,24 @@
 // the order in which the unknowns were solved (upper ascending, lower descending), the reference's
 // order, one term at a time.
 //
-// Elements may lie at any byte address: every access is an unaligned element access.
+// The sums run in registers (trmv_lanes.hpp; two single-complex values in an f4, one
+// double-complex value in a d2, products as addsub(dup_re(p)*q, dup_im(p)*swap(q)) in vek::mul's
+// operand order), each lane taking the rows given above. The single-complex column update with a
+// unit increment goes 8 rows a trip after a peel that aligns the first x it updates.
+//
+// Elements may lie at any byte address: scalar steps use unaligned element access, and a vector
+// loop that reads x aligned runs only after its alignment test.
 #include <cstdint>
 
 #include "blas/kernel/qj/level2/trsv.h"
 #include "blas/kernel/qj/level2/trsv_family.hpp"
+#include "blas/kernel/qj/level2/gemv_complex_lanes.hpp"
 #include "blas/kernel/qj/level2/trmv_lanes.hpp"
 #include "blas/kernel/qj/level2/trsv_quotient.hpp"
 #include "common/inline.hpp"
 #include "common/options.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
@@ -70,13 +78,45 @@ VEK_INLINE C op_of(C a) {
 
 using vek::trmv::split;
 using vek::trmv::split_of;
+namespace sse = vek::sse;
 VEK_INLINE i64 peel_of(const void* p) { return vek::trmv::peel_8(p); }
 
-// s minus op(a(r))*x(r) over the rows r = 0..m-1 of the loop, the two-lane split sp
-// (trmv_lanes.hpp: one accumulator, the rows of the vector part alternating between its lanes).
-template <trans O, class C, class FA, class FX>
-VEK_INLINE C lane_dot(C s, i64 m, split sp, FA a, FX x) {
-  return vek::trmv::lane_sum<2, 2, false>(s, m, sp, [&](i64 r) { return vek::mul(op_of<O>(a(r)), x(r)); });
+template <class C>
+using reg = vek::trmv::reg_of<C>;
+
+// op(a) of a register of complex values: conj flips the imaginary lanes' signs.
+template <trans O, class V>
+VEK_INLINE V op_reg(V a) {
+  if constexpr (O == trans::c) {
+    return sse::conj(a);
+  } else {
+    return a;
+  }
+}
+
+// K sums s[k] minus op(a(k, r))*x(r) over the rows r = 0..m-1 of one loop. Single complex: the
+// two-lane sums of trmv_lanes.hpp with the split sp, ra(k, r) and rx(r) the registers of rows r
+// and r+1 (row r in lane 1). Double complex: one term at a time in loop order, each value in its
+// register (ra, rx of row r alone); sp is not used.
+template <trans O, int K, class C, class FA, class FX, class FRA, class FRX>
+VEK_INLINE void lane_dots(C (&s)[K], i64 m, split sp, FA a, FX x, FRA ra, FRX rx) {
+  using V = reg<C>;
+  if constexpr (sizeof(C) == 8) {
+    vek::trmv::lane_sums<K, 1, 2, false>(
+        s, m, sp, [&](int k, i64 r) VEK_INLINE_LAMBDA { return vek::mul(op_of<O>(ld(a(k, r), 0)), ld(x(r), 0)); },
+        [&](i64 r, V* v) VEK_INLINE_LAMBDA {
+          const V xv = rx(r), xs = sse::swap_parts(xv);
+          for (int k = 0; k < K; ++k) v[k] = vek::gemv_complex::mul_dup(op_reg<O>(ra(k, r)), xv, xs);
+        });
+  } else {
+    V t[K];
+    for (int k = 0; k < K; ++k) t[k] = vek::trmv::splat_cx(s[k]);
+    for (i64 r = 0; r < m; ++r) {
+      const V xv = rx(r), xs = sse::swap_parts(xv);
+      for (int k = 0; k < K; ++k) t[k] = sse::sub(t[k], vek::gemv_complex::mul_dup(op_reg<O>(ra(k, r)), xv, xs));
+    }
+    for (int k = 0; k < K; ++k) sse::storeu_as(&s[k], t[k]);
+  }
 }
 
 template <trans O, diag D, class C>
@@ -88,23 +128,46 @@ VEK_INLINE C solve_by(C t, const C* diag_elem) {
   }
 }
 
-// The column form, both complex types.
+// The column form, both complex types: x_i -= x_j*A(i,j) over the column's rows. Single complex
+// with a unit increment: 8 rows a trip (four registers) after a peel that aligns the first x
+// updated, x then read and written aligned; other increments one row at a time. Double complex:
+// each row in its register.
 template <uplo U, diag D, class C>
 void column_form(i64 n, const C* a, i64 lda, C* x1, i64 inc) {
+  using V = reg<C>;
+  constexpr bool lanes = sizeof(C) == 8;
   auto A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return a + (i - 1) + (j - 1) * lda; };
   auto X = [&](i64 k) VEK_INLINE_LAMBDA { return x1 + (k - 1) * inc; };
+  auto column = [&](i64 j, i64 lo, i64 hi) VEK_INLINE_LAMBDA {
+    C xj = solve_by<trans::n, D>(ld(X(j), 0), A(j, j));
+    st(X(j), 0, xj);
+    const i64 m = hi - lo + 1;
+    if (m <= 0) return;
+    const V tv = vek::trmv::splat_cx(xj);
+    auto one = [&](i64 i) VEK_INLINE_LAMBDA { st(X(i), 0, vek::sub(ld(X(i), 0), vek::mul(xj, ld(A(i, j), 0)))); };
+    auto prod = [&](i64 i) VEK_INLINE_LAMBDA {
+      const V av = vek::trmv::load_cx(A(i, j));
+      return vek::gemv_complex::mul_dup(tv, av, sse::swap_parts(av));
+    };
+    i64 e = 0;
+    if constexpr (lanes) {
+      split sp = inc == 1 ? split_of(m, 8, 8, peel_of(X(lo))) : split{0, 0};
+      if (sp.vend > sp.p) {
+        for (; e < sp.p; ++e) one(lo + e);
+        for (; e < sp.vend; e += 2) {
+          float* p = reinterpret_cast<float*>(X(lo + e));
+          sse::store(p, sse::sub(sse::load(p), prod(lo + e)));
+        }
+      }
+      for (; e < m; ++e) one(lo + e);
+    } else {
+      for (; e < m; ++e) sse::storeu_as(X(lo + e), sse::sub(vek::trmv::load_cx(X(lo + e)), prod(lo + e)));
+    }
+  };
   if constexpr (U == uplo::lower) {
-    for (i64 j = 1; j <= n; ++j) {
-      C xj = solve_by<trans::n, D>(ld(X(j), 0), A(j, j));
-      st(X(j), 0, xj);
-      for (i64 i = j + 1; i <= n; ++i) st(X(i), 0, vek::sub(ld(X(i), 0), vek::mul(xj, ld(A(i, j), 0))));
-    }
+    for (i64 j = 1; j <= n; ++j) column(j, j + 1, n);
   } else {
-    for (i64 j = n; j >= 1; --j) {
-      C xj = solve_by<trans::n, D>(ld(X(j), 0), A(j, j));
-      st(X(j), 0, xj);
-      for (i64 i = 1; i < j; ++i) st(X(i), 0, vek::sub(ld(X(i), 0), vek::mul(xj, ld(A(i, j), 0))));
-    }
+    for (i64 j = n; j >= 1; --j) column(j, 1, j - 1);
   }
 }
 
@@ -124,62 +187,95 @@ void trsv_block(const i64* pn, const C* a, const i64* plda, C* xarg, const i64* 
     auto X = [&](i64 k) VEK_INLINE_LAMBDA { return x1 + (k - 1) * inc; };
     auto Av = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return ld(A(i, j), 0); };
     auto Xv = [&](i64 k) VEK_INLINE_LAMBDA { return ld(X(k), 0); };
+    // Registers of rows in loop order: ascending (rows k, k+1 of x or of column j, contiguous);
+    // gathered in the loop's order (descending rows, or a strided x); x aligned at k.
+    auto up_A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return vek::trmv::load_cx(A(i, j)); };
+    auto up_X = [&](i64 k) VEK_INLINE_LAMBDA { return vek::trmv::load_cx(X(k)); };
+    auto up_Xa = [&](i64 k) VEK_INLINE_LAMBDA { return vek::trmv::load_cx_peeled(X(k)); };
+    auto gather_X = [&](i64 k, i64 dir) VEK_INLINE_LAMBDA {
+      if constexpr (lanes) {
+        return vek::trmv::gather_pair(X(k), X(k + dir));
+      } else {
+        return up_X(k);
+      }
+    };
+    auto down_A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA {
+      if constexpr (lanes) {
+        return vek::trmv::gather_pair(A(i, j), A(i - 1, j));
+      } else {
+        return up_A(i, j);
+      }
+    };
+    // The rows n..n-m+1 of columns j0, j0-1, ... descending, x read by rx.
+    auto descending = [&](auto& s, i64 j0, i64 m, split sp, auto rx) VEK_INLINE_LAMBDA {
+      lane_dots<O>(
+          s, m, sp, [&](int k, i64 r) VEK_INLINE_LAMBDA { return A(n - r, j0 - k); },
+          [&](i64 r) VEK_INLINE_LAMBDA { return X(n - r); },
+          [&](int k, i64 r) VEK_INLINE_LAMBDA { return down_A(n - r, j0 - k); }, rx);
+    };
+    // The rows lo..lo+m-1 of columns j0, j0+1, ... ascending (lo = 1 or 2), x read by rx.
+    auto ascending = [&](auto& s, i64 j0, i64 lo, i64 m, split sp, auto rx) VEK_INLINE_LAMBDA {
+      lane_dots<O>(
+          s, m, sp, [&](int k, i64 r) VEK_INLINE_LAMBDA { return A(lo + r, j0 + k); },
+          [&](i64 r) VEK_INLINE_LAMBDA { return X(lo + r); },
+          [&](int k, i64 r) VEK_INLINE_LAMBDA { return up_A(lo + r, j0 + k); }, rx);
+    };
     if (lanes && inc == 1) {
       if constexpr (U == uplo::lower) {
         i64 j = n;
         for (; j >= 2; j -= 2) {
           const i64 m = n - j;
-          split sp = split_of(m, 4, 4, 0);
-          C s1 = lane_dot<O>(Xv(j), m, sp, [&](i64 r) { return Av(n - r, j); }, [&](i64 r) { return Xv(n - r); });
-          C s2 =
-              lane_dot<O>(Xv(j - 1), m, sp, [&](i64 r) { return Av(n - r, j - 1); }, [&](i64 r) { return Xv(n - r); });
-          C xj = solve_by<O, D>(s1, A(j, j));
-          s2 = vek::sub(s2, vek::mul(op_of<O>(Av(j, j - 1)), xj));
-          C xq = solve_by<O, D>(s2, A(j - 1, j - 1));
+          C s[2] = {Xv(j), Xv(j - 1)};
+          descending(s, j, m, split_of(m, 4, 4, 0), [&](i64 r) VEK_INLINE_LAMBDA { return gather_X(n - r, -1); });
+          C xj = solve_by<O, D>(s[0], A(j, j));
+          s[1] = vek::sub(s[1], vek::mul(op_of<O>(Av(j, j - 1)), xj));
+          C xq = solve_by<O, D>(s[1], A(j - 1, j - 1));
           st(X(j), 0, xj);
           st(X(j - 1), 0, xq);
         }
         if (j == 1) {
           const i64 m = n - 1;
-          split sp = split_of(m, 8, 8, n >= 2 ? peel_of(X(2)) : 0);
-          C s = lane_dot<O>(Xv(1), m, sp, [&](i64 r) { return Av(2 + r, 1); }, [&](i64 r) { return Xv(2 + r); });
-          st(X(1), 0, solve_by<O, D>(s, A(1, 1)));
+          C s[1] = {Xv(1)};
+          ascending(s, 1, 2, m, split_of(m, 8, 8, n >= 2 ? peel_of(X(2)) : 0),
+                    [&](i64 r) VEK_INLINE_LAMBDA { return up_Xa(2 + r); });
+          st(X(1), 0, solve_by<O, D>(s[0], A(1, 1)));
         }
       } else {
         i64 j = 1;
         for (; j + 1 <= n; j += 2) {
           const i64 m = j - 1;
-          split sp = split_of(m, 4, 4, peel_of(A(1, j + 1)));
-          C s1 = lane_dot<O>(Xv(j), m, sp, [&](i64 r) { return Av(1 + r, j); }, [&](i64 r) { return Xv(1 + r); });
-          C s2 =
-              lane_dot<O>(Xv(j + 1), m, sp, [&](i64 r) { return Av(1 + r, j + 1); }, [&](i64 r) { return Xv(1 + r); });
-          C xj = solve_by<O, D>(s1, A(j, j));
-          s2 = vek::sub(s2, vek::mul(op_of<O>(Av(j, j + 1)), xj));
-          C xq = solve_by<O, D>(s2, A(j + 1, j + 1));
+          C s[2] = {Xv(j), Xv(j + 1)};
+          ascending(s, j, 1, m, split_of(m, 4, 4, peel_of(A(1, j + 1))),
+                    [&](i64 r) VEK_INLINE_LAMBDA { return up_X(1 + r); });
+          C xj = solve_by<O, D>(s[0], A(j, j));
+          s[1] = vek::sub(s[1], vek::mul(op_of<O>(Av(j, j + 1)), xj));
+          C xq = solve_by<O, D>(s[1], A(j + 1, j + 1));
           st(X(j), 0, xj);
           st(X(j + 1), 0, xq);
         }
         if (j == n) {
           const i64 m = n - 1;
-          split sp = split_of(m, 8, 8, peel_of(X(1)));
-          C s = lane_dot<O>(Xv(n), m, sp, [&](i64 r) { return Av(1 + r, n); }, [&](i64 r) { return Xv(1 + r); });
-          st(X(n), 0, solve_by<O, D>(s, A(n, n)));
+          C s[1] = {Xv(n)};
+          ascending(s, n, 1, m, split_of(m, 8, 8, peel_of(X(1))), [&](i64 r) VEK_INLINE_LAMBDA { return up_Xa(1 + r); });
+          st(X(n), 0, solve_by<O, D>(s[0], A(n, n)));
         }
       }
     } else {
       if constexpr (U == uplo::lower) {
         for (i64 j = n; j >= 1; --j) {
           const i64 m = n - j;
-          split sp = lanes ? split_of(m, 8, 8, 0) : split{0, 0};
-          C s = lane_dot<O>(Xv(j), m, sp, [&](i64 r) { return Av(n - r, j); }, [&](i64 r) { return Xv(n - r); });
-          st(X(j), 0, solve_by<O, D>(s, A(j, j)));
+          C s[1] = {Xv(j)};
+          descending(s, j, m, lanes ? split_of(m, 8, 8, 0) : split{0, 0},
+                     [&](i64 r) VEK_INLINE_LAMBDA { return gather_X(n - r, -1); });
+          st(X(j), 0, solve_by<O, D>(s[0], A(j, j)));
         }
       } else {
         for (i64 j = 1; j <= n; ++j) {
           const i64 m = j - 1;
-          split sp = lanes ? split_of(m, 8, 8, peel_of(A(1, j))) : split{0, 0};
-          C s = lane_dot<O>(Xv(j), m, sp, [&](i64 r) { return Av(1 + r, j); }, [&](i64 r) { return Xv(1 + r); });
-          st(X(j), 0, solve_by<O, D>(s, A(j, j)));
+          C s[1] = {Xv(j)};
+          ascending(s, j, 1, m, lanes ? split_of(m, 8, 8, peel_of(A(1, j))) : split{0, 0},
+                    [&](i64 r) VEK_INLINE_LAMBDA { return gather_X(1 + r, 1); });
+          st(X(j), 0, solve_by<O, D>(s[0], A(j, j)));
         }
       }
     }
