@@ -1,0 +1,117 @@
+// Declarations of the power-of-two FFT: the specification record, its life cycle, the compute
+// entries, the table builders and the exported kernels, both precisions. The fixed order-10 sine
+// tables are imported from the core.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/vek_types.hpp"
+
+extern "C" {
+extern const double fft_fix_twiddle_table_64f[257];
+extern const float fft_fix_twiddle_table_32f[257];
+}
+
+namespace vek::fft {
+
+// Statuses of the entries and builders.
+enum : int { ok = 0, null_pointer = -8, no_memory = -9, bad_order = -15, bad_scale = -16, bad_kind = -17 };
+
+// Record kinds.
+enum : int { kind_none = 0, kind_c_32fc = 4, kind_c_32f = 5, kind_r_32f = 6, kind_c_64fc = 7, kind_c_64f = 8, kind_r_64f = 9 };
+
+// The record's fixed part (136 bytes at a 64-byte boundary; the tables follow it). One layout
+// for both precisions; the scale is of the precision (a float leaves four bytes of padding).
+template <class R>
+struct fft_spec {
+  std::int32_t kind;
+  std::int32_t order;
+  std::int32_t fwd_scaled;
+  std::int32_t inv_scaled;
+  R scale;
+  std::int32_t pref_code;
+  std::int32_t work_bytes;
+  std::int32_t owned;
+  std::int32_t bitrev_table_pad;
+  const std::int32_t* bitrev_table;
+  const R* twiddle_table;
+  const void* spare[2];  // read only on a large-order path no order reaches; left null
+  const R* real_rec_table;
+  const R* ccs_rec_table;
+  const R* level_twiddles[3];
+};
+inline constexpr int fixed_bytes = 136;
+static_assert(sizeof(fft_spec<double>) <= fixed_bytes && sizeof(fft_spec<float>) <= fixed_bytes);
+
+}  // namespace vek::fft
+
+using vek_fft_spec_64f = vek::fft::fft_spec<double>;
+using vek_fft_spec_32f = vek::fft::fft_spec<float>;
+
+// ---- life cycle, double ----
+VEK_API int zq_zorsFFTGetSize_C_64fc(int order, int flag, int hint, int* spec_bytes, int* init_bytes, int* work_bytes);
+VEK_API int zq_zorsFFTGetSize_R_64f(int order, int flag, int hint, int* spec_bytes, int* init_bytes, int* work_bytes);
+VEK_API int zq_zorsFFTInit_C_64fc(vek_fft_spec_64f** out, int order, int flag, int hint, std::uint8_t* mem, std::uint8_t* init);
+VEK_API int zq_zorsFFTInit_R_64f(vek_fft_spec_64f** out, int order, int flag, int hint, std::uint8_t* mem, std::uint8_t* init);
+VEK_API int zq_zorsFFTInitAlloc_C_64fc(vek_fft_spec_64f** out, int order, int flag, int hint);
+VEK_API int zq_zorsFFTInitAlloc_C_64f(vek_fft_spec_64f** out, int order, int flag, int hint);
+VEK_API int zq_zorsFFTInitAlloc_R_64f(vek_fft_spec_64f** out, int order, int flag, int hint);
+VEK_API int zq_zorsFFTFree_C_64fc(vek_fft_spec_64f* spec);
+VEK_API int zq_zorsFFTFree_C_64f(vek_fft_spec_64f* spec);
+VEK_API int zq_zorsFFTFree_R_64f(vek_fft_spec_64f* spec);
+VEK_API int zq_zorsFFTGetBufSize_C_64fc(const vek_fft_spec_64f* spec, int* size);
+VEK_API int zq_zorsFFTGetBufSize_C_64f(const vek_fft_spec_64f* spec, int* size);
+VEK_API int zq_zorsFFTGetBufSize_R_64f(const vek_fft_spec_64f* spec, int* size);
+
+// ---- compute, double ----
+VEK_API int zq_zorsFFTFwd_CToC_64fc(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
+VEK_API int zq_zorsFFTInv_CToC_64fc(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
+VEK_API int zq_zorsFFTFwd_CToC_64f(const double* sr, const double* si, double* dr, double* di, const vek_fft_spec_64f* spec,
+                                   std::uint8_t* buf);
+VEK_API int zq_zorsFFTInv_CToC_64f(const double* sr, const double* si, double* dr, double* di, const vek_fft_spec_64f* spec,
+                                   std::uint8_t* buf);
+VEK_API int zq_zorsFFTFwd_RToPerm_64f(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
+VEK_API int zq_zorsFFTInv_PermToR_64f(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
+VEK_API int zq_zorsFFTInv_CCSToR_64f(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
+
+// ---- tables ----
+VEK_API double* zq_zors_initTabTwdBase_64f(int order, double* dst);
+VEK_API float* zq_zors_initTabTwdBase_32f(int order, float* dst);
+VEK_API double* zq_zors_initTabTwd_L1_64f(int order, const double* base, int base_order, double* dst);
+VEK_API float* zq_zors_initTabTwd_L1_32f(int order, const float* base, int base_order, float* dst);
+VEK_API std::int32_t* zq_zors_initTabBitRevNorm(int order, std::int32_t* dst);
+VEK_API std::int32_t* zq_zors_initTabBitRev(int order, std::int32_t* dst);
+VEK_API std::int32_t* zq_zors_initTabBitRevLarge(int order, int half_width, std::int32_t* dst);
+VEK_API double* zq_zors_initTabTwdRealRec_64f(int order, const double* base, int base_order, double* dst);
+VEK_API double* zq_zors_initTabTwdCcsRec_64f(int order, const double* base, int base_order, double* dst);
+
+// ---- recombination, double ----
+VEK_API void zq_zors_cRealRecombine_64f(double* data, int m, int unused, const double* table);
+VEK_API void zq_zors_cCcsRecombine_64f(const double* src, double* dst, int m, int unused, const double* table);
+
+// ---- radix-4/8 kernels ----
+VEK_API void zq_zors_cRadix4FwdNorm_64fc(const double* src, double* dst, std::size_t n, const double* tw,
+                                         const std::int32_t* br, double* work);
+VEK_API void zq_zors_cRadix4InvNorm_64fc(const double* src, double* dst, std::size_t n, const double* tw,
+                                         const std::int32_t* br, double* work);
+VEK_API void zq_zors_cRadix4Fwd_64fc(double* data, std::size_t n, const double* tw, double* work, int layout);
+VEK_API void zq_zors_cRadix4Inv_64fc(double* data, std::size_t n, const double* tw, double* work, int layout);
+VEK_API void zq_zors_cRadix4FwdNorm_32fc(const float* src, float* dst, std::size_t n, const float* tw,
+                                         const std::int32_t* br, float* work);
+VEK_API void zq_zors_cRadix4InvNorm_32fc(const float* src, float* dst, std::size_t n, const float* tw,
+                                         const std::int32_t* br, float* work);
+VEK_API void zq_zors_cRadix4Fwd_32fc(float* data, std::size_t n, const float* tw, float* work, int layout);
+VEK_API void zq_zors_cRadix4Inv_32fc(float* data, std::size_t n, const float* tw, float* work, int layout);
+VEK_API void zq_zors_crRadix4FwdNorm_64f(const double* sr, const double* si, double* dr, double* di, int n,
+                                         const double* tw, const std::int32_t* br, double* work);
+VEK_API void zq_zors_crRadix4InvNorm_64f(const double* sr, const double* si, double* dr, double* di, int n,
+                                         const double* tw, const std::int32_t* br, double* work);
+VEK_API void zq_zors_crRadix4Fwd_64f(double* re, double* im, int n, const double* tw, double* work);
+VEK_API void zq_zors_crRadix4Inv_64f(double* re, double* im, int n, const double* tw, double* work);
+VEK_API void zq_zors_crRadix4FwdNorm_32f(const float* sr, const float* si, float* dr, float* di, int n,
+                                         const float* tw, const std::int32_t* br, float* work);
+VEK_API void zq_zors_crRadix4InvNorm_32f(const float* sr, const float* si, float* dr, float* di, int n,
+                                         const float* tw, const std::int32_t* br, float* work);
+VEK_API void zq_zors_crRadix4Fwd_32f(float* re, float* im, int n, const float* tw, float* work);
+VEK_API void zq_zors_crRadix4Inv_32f(float* re, float* im, int n, const float* tw, float* work);
