@@ -75,6 +75,32 @@ VEK_API int zq_zorsFFTFwd_RToPerm_64f(const double* src, double* dst, const vek_
 VEK_API int zq_zorsFFTInv_PermToR_64f(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
 VEK_API int zq_zorsFFTInv_CCSToR_64f(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
 
+// ---- life cycle and compute, single ----
+VEK_API int zq_zorsFFTGetSize_C_32fc(int order, int flag, int hint, int* spec_bytes, int* init_bytes, int* work_bytes);
+VEK_API int zq_zorsFFTGetSize_R_32f(int order, int flag, int hint, int* spec_bytes, int* init_bytes, int* work_bytes);
+VEK_API int zq_zorsFFTInit_C_32fc(vek_fft_spec_32f** out, int order, int flag, int hint, std::uint8_t* mem, std::uint8_t* init);
+VEK_API int zq_zorsFFTInit_R_32f(vek_fft_spec_32f** out, int order, int flag, int hint, std::uint8_t* mem, std::uint8_t* init);
+VEK_API int zq_zorsFFTInitAlloc_C_32fc(vek_fft_spec_32f** out, int order, int flag, int hint);
+VEK_API int zq_zorsFFTInitAlloc_C_32f(vek_fft_spec_32f** out, int order, int flag, int hint);
+VEK_API int zq_zorsFFTInitAlloc_R_32f(vek_fft_spec_32f** out, int order, int flag, int hint);
+VEK_API int zq_zorsFFTFree_C_32fc(vek_fft_spec_32f* spec);
+VEK_API int zq_zorsFFTFree_C_32f(vek_fft_spec_32f* spec);
+VEK_API int zq_zorsFFTFree_R_32f(vek_fft_spec_32f* spec);
+VEK_API int zq_zorsFFTGetBufSize_C_32fc(const vek_fft_spec_32f* spec, int* size);
+VEK_API int zq_zorsFFTGetBufSize_C_32f(const vek_fft_spec_32f* spec, int* size);
+VEK_API int zq_zorsFFTGetBufSize_R_32f(const vek_fft_spec_32f* spec, int* size);
+VEK_API int zq_zorsFFTFwd_CToC_32fc(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
+VEK_API int zq_zorsFFTInv_CToC_32fc(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
+VEK_API int zq_zorsFFTFwd_CToC_32f(const float* sr, const float* si, float* dr, float* di, const vek_fft_spec_32f* spec,
+                                   std::uint8_t* buf);
+VEK_API int zq_zorsFFTInv_CToC_32f(const float* sr, const float* si, float* dr, float* di, const vek_fft_spec_32f* spec,
+                                   std::uint8_t* buf);
+VEK_API int zq_zorsFFTFwd_RToPerm_32f(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
+VEK_API int zq_zorsFFTFwd_RToPack_32f(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
+VEK_API int zq_zorsFFTInv_PermToR_32f(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
+VEK_API int zq_zorsFFTInv_PackToR_32f(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
+VEK_API int zq_zorsFFTInv_CCSToR_32f(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
+
 // ---- tables ----
 VEK_API double* zq_zors_initTabTwdBase_64f(int order, double* dst);
 VEK_API float* zq_zors_initTabTwdBase_32f(int order, float* dst);
@@ -85,10 +111,32 @@ VEK_API std::int32_t* zq_zors_initTabBitRev(int order, std::int32_t* dst);
 VEK_API std::int32_t* zq_zors_initTabBitRevLarge(int order, int half_width, std::int32_t* dst);
 VEK_API double* zq_zors_initTabTwdRealRec_64f(int order, const double* base, int base_order, double* dst);
 VEK_API double* zq_zors_initTabTwdCcsRec_64f(int order, const double* base, int base_order, double* dst);
+VEK_API float* zq_zors_initTabTwdRealRec_32f(int order, const float* base, int base_order, float* dst);
+VEK_API float* zq_zors_initTabTwdCcsRec_32f(int order, const float* base, int base_order, float* dst);
 
 // ---- recombination, double ----
 VEK_API void zq_zors_cRealRecombine_64f(double* data, int m, int unused, const double* table);
 VEK_API void zq_zors_cCcsRecombine_64f(const double* src, double* dst, int m, int unused, const double* table);
+VEK_API void zq_zors_cRealRecombine_32f(float* data, int m, const float* table);
+VEK_API void zq_zors_cCcsRecombine_32f(const float* src, float* dst, int m, const float* table);
+
+// ---- permutations ----
+VEK_API void zq_zors_BitRev1_S(float* x, int n, const std::int32_t* t);
+VEK_API void zq_zors_BitRev1_C(void* x, int n, const std::int32_t* t);
+VEK_API void zq_zors_BitRev1_D(double* x, int n, const std::int32_t* t);
+VEK_API void zq_zors_BitRev1_Z(void* x, int n, const std::int32_t* t);
+VEK_API void zq_zors_BitRev2_S(const float* s, float* d, int n, const std::int32_t* t);
+VEK_API void zq_zors_BitRev2_C(const void* s, void* d, int n, const std::int32_t* t);
+VEK_API void zq_zors_BitRev2_D(const double* s, double* d, int n, const std::int32_t* t);
+VEK_API void zq_zors_BitRev2_Z(const void* s, void* d, int n, const std::int32_t* t);
+VEK_API void zq_zors_BitRev1_4(void* x, int n, const std::int32_t* t);
+VEK_API void zq_zors_BitRev1_8(void* x, int n, const std::int32_t* t);
+VEK_API void zq_zors_BitRev2_4(const void* s, void* d, int n, const std::int32_t* t);
+VEK_API void zq_zors_BitRev2_8(const void* s, void* d, int n, const std::int32_t* t);
+VEK_API void zq_zors_sBitRev1_Blk(void* x, int n, const std::int32_t* t);
+VEK_API void zq_zors_cBitRev1_Blk(void* x, int n, const std::int32_t* t);
+VEK_API void zq_zors_dBitRev1_Blk(void* x, int n, const std::int32_t* t);
+VEK_API void zq_zors_zBitRev1_Blk(void* x, int n, const std::int32_t* t);
 
 // ---- radix-4/8 kernels ----
 VEK_API void zq_zors_cRadix4FwdNorm_64fc(const double* src, double* dst, std::size_t n, const double* tw,

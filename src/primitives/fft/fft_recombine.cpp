@@ -1,4 +1,4 @@
-// The recombination of real transforms, double precision: the spectrum of N = 2M real samples from
+// The recombination of real transforms, both precisions: the spectrum of N = 2M real samples from
 // the M-point complex transform of z[n] = x[2n] + i x[2n+1] (forward), and the M complex values
 // whose inverse transform gives N (x[2n] + i x[2n+1]) from a Perm or CCS spectrum (inverse).
 //
@@ -19,49 +19,72 @@
 namespace vek::fft {
 namespace {
 
-struct twiddle_at {
-  const double* table;
-  bool large;
-  // W(k) = (cos, -sin) for the inverse table or the large form.
-  void plain(int k, double& wr, double& wi) const {
-    if (!large) {
-      const double* p = table + 4 * ((k - 1) / 2) + (k - 1) % 2;
-      wr = p[0];
-      wi = p[2];
-      return;
-    }
-    const int m = (k - 1) / 512, r = (k - 1) % 512 + 1;
-    const double* f = table + 4 * ((r - 1) / 2) + (r - 1) % 2;
-    const double* c = table + 1024 + 2 * m;
-    const double fr = f[0], fi = f[2], cr = c[0], ci = c[1];
-    wr = cr * fr - ci * fi;
-    wi = fi * cr + fr * ci;
+// Where a precision's tables keep W(k) = (cos, -sin) (inverse small form and both large forms) and
+// the forward small coefficients (0.5 cos, 0.5 - 0.5 sin), and from which M the large forms serve.
+// Double: pairs (k, k + 1), k odd, as (re k, re k+1, im k, im k+1); large: 256 fine pairs of
+// r = 1..512, then coarse entries (re, im) from 1024 doubles on. Single: (re, im) per entry, the
+// pairs swapped (k = 2, 1, 4, 3, ...); large: fine j = 1..1024 so swapped, coarse from entry 1024.
+template <class R>
+struct table_form;
+template <>
+struct table_form<double> {
+  static constexpr int large_from = 65536, fine = 512;
+  static void at(const double* t, int k, double& re, double& im) {
+    const double* p = t + 4 * ((k - 1) / 2) + (k - 1) % 2;
+    re = p[0];
+    im = p[2];
   }
+  static const double* coarse(const double* t, int m) { return t + 1024 + 2 * m; }
+};
+template <>
+struct table_form<float> {
+  static constexpr int large_from = 1 << 18, fine = 1024;
+  static void at(const float* t, int k, float& re, float& im) {
+    const int e = k % 2 == 0 ? k - 2 : k;
+    re = t[2 * e];
+    im = t[2 * e + 1];
+  }
+  static const float* coarse(const float* t, int m) { return t + 2 * (1024 + m); }
 };
 
-void real_recombine(double* z, int m, const double* table) {
-  const bool large = m >= 65536;
-  const twiddle_at tw{table, large};
+// W(k) of the large form: coarse x fine, (Cr*Fr - Ci*Fi, Fi*Cr + Fr*Ci).
+template <class R>
+void large_twiddle(const R* t, int k, R& wr, R& wi) {
+  using F = table_form<R>;
+  const int m = (k - 1) / F::fine, r = (k - 1) % F::fine + 1;
+  R fr, fi;
+  F::at(t, r, fr, fi);
+  const R* c = F::coarse(t, m);
+  const R cr = c[0], ci = c[1];
+  wr = cr * fr - ci * fi;
+  wi = fi * cr + fr * ci;
+}
+
+template <class R>
+void real_recombine(R* z, int m, const R* table) {
+  using F = table_form<R>;
+  const bool large = m >= F::large_from;
+  const R h = R(0.5);
   for (int k = 1; k <= m / 2; ++k) {
-    double* a = z + 2 * k;
-    double* b = z + 2 * (m - k);
-    const double ar = a[0], ai = a[1], br = b[0], bi = b[1];
-    double xr, xi, yr, yi;
+    R* a = z + 2 * k;
+    R* b = z + 2 * (m - k);
+    const R ar = a[0], ai = a[1], br = b[0], bi = b[1];
+    R xr, xi, yr, yi;
     if (!large) {
-      const double* p = table + 4 * ((k - 1) / 2) + (k - 1) % 2;
-      const double c = p[0], s = p[2];
-      const double dr = ar - br, si = ai + bi;
-      const double pp = c * si + s * dr, q = s * si - c * dr;
-      xr = br + pp;
+      R c, s;
+      F::at(table, k, c, s);
+      const R dr = ar - br, si = ai + bi;
+      const R p = c * si + s * dr, q = s * si - c * dr;
+      xr = br + p;
       xi = q - bi;
-      yr = ar - pp;
+      yr = ar - p;
       yi = q - ai;
     } else {
-      double wr, wi;
-      tw.plain(k, wr, wi);
-      const double u = 0.5 * ar + 0.5 * br, v = 0.5 * ai - 0.5 * bi;
-      const double hr = 0.5 * ar - 0.5 * br, hi = 0.5 * ai + 0.5 * bi;
-      const double t1 = hi * wr + hr * wi, t2 = hi * wi - hr * wr;
+      R wr, wi;
+      large_twiddle(table, k, wr, wi);
+      const R u = h * ar + h * br, v = h * ai - h * bi;
+      const R hr = h * ar - h * br, hi = h * ai + h * bi;
+      const R t1 = hi * wr + hr * wi, t2 = hi * wi - hr * wr;
       xr = u + t1;
       xi = t2 + v;
       yr = u - t1;
@@ -74,14 +97,19 @@ void real_recombine(double* z, int m, const double* table) {
   }
 }
 
-void ccs_recombine(const double* src, double* dst, int m, const double* table) {
-  const twiddle_at tw{table, m >= 65536};
+template <class R>
+void ccs_recombine(const R* src, R* dst, int m, const R* table) {
+  using F = table_form<R>;
+  const bool large = m >= F::large_from;
   for (int k = 1; k <= m / 2; ++k) {
-    const double ar = src[2 * k], ai = src[2 * k + 1], br = src[2 * (m - k)], bi = src[2 * (m - k) + 1];
-    double wr, wi;
-    tw.plain(k, wr, wi);
-    const double sr = ar + br, di = ai - bi, dr = ar - br, si = ai + bi;
-    const double p = wi * dr - wr * si, q = wr * dr + wi * si;
+    const R ar = src[2 * k], ai = src[2 * k + 1], br = src[2 * (m - k)], bi = src[2 * (m - k) + 1];
+    R wr, wi;
+    if (large)
+      large_twiddle(table, k, wr, wi);
+    else
+      F::at(table, k, wr, wi);
+    const R sr = ar + br, di = ai - bi, dr = ar - br, si = ai + bi;
+    const R p = wi * dr - wr * si, q = wr * dr + wi * si;
     dst[2 * k] = sr + p;
     dst[2 * k + 1] = q + di;
     dst[2 * (m - k)] = sr - p;
@@ -96,5 +124,11 @@ VEK_API void zq_zors_cRealRecombine_64f(double* data, int m, int, const double* 
   vek::fft::real_recombine(data, m, table);
 }
 VEK_API void zq_zors_cCcsRecombine_64f(const double* src, double* dst, int m, int, const double* table) {
+  vek::fft::ccs_recombine(src, dst, m, table);
+}
+VEK_API void zq_zors_cRealRecombine_32f(float* data, int m, const float* table) {
+  vek::fft::real_recombine(data, m, table);
+}
+VEK_API void zq_zors_cCcsRecombine_32f(const float* src, float* dst, int m, const float* table) {
   vek::fft::ccs_recombine(src, dst, m, table);
 }

@@ -197,6 +197,38 @@ R* ccs_rec_table(int order, const R* base, int base_order, R* dst) {
   return align64(out);
 }
 
+// Single precision: entries (re, im) for k = 1 .. N/4 with the pairs swapped (k = 2, 1, 4, 3,
+// ...); the forward entry (0.5 cos, 0.5 - 0.5 sin), the imaginary part formed in double and
+// rounded once; from N = 2^19 the two-level form: fine j = 1 .. 1024 (so swapped), then the
+// coarse W(1024 c), neither halved.
+enum class rec_kind { forward, inverse };
+template <rec_kind K>
+float* rec_table_32f(int order, const float* base, int base_order, float* dst) {
+  const angles<float> a = angles_of(order, base, base_order);
+  const std::int64_t n = std::int64_t(1) << order;
+  const bool large = order >= 19;
+  const std::int64_t count = large ? 1024 : n / 4;
+  auto put = [&](float* e, std::int64_t k) {
+    if (K == rec_kind::forward && !large) {
+      e[0] = 0.5f * a.cos(k);
+      e[1] = float(0.5 - 0.5 * double(a.sin(k)));
+    } else {
+      e[0] = a.cos(k);
+      e[1] = -a.sin(k);
+    }
+  };
+  for (std::int64_t k = 1; k <= count; ++k) put(dst + 2 * (k % 2 == 0 ? k - 2 : k), k);
+  float* out = dst + 2 * count;
+  if (large) {
+    for (std::int64_t c = 0; c < n / 4096; ++c) {
+      out[0] = a.cos(1024 * c);
+      out[1] = -a.sin(1024 * c);
+      out += 2;
+    }
+  }
+  return align64(out);
+}
+
 }  // namespace
 }  // namespace vek::fft
 
@@ -218,4 +250,10 @@ VEK_API double* zq_zors_initTabTwdRealRec_64f(int order, const double* base, int
 }
 VEK_API double* zq_zors_initTabTwdCcsRec_64f(int order, const double* base, int base_order, double* dst) {
   return vek::fft::ccs_rec_table(order, base, base_order, dst);
+}
+VEK_API float* zq_zors_initTabTwdRealRec_32f(int order, const float* base, int base_order, float* dst) {
+  return vek::fft::rec_table_32f<vek::fft::rec_kind::forward>(order, base, base_order, dst);
+}
+VEK_API float* zq_zors_initTabTwdCcsRec_32f(int order, const float* base, int base_order, float* dst) {
+  return vek::fft::rec_table_32f<vek::fft::rec_kind::inverse>(order, base, base_order, dst);
 }
