@@ -163,3 +163,19 @@ VEK_API void zq_zors_crRadix4InvNorm_32f(const float* sr, const float* si, float
                                          const float* tw, const std::int32_t* br, float* work);
 VEK_API void zq_zors_crRadix4Fwd_32f(float* re, float* im, int n, const float* tw, float* work);
 VEK_API void zq_zors_crRadix4Inv_32f(float* re, float* im, int n, const float* tw, float* work);
+
+// ---- stage kernels of a transform split over threads (L = 8n) ----
+#define VEK_FFT_STAGE_DECLS(R, C, CR, Dname)                                                                        \
+  VEK_API void zq_zors_cFft##Dname##_CoreMT_##C(const R* src, R* dst, std::size_t n, const R* tw,                 \
+                                                 const std::int32_t* br, R* buf);                                  \
+  VEK_API void zq_zors_crFft##Dname##_CoreMT_##CR(const R* sr, const R* si, R* work, std::size_t n, const R* tw,  \
+                                                   const std::int32_t* br);                                        \
+  VEK_API void zq_zors_cFft##Dname##_Fact8_Last_##C(const R* src, R* dst, std::size_t m, std::int64_t count,      \
+                                                     const R* t8);                                                 \
+  VEK_API void zq_zors_crFft##Dname##_Fact8_Last_##CR(const R* src, R* dr, R* di, std::size_t m, int count,       \
+                                                       const R* t8);
+VEK_FFT_STAGE_DECLS(double, 64fc, 64f, Fwd)
+VEK_FFT_STAGE_DECLS(double, 64fc, 64f, Inv)
+VEK_FFT_STAGE_DECLS(float, 32fc, 32f, Fwd)
+VEK_FFT_STAGE_DECLS(float, 32fc, 32f, Inv)
+#undef VEK_FFT_STAGE_DECLS

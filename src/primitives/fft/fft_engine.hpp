@@ -389,10 +389,12 @@ VEK_INLINE const R* stage(const R* work, std::size_t n, std::size_t span, const 
 }
 
 // The stages after the first, the last one delivering through sink.
+// blocks transforms of order `order` stand one after another in the work array; every stage runs
+// over all of them with the same twiddle section.
 template <class R, dir D, class Sink>
-VEK_INLINE void later_stages(R* work, int order, const R* tw, Sink sink) {
+VEK_INLINE void later_stages(R* work, int order, const R* tw, Sink sink, std::size_t blocks = 1) {
   using L = work_layout<R>;
-  const std::size_t n = std::size_t(1) << order;
+  const std::size_t n = blocks << order;
   int done = first_radix<R>(order) == 4 ? 2 : 3;
   auto to_work = [work](std::size_t p, cx<sse::reg<R>> v) VEK_INLINE_LAMBDA { L::store_unit(work, p, v); };
   while (done < order) {
@@ -400,6 +402,7 @@ VEK_INLINE void later_stages(R* work, int order, const R* tw, Sink sink) {
     const int bits = rad == 4 ? 2 : 3;
     const std::size_t span = std::size_t(1) << done;
     const bool last = done + bits == order;
+    // n covers every block: the group loop of a stage walks them all.
     if (rad == 4)
       tw = last ? stage<R, 4, D>(work, n, span, tw, sink) : stage<R, 4, D>(work, n, span, tw, to_work);
     else
