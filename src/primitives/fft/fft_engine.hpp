@@ -93,32 +93,18 @@ template <>
 inline constexpr float cos_1_8<float> = 0.70710683f;
 
 template <class T>
-struct real_elem {
-  using type = T;
-};
-template <>
-struct real_elem<sse::d2> {
-  using type = double;
-};
-template <>
-struct real_elem<sse::f4> {
-  using type = float;
-};
-template <class T>
 VEK_INLINE T root_c() {
-  using R = typename real_elem<T>::type;
   if constexpr (sizeof(T) == 16)
-    return sse::splat(cos_1_8<R>);
+    return sse::splat(cos_1_8<sse::elem<T>>);
   else
-    return cos_1_8<R>;
+    return cos_1_8<T>;
 }
 template <class T>
 VEK_INLINE T root_s() {
-  using R = typename real_elem<T>::type;
   if constexpr (sizeof(T) == 16)
-    return sse::splat(R(-cos_1_8<R>));
+    return sse::splat(sse::elem<T>(-cos_1_8<sse::elem<T>>));
   else
-    return R(-cos_1_8<R>);
+    return T(-cos_1_8<T>);
 }
 
 // w * G, w the first eighth root of the direction.

@@ -14,6 +14,8 @@
 // - inverse: sr = Ar + Br, di = Ai - Bi, dr = Ar - Br, si = Ai + Bi; P = Wi*dr - Wr*si;
 //   Q = Wr*dr + Wi*si; Y[k] = (sr + P, Q + di), Y[M-k] = (sr - P, Q - di).
 // The kernels touch complex positions 1 .. M-1 only (the inverse reads source reals 2 .. N-1).
+#include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "primitives/fft/fft.h"
 
 namespace vek::fft {
@@ -58,6 +60,46 @@ void large_twiddle(const R* t, int k, R& wr, R& wi) {
   const R cr = c[0], ci = c[1];
   wr = cr * fr - ci * fi;
   wi = fi * cr + fr * ci;
+}
+
+// The double small-table paths two values of k at a time, k and k + 1 in the two lanes (the
+// table's pair), their mirrors M - k and M - k - 1 likewise; the same operations per lane as the
+// scalar form. The mirrors are stored last, so at k + 1 = M/2 the mirror's value stays.
+using sse::d2;
+struct lanes2 {
+  d2 re, im;
+};
+VEK_INLINE lanes2 load_pair(const double* p0, const double* p1) {
+  const d2 a = sse::loadu(p0), b = sse::loadu(p1);
+  return {sse::unpacklo(a, b), sse::unpackhi(a, b)};
+}
+VEK_INLINE void store_pair(double* p0, double* p1, d2 re, d2 im) {
+  sse::storeu(p0, sse::unpacklo(re, im));
+  sse::storeu(p1, sse::unpackhi(re, im));
+}
+
+void real_recombine_pairs(double* z, int m, const double* table) {
+  for (int k = 1; k <= m / 2; k += 2, table += 4) {
+    const d2 c = sse::load(table), s = sse::load(table + 2);
+    const lanes2 a = load_pair(z + 2 * k, z + 2 * k + 2);
+    const lanes2 b = load_pair(z + 2 * (m - k), z + 2 * (m - k - 1));
+    const d2 dr = sse::sub(a.re, b.re), si = sse::add(a.im, b.im);
+    const d2 p = sse::add(sse::mul(c, si), sse::mul(s, dr)), q = sse::sub(sse::mul(s, si), sse::mul(c, dr));
+    store_pair(z + 2 * k, z + 2 * k + 2, sse::add(b.re, p), sse::sub(q, b.im));
+    store_pair(z + 2 * (m - k), z + 2 * (m - k - 1), sse::sub(a.re, p), sse::sub(q, a.im));
+  }
+}
+
+void ccs_recombine_pairs(const double* src, double* dst, int m, const double* table) {
+  for (int k = 1; k <= m / 2; k += 2, table += 4) {
+    const d2 wr = sse::load(table), wi = sse::load(table + 2);
+    const lanes2 a = load_pair(src + 2 * k, src + 2 * k + 2);
+    const lanes2 b = load_pair(src + 2 * (m - k), src + 2 * (m - k - 1));
+    const d2 sr = sse::add(a.re, b.re), di = sse::sub(a.im, b.im), dr = sse::sub(a.re, b.re), si = sse::add(a.im, b.im);
+    const d2 p = sse::sub(sse::mul(wi, dr), sse::mul(wr, si)), q = sse::add(sse::mul(wr, dr), sse::mul(wi, si));
+    store_pair(dst + 2 * k, dst + 2 * k + 2, sse::add(sr, p), sse::add(q, di));
+    store_pair(dst + 2 * (m - k), dst + 2 * (m - k - 1), sse::sub(sr, p), sse::sub(q, di));
+  }
 }
 
 template <class R>
@@ -121,10 +163,16 @@ void ccs_recombine(const R* src, R* dst, int m, const R* table) {
 }  // namespace vek::fft
 
 VEK_API void zq_zors_cRealRecombine_64f(double* data, int m, int, const double* table) {
-  vek::fft::real_recombine(data, m, table);
+  if (m < vek::fft::table_form<double>::large_from)
+    vek::fft::real_recombine_pairs(data, m, table);
+  else
+    vek::fft::real_recombine(data, m, table);
 }
 VEK_API void zq_zors_cCcsRecombine_64f(const double* src, double* dst, int m, int, const double* table) {
-  vek::fft::ccs_recombine(src, dst, m, table);
+  if (m < vek::fft::table_form<double>::large_from)
+    vek::fft::ccs_recombine_pairs(src, dst, m, table);
+  else
+    vek::fft::ccs_recombine(src, dst, m, table);
 }
 VEK_API void zq_zors_cRealRecombine_32f(float* data, int m, const float* table) {
   vek::fft::real_recombine(data, m, table);

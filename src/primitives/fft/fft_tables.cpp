@@ -149,50 +149,28 @@ R* recombination_large(int order, const angles<R>& a, R* dst) {
   return align64(out);
 }
 
-// The small-form pair (k, k + 1) of the forward table: 0.5 cos, 0.5 - 0.5 sin.
-template <class R>
-R* real_rec_table(int order, const R* base, int base_order, R* dst) {
-  const angles<R> a = angles_of(order, base, base_order);
-  const std::int64_t n = std::int64_t(1) << order, k4 = n / 4;
-  if (order >= 17) return recombination_large(order, a, dst);
-  const R h = R(0.5);
-  if (n <= 8) {
-    for (std::int64_t k = 0; k < k4; ++k) {
-      dst[2 * k] = h * a.cos(k);
-      dst[2 * k + 1] = h - h * a.sin(k);
-    }
-    return align64(dst + 4);
-  }
-  R* out = dst;
-  for (std::int64_t k = 1; k < k4; k += 2) {
-    out[0] = h * a.cos(k);
-    out[1] = h * a.cos(k + 1);
-    out[2] = h - h * a.sin(k);
-    out[3] = h - h * a.sin(k + 1);
-    out += 4;
-  }
-  return align64(out);
-}
+enum class rec_kind { forward, inverse };
 
-template <class R>
-R* ccs_rec_table(int order, const R* base, int base_order, R* dst) {
-  const angles<R> a = angles_of(order, base, base_order);
+// Double precision: the small form holds the pairs (k, k + 1), k odd, as (re k, re k+1, im k,
+// im k+1): forward (0.5 cos, 0.5 - 0.5 sin), inverse (cos, -sin); from order 17 the large form.
+template <rec_kind K>
+double* rec_table_64f(int order, const double* base, int base_order, double* dst) {
+  const angles<double> a = angles_of(order, base, base_order);
   const std::int64_t n = std::int64_t(1) << order, k4 = n / 4;
   if (order >= 17) return recombination_large(order, a, dst);
+  auto re = [&](std::int64_t k) { return K == rec_kind::forward ? 0.5 * a.cos(k) : a.cos(k); };
+  auto im = [&](std::int64_t k) { return K == rec_kind::forward ? 0.5 - 0.5 * a.sin(k) : -a.sin(k); };
   if (n <= 8) {
-    for (std::int64_t k = 0; k < k4; ++k) {
-      dst[2 * k] = a.cos(k);
-      dst[2 * k + 1] = -a.sin(k);
-    }
+    // Below 16 points, k = 0 .. N/4 - 1 interleaved per k; room for two entries.
+    for (std::int64_t k = 0; k < k4; ++k) dst[2 * k] = re(k), dst[2 * k + 1] = im(k);
     return align64(dst + 4);
   }
-  R* out = dst;
-  for (std::int64_t k = 1; k < k4; k += 2) {
-    out[0] = a.cos(k);
-    out[1] = a.cos(k + 1);
-    out[2] = -a.sin(k);
-    out[3] = -a.sin(k + 1);
-    out += 4;
+  double* out = dst;
+  for (std::int64_t k = 1; k < k4; k += 2, out += 4) {
+    out[0] = re(k);
+    out[1] = re(k + 1);
+    out[2] = im(k);
+    out[3] = im(k + 1);
   }
   return align64(out);
 }
@@ -201,7 +179,6 @@ R* ccs_rec_table(int order, const R* base, int base_order, R* dst) {
 // ...); the forward entry (0.5 cos, 0.5 - 0.5 sin), the imaginary part formed in double and
 // rounded once; from N = 2^19 the two-level form: fine j = 1 .. 1024 (so swapped), then the
 // coarse W(1024 c), neither halved.
-enum class rec_kind { forward, inverse };
 template <rec_kind K>
 float* rec_table_32f(int order, const float* base, int base_order, float* dst) {
   const angles<float> a = angles_of(order, base, base_order);
@@ -246,10 +223,10 @@ VEK_API std::int32_t* zq_zors_initTabBitRevLarge(int order, int half_width, std:
   return vek::fft::bitrev_large(order, half_width, dst);
 }
 VEK_API double* zq_zors_initTabTwdRealRec_64f(int order, const double* base, int base_order, double* dst) {
-  return vek::fft::real_rec_table(order, base, base_order, dst);
+  return vek::fft::rec_table_64f<vek::fft::rec_kind::forward>(order, base, base_order, dst);
 }
 VEK_API double* zq_zors_initTabTwdCcsRec_64f(int order, const double* base, int base_order, double* dst) {
-  return vek::fft::ccs_rec_table(order, base, base_order, dst);
+  return vek::fft::rec_table_64f<vek::fft::rec_kind::inverse>(order, base, base_order, dst);
 }
 VEK_API float* zq_zors_initTabTwdRealRec_32f(int order, const float* base, int base_order, float* dst) {
   return vek::fft::rec_table_32f<vek::fft::rec_kind::forward>(order, base, base_order, dst);

@@ -442,4 +442,75 @@ TEST(FftKernels, EightPointsWithoutTables) {
   for (int k = 0; k < 16; ++k) EXPECT_EQ(xf[k], wantf[k]) << k;
 }
 
+// ---- the recombination kernels against the formulas ----
+
+// W(k) of a double table: small form pairs, or coarse x fine from M = 65536 on.
+void table_twiddle(const double* t, int m, int k, double& wr, double& wi) {
+  if (m < 65536) {
+    const double* p = t + 4 * ((k - 1) / 2) + (k - 1) % 2;
+    wr = p[0], wi = p[2];
+    return;
+  }
+  const int c = (k - 1) / 512, r = (k - 1) % 512 + 1;
+  const double* f = t + 4 * ((r - 1) / 2) + (r - 1) % 2;
+  const double cr = t[1024 + 2 * c], ci = t[1024 + 2 * c + 1];
+  wr = cr * f[0] - ci * f[2];
+  wi = f[2] * cr + f[0] * ci;
+}
+
+TEST(FftKernels, DoubleRecombinationFollowsItsFormulas) {
+  for (int order : {6, 7, 12, 17}) {
+    const int n = 1 << order, m = n / 2;
+    const std::vector<double> base = base_of<double>(std::max(order, 10));
+    aligned_buf<double> fwd(n + 4096), inv(n + 4096);
+    VEK_FN(zq_zors_initTabTwdRealRec_64f)(order, base.data(), std::max(order, 10), fwd.p);
+    VEK_FN(zq_zors_initTabTwdCcsRec_64f)(order, base.data(), std::max(order, 10), inv.p);
+    vt::Rng rng(order);
+    std::vector<double> z(n), want(n);
+    rng.fill(z.data(), n);
+    // Forward, in place.
+    want = z;
+    for (int k = 1; k <= m / 2; ++k) {
+      const double ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * (m - k)], bi = z[2 * (m - k) + 1];
+      double xr, xi, yr, yi;
+      if (m < 65536) {
+        double c, s;
+        table_twiddle(fwd.p, m, k, c, s);
+        const double dr = ar - br, si = ai + bi, p = c * si + s * dr, q = s * si - c * dr;
+        xr = br + p, xi = q - bi, yr = ar - p, yi = q - ai;
+      } else {
+        double wr, wi;
+        table_twiddle(fwd.p, m, k, wr, wi);
+        const double u = 0.5 * ar + 0.5 * br, v = 0.5 * ai - 0.5 * bi, hr = 0.5 * ar - 0.5 * br, hi = 0.5 * ai + 0.5 * bi;
+        const double t1 = hi * wr + hr * wi, t2 = hi * wi - hr * wr;
+        xr = u + t1, xi = t2 + v, yr = u - t1, yi = t2 - v;
+      }
+      want[2 * k] = xr, want[2 * k + 1] = xi, want[2 * (m - k)] = yr, want[2 * (m - k) + 1] = yi;
+    }
+    vt::Guarded<double> d(n, 8);
+    d.assign(z);
+    VEK_FN(zq_zors_cRealRecombine_64f)(d.data(), m, 1, fwd.p);
+    for (int i = 0; i < n; ++i) ASSERT_BITEQ(d[i], want[i]) << "forward order " << order << " at " << i;
+    EXPECT_TRUE(d.canaries_intact());
+    // Inverse, out of place and in place; destination positions 0 and 1 untouched.
+    for (int k = 1; k <= m / 2; ++k) {
+      const double ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * (m - k)], bi = z[2 * (m - k) + 1];
+      double wr, wi;
+      table_twiddle(inv.p, m, k, wr, wi);
+      const double sr = ar + br, di = ai - bi, dr = ar - br, si = ai + bi;
+      const double p = wi * dr - wr * si, q = wr * dr + wi * si;
+      want[2 * k] = sr + p, want[2 * k + 1] = q + di, want[2 * (m - k)] = sr - p, want[2 * (m - k) + 1] = q - di;
+    }
+    want[0] = 11, want[1] = 12;
+    vt::Guarded<double> o(n, 8);
+    o[0] = 11, o[1] = 12;
+    VEK_FN(zq_zors_cCcsRecombine_64f)(z.data(), o.data(), m, -1, inv.p);
+    for (int i = 0; i < n; ++i) ASSERT_BITEQ(o[i], want[i]) << "inverse order " << order << " at " << i;
+    std::vector<double> same = z;
+    same[0] = 11, same[1] = 12;
+    VEK_FN(zq_zors_cCcsRecombine_64f)(same.data(), same.data(), m, -1, inv.p);
+    for (int i = 0; i < n; ++i) ASSERT_BITEQ(same[i], want[i]) << "inverse in place order " << order << " at " << i;
+  }
+}
+
 }  // namespace
