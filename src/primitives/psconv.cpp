@@ -334,7 +334,9 @@ status convolve(const R* src1, int len1, const R* src2, int len2, R* dst, int hi
   fft_sizes<R>(order, a, b, c);
   std::uint8_t* scratch = buffer + up64(a);
   std::uint8_t* work = scratch + up64(b);
-  R* first = reinterpret_cast<R*>(work + up64(c));
+  // The arrays at the next 64-byte boundary: the buffer may have any alignment, and the 64 bytes
+  // of slack in its size leave room for that.
+  R* first = reinterpret_cast<R*>((reinterpret_cast<std::uintptr_t>(work + up64(c)) + 63) & ~std::uintptr_t(63));
   R* second = first + (i64{1} << order);
   typename real_fft<R>::spec* r = nullptr;
   if (const status st = real_fft<R>::init(&r, order, buffer, b > 0 ? scratch : nullptr); st != ok) return st;

@@ -16,6 +16,7 @@
 //
 // Every length, lag, index and byte sum is formed in 64 bits: low_lag may be anything from INT_MIN
 // to INT_MAX - dst_len, and a work buffer that would exceed INT_MAX bytes is refused with -6.
+#include <cstdint>
 #include <cstring>
 
 #include "primitives/fft/fft.h"
@@ -54,7 +55,10 @@ status by_fft(const float* src1, i64 len1, const float* src2, i64 len2, float* d
   std::uint8_t* init = buffer + sizes.object;
   std::uint8_t* work_at = init + sizes.init;
   std::uint8_t* work = sizes.work > 0 ? work_at : nullptr;
-  float* data = reinterpret_cast<float*>(work_at + sizes.work);
+  // The data at the next 64-byte boundary (the buffer may have any alignment; the size's 64 bytes
+  // of slack leave room).
+  float* data =
+      reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(work_at + sizes.work) + 63) & ~std::uintptr_t(63));
   vek_fft_spec_32f* r = nullptr;
   if (const status st = zq_zorsFFTInit_R_32f(&r, plan.order, 2, 0, buffer, sizes.init > 0 ? init : nullptr); st != ok)
     return st;
