@@ -1,4 +1,4 @@
-// Declarations of the power-of-two FFT: the specification record, its life cycle, the compute
+// Declarations of the power-of-two FFT: the record that fixes a transform, its life cycle, the compute
 // entries, the table builders and the exported kernels, both precisions. The fixed order-10 sine
 // tables are imported from the core.
 #pragma once
