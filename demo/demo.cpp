@@ -12,6 +12,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "blas/kernel/qj/level1/level1.h"
@@ -22,7 +23,6 @@
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/dtrmm.h"
 #include "blas/kernel/qj/level3/r9d/dtrsm.h"
-#include "blas/kernel/qj/level3/r9d/gemm3m.h"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 #include "blas/kernel/qj/level3/r9d/strsm.h"
 #include "blas/kernel/qj/level3/r9d/syrk_family.h"
@@ -304,45 +304,23 @@ int main() {
     rows.push_back(r);
   }
 
-  {  // double-complex matrix product on square matrices; its speed columns are GFLOP/s (8 real
-     // operations per complex multiply-add)
-    auto f = ours<decltype(vek_blas_qj_xzgemm)>("vek_blas_qj_xzgemm");
+  // Double-complex matrix products on square matrices, both against the reference's zgemm: the
+  // four-product entry and the three-product (3M) one, which adds its partial products in another
+  // grouping and so rounds a few more times. Speed columns are GFLOP/s counted as for zgemm (8 real
+  // operations per complex multiply-add), so the 3M row shows what the saved product buys.
+  for (const auto& [name, entry, tolerance] :
+       {std::tuple{"zgemm GF", "vek_blas_qj_xzgemm", 1e-10}, std::tuple{"zgemm3m GF", "vek_blas_qj_xzgemm3m", 1e-9}}) {
+    auto f = ours<decltype(vek_blas_qj_xzgemm)>(entry);
     using ref_t = void(const char*, const char*, const int64_t*, const int64_t*, const int64_t*, const vek_complex16*,
                        const vek_complex16*, const int64_t*, const vek_complex16*, const int64_t*,
                        const vek_complex16*, vek_complex16*, const int64_t*);
     auto g = theirs<ref_t>("zgemm_");
     const int64_t d = 500;
-    row r{"zgemm GF", d, 0, 0, 0, f && g};
+    row r{name, d, 0, 0, 0, f && g};
+    r.tolerance = tolerance;
     if (r.present) {
       // A from zx, B from zy and C from the rest of zx, conjugated B; beta of magnitude below 1
       // keeps C bounded however often the timed calls repeat.
-      const vek_complex16 alpha{0.75, -0.25}, beta{0.5, 0.25};
-      const vek_complex16* a = zx.data();
-      const vek_complex16* b = zy.data();
-      std::vector<vek_complex16> c1(zx.begin() + d * d, zx.begin() + 2 * d * d), c2 = c1;
-      f("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d);
-      g("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d);
-      r.error = normwise(parts(c1), parts(c2));
-      const double gflop = 8.0 * double(d) * double(d) * double(d) * 1e-9;
-      r.ours_gbs = gflop / seconds([&] { f("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c1.data(), &d); });
-      r.theirs_gbs = gflop / seconds([&] { g("N", "C", &d, &d, &d, &alpha, a, &d, b, &d, &beta, c2.data(), &d); });
-    }
-    rows.push_back(r);
-  }
-
-  {  // double-complex matrix product by three real products (3M) on the zgemm row's operands,
-     // against the reference's four-product zgemm; its speed columns are GFLOP/s counted as for
-     // zgemm, so the ratio shows what the saved product buys
-    auto f = ours<decltype(vek_blas_qj_xzgemm3m)>("vek_blas_qj_xzgemm3m");
-    using ref_t = void(const char*, const char*, const int64_t*, const int64_t*, const int64_t*, const vek_complex16*,
-                       const vek_complex16*, const int64_t*, const vek_complex16*, const int64_t*,
-                       const vek_complex16*, vek_complex16*, const int64_t*);
-    auto g = theirs<ref_t>("zgemm_");
-    const int64_t d = 500;
-    row r{"zgemm3m GF", d, 0, 0, 0, f && g};
-    // The three-product form adds the partial products in another grouping: a few more roundings.
-    r.tolerance = 1e-9;
-    if (r.present) {
       const vek_complex16 alpha{0.75, -0.25}, beta{0.5, 0.25};
       const vek_complex16* a = zx.data();
       const vek_complex16* b = zy.data();
