@@ -1,0 +1,154 @@
+// The right-side complex triangular solve X*op(A) = alpha*B: the small-n kernels of the six
+// members, for any complex type. The blocked piece and walk are those of the real types
+// (tri_right_solve.hpp).
+//
+// Write c(k, j) for op(A)(k, j), the multiplier of x_k in column j: b_j = sum over k of
+// x_k*c(k, j). op(A) upper (run, rlt, rlc) is solved from column 0 ("forward"), op(A) lower
+// (rln, rut, ruc) from column n-1. The diagonal is unit for 'U' or 'u', else its divisor is
+// op(A(j, j)) (conjugated for rlc and ruc). Products are vek::mul with the coefficient as the
+// left factor; quotients the widened vek::quotient; nothing is tested for zero; alpha is never
+// multiplied when it is exactly one.
+//
+// Straight-line cases (n = 1 .. 8; rlc and ruc 1 .. 4), every row on its own, columns in solve
+// order: t = alpha*b_j (b_j for alpha one); t -= c(k, j)*x_k for the solved columns k in the order
+// they were solved (farthest first); x_j = t, or t / divisor, one quotient per element.
+//
+// General loops (wider n):
+//   rln, run (left-looking, column j in solve order): b_j *= alpha; b_j -= c(k, j)*x_k for the
+//     solved k, nearest first for rln (k = j+1, ..., n-1), farthest first for run (k = 0, ...,
+//     j-1); then b_j *= r_j with r_j = 1 / divisor rounded once.
+//   rlt, rlc, rut, ruc (right-looking, column k in solve order): b_k *= r_k; b_j -= c(k, j)*b_k for
+//     every later column j; then b_k *= alpha. So every element receives its terms farthest
+//     first, the reciprocal, and alpha last.
+#pragma once
+
+#include "blas/kernel/qj/level2/trsv_quotient.hpp"
+#include "blas/kernel/qj/level3/r9d/complex_tri_right_multiply.hpp"
+#include "blas/kernel/qj/level3/r9d/tri_right_solve.hpp"
+#include "common/inline.hpp"
+#include "common/options.hpp"
+#include "common/scalar.hpp"
+#include "common/vek_types.hpp"
+
+namespace vek::ctri {
+
+template <class Engine, class Member>
+struct right_solve_kernels {
+  using C = typename Engine::value;
+  static constexpr bool forward = Member::forward;
+  static constexpr bool transposed = Member::transposed, conj = Member::conjugated;
+  static constexpr int straight_max = conj ? 4 : 8;
+
+  static VEK_INLINE C c_of(const C* a, i64 lda, i64 k, i64 j) {
+    return transposed ? conj_if<conj>(a[j + k * lda]) : a[k + j * lda];
+  }
+  static VEK_INLINE C divisor(const C* a, i64 lda, i64 j) { return conj_if<conj>(a[j + j * lda]); }
+
+  // Column q of the solve order.
+  static VEK_INLINE i64 order(i64 q, i64 n) { return forward ? q : n - 1 - q; }
+
+  template <int N>
+  static void fixed(bool unit, bool alpha_one, i64 m, C alpha, const C* a, i64 lda, C* b, i64 ldb) {
+    C t[N][N] = {}, d[N] = {};
+    for (int j = 0; j < N; ++j) {
+      for (int k = 0; k < N; ++k)
+        if (forward ? k < j : k > j) t[k][j] = c_of(a, lda, k, j);
+      if (!unit) d[j] = divisor(a, lda, j);
+    }
+    if (m <= 0) return;
+    const i64 first = order(0, N);
+    for (i64 i = 0; i < m; ++i) {
+      C x[N];
+      for (int q = 0; q < N; ++q) {
+        const i64 j = order(q, N);
+        C s = b[i + j * ldb];
+        if (!alpha_one) s = mul(alpha, s);
+        for (int p = 0; p < q; ++p) {
+          const i64 k = order(p, N);
+          s = sub(s, mul(t[k][j], x[k]));
+        }
+        x[j] = unit ? s : quotient(s, d[j]);
+      }
+      for (int j = 0; j < N; ++j)
+        if (!(unit && alpha_one && j == first)) b[i + j * ldb] = x[j];
+    }
+  }
+
+  static void scale(C* col, i64 m, C f) {
+    for (i64 i = 0; i < m; ++i) col[i] = mul(f, col[i]);
+  }
+  static void sub_scaled(C* col, const C* x, i64 m, C u) {
+    for (i64 i = 0; i < m; ++i) col[i] = sub(col[i], mul(u, x[i]));
+  }
+
+  static void general(bool unit, bool alpha_one, i64 m, i64 n, C alpha, const C* a, i64 lda, C* b, i64 ldb) {
+    if (m <= 0) return;
+    auto col = [&](i64 j) { return b + j * ldb; };
+    auto reciprocal = [&](i64 j) { return quotient(one_of<C>(), divisor(a, lda, j)); };
+    if constexpr (!transposed) {
+      for (i64 q = 0; q < n; ++q) {
+        const i64 j = order(q, n);
+        if (!alpha_one) scale(col(j), m, alpha);
+        if constexpr (forward) {
+          for (i64 k = 0; k < j; ++k) sub_scaled(col(j), col(k), m, c_of(a, lda, k, j));
+        } else {
+          for (i64 k = j + 1; k < n; ++k) sub_scaled(col(j), col(k), m, c_of(a, lda, k, j));
+        }
+        if (!unit) scale(col(j), m, reciprocal(j));
+      }
+    } else {
+      for (i64 p = 0; p < n; ++p) {
+        const i64 k = order(p, n);
+        if (!unit) scale(col(k), m, reciprocal(k));
+        for (i64 q = p + 1; q < n; ++q) {
+          const i64 j = order(q, n);
+          sub_scaled(col(j), col(k), m, c_of(a, lda, k, j));
+        }
+        if (!alpha_one) scale(col(k), m, alpha);
+      }
+    }
+  }
+
+  static void kernel(const char* diag, i64 m, i64 n, const C* alpha_p, const C* a, i64 lda, C* b, i64 ldb) {
+    if (n <= 0) return;
+    const bool unit = opt::decode_diag(*diag) == opt::diag::unit;
+    const C alpha = *alpha_p;
+    const bool alpha_one = is_one(alpha);
+    if (n > straight_max) {
+      general(unit, alpha_one, m, n, alpha, a, lda, b, ldb);
+      return;
+    }
+    if (n == 1 && unit && alpha_one) return;
+    switch (n) {
+      case 1: fixed<1>(unit, alpha_one, m, alpha, a, lda, b, ldb); break;
+      case 2: fixed<2>(unit, alpha_one, m, alpha, a, lda, b, ldb); break;
+      case 3: fixed<3>(unit, alpha_one, m, alpha, a, lda, b, ldb); break;
+      case 4: fixed<4>(unit, alpha_one, m, alpha, a, lda, b, ldb); break;
+      default:
+        if constexpr (straight_max > 4) {
+          switch (n) {
+            case 5: fixed<5>(unit, alpha_one, m, alpha, a, lda, b, ldb); break;
+            case 6: fixed<6>(unit, alpha_one, m, alpha, a, lda, b, ldb); break;
+            case 7: fixed<7>(unit, alpha_one, m, alpha, a, lda, b, ldb); break;
+            case 8: fixed<8>(unit, alpha_one, m, alpha, a, lda, b, ldb); break;
+            default: break;
+          }
+        }
+        break;
+    }
+  }
+};
+
+// The member as the blocked solve takes it: forward, transposed, conjugated and the kernel.
+template <class Engine, class Member>
+struct solve_member : Member {
+  static void kernel(const char* diag, i64 m, i64 n, const typename Engine::value* alpha,
+                     const typename Engine::value* a, i64 lda, typename Engine::value* b, i64 ldb) {
+    right_solve_kernels<Engine, Member>::kernel(diag, m, n, alpha, a, lda, b, ldb);
+  }
+};
+
+template <class Engine, class Member>
+using right_solve = tri::right_solve<Engine, solve_member<Engine, Member>>;
+
+}  // namespace vek::ctri

@@ -1,0 +1,261 @@
+// The single-complex TRSM: the entry vek_blas_qj_xctrsm and the unblocked vek_blas_qj_ctrsm_pst
+// over every side, uplo, transa ('C' and lower case included) and diag within the residual
+// bound, beside the reference ctrsm_; TRSM(TRMM(B)) = B to rounding; exact Gaussian-integer
+// fixtures giving exactly alpha*X; the right general loops of rln and rut bit for bit with the
+// reference for unit and real diagonals; the left recursion's leading block equal to the call of
+// its own size; alpha values, sentinels, forced failure of every block.
+#include "test_ctrsm_support.hpp"
+
+namespace {
+
+using namespace ctri_testing;
+
+void run_entry(const Problem& p, Data& d, blas3_fn* f) {
+  f(&p.side, &p.uplo, &p.trans, &p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+}
+
+bool sentinels_kept(const Data& d, const Problem& p) {
+  for (i64 j = 0; j < p.n; ++j)
+    for (i64 i = p.m; i < d.ldb; ++i)
+      if (std::memcmp(&d.b[i + j * d.ldb], &d.b0[i + j * d.ldb], sizeof(C)) != 0) return false;
+  return true;
+}
+
+std::vector<std::pair<i64, i64>> shapes() {
+  if (emulated()) return {{1, 3}, {9, 4}, {17, 5}, {130, 3}, {5, 1}, {4, 2}, {6, 5}, {3, 9}, {200, 10}, {2, 131}};
+  return {{1, 3}, {8, 5}, {9, 4},   {17, 6},  {40, 3},   {128, 2}, {129, 5}, {300, 7},  {3, 1001}, {4, 1},
+          {5, 2}, {7, 4}, {6, 5},   {4, 8},   {5, 9},    {3, 130}, {2, 301}, {400, 12}, {193, 9},  {0, 9}};
+}
+
+TEST(Xctrsm, AllCombinationsAgainstReferenceAndBound) {
+  auto* const ref = ref_trsm();
+  vt::Rng rng(72);
+  int variant = 0;
+  for (blas3_fn* ours : {VEK_FN(vek_blas_qj_xctrsm), VEK_FN(vek_blas_qj_ctrsm_pst)})
+    for (auto [m, n] : shapes())
+      for (C alpha : {cx(1, 0), cx(0.5, 2)})
+        for (const Problem& p : all_letters(m, n, alpha, variant++)) {
+          Data d(rng, p);
+          run_entry(p, d, ours);
+          EXPECT_EQ(solve_breaks(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0) << describe(p);
+          EXPECT_TRUE(sentinels_kept(d, p)) << describe(p);
+          EXPECT_TRUE(d.b.canaries_intact()) << describe(p);
+          d.restore();
+          run_entry(p, d, ref);
+          EXPECT_EQ(solve_breaks(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0) << describe(p);
+        }
+}
+
+TEST(Xctrsm, UndoesTheMultiply) {
+  auto* const trsm = VEK_FN(vek_blas_qj_xctrsm);
+  auto* const trmm = VEK_FN(vek_blas_qj_xctrmm);
+  vt::Rng rng(8);
+  for (auto [m, n] : std::vector<std::pair<i64, i64>>{{9, 17}, {140, 6}, {7, 150}})
+    for (const Problem& p : all_letters(m, n, cx(0.5, 2), 0)) {
+      Data d(rng, p);
+      run_entry(p, d, trmm);
+      Problem inv = p;
+      const C a = p.alpha;
+      const double m2 = double(a.re) * a.re + double(a.im) * a.im;
+      inv.alpha = cx(a.re / m2, -a.im / m2);  // 1/alpha
+      run_entry(inv, d, trsm);
+      for (i64 j = 0; j < p.n; ++j)
+        for (i64 i = 0; i < p.m; ++i) {
+          const cd g = wide(d.b[i + j * d.ldb]), w = wide(d.b0[i + j * d.ldb]);
+          EXPECT_LE(mag(g - w), 1e-4 * (1 + mag(w))) << describe(p) << " at " << i << "," << j;
+        }
+    }
+}
+
+// Gaussian-integer X, a triangle with diagonal in {+-1, +-i, +-2, +-2i, 1+-i}: B = op(A)*X/alpha
+// formed exactly, and every path (chunks, blocks, fallback) gives exactly X.
+TEST(Xctrsm, ExactFixturesOnEveryPath) {
+  auto* const trmm_ref = oracle::get<blas3_fn>(oracle::lib::ref64, "ctrmm_");
+  vt::Rng rng(6);
+  const C diag_values[] = {cx(1, 0), cx(-1, 0), cx(0, 1), cx(0, -1), cx(2, 0), cx(0, 2), cx(1, 1), cx(1, -1)};
+  const std::vector<std::pair<i64, i64>> sizes = emulated() ? std::vector<std::pair<i64, i64>>{{9, 17}, {20, 9}}
+                                                            : std::vector<std::pair<i64, i64>>{{9, 17}, {130, 9}, {20, 140}, {197, 12}};
+  for (blas3_fn* ours : {VEK_FN(vek_blas_qj_xctrsm), VEK_FN(vek_blas_qj_ctrsm_pst)})
+    for (auto [m, n] : sizes)
+      for (bool fail : {false, true})
+        for (const Problem& p : all_letters(m, n, cx(1, 0), 2)) {
+          Data d(rng, p);
+          // Unit-modulus-free values so that the products stay Gaussian integers of small size.
+          for (i64 j = 0; j < d.k; ++j)
+            for (i64 i = 0; i < d.k; ++i) {
+              C& v = d.a[i + j * d.lda];
+              if (std::isnan(v.re)) continue;
+              v = i == j ? diag_values[(i + j) % 4] : cx(std::floor(rng.uniform(-1, 2)), std::floor(rng.uniform(-1, 2)));
+            }
+          if (d.k > 40) {  // keep the exact right-hand sides below 2^24 for long columns
+            for (i64 j = 0; j < d.k; ++j)
+              for (i64 i = 0; i < d.k; ++i)
+                if (i != j && !std::isnan(d.a[i + j * d.lda].re) && (i + 2 * j) % 7 != 0) d.a[i + j * d.lda] = cx(0, 0);
+          }
+          std::vector<C> x(d.b.size());
+          for (auto& v : x) v = cx(std::floor(rng.uniform(-3, 4)), std::floor(rng.uniform(-3, 4)));
+          d.b.assign(x);
+          const C one = cx(1, 0);
+          trmm_ref(&p.side, &p.uplo, &p.trans, &p.diag, &p.m, &p.n, &one, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+          // A unit diagonal reads nothing there: NaN again on the diagonal for the solve.
+          d.b0 = d.b.values();
+          if (fail) vek_core_test_fail_allocation(0, 1);
+          run_entry(p, d, ours);
+          vek_core_test_fail_allocation(0, 0);
+          i64 differ = 0;
+          for (i64 j = 0; j < p.n; ++j)
+            for (i64 i = 0; i < p.m; ++i) {
+              const C g = d.b[i + j * d.ldb], w = x[i + j * d.ldb];
+              differ += !(g.re == w.re && g.im == w.im);  // exact in value; a zero may take either sign
+            }
+          EXPECT_EQ(differ, 0) << describe(p) << (fail ? " with every allocation refused" : "");
+        }
+}
+
+// The general loops of rln and rut (left-looking from the last column, right-looking from the
+// last column) take the reference's order; with a unit diagonal or real diagonal entries the
+// reciprocal is the reference's too.
+TEST(Xctrsm, RightGeneralLoopsBitForBitWithReference) {
+  auto* const ref = ref_trsm();
+  vt::Rng rng(10);
+  struct K {
+    right_fn* f;
+    char uplo, trans;
+  };
+  const K kernels[] = {{VEK_FN(vek_blas_qj_ctrsm_rln), 'L', 'N'}, {VEK_FN(vek_blas_qj_ctrsm_rut), 'U', 'T'}};
+  for (const K& k : kernels)
+    for (i64 n : {9, 12, 20})
+      for (char diag : {'U', 'N'})
+        for (C alpha : {cx(1, 0), cx(0.5, 2)}) {
+          const Problem p{'R', k.uplo, k.trans, diag, 11, n, alpha};
+          Data d(rng, p, 1, 4);
+          if (diag == 'N')
+            for (i64 j = 0; j < n; ++j) d.a[j + j * d.lda] = cx(j % 2 ? 2.0 : -0.5, 0);
+          k.f(&p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+          const std::vector<C> got = d.b.values();
+          d.restore();
+          run_entry(p, d, ref);
+          for (size_t q = 0; q < got.size(); ++q) {
+            ASSERT_BITEQ(got[q].re, d.b[q].re) << describe(p) << " at " << q;
+            ASSERT_BITEQ(got[q].im, d.b[q].im) << describe(p) << " at " << q;
+          }
+        }
+}
+
+// Left side, op(A) lower, m > 128: the leading 128 rows are solved first by exactly the call of
+// that size, so they agree bit for bit.
+TEST(Xctrsm, LeftLeadingBlockEqualsItsOwnCall) {
+  auto* const ours = VEK_FN(vek_blas_qj_xctrsm);
+  vt::Rng rng(12);
+  for (const Problem& p : all_letters(300, 7, cx(0.5, 2), 0)) {
+    const bool op_lower = is_upper(p.uplo) == (op_of(p.trans) != 0);
+    if (!is_left(p.side) || !op_lower) continue;
+    Data d(rng, p);
+    run_entry(p, d, ours);
+    const std::vector<C> whole = d.b.values();
+    d.restore();
+    Problem q = p;
+    q.m = 128;
+    ours(&q.side, &q.uplo, &q.trans, &q.diag, &q.m, &q.n, &q.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+    for (i64 j = 0; j < p.n; ++j)
+      EXPECT_EQ(std::memcmp(&d.b[j * d.ldb], &whole[j * d.ldb], 128 * sizeof(C)), 0) << describe(p);
+  }
+}
+
+TEST(Xctrsm, AlphaValues) {
+  const float inf = std::numeric_limits<float>::infinity();
+  vt::Rng rng(19);
+  for (blas3_fn* ours : {VEK_FN(vek_blas_qj_xctrsm), VEK_FN(vek_blas_qj_ctrsm_pst)})
+    for (i64 n : {4, 12}) {
+      for (C alpha : {cx(0, 0), C{-0.0f, 0.0f}, C{0.0f, -0.0f}})
+        for (const Problem& p : all_letters(7, n, alpha, 0)) {
+          Data d(rng, p);
+          for (C& v : d.a) v = C{nan_f, nan_f};
+          d.b[0] = C{nan_f, inf};
+          run_entry(p, d, ours);
+          for (i64 j = 0; j < p.n; ++j)
+            for (i64 i = 0; i < p.m; ++i) {
+              EXPECT_EQ(d.b[i + j * d.ldb].re, 0.0f) << describe(p);
+              EXPECT_EQ(d.b[i + j * d.ldb].im, 0.0f) << describe(p);
+            }
+          EXPECT_TRUE(sentinels_kept(d, p));
+        }
+      for (const Problem& p : all_letters(6, n, C{1.0f, -0.0f}, 1)) {
+        Data d(rng, p);
+        run_entry(p, d, ours);
+        EXPECT_EQ(solve_breaks(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0) << describe(p);
+      }
+      for (const Problem& p : all_letters(6, n, C{nan_f, 0.0f}, 2)) {
+        Data d(rng, p);
+        run_entry(p, d, ours);
+        for (i64 j = 0; j < p.n; ++j) EXPECT_TRUE(std::isnan(d.b[j * d.ldb].re)) << describe(p);
+      }
+    }
+}
+
+TEST(Xctrsm, NegativeAndEmptySizes) {
+  auto* const ours = VEK_FN(vek_blas_qj_xctrsm);
+  vt::Rng rng(2);
+  for (auto [m, n] : std::vector<std::pair<i64, i64>>{{5, -1}, {0, 9}, {0, 3}, {4, 0}, {-3, 4}, {-2, 12}})
+    for (const Problem& p : all_letters(m, n, cx(2, 1), 0)) {
+      Data d(rng, Problem{p.side, p.uplo, p.trans, p.diag, std::max<i64>(m, 0), std::max<i64>(n, 0), p.alpha});
+      run_entry(p, d, ours);
+      EXPECT_EQ(std::memcmp(d.b.data(), d.b0.data(), d.b0.size() * sizeof(C)), 0) << describe(p);
+    }
+}
+
+TEST(Xctrsm, ForcedFailureStillSolves) {
+  auto* const ours = VEK_FN(vek_blas_qj_xctrsm);
+  vt::Rng rng(29);
+  for (i64 n : {8, 9, 140})
+    for (int nth : {-1, 1, 2, 3, 4})
+      for (bool by_check : {false, true}) {
+        if (by_check && nth != 1) continue;
+        for (const Problem& p : all_letters(21, n, cx(0.5, -1), nth + 2)) {
+          if (is_left(p.side)) continue;
+          vt::NoLeakedBlocks no_leak;
+          Data d(rng, p);
+          if (by_check)
+            vek_core_test_refuse_checks(1);
+          else
+            vek_core_test_fail_allocation(nth > 0 ? nth : 0, nth < 0);
+          run_entry(p, d, ours);
+          vek_core_test_fail_allocation(0, 0);
+          vek_core_test_refuse_checks(0);
+          EXPECT_EQ(solve_breaks(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0)
+              << describe(p) << " nth " << nth << " check " << by_check;
+        }
+      }
+}
+
+TEST(Xctrsm, RightSideIndependentOfPlacementAndChunks) {
+  auto* const ours = VEK_FN(vek_blas_qj_xctrsm);
+  vt::Rng rng(37);
+  for (i64 n : {5, 9, 130})
+    for (const Problem& p : all_letters(400, n, cx(0.5, 2), 0)) {
+      if (is_left(p.side)) continue;
+      Data d(rng, p, 0, 0);
+      run_entry(p, d, ours);
+      const std::vector<C> whole = d.b.values();
+      for (auto [off, extra] : std::vector<std::pair<size_t, i64>>{{4, 1}, {8, 0}}) {
+        Data e(rng, p, extra, off);
+        for (i64 j = 0; j < p.n; ++j)
+          for (i64 i = 0; i < p.m; ++i) e.b[i + j * e.ldb] = d.b0[i + j * d.ldb];
+        e.a = d.a;
+        e.lda = d.lda;
+        run_entry(p, e, ours);
+        for (i64 j = 0; j < p.n; ++j)
+          for (i64 i = 0; i < p.m; ++i)
+            ASSERT_EQ(std::memcmp(&e.b[i + j * e.ldb], &whole[i + j * d.ldb], sizeof(C)), 0) << describe(p);
+      }
+      d.restore();
+      for (i64 r0 : {0, 192, 384}) {
+        Problem q = p;
+        q.m = std::min<i64>(192, p.m - r0);
+        ours(&q.side, &q.uplo, &q.trans, &q.diag, &q.m, &q.n, &q.alpha, d.a.data(), &d.lda, d.b.data() + r0, &d.ldb);
+      }
+      EXPECT_EQ(std::memcmp(d.b.data(), whole.data(), whole.size() * sizeof(C)), 0) << describe(p);
+    }
+}
+
+}  // namespace
