@@ -252,4 +252,69 @@ TEST(Xctrmm, RightSideIndependentOfPlacementAndChunks) {
     }
 }
 
+// Conjugate twins: op(A) = A^H on the element-wise conjugate of A is op(A) = A^T on A, bit for
+// bit, for the multiply and the solve, on every path of both sides that the two share (the
+// right-side solve with A^H has straight-line cases up to n = 4 only, with A^T up to 8).
+TEST(Xctrmm, ConjugateTwins) {
+  vt::Rng rng(41);
+  for (blas3_fn* f : {VEK_FN(vek_blas_qj_xctrmm), VEK_FN(vek_blas_qj_xctrsm), VEK_FN(vek_blas_qj_ctrsm_pst)})
+    for (auto [m, n] : std::vector<std::pair<i64, i64>>{{7, 3}, {9, 6}, {21, 9}, {140, 13}, {11, 140}})
+      for (char side : {'L', 'R'})
+        for (char uplo : {'L', 'U'})
+          for (char diag : {'N', 'U'}) {
+            if (f == VEK_FN(vek_blas_qj_xctrsm) && side == 'R' && n > 4 && n <= 8) continue;
+            const Problem t{side, uplo, 'T', diag, m, n, cx(0.5, 2)};
+            Data d(rng, t);
+            run_entry(t, d, f);
+            const std::vector<C> want = d.b.values();
+            d.restore();
+            for (C& v : d.a) v.im = -v.im;
+            const Problem c{side, uplo, 'C', diag, m, n, t.alpha};
+            run_entry(c, d, f);
+            EXPECT_EQ(std::memcmp(d.b.data(), want.data(), want.size() * sizeof(C)), 0) << describe(c);
+          }
+}
+
+// A NaN on the diagonal of one column reaches only the columns that depend on it: in the blocked
+// pieces the engine's zero padding of an odd depth never meets a packed column that holds it.
+TEST(Xctrmm, DiagonalNaNStaysInItsColumn) {
+  auto* const ours = VEK_FN(vek_blas_qj_xctrmm);
+  vt::Rng rng(43);
+  for (i64 n : {9, 11, 13, 130})
+    for (auto [uplo, trans] : std::vector<std::pair<char, char>>{{'U', 'N'}, {'L', 'T'}, {'L', 'C'}, {'L', 'N'},
+                                                                  {'U', 'T'}, {'U', 'C'}}) {
+      const Problem p{'R', uplo, trans, 'N', 7, n, cx(1, 0)};
+      Data d(rng, p);
+      d.a[5 + 5 * d.lda] = C{nan_f, 0.0f};
+      run_entry(p, d, ours);
+      // op(A) upper: column 5 feeds columns 5..n-1 only through A(5, j), j > 5, not A(5,5);
+      // only column 5 itself multiplies A(5,5).
+      for (i64 j = 0; j < n; ++j)
+        for (i64 i = 0; i < p.m; ++i) {
+          const C v = d.b[i + j * d.ldb];
+          EXPECT_EQ(j == 5, std::isnan(v.re) || std::isnan(v.im)) << describe(p) << " at " << i << "," << j;
+        }
+    }
+}
+
+// The left side takes the GEMM entry's processor choice: both answers give the product.
+TEST(Xctrmm, LeftSideUnderBothProcessorAnswers) {
+  vt::Rng rng(47);
+  for (int haskql : {1, 0}) {
+    vt::ScopedCpu cpu(-1, haskql);
+    for (blas3_fn* f : {VEK_FN(vek_blas_qj_xctrmm), VEK_FN(vek_blas_qj_xctrsm)})
+      for (auto [m, n] : std::vector<std::pair<i64, i64>>{{17, 1001}, {129, 30}, {33, 40}})
+        for (const Problem& p : all_letters(m, n, cx(-2, 1), haskql)) {
+          if (!is_left(p.side)) continue;
+          if (emulated() && m > 33) continue;
+          Data d(rng, p);
+          run_entry(p, d, f);
+          const bool solve = f != VEK_FN(vek_blas_qj_xctrmm);
+          const i64 breaks = solve ? solve_breaks(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda)
+                                   : product_breaks(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda);
+          EXPECT_EQ(breaks, 0) << describe(p) << " haskql " << haskql;
+        }
+  }
+}
+
 }  // namespace
