@@ -10,17 +10,6 @@ namespace {
 
 using namespace ctri_testing;
 
-void run_entry(const Problem& p, Data& d, blas3_fn* f) {
-  f(&p.side, &p.uplo, &p.trans, &p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
-}
-
-bool sentinels_kept(const Data& d, const Problem& p) {
-  for (i64 j = 0; j < p.n; ++j)
-    for (i64 i = p.m; i < d.ldb; ++i)
-      if (std::memcmp(&d.b[i + j * d.ldb], &d.b0[i + j * d.ldb], sizeof(C)) != 0) return false;
-  return true;
-}
-
 std::vector<std::pair<i64, i64>> shapes() {
   if (emulated()) return {{1, 3}, {9, 4}, {17, 5}, {130, 3}, {5, 1}, {4, 2}, {6, 5}, {3, 9}, {200, 10}, {2, 131}};
   return {{1, 3}, {8, 5}, {9, 4},   {17, 6},  {40, 3},   {128, 2}, {129, 5}, {300, 7},  {3, 1001}, {4, 1},
@@ -28,22 +17,31 @@ std::vector<std::pair<i64, i64>> shapes() {
 }
 
 TEST(Xctrsm, AllCombinationsAgainstReferenceAndBound) {
-  auto* const ref = ref_trsm();
-  vt::Rng rng(72);
-  int variant = 0;
-  for (blas3_fn* ours : {VEK_FN(vek_blas_qj_xctrsm), VEK_FN(vek_blas_qj_ctrsm_pst)})
-    for (auto [m, n] : shapes())
-      for (C alpha : {cx(1, 0), cx(0.5, 2)})
-        for (const Problem& p : all_letters(m, n, alpha, variant++)) {
-          Data d(rng, p);
-          run_entry(p, d, ours);
-          EXPECT_EQ(solve_breaks(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0) << describe(p);
-          EXPECT_TRUE(sentinels_kept(d, p)) << describe(p);
-          EXPECT_TRUE(d.b.canaries_intact()) << describe(p);
-          d.restore();
-          run_entry(p, d, ref);
-          EXPECT_EQ(solve_breaks(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0) << describe(p);
-        }
+  vt::Rng rng(71);
+  check_all_combinations(VEK_FN(vek_blas_qj_xctrsm), ref_trsm(), solve_breaks, shapes(), rng);
+  check_all_combinations(VEK_FN(vek_blas_qj_ctrsm_pst), ref_trsm(), solve_breaks, shapes(), rng);
+}
+
+TEST(Xctrsm, AlphaValues) {
+  vt::Rng rng(17);
+  check_alpha_values(VEK_FN(vek_blas_qj_xctrsm), solve_breaks, rng);
+  check_alpha_values(VEK_FN(vek_blas_qj_ctrsm_pst), solve_breaks, rng);
+}
+
+TEST(Xctrsm, NegativeAndEmptySizes) {
+  vt::Rng rng(2);
+  check_empty_sizes(VEK_FN(vek_blas_qj_xctrsm), rng);
+  check_empty_sizes(VEK_FN(vek_blas_qj_ctrsm_pst), rng);
+}
+
+TEST(Xctrsm, ForcedFailureKeepsTheResult) {
+  vt::Rng rng(23);
+  check_forced_failure(VEK_FN(vek_blas_qj_xctrsm), solve_breaks, rng);
+}
+
+TEST(Xctrsm, RightSideIndependentOfPlacementAndChunks) {
+  vt::Rng rng(31);
+  check_right_independence(VEK_FN(vek_blas_qj_xctrsm), rng);
 }
 
 TEST(Xctrsm, UndoesTheMultiply) {
@@ -160,102 +158,6 @@ TEST(Xctrsm, LeftLeadingBlockEqualsItsOwnCall) {
     for (i64 j = 0; j < p.n; ++j)
       EXPECT_EQ(std::memcmp(&d.b[j * d.ldb], &whole[j * d.ldb], 128 * sizeof(C)), 0) << describe(p);
   }
-}
-
-TEST(Xctrsm, AlphaValues) {
-  const float inf = std::numeric_limits<float>::infinity();
-  vt::Rng rng(19);
-  for (blas3_fn* ours : {VEK_FN(vek_blas_qj_xctrsm), VEK_FN(vek_blas_qj_ctrsm_pst)})
-    for (i64 n : {4, 12}) {
-      for (C alpha : {cx(0, 0), C{-0.0f, 0.0f}, C{0.0f, -0.0f}})
-        for (const Problem& p : all_letters(7, n, alpha, 0)) {
-          Data d(rng, p);
-          for (C& v : d.a) v = C{nan_f, nan_f};
-          d.b[0] = C{nan_f, inf};
-          run_entry(p, d, ours);
-          for (i64 j = 0; j < p.n; ++j)
-            for (i64 i = 0; i < p.m; ++i) {
-              EXPECT_EQ(d.b[i + j * d.ldb].re, 0.0f) << describe(p);
-              EXPECT_EQ(d.b[i + j * d.ldb].im, 0.0f) << describe(p);
-            }
-          EXPECT_TRUE(sentinels_kept(d, p));
-        }
-      for (const Problem& p : all_letters(6, n, C{1.0f, -0.0f}, 1)) {
-        Data d(rng, p);
-        run_entry(p, d, ours);
-        EXPECT_EQ(solve_breaks(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0) << describe(p);
-      }
-      for (const Problem& p : all_letters(6, n, C{nan_f, 0.0f}, 2)) {
-        Data d(rng, p);
-        run_entry(p, d, ours);
-        for (i64 j = 0; j < p.n; ++j) EXPECT_TRUE(std::isnan(d.b[j * d.ldb].re)) << describe(p);
-      }
-    }
-}
-
-TEST(Xctrsm, NegativeAndEmptySizes) {
-  auto* const ours = VEK_FN(vek_blas_qj_xctrsm);
-  vt::Rng rng(2);
-  for (auto [m, n] : std::vector<std::pair<i64, i64>>{{5, -1}, {0, 9}, {0, 3}, {4, 0}, {-3, 4}, {-2, 12}})
-    for (const Problem& p : all_letters(m, n, cx(2, 1), 0)) {
-      Data d(rng, Problem{p.side, p.uplo, p.trans, p.diag, std::max<i64>(m, 0), std::max<i64>(n, 0), p.alpha});
-      run_entry(p, d, ours);
-      EXPECT_EQ(std::memcmp(d.b.data(), d.b0.data(), d.b0.size() * sizeof(C)), 0) << describe(p);
-    }
-}
-
-TEST(Xctrsm, ForcedFailureStillSolves) {
-  auto* const ours = VEK_FN(vek_blas_qj_xctrsm);
-  vt::Rng rng(29);
-  for (i64 n : {8, 9, 140})
-    for (int nth : {-1, 1, 2, 3, 4})
-      for (bool by_check : {false, true}) {
-        if (by_check && nth != 1) continue;
-        for (const Problem& p : all_letters(21, n, cx(0.5, -1), nth + 2)) {
-          if (is_left(p.side)) continue;
-          vt::NoLeakedBlocks no_leak;
-          Data d(rng, p);
-          if (by_check)
-            vek_core_test_refuse_checks(1);
-          else
-            vek_core_test_fail_allocation(nth > 0 ? nth : 0, nth < 0);
-          run_entry(p, d, ours);
-          vek_core_test_fail_allocation(0, 0);
-          vek_core_test_refuse_checks(0);
-          EXPECT_EQ(solve_breaks(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0)
-              << describe(p) << " nth " << nth << " check " << by_check;
-        }
-      }
-}
-
-TEST(Xctrsm, RightSideIndependentOfPlacementAndChunks) {
-  auto* const ours = VEK_FN(vek_blas_qj_xctrsm);
-  vt::Rng rng(37);
-  for (i64 n : {5, 9, 130})
-    for (const Problem& p : all_letters(400, n, cx(0.5, 2), 0)) {
-      if (is_left(p.side)) continue;
-      Data d(rng, p, 0, 0);
-      run_entry(p, d, ours);
-      const std::vector<C> whole = d.b.values();
-      for (auto [off, extra] : std::vector<std::pair<size_t, i64>>{{4, 1}, {8, 0}}) {
-        Data e(rng, p, extra, off);
-        for (i64 j = 0; j < p.n; ++j)
-          for (i64 i = 0; i < p.m; ++i) e.b[i + j * e.ldb] = d.b0[i + j * d.ldb];
-        e.a = d.a;
-        e.lda = d.lda;
-        run_entry(p, e, ours);
-        for (i64 j = 0; j < p.n; ++j)
-          for (i64 i = 0; i < p.m; ++i)
-            ASSERT_EQ(std::memcmp(&e.b[i + j * e.ldb], &whole[i + j * d.ldb], sizeof(C)), 0) << describe(p);
-      }
-      d.restore();
-      for (i64 r0 : {0, 192, 384}) {
-        Problem q = p;
-        q.m = std::min<i64>(192, p.m - r0);
-        ours(&q.side, &q.uplo, &q.trans, &q.diag, &q.m, &q.n, &q.alpha, d.a.data(), &d.lda, d.b.data() + r0, &d.ldb);
-      }
-      EXPECT_EQ(std::memcmp(d.b.data(), whole.data(), whole.size() * sizeof(C)), 0) << describe(p);
-    }
 }
 
 }  // namespace

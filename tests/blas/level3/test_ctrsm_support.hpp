@@ -103,37 +103,23 @@ struct Problem {
 
 inline double eps() { return std::ldexp(1.0, -24); }
 inline double mag(cd v) { return std::fabs(v.real()) + std::fabs(v.imag()); }
+// The plain product (std::complex's operator* takes the slow path that mends NaN and infinity).
+inline cd times(cd a, cd b) { return cd(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()); }
 
-// Entries breaking |got - alpha*op(A)*B| <= c*k*eps*|alpha|*(|op(A)||B|) (left) or the mirror.
-inline i64 product_breaks(const C* got, const C* b0, i64 ldb, const Problem& p, const C* a, i64 lda) {
+// Entries of a result R breaking the bound of its kind, over the exact sums in double:
+//   product: |R - alpha*op(A)*B| <= c*k*eps*|alpha|*(|op(A)||B|)       (left; right mirrored)
+//   solve:   |op(A)*R - alpha*B| <= c*k*eps*(|op(A)||R|) + c*eps*|alpha*B|
+enum class kind { product, solve };
+
+template <kind K>
+i64 breaks(const C* got, const C* b0, i64 ldb, const Problem& p, const C* a, i64 lda) {
   const bool left = is_left(p.side);
   const i64 k = left ? p.m : p.n;
   const auto op = dense_op(a, k, lda, is_upper(p.uplo), op_of(p.trans), is_unit(p.diag));
   const cd alpha = wide(p.alpha);
-  i64 breaks = 0;
-  for (i64 j = 0; j < p.n; ++j)
-    for (i64 i = 0; i < p.m; ++i) {
-      cd s = 0;
-      double mg = 0;
-      for (i64 l = 0; l < k; ++l) {
-        const cd o = left ? op[i + l * k] : op[l + j * k];
-        const cd bv = left ? wide(getc(b0, l + j * ldb)) : wide(getc(b0, i + l * ldb));
-        s += o * bv;
-        mg += mag(o) * mag(bv);
-      }
-      const cd want = alpha * s, g = wide(getc(got, i + j * ldb));
-      if (!(mag(g - want) <= 8.0 * (k + 2) * eps() * mag(alpha) * mg + 1e-30)) ++breaks;
-    }
-  return breaks;
-}
-
-// Entries breaking |op(A)X - alpha*B| <= c*k*eps*(|op(A)||X|) + c*eps*|alpha*B| (left) or mirror.
-inline i64 solve_breaks(const C* x, const C* b0, i64 ldb, const Problem& p, const C* a, i64 lda) {
-  const bool left = is_left(p.side);
-  const i64 k = left ? p.m : p.n;
-  const auto op = dense_op(a, k, lda, is_upper(p.uplo), op_of(p.trans), is_unit(p.diag));
-  const cd alpha = wide(p.alpha);
-  i64 breaks = 0;
+  // The operand multiplied by op(A): B on entry (product) or the solution (solve).
+  const C* const x = K == kind::product ? b0 : got;
+  i64 count = 0;
   for (i64 j = 0; j < p.n; ++j)
     for (i64 i = 0; i < p.m; ++i) {
       cd s = 0;
@@ -141,13 +127,26 @@ inline i64 solve_breaks(const C* x, const C* b0, i64 ldb, const Problem& p, cons
       for (i64 l = 0; l < k; ++l) {
         const cd o = left ? op[i + l * k] : op[l + j * k];
         const cd xv = left ? wide(getc(x, l + j * ldb)) : wide(getc(x, i + l * ldb));
-        s += o * xv;
+        s += times(o, xv);
         mg += mag(o) * mag(xv);
       }
-      const cd rhs = alpha * wide(getc(b0, i + j * ldb));
-      if (!(mag(s - rhs) <= 8.0 * (k + 2) * eps() * mg + 8.0 * eps() * mag(rhs) + 1e-30)) ++breaks;
+      const double c = 8.0 * double(k + 2) * eps();
+      bool ok;
+      if constexpr (K == kind::product) {
+        ok = mag(wide(getc(got, i + j * ldb)) - times(alpha, s)) <= c * mag(alpha) * mg + 1e-30;
+      } else {
+        const cd rhs = times(alpha, wide(getc(b0, i + j * ldb)));
+        ok = mag(s - rhs) <= c * mg + 8.0 * eps() * mag(rhs) + 1e-30;
+      }
+      count += !ok;
     }
-  return breaks;
+  return count;
+}
+inline i64 product_breaks(const C* got, const C* b0, i64 ldb, const Problem& p, const C* a, i64 lda) {
+  return breaks<kind::product>(got, b0, ldb, p, a, lda);
+}
+inline i64 solve_breaks(const C* got, const C* b0, i64 ldb, const Problem& p, const C* a, i64 lda) {
+  return breaks<kind::solve>(got, b0, ldb, p, a, lda);
 }
 
 inline std::string describe(const Problem& p) {
@@ -187,5 +186,133 @@ struct Data {
   }
   void restore() { b.assign(b0); }
 };
+
+inline void run_entry(const Problem& p, Data& d, blas3_fn* f) {
+  f(&p.side, &p.uplo, &p.trans, &p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+}
+
+// Rows m .. ldb-1 of every column still hold their input.
+inline bool sentinels_kept(const Data& d, const Problem& p) {
+  for (i64 j = 0; j < p.n; ++j)
+    for (i64 i = p.m; i < d.ldb; ++i)
+      if (std::memcmp(&d.b[i + j * d.ldb], &d.b0[i + j * d.ldb], sizeof(C)) != 0) return false;
+  return true;
+}
+
+using breaks_fn = i64(const C*, const C*, i64, const Problem&, const C*, i64);
+
+// Every case and shape within the bound, sentinels and canaries kept; the reference lands within
+// the same bound on the same data.
+inline void check_all_combinations(blas3_fn* ours, blas3_fn* ref, breaks_fn* bound,
+                                   const std::vector<std::pair<i64, i64>>& shapes, vt::Rng& rng) {
+  int variant = 0;
+  for (auto [m, n] : shapes)
+    for (C alpha : {cx(1, 0), cx(0.5, 2)})
+      for (const Problem& p : all_letters(m, n, alpha, variant++)) {
+        Data d(rng, p);
+        run_entry(p, d, ours);
+        EXPECT_EQ(bound(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0) << describe(p);
+        EXPECT_TRUE(sentinels_kept(d, p)) << describe(p);
+        EXPECT_TRUE(d.b.canaries_intact()) << describe(p);
+        d.restore();
+        run_entry(p, d, ref);
+        EXPECT_EQ(bound(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0) << "reference " << describe(p);
+      }
+}
+
+// alpha zero of either sign: B exactly zero over m by n even where it held NaN or infinity, A (all
+// NaN) not read; (1, -0) counts as one; a NaN part is not zero and reaches the result.
+inline void check_alpha_values(blas3_fn* ours, breaks_fn* bound, vt::Rng& rng) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (i64 n : {4, 12}) {
+    for (C alpha : {cx(0, 0), C{-0.0f, 0.0f}, C{0.0f, -0.0f}})
+      for (const Problem& p : all_letters(7, n, alpha, 0)) {
+        Data d(rng, p);
+        for (C& v : d.a) v = C{nan_f, nan_f};
+        d.b[0] = C{nan_f, inf};
+        run_entry(p, d, ours);
+        for (i64 j = 0; j < p.n; ++j)
+          for (i64 i = 0; i < p.m; ++i) {
+            EXPECT_EQ(d.b[i + j * d.ldb].re, 0.0f) << describe(p);
+            EXPECT_EQ(d.b[i + j * d.ldb].im, 0.0f) << describe(p);
+          }
+        EXPECT_TRUE(sentinels_kept(d, p));
+      }
+    for (const Problem& p : all_letters(6, n, C{1.0f, -0.0f}, 1)) {
+      Data d(rng, p);
+      run_entry(p, d, ours);
+      EXPECT_EQ(bound(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0) << describe(p);
+    }
+    for (const Problem& p : all_letters(6, n, C{nan_f, 0.0f}, 2)) {
+      Data d(rng, p);
+      run_entry(p, d, ours);
+      for (i64 j = 0; j < p.n; ++j) EXPECT_TRUE(std::isnan(d.b[j * d.ldb].re)) << describe(p);
+    }
+  }
+}
+
+// n < 0, m or n zero, negative m: B unchanged.
+inline void check_empty_sizes(blas3_fn* ours, vt::Rng& rng) {
+  for (auto [m, n] : std::vector<std::pair<i64, i64>>{{5, -1}, {0, 9}, {0, 3}, {4, 0}, {-3, 4}, {-2, 12}})
+    for (const Problem& p : all_letters(m, n, cx(2, 1), 0)) {
+      Data d(rng, Problem{p.side, p.uplo, p.trans, p.diag, std::max<i64>(m, 0), std::max<i64>(n, 0), p.alpha});
+      run_entry(p, d, ours);
+      EXPECT_EQ(std::memcmp(d.b.data(), d.b0.data(), d.b0.size() * sizeof(C)), 0) << describe(p);
+    }
+}
+
+// The work block refused (by allocation or by the check), each engine block refused, every
+// allocation refused: B still holds its result, and nothing is left live.
+inline void check_forced_failure(blas3_fn* ours, breaks_fn* bound, vt::Rng& rng) {
+  for (i64 n : {8, 9, 140})
+    for (int nth : {-1, 1, 2, 3, 4})
+      for (bool by_check : {false, true}) {
+        if (by_check && nth != 1) continue;
+        for (const Problem& p : all_letters(21, n, cx(0.5, -1), nth + 2)) {
+          if (is_left(p.side)) continue;
+          vt::NoLeakedBlocks no_leak;
+          Data d(rng, p);
+          if (by_check)
+            vek_core_test_refuse_checks(1);
+          else
+            vek_core_test_fail_allocation(nth > 0 ? nth : 0, nth < 0);
+          run_entry(p, d, ours);
+          vek_core_test_fail_allocation(0, 0);
+          vek_core_test_refuse_checks(0);
+          EXPECT_EQ(bound(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0)
+              << describe(p) << " nth " << nth << " check " << by_check;
+        }
+      }
+}
+
+// Right side: the values never depend on where B lies or on its leading dimension, and the row
+// chunks of 192 are independent: m = 400 equals the calls on rows 0-191, 192-383, 384-399.
+inline void check_right_independence(blas3_fn* ours, vt::Rng& rng) {
+  for (i64 n : {5, 9, 130})
+    for (const Problem& p : all_letters(400, n, cx(0.5, 2), 0)) {
+      if (is_left(p.side)) continue;
+      Data d(rng, p, 0, 0);
+      run_entry(p, d, ours);
+      const std::vector<C> whole = d.b.values();
+      for (auto [off, extra] : std::vector<std::pair<size_t, i64>>{{4, 1}, {8, 0}}) {
+        Data e(rng, p, extra, off);
+        for (i64 j = 0; j < p.n; ++j)
+          for (i64 i = 0; i < p.m; ++i) e.b[i + j * e.ldb] = d.b0[i + j * d.ldb];
+        e.a = d.a;
+        e.lda = d.lda;
+        run_entry(p, e, ours);
+        for (i64 j = 0; j < p.n; ++j)
+          for (i64 i = 0; i < p.m; ++i)
+            ASSERT_EQ(std::memcmp(&e.b[i + j * e.ldb], &whole[i + j * d.ldb], sizeof(C)), 0) << describe(p);
+      }
+      d.restore();
+      for (i64 r0 : {0, 192, 384}) {
+        Problem q = p;
+        q.m = std::min<i64>(192, p.m - r0);
+        ours(&q.side, &q.uplo, &q.trans, &q.diag, &q.m, &q.n, &q.alpha, d.a.data(), &d.lda, d.b.data() + r0, &d.ldb);
+      }
+      EXPECT_EQ(std::memcmp(d.b.data(), whole.data(), whole.size() * sizeof(C)), 0) << describe(p);
+    }
+}
 
 }  // namespace ctri_testing
