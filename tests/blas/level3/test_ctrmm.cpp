@@ -37,7 +37,7 @@ TEST(Xctrmm, ForcedFailureKeepsTheResult) {
 
 TEST(Xctrmm, RightSideIndependentOfPlacementAndChunks) {
   vt::Rng rng(31);
-  check_right_independence(VEK_FN(vek_blas_qj_xctrmm), rng);
+  check_right_independence(VEK_FN(vek_blas_qj_xctrmm), rng, kind::product);
 }
 
 // B with Gaussian-integer entries and a triangle whose diagonal is in {+-1, +-i, +-2, +-2i, 1+-i}:

@@ -41,7 +41,7 @@ TEST(Xctrsm, ForcedFailureKeepsTheResult) {
 
 TEST(Xctrsm, RightSideIndependentOfPlacementAndChunks) {
   vt::Rng rng(31);
-  check_right_independence(VEK_FN(vek_blas_qj_xctrsm), rng);
+  check_right_independence(VEK_FN(vek_blas_qj_xctrsm), rng, kind::solve);
 }
 
 TEST(Xctrsm, UndoesTheMultiply) {
@@ -158,6 +158,60 @@ TEST(Xctrsm, LeftLeadingBlockEqualsItsOwnCall) {
     for (i64 j = 0; j < p.n; ++j)
       EXPECT_EQ(std::memcmp(&d.b[j * d.ldb], &whole[j * d.ldb], 128 * sizeof(C)), 0) << describe(p);
   }
+}
+
+// The straight-line cases of run, rlt and rlc with a unit diagonal and alpha one: the rows that
+// the vector form solves in pairs subtract in ascending k, as the reference does, bit for bit;
+// the rows solved alone (the peeled row by the top of the last column, and the row after the
+// last pair) subtract the term of column n-2 first in the last column.
+TEST(Xctrsm, RightOrderExceptionOfTheRowsSolvedAlone) {
+  auto* const ref = ref_trsm();
+  struct K {
+    right_fn* f;
+    char uplo, trans;
+    i64 widest;
+  };
+  const K kernels[] = {{VEK_FN(vek_blas_qj_ctrsm_run), 'U', 'N', 8},
+                       {VEK_FN(vek_blas_qj_ctrsm_rlt), 'L', 'T', 8},
+                       {VEK_FN(vek_blas_qj_ctrsm_rlc), 'L', 'C', 4}};
+  vt::Rng rng(13);
+  for (const K& k : kernels)
+    for (i64 n = 4; n <= k.widest; ++n)
+      for (size_t offset : {size_t(0), size_t(8), size_t(4)}) {
+        const Problem p{'R', k.uplo, k.trans, 'U', 7, n, cx(1, 0)};
+        Data d(rng, p, 0, offset);
+        k.f(&p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+        const std::vector<C> got = d.b.values();
+        d.restore();
+        run_entry(p, d, ref);
+        const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(d.b.data() + (n - 1) * d.ldb);
+        const i64 peel = top % 16 == 8 ? 1 : 0;
+        const bool pairs = top % 8 == 0;
+        const i64 end = p.m - (p.m - peel) % 2;
+        auto c = [&](i64 kk, i64 j) {  // op(A)(kk, j)
+          const C v = k.trans == 'N' ? d.a[kk + j * d.lda] : d.a[j + kk * d.lda];
+          return k.trans == 'C' ? C{v.re, -v.im} : v;
+        };
+        auto msub = [](C s, C a, C x) {  // s - a*x in the kernels' rounding
+          const float re = a.re * x.re - a.im * x.im, im = a.re * x.im + a.im * x.re;
+          return C{s.re - re, s.im - im};
+        };
+        for (i64 i = 0; i < p.m; ++i) {
+          const bool alone = !pairs || i < peel || i >= end;
+          for (i64 j = 0; j < n; ++j) {
+            C want = d.b[i + j * d.ldb];
+            if (alone && j == n - 1) {
+              C s = d.b0[i + j * d.ldb];
+              s = msub(s, c(n - 2, j), d.b[i + (n - 2) * d.ldb]);
+              for (i64 kk = 0; kk < n - 2; ++kk) s = msub(s, c(kk, j), d.b[i + kk * d.ldb]);
+              want = s;
+            }
+            const C g = got[i + j * d.ldb];
+            ASSERT_BITEQ(g.re, want.re) << describe(p) << " offset " << offset << " row " << i << " col " << j;
+            ASSERT_BITEQ(g.im, want.im) << describe(p) << " offset " << offset << " row " << i << " col " << j;
+          }
+        }
+      }
 }
 
 }  // namespace

@@ -12,6 +12,12 @@
 // Straight-line cases (n = 1 .. 8; rlc and ruc 1 .. 4), every row on its own, columns in solve
 // order: t = alpha*b_j (b_j for alpha one); t -= c(k, j)*x_k for the solved columns k in the order
 // they were solved (farthest first); x_j = t, or t / divisor, one quotient per element.
+// One exception, in the forward members (run, rlt, rlc) with a unit diagonal, alpha one and n of
+// 4 or more: the last column subtracts the term of column n-2 first, then those of columns 0 to
+// n-3. It holds on the rows that the vector form solves one at a time (Engine::
+// exception_every_row false: the peeled row and the rows after the last pair, by the address of
+// the top of column n-1, or every row when that address is not a multiple of 8 or m is below
+// the peel plus 2), or on every row (Engine::exception_every_row true).
 //
 // General loops (wider n):
 //   rln, run (left-looking, column j in solve order): b_j *= alpha; b_j -= c(k, j)*x_k for the
@@ -24,6 +30,7 @@
 
 #include "blas/kernel/qj/level2/trsv_quotient.hpp"
 #include "blas/kernel/qj/level3/r9d/complex_tri_right_multiply.hpp"
+#include "blas/kernel/qj/level3/r9d/complex_tri_sum.hpp"
 #include "blas/kernel/qj/level3/r9d/tri_right_solve.hpp"
 #include "common/inline.hpp"
 #include "common/options.hpp"
@@ -57,15 +64,27 @@ struct right_solve_kernels {
     }
     if (m <= 0) return;
     const i64 first = order(0, N);
+    // The rows of the order exception (see the header comment).
+    const bool exception = forward && N >= 4 && unit && alpha_one;
+    const std::uintptr_t top = address_of(b + (N - 1) * ldb);
+    const i64 peel = top % 16 == 8 ? 1 : 0;
+    const bool pairs = !Engine::exception_every_row && top % 8 == 0 && m >= peel + 2;
+    const i64 pairs_end = m - (m - peel) % 2;
     for (i64 i = 0; i < m; ++i) {
+      const bool alone = !pairs || i < peel || i >= pairs_end;
       C x[N];
       for (int q = 0; q < N; ++q) {
         const i64 j = order(q, N);
         C s = b[i + j * ldb];
         if (!alpha_one) s = mul(alpha, s);
-        for (int p = 0; p < q; ++p) {
-          const i64 k = order(p, N);
-          s = sub(s, mul(t[k][j], x[k]));
+        if (exception && alone && q == N - 1) {
+          s = sub(s, mul(t[N - 2][j], x[N - 2]));
+          for (int k = 0; k < N - 2; ++k) s = sub(s, mul(t[k][j], x[k]));
+        } else {
+          for (int p = 0; p < q; ++p) {
+            const i64 k = order(p, N);
+            s = sub(s, mul(t[k][j], x[k]));
+          }
         }
         x[j] = unit ? s : quotient(s, d[j]);
       }
