@@ -26,6 +26,7 @@
 // order that reads every source column before it changes.
 #pragma once
 
+#include "blas/kernel/qj/level3/r9d/complex_tri_lanes.hpp"
 #include "blas/kernel/qj/level3/r9d/tri_right_multiply.hpp"
 #include "common/inline.hpp"
 #include "common/options.hpp"
@@ -56,6 +57,42 @@ struct right_multiply_kernels {
   }
 
   // ---- straight-line cases, n = 2 .. 8 ----
+  // One row (P = one) or the rows of one register (P = lanes): all old values loaded first.
+  template <int N, class P>
+  static VEK_INLINE void rows(C* b, i64 ldb, const typename P::coef (&t)[N][N], typename P::coef alpha, bool unit,
+                              bool alpha_one) {
+    typename P::V x[N];
+    for (int j = 0; j < N; ++j) x[j] = P::load(b + j * ldb);
+    const bool bare = unit && alpha_one;  // the own term is b_j itself
+    auto own = [&](int j) VEK_INLINE_LAMBDA {
+      return unit ? (alpha_one ? x[j] : P::mul(alpha, x[j])) : P::mul(t[j][j], x[j]);
+    };
+    for (int j = 0; j < N; ++j) {
+      typename P::V s;
+      if constexpr (lower) {
+        if (bare && j == N - 1) continue;
+        s = own(j);
+        for (int k = j + 1; k < N; ++k) s = P::add(s, P::mul(t[k][j], x[k]));
+      } else {
+        if (bare && j == 0) continue;
+        if (j == 0) {
+          s = own(0);
+        } else {
+          s = P::mul(t[0][j], x[0]);
+          for (int k = 1; k < j; ++k) s = P::add(s, P::mul(t[k][j], x[k]));
+          s = P::add(s, own(j));
+        }
+      }
+      P::store(b + j * ldb, s);
+    }
+  }
+
+  template <int N, class P>
+  static void broadcast_all(typename P::coef (&out)[N][N], const C (&t)[N][N]) {
+    for (int j = 0; j < N; ++j)
+      for (int k = 0; k < N; ++k) out[k][j] = P::broadcast(t[k][j]);
+  }
+
   template <int N>
   static void fixed(bool unit, bool alpha_one, i64 m, C alpha, const C* a, i64 lda, C* b, i64 ldb) {
     C t[N][N] = {};  // t[k][j], the multiplier of column k in column j
@@ -67,38 +104,30 @@ struct right_multiply_kernels {
         t[k][j] = alpha_one ? c : mul(alpha, c);
       }
     if (m <= 0) return;
-    const bool bare = unit && alpha_one;  // the own term is b_j itself
-    for (i64 i = 0; i < m; ++i) {
-      C x[N];
-      for (int j = 0; j < N; ++j) x[j] = b[i + j * ldb];
-      auto own = [&](int j) VEK_INLINE_LAMBDA { return unit ? (alpha_one ? x[j] : mul(alpha, x[j])) : mul(t[j][j], x[j]); };
-      for (int j = 0; j < N; ++j) {
-        C s;
-        if constexpr (lower) {
-          if (bare && j == N - 1) continue;
-          s = own(j);
-          for (int k = j + 1; k < N; ++k) s = add(s, mul(t[k][j], x[k]));
-        } else {
-          if (bare && j == 0) continue;
-          if (j == 0) {
-            s = own(0);
-          } else {
-            s = mul(t[0][j], x[0]);
-            for (int k = 1; k < j; ++k) s = add(s, mul(t[k][j], x[k]));
-            s = add(s, own(j));
-          }
-        }
-        b[i + j * ldb] = s;
-      }
-    }
+    using L = lanes<C>;
+    typename L::coef tv[N][N];
+    broadcast_all<N, L>(tv, t);
+    const typename L::coef av = L::broadcast(alpha);
+    i64 i = 0;
+    for (; i + L::count <= m; i += L::count) rows<N, L>(b + i, ldb, tv, av, unit, alpha_one);
+    for (; i < m; ++i) rows<N, one<C>>(b + i, ldb, t, alpha, unit, alpha_one);
   }
 
   // ---- the general loop, n > 8 ----
+  // col := f*col, col := col + u*x over m rows, a register of rows at a time, then one by one.
   static void scale(C* col, i64 m, C f) {
-    for (i64 i = 0; i < m; ++i) col[i] = mul(f, col[i]);
+    using L = lanes<C>;
+    const typename L::coef fv = L::broadcast(f);
+    i64 i = 0;
+    for (; i + L::count <= m; i += L::count) L::store(col + i, L::mul(fv, L::load(col + i)));
+    for (; i < m; ++i) col[i] = mul(f, col[i]);
   }
   static void add_scaled(C* col, const C* x, i64 m, C u) {
-    for (i64 i = 0; i < m; ++i) col[i] = add(col[i], mul(u, x[i]));
+    using L = lanes<C>;
+    const typename L::coef uv = L::broadcast(u);
+    i64 i = 0;
+    for (; i + L::count <= m; i += L::count) L::store(col + i, L::add(L::load(col + i), L::mul(uv, L::load(x + i))));
+    for (; i < m; ++i) col[i] = add(col[i], mul(u, x[i]));
   }
 
   static void general(bool unit, bool alpha_one, i64 m, i64 n, C alpha, const C* a, i64 lda, C* b, i64 ldb) {

@@ -54,50 +54,80 @@ struct right_solve_kernels {
   // Column q of the solve order.
   static VEK_INLINE i64 order(i64 q, i64 n) { return forward ? q : n - 1 - q; }
 
+  // One row (P = one) or the rows of one register (P = lanes), columns in solve order.
+  template <int N, class P>
+  static VEK_INLINE void rows(C* b, i64 ldb, const typename P::coef (&t)[N][N], const divisor_of<C>* d,
+                              typename P::coef alpha, bool unit, bool alpha_one, bool exception) {
+    typename P::V x[N];
+    for (int q = 0; q < N; ++q) {
+      const i64 j = order(q, N);
+      typename P::V s = P::load(b + j * ldb);
+      if (!alpha_one) s = P::mul(alpha, s);
+      if (exception && q == N - 1) {
+        s = P::sub(s, P::mul(t[N - 2][j], x[N - 2]));
+        for (int k = 0; k < N - 2; ++k) s = P::sub(s, P::mul(t[k][j], x[k]));
+      } else {
+        for (int p = 0; p < q; ++p) {
+          const i64 k = order(p, N);
+          s = P::sub(s, P::mul(t[k][j], x[k]));
+        }
+      }
+      x[j] = unit ? s : P::quotient(s, d[j]);
+    }
+    const i64 first = order(0, N);
+    for (int j = 0; j < N; ++j)
+      if (!(unit && alpha_one && j == first)) P::store(b + j * ldb, x[j]);
+  }
+
   template <int N>
   static void fixed(bool unit, bool alpha_one, i64 m, C alpha, const C* a, i64 lda, C* b, i64 ldb) {
-    C t[N][N] = {}, d[N] = {};
+    using L = lanes<C>;
+    C t[N][N] = {};
+    typename L::coef tv[N][N];
+    divisor_of<C> d[N];
     for (int j = 0; j < N; ++j) {
-      for (int k = 0; k < N; ++k)
+      for (int k = 0; k < N; ++k) {
         if (forward ? k < j : k > j) t[k][j] = c_of(a, lda, k, j);
-      if (!unit) d[j] = divisor(a, lda, j);
+        tv[k][j] = L::broadcast(t[k][j]);
+      }
+      if (!unit) d[j] = divisor_of<C>(divisor(a, lda, j));
     }
     if (m <= 0) return;
-    const i64 first = order(0, N);
+    const typename L::coef av = L::broadcast(alpha);
     // The rows of the order exception (see the header comment).
     const bool exception = forward && N >= 4 && unit && alpha_one;
     const std::uintptr_t top = address_of(b + (N - 1) * ldb);
     const i64 peel = top % 16 == 8 ? 1 : 0;
     const bool pairs = !Engine::exception_every_row && top % 8 == 0 && m >= peel + 2;
-    const i64 pairs_end = m - (m - peel) % 2;
-    for (i64 i = 0; i < m; ++i) {
-      const bool alone = !pairs || i < peel || i >= pairs_end;
-      C x[N];
-      for (int q = 0; q < N; ++q) {
-        const i64 j = order(q, N);
-        C s = b[i + j * ldb];
-        if (!alpha_one) s = mul(alpha, s);
-        if (exception && alone && q == N - 1) {
-          s = sub(s, mul(t[N - 2][j], x[N - 2]));
-          for (int k = 0; k < N - 2; ++k) s = sub(s, mul(t[k][j], x[k]));
-        } else {
-          for (int p = 0; p < q; ++p) {
-            const i64 k = order(p, N);
-            s = sub(s, mul(t[k][j], x[k]));
-          }
-        }
-        x[j] = unit ? s : quotient(s, d[j]);
-      }
-      for (int j = 0; j < N; ++j)
-        if (!(unit && alpha_one && j == first)) b[i + j * ldb] = x[j];
+    const i64 pairs_end = pairs ? m - (m - peel) % 2 : 0;
+    i64 i = 0;
+    if (!exception) {  // every row the same sum: a register of rows at a time
+      for (; i + L::count <= m; i += L::count) rows<N, L>(b + i, ldb, tv, d, av, unit, alpha_one, false);
+      for (; i < m; ++i) rows<N, one<C>>(b + i, ldb, t, d, alpha, unit, alpha_one, false);
+      return;
     }
+    auto alone = [&](i64 r) { rows<N, one<C>>(b + r, ldb, t, d, alpha, unit, alpha_one, true); };
+    if (pairs) {
+      for (; i < peel; ++i) alone(i);
+      for (; i + L::count <= pairs_end; i += L::count) rows<N, L>(b + i, ldb, tv, d, av, unit, alpha_one, false);
+      for (; i < pairs_end; ++i) rows<N, one<C>>(b + i, ldb, t, d, alpha, unit, alpha_one, false);
+    }
+    for (; i < m; ++i) alone(i);
   }
 
   static void scale(C* col, i64 m, C f) {
-    for (i64 i = 0; i < m; ++i) col[i] = mul(f, col[i]);
+    using L = lanes<C>;
+    const typename L::coef fv = L::broadcast(f);
+    i64 i = 0;
+    for (; i + L::count <= m; i += L::count) L::store(col + i, L::mul(fv, L::load(col + i)));
+    for (; i < m; ++i) col[i] = mul(f, col[i]);
   }
   static void sub_scaled(C* col, const C* x, i64 m, C u) {
-    for (i64 i = 0; i < m; ++i) col[i] = sub(col[i], mul(u, x[i]));
+    using L = lanes<C>;
+    const typename L::coef uv = L::broadcast(u);
+    i64 i = 0;
+    for (; i + L::count <= m; i += L::count) L::store(col + i, L::sub(L::load(col + i), L::mul(uv, L::load(x + i))));
+    for (; i < m; ++i) col[i] = sub(col[i], mul(u, x[i]));
   }
 
   static void general(bool unit, bool alpha_one, i64 m, i64 n, C alpha, const C* a, i64 lda, C* b, i64 ldb) {
