@@ -76,4 +76,41 @@ struct lanes {
   static VEK_INLINE V load_one(C x) { return load(&x); }
 };
 
+// K registers of rows side by side (rows i .. i + K*count - 1 of a column): the same operations
+// as `lanes` on each register, K independent chains that hide the latency of the quotients.
+template <class C, int K>
+struct lanes_group {
+  using L = lanes<C>;
+  struct V {
+    typename L::V r[K];
+  };
+  using coef = typename L::coef;
+  static constexpr int count = K * L::count;
+  static VEK_INLINE coef broadcast(C c) { return L::broadcast(c); }
+  static VEK_INLINE V load(const C* p) {
+    V v;
+    for (int k = 0; k < K; ++k) v.r[k] = L::load(p + k * L::count);
+    return v;
+  }
+  static VEK_INLINE void store(C* p, V v) {
+    for (int k = 0; k < K; ++k) L::store(p + k * L::count, v.r[k]);
+  }
+  static VEK_INLINE V mul(coef c, V x) {
+    for (int k = 0; k < K; ++k) x.r[k] = L::mul(c, x.r[k]);
+    return x;
+  }
+  static VEK_INLINE V add(V a, V b) {
+    for (int k = 0; k < K; ++k) a.r[k] = L::add(a.r[k], b.r[k]);
+    return a;
+  }
+  static VEK_INLINE V sub(V a, V b) {
+    for (int k = 0; k < K; ++k) a.r[k] = L::sub(a.r[k], b.r[k]);
+    return a;
+  }
+  static VEK_INLINE V quotient(V v, const divisor_of<C>& q) {
+    for (int k = 0; k < K; ++k) v.r[k] = L::quotient(v.r[k], q);
+    return v;
+  }
+};
+
 }  // namespace vek::ctri

@@ -100,8 +100,10 @@ struct right_solve_kernels {
     const i64 peel = top % 16 == 8 ? 1 : 0;
     const bool pairs = !Engine::exception_every_row && top % 8 == 0 && m >= peel + 2;
     const i64 pairs_end = pairs ? m - (m - peel) % 2 : 0;
+    using G = lanes_group<C, 4>;  // four independent registers of rows
     i64 i = 0;
-    if (!exception) {  // every row the same sum: a register of rows at a time
+    if (!exception) {  // every row the same sum: registers of rows at a time
+      for (; i + G::count <= m; i += G::count) rows<N, G>(b + i, ldb, tv, d, av, unit, alpha_one, false);
       for (; i + L::count <= m; i += L::count) rows<N, L>(b + i, ldb, tv, d, av, unit, alpha_one, false);
       for (; i < m; ++i) rows<N, one<C>>(b + i, ldb, t, d, alpha, unit, alpha_one, false);
       return;
@@ -109,6 +111,7 @@ struct right_solve_kernels {
     auto alone = [&](i64 r) { rows<N, one<C>>(b + r, ldb, t, d, alpha, unit, alpha_one, true); };
     if (pairs) {
       for (; i < peel; ++i) alone(i);
+      for (; i + G::count <= pairs_end; i += G::count) rows<N, G>(b + i, ldb, tv, d, av, unit, alpha_one, false);
       for (; i + L::count <= pairs_end; i += L::count) rows<N, L>(b + i, ldb, tv, d, av, unit, alpha_one, false);
       for (; i < pairs_end; ++i) rows<N, one<C>>(b + i, ldb, t, d, alpha, unit, alpha_one, false);
     }
