@@ -214,4 +214,30 @@ TEST(Xctrsm, RightOrderExceptionOfTheRowsSolvedAlone) {
       }
 }
 
+// Outside the order exception a row gives the same bits whether the straight-line case solves it
+// in a group of registers, in one register or alone (m = 13 against thirteen calls with m = 1),
+// and whatever the placement of B.
+TEST(Xctrsm, RightStraightLineRowsIndependentOfTheirGrouping) {
+  vt::Rng rng(14);
+  const right_fn* const kernels[] = {VEK_FN(vek_blas_qj_ctrsm_rln), VEK_FN(vek_blas_qj_ctrsm_rlt),
+                                     VEK_FN(vek_blas_qj_ctrsm_rlc), VEK_FN(vek_blas_qj_ctrsm_run),
+                                     VEK_FN(vek_blas_qj_ctrsm_rut), VEK_FN(vek_blas_qj_ctrsm_ruc)};
+  const char letters[][2] = {{'L', 'N'}, {'L', 'T'}, {'L', 'C'}, {'U', 'N'}, {'U', 'T'}, {'U', 'C'}};
+  for (int q = 0; q < 6; ++q)
+    for (i64 n = 1; n <= 8; ++n)
+      for (char diag : {'N', 'U'})
+        for (size_t offset : {size_t(0), size_t(4), size_t(8)}) {
+          const Problem p{'R', letters[q][0], letters[q][1], diag, 13, n, cx(0.5, 2)};
+          Data d(rng, p, 0, offset);
+          kernels[q](&p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+          const std::vector<C> whole = d.b.values();
+          d.restore();
+          const i64 one_row = 1;
+          for (i64 i = 0; i < p.m; ++i)
+            kernels[q](&p.diag, &one_row, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data() + i, &d.ldb);
+          EXPECT_EQ(std::memcmp(d.b.data(), whole.data(), whole.size() * sizeof(C)), 0)
+              << describe(p) << " offset " << offset;
+        }
+}
+
 }  // namespace
