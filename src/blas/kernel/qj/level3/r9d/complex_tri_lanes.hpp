@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "blas/kernel/qj/level2/trsv_quotient.hpp"
+#include "blas/kernel/qj/level3/r9d/complex_tri_sum.hpp"
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
 #include "common/sse.hpp"
@@ -112,5 +113,30 @@ struct lanes_group {
     return v;
   }
 };
+
+// Column passes of the general loops, a register of rows at a time and then one row at a time,
+// with the same operations: col := f*col, col := col + u*x, col := col - u*x.
+template <class C>
+void scale_column(C* col, i64 m, C f) {
+  using L = lanes<C>;
+  const typename L::coef fv = L::broadcast(f);
+  i64 i = 0;
+  for (; i + L::count <= m; i += L::count) L::store(col + i, L::mul(fv, L::load(col + i)));
+  for (; i < m; ++i) col[i] = mul(f, col[i]);
+}
+template <sum_op Op, class C>
+void update_column(C* col, const C* x, i64 m, C u) {
+  using L = lanes<C>;
+  const typename L::coef uv = L::broadcast(u);
+  auto step = [](auto a, auto p) VEK_INLINE_LAMBDA {
+    if constexpr (Op == sum_op::add)
+      return L::add(a, p);
+    else
+      return L::sub(a, p);
+  };
+  i64 i = 0;
+  for (; i + L::count <= m; i += L::count) L::store(col + i, step(L::load(col + i), L::mul(uv, L::load(x + i))));
+  for (; i < m; ++i) col[i] = apply<Op>(col[i], mul(u, x[i]));
+}
 
 }  // namespace vek::ctri

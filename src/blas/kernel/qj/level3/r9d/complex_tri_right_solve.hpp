@@ -118,20 +118,8 @@ struct right_solve_kernels {
     for (; i < m; ++i) alone(i);
   }
 
-  static void scale(C* col, i64 m, C f) {
-    using L = lanes<C>;
-    const typename L::coef fv = L::broadcast(f);
-    i64 i = 0;
-    for (; i + L::count <= m; i += L::count) L::store(col + i, L::mul(fv, L::load(col + i)));
-    for (; i < m; ++i) col[i] = mul(f, col[i]);
-  }
-  static void sub_scaled(C* col, const C* x, i64 m, C u) {
-    using L = lanes<C>;
-    const typename L::coef uv = L::broadcast(u);
-    i64 i = 0;
-    for (; i + L::count <= m; i += L::count) L::store(col + i, L::sub(L::load(col + i), L::mul(uv, L::load(x + i))));
-    for (; i < m; ++i) col[i] = sub(col[i], mul(u, x[i]));
-  }
+  static void scale(C* col, i64 m, C f) { scale_column(col, m, f); }
+  static void sub_scaled(C* col, const C* x, i64 m, C u) { update_column<sum_op::subtract>(col, x, m, u); }
 
   static void general(bool unit, bool alpha_one, i64 m, i64 n, C alpha, const C* a, i64 lda, C* b, i64 ldb) {
     if (m <= 0) return;
