@@ -3,6 +3,7 @@
 // reference ctrmm_; the right kernels' general loops and unrolled cases and the left kernels'
 // single columns bit for bit against the reference where the orders agree; exact Gaussian-integer
 // fixtures; alpha 0, -0, (1, -0), NaN; sentinels past m; forced failure of every block.
+#include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "test_ctrsm_support.hpp"
 
 namespace {
@@ -202,6 +203,50 @@ TEST(Xctrmm, LeftSideUnderBothProcessorAnswers) {
           EXPECT_EQ(breaks, 0) << describe(p) << " haskql " << haskql;
         }
   }
+}
+
+// A blocked piece called with a descriptor that cannot hold its chunk (no A area, a panel length
+// below mr times the columns, too few bytes) runs its kernel on the whole block: the kernel's bits.
+TEST(Xctrmm, PiecesWithAnUnusableDescriptorRunTheKernel) {
+  using piece_fn = void(const char*, const i64*, const i64*, const C*, const C*, const i64*, C*, const i64*,
+                        gemm_kernel_desc*);
+  struct K {
+    piece_fn* piece;
+    right_fn* kernel;
+    char uplo, trans;
+  };
+  const K members[] = {
+      {VEK_FN(vek_blas_qj_ctrmm_rln_r), VEK_FN(vek_blas_qj_ctrmm_rln), 'L', 'N'},
+      {VEK_FN(vek_blas_qj_ctrmm_rlt_r), VEK_FN(vek_blas_qj_ctrmm_rlt), 'L', 'T'},
+      {VEK_FN(vek_blas_qj_ctrmm_rlc_r), VEK_FN(vek_blas_qj_ctrmm_rlc), 'L', 'C'},
+      {VEK_FN(vek_blas_qj_ctrmm_run_r), VEK_FN(vek_blas_qj_ctrmm_run), 'U', 'N'},
+      {VEK_FN(vek_blas_qj_ctrmm_rut_r), VEK_FN(vek_blas_qj_ctrmm_rut), 'U', 'T'},
+      {VEK_FN(vek_blas_qj_ctrmm_ruc_r), VEK_FN(vek_blas_qj_ctrmm_ruc), 'U', 'C'},
+      {VEK_FN(vek_blas_qj_ctrsm_rln_r), VEK_FN(vek_blas_qj_ctrsm_rln), 'L', 'N'},
+      {VEK_FN(vek_blas_qj_ctrsm_rlt_r), VEK_FN(vek_blas_qj_ctrsm_rlt), 'L', 'T'},
+      {VEK_FN(vek_blas_qj_ctrsm_rlc_r), VEK_FN(vek_blas_qj_ctrsm_rlc), 'L', 'C'},
+      {VEK_FN(vek_blas_qj_ctrsm_run_r), VEK_FN(vek_blas_qj_ctrsm_run), 'U', 'N'},
+      {VEK_FN(vek_blas_qj_ctrsm_rut_r), VEK_FN(vek_blas_qj_ctrsm_rut), 'U', 'T'},
+      {VEK_FN(vek_blas_qj_ctrsm_ruc_r), VEK_FN(vek_blas_qj_ctrsm_ruc), 'U', 'C'}};
+  vt::Rng rng(53);
+  std::vector<C> small(64);
+  for (const K& k : members)
+    for (int fault = 0; fault < 3; ++fault) {
+      const Problem p{'R', k.uplo, k.trans, 'N', 9, 40, cx(0.5, 2)};
+      Data d(rng, p);
+      gemm_kernel_desc desc;
+      std::memset(&desc, 0, sizeof desc);
+      VEK_FN(vek_blas_qj_cgemm_get_kernel)(0, &desc);
+      desc.a_buf = fault == 0 ? nullptr : small.data();
+      desc.a_panel_len = fault == 1 ? 4 * 39 : 4 * 40;
+      desc.a_bytes = fault == 2 ? 64 * 8 : 1 << 20;
+      if (fault == 2) desc.a_buf = small.data();
+      k.piece(&p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb, &desc);
+      const std::vector<C> got = d.b.values();
+      d.restore();
+      k.kernel(&p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+      EXPECT_EQ(std::memcmp(got.data(), d.b.data(), got.size() * sizeof(C)), 0) << describe(p) << " fault " << fault;
+    }
 }
 
 }  // namespace

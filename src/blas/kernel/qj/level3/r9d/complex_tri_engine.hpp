@@ -29,6 +29,8 @@ struct engine<vek_complex8> {
   static constexpr i64 mr = 4, kr = 2, chunk_rows = 192;
   // The right solves' order exception of the forward members holds on the rows solved alone.
   static constexpr bool exception_every_row = false;
+  // Its exported pieces take any descriptor: one that cannot hold the chunk runs the kernel.
+  static constexpr bool checks_piece_descriptor = true;
   static int32_t api_support() { return vek_blas_qj_cgemm_api_support(); }
   static int32_t get_kernel(int32_t index, gemm_kernel_desc* d) { return vek_blas_qj_cgemm_get_kernel(index, d); }
   static void zero_desc(gemm_kernel_desc* d) { vek_blas_qj_cgemm_zero_desc(d); }

@@ -140,6 +140,12 @@ struct right_multiply_walk {
       return;
     }
     if (m <= 0) return;
+    if constexpr (checks_piece_descriptor<Engine>()) {
+      if (!holds_chunk<T>(d, Engine::mr, m < chunk_rows ? m : chunk_rows, n, 2)) {
+        Kernels::kernel(diag, m, n, alpha, a, lda, b, ldb);
+        return;
+      }
+    }
     const i64 steps = (n + multiply_step_cols - 1) / multiply_step_cols;
     T* const buf = static_cast<T*>(d->a_buf);
     for (i64 r0 = 0; r0 < m; r0 += chunk_rows) {

@@ -63,6 +63,26 @@ constexpr const char* coupling_letter() {
   return Member::transposed ? "T" : "N";
 }
 
+// Whether a descriptor can take the packed chunk of a blocked piece: a packing operation, an A
+// area, panels of mr rows holding `cols` columns rounded up to `k_round`, and bytes for the
+// panels of `rows` rows. An engine that sets `checks_piece_descriptor` has its pieces run the
+// kernel on the whole block instead when the descriptor cannot (a direct call may pass any).
+template <class T>
+bool holds_chunk(const gemm_kernel_desc* d, i64 mr, i64 rows, i64 cols, i64 k_round) {
+  if (d == nullptr || d->a_buf == nullptr || d->copy_a_n == nullptr || mr <= 0) return false;
+  const i64 k = (cols + k_round - 1) / k_round * k_round;
+  if (d->a_panel_len < mr * k) return false;
+  const i64 panels = (rows + mr - 1) / mr;
+  return d->a_bytes >= panels * d->a_panel_len * static_cast<i64>(sizeof(T));
+}
+template <class Engine>
+constexpr bool checks_piece_descriptor() {
+  if constexpr (requires { Engine::checks_piece_descriptor; })
+    return Engine::checks_piece_descriptor;
+  else
+    return false;
+}
+
 // The block of A that an update of `target` columns by `solved` columns reads: A(solved, target)
 // as stored, A(target, solved) used transposed.
 template <class T>
@@ -116,6 +136,12 @@ struct right_solve {
       return;
     }
     if (m <= 0) return;
+    if constexpr (checks_piece_descriptor<Engine>()) {
+      if (!holds_chunk<T>(d, d ? d->mr : 0, m < chunk_rows ? m : chunk_rows, n, 2)) {
+        Member::kernel(diag, m, n, alpha, a, lda, b, ldb);
+        return;
+      }
+    }
     const i64 steps = (n + right_step_cols - 1) / right_step_cols;
     for (i64 i0 = 0; i0 < m; i0 += chunk_rows) {
       const i64 h = m - i0 < chunk_rows ? m - i0 : chunk_rows;
