@@ -189,6 +189,24 @@ struct left_kernels {
     }
   }
 
+  // The plain substitution of `single` on K columns side by side (column c at b + c*ldb): the
+  // same operations per column, K independent chains of quotients.
+  template <int K>
+  void solve_update_columns(C* b) const {
+    auto step = [&](i64 i, i64 k0, i64 k1) VEK_INLINE_LAMBDA {
+      C x[K];
+      for (int c = 0; c < K; ++c) x[c] = b[i + c * ldb] = divide(b[i + c * ldb], i);
+      for (i64 k = k0; k < k1; ++k) {
+        const C aki = A(k, i);
+        for (int c = 0; c < K; ++c) b[k + c * ldb] = sub(b[k + c * ldb], mul(aki, x[c]));
+      }
+    };
+    if constexpr (!Upper)
+      for (i64 i = 0; i < m; ++i) step(i, i + 1, m);
+    else
+      for (i64 i = m - 1; i >= 0; --i) step(i, 0, i);
+  }
+
   void solve_update_group(C* b, std::uintptr_t x_dec) const {
     if constexpr (!Upper) {
       solve_update_single(b);  // every path of the lower form subtracts in increasing k
@@ -292,7 +310,15 @@ void left_kernel(const char* diag, i64 m, i64 n, const C* a, i64 lda, C* b, i64 
   if (m <= 0 || n <= 0) return;
   const left_kernels<C, Upper, Conj> k{a, lda, ldb, m, unit_of(diag)};
   const i64 grouped = n / 4 * 4;
-  for (i64 j = 0; j < n; ++j) {
+  i64 j0 = 0;
+  if constexpr (Op == left_op::solve && Form == loop_form::update) {
+    // Where a group sums as its single columns do (the lower form; the upper one with a read
+    // diagonal), its four columns go side by side.
+    if (!Upper || !k.unit) {
+      for (; j0 < grouped; j0 += 4) k.template solve_update_columns<4>(b + j0 * ldb);
+    }
+  }
+  for (i64 j = j0; j < n; ++j) {
     C* const col = b + j * ldb;
     const bool group = j < grouped;
     const C* const last = b + (j / 4 * 4 + 3) * ldb;  // column 4g+3 of the group
