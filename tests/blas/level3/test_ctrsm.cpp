@@ -240,4 +240,25 @@ TEST(Xctrsm, RightStraightLineRowsIndependentOfTheirGrouping) {
         }
 }
 
+// The update-form leaves sum every element in the order of a single column where the Parts say
+// so (lln always, lun with a read diagonal): five identical columns (a group of four and a single
+// one) come out identical, at any placement of B.
+TEST(Xctrsm, LeftUpdateLeavesGroupEqualsSingleColumn) {
+  vt::Rng rng(15);
+  for (left_fn* f : {VEK_FN(vek_blas_qj_ctrsm_lln), VEK_FN(vek_blas_qj_ctrsm_lun)})
+    for (char diag : {'N', 'U'})
+      for (i64 m : {1, 5, 6, 8})
+        for (size_t offset : {size_t(0), size_t(4), size_t(8)}) {
+          const bool upper = f == VEK_FN(vek_blas_qj_ctrsm_lun);
+          if (upper && diag == 'U') continue;
+          const Problem p{'L', upper ? 'U' : 'L', 'N', diag, m, 5, cx(1, 0)};
+          Data d(rng, p, 1, offset);
+          for (i64 j = 1; j < 5; ++j)
+            for (i64 i = 0; i < m; ++i) d.b[i + j * d.ldb] = d.b[i];
+          f(&p.diag, &p.m, &p.n, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+          for (i64 j = 1; j < 5; ++j)
+            EXPECT_EQ(std::memcmp(d.b.data() + j * d.ldb, d.b.data(), m * sizeof(C)), 0) << describe(p) << " column " << j;
+        }
+}
+
 }  // namespace
