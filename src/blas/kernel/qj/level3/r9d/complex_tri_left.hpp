@@ -243,6 +243,9 @@ struct left_kernels {
     return add(add(u0, u1), rhs);
   }
 
+  // K columns side by side (column c at b + c*ldb), each with the same operations as alone; the
+  // decision address b_dec is that of the group's fourth column (or of the single column).
+  template <int K>
   void solve_inner(C* b, bool group, const C* b_dec) const {
     const bool straight = !group && (m / 2 >= 3 && m / 2 <= 5);
     auto sum = [&](C s, auto term, i64 terms, std::uintptr_t x, i64 minimum, i64 pair) VEK_INLINE_LAMBDA {
@@ -255,48 +258,69 @@ struct left_kernels {
       }
       return two_lane_sum<sum_op::subtract>(s, term, terms, x, minimum);
     };
+    C s0[K], s1[K];
     if constexpr (!Upper) {
       // Pairs (i-1, i) from the bottom over the solved rows below them.
       i64 pair = 0;
       for (i64 i = m - 1; i - 1 >= (m & 1); i -= 2) {
         const i64 terms = m - 1 - i;
         const std::uintptr_t x = address_of(b_dec + i + 1);
-        auto t1 = [&](i64 t) VEK_INLINE_LAMBDA { return mul(A(i + 1 + t, i), b[i + 1 + t]); };
-        auto t0 = [&](i64 t) VEK_INLINE_LAMBDA { return mul(A(i + 1 + t, i - 1), b[i + 1 + t]); };
-        C s1 = sum(b[i], t1, terms, x, 2, pair);
-        C s0 = sum(b[i - 1], t0, terms, x, 2, pair);
-        const C xi = divide(s1, i);
-        s0 = sub(s0, mul(A(i, i - 1), xi));
-        const C xi0 = divide(s0, i - 1);
-        b[i] = xi;
-        b[i - 1] = xi0;
+        for (int c = 0; c < K; ++c) {
+          const C* const bc = b + c * ldb;
+          auto t1 = [&](i64 t) VEK_INLINE_LAMBDA { return mul(A(i + 1 + t, i), bc[i + 1 + t]); };
+          auto t0 = [&](i64 t) VEK_INLINE_LAMBDA { return mul(A(i + 1 + t, i - 1), bc[i + 1 + t]); };
+          s1[c] = sum(bc[i], t1, terms, x, 2, pair);
+          s0[c] = sum(bc[i - 1], t0, terms, x, 2, pair);
+        }
+        for (int c = 0; c < K; ++c) {
+          s1[c] = divide(s1[c], i);
+          s0[c] = sub(s0[c], mul(A(i, i - 1), s1[c]));
+        }
+        for (int c = 0; c < K; ++c) {
+          C* const bc = b + c * ldb;
+          bc[i] = s1[c];
+          bc[i - 1] = divide(s0[c], i - 1);
+        }
         ++pair;
       }
       if (m & 1) {
-        auto t = [&](i64 j) VEK_INLINE_LAMBDA { return mul(A(1 + j, 0), b[1 + j]); };
-        const C s = two_lane_sum<sum_op::subtract>(b[0], t, m - 1, address_of(b_dec + 1), group ? 2 : 8);
-        b[0] = divide(s, 0);
+        for (int c = 0; c < K; ++c) {
+          const C* const bc = b + c * ldb;
+          auto t = [&](i64 j) VEK_INLINE_LAMBDA { return mul(A(1 + j, 0), bc[1 + j]); };
+          s0[c] = two_lane_sum<sum_op::subtract>(bc[0], t, m - 1, address_of(b_dec + 1), group ? 2 : 8);
+        }
+        for (int c = 0; c < K; ++c) b[c * ldb] = divide(s0[c], 0);
       }
     } else {
       // Pairs (i, i+1) from the top over the solved rows above them.
       i64 pair = 0;
       const std::uintptr_t x = address_of(b_dec);
       for (i64 i = 0; i + 1 < m; i += 2) {
-        auto t0 = [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, i), b[k]); };
-        auto t1 = [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, i + 1), b[k]); };
-        const C s0 = sum(b[i], t0, i, x, 2, pair);
-        C s1 = sum(b[i + 1], t1, i, x, 2, pair);
-        const C xi = divide(s0, i);
-        s1 = sub(s1, mul(A(i, i + 1), xi));
-        const C xi1 = divide(s1, i + 1);
-        b[i] = xi;
-        b[i + 1] = xi1;
+        for (int c = 0; c < K; ++c) {
+          const C* const bc = b + c * ldb;
+          auto t0 = [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, i), bc[k]); };
+          auto t1 = [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, i + 1), bc[k]); };
+          s0[c] = sum(bc[i], t0, i, x, 2, pair);
+          s1[c] = sum(bc[i + 1], t1, i, x, 2, pair);
+        }
+        for (int c = 0; c < K; ++c) {
+          s0[c] = divide(s0[c], i);
+          s1[c] = sub(s1[c], mul(A(i, i + 1), s0[c]));
+        }
+        for (int c = 0; c < K; ++c) {
+          C* const bc = b + c * ldb;
+          bc[i] = s0[c];
+          bc[i + 1] = divide(s1[c], i + 1);
+        }
         ++pair;
       }
       if (m & 1) {
-        auto t = [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, m - 1), b[k]); };
-        const C s = two_lane_sum<sum_op::subtract>(b[m - 1], t, m - 1, x, group ? 2 : 8);
-        b[m - 1] = divide(s, m - 1);
+        for (int c = 0; c < K; ++c) {
+          const C* const bc = b + c * ldb;
+          auto t = [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, m - 1), bc[k]); };
+          s0[c] = two_lane_sum<sum_op::subtract>(bc[m - 1], t, m - 1, x, group ? 2 : 8);
+        }
+        for (int c = 0; c < K; ++c) b[m - 1 + c * ldb] = divide(s0[c], m - 1);
       }
     }
   }
@@ -318,6 +342,10 @@ void left_kernel(const char* diag, i64 m, i64 n, const C* a, i64 lda, C* b, i64 
       for (; j0 < grouped; j0 += 4) k.template solve_update_columns<4>(b + j0 * ldb);
     }
   }
+  if constexpr (Op == left_op::solve && Form == loop_form::inner) {
+    // A group's four columns share their decision address: side by side.
+    for (; j0 < grouped; j0 += 4) k.template solve_inner<4>(b + j0 * ldb, true, b + (j0 + 3) * ldb);
+  }
   for (i64 j = j0; j < n; ++j) {
     C* const col = b + j * ldb;
     const bool group = j < grouped;
@@ -338,7 +366,7 @@ void left_kernel(const char* diag, i64 m, i64 n, const C* a, i64 lda, C* b, i64 
         else
           k.solve_update_single(col);
       } else {
-        k.solve_inner(col, group, group ? last : col);
+        k.template solve_inner<1>(col, group, group ? last : col);
       }
     }
   }
