@@ -22,6 +22,7 @@
 #include "blas/kernel/qj/level3/r9d/complex_gemm.h"
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
 #include "blas/kernel/qj/level3/r9d/dtrmm.h"
+#include "blas/kernel/qj/level3/r9d/complex_tri.h"
 #include "blas/kernel/qj/level3/r9d/dtrsm.h"
 #include "blas/kernel/qj/level3/r9d/sgemm.h"
 #include "blas/kernel/qj/level3/r9d/strsm.h"
@@ -445,6 +446,43 @@ int main() {
       r.theirs_gbs = gflop / seconds([&] {
         b2 = b0;
         g("L", "U", "T", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
+      });
+    }
+    rows.push_back(r);
+  }
+  {  // triangular solve B := alpha*B*inv(A^H) in single complex, A lower triangular, on the right;
+     // its speed columns are GFLOP/s (4*n^3 real operations per solve)
+    auto f = ours<decltype(vek_blas_qj_xctrsm)>("vek_blas_qj_xctrsm");
+    auto g = theirs<decltype(vek_blas_qj_xctrsm)>("ctrsm_");
+    const int64_t d = 400;
+    row r{"ctrsm GF", d, 0, 0, 0, f && g, 1e-4};
+    if (r.present) {
+      // Diagonal of modulus 1 to 2, off-diagonal entries below 1/d: well conditioned.
+      const vek_complex8 alpha{0.75f, -0.5f};
+      std::vector<vek_complex8> a(d * d, vek_complex8{0.0f, 0.0f});
+      for (int64_t j = 0; j < d; ++j) {
+        a[j + j * d] = {float(1.0 + 0.5 * (1.0 + u(gen))), float(0.5 * u(gen))};
+        for (int64_t i = j + 1; i < d; ++i) a[i + j * d] = {float(u(gen) / double(d)), float(u(gen) / double(d))};
+      }
+      std::vector<vek_complex8> b0(d * d);
+      for (int64_t i = 0; i < d * d; ++i) b0[i] = {float(y[i]), float(y[(i + d) % (d * d)])};
+      std::vector<vek_complex8> b1 = b0, b2 = b0;
+      f("R", "L", "C", "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
+      g("R", "L", "C", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
+      const auto flat = [](const std::vector<vek_complex8>& v) {
+        std::vector<float> p;
+        for (const vek_complex8& e : v) p.insert(p.end(), {e.re, e.im});
+        return p;
+      };
+      r.error = normwise(flat(b1), flat(b2));
+      const double gflop = 4.0 * double(d) * double(d) * double(d) * 1e-9;
+      r.ours_gbs = gflop / seconds([&] {
+        b1 = b0;
+        f("R", "L", "C", "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
+      });
+      r.theirs_gbs = gflop / seconds([&] {
+        b2 = b0;
+        g("R", "L", "C", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
       });
     }
     rows.push_back(r);

@@ -240,6 +240,8 @@ VEK_INLINE d2 hsub(d2 a, d2 b) { return _mm_hsub_pd(a, b); }
 VEK_INLINE d2 sqrt_low(d2 a, d2 b) { return _mm_sqrt_sd(a, b); }
 // Lanes 0 and 1 of v widened to double (cvtps2pd): exact.
 VEK_INLINE d2 widen_low(f4 v) { return _mm_cvtps_pd(v); }
+// The two lanes of v rounded to float (cvtpd2ps, by MXCSR) in lanes 0 and 1; lanes 2 and 3 zero.
+VEK_INLINE f4 narrow(d2 v) { return _mm_cvtpd_ps(v); }
 
 // Signed 16-bit lanes added with saturation (paddsw).
 VEK_INLINE i4 adds_i16(i4 a, i4 b) { return _mm_adds_epi16(a, b); }

@@ -18,6 +18,8 @@
 //   using value = T;                    element type
 //   static constexpr bool split_top;    split part at the top rows, else at the bottom
 //   static constexpr bool transposed;   coupling GEMM reads A transposed ("T"), else "N"
+//   static constexpr const char* coupling_letter;   optional: the GEMM letter of a transposed
+//                                       coupling block when it is not "T" (the conjugate "C")
 //   static constexpr left_order order;  solve or multiply
 //   static constexpr i64 leaf_rows;     a part of at most this many rows goes to the leaf
 //   static constexpr i64 chunk_cols;    width of the column chunks
@@ -41,6 +43,20 @@ enum class left_order { solve, multiply };
 // then 128.
 inline constexpr i64 split_16_128(i64 m) { return m > 128 ? 128 : m <= 32 ? 16 : (m / 32) * 16; }
 
+// Split rule of the single-complex solve and multiply: 8 up to 16 rows, (m/16)*8 up to 128, then
+// 128.
+inline constexpr i64 split_8_128(i64 m) { return m > 128 ? 128 : m <= 16 ? 8 : (m / 16) * 8; }
+
+// The GEMM letter of the coupling block: "N" as stored, "T" transposed, or the rule's own letter
+// for a transposed block (the conjugate transpose "C").
+template <class Rule>
+constexpr const char* coupling_letter_of() {
+  if constexpr (requires { Rule::coupling_letter; })
+    return Rule::transposed ? Rule::coupling_letter : "N";
+  else
+    return Rule::transposed ? "T" : "N";
+}
+
 template <class Rule>
 struct left_recursion {
   using T = typename Rule::value;
@@ -59,7 +75,7 @@ struct left_recursion {
     const T* const a_split = a + f0 * (lda + 1);
     const T* const a_rest = a + r0 * (lda + 1);
     const T* const a_coupling = Rule::transposed ? a + f0 + r0 * lda : a + r0 + f0 * lda;
-    const char* const ta = Rule::transposed ? "T" : "N";
+    const char* const ta = coupling_letter_of<Rule>();
     if constexpr (Rule::order == left_order::solve) {
       static constexpr T minus_one = T(-1);
       part(ctx, s, nc, a_split, lda, b + f0, ldb);

@@ -26,11 +26,12 @@
 // applies the step's own triangle, the first step is followed by one packing of alpha times all n
 // columns of the chunk as they came in, and one loop-strategy-8 engine call per step adds
 //     B_step += (alpha*B_in(columns still unchanged)) * op(A)(those columns, step).
-// The engine runs the depth rounded up to 4: when the unchanged columns of a backward step end
-// short of a multiple of 4, the 1 to 3 packed columns after them (the step's own, already used)
-// are set to +0 first, so that no value in them reaches the product through the zero padding of
-// the triangle operand. (After the last packed column of a chunk, as in a forward step or a
-// short block, the packing itself stores zero k-steps up to the next multiple of 4.)
+// The engine runs the depth rounded up to its unroll kr (4 for the real engines): when the
+// unchanged columns of a backward step end short of a multiple of kr, the packed columns after
+// them up to that multiple (the step's own, already used) are set to +0 first, so that no value in
+// them reaches the product through the zero padding of the triangle operand. (After the last
+// packed column of a chunk, as in a forward step or a short block, the packing itself stores zero
+// k-steps up to the next multiple of kr.)
 //
 // Blocked walk (n > 8): blocks of `block_cols` columns in the same direction; for a block J with
 // finished blocks, every row chunk of J is packed once with alpha folded in and added by one
@@ -49,7 +50,12 @@
 //                                            product without buffers when its block is refused
 //   static void scal(i64 m, T factor, T* x); x(0..m-1) *= factor  (sscal / dscal)
 //   static void axpy(i64 m, T t, const T* x, T* y); y += t*x      (the core's saxpy / daxpy)
-// and (struct `Member`): static constexpr bool upper, transposed;  of A as stored.
+//   static constexpr i64 chunk_rows;        optional: rows of a chunk, else 512
+//   static constexpr i64 kr;                optional: the depth unroll of the engine, else 4
+// and (struct `Member`): static constexpr bool upper, transposed;  of A as stored;
+//   static constexpr bool conjugated;       optional: op(A) is the conjugate transpose
+// The blocked piece and walk (right_multiply_walk) take the small-n kernel as a parameter, so
+// that other value types bring their own kernels to the same walk.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +76,15 @@ namespace vek::tri {
 
 inline constexpr i64 multiply_chunk_rows = 512, multiply_block_cols = 128, multiply_step_cols = 4;
 
+// The depth unroll of the engine's strategy-8 product: Engine::kr, else 4.
+template <class Engine>
+constexpr i64 k_unroll_of() {
+  if constexpr (requires { Engine::kr; })
+    return Engine::kr;
+  else
+    return 4;
+}
+
 // The work block of the blocked multiply: kernel-table entry 0, blocks (512, 0, 128), one A
 // buffer of 512 x 128 elements held by `work`. False when the engine offers no strategy 8 or no
 // usable block came (a refused block that is not null is still released by the guard).
@@ -78,8 +93,9 @@ bool take_multiply_block(gemm_kernel_desc* d, scratch& work, const char* name) {
   if (Engine::api_support() == 0) return false;
   Engine::get_kernel(0, d);
   if ((d->strategies & GEMM_STRATEGY_8) == 0) return false;
-  Engine::set_blks_size(multiply_chunk_rows, 0, multiply_block_cols, d);
-  const i64 mb = multiply_chunk_rows, nb = 0, kb = multiply_block_cols;
+  constexpr i64 rows = chunk_rows_of<Engine>(multiply_chunk_rows);
+  Engine::set_blks_size(rows, 0, multiply_block_cols, d);
+  const i64 mb = rows, nb = 0, kb = multiply_block_cols;
   d->get_bufs_size(GEMM_BUFS_A, GEMM_SIZE_CLAMPED, &mb, &nb, &kb, d);
   void* block = nullptr;
   d->get_bufs(GEMM_BUFS_A, &block, d);
@@ -87,8 +103,114 @@ bool take_multiply_block(gemm_kernel_desc* d, scratch& work, const char* name) {
   return vek_serv_check_ptr(block, name) == 0 && d->a_buf != nullptr;
 }
 
+// The blocked piece of one diagonal block, the blocked walk and the right side of the entry, over
+// the small-n kernel `Kernels::kernel` of the member (see the header comment).
+template <class Engine, class Member, class Kernels>
+struct right_multiply_walk {
+  using T = typename Engine::value;
+  static constexpr bool lower = Member::upper == Member::transposed;  // op(A) lower
+  static constexpr bool transposed = Member::transposed;
+  static constexpr i64 chunk_rows = chunk_rows_of<Engine>(multiply_chunk_rows);
+  // The engine's depth unroll: it runs the depth of a packed operand rounded up to this.
+  static constexpr i64 k_round = k_unroll_of<Engine>();
+
+  static constexpr T one_v = T(1);
+
+  static void pack(gemm_kernel_desc* d, i64 rows, i64 cols, const T* b, i64 ldb, const T* alpha) {
+    d->copy_a_n(&rows, &cols, b, &ldb, static_cast<T*>(d->a_buf), &d->a_panel_len, alpha);
+  }
+
+  // +0 into packed columns c0..c1-1 of every panel of `rows` rows.
+  static void clear_columns(gemm_kernel_desc* d, i64 rows, i64 c0, i64 c1) {
+    T* const buf = static_cast<T*>(d->a_buf);
+    for (i64 p = 0; p * Engine::mr < rows; ++p)
+      for (i64 c = c0; c < c1; ++c)
+        for (i64 r = 0; r < Engine::mr; ++r) buf[p * d->a_panel_len + c * Engine::mr + r] = T(0);
+  }
+
+  static void update(gemm_kernel_desc* d, i64 rows, i64 w, i64 k, const T* alpha, const T* panel, const T* tri,
+                     i64 lda, T* c, i64 ldb) {
+    Engine::set_blks_size(0, 0, 0, d);
+    Engine::par("N", coupling_letter<Member>(), rows, w, k, alpha, panel, d->a_panel_len, tri, lda, &one_v, c, ldb, 8,
+                d);
+  }
+
+  static void piece(const char* diag, i64 m, i64 n, const T* alpha, const T* a, i64 lda, T* b, i64 ldb,
+                    gemm_kernel_desc* d) {
+    if (n <= multiply_step_cols) {
+      Kernels::kernel(diag, m, n, alpha, a, lda, b, ldb);
+      return;
+    }
+    if (m <= 0) return;
+    if constexpr (checks_piece_descriptor<Engine>()) {
+      if (!holds_chunk<T>(d, Engine::mr, m < chunk_rows ? m : chunk_rows, n, 2)) {
+        Kernels::kernel(diag, m, n, alpha, a, lda, b, ldb);
+        return;
+      }
+    }
+    const i64 steps = (n + multiply_step_cols - 1) / multiply_step_cols;
+    T* const buf = static_cast<T*>(d->a_buf);
+    for (i64 r0 = 0; r0 < m; r0 += chunk_rows) {
+      const i64 rows = m - r0 < chunk_rows ? m - r0 : chunk_rows;
+      T* const br = b + r0;
+      for (i64 q = 0; q < steps; ++q) {
+        const block_span st = span_of_block(q, multiply_step_cols, n, lower);
+        const i64 i = st.s;
+        Kernels::kernel(diag, rows, st.w, alpha, a + i * (lda + 1), lda, br + i * ldb, ldb);
+        if (q == 0) pack(d, rows, n, br, ldb, alpha);
+        if (st.rest_n == 0) continue;
+        if (lower) {
+          update(d, rows, multiply_step_cols, st.rest_n, alpha, buf + Engine::mr * (i + multiply_step_cols),
+                 coupling_at(a, lda, transposed, i + multiply_step_cols, i), lda, br + i * ldb, ldb);
+        } else {
+          const i64 round = (i + k_round - 1) / k_round * k_round;
+          if (round > i) clear_columns(d, rows, i, round);
+          update(d, rows, multiply_step_cols, i, alpha, buf, coupling_at(a, lda, transposed, 0, i), lda,
+                 br + i * ldb, ldb);
+        }
+      }
+    }
+  }
+
+  static void blocked(const char* diag, i64 m, i64 n, const T* alpha, const T* a, i64 lda, T* b, i64 ldb,
+                      gemm_kernel_desc* d) {
+    const i64 blocks = (n + multiply_block_cols - 1) / multiply_block_cols;
+    for (i64 q = 0; q < blocks; ++q) {
+      const block_span J = span_of_block(q, multiply_block_cols, n, lower);
+      if (q > 0) {
+        for (i64 i0 = 0; i0 < m; i0 += chunk_rows) {
+          const i64 rows = m - i0 < chunk_rows ? m - i0 : chunk_rows;
+          pack(d, rows, J.w, b + i0 + J.s * ldb, ldb, alpha);
+          for (i64 r = 0; r < q; ++r) {
+            const block_span K = span_of_block(r, multiply_block_cols, n, lower);
+            update(d, rows, K.w, J.w, alpha, static_cast<T*>(d->a_buf), coupling_at(a, lda, transposed, J.s, K.s),
+                   lda, b + i0 + K.s * ldb, ldb);
+          }
+        }
+      }
+      piece(diag, m, J.w, alpha, a + J.s * (lda + 1), lda, b + J.s * ldb, ldb, d);
+    }
+  }
+
+  // The right side of the entry: n <= 8 straight to the kernel; wider problems blocked over one
+  // work block, or by the kernel's column loop on the whole problem when no block can be had.
+  static void right_side(const char* diag, i64 m, i64 n, const T* alpha, const T* a, i64 lda, T* b, i64 ldb,
+                         gemm_kernel_desc* d, const char* name) {
+    if (n <= 8) {
+      Kernels::kernel(diag, m, n, alpha, a, lda, b, ldb);
+      return;
+    }
+    scratch work;
+    if (!take_multiply_block<Engine>(d, work, name)) {
+      Kernels::kernel(diag, m, n, alpha, a, lda, b, ldb);
+      return;
+    }
+    blocked(diag, m, n, alpha, a, lda, b, ldb, d);
+  }
+};
+
 template <class Engine, class Member>
-struct right_multiply {
+struct right_multiply : right_multiply_walk<Engine, Member, right_multiply<Engine, Member>> {
   using T = typename Engine::value;
   using R = typename Engine::reg;
   static constexpr int L = sse::lanes<T>;
@@ -264,94 +386,6 @@ struct right_multiply {
     }
   }
 
-  // ---- blocked piece and walk ----
-  static constexpr T one_v = T(1);
-
-  static void pack(gemm_kernel_desc* d, i64 rows, i64 cols, const T* b, i64 ldb, const T* alpha) {
-    d->copy_a_n(&rows, &cols, b, &ldb, static_cast<T*>(d->a_buf), &d->a_panel_len, alpha);
-  }
-
-  // +0 into packed columns c0..c1-1 of every panel of `rows` rows.
-  static void clear_columns(gemm_kernel_desc* d, i64 rows, i64 c0, i64 c1) {
-    T* const buf = static_cast<T*>(d->a_buf);
-    for (i64 p = 0; p * Engine::mr < rows; ++p)
-      for (i64 c = c0; c < c1; ++c)
-        for (i64 r = 0; r < Engine::mr; ++r) buf[p * d->a_panel_len + c * Engine::mr + r] = T(0);
-  }
-
-  static void update(gemm_kernel_desc* d, i64 rows, i64 w, i64 k, const T* alpha, const T* panel, const T* tri,
-                     i64 lda, T* c, i64 ldb) {
-    Engine::set_blks_size(0, 0, 0, d);
-    Engine::par("N", transposed ? "T" : "N", rows, w, k, alpha, panel, d->a_panel_len, tri, lda, &one_v, c, ldb, 8,
-                d);
-  }
-
-  static void piece(const char* diag, i64 m, i64 n, const T* alpha, const T* a, i64 lda, T* b, i64 ldb,
-                    gemm_kernel_desc* d) {
-    if (n <= multiply_step_cols) {
-      kernel(diag, m, n, alpha, a, lda, b, ldb);
-      return;
-    }
-    if (m <= 0) return;
-    const i64 steps = (n + multiply_step_cols - 1) / multiply_step_cols;
-    T* const buf = static_cast<T*>(d->a_buf);
-    for (i64 r0 = 0; r0 < m; r0 += multiply_chunk_rows) {
-      const i64 rows = m - r0 < multiply_chunk_rows ? m - r0 : multiply_chunk_rows;
-      T* const br = b + r0;
-      for (i64 q = 0; q < steps; ++q) {
-        const block_span st = span_of_block(q, multiply_step_cols, n, lower);
-        const i64 i = st.s;
-        kernel(diag, rows, st.w, alpha, a + i * (lda + 1), lda, br + i * ldb, ldb);
-        if (q == 0) pack(d, rows, n, br, ldb, alpha);
-        if (st.rest_n == 0) continue;
-        if (lower) {
-          update(d, rows, multiply_step_cols, st.rest_n, alpha, buf + Engine::mr * (i + multiply_step_cols),
-                 coupling_at(a, lda, transposed, i + multiply_step_cols, i), lda, br + i * ldb, ldb);
-        } else {
-          const i64 round = (i + 3) / 4 * 4;
-          if (round > i) clear_columns(d, rows, i, round);
-          update(d, rows, multiply_step_cols, i, alpha, buf, coupling_at(a, lda, transposed, 0, i), lda,
-                 br + i * ldb, ldb);
-        }
-      }
-    }
-  }
-
-  static void blocked(const char* diag, i64 m, i64 n, const T* alpha, const T* a, i64 lda, T* b, i64 ldb,
-                      gemm_kernel_desc* d) {
-    const i64 blocks = (n + multiply_block_cols - 1) / multiply_block_cols;
-    for (i64 q = 0; q < blocks; ++q) {
-      const block_span J = span_of_block(q, multiply_block_cols, n, lower);
-      if (q > 0) {
-        for (i64 i0 = 0; i0 < m; i0 += multiply_chunk_rows) {
-          const i64 rows = m - i0 < multiply_chunk_rows ? m - i0 : multiply_chunk_rows;
-          pack(d, rows, J.w, b + i0 + J.s * ldb, ldb, alpha);
-          for (i64 r = 0; r < q; ++r) {
-            const block_span K = span_of_block(r, multiply_block_cols, n, lower);
-            update(d, rows, K.w, J.w, alpha, static_cast<T*>(d->a_buf), coupling_at(a, lda, transposed, J.s, K.s),
-                   lda, b + i0 + K.s * ldb, ldb);
-          }
-        }
-      }
-      piece(diag, m, J.w, alpha, a + J.s * (lda + 1), lda, b + J.s * ldb, ldb, d);
-    }
-  }
-
-  // The right side of the entry: n <= 8 straight to the kernel; wider problems blocked over one
-  // work block, or by the kernel's column loop on the whole problem when no block can be had.
-  static void right_side(const char* diag, i64 m, i64 n, const T* alpha, const T* a, i64 lda, T* b, i64 ldb,
-                         gemm_kernel_desc* d, const char* name) {
-    if (n <= 8) {
-      kernel(diag, m, n, alpha, a, lda, b, ldb);
-      return;
-    }
-    scratch work;
-    if (!take_multiply_block<Engine>(d, work, name)) {
-      kernel(diag, m, n, alpha, a, lda, b, ldb);
-      return;
-    }
-    blocked(diag, m, n, alpha, a, lda, b, ldb, d);
-  }
 };
 
 // The four members of a family: the triangle and transposition of A as stored.

@@ -23,9 +23,12 @@
 //                   const T* a, i64 lda, const T* b, i64 ldb, const T* beta, T* c, i64 ldc,
 //                   int32_t strategy, gemm_kernel_desc*);   its status is not needed: strategy 8
 //                   completes the product without buffers when its own block is refused
+//   static constexpr i64 chunk_rows;    optional: rows of a chunk (and of the work block), else
+//                                       right_chunk_rows
 // and (struct `Member`, one per triangle and transposition):
 //   static constexpr bool forward;      solve order from column 0 (upper with A, lower with A^T)
 //   static constexpr bool transposed;   the update reads A transposed
+//   static constexpr bool conjugated;   optional: ... and conjugated (the engine's "C")
 //   static void kernel(const char* diag, i64 m, i64 n, const T* alpha, const T* a, i64 lda,
 //                      T* b, i64 ldb);  the small-n kernel, any n
 #pragma once
@@ -41,6 +44,44 @@
 namespace vek::tri {
 
 inline constexpr i64 right_chunk_rows = 1024, right_block_cols = 128, right_step_cols = 4;
+
+// Rows of one chunk of the blocked walks: the engine's own choice, else `fallback`.
+template <class Engine>
+constexpr i64 chunk_rows_of(i64 fallback) {
+  if constexpr (requires { Engine::chunk_rows; })
+    return Engine::chunk_rows;
+  else
+    return fallback;
+}
+
+// The engine's letter for the coupling block of a member: "N" as stored, "T" transposed, "C"
+// conjugate-transposed.
+template <class Member>
+constexpr const char* coupling_letter() {
+  if constexpr (requires { Member::conjugated; })
+    if (Member::conjugated) return "C";
+  return Member::transposed ? "T" : "N";
+}
+
+// Whether a descriptor can take the packed chunk of a blocked piece: a packing operation, an A
+// area, panels of mr rows holding `cols` columns rounded up to `k_round`, and bytes for the
+// panels of `rows` rows. An engine that sets `checks_piece_descriptor` has its pieces run the
+// kernel on the whole block instead when the descriptor cannot (a direct call may pass any).
+template <class T>
+bool holds_chunk(const gemm_kernel_desc* d, i64 mr, i64 rows, i64 cols, i64 k_round) {
+  if (d == nullptr || d->a_buf == nullptr || d->copy_a_n == nullptr || mr <= 0) return false;
+  const i64 k = (cols + k_round - 1) / k_round * k_round;
+  if (d->a_panel_len < mr * k) return false;
+  const i64 panels = (rows + mr - 1) / mr;
+  return d->a_bytes >= panels * d->a_panel_len * static_cast<i64>(sizeof(T));
+}
+template <class Engine>
+constexpr bool checks_piece_descriptor() {
+  if constexpr (requires { Engine::checks_piece_descriptor; })
+    return Engine::checks_piece_descriptor;
+  else
+    return false;
+}
 
 // The block of A that an update of `target` columns by `solved` columns reads: A(solved, target)
 // as stored, A(target, solved) used transposed.
@@ -58,8 +99,9 @@ bool take_work_block(gemm_kernel_desc* d, scratch& work, const char* name) {
   if (Engine::api_support() == 0) return false;
   Engine::get_kernel(0, d);
   if ((d->strategies & GEMM_STRATEGY_8) == 0) return false;
-  Engine::set_blks_size(right_chunk_rows, 0, right_block_cols, d);
-  const i64 mb = right_chunk_rows, nb = 0, kb = right_block_cols;
+  constexpr i64 rows = chunk_rows_of<Engine>(right_chunk_rows);
+  Engine::set_blks_size(rows, 0, right_block_cols, d);
+  const i64 mb = rows, nb = 0, kb = right_block_cols;
   d->get_bufs_size(GEMM_BUFS_A, GEMM_SIZE_CLAMPED, &mb, &nb, &kb, d);
   void* block = nullptr;
   d->get_bufs(GEMM_BUFS_A, &block, d);
@@ -71,6 +113,7 @@ template <class Engine, class Member>
 struct right_solve {
   using T = typename Engine::value;
   static constexpr T minus_one = T(-1), one = T(1);
+  static constexpr i64 chunk_rows = chunk_rows_of<Engine>(right_chunk_rows);
 
   static T* panel(gemm_kernel_desc* d, i64 col) { return static_cast<T*>(d->a_buf) + d->mr * col; }
 
@@ -81,7 +124,7 @@ struct right_solve {
   static void update(gemm_kernel_desc* d, i64 h, i64 w, i64 k, i64 solved0, const T* a, i64 lda, i64 target0,
                      const T* beta, T* c, i64 ldb, i64 panel_col) {
     Engine::set_blks_size(0, 0, 0, d);
-    Engine::par("N", Member::transposed ? "T" : "N", h, w, k, &minus_one, panel(d, panel_col), d->a_panel_len,
+    Engine::par("N", coupling_letter<Member>(), h, w, k, &minus_one, panel(d, panel_col), d->a_panel_len,
                 coupling_at(a, lda, Member::transposed, solved0, target0), lda, beta, c, ldb, 8, d);
   }
 
@@ -93,9 +136,15 @@ struct right_solve {
       return;
     }
     if (m <= 0) return;
+    if constexpr (checks_piece_descriptor<Engine>()) {
+      if (!holds_chunk<T>(d, d ? d->mr : 0, m < chunk_rows ? m : chunk_rows, n, 2)) {
+        Member::kernel(diag, m, n, alpha, a, lda, b, ldb);
+        return;
+      }
+    }
     const i64 steps = (n + right_step_cols - 1) / right_step_cols;
-    for (i64 i0 = 0; i0 < m; i0 += right_chunk_rows) {
-      const i64 h = m - i0 < right_chunk_rows ? m - i0 : right_chunk_rows;
+    for (i64 i0 = 0; i0 < m; i0 += chunk_rows) {
+      const i64 h = m - i0 < chunk_rows ? m - i0 : chunk_rows;
       T* const bi = b + i0;
       const T* factor = alpha;
       for (i64 q = 0; q < steps; ++q) {
@@ -115,8 +164,8 @@ struct right_solve {
     for (i64 q = 0; q < blocks; ++q) {
       const block_span J = span_of_block(q, right_block_cols, n, Member::forward);
       const T* const alpha_j = q == 0 ? alpha : &one;
-      for (i64 i0 = 0; i0 < m; i0 += right_chunk_rows) {
-        const i64 h = m - i0 < right_chunk_rows ? m - i0 : right_chunk_rows;
+      for (i64 i0 = 0; i0 < m; i0 += chunk_rows) {
+        const i64 h = m - i0 < chunk_rows ? m - i0 : chunk_rows;
         T* const bj = b + i0 + J.s * ldb;
         piece(diag, h, J.w, alpha_j, a + J.s * (lda + 1), lda, bj, ldb, d);
         if (q + 1 == blocks) continue;

@@ -1,0 +1,338 @@
+// CTRMM and CTRSM of our library against OpenBLAS, single-threaded: B := alpha*op(A)*B (left)
+// and B := alpha*B*op(A) (right), and the solves B := alpha*inv(op(A))*B, alpha*B*inv(op(A)) on
+// the same kinds of shapes (rows marked "sm"), non-unit diagonal, alpha (1.5, 0.5). Shapes: every
+// (uplo, trans) of both sides at m = n = 1000, squares of 2000 and 3000, the tall blocks m = 4000
+// with n = 64 (both sides) and n = 300 (right), and the narrow right-side problems m = 4000,
+// n <= 8 of the straight-line kernels. The summary adds, measured in the same run, our CGEMM at
+// equal flops (m = n = N, k = N/2 for the N x N squares) and the SSE multiply-add peak. Every
+// benchmark reports GFLOP/s counted as 4*m*m*n (left) or 4*m*n*n (right) real floating-point
+// operations per call (a complex multiply-add is 8), and the run ends with a table: shape, ours,
+// OpenBLAS, their ratio and the paired ratio.
+//
+// B is restored from the same matrix before every call, outside the timed region. A is well
+// conditioned (diagonal of modulus 1 to 2, off-diagonal entries below 1/order). Before the first
+// timing of a problem both sides compute it and the results are compared, so a benchmark never
+// times a call that computes something else.
+//
+// Ours are found by name through the core's loader, as the core finds them; OpenBLAS is opened by
+// full path (32-bit integers).
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_support.hpp"
+#include "blas/kernel/qj/level3/r9d/complex_gemm.h"
+#include "blas/kernel/qj/level3/r9d/complex_tri.h"
+#include "vek/core.h"
+
+namespace {
+
+using i64 = std::int64_t;
+using bench::cell;
+using bench::duration;
+
+using C = vek_complex8;
+using OursFn = decltype(vek_blas_qj_xctrsm);
+// OpenBLAS's Fortran ctrsm_ / ctrmm_: 32-bit integers and the four hidden lengths of the option letters.
+using PeerFn = void(const char*, const char*, const char*, const char*, const int*, const int*, const C*,
+                    const C*, const int*, C*, const int*, std::size_t, std::size_t, std::size_t,
+                    std::size_t);
+
+constexpr C kAlpha{1.5f, 0.5f};
+constexpr const char* kRate = "GFLOPS";
+
+struct Problem {
+  char side, uplo, trans;
+  i64 m, n;
+  bool large;           // timed one call at a time, few repetitions
+  bool solve = false;  // CTRSM instead of CTRMM
+};
+constexpr Problem kProblems[] = {
+    {'L', 'L', 'N', 1000, 1000, false}, {'L', 'L', 'T', 1000, 1000, false}, {'L', 'L', 'C', 1000, 1000, false},
+    {'L', 'U', 'N', 1000, 1000, false}, {'L', 'U', 'T', 1000, 1000, false}, {'L', 'U', 'C', 1000, 1000, false},
+    {'R', 'L', 'N', 1000, 1000, false}, {'R', 'L', 'T', 1000, 1000, false}, {'R', 'L', 'C', 1000, 1000, false},
+    {'R', 'U', 'N', 1000, 1000, false}, {'R', 'U', 'T', 1000, 1000, false}, {'R', 'U', 'C', 1000, 1000, false},
+    {'L', 'L', 'N', 2000, 2000, true},  {'R', 'U', 'N', 2000, 2000, true},  {'L', 'U', 'C', 3000, 3000, true},
+    {'R', 'L', 'T', 3000, 3000, true},  {'L', 'L', 'N', 4000, 64, false},   {'L', 'U', 'C', 4000, 64, false},
+    {'R', 'U', 'N', 4000, 64, false},   {'R', 'L', 'C', 4000, 64, false},   {'R', 'U', 'N', 4000, 300, false},
+    {'R', 'L', 'N', 4000, 300, false},  {'R', 'U', 'N', 4000, 2, false},    {'R', 'L', 'N', 4000, 4, false},
+    {'R', 'U', 'T', 4000, 8, false},    {'R', 'L', 'C', 4000, 8, false},
+    {'L', 'L', 'N', 1000, 1000, false, true}, {'L', 'L', 'T', 1000, 1000, false, true},
+    {'L', 'L', 'C', 1000, 1000, false, true}, {'L', 'U', 'N', 1000, 1000, false, true},
+    {'L', 'U', 'T', 1000, 1000, false, true}, {'L', 'U', 'C', 1000, 1000, false, true},
+    {'R', 'L', 'N', 1000, 1000, false, true}, {'R', 'L', 'T', 1000, 1000, false, true},
+    {'R', 'L', 'C', 1000, 1000, false, true}, {'R', 'U', 'N', 1000, 1000, false, true},
+    {'R', 'U', 'T', 1000, 1000, false, true}, {'R', 'U', 'C', 1000, 1000, false, true},
+    {'L', 'L', 'N', 2000, 2000, true, true},  {'R', 'U', 'N', 2000, 2000, true, true},
+    {'L', 'U', 'T', 3000, 3000, true, true},  {'R', 'L', 'C', 3000, 3000, true, true},
+    {'L', 'L', 'N', 4000, 64, false, true},   {'L', 'U', 'C', 4000, 64, false, true},
+    {'R', 'U', 'N', 4000, 64, false, true},   {'R', 'L', 'T', 4000, 64, false, true},
+    {'R', 'U', 'N', 4000, 300, false, true},  {'R', 'L', 'C', 4000, 300, false, true},
+    {'R', 'U', 'N', 4000, 2, false, true},    {'R', 'L', 'N', 4000, 4, false, true},
+    {'R', 'U', 'T', 4000, 8, false, true},    {'R', 'L', 'C', 4000, 8, false, true},
+};
+constexpr std::size_t kCount = std::size(kProblems);
+
+i64 order(const Problem& p) { return p.side == 'L' ? p.m : p.n; }
+double flops(const Problem& p) { return 4.0 * double(p.m) * double(p.n) * double(order(p)); }
+
+std::string key(const Problem& p) {
+  return std::string(1, p.side) + p.uplo + p.trans + "/" + std::to_string(p.m) + "x" + std::to_string(p.n);
+}
+std::string bench_name(const Problem& p, int side) {
+  return std::string(p.solve ? "ctrsm/" : "ctrmm/") + key(p) + (side == 0 ? "/ours" : "/openblas");
+}
+
+using CgemmFn = decltype(vek_blas_qj_xcgemm);
+using PeerCgemmFn = void();
+
+struct Peers : bench::Peers {
+  OursFn* ours_mm = nullptr;
+  PeerFn* peer_mm = nullptr;
+  OursFn* ours_sm = nullptr;
+  PeerFn* peer_sm = nullptr;
+  CgemmFn* cgemm = nullptr;
+  PeerCgemmFn* peer_cgemm = nullptr;
+} peers;
+
+void open_peers() {
+  peers.open();
+  peers.find("vek_blas_qj_xctrmm", peers.ours_mm, "ctrmm_", peers.peer_mm);
+  peers.find("vek_blas_qj_xctrsm", peers.ours_sm, "ctrsm_", peers.peer_sm);
+  peers.find("vek_blas_qj_xcgemm", peers.cgemm, "cgemm_", peers.peer_cgemm);
+}
+
+// Best of three: our CGEMM with m = n = N, k = N/2 (4*N^3 flops, as the N x N product), in GFLOP/s.
+double cgemm_rate(i64 n) {
+  if (!peers.cgemm) return -1;
+  const i64 k = n / 2;
+  std::vector<C> a(std::size_t(n * k)), b(std::size_t(k * n)), c(std::size_t(n * n));
+  bench::fill_signed(reinterpret_cast<float*>(a.data()), 2 * n * k, 5);
+  bench::fill_signed(reinterpret_cast<float*>(b.data()), 2 * k * n, 6);
+  const C alpha{1.0f, 0.0f}, beta{1.0f, 0.0f};
+  double best = 1e30;
+  for (int r = 0; r < 3; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    peers.cgemm("N", "N", &n, &n, &k, &alpha, a.data(), &n, b.data(), &k, &beta, c.data(), &n);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return 8.0 * double(n) * double(n) * double(k) / best * 1e-9;
+}
+
+// The SSE multiply-add peak in single precision: the faster of 6 + 6 and 7 + 7 chains.
+template <int Chains>
+double peak_of() {
+  const i64 steps = 1 << 24;
+  double best = 1e30;
+  for (int r = 0; r < 3; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bench::peak_loop<float, Chains>(steps));
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return 2.0 * 4 * Chains * double(steps) / best * 1e-9;
+}
+
+// Operands shared by all problems: one triangle per (order, uplo) in the first elements of a
+// pool, the right-hand side B0 and one B per side.
+class Operands {
+ public:
+  void make() {
+    i64 kk = 0, mn = 0;
+    for (const Problem& p : kProblems) {
+      kk = std::max(kk, order(p) * order(p));
+      mn = std::max(mn, p.m * p.n);
+    }
+    for (int u = 0; u < 2; ++u) a_[u] = static_cast<C*>(bench::huge_array(std::size_t(kk) * 8));
+    b0_ = static_cast<C*>(bench::huge_array(std::size_t(mn) * 8));
+    for (C*& b : b_) b = static_cast<C*>(bench::huge_array(std::size_t(mn) * 8));
+    bench::fill_signed(reinterpret_cast<float*>(b0_), 2 * mn, 3);
+  }
+  // The triangle of the given order, lower or upper, with leading dimension equal to the order.
+  const C* triangle(i64 k, char uplo) {
+    const int u = uplo == 'U';
+    if (a_order_[u] != k) {
+      std::vector<float> r(2 * std::size_t(k) * std::size_t(k));
+      bench::fill_signed(r.data(), 2 * k * k, 11 + u);
+      for (i64 j = 0; j < k; ++j)
+        for (i64 i = 0; i < k; ++i) {
+          C& v = a_[u][i + j * k];
+          const double x = r[2 * std::size_t(i + j * k)], y = r[2 * std::size_t(i + j * k) + 1];
+          if (i == j)
+            v = C{float((x < 0 ? -1.0 : 1.0) * (1.0 + 0.5 * std::fabs(x))), float(0.5 * y)};
+          else
+            v = (i < j) == (u == 1) ? C{float(x / double(k)), float(y / double(k))} : C{0.0f, 0.0f};
+        }
+      a_order_[u] = k;
+    }
+    return a_[u];
+  }
+  void restore(const Problem& p, int side) { std::memcpy(b_[side], b0_, std::size_t(p.m * p.n) * 8); }
+  C* b(int side) { return b_[side]; }
+
+ private:
+  C* a_[2] = {};
+  i64 a_order_[2] = {-1, -1};
+  C* b0_ = nullptr;
+  C* b_[2] = {};
+} ops;
+
+void call(int side, const Problem& p) {
+  const char s[2] = {p.side, 0}, u[2] = {p.uplo, 0}, t[2] = {p.trans, 0};
+  const C alpha = kAlpha;
+  const C* a = ops.triangle(order(p), p.uplo);
+  if (side == 0) {
+    const i64 m = p.m, n = p.n, k = order(p);
+    (p.solve ? peers.ours_sm : peers.ours_mm)(s, u, t, "N", &m, &n, &alpha, a, &k, ops.b(0), &m);
+  } else {
+    const int m = int(p.m), n = int(p.n), k = int(order(p));
+    (p.solve ? peers.peer_sm : peers.peer_mm)(s, u, t, "N", &m, &n, &alpha, a, &k, ops.b(1), &m, 1, 1, 1, 1);
+  }
+}
+
+// Largest |ours - OpenBLAS| over the largest |OpenBLAS| element: both solve the same well
+// conditioned system, so anything above about 1e-4 is a disagreement.
+double difference(const Problem& p) {
+  double diff = 0, big = 0;
+  for (i64 i = 0; i < p.m * p.n; ++i) {
+    const C x = ops.b(0)[i], y = ops.b(1)[i];
+    const double d = std::fabs(double(x.re) - y.re) + std::fabs(double(x.im) - y.im);
+    diff = !(d <= diff) ? d : diff;
+    big = std::max(big, std::fabs(double(y.re)) + std::fabs(double(y.im)));
+  }
+  return big > 0 ? diff / big : diff;
+}
+
+double checks[kCount];
+bool checked[kCount];
+double paired[kCount];
+
+void check(std::size_t i) {
+  if (checked[i] || !peers.ours_sm || !peers.peer_sm || !peers.ours_mm || !peers.peer_mm) return;
+  for (int side = 0; side < 2; ++side) {
+    ops.restore(kProblems[i], side);
+    call(side, kProblems[i]);
+  }
+  checks[i] = difference(kProblems[i]);
+  checked[i] = true;
+}
+
+void register_problem(std::size_t i, int side) {
+  const Problem& p = kProblems[i];
+  auto* b = benchmark::RegisterBenchmark(bench_name(p, side).c_str(), [i, side](benchmark::State& st) {
+    const Problem& p = kProblems[i];
+    check(i);
+    ops.triangle(order(p), p.uplo);  // built before the timing
+    for (auto _ : st) {
+      st.PauseTiming();
+      ops.restore(p, side);
+      st.ResumeTiming();
+      call(side, p);
+      benchmark::ClobberMemory();
+    }
+    bench::set_rate(st, kRate, flops(p));
+  });
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
+  if (p.large)
+    b->Iterations(1)->Repetitions(3);
+  else
+    b->MinTime(0.3)->Repetitions(3);
+}
+
+// Rounds of one call of each side back to back (the first side alternating), B restored outside
+// the timed call; the median of OpenBLAS's time over ours. Large problems take 5 rounds, the
+// others as many as fit about 3 seconds (5 to 41).
+double paired_ratio(const bench::Collector& c, std::size_t i) {
+  const Problem& p = kProblems[i];
+  const double t0 = c.seconds(bench_name(p, 0)), t1 = c.seconds(bench_name(p, 1));
+  if (t0 <= 0 || t1 <= 0) return -1;
+  const int rounds = p.large ? 5 : bench::rounds_for(3.0, t0 + t1, 5, 41);
+  std::vector<double> ratios;
+  ops.triangle(order(p), p.uplo);
+  for (int r = 0; r < rounds; ++r) {
+    double t[2];
+    for (int turn = 0; turn < 2; ++turn) {
+      const int side = (turn + r) % 2;
+      ops.restore(p, side);
+      const auto start = std::chrono::steady_clock::now();
+      call(side, p);
+      benchmark::ClobberMemory();
+      t[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    ratios.push_back(t[1] / t[0]);
+  }
+  return bench::median(ratios);
+}
+
+void print_summary(const bench::Collector& c) {
+  std::printf("\n== CTRMM and CTRSM, one thread, diag 'N', alpha (%.2f, %.2f), lda = order, ldb = m\n", kAlpha.re,
+              kAlpha.im);
+  std::printf("GFLOP/s: 4*m*m*n (left) or 4*m*n*n (right) / wall time of one call (1 GFLOP = 1e9), best of\n");
+  std::printf("the repetitions; time/call: the shortest of the repetitions.\n");
+  bench::print_openblas_line(peers.openblas);
+  std::printf("Ours: vek_blas_qj_xctrmm, _xctrsm %s\n", peers.ours_mm ? vek_core_library_path() : "(absent)");
+  std::printf("ratio: ours GFLOP/s over OpenBLAS's; paired: the median speed ratio of rounds calling both\n");
+  std::printf("  back to back. Flag '<': paired below 1.1 (the target). check: largest |ours - OpenBLAS|\n");
+  std::printf("  over the largest |OpenBLAS| element; '!' above 1e-4.\n\n");
+  std::printf("%-6s %-11s %12s %16s %7s %7s %12s %14s %9s  %s\n", "case", "m x n", "ours GFLOP/s",
+              "OpenBLAS GFLOP/s", "ratio", "paired", "ours/call", "OpenBLAS/call", "check", "flags");
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const Problem& p = kProblems[i];
+    const double ours = c.rate(bench_name(p, 0)), peer = c.rate(bench_name(p, 1));
+    const double ratio = ours > 0 && peer > 0 ? ours / peer : -1;
+    std::string verdict = checked[i] ? cell(checks[i], "%.2g") : "-";
+    if (checked[i] && !(checks[i] <= 1e-4)) verdict += " !";
+    const double steady = paired[i] > 0 ? paired[i] : ratio;
+    const std::string shape = std::to_string(p.m) + "x" + std::to_string(p.n);
+    const std::string kase = std::string(p.solve ? "sm " : "mm ") + p.side + p.uplo + p.trans;
+    std::printf("%-6s %-11s %12s %16s %7s %7s %12s %14s %9s  %s\n", kase.c_str(), shape.c_str(),
+                cell(ours, "%.2f").c_str(), cell(peer, "%.2f").c_str(), cell(ratio, "%.3f").c_str(),
+                cell(paired[i], "%.3f").c_str(), duration(c.seconds(bench_name(p, 0))).c_str(),
+                duration(c.seconds(bench_name(p, 1))).c_str(), verdict.c_str(),
+                steady > 0 && steady < 1.1 ? "<" : "");
+  }
+  const double peak = std::max(peak_of<6>(), peak_of<7>());
+  std::printf("\nSSE single-precision multiply-add peak: %.2f GFLOP/s\n", peak);
+  std::printf("%-6s %-11s %12s %14s %12s %10s\n", "case", "m x n", "ours GFLOP/s", "CGEMM GFLOP/s", "ours/CGEMM",
+              "% of peak");
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const Problem& p = kProblems[i];
+    if (p.m != p.n) continue;
+    const double ours = c.rate(bench_name(p, 0)), g = cgemm_rate(p.m);
+    const std::string shape = std::to_string(p.m) + "x" + std::to_string(p.n);
+    const std::string kase = std::string(p.solve ? "sm " : "mm ") + p.side + p.uplo + p.trans;
+    std::printf("%-6s %-11s %12s %14s %12s %10s\n", kase.c_str(), shape.c_str(), cell(ours, "%.2f").c_str(),
+                cell(g, "%.2f").c_str(), cell(ours > 0 && g > 0 ? ours / g : -1, "%.3f").c_str(),
+                cell(ours > 0 ? 100.0 * ours / peak : -1, "%.1f").c_str());
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return bench::run_collected(
+      argc, argv, kRate,
+      [] {
+        open_peers();
+        ops.make();
+        for (std::size_t i = 0; i < kCount; ++i) {
+          if (peers.ours_mm && peers.ours_sm) register_problem(i, 0);
+          if (peers.peer_mm && peers.peer_sm) register_problem(i, 1);
+        }
+        return true;
+      },
+      [](const bench::Collector& reporter) {
+        for (std::size_t i = 0; i < kCount; ++i) paired[i] = paired_ratio(reporter, i);
+        print_summary(reporter);
+        if (!peers.missing.empty()) std::printf("\n%s", peers.missing.c_str());
+      });
+}
