@@ -1,0 +1,306 @@
+// Triangular matrix-vector multiply and solve in packed and band storage: the shared frame of the
+// kernels vek_blas_qj_{s,d}{tp,tb}{mv,sv}.
+//
+// Every routine takes (uplo, trans, diag, n, [k,] ap | a, [lda,] x, incx), all by address; only the
+// first byte of a letter is read (uplo U upper, else lower; trans N as stored, else transposed;
+// diag U unit, else non-unit), sizes and increments are 64-bit signed. n = 0 returns before
+// anything else is read. incx = 1 selects the unit-stride code, every other increment the
+// general-stride code; x(1) lies at the highest address used for a negative increment.
+//
+// Packed storage: the columns of the triangle one after another (upper rows 1..j, lower rows
+// j..n). Band storage, k off-diagonals: upper A(i, j) in band row k+1+i-j of array column j, lower
+// in band row 1+i-j. Column access and the strided vector come from the symmetric family
+// (symv_common.hpp), whose indexing is the same.
+//
+// The tables below are the fixed orders of the packed routines' diagonal blocks and of the band
+// routines' strided sums; the kernels walk them and the tests' models read them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "blas/kernel/qj/level2/symv_common.hpp"
+#include "common/inline.hpp"
+#include "common/options.hpp"
+#include "common/vek_types.hpp"
+
+extern "C" {
+void vek_blas_qj_stpmv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const float* ap,
+                       float* x, const int64_t* incx);
+void vek_blas_qj_dtpmv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const double* ap,
+                       double* x, const int64_t* incx);
+void vek_blas_qj_stpsv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const float* ap,
+                       float* x, const int64_t* incx);
+void vek_blas_qj_dtpsv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const double* ap,
+                       double* x, const int64_t* incx);
+void vek_blas_qj_stbmv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                       const float* a, const int64_t* lda, float* x, const int64_t* incx);
+void vek_blas_qj_dtbmv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                       const double* a, const int64_t* lda, double* x, const int64_t* incx);
+void vek_blas_qj_stbsv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                       const float* a, const int64_t* lda, float* x, const int64_t* incx);
+void vek_blas_qj_dtbsv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                       const double* a, const int64_t* lda, double* x, const int64_t* incx);
+}
+
+namespace vek::tpb {
+
+// ---- the letters, read once at the entry ----
+
+struct options {
+  opt::uplo u;
+  opt::trans t;
+  opt::diag d;
+};
+template <opt::trans_rule Rule>
+VEK_INLINE options decode(const char* uplo, const char* trans, const char* diag) {
+  return {opt::decode_uplo(*uplo), opt::decode_trans<Rule>(*trans), opt::decode_diag(*diag)};
+}
+
+// Which code a call runs.
+enum class stride : std::uint8_t { unit, general };
+VEK_INLINE stride stride_of(i64 incx) { return incx == 1 ? stride::unit : stride::general; }
+
+// ---- the diagonal blocks of the packed routines ----
+
+// One term of a block formula: the element A(g_m, g_k) of the group's diagonal block (0-based
+// within the group) times a vector value of the group, in the column form the one of column k, in
+// the row form the one of row m. A diagonal term (m == k) is the vector value itself for a unit
+// diagonal.
+struct term {
+  std::int8_t m, k;
+};
+// One value of a block: which of the four it is, and its terms in order. A multiply adds them
+// left to right, (((t0 + t1) + t2) + t3); a solve subtracts them one by one from the value's
+// start and divides last.
+struct block_row {
+  std::int8_t target;
+  std::int8_t count;
+  term t[4];
+};
+using block = std::array<block_row, 4>;
+
+// The vector value a term takes: column k in the column form, row m in the row form.
+enum class form : std::uint8_t { column, row };
+VEK_INLINE constexpr int value_of(term t, form f) { return f == form::column ? t.k : t.m; }
+
+// Multiply, column form, upper: the rows in the order written.
+constexpr block tpmv_col_upper_unit_stride{{
+    {0, 4, {{0, 1}, {0, 2}, {0, 3}, {0, 0}}},
+    {1, 3, {{1, 1}, {1, 2}, {1, 3}}},
+    {2, 2, {{2, 2}, {2, 3}}},
+    {3, 1, {{3, 3}}},
+}};
+constexpr block tpmv_col_upper_general{{
+    {0, 4, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+    {1, 3, {{1, 1}, {1, 2}, {1, 3}}},
+    {2, 2, {{2, 2}, {2, 3}}},
+    {3, 1, {{3, 3}}},
+}};
+// Multiply, column form, lower, both codes: rows g4 down to g1.
+constexpr block tpmv_col_lower{{
+    {3, 4, {{3, 0}, {3, 1}, {3, 2}, {3, 3}}},
+    {2, 3, {{2, 0}, {2, 1}, {2, 2}}},
+    {1, 2, {{1, 0}, {1, 1}}},
+    {0, 1, {{0, 0}}},
+}};
+// Multiply, row form, upper: the start values of the four running values; the unit diagonal has
+// its own order.
+constexpr block tpmv_row_upper_unit_stride_non_unit{{
+    {0, 1, {{0, 0}}},
+    {1, 2, {{1, 1}, {0, 1}}},
+    {2, 3, {{1, 2}, {2, 2}, {0, 2}}},
+    {3, 4, {{1, 3}, {2, 3}, {3, 3}, {0, 3}}},
+}};
+constexpr block tpmv_row_upper_unit_stride_unit{{
+    {0, 1, {{0, 0}}},
+    {1, 2, {{1, 1}, {0, 1}}},
+    {2, 3, {{2, 2}, {1, 2}, {0, 2}}},
+    {3, 4, {{3, 3}, {1, 3}, {2, 3}, {0, 3}}},
+}};
+constexpr block tpmv_row_upper_general_non_unit{{
+    {0, 1, {{0, 0}}},
+    {1, 2, {{0, 1}, {1, 1}}},
+    {2, 3, {{0, 2}, {1, 2}, {2, 2}}},
+    {3, 4, {{0, 3}, {1, 3}, {2, 3}, {3, 3}}},
+}};
+constexpr block tpmv_row_upper_general_unit{{
+    {0, 1, {{0, 0}}},
+    {1, 2, {{1, 1}, {0, 1}}},
+    {2, 3, {{2, 2}, {0, 2}, {1, 2}}},
+    {3, 4, {{3, 3}, {0, 3}, {1, 3}, {2, 3}}},
+}};
+// Multiply, row form, lower, both codes and both diagonals.
+constexpr block tpmv_row_lower{{
+    {0, 4, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+    {1, 3, {{1, 1}, {2, 1}, {3, 1}}},
+    {2, 2, {{2, 2}, {3, 2}}},
+    {3, 1, {{3, 3}}},
+}};
+
+template <form F>
+constexpr const block& tpmv_block(opt::uplo u, stride s, opt::diag d) {
+  if constexpr (F == form::column) {
+    if (u == opt::uplo::lower) return tpmv_col_lower;
+    return s == stride::unit ? tpmv_col_upper_unit_stride : tpmv_col_upper_general;
+  } else {
+    if (u == opt::uplo::lower) return tpmv_row_lower;
+    if (s == stride::unit) return d == opt::diag::unit ? tpmv_row_upper_unit_stride_unit : tpmv_row_upper_unit_stride_non_unit;
+    return d == opt::diag::unit ? tpmv_row_upper_general_unit : tpmv_row_upper_general_non_unit;
+  }
+}
+
+// Solve: the rows in solve order; each subtracts its terms (no diagonal term) from its start
+// value, x(g) in the column form or the running value in the row form, and divides by its
+// diagonal element last (non-unit).
+constexpr block tpsv_col_upper_unit_stride{{
+    {3, 0, {}},
+    {2, 1, {{2, 3}}},
+    {1, 2, {{1, 3}, {1, 2}}},
+    {0, 3, {{0, 3}, {0, 2}, {0, 1}}},
+}};
+constexpr block tpsv_col_upper_general{{
+    {3, 0, {}},
+    {2, 1, {{2, 3}}},
+    {1, 2, {{1, 2}, {1, 3}}},
+    {0, 3, {{0, 2}, {0, 1}, {0, 3}}},
+}};
+constexpr block tpsv_row_upper{{
+    {0, 0, {}},
+    {1, 1, {{0, 1}}},
+    {2, 2, {{0, 2}, {1, 2}}},
+    {3, 3, {{0, 3}, {1, 3}, {2, 3}}},
+}};
+constexpr block tpsv_col_lower{{
+    {0, 0, {}},
+    {1, 1, {{1, 0}}},
+    {2, 2, {{2, 1}, {2, 0}}},
+    {3, 3, {{3, 2}, {3, 1}, {3, 0}}},
+}};
+constexpr block tpsv_row_lower{{
+    {3, 0, {}},
+    {2, 1, {{3, 2}}},
+    {1, 2, {{3, 1}, {2, 1}}},
+    {0, 3, {{3, 0}, {2, 0}, {1, 0}}},
+}};
+
+template <form F>
+constexpr const block& tpsv_block(opt::uplo u, stride s) {
+  if constexpr (F == form::column) {
+    if (u == opt::uplo::lower) return tpsv_col_lower;
+    return s == stride::unit ? tpsv_col_upper_unit_stride : tpsv_col_upper_general;
+  } else {
+    return u == opt::uplo::lower ? tpsv_row_lower : tpsv_row_upper;
+  }
+}
+
+// Where the groups of four and the singles lie, and in which direction the work runs. Multiply:
+// forward when the triangle and the form agree (upper column form, lower row form), groups from
+// the start of the walk, singles after. Solve: forward when they disagree; the column form does
+// its groups first, the row form its singles first. The singles are the n mod 4 indices at the
+// low end for the solve's upper triangle and for the multiply's backward walks, at the high end
+// otherwise.
+struct schedule {
+  bool forward;
+  bool groups_first;
+};
+VEK_INLINE constexpr schedule tpmv_schedule(opt::uplo u, form f) {
+  return {(u == opt::uplo::upper) == (f == form::column), true};
+}
+VEK_INLINE constexpr schedule tpsv_schedule(opt::uplo u, form f) {
+  return {(u == opt::uplo::upper) != (f == form::column), f == form::column};
+}
+
+// ---- the strided sums of the real band routines ----
+
+// A general-stride row-form sum takes its band rows in blocks of eight into eight running sums,
+// sum 1 holding the start value and row q of a block going to sum q; after the blocks (only when
+// there was one) the sums are combined; the rows left over (fewer than eight) then go to the total
+// one at a time, towards or away from the diagonal.
+enum class combine : std::uint8_t {
+  chain,  // ((((((s1 + s2) + s3) + s4) + s5) + s6) + s7) + s8
+  lanes,  // four two-lane sums P = (s1, s2), Q, R, S: (P + Q) + (R + S) by lane, then lane 1 + lane 2
+};
+enum class leftover : std::uint8_t { same_way, reversed };
+struct strided_plan {
+  combine how;
+  leftover rest;
+};
+// The multiply walks its rows outward from the diagonal, the solve inward from the farthest row.
+// Single precision combines eight scalars and takes its leftover rows back the other way; double
+// precision combines its four two-lane sums and continues in the direction of the walk.
+template <class R>
+constexpr strided_plan strided_plan_of =
+    sizeof(R) == 4 ? strided_plan{combine::chain, leftover::reversed} : strided_plan{combine::lanes, leftover::same_way};
+
+template <class R>
+VEK_INLINE constexpr R combine_sums(const R (&s)[8], combine how) {
+  if (how == combine::chain) {
+    R t = s[0];
+    for (int q = 1; q < 8; ++q) t = t + s[q];
+    return t;
+  }
+  const R l1 = (s[0] + s[2]) + (s[4] + s[6]);
+  const R l2 = (s[1] + s[3]) + (s[5] + s[7]);
+  return l1 + l2;
+}
+
+// The solve's lower pairs in single precision take their shared rows two at a time into a second
+// pair of accumulators (the rows' second of each two), added in after the last two.
+template <class R>
+constexpr bool tbsv_pair_second_sums = sizeof(R) == 4;
+
+}  // namespace vek::tpb
+
+namespace vek::tpb {
+
+// The packed routines' walk over their groups of four and singles: groups at g, g+4, ... (forward)
+// or from the top down (backward), the singles the same way, in the order the schedule names.
+template <class Group, class Single>
+VEK_INLINE void walk_groups(i64 n, bool singles_low, schedule s, Group group, Single single) {
+  const i64 r = n % 4, q4 = n - r;
+  const i64 g0 = singles_low ? r : 0, s0 = singles_low ? 0 : q4;
+  auto groups = [&] {
+    if (s.forward)
+      for (i64 g = g0; g < g0 + q4; g += 4) group(g);
+    else
+      for (i64 g = g0 + q4 - 4; g >= g0; g -= 4) group(g);
+  };
+  auto singles = [&] {
+    if (s.forward)
+      for (i64 j = s0; j < s0 + r; ++j) single(j);
+    else
+      for (i64 j = s0 + r - 1; j >= s0; --j) single(j);
+  };
+  if (s.groups_first) {
+    groups();
+    singles();
+  } else {
+    singles();
+    groups();
+  }
+}
+
+// A general-stride row-form sum of the band routines: start value s, c products prod(q) in walk
+// order (q = 0 the first row walked), added (multiply) or subtracted (solve) by the table of the
+// precision.
+template <class R, bool Subtract, class Prod>
+VEK_INLINE R strided_sum(R s, i64 c, Prod prod) {
+  constexpr strided_plan how = strided_plan_of<R>;
+  auto step = [](R t, R p) VEK_INLINE_LAMBDA { return Subtract ? t - p : t + p; };
+  const i64 blocks = c / 8;
+  if (blocks > 0) {
+    R sums[8] = {s, R(0), R(0), R(0), R(0), R(0), R(0), R(0)};
+    for (i64 b = 0; b < blocks; ++b)
+      for (int q = 0; q < 8; ++q) sums[q] = step(sums[q], prod(8 * b + q));
+    s = combine_sums(sums, how.how);
+  }
+  if (how.rest == leftover::same_way) {
+    for (i64 q = 8 * blocks; q < c; ++q) s = step(s, prod(q));
+  } else {
+    for (i64 q = c - 1; q >= 8 * blocks; --q) s = step(s, prod(q));
+  }
+  return s;
+}
+
+}  // namespace vek::tpb
