@@ -30,8 +30,8 @@ namespace tpb = vek::tpb;
 template <class R>
 using tb_fn = void(const char*, const char*, const char*, const i64*, const i64*, const R*, const i64*, R*, const i64*);
 template <class R>
-using tb_ref = void(const char*, const char*, const char*, const i64*, const i64*, const R*, const i64*, R*,
-                    const i64*, size_t, size_t, size_t);
+using tb_ref = void(const char*, const char*, const char*, const i64*, const i64*, const R*, const i64*, R*, const i64*,
+                    size_t, size_t, size_t);
 
 template <class R>
 constexpr char tl = sizeof(R) == 8 ? 'd' : 's';
@@ -370,7 +370,8 @@ void run_reference(bool solve) {
               const bool row = !(*t == 'N' || *t == 'n');
               const i64 lda = k + 2;
               band<R> b(n, k, lda, upper);
-              fill(b, false, rng, [&] { return R(rng.uniform(0.1, 1) / double(k + 1)) * (rng.uniform() < 0 ? -1 : 1); });
+              fill(b, false, rng,
+                   [&] { return R(rng.uniform(0.1, 1) / double(k + 1)) * (rng.uniform() < 0 ? -1 : 1); });
               // The reference reads the stored diagonal as given for a unit diagonal never; our
               // NaN elsewhere stays unread by both.
               std::vector<R> x0(n);
@@ -404,7 +405,8 @@ void run_reference(bool solve) {
                 if (solve) {
                   resid -= x0[i - 1];
                   bound += std::fabs(x0[i - 1]);
-                  ASSERT_LE(std::fabs(resid), 4 * (k + 1) * eps * bound) << *u << *t << *d << n << ' ' << k << ' ' << inc;
+                  ASSERT_LE(std::fabs(resid), 4 * (k + 1) * eps * bound)
+                      << *u << *t << *d << n << ' ' << k << ' ' << inc;
                 } else {
                   ASSERT_LE(std::fabs((long double)got[i - 1] - ref[i - 1]), 4 * (k + 1) * eps * bound)
                       << *u << *t << *d << n << ' ' << k << ' ' << inc;
@@ -448,7 +450,8 @@ void fixtures() {
       fx<R> f(4, 3, true, rng);
       auto A = [&](i64 i, i64 j) { return f.A(i, j); };
       auto x = [&](i64 i) { return f.X(i); };
-      EXPECT_TRUE(vt::same_bits(f.run("tbmv", 'N', 1)[0], ((x(1) * A(1, 1) + A(1, 2) * x(2)) + A(1, 3) * x(3)) + A(1, 4) * x(4)));
+      EXPECT_TRUE(vt::same_bits(f.run("tbmv", 'N', 1)[0],
+                                ((x(1) * A(1, 1) + A(1, 2) * x(2)) + A(1, 3) * x(3)) + A(1, 4) * x(4)));
     }
     {  // n = 6, k = 2, lower, column form: the full-column pairs take the lower column first.
       fx<R> f(6, 2, false, rng);
@@ -519,31 +522,32 @@ TEST(TbReal, FixturesDouble) { fixtures<double>(); }
 template <class R>
 void eight_sums() {
   vt::Rng rng(11);
-  for (i64 rows : {7, 8, 9, 16, 17}) {
-    const i64 n = rows + 1, k = rows;
-    fx<R> f(n, k, false, rng);
-    const auto got = f.run("tbmv", 'T', -1);
-    R p[17];
-    for (i64 q = 0; q < rows; ++q) p[q] = f.A(q + 2, 1) * f.X(q + 2);
-    const R s0 = f.A(1, 1) * f.X(1);
-    R want;
-    if (rows < 8) {
-      want = s0;
-      if (sizeof(R) == 4)
-        for (i64 q = rows - 1; q >= 0; --q) want = want + p[q];
-      else
-        for (i64 q = 0; q < rows; ++q) want = want + p[q];
-    } else {
-      R s[8] = {s0, 0, 0, 0, 0, 0, 0, 0};
-      for (i64 q = 0; q < rows / 8 * 8; ++q) s[q % 8] = s[q % 8] + p[q];
-      if (sizeof(R) == 4)
-        want = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
-      else
-        want = ((s[0] + s[2]) + (s[4] + s[6])) + ((s[1] + s[3]) + (s[5] + s[7]));
-      if (rows % 8 == 1) want = want + p[rows - 1];
+  for (int rep = 0; rep < 20; ++rep)
+    for (i64 rows : {7, 8, 9, 16, 17}) {
+      const i64 n = rows + 1, k = rows;
+      fx<R> f(n, k, false, rng);
+      const auto got = f.run("tbmv", 'T', -1);
+      R p[17];
+      for (i64 q = 0; q < rows; ++q) p[q] = f.A(q + 2, 1) * f.X(q + 2);
+      const R s0 = f.A(1, 1) * f.X(1);
+      R want;
+      if (rows < 8) {
+        want = s0;
+        if (sizeof(R) == 4)
+          for (i64 q = rows - 1; q >= 0; --q) want = want + p[q];
+        else
+          for (i64 q = 0; q < rows; ++q) want = want + p[q];
+      } else {
+        R s[8] = {s0, 0, 0, 0, 0, 0, 0, 0};
+        for (i64 q = 0; q < rows / 8 * 8; ++q) s[q % 8] = s[q % 8] + p[q];
+        if (sizeof(R) == 4)
+          want = ((((((s[0] + s[1]) + s[2]) + s[3]) + s[4]) + s[5]) + s[6]) + s[7];
+        else
+          want = ((s[0] + s[2]) + (s[4] + s[6])) + ((s[1] + s[3]) + (s[5] + s[7]));
+        if (rows % 8 == 1) want = want + p[rows - 1];
+      }
+      EXPECT_TRUE(vt::same_bits(got[0], want)) << rows << ": " << vt::hex(got[0]) << " want " << vt::hex(want);
     }
-    EXPECT_TRUE(vt::same_bits(got[0], want)) << rows << ": " << vt::hex(got[0]) << " want " << vt::hex(want);
-  }
 }
 
 TEST(TbReal, EightSumBlocksFloat) { eight_sums<float>(); }

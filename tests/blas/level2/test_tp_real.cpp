@@ -71,7 +71,9 @@ struct strided {
 };
 
 // Packed position (0-based) of A(i, j), 1-based indices inside the triangle.
-i64 ppos(bool upper, i64 n, i64 i, i64 j) { return upper ? (i - 1) + j * (j - 1) / 2 : (i - 1) + (j - 1) * (2 * n - j) / 2; }
+i64 ppos(bool upper, i64 n, i64 i, i64 j) {
+  return upper ? (i - 1) + j * (j - 1) / 2 : (i - 1) + (j - 1) * (2 * n - j) / 2;
+}
 
 struct letters {
   char u, t, d;
@@ -126,7 +128,8 @@ struct model {
     std::vector<i64> groups, singles;
     bool gf;
     order(false, groups, singles, gf);
-    const tpb::block& B = row ? tpb::tpmv_block<tpb::form::row>(ul(), s(), dg()) : tpb::tpmv_block<tpb::form::column>(ul(), s(), dg());
+    const tpb::block& B =
+        row ? tpb::tpmv_block<tpb::form::row>(ul(), s(), dg()) : tpb::tpmv_block<tpb::form::column>(ul(), s(), dg());
     const i64 olo_u = 1;
     for (i64 g : groups) {
       R y[4] = {X(g), X(g + 1), X(g + 2), X(g + 3)};
@@ -174,7 +177,8 @@ struct model {
     std::vector<i64> groups, singles;
     bool gf;
     order(true, groups, singles, gf);
-    const tpb::block& B = row ? tpb::tpsv_block<tpb::form::row>(ul(), s()) : tpb::tpsv_block<tpb::form::column>(ul(), s());
+    const tpb::block& B =
+        row ? tpb::tpsv_block<tpb::form::row>(ul(), s()) : tpb::tpsv_block<tpb::form::column>(ul(), s());
     auto group = [&](i64 g) {
       R v[4] = {X(g), X(g + 1), X(g + 2), X(g + 3)};
       auto block = [&] {
@@ -274,7 +278,8 @@ void run_model_sweep(bool solve) {
             for (i64 j = 1; j <= n; ++j)
               for (i64 i = upper ? 1 : j; i <= (upper ? j : n); ++i) {
                 R v = tricky<R>(rng);
-                if (i == j) v = unit ? std::numeric_limits<R>::quiet_NaN() : R((rng.uniform() < 0 ? -1 : 1) * rng.uniform(1, 2));
+                if (i == j)
+                  v = unit ? std::numeric_limits<R>::quiet_NaN() : R((rng.uniform() < 0 ? -1 : 1) * rng.uniform(1, 2));
                 if (solve && i != j) v = v / R(4 * n);
                 ap[ppos(upper, n, i, j)] = v;
               }
@@ -326,8 +331,8 @@ void run_reference(bool solve) {
             std::vector<R> ap(n * (n + 1) / 2);
             for (i64 j = 1; j <= n; ++j)
               for (i64 i = upper ? 1 : j; i <= (upper ? j : n); ++i)
-                ap[ppos(upper, n, i, j)] = i == j ? R((rng.uniform() < 0 ? -1 : 1) * rng.uniform(1, 2))
-                                                  : R(rng.uniform(-1, 1) / double(n));
+                ap[ppos(upper, n, i, j)] =
+                    i == j ? R((rng.uniform() < 0 ? -1 : 1) * rng.uniform(1, 2)) : R(rng.uniform(-1, 1) / double(n));
             std::vector<R> x0(n);
             for (auto& v : x0) v = R(rng.uniform(-1, 1));
             strided<R> a(n, inc), b(n, inc);
@@ -413,7 +418,8 @@ void multiply_fixtures() {
       fixture<R> f(6, false, rng);
       auto A = [&](i64 i, i64 j) { return f.A(i, j); };
       auto x = [&](i64 i) { return f.x_(i); };
-      const R x6 = (((((A(6, 3) * x(3) + A(6, 4) * x(4)) + A(6, 5) * x(5)) + A(6, 6) * x(6)) + A(6, 2) * x(2)) + A(6, 1) * x(1));
+      const R x6 =
+          (((((A(6, 3) * x(3) + A(6, 4) * x(4)) + A(6, 5) * x(5)) + A(6, 6) * x(6)) + A(6, 2) * x(2)) + A(6, 1) * x(1));
       for (i64 inc : incs) EXPECT_TRUE(vt::same_bits(f.run("tpmv", 'N', inc)[5], x6));
     }
     {
@@ -498,7 +504,8 @@ void solve_fixtures() {
         const auto z = f.run("tpsv", 'N', inc);
         auto Z = [&](i64 i) { return z[i - 1]; };
         const R z6 =
-            (((((x(6) - A(6, 1) * Z(1)) - A(6, 2) * Z(2)) - A(6, 3) * Z(3)) - A(6, 4) * Z(4)) - A(6, 5) * Z(5)) / A(6, 6);
+            (((((x(6) - A(6, 1) * Z(1)) - A(6, 2) * Z(2)) - A(6, 3) * Z(3)) - A(6, 4) * Z(4)) - A(6, 5) * Z(5)) /
+            A(6, 6);
         EXPECT_TRUE(vt::same_bits(Z(6), z6));
       }
     }
@@ -600,7 +607,8 @@ void block_fixtures() {
             z[4] = q(((y(4) - a(4, 3) * z[3]) - a(4, 2) * z[2]) - a(4, 1) * z[1], 4);
           }
           got = run("tpsv", 'N', inc);
-          for (int i = 0; i < 4; ++i) EXPECT_TRUE(vt::same_bits(got[i], z[i + 1])) << "tpsv N " << upper << d << inc << i;
+          for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(vt::same_bits(got[i], z[i + 1])) << "tpsv N " << upper << d << inc << i;
           if (upper) {
             z[1] = q(y(1), 1);
             z[2] = q(y(2) - a(1, 2) * z[1], 2);
@@ -613,7 +621,8 @@ void block_fixtures() {
             z[1] = q(((y(1) - a(4, 1) * z[4]) - a(3, 1) * z[3]) - a(2, 1) * z[2], 1);
           }
           got = run("tpsv", 'T', inc);
-          for (int i = 0; i < 4; ++i) EXPECT_TRUE(vt::same_bits(got[i], z[i + 1])) << "tpsv T " << upper << d << inc << i;
+          for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(vt::same_bits(got[i], z[i + 1])) << "tpsv T " << upper << d << inc << i;
         }
       }
 }

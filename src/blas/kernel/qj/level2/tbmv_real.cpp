@@ -186,9 +186,11 @@ void tbmv(const char* uplo_, const char* trans_, const char* diag_, const i64* n
   using fn = void (*)(i64, i64, const R*, i64, R*, i64);
   // Indexed by [upper][row form][unit diagonal].
   static constexpr fn paths[2][2][2] = {
-      {{tbmv_stride<R, uplo::lower, form::column, diag::non_unit>, tbmv_stride<R, uplo::lower, form::column, diag::unit>},
+      {{tbmv_stride<R, uplo::lower, form::column, diag::non_unit>,
+        tbmv_stride<R, uplo::lower, form::column, diag::unit>},
        {tbmv_stride<R, uplo::lower, form::row, diag::non_unit>, tbmv_stride<R, uplo::lower, form::row, diag::unit>}},
-      {{tbmv_stride<R, uplo::upper, form::column, diag::non_unit>, tbmv_stride<R, uplo::upper, form::column, diag::unit>},
+      {{tbmv_stride<R, uplo::upper, form::column, diag::non_unit>,
+        tbmv_stride<R, uplo::upper, form::column, diag::unit>},
        {tbmv_stride<R, uplo::upper, form::row, diag::non_unit>, tbmv_stride<R, uplo::upper, form::row, diag::unit>}},
   };
   paths[o.u == uplo::upper][row][o.d == diag::unit](n, *k, a, *lda, x, *incx);

@@ -190,9 +190,11 @@ void tbsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n
   using fn = void (*)(i64, i64, const R*, i64, R*, i64);
   // Indexed by [upper][row form][unit diagonal].
   static constexpr fn paths[2][2][2] = {
-      {{tbsv_stride<R, uplo::lower, form::column, diag::non_unit>, tbsv_stride<R, uplo::lower, form::column, diag::unit>},
+      {{tbsv_stride<R, uplo::lower, form::column, diag::non_unit>,
+        tbsv_stride<R, uplo::lower, form::column, diag::unit>},
        {tbsv_stride<R, uplo::lower, form::row, diag::non_unit>, tbsv_stride<R, uplo::lower, form::row, diag::unit>}},
-      {{tbsv_stride<R, uplo::upper, form::column, diag::non_unit>, tbsv_stride<R, uplo::upper, form::column, diag::unit>},
+      {{tbsv_stride<R, uplo::upper, form::column, diag::non_unit>,
+        tbsv_stride<R, uplo::upper, form::column, diag::unit>},
        {tbsv_stride<R, uplo::upper, form::row, diag::non_unit>, tbsv_stride<R, uplo::upper, form::row, diag::unit>}},
   };
   paths[o.u == uplo::upper][row][o.d == diag::unit](n, *k, a, *lda, x, *incx);

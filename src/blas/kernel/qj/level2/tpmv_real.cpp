@@ -40,7 +40,7 @@ template <class R, bool Unit, class X>
 VEK_INLINE void four_column_rows(const X& x, const R* const (&c)[4], const R (&y)[4], i64 lo, i64 hi) {
   auto one = [&](i64 i) VEK_INLINE_LAMBDA {
     const R s = ((vek::load(c[0], i) * y[0] + vek::load(c[1], i) * y[1]) + vek::load(c[2], i) * y[2]) +
-                vek::load(c[3], i) * y[3];
+        vek::load(c[3], i) * y[3];
     x.put(i, s + x(i));
   };
   i64 i = lo;
@@ -151,9 +151,11 @@ void tpmv(const char* uplo_, const char* trans_, const char* diag_, const i64* n
   using fn = void (*)(i64, const R*, R*, i64);
   // Indexed by [upper][row form][unit diagonal].
   static constexpr fn paths[2][2][2] = {
-      {{tpmv_stride<R, uplo::lower, form::column, diag::non_unit>, tpmv_stride<R, uplo::lower, form::column, diag::unit>},
+      {{tpmv_stride<R, uplo::lower, form::column, diag::non_unit>,
+        tpmv_stride<R, uplo::lower, form::column, diag::unit>},
        {tpmv_stride<R, uplo::lower, form::row, diag::non_unit>, tpmv_stride<R, uplo::lower, form::row, diag::unit>}},
-      {{tpmv_stride<R, uplo::upper, form::column, diag::non_unit>, tpmv_stride<R, uplo::upper, form::column, diag::unit>},
+      {{tpmv_stride<R, uplo::upper, form::column, diag::non_unit>,
+        tpmv_stride<R, uplo::upper, form::column, diag::unit>},
        {tpmv_stride<R, uplo::upper, form::row, diag::non_unit>, tpmv_stride<R, uplo::upper, form::row, diag::unit>}},
   };
   paths[o.u == uplo::upper][row][o.d == diag::unit](n, ap, x, inc);

@@ -88,7 +88,7 @@ void tpsv_path(i64 n, const R* ap, R* xp, i64 incx) {
   constexpr tpb::schedule plan = tpb::tpsv_schedule(U, F);
 
   // The block: every value from its start, minus its terms, divided; stored at once.
-  auto solve_block = [&](i64 g, R (&v)[4]) VEK_INLINE_LAMBDA {
+  auto solve_block = [&](i64 g, R(&v)[4]) VEK_INLINE_LAMBDA {
     for (const tpb::block_row& r : B) {
       R s = v[r.target];
       for (int q = 0; q < r.count; ++q) {
@@ -188,9 +188,11 @@ void tpsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n
   using fn = void (*)(i64, const R*, R*, i64);
   // Indexed by [upper][row form][unit diagonal].
   static constexpr fn paths[2][2][2] = {
-      {{tpsv_stride<R, uplo::lower, form::column, diag::non_unit>, tpsv_stride<R, uplo::lower, form::column, diag::unit>},
+      {{tpsv_stride<R, uplo::lower, form::column, diag::non_unit>,
+        tpsv_stride<R, uplo::lower, form::column, diag::unit>},
        {tpsv_stride<R, uplo::lower, form::row, diag::non_unit>, tpsv_stride<R, uplo::lower, form::row, diag::unit>}},
-      {{tpsv_stride<R, uplo::upper, form::column, diag::non_unit>, tpsv_stride<R, uplo::upper, form::column, diag::unit>},
+      {{tpsv_stride<R, uplo::upper, form::column, diag::non_unit>,
+        tpsv_stride<R, uplo::upper, form::column, diag::unit>},
        {tpsv_stride<R, uplo::upper, form::row, diag::non_unit>, tpsv_stride<R, uplo::upper, form::row, diag::unit>}},
   };
   paths[o.u == uplo::upper][row][o.d == diag::unit](n, ap, x, *incx);

@@ -145,7 +145,8 @@ constexpr const block& tpmv_block(opt::uplo u, stride s, opt::diag d) {
     return s == stride::unit ? tpmv_col_upper_unit_stride : tpmv_col_upper_general;
   } else {
     if (u == opt::uplo::lower) return tpmv_row_lower;
-    if (s == stride::unit) return d == opt::diag::unit ? tpmv_row_upper_unit_stride_unit : tpmv_row_upper_unit_stride_non_unit;
+    if (s == stride::unit)
+      return d == opt::diag::unit ? tpmv_row_upper_unit_stride_unit : tpmv_row_upper_unit_stride_non_unit;
     return d == opt::diag::unit ? tpmv_row_upper_general_unit : tpmv_row_upper_general_non_unit;
   }
 }
@@ -230,8 +231,8 @@ struct strided_plan {
 // Single precision combines eight scalars and takes its leftover rows back the other way; double
 // precision combines its four two-lane sums and continues in the direction of the walk.
 template <class R>
-constexpr strided_plan strided_plan_of =
-    sizeof(R) == 4 ? strided_plan{combine::chain, leftover::reversed} : strided_plan{combine::lanes, leftover::same_way};
+constexpr strided_plan strided_plan_of = sizeof(R) == 4 ? strided_plan{combine::chain, leftover::reversed}
+                                                        : strided_plan{combine::lanes, leftover::same_way};
 
 template <class R>
 VEK_INLINE constexpr R combine_sums(const R (&s)[8], combine how) {
