@@ -41,6 +41,14 @@ void vek_blas_qj_stbsv(const char* uplo, const char* trans, const char* diag, co
                        const float* a, const int64_t* lda, float* x, const int64_t* incx);
 void vek_blas_qj_dtbsv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
                        const double* a, const int64_t* lda, double* x, const int64_t* incx);
+void vek_blas_qj_ctpmv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const vek_complex8* ap,
+                       vek_complex8* x, const int64_t* incx);
+void vek_blas_qj_ztpmv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const vek_complex16* ap,
+                       vek_complex16* x, const int64_t* incx);
+void vek_blas_qj_ctpsv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const vek_complex8* ap,
+                       vek_complex8* x, const int64_t* incx);
+void vek_blas_qj_ztpsv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const vek_complex16* ap,
+                       vek_complex16* x, const int64_t* incx);
 }
 
 namespace vek::tpb {
@@ -73,11 +81,16 @@ struct term {
 // One value of a block: which of the four it is, and its terms in order. A multiply adds them
 // left to right, (((t0 + t1) + t2) + t3); a solve subtracts them one by one from the value's
 // start and divides last.
+// The complex multiply adds a fifth term, the row sum s of the value (term {-1, -1}), and one
+// value whose first four terms pair up as ((t0 + t1) + (t2 + t3)) before the rest (shape pairs).
+enum class shape : std::uint8_t { chain, pairs };
 struct block_row {
   std::int8_t target;
   std::int8_t count;
-  term t[4];
+  term t[5];
+  shape how;
 };
+constexpr term row_sum{-1, -1};
 using block = std::array<block_row, 4>;
 
 // The vector value a term takes: column k in the column form, row m in the row form.
@@ -211,6 +224,47 @@ VEK_INLINE constexpr schedule tpmv_schedule(opt::uplo u, form f) {
 VEK_INLINE constexpr schedule tpsv_schedule(opt::uplo u, form f) {
   return {(u == opt::uplo::upper) != (f == form::column), f == form::column};
 }
+
+// ---- the complex packed multiply's own blocks ----
+
+// Double complex, column form, lower, unit stride: the diagonal product of the last row comes
+// before the first column's product (non-unit) or after it (unit). The general stride, and every
+// other double-complex block, take the real routines' order (the double-complex row form, upper,
+// lists its start values in another order of the same first two operands, which gives the same
+// bits).
+constexpr block ztpmv_col_lower_unit_stride_non_unit{{
+    {3, 4, {{3, 1}, {3, 2}, {3, 3}, {3, 0}}},
+    {2, 3, {{2, 0}, {2, 1}, {2, 2}}},
+    {1, 2, {{1, 0}, {1, 1}}},
+    {0, 1, {{0, 0}}},
+}};
+constexpr block ztpmv_col_lower_unit_stride_unit{{
+    {3, 4, {{3, 1}, {3, 2}, {3, 0}, {3, 3}}},
+    {2, 3, {{2, 0}, {2, 1}, {2, 2}}},
+    {1, 2, {{1, 0}, {1, 1}}},
+    {0, 1, {{0, 0}}},
+}};
+// Single complex, row form, upper, unit stride: the results from the row sums s1..s4 (taken from
+// zero over the rows above the group); the fourth value differs between the transpose and the
+// conjugate transpose.
+constexpr block ctpmv_row_upper_unit_stride_t_non_unit{{
+    {0, 2, {row_sum, {0, 0}}},
+    {1, 3, {{1, 1}, row_sum, {0, 1}}},
+    {2, 4, {{1, 2}, {2, 2}, row_sum, {0, 2}}},
+    {3, 5, {{0, 3}, {2, 3}, {1, 3}, {3, 3}, row_sum}, shape::pairs},
+}};
+constexpr block ctpmv_row_upper_unit_stride_c_non_unit{{
+    {0, 2, {row_sum, {0, 0}}},
+    {1, 3, {{1, 1}, row_sum, {0, 1}}},
+    {2, 4, {{1, 2}, {2, 2}, row_sum, {0, 2}}},
+    {3, 5, {{1, 3}, {2, 3}, {3, 3}, {0, 3}, row_sum}},
+}};
+constexpr block ctpmv_row_upper_unit_stride_unit{{
+    {0, 2, {row_sum, {0, 0}}},
+    {1, 3, {row_sum, {1, 1}, {0, 1}}},
+    {2, 4, {{1, 2}, {2, 2}, row_sum, {0, 2}}},
+    {3, 5, {{3, 3}, {1, 3}, {2, 3}, {0, 3}, row_sum}},
+}};
 
 // ---- the strided sums of the real band routines ----
 
