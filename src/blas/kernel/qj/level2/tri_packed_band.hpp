@@ -22,6 +22,7 @@
 #include "blas/kernel/qj/level2/symv_common.hpp"
 #include "common/inline.hpp"
 #include "common/options.hpp"
+#include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
 extern "C" {
@@ -265,6 +266,65 @@ constexpr block ctpmv_row_upper_unit_stride_unit{{
     {2, 4, {{1, 2}, {2, 2}, row_sum, {0, 2}}},
     {3, 5, {{3, 3}, {1, 3}, {2, 3}, {0, 3}, row_sum}},
 }};
+
+// ---- band access, 1-based ----
+
+// Column j of a band triangle seen from row 1: col(j)[i] is A(i, j) for i inside the band;
+// lo(j)..hi(j) are the rows of the band part of column j (without the diagonal).
+template <class T>
+struct band1 {
+  const T* a;
+  i64 lda, k, n;
+  bool upper;
+  VEK_INLINE const T* col(i64 j) const { return upper ? a + (j - 1) * lda + (k - j) : a + (j - 1) * lda - j; }
+  VEK_INLINE T at(i64 i, i64 j) const { return vek::load(col(j), i); }
+  VEK_INLINE i64 lo(i64 j) const { return upper ? (j - k > 1 ? j - k : 1) : j + 1; }
+  VEK_INLINE i64 hi(i64 j) const { return upper ? j - 1 : (j + k < n ? j + k : n); }
+};
+
+// A vector 1-based: x(i) at element (i-1)*inc from x(1).
+template <class T, bool Unit>
+struct vec1 {
+  symv::vec<T, Unit> v;
+  VEK_INLINE T operator()(i64 i) const { return v(i - 1); }
+  VEK_INLINE void put(i64 i, T t) const { v.put(i - 1, t); }
+  VEK_INLINE T* at(i64 i) const { return v.at(i - 1); }
+  // The lowest address of x(p..q), p <= q.
+  VEK_INLINE T* lowest(i64 p, i64 q) const { return v.inc() > 0 ? at(p) : at(q); }
+};
+template <bool Unit, class T>
+VEK_INLINE vec1<T, Unit> walk1(T* x, i64 n, i64 inc) {
+  return {symv::walk<Unit>(x, n, inc)};
+}
+
+// ---- the complex band entries: which calls the full routine takes ----
+
+// A rule sends a call to the full routine when every condition it sets holds (n below, n above,
+// k above, upper triangle, no transpose); the rules of an entry are tried in order, and a call no
+// rule takes runs the level-1 path.
+struct full_rule {
+  i64 n_below = 0;   // n < n_below (0: not tested)
+  i64 n_above = -1;  // n > n_above (-1: not tested)
+  i64 k_above = -1;  // k > k_above (-1: not tested)
+  bool upper_only = false;
+  bool no_trans_only = false;
+};
+VEK_INLINE constexpr bool takes(const full_rule& r, i64 n, i64 k, bool upper, bool no_trans) {
+  return (r.n_below == 0 || n < r.n_below) && (r.n_above < 0 || n > r.n_above) && (r.k_above < 0 || k > r.k_above) &&
+      (!r.upper_only || upper) && (!r.no_trans_only || no_trans);
+}
+template <std::size_t N>
+VEK_INLINE constexpr bool to_full(const std::array<full_rule, N>& rules, i64 n, i64 k, bool upper, bool no_trans) {
+  for (const full_rule& r : rules)
+    if (takes(r, n, k, upper, no_trans)) return true;
+  return false;
+}
+constexpr full_rule small_problem{64, -1, -1, false, false};
+constexpr full_rule wide_band{0, 1000, 500, false, false};
+constexpr std::array<full_rule, 3> ctbmv_routes{{small_problem, {256, -1, -1, true, true}, wide_band}};
+constexpr std::array<full_rule, 3> ctbsv_routes{{small_problem, {256, -1, -1, false, true}, wide_band}};
+constexpr std::array<full_rule, 1> ztbmv_routes{{small_problem}};
+constexpr std::array<full_rule, 2> ztbsv_routes{{small_problem, wide_band}};
 
 // ---- the strided sums of the real band routines ----
 
