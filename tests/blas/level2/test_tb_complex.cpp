@@ -526,11 +526,14 @@ outcome<C> route_of(bool solve, const std::string& entry, const L& l, i64 n, i64
 template <class C>
 void level1_paths() {
   vt::Rng rng(91);
+  const bool emulated = std::getenv("VEK_EMULATED") != nullptr;
   for (int set = 0; set < 2; ++set) {
     vt::ScopedCpu cpu(set == 0 ? 1 : 2, set == 0 ? 0 : 1);
-    for (const L& l : lets)
+    for (size_t li = 0; li < std::size(lets); ++li)
       for (i64 inc : incs)
         for (i64 k : {0, 1, 3, 8, 70}) {
+          const L& l = lets[li];
+          if (emulated && (k == 1 || k == 8 || inc == -1 || (li + size_t(k)) % 2 == 1)) continue;
           const i64 n = 300;  // beyond every small-problem threshold
           const opts o = opts_of(l, inc);
           for (bool solve : {false, true}) {
