@@ -26,12 +26,14 @@
 
 #include "blas/kernel/qj/level2/tri_packed_band.hpp"
 #include "oracles/oracles.hpp"
+#include "test_tp_support.hpp"
 #include "vek_test.hpp"
 
 namespace {
 
 using vt::i64;
 namespace tpb = vek::tpb;
+using namespace tpt;
 
 template <class C>
 using tb_fn = void(const char*, const char*, const char*, const i64*, const i64*, const C*, const i64*, C*, const i64*);
@@ -46,8 +48,6 @@ using dot_fn = void(C*, const i64*, const C*, const i64*, const C*, const i64*);
 template <class C>
 constexpr bool single = sizeof(C) == 8;
 template <class C>
-using part = std::conditional_t<single<C>, float, double>;
-template <class C>
 constexpr char tl = single<C> ? 'c' : 'z';
 
 template <class C>
@@ -58,62 +58,6 @@ template <class C>
 tb_ref<C>* reference(const char* op) {
   return oracle::get<tb_ref<C>>(oracle::lib::ref64, (std::string(1, tl<C>) + op + "_").c_str());
 }
-
-template <class C>
-C cmul(C a, C b) {
-  return C{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-template <class C>
-C cadd(C a, C b) {
-  return C{a.re + b.re, a.im + b.im};
-}
-template <class C>
-C csub(C a, C b) {
-  return C{a.re - b.re, a.im - b.im};
-}
-template <class C>
-C cconj(C a) {
-  return C{a.re, -a.im};
-}
-template <class C>
-C cdiv(C v, C d) {
-  using W = std::conditional_t<single<C>, double, long double>;
-  volatile W dr = d.re, di = d.im, vr = v.re, vi = v.im;
-  volatile W s = dr * dr + di * di;
-  volatile W re = (vr * dr + vi * di) / s, im = (vi * dr - vr * di) / s;
-  return C{part<C>(re), part<C>(im)};
-}
-template <class C>
-bool same(C a, C b) {
-  return vt::same_bits(a.re, b.re) && vt::same_bits(a.im, b.im);
-}
-
-template <class C>
-struct strided {
-  i64 n, inc;
-  vt::Guarded<C> buf;
-  static C sentinel() { return C{part<C>(-777.25), part<C>(555.5)}; }
-  strided(i64 n_, i64 inc_) : n(n_), inc(inc_), buf(size_t(n_ == 0 ? 1 : 1 + (n_ - 1) * std::abs(inc_))) {
-    for (size_t i = 0; i < buf.size(); ++i) buf[i] = sentinel();
-  }
-  i64 pos(i64 i) const { return inc > 0 ? (i - 1) * inc : (n - i) * -inc; }
-  C* at(i64 i) { return buf.data() + pos(i); }
-  void set(const std::vector<C>& v) {
-    for (i64 i = 1; i <= n; ++i) buf[pos(i)] = v[i - 1];
-  }
-  std::vector<C> get() const {
-    std::vector<C> v(n);
-    for (i64 i = 1; i <= n; ++i) v[i - 1] = buf[pos(i)];
-    return v;
-  }
-  bool gaps_intact() const {
-    std::vector<bool> used(buf.size());
-    for (i64 i = 1; i <= n; ++i) used[pos(i)] = true;
-    for (size_t i = 0; i < buf.size(); ++i)
-      if (!used[i] && !same(buf[i], sentinel())) return false;
-    return buf.canaries_intact();
-  }
-};
 
 template <class C>
 struct band {
@@ -131,20 +75,6 @@ struct band {
   i64 lo(i64 j) const { return upper ? std::max<i64>(1, j - k) : j + 1; }
   i64 hi(i64 j) const { return upper ? j - 1 : std::min<i64>(n, j + k); }
 };
-
-template <class C>
-C tricky(vt::Rng& rng) {
-  auto p = [&] {
-    const double u = rng.uniform(0, 1);
-    if (u < 0.2) return part<C>(1);
-    if (u < 0.4) return part<C>(std::ldexp(1.0, -30));
-    if (u < 0.5) return part<C>(std::ldexp(1.0, 30));
-    if (u < 0.6) return part<C>(-std::ldexp(1.0, 30));
-    return part<C>(rng.uniform(-2, 2));
-  };
-  const part<C> re = p();
-  return C{re, p()};
-}
 
 template <class C, class Gen>
 void fill(band<C>& b, bool unit, vt::Rng& rng, Gen gen) {
@@ -294,7 +224,6 @@ void solve_model(const band<C>& b, opts o, std::vector<C>& xv) {
   }
 }
 
-const i64 incs[] = {1, -1, 2, -3};
 struct L {
   char u, t, d;
 };

@@ -20,12 +20,16 @@
 
 #include "blas/kernel/qj/level2/tri_packed_band.hpp"
 #include "oracles/oracles.hpp"
+#include "test_tp_support.hpp"
 #include "vek_test.hpp"
 
 namespace {
 
 using vt::i64;
 namespace tpb = vek::tpb;
+using tpt::incs;
+using tpt::strided;
+using tpt::tricky;
 
 template <class R>
 using tb_fn = void(const char*, const char*, const char*, const i64*, const i64*, const R*, const i64*, R*, const i64*);
@@ -44,32 +48,6 @@ tb_ref<R>* reference(const char* op) {
   return oracle::get<tb_ref<R>>(oracle::lib::ref64, (std::string(1, tl<R>) + op + "_").c_str());
 }
 
-template <class R>
-struct strided {
-  i64 n, inc;
-  vt::Guarded<R> buf;
-  static constexpr R sentinel = R(-777.25);
-  strided(i64 n_, i64 inc_) : n(n_), inc(inc_), buf(size_t(n_ == 0 ? 1 : 1 + (n_ - 1) * std::abs(inc_))) {
-    for (size_t i = 0; i < buf.size(); ++i) buf[i] = sentinel;
-  }
-  i64 pos(i64 i) const { return inc > 0 ? (i - 1) * inc : (n - i) * -inc; }
-  void set(const std::vector<R>& v) {
-    for (i64 i = 1; i <= n; ++i) buf[pos(i)] = v[i - 1];
-  }
-  std::vector<R> get() const {
-    std::vector<R> v(n);
-    for (i64 i = 1; i <= n; ++i) v[i - 1] = buf[pos(i)];
-    return v;
-  }
-  bool gaps_intact() const {
-    std::vector<bool> used(buf.size());
-    for (i64 i = 1; i <= n; ++i) used[pos(i)] = true;
-    for (size_t i = 0; i < buf.size(); ++i)
-      if (!used[i] && !vt::same_bits(buf[i], sentinel)) return false;
-    return buf.canaries_intact();
-  }
-};
-
 // A band triangle in an lda x n array; every position outside the band (the corner, the rows past
 // k+1, the diagonal of a unit one) holds NaN.
 template <class R>
@@ -87,16 +65,6 @@ struct band {
   i64 lo(i64 j) const { return std::max<i64>(1, j - k); }
   i64 hi(i64 j) const { return std::min<i64>(n, j + k); }
 };
-
-template <class R>
-R tricky(vt::Rng& rng) {
-  const double u = rng.uniform(0, 1);
-  if (u < 0.2) return R(1);
-  if (u < 0.4) return R(std::ldexp(1.0, -30));
-  if (u < 0.5) return R(std::ldexp(1.0, 30));
-  if (u < 0.6) return R(-std::ldexp(1.0, 30));
-  return R(rng.uniform(-2, 2));
-}
 
 // Fills the band: off-diagonal values from gen, diagonal in [1, 2] with a random sign (NaN stays
 // when unit).
@@ -298,8 +266,6 @@ void solve_model(const band<R>& b, bool row, bool unit, bool unit_stride, std::v
     if (d >= 1 && d % 2 == 1) alone(1);
   }
 }
-
-const i64 incs[] = {1, -1, 2, -3};
 
 template <class R>
 void run_model_sweep(bool solve) {

@@ -19,12 +19,14 @@
 
 #include "blas/kernel/qj/level2/tri_packed_band.hpp"
 #include "oracles/oracles.hpp"
+#include "test_tp_support.hpp"
 #include "vek_test.hpp"
 
 namespace {
 
 using vt::i64;
 namespace tpb = vek::tpb;
+using namespace tpt;
 
 template <class C>
 using tp_fn = void(const char*, const char*, const char*, const i64*, const C*, C*, const i64*);
@@ -35,8 +37,6 @@ using tp_ref = void(const char*, const char*, const char*, const i64*, const C*,
 template <class C>
 constexpr bool single = sizeof(C) == 8;
 template <class C>
-using part = std::conditional_t<single<C>, float, double>;
-template <class C>
 constexpr char tl = single<C> ? 'c' : 'z';
 
 template <class C>
@@ -46,67 +46,6 @@ tp_fn<C>* ours(const char* op) {
 template <class C>
 tp_ref<C>* reference(const char* op) {
   return oracle::get<tp_ref<C>>(oracle::lib::ref64, (std::string(1, tl<C>) + op + "_").c_str());
-}
-
-// ---- plain complex arithmetic of the model ----
-template <class C>
-C cmul(C a, C b) {
-  return C{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-template <class C>
-C cadd(C a, C b) {
-  return C{a.re + b.re, a.im + b.im};
-}
-template <class C>
-C csub(C a, C b) {
-  return C{a.re - b.re, a.im - b.im};
-}
-template <class C>
-C cconj(C a) {
-  return C{a.re, -a.im};
-}
-// The quotient: single complex in double, double complex in long double, each part rounded once.
-template <class C>
-C cdiv(C v, C d) {
-  using W = std::conditional_t<single<C>, double, long double>;
-  volatile W dr = d.re, di = d.im, vr = v.re, vi = v.im;
-  volatile W s = dr * dr + di * di;
-  volatile W re = (vr * dr + vi * di) / s, im = (vi * dr - vr * di) / s;
-  return C{part<C>(re), part<C>(im)};
-}
-template <class C>
-bool same(C a, C b) {
-  return vt::same_bits(a.re, b.re) && vt::same_bits(a.im, b.im);
-}
-
-template <class C>
-struct strided {
-  i64 n, inc;
-  vt::Guarded<C> buf;
-  static C sentinel() { return C{part<C>(-777.25), part<C>(555.5)}; }
-  strided(i64 n_, i64 inc_) : n(n_), inc(inc_), buf(size_t(n_ == 0 ? 1 : 1 + (n_ - 1) * std::abs(inc_))) {
-    for (size_t i = 0; i < buf.size(); ++i) buf[i] = sentinel();
-  }
-  i64 pos(i64 i) const { return inc > 0 ? (i - 1) * inc : (n - i) * -inc; }
-  void set(const std::vector<C>& v) {
-    for (i64 i = 1; i <= n; ++i) buf[pos(i)] = v[i - 1];
-  }
-  std::vector<C> get() const {
-    std::vector<C> v(n);
-    for (i64 i = 1; i <= n; ++i) v[i - 1] = buf[pos(i)];
-    return v;
-  }
-  bool gaps_intact() const {
-    std::vector<bool> used(buf.size());
-    for (i64 i = 1; i <= n; ++i) used[pos(i)] = true;
-    for (size_t i = 0; i < buf.size(); ++i)
-      if (!used[i] && !same(buf[i], sentinel())) return false;
-    return buf.canaries_intact();
-  }
-};
-
-i64 ppos(bool upper, i64 n, i64 i, i64 j) {
-  return upper ? (i - 1) + j * (j - 1) / 2 : (i - 1) + (j - 1) * (2 * n - j) / 2;
 }
 
 // ---- the model ----
@@ -287,21 +226,6 @@ struct model {
   }
 };
 
-template <class C>
-C tricky(vt::Rng& rng) {
-  auto p = [&] {
-    const double u = rng.uniform(0, 1);
-    if (u < 0.2) return part<C>(1);
-    if (u < 0.4) return part<C>(std::ldexp(1.0, -30));
-    if (u < 0.5) return part<C>(std::ldexp(1.0, 30));
-    if (u < 0.6) return part<C>(-std::ldexp(1.0, 30));
-    return part<C>(rng.uniform(-2, 2));
-  };
-  const part<C> re = p();
-  return C{re, p()};
-}
-
-const i64 incs[] = {1, -1, 2, -3};
 
 template <class C>
 void run_model_sweep(bool solve) {

@@ -18,12 +18,17 @@
 #include "blas/kernel/qj/level2/tri_packed_band.hpp"
 #include "common/unaligned.hpp"
 #include "oracles/oracles.hpp"
+#include "test_tp_support.hpp"
 #include "vek_test.hpp"
 
 namespace {
 
 using vt::i64;
 namespace tpb = vek::tpb;
+using tpt::incs;
+using tpt::ppos;
+using tpt::strided;
+using tpt::tricky;
 
 template <class R>
 using tp_fn = void(const char*, const char*, const char*, const i64*, const R*, R*, const i64*);
@@ -41,38 +46,6 @@ tp_fn<R>* ours(const char* op) {
 template <class R>
 tp_ref<R>* reference(const char* op) {
   return oracle::get<tp_ref<R>>(oracle::lib::ref64, (std::string(1, tl<R>) + op + "_").c_str());
-}
-
-// A strided vector of n elements in a guarded buffer, the gaps holding a sentinel.
-template <class R>
-struct strided {
-  i64 n, inc;
-  vt::Guarded<R> buf;
-  static constexpr R sentinel = R(-777.25);
-  strided(i64 n_, i64 inc_) : n(n_), inc(inc_), buf(size_t(n_ == 0 ? 1 : 1 + (n_ - 1) * std::abs(inc_))) {
-    for (size_t i = 0; i < buf.size(); ++i) buf[i] = sentinel;
-  }
-  i64 pos(i64 i) const { return inc > 0 ? (i - 1) * inc : (n - i) * -inc; }  // 1-based element i
-  void set(const std::vector<R>& v) {
-    for (i64 i = 1; i <= n; ++i) buf[pos(i)] = v[i - 1];
-  }
-  std::vector<R> get() const {
-    std::vector<R> v(n);
-    for (i64 i = 1; i <= n; ++i) v[i - 1] = buf[pos(i)];
-    return v;
-  }
-  bool gaps_intact() const {
-    std::vector<bool> used(buf.size());
-    for (i64 i = 1; i <= n; ++i) used[pos(i)] = true;
-    for (size_t i = 0; i < buf.size(); ++i)
-      if (!used[i] && !vt::same_bits(buf[i], sentinel)) return false;
-    return buf.canaries_intact();
-  }
-};
-
-// Packed position (0-based) of A(i, j), 1-based indices inside the triangle.
-i64 ppos(bool upper, i64 n, i64 i, i64 j) {
-  return upper ? (i - 1) + j * (j - 1) / 2 : (i - 1) + (j - 1) * (2 * n - j) / 2;
 }
 
 struct letters {
@@ -248,19 +221,6 @@ struct model {
     }
   }
 };
-
-// Values where the association of a sum shows: 1, 2^-30, +-2^30 and random ones.
-template <class R>
-R tricky(vt::Rng& rng) {
-  const double u = rng.uniform(0, 1);
-  if (u < 0.2) return R(1);
-  if (u < 0.4) return R(std::ldexp(1.0, -30));
-  if (u < 0.5) return R(std::ldexp(1.0, 30));
-  if (u < 0.6) return R(-std::ldexp(1.0, 30));
-  return R(rng.uniform(-2, 2));
-}
-
-const i64 incs[] = {1, -1, 2, -3};
 
 template <class R>
 void run_model_sweep(bool solve) {

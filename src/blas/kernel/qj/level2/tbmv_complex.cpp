@@ -167,22 +167,6 @@ void tbmv_full_stride(i64 n, i64 k, const C* a, i64 lda, C* x, i64 incx) {
     tbmv_full<C, U, Tr, D, stride::general>(n, k, a, lda, x, incx);
 }
 
-// The level-1 kernels of one type.
-template <class C>
-struct level1;
-template <>
-struct level1<vek_complex8> {
-  static constexpr auto axpy = vek_blas_qj_xcaxpy_a;
-  static constexpr auto dotu = vek_blas_qj_cdotu;
-  static constexpr auto dotc = vek_blas_qj_xcdotc;
-};
-template <>
-struct level1<vek_complex16> {
-  static constexpr auto axpy = vek_blas_qj_xzaxpy_a;
-  static constexpr auto dotu = vek_blas_qj_zdotu;
-  static constexpr auto dotc = vek_blas_qj_zdotc;
-};
-
 template <class C, uplo U, trans Tr, diag D, stride S>
 void tbmv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
   constexpr bool unit_stride = S == stride::unit;
@@ -197,15 +181,15 @@ void tbmv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
     const C* part = A.col(j) + lo;
     C* xs = x.lowest(lo, hi < lo ? lo : hi);
     if constexpr (Tr == trans::n) {
-      level1<C>::axpy(&len, x.at(j), part, &one, xs, inc);
+      tpb::level1<C>::axpy(&len, x.at(j), part, &one, xs, inc);
       if constexpr (non_unit) x.put(j, vek::mul(x(j), A.at(j, j)));
     } else {
       const C s = non_unit ? op_mul<Tr>(A.at(j, j), x(j)) : x(j);
       C dot;
       if constexpr (Tr == trans::c)
-        level1<C>::dotc(&dot, &len, part, &one, xs, inc);
+        tpb::level1<C>::dotc(&dot, &len, part, &one, xs, inc);
       else
-        level1<C>::dotu(&dot, &len, part, &one, xs, inc);
+        tpb::level1<C>::dotu(&dot, &len, part, &one, xs, inc);
       x.put(j, vek::add(s, dot));
     }
   };

@@ -167,21 +167,6 @@ void tbsv_full_stride(i64 n, i64 k, const C* a, i64 lda, C* x, i64 incx) {
     tbsv_full<C, U, Tr, D, stride::general>(n, k, a, lda, x, incx);
 }
 
-template <class C>
-struct level1;
-template <>
-struct level1<vek_complex8> {
-  static constexpr auto axpy = vek_blas_qj_xcaxpy_a;
-  static constexpr auto dotu = vek_blas_qj_cdotu;
-  static constexpr auto dotc = vek_blas_qj_xcdotc;
-};
-template <>
-struct level1<vek_complex16> {
-  static constexpr auto axpy = vek_blas_qj_xzaxpy_a;
-  static constexpr auto dotu = vek_blas_qj_zdotu;
-  static constexpr auto dotc = vek_blas_qj_zdotc;
-};
-
 template <class C, uplo U, trans Tr, diag D, stride S>
 void tbsv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
   constexpr bool unit_stride = S == stride::unit;
@@ -200,13 +185,13 @@ void tbsv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
       const C y = q(x(j), j);
       x.put(j, y);
       const C alpha = vek::neg(y);
-      level1<C>::axpy(&len, &alpha, part, &one, xs, inc);
+      tpb::level1<C>::axpy(&len, &alpha, part, &one, xs, inc);
     } else {
       C dot;
       if constexpr (Tr == trans::c)
-        level1<C>::dotc(&dot, &len, part, &one, xs, inc);
+        tpb::level1<C>::dotc(&dot, &len, part, &one, xs, inc);
       else
-        level1<C>::dotu(&dot, &len, part, &one, xs, inc);
+        tpb::level1<C>::dotu(&dot, &len, part, &one, xs, inc);
       x.put(j, q(vek::sub(x(j), dot), j));
     }
   };

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 
+#include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level2/symv_common.hpp"
 #include "common/inline.hpp"
 #include "common/options.hpp"
@@ -296,6 +297,23 @@ template <bool Unit, class T>
 VEK_INLINE vec1<T, Unit> walk1(T* x, i64 n, i64 inc) {
   return {symv::walk<Unit>(x, n, inc)};
 }
+
+// The level-1 kernels of the complex band paths, by type (the dispatchers, which choose the
+// processor variant).
+template <class C>
+struct level1;
+template <>
+struct level1<vek_complex8> {
+  static constexpr auto axpy = vek_blas_qj_xcaxpy_a;
+  static constexpr auto dotu = vek_blas_qj_cdotu;
+  static constexpr auto dotc = vek_blas_qj_xcdotc;
+};
+template <>
+struct level1<vek_complex16> {
+  static constexpr auto axpy = vek_blas_qj_xzaxpy_a;
+  static constexpr auto dotu = vek_blas_qj_zdotu;
+  static constexpr auto dotc = vek_blas_qj_zdotc;
+};
 
 // ---- the complex band entries: which calls the full routine takes ----
 
