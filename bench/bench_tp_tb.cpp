@@ -18,9 +18,11 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bench_common.hpp"
+#include "common/vek_kernel_types.h"
 #include "stream.hpp"
 #include "vek/core.h"
 
@@ -41,31 +43,43 @@ using tb_peer = void(const char*, const char*, const char*, const int*, const in
                      const int*, size_t, size_t, size_t);
 
 template <class T>
-constexpr char letter = sizeof(T) == 4 ? 's' : 'd';
+constexpr char letter = std::is_same_v<T, float>          ? 's'
+                        : std::is_same_v<T, double>       ? 'd'
+                        : std::is_same_v<T, vek_complex8> ? 'c'
+                                                          : 'z';
+template <class T>
+using part_t = std::conditional_t<letter<T> == 's' || letter<T> == 'c', float, double>;
+template <class T>
+T value_of(double re, double im) {
+  if constexpr (letter<T> == 's' || letter<T> == 'd')
+    return T(re);
+  else
+    return T{part_t<T>(re), part_t<T>(im)};
+}
 
 void* peer_lib() {
   static bench::OpenBlas o = bench::open_openblas();
   return o.lib;
 }
 
-// op: "tpmv", "tpsv", "tbmv", "tbsv"; k < 0 for the packed ones.
+// op: "tpmv", "tpsv", "tbmv", "tbsv" (our side may add "_f"); k < 0 for the packed ones.
 template <class T>
-void run(benchmark::State& st, std::string op, char uplo, char trans, i64 n, i64 k, bool ours) {
+void run(benchmark::State& st, std::string op, char uplo, char trans, i64 n, i64 k, bool ours, std::string suffix) {
   const bool packed = op[1] == 'p';
   const i64 lda = k + 1;
   std::vector<T> a(packed ? size_t(n * (n + 1) / 2) : size_t(lda * n)), x0(static_cast<size_t>(n)),
       x(static_cast<size_t>(n));
   std::mt19937_64 g(42);
   std::uniform_real_distribution<double> u(-1, 1);
-  for (auto& v : a) v = T(u(g) / double(packed ? n : k + 1));
+  for (auto& v : a) v = value_of<T>(u(g) / double(packed ? n : k + 1), u(g) / double(packed ? n : k + 1));
   // Diagonal in [2, 3].
   for (i64 j = 0; j < n; ++j) {
     const bool up = uplo == 'u';
     const i64 at = packed ? (up ? j * (j + 1) / 2 + j : j * n - j * (j - 1) / 2) : (up ? k + j * lda : j * lda);
-    a[size_t(at)] = T(2.5 + 0.5 * u(g));
+    a[size_t(at)] = value_of<T>(2.5 + 0.5 * u(g), 0.5 * u(g));
   }
-  for (auto& v : x0) v = T(u(g));
-  const std::string on = std::string("vek_blas_qj_") + letter<T> + op;
+  for (auto& v : x0) v = value_of<T>(u(g), u(g));
+  const std::string on = std::string("vek_blas_qj_") + letter<T> + op + suffix;
   const std::string pn = std::string(1, letter<T>) + op + "_";
   void* f = ours ? vek_core_kernel(on.c_str()) : dlsym(peer_lib(), pn.c_str());
   if (!f) {
@@ -104,14 +118,17 @@ void stream_read(benchmark::State& st, i64 doubles) {
                                            benchmark::Counter::kIs1000);
 }
 
+// Our routine (and, with full, also our full routine _f) beside OpenBLAS on one shape.
 template <class T>
-void add(const char* op, char uplo, char trans, i64 n, i64 k) {
-  for (int side = 0; side < 2; ++side) {
+void add(const char* op, char uplo, char trans, i64 n, i64 k, bool full = false) {
+  for (int side = full ? -1 : 0; side < 2; ++side) {
     std::string name = std::string(1, letter<T>) + op + "/" + uplo + trans + "/n=" + std::to_string(n) +
-        (k >= 0 ? "/k=" + std::to_string(k) : "") + (side == 0 ? "/ours" : "/openblas");
+                       (k >= 0 ? "/k=" + std::to_string(k) : "") +
+                       (side == -1 ? "/ours_f" : side == 0 ? "/ours" : "/openblas");
     std::string o = op;
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [=](benchmark::State& st) { run<T>(st, o, uplo, trans, n, k, side == 0); })
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [=](benchmark::State& st) { run<T>(st, o, uplo, trans, n, k, side <= 0, side == -1 ? "_f" : ""); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -142,6 +159,31 @@ int main(int argc, char** argv) {
           add<double>(op, u, t, n, k);
           add<float>(op, u, t, n, k);
         }
+  // Complex packed routines.
+  for (i64 n : {1024, 4096})
+    for (const char* op : {"tpmv", "tpsv"})
+      for (char u : {'u', 'l'})
+        for (char t : {'n', 'c'}) {
+          add<vek_complex8>(op, u, t, n, -1);
+          add<vek_complex16>(op, u, t, n, -1);
+        }
+  // The complex band entries on both sides of their thresholds, beside the full routine.
+  for (const char* op : {"tbmv", "tbsv"})
+    for (char t : {'n', 't'}) {
+      for (i64 n : {63, 64}) {
+        add<vek_complex8>(op, 'l', t, n, 4, true);
+        add<vek_complex16>(op, 'l', t, n, 4, true);
+      }
+      for (i64 n : {255, 256}) add<vek_complex8>(op, 'u', t, n, 4, true);
+      for (i64 k : {500, 501}) {
+        add<vek_complex8>(op, 'u', t, 1001, k, true);
+        add<vek_complex16>(op, 'u', t, 1001, k, true);
+      }
+      for (i64 k : {1, 32, 256}) {
+        add<vek_complex8>(op, 'l', t, 100000, k, true);
+        add<vek_complex16>(op, 'l', t, 100000, k, true);
+      }
+    }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -59,7 +59,36 @@ struct model {
   i64 n;
   bool upper, row, unit, unit_stride;
   const R* ap;
+  const R* x1;  // the kernel's address of x(1): the row-form sums of a group follow its alignment
   R A(i64 i, i64 j) const { return ap[ppos(upper, n, i, j)]; }
+
+  // The rows lo..hi of the four columns g..g+3 into v (unit stride): a lead-in one at a time up to
+  // the 16-byte boundary of x, one partial sum per lane over whole registers, the lanes combined
+  // as l1 + l2 (double) or (l1 + l3) + (l2 + l4) (single), the rest one at a time.
+  void group_rows(R (&v)[4], i64 g, i64 lo, i64 hi, const std::vector<R>& x, bool subtract) const {
+    auto step = [&](R t, R p) { return subtract ? t - p : t + p; };
+    constexpr i64 L = 16 / sizeof(R);
+    const i64 rows = hi - lo + 1;
+    const auto u = reinterpret_cast<std::uintptr_t>(x1 + (lo - 1));
+    i64 lead = rows, body = 0;
+    if (u % sizeof(R) == 0) {
+      const i64 p = i64((16 - u % 16) % 16 / sizeof(R));
+      if (rows >= p + 2 * L) {
+        lead = p;
+        body = (rows - p) / L * L;
+      }
+    }
+    for (int c = 0; c < 4; ++c) {
+      i64 i = lo;
+      for (; i < lo + lead; ++i) v[c] = step(v[c], A(i, g + c) * x[i - 1]);
+      if (body > 0) {
+        R l[4] = {v[c], 0, 0, 0};
+        for (i64 q = 0; q < body; ++q, ++i) l[q % L] = step(l[q % L], A(i, g + c) * x[i - 1]);
+        v[c] = L == 2 ? l[0] + l[1] : (l[0] + l[2]) + (l[1] + l[3]);
+      }
+      for (; i <= hi; ++i) v[c] = step(v[c], A(i, g + c) * x[i - 1]);
+    }
+  }
   tpb::stride s() const { return unit_stride ? tpb::stride::unit : tpb::stride::general; }
   vek::opt::diag dg() const { return unit ? vek::opt::diag::unit : vek::opt::diag::non_unit; }
   vek::opt::uplo ul() const { return upper ? vek::opt::uplo::upper : vek::opt::uplo::lower; }
@@ -118,10 +147,11 @@ struct model {
         v[r.target] = s;
       }
       const i64 lo = upper ? olo_u : g + 4, hi = upper ? g - 1 : n;
+      if (row && unit_stride) group_rows(v, g, lo, hi, x, false);
       for (i64 i = lo; i <= hi; ++i) {
         if (!row) {
           X(i) = (((A(i, g) * y[0] + A(i, g + 1) * y[1]) + A(i, g + 2) * y[2]) + A(i, g + 3) * y[3]) + X(i);
-        } else {
+        } else if (!unit_stride) {
           for (int c = 0; c < 4; ++c) v[c] = v[c] + A(i, g + c) * X(i);
         }
       }
@@ -168,7 +198,9 @@ struct model {
         for (i64 i = lo; i <= hi; ++i)
           X(i) = (((X(i) - A(i, g) * v[0]) - A(i, g + 1) * v[1]) - A(i, g + 2) * v[2]) - A(i, g + 3) * v[3];
       } else {
-        if (upper) {
+        if (upper && unit_stride) {
+          group_rows(v, g, 1, g - 1, x, true);
+        } else if (upper) {
           for (i64 i = 1; i < g; ++i)
             for (int c = 0; c < 4; ++c) v[c] = v[c] - A(i, g + c) * X(i);
         } else if (sizeof(R) == 8) {
@@ -245,13 +277,14 @@ void run_model_sweep(bool solve) {
               }
             std::vector<R> x0(n);
             for (auto& v : x0) v = tricky<R>(rng);
-            strided<R> x(n, inc);
+            const size_t offset = size_t(4 * ((n + (inc < 0 ? 1 : 0)) % 4));  // x at every offset within 16 bytes
+            strided<R> x(n, inc, offset);
             x.set(x0);
             {
               vt::ReadFence<R> fence(ap);
               f(&u, &t, &d, &n, ap.data(), x.buf.data(), &inc);
             }
-            model<R> m{n, upper, t == 'T', unit, inc == 1, ap.data()};
+            model<R> m{n, upper, t == 'T', unit, inc == 1, ap.data(), x.at(1)};
             std::vector<R> want = x0;
             if (solve)
               m.solve(want);

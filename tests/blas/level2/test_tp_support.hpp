@@ -23,7 +23,8 @@ struct strided {
   i64 n, inc;
   vt::Guarded<T> buf;
   static T sentinel() { return vt::make<T>(-777.25, 555.5); }
-  strided(i64 n_, i64 inc_) : n(n_), inc(inc_), buf(size_t(n_ == 0 ? 1 : 1 + (n_ - 1) * std::abs(inc_))) {
+  strided(i64 n_, i64 inc_, size_t offset = 0)
+      : n(n_), inc(inc_), buf(size_t(n_ == 0 ? 1 : 1 + (n_ - 1) * std::abs(inc_)), offset) {
     for (size_t i = 0; i < buf.size(); ++i) buf[i] = sentinel();
   }
   i64 pos(i64 i) const { return inc > 0 ? (i - 1) * inc : (n - i) * -inc; }  // 1-based element i

@@ -105,9 +105,14 @@ void tpmv_path(i64 n, const R* ap, R* xp, i64 incx) {
       const R* const c[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
       four_column_rows<R, unit_stride>(x, c, y, lo, hi);
     } else {
-      for (i64 i = lo; i < hi; ++i) {
-        const R xi = x(i);
-        for (int c = 0; c < 4; ++c) v[c] = v[c] + a(i, g + c) * xi;
+      if constexpr (unit_stride) {
+        const R* const c[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+        tpb::group_rows<R, false>(v, c, x.p, lo, hi);
+      } else {
+        for (i64 i = lo; i < hi; ++i) {
+          const R xi = x(i);
+          for (int c = 0; c < 4; ++c) v[c] = v[c] + a(i, g + c) * xi;
+        }
       }
     }
     for (int c = 0; c < 4; ++c) x.put(g + c, v[c]);

@@ -112,7 +112,10 @@ void tpsv_path(i64 n, const R* ap, R* xp, i64 incx) {
       else
         four_column_rows<R, unit_stride>(x, c, v, g + 4, n);
     } else {
-      if constexpr (U == uplo::upper) {
+      if constexpr (U == uplo::upper && unit_stride) {
+        const R* const c[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+        tpb::group_rows<R, true>(v, c, x.p, 0, g);
+      } else if constexpr (U == uplo::upper) {
         for (i64 i = 0; i < g; ++i) {
           const R xi = x(i);
           for (int c = 0; c < 4; ++c) v[c] = v[c] - a(i, g + c) * xi;

@@ -23,6 +23,7 @@
 #include "blas/kernel/qj/level2/symv_common.hpp"
 #include "common/inline.hpp"
 #include "common/options.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
@@ -343,6 +344,65 @@ constexpr std::array<full_rule, 3> ctbmv_routes{{small_problem, {256, -1, -1, tr
 constexpr std::array<full_rule, 3> ctbsv_routes{{small_problem, {256, -1, -1, false, true}, wide_band}};
 constexpr std::array<full_rule, 1> ztbmv_routes{{small_problem}};
 constexpr std::array<full_rule, 2> ztbsv_routes{{small_problem, wide_band}};
+
+// ---- the real packed row-form sums of a group ----
+
+// The rows [lo, hi) of the four columns c[0..3] of a group against x (contiguous), added to
+// (Subtract: subtracted from) the running values v[0..3], ascending. When x is element-aligned and
+// the run is long enough, a lead-in of rows one at a time brings x(lo + p) to a 16-byte boundary;
+// then each value keeps one partial sum per lane (the value itself in the first lane, zero in the
+// others) over whole registers of rows, combined as lane 1 + lane 2 (double) or
+// (lane 1 + lane 3) + (lane 2 + lane 4) (single), and the rows left are taken one at a time.
+template <class R>
+struct lane_plan {
+  i64 lead, body;  // rows one at a time before the registers, rows in registers
+};
+template <class R>
+VEK_INLINE lane_plan<R> lanes_for(const R* x_lo, i64 rows) {
+  constexpr i64 L = sse::lanes<R>;
+  const auto u = reinterpret_cast<std::uintptr_t>(x_lo);
+  if (u % sizeof(R) != 0) return {rows, 0};
+  const i64 lead = static_cast<i64>(((16 - u % 16) % 16) / sizeof(R));
+  if (rows < lead + 2 * L) return {rows, 0};
+  return {lead, (rows - lead) / L * L};
+}
+template <class R>
+VEK_INLINE R lane_total(sse::reg<R> v) {
+  alignas(16) R l[sse::lanes<R>];
+  sse::store(l, v);
+  if constexpr (sse::lanes<R> == 2)
+    return l[0] + l[1];
+  else
+    return (l[0] + l[2]) + (l[1] + l[3]);
+}
+template <class R, bool Subtract>
+VEK_INLINE void group_rows(R (&v)[4], const R* const (&c)[4], const R* x, i64 lo, i64 hi) {
+  auto step = [](R t, R p) VEK_INLINE_LAMBDA { return Subtract ? t - p : t + p; };
+  const lane_plan<R> plan = lanes_for(x + lo, hi - lo);
+  i64 i = lo;
+  for (; i < lo + plan.lead; ++i) {
+    const R xi = vek::load(x, i);
+    for (int q = 0; q < 4; ++q) v[q] = step(v[q], vek::load(c[q], i) * xi);
+  }
+  if (plan.body > 0) {
+    constexpr i64 L = sse::lanes<R>;
+    sse::reg<R> acc[4];
+    for (int q = 0; q < 4; ++q) acc[q] = sse::set_low(v[q]);
+    const i64 end = i + plan.body;
+    for (; i < end; i += L) {
+      const sse::reg<R> xv = sse::load(x + i);
+      for (int q = 0; q < 4; ++q) {
+        const sse::reg<R> p = sse::mul(sse::loadu(c[q] + i), xv);
+        acc[q] = Subtract ? sse::sub(acc[q], p) : sse::add(acc[q], p);
+      }
+    }
+    for (int q = 0; q < 4; ++q) v[q] = lane_total<R>(acc[q]);
+  }
+  for (; i < hi; ++i) {
+    const R xi = vek::load(x, i);
+    for (int q = 0; q < 4; ++q) v[q] = step(v[q], vek::load(c[q], i) * xi);
+  }
+}
 
 // ---- the strided sums of the real band routines ----
 
