@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "vek_test.hpp"
@@ -25,23 +26,30 @@ struct strided {
   static T sentinel() { return vt::make<T>(-777.25, 555.5); }
   strided(i64 n_, i64 inc_, size_t offset = 0)
       : n(n_), inc(inc_), buf(size_t(n_ == 0 ? 1 : 1 + (n_ - 1) * std::abs(inc_)), offset) {
-    for (size_t i = 0; i < buf.size(); ++i) buf[i] = sentinel();
+    for (size_t i = 0; i < buf.size(); ++i) put(i64(i), sentinel());
   }
+  // Elements move by memcpy: x may lie at an address that is not a multiple of its size.
+  T read(i64 p) const {
+    T v;
+    std::memcpy(&v, buf.data() + p, sizeof(T));
+    return v;
+  }
+  void put(i64 p, T v) { std::memcpy(buf.data() + p, &v, sizeof(T)); }
   i64 pos(i64 i) const { return inc > 0 ? (i - 1) * inc : (n - i) * -inc; }  // 1-based element i
   T* at(i64 i) { return buf.data() + pos(i); }
   void set(const std::vector<T>& v) {
-    for (i64 i = 1; i <= n; ++i) buf[pos(i)] = v[i - 1];
+    for (i64 i = 1; i <= n; ++i) put(pos(i), v[i - 1]);
   }
   std::vector<T> get() const {
     std::vector<T> v(n);
-    for (i64 i = 1; i <= n; ++i) v[i - 1] = buf[pos(i)];
+    for (i64 i = 1; i <= n; ++i) v[i - 1] = read(pos(i));
     return v;
   }
   bool gaps_intact() const {
     std::vector<bool> used(buf.size());
     for (i64 i = 1; i <= n; ++i) used[pos(i)] = true;
     for (size_t i = 0; i < buf.size(); ++i)
-      if (!used[i] && !vt::same_bits(buf[i], sentinel())) return false;
+      if (!used[i] && !vt::same_bits(read(i64(i)), sentinel())) return false;
     return buf.canaries_intact();
   }
 };
