@@ -25,6 +25,7 @@
 #include "common/inline.hpp"
 #include "common/options.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
@@ -36,6 +37,7 @@ using vek::opt::uplo;
 using vek::tpb::form;
 using vek::tpb::stride;
 namespace tpb = vek::tpb;
+namespace sse = vek::sse;
 
 enum class conj { no, yes };
 
@@ -93,7 +95,25 @@ void tpmv_path(i64 n, const C* ap, C* xp, i64 incx) {
     }
     C s[4] = {vek::zero_of<C>(), vek::zero_of<C>(), vek::zero_of<C>(), vek::zero_of<C>()};
     if constexpr (F == form::column) {
-      for (i64 i = lo; i < hi; ++i) {
+      i64 i0 = lo;
+      if constexpr (unit_stride) {
+        // Registers over the rows, the same sums element by element.
+        constexpr i64 E = tpb::per_reg<C>;
+        tpb::creg<C> yr[4], yi[4];
+        for (int c = 0; c < 4; ++c) {
+          yr[c] = sse::splat(y[c].re);
+          yi[c] = sse::splat(y[c].im);
+        }
+        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+        for (; i0 + E <= hi; i0 += E) {
+          auto t = sse::add(tpb::cmul_split(tpb::cload(col[0] + i0), yr[0], yi[0]),
+                            tpb::cmul_split(tpb::cload(col[1] + i0), yr[1], yi[1]));
+          t = sse::add(t, tpb::cmul_split(tpb::cload(col[2] + i0), yr[2], yi[2]));
+          t = sse::add(t, tpb::cmul_split(tpb::cload(col[3] + i0), yr[3], yi[3]));
+          tpb::cstore(x.p + i0, sse::add(tpb::cload(x.p + i0), t));
+        }
+      }
+      for (i64 i = i0; i < hi; ++i) {
         const C t = vek::add(vek::add(vek::add(prod(i, g, y[0]), prod(i, g + 1, y[1])), prod(i, g + 2, y[2])),
                              prod(i, g + 3, y[3]));
         x.put(i, vek::add(x(i), t));
@@ -130,6 +150,20 @@ void tpmv_path(i64 n, const C* ap, C* xp, i64 incx) {
           const C xi = x(i);
           for (int c = 0; c < 4; ++c) v[c] = vek::add(v[c], prod(i, g + c, xi));
         }
+      } else if constexpr (!single_complex<C> && unit_stride) {
+        // One double-complex value per register: the same one-product-at-a-time sums.
+        tpb::creg<C> acc[4];
+        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+        for (int c = 0; c < 4; ++c) acc[c] = tpb::cload(&v[c]);
+        for (i64 i = lo; i < hi; ++i) {
+          const tpb::creg<C> xi = tpb::cload(x.p + i), xr = sse::dup_re(xi), xm = sse::dup_im(xi);
+          for (int c = 0; c < 4; ++c) {
+            tpb::creg<C> a = tpb::cload(col[c] + i);
+            if constexpr (Cj == conj::yes) a = sse::conj(a);
+            acc[c] = sse::add(acc[c], tpb::cmul_split(a, xr, xm));
+          }
+        }
+        for (int c = 0; c < 4; ++c) tpb::cstore(&v[c], acc[c]);
       } else {
         for (i64 i = lo; i < hi; ++i) {
           const C xi = x(i);
@@ -144,7 +178,14 @@ void tpmv_path(i64 n, const C* ap, C* xp, i64 incx) {
     const i64 lo = upper ? 0 : j + 1, hi = upper ? j : n;
     const C w = x(j);
     if constexpr (F == form::column) {
-      for (i64 i = lo; i < hi; ++i) x.put(i, vek::add(x(i), prod(i, j, w)));
+      i64 i0 = lo;
+      if constexpr (unit_stride) {
+        const tpb::creg<C> wr = sse::splat(w.re), wi = sse::splat(w.im);
+        const C* col = A.col(j);
+        for (; i0 + tpb::per_reg<C> <= hi; i0 += tpb::per_reg<C>)
+          tpb::cstore(x.p + i0, sse::add(tpb::cload(x.p + i0), tpb::cmul_split(tpb::cload(col + i0), wr, wi)));
+      }
+      for (i64 i = i0; i < hi; ++i) x.put(i, vek::add(x(i), prod(i, j, w)));
       if constexpr (non_unit) x.put(j, prod(j, j, w));
     } else {
       C t = non_unit ? prod(j, j, w) : w;

@@ -22,6 +22,7 @@
 #include "common/inline.hpp"
 #include "common/options.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
@@ -33,6 +34,7 @@ using vek::opt::uplo;
 using vek::tpb::form;
 using vek::tpb::stride;
 namespace tpb = vek::tpb;
+namespace sse = vek::sse;
 
 enum class conj { no, yes };
 
@@ -75,7 +77,22 @@ void tpsv_path(i64 n, const C* ap, C* xp, i64 incx) {
     if constexpr (F == form::column) {
       solve_block(g, v);
       const i64 lo = upper ? 0 : g + 4, hi = upper ? g : n;
-      for (i64 i = lo; i < hi; ++i) {
+      i64 i0 = lo;
+      if constexpr (unit_stride) {
+        // Registers over the rows, the same differences element by element.
+        tpb::creg<C> zr[4], zi[4];
+        for (int c = 0; c < 4; ++c) {
+          zr[c] = sse::splat(v[c].re);
+          zi[c] = sse::splat(v[c].im);
+        }
+        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+        for (; i0 + tpb::per_reg<C> <= hi; i0 += tpb::per_reg<C>) {
+          auto s = tpb::cload(x.p + i0);
+          for (int c = 0; c < 4; ++c) s = sse::sub(s, tpb::cmul_split(tpb::cload(col[c] + i0), zr[c], zi[c]));
+          tpb::cstore(x.p + i0, s);
+        }
+      }
+      for (i64 i = i0; i < hi; ++i) {
         C s = x(i);
         for (int c = 0; c < 4; ++c) s = vek::sub(s, prod(i, g + c, v[c]));
         x.put(i, s);
@@ -101,7 +118,14 @@ void tpsv_path(i64 n, const C* ap, C* xp, i64 incx) {
       const C z = divide(x(j), j);
       x.put(j, z);
       const i64 lo = upper ? 0 : j + 1, hi = upper ? j : n;
-      for (i64 i = lo; i < hi; ++i) x.put(i, vek::sub(x(i), prod(i, j, z)));
+      i64 i0 = lo;
+      if constexpr (unit_stride) {
+        const tpb::creg<C> zr = sse::splat(z.re), zi = sse::splat(z.im);
+        const C* col = A.col(j);
+        for (; i0 + tpb::per_reg<C> <= hi; i0 += tpb::per_reg<C>)
+          tpb::cstore(x.p + i0, sse::sub(tpb::cload(x.p + i0), tpb::cmul_split(tpb::cload(col + i0), zr, zi)));
+      }
+      for (i64 i = i0; i < hi; ++i) x.put(i, vek::sub(x(i), prod(i, j, z)));
     } else {
       C t = x(j);
       if constexpr (upper) {

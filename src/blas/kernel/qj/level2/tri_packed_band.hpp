@@ -404,6 +404,32 @@ VEK_INLINE void group_rows(R (&v)[4], const R* const (&c)[4], const R* x, i64 lo
   }
 }
 
+// ---- complex products in registers ----
+
+// Two single-complex or one double-complex value per register. a*y for every pair is
+// addsub(a*(yr, yr), swap(a)*(yi, yi)) = (ar*yr - ai*yi, ai*yr + ar*yi): the products and the
+// rounded difference and sum of the scalar product, so a loop on registers keeps every bit.
+template <class C>
+using creg = sse::reg<part_t<C>>;
+template <class C>
+constexpr i64 per_reg = 16 / static_cast<i64>(sizeof(C));
+template <class C>
+VEK_INLINE creg<C> cload(const C* p) {
+  return sse::loadu(reinterpret_cast<const part_t<C>*>(static_cast<const void*>(p)));
+}
+template <class C>
+VEK_INLINE void cstore(C* p, creg<C> v) {
+  sse::storeu(reinterpret_cast<part_t<C>*>(static_cast<void*>(p)), v);
+}
+template <class V>
+VEK_INLINE V cmul_split(V a, V yr, V yi) {
+  return sse::addsub(sse::mul(a, yr), sse::mul(sse::swap_parts(a), yi));
+}
+template <class V>
+VEK_INLINE V cmul_reg(V a, V y) {
+  return cmul_split(a, sse::dup_re(y), sse::dup_im(y));
+}
+
 // ---- the strided sums of the real band routines ----
 
 // A general-stride row-form sum takes its band rows in blocks of eight into eight running sums,
