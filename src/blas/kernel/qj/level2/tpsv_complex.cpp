@@ -98,7 +98,25 @@ void tpsv_path(i64 n, const C* ap, C* xp, i64 incx) {
         x.put(i, s);
       }
     } else {
-      if constexpr (upper) {
+      if constexpr (!single_complex<C> && unit_stride) {
+        // One double-complex value per register: the same one-product-at-a-time differences.
+        tpb::creg<C> acc[4];
+        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+        for (int c = 0; c < 4; ++c) acc[c] = tpb::cload(&v[c]);
+        auto row = [&](i64 i) VEK_INLINE_LAMBDA {
+          const tpb::creg<C> xi = tpb::cload(x.p + i), xr = sse::dup_re(xi), xm = sse::dup_im(xi);
+          for (int c = 0; c < 4; ++c) {
+            tpb::creg<C> a = tpb::cload(col[c] + i);
+            if constexpr (Cj == conj::yes) a = sse::conj(a);
+            acc[c] = sse::sub(acc[c], tpb::cmul_split(a, xr, xm));
+          }
+        };
+        if constexpr (upper)
+          for (i64 i = 0; i < g; ++i) row(i);
+        else
+          for (i64 i = n - 1; i >= g + 4; --i) row(i);
+        for (int c = 0; c < 4; ++c) tpb::cstore(&v[c], acc[c]);
+      } else if constexpr (upper) {
         for (i64 i = 0; i < g; ++i) {
           const C xi = x(i);
           for (int c = 0; c < 4; ++c) v[c] = vek::sub(v[c], prod(i, g + c, xi));
