@@ -55,7 +55,30 @@ struct model {
   i64 n;
   bool upper, row, conj, unit, unit_stride;
   const C* ap;
+  const C* x1;  // the kernel's address of x(1): the single-complex row sums follow its alignment
   C A(i64 i, i64 j) const { return ap[ppos(upper, n, i, j)]; }
+
+  // Single complex, unit stride: the rows lo..hi of the columns g..g+3 into v, a lead-in of at
+  // most one row to the 16-byte boundary of x, then two partial values per column (the value over
+  // the first row of every pair, zero over the second), added first + second, the rest one by one.
+  void cgroup(C (&v)[4], i64 g, i64 lo, i64 hi, const std::vector<C>& x, bool subtract) const {
+    auto step = [&](C t, C p) { return subtract ? csub(t, p) : cadd(t, p); };
+    const i64 rows = hi - lo + 1;
+    const auto u = reinterpret_cast<std::uintptr_t>(x1 + (lo - 1));
+    const i64 lead = u % 16 == 0 ? 0 : 1;
+    const bool lanes = u % 8 == 0 && rows >= lead + 4;
+    for (int c = 0; c < 4; ++c) {
+      i64 i = lo;
+      if (lanes) {
+        for (; i < lo + lead; ++i) v[c] = step(v[c], P(i, g + c, x[i - 1]));
+        C pv[2] = {v[c], C{}};
+        const i64 body = (hi + 1 - i) / 2 * 2;
+        for (i64 q = 0; q < body; ++q, ++i) pv[q % 2] = step(pv[q % 2], P(i, g + c, x[i - 1]));
+        v[c] = cadd(pv[0], pv[1]);
+      }
+      for (; i <= hi; ++i) v[c] = step(v[c], P(i, g + c, x[i - 1]));
+    }
+  }
   C opA(i64 i, i64 j) const { return (row && conj) ? cconj(A(i, j)) : A(i, j); }
   C P(i64 i, i64 j, C v) const { return cmul(opA(i, j), v); }
   vek::opt::uplo ul() const { return upper ? vek::opt::uplo::upper : vek::opt::uplo::lower; }
@@ -109,9 +132,7 @@ struct model {
         continue;
       }
       C s[4] = {};
-      if (single<C> && row && upper && unit_stride)
-        for (i64 i = lo; i <= hi; ++i)
-          for (int c = 0; c < 4; ++c) s[c] = cadd(s[c], P(i, g + c, X(i)));
+      if (single<C> && row && upper && unit_stride) cgroup(s, g, lo, hi, x, false);
       C v[4];
       for (const auto& r : mv_block()) {
         auto t = [&](int q) {
@@ -135,7 +156,9 @@ struct model {
       if (!row) {
         for (i64 i = lo; i <= hi; ++i)
           X(i) = cadd(X(i), cadd(cadd(cadd(P(i, g, y[0]), P(i, g + 1, y[1])), P(i, g + 2, y[2])), P(i, g + 3, y[3])));
-      } else if (!(single<C> && upper && unit_stride)) {
+      } else if (single<C> && unit_stride) {
+        if (!upper) cgroup(v, g, lo, hi, x, false);
+      } else {
         if (down)
           for (i64 i = hi; i >= lo; --i)
             for (int c = 0; c < 4; ++c) v[c] = cadd(v[c], P(i, g + c, X(i)));
@@ -192,7 +215,9 @@ struct model {
         for (i64 i = upper ? 1 : g + 4; i <= (upper ? g - 1 : n); ++i)
           for (int c = 0; c < 4; ++c) X(i) = csub(X(i), P(i, g + c, v[c]));
       } else {
-        if (upper)
+        if (upper && single<C> && unit_stride)
+          cgroup(v, g, 1, g - 1, x, true);
+        else if (upper)
           for (i64 i = 1; i < g; ++i)
             for (int c = 0; c < 4; ++c) v[c] = csub(v[c], P(i, g + c, X(i)));
         else
@@ -248,13 +273,14 @@ void run_model_sweep(bool solve) {
               }
             std::vector<C> x0(n);
             for (auto& v : x0) v = tricky<C>(rng);
-            strided<C> x(n, inc);
+            const size_t offset = size_t(4 * ((n + (t == 'x' ? 1 : 0)) % 4));  // x at every offset within 16 bytes
+            strided<C> x(n, inc, offset);
             x.set(x0);
             {
               vt::ReadFence<C> fence(ap);
               f(&u, &t, &d, &n, ap.data(), x.buf.data(), &inc);
             }
-            model<C> m{n, upper, t != 'N', t != 't', unit, inc == 1, ap.data()};
+            model<C> m{n, upper, t != 'N', t != 't', unit, inc == 1, ap.data(), x.at(1)};
             auto want = x0;
             if (solve)
               m.solve(want);

@@ -119,10 +119,8 @@ void tpmv_path(i64 n, const C* ap, C* xp, i64 incx) {
         x.put(i, vek::add(x(i), t));
       }
     } else if constexpr (sums_from_zero) {
-      for (i64 i = lo; i < hi; ++i) {
-        const C xi = x(i);
-        for (int c = 0; c < 4; ++c) s[c] = vek::add(s[c], prod(i, g + c, xi));
-      }
+      const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+      tpb::cgroup_rows<false, Cj == conj::yes>(s, col, x.p, lo, hi);
     }
     C v[4];
     for (const tpb::block_row& r : B) {
@@ -150,6 +148,9 @@ void tpmv_path(i64 n, const C* ap, C* xp, i64 incx) {
           const C xi = x(i);
           for (int c = 0; c < 4; ++c) v[c] = vek::add(v[c], prod(i, g + c, xi));
         }
+      } else if constexpr (single_complex<C> && unit_stride) {
+        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+        tpb::cgroup_rows<false, Cj == conj::yes>(v, col, x.p, lo, hi);
       } else if constexpr (!single_complex<C> && unit_stride) {
         // One double-complex value per register: the same one-product-at-a-time sums.
         tpb::creg<C> acc[4];

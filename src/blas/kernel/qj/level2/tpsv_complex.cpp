@@ -98,7 +98,10 @@ void tpsv_path(i64 n, const C* ap, C* xp, i64 incx) {
         x.put(i, s);
       }
     } else {
-      if constexpr (!single_complex<C> && unit_stride) {
+      if constexpr (single_complex<C> && unit_stride && upper) {
+        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+        tpb::cgroup_rows<true, Cj == conj::yes>(v, col, x.p, 0, g);
+      } else if constexpr (!single_complex<C> && unit_stride) {
         // One double-complex value per register: the same one-product-at-a-time differences.
         tpb::creg<C> acc[4];
         const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
