@@ -18,6 +18,10 @@
 //     over the rows above, then the results by ctpmv_row_upper_unit_stride_* (transpose and
 //     conjugate transpose apart); single complex, upper, general stride: the rows descending, the
 //     singles likewise; a single starts from its diagonal term.
+// On the unit stride the column-form row updates run on registers (two single-complex or one
+// double-complex value each), which changes no bit, as do the double-complex row sums; the
+// single-complex row sums of a group keep two partial values after a lead-in aligning x
+// (tri_packed_band.hpp: cgroup_rows).
 //
 // Elements may lie at any byte address. Memory touched: the triangle of ap (without the diagonal
 // for a unit diagonal) and the n elements of x.

@@ -13,7 +13,9 @@
 //     rows ascending, except in single precision on the general stride, where it adds them
 //     descending.
 // The column-form row loops of the unit stride run on 128-bit registers, element by element, which
-// changes no bit; the row-form sums run one product at a time in ascending order.
+// changes no bit. On the unit stride the row-form sums of a group keep one partial sum per register
+// lane after a lead-in that aligns x (tri_packed_band.hpp: group_rows); the singles' sums and the
+// general stride run one product at a time.
 //
 // Elements may lie at any byte address. Memory touched: the triangle of ap (without the diagonal
 // for a unit diagonal) and the n elements of x.

@@ -18,7 +18,8 @@
 //     precision on the general stride descending; lower descending, in single precision with two
 //     products as (x(j) - A(n,j)x(n)) + (0 - A(n-1,j)x(n-1))) and divides.
 // The column-form row loops of the unit stride run on 128-bit registers, element by element, which
-// changes no bit.
+// changes no bit; on the unit stride the upper row form's group sums keep one partial sum per lane
+// after a lead-in that aligns x (tri_packed_band.hpp: group_rows).
 //
 // Elements may lie at any byte address. Memory touched: the triangle of ap (without the diagonal
 // for a unit diagonal) and the n elements of x.
