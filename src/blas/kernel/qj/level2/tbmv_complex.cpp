@@ -159,14 +159,6 @@ void tbmv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
   }
 }
 
-template <class C, uplo U, trans Tr, diag D>
-void tbmv_full_stride(i64 n, i64 k, const C* a, i64 lda, C* x, i64 incx) {
-  if (incx == 1)
-    tbmv_full<C, U, Tr, D, stride::unit>(n, k, a, lda, x, incx);
-  else
-    tbmv_full<C, U, Tr, D, stride::general>(n, k, a, lda, x, incx);
-}
-
 template <class C, uplo U, trans Tr, diag D, stride S>
 void tbmv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
   constexpr bool unit_stride = S == stride::unit;
@@ -201,43 +193,14 @@ void tbmv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
 }
 
 template <class C>
-using band_fn = void (*)(i64, i64, const C*, i64, C*, i64);
-
-template <class C, uplo U, diag D>
-void tbmv_full_trans(trans t, i64 n, i64 k, const C* a, i64 lda, C* x, i64 incx) {
-  static constexpr band_fn<C> by_trans[3] = {tbmv_full_stride<C, U, trans::n, D>, tbmv_full_stride<C, U, trans::t, D>,
-                                             tbmv_full_stride<C, U, trans::c, D>};
-  by_trans[static_cast<int>(t)](n, k, a, lda, x, incx);
-}
-
-template <class C>
 void tbmv_f(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const C* a,
             const i64* lda, C* x, const i64* incx) {
   const i64 n = *n_;
   if (n == 0) return;
   const tpb::options o = tpb::decode<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_);
-  using fn = void (*)(trans, i64, i64, const C*, i64, C*, i64);
-  static constexpr fn paths[2][2] = {
-      {tbmv_full_trans<C, uplo::lower, diag::non_unit>, tbmv_full_trans<C, uplo::lower, diag::unit>},
-      {tbmv_full_trans<C, uplo::upper, diag::non_unit>, tbmv_full_trans<C, uplo::upper, diag::unit>},
-  };
-  paths[o.u == uplo::upper][o.d == diag::unit](o.t, n, *k, a, *lda, x, *incx);
-}
-
-template <class C, uplo U, trans Tr, diag D>
-void tbmv_level1_stride(i64 n, i64 k, const C* a, i64 lda, C* x, const i64* incx) {
-  if (*incx == 1)
-    tbmv_level1<C, U, Tr, D, stride::unit>(n, k, a, lda, x, incx);
-  else
-    tbmv_level1<C, U, Tr, D, stride::general>(n, k, a, lda, x, incx);
-}
-
-template <class C, uplo U, diag D>
-void tbmv_level1_trans(trans t, i64 n, i64 k, const C* a, i64 lda, C* x, const i64* incx) {
-  using fn = void (*)(i64, i64, const C*, i64, C*, const i64*);
-  static constexpr fn by_trans[3] = {tbmv_level1_stride<C, U, trans::n, D>, tbmv_level1_stride<C, U, trans::t, D>,
-                                     tbmv_level1_stride<C, U, trans::c, D>};
-  by_trans[static_cast<int>(t)](n, k, a, lda, x, incx);
+  tpb::dispatch<vek::opt::trans_rule::n_t_else_c>(o, *incx, [&](auto u, auto t, auto d, auto s) {
+    tbmv_full<C, u(), t(), d(), s()>(n, *k, a, *lda, x, *incx);
+  });
 }
 
 template <class C, std::size_t R>
@@ -256,12 +219,9 @@ void tbmv_entry(const std::array<tpb::full_rule, R>& routes,
     full(uplo_, trans_, diag_, n_, k, a, lda, x, incx);
     return;
   }
-  using fn = void (*)(trans, i64, i64, const C*, i64, C*, const i64*);
-  static constexpr fn paths[2][2] = {
-      {tbmv_level1_trans<C, uplo::lower, diag::non_unit>, tbmv_level1_trans<C, uplo::lower, diag::unit>},
-      {tbmv_level1_trans<C, uplo::upper, diag::non_unit>, tbmv_level1_trans<C, uplo::upper, diag::unit>},
-  };
-  paths[o.u == uplo::upper][o.d == diag::unit](o.t, n, *k, a, *lda, x, incx);
+  tpb::dispatch<vek::opt::trans_rule::n_t_else_c>(o, *incx, [&](auto u, auto t, auto d, auto s) {
+    tbmv_level1<C, u(), t(), d(), s()>(n, *k, a, *lda, x, incx);
+  });
 }
 
 }  // namespace

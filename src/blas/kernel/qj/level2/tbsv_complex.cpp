@@ -159,14 +159,6 @@ void tbsv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
   }
 }
 
-template <class C, uplo U, trans Tr, diag D>
-void tbsv_full_stride(i64 n, i64 k, const C* a, i64 lda, C* x, i64 incx) {
-  if (incx == 1)
-    tbsv_full<C, U, Tr, D, stride::unit>(n, k, a, lda, x, incx);
-  else
-    tbsv_full<C, U, Tr, D, stride::general>(n, k, a, lda, x, incx);
-}
-
 template <class C, uplo U, trans Tr, diag D, stride S>
 void tbsv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
   constexpr bool unit_stride = S == stride::unit;
@@ -202,46 +194,19 @@ void tbsv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
     for (i64 j = n; j >= 1; --j) column(j);
 }
 
-template <class C, uplo U, trans Tr, diag D>
-void tbsv_level1_stride(i64 n, i64 k, const C* a, i64 lda, C* x, const i64* incx) {
-  if (*incx == 1)
-    tbsv_level1<C, U, Tr, D, stride::unit>(n, k, a, lda, x, incx);
-  else
-    tbsv_level1<C, U, Tr, D, stride::general>(n, k, a, lda, x, incx);
-}
-
-template <class C, uplo U, diag D>
-void tbsv_full_trans(trans t, i64 n, i64 k, const C* a, i64 lda, C* x, const i64* incx) {
-  using fn = void (*)(i64, i64, const C*, i64, C*, i64);
-  static constexpr fn by_trans[3] = {tbsv_full_stride<C, U, trans::n, D>, tbsv_full_stride<C, U, trans::t, D>,
-                                     tbsv_full_stride<C, U, trans::c, D>};
-  by_trans[static_cast<int>(t)](n, k, a, lda, x, *incx);
-}
-template <class C, uplo U, diag D>
-void tbsv_level1_trans(trans t, i64 n, i64 k, const C* a, i64 lda, C* x, const i64* incx) {
-  using fn = void (*)(i64, i64, const C*, i64, C*, const i64*);
-  static constexpr fn by_trans[3] = {tbsv_level1_stride<C, U, trans::n, D>, tbsv_level1_stride<C, U, trans::t, D>,
-                                     tbsv_level1_stride<C, U, trans::c, D>};
-  by_trans[static_cast<int>(t)](n, k, a, lda, x, incx);
-}
-
-// The letters decoded once, then the path of the triangle and the diagonal.
+// The letters decoded once, then the path of the triangle, op, diagonal and stride.
 template <class C, bool Level1>
 void tbsv_run(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const C* a,
               const i64* lda, C* x, const i64* incx) {
   const i64 n = *n_;
   if (n == 0) return;
   const tpb::options o = tpb::decode<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_);
-  using fn = void (*)(trans, i64, i64, const C*, i64, C*, const i64*);
-  static constexpr fn full[2][2] = {
-      {tbsv_full_trans<C, uplo::lower, diag::non_unit>, tbsv_full_trans<C, uplo::lower, diag::unit>},
-      {tbsv_full_trans<C, uplo::upper, diag::non_unit>, tbsv_full_trans<C, uplo::upper, diag::unit>},
-  };
-  static constexpr fn level1_paths[2][2] = {
-      {tbsv_level1_trans<C, uplo::lower, diag::non_unit>, tbsv_level1_trans<C, uplo::lower, diag::unit>},
-      {tbsv_level1_trans<C, uplo::upper, diag::non_unit>, tbsv_level1_trans<C, uplo::upper, diag::unit>},
-  };
-  (Level1 ? level1_paths : full)[o.u == uplo::upper][o.d == diag::unit](o.t, n, *k, a, *lda, x, incx);
+  tpb::dispatch<vek::opt::trans_rule::n_t_else_c>(o, *incx, [&](auto u, auto t, auto d, auto s) {
+    if constexpr (Level1)
+      tbsv_level1<C, u(), t(), d(), s()>(n, *k, a, *lda, x, incx);
+    else
+      tbsv_full<C, u(), t(), d(), s()>(n, *k, a, *lda, x, *incx);
+  });
 }
 
 template <class C, std::size_t R>

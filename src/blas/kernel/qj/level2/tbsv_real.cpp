@@ -172,32 +172,15 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
   }
 }
 
-template <class R, uplo U, form F, diag D>
-void tbsv_stride(i64 n, i64 k, const R* a, i64 lda, R* x, i64 incx) {
-  if (incx == 1)
-    tbsv_path<R, U, F, D, stride::unit>(n, k, a, lda, x, incx);
-  else
-    tbsv_path<R, U, F, D, stride::general>(n, k, a, lda, x, incx);
-}
-
 template <class R>
 void tbsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const R* a,
           const i64* lda, R* x, const i64* incx) {
   const i64 n = *n_;
   if (n == 0) return;
   const tpb::options o = tpb::decode<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_);
-  const bool row = vek::opt::transposes(o.t);
-  using fn = void (*)(i64, i64, const R*, i64, R*, i64);
-  // Indexed by [upper][row form][unit diagonal].
-  static constexpr fn paths[2][2][2] = {
-      {{tbsv_stride<R, uplo::lower, form::column, diag::non_unit>,
-        tbsv_stride<R, uplo::lower, form::column, diag::unit>},
-       {tbsv_stride<R, uplo::lower, form::row, diag::non_unit>, tbsv_stride<R, uplo::lower, form::row, diag::unit>}},
-      {{tbsv_stride<R, uplo::upper, form::column, diag::non_unit>,
-        tbsv_stride<R, uplo::upper, form::column, diag::unit>},
-       {tbsv_stride<R, uplo::upper, form::row, diag::non_unit>, tbsv_stride<R, uplo::upper, form::row, diag::unit>}},
-  };
-  paths[o.u == uplo::upper][row][o.d == diag::unit](n, *k, a, *lda, x, *incx);
+  tpb::dispatch<vek::opt::trans_rule::n_else_t>(o, *incx, [&](auto u, auto t, auto d, auto s) {
+    tbsv_path<R, u(), tpb::form_of(t()), d(), s()>(n, *k, a, *lda, x, *incx);
+  });
 }
 
 }  // namespace

@@ -206,36 +206,15 @@ void tpmv_path(i64 n, const C* ap, C* xp, i64 incx) {
   tpb::walk_groups(n, !plan.forward, plan, group, single);
 }
 
-template <class C, uplo U, form F, conj Cj, diag D>
-void tpmv_stride(i64 n, const C* ap, C* x, i64 incx) {
-  if (incx == 1)
-    tpmv_path<C, U, F, Cj, D, stride::unit>(n, ap, x, incx);
-  else
-    tpmv_path<C, U, F, Cj, D, stride::general>(n, ap, x, incx);
-}
-
-template <class C, uplo U, diag D>
-void tpmv_trans(vek::opt::trans t, i64 n, const C* ap, C* x, i64 incx) {
-  if (t == vek::opt::trans::n)
-    tpmv_stride<C, U, form::column, conj::no, D>(n, ap, x, incx);
-  else if (t == vek::opt::trans::t)
-    tpmv_stride<C, U, form::row, conj::no, D>(n, ap, x, incx);
-  else
-    tpmv_stride<C, U, form::row, conj::yes, D>(n, ap, x, incx);
-}
-
 template <class C>
 void tpmv(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const C* ap, C* x, const i64* incx) {
   const i64 n = *n_;
   if (n == 0) return;
   const tpb::options o = tpb::decode<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_);
-  using fn = void (*)(vek::opt::trans, i64, const C*, C*, i64);
-  // Indexed by [upper][unit diagonal].
-  static constexpr fn paths[2][2] = {
-      {tpmv_trans<C, uplo::lower, diag::non_unit>, tpmv_trans<C, uplo::lower, diag::unit>},
-      {tpmv_trans<C, uplo::upper, diag::non_unit>, tpmv_trans<C, uplo::upper, diag::unit>},
-  };
-  paths[o.u == uplo::upper][o.d == diag::unit](o.t, n, ap, x, *incx);
+  tpb::dispatch<vek::opt::trans_rule::n_t_else_c>(o, *incx, [&](auto u, auto t, auto d, auto s) {
+    constexpr conj cj = t() == vek::opt::trans::c ? conj::yes : conj::no;
+    tpmv_path<C, u(), tpb::form_of(t()), cj, d(), s()>(n, ap, x, *incx);
+  });
 }
 
 }  // namespace

@@ -175,31 +175,14 @@ void tpsv_path(i64 n, const R* ap, R* xp, i64 incx) {
   tpb::walk_groups(n, U == uplo::upper, plan, group, single);
 }
 
-template <class R, uplo U, form F, diag D>
-void tpsv_stride(i64 n, const R* ap, R* x, i64 incx) {
-  if (incx == 1)
-    tpsv_path<R, U, F, D, stride::unit>(n, ap, x, incx);
-  else
-    tpsv_path<R, U, F, D, stride::general>(n, ap, x, incx);
-}
-
 template <class R>
 void tpsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const R* ap, R* x, const i64* incx) {
   const i64 n = *n_;
   if (n == 0) return;
   const tpb::options o = tpb::decode<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_);
-  const bool row = vek::opt::transposes(o.t);
-  using fn = void (*)(i64, const R*, R*, i64);
-  // Indexed by [upper][row form][unit diagonal].
-  static constexpr fn paths[2][2][2] = {
-      {{tpsv_stride<R, uplo::lower, form::column, diag::non_unit>,
-        tpsv_stride<R, uplo::lower, form::column, diag::unit>},
-       {tpsv_stride<R, uplo::lower, form::row, diag::non_unit>, tpsv_stride<R, uplo::lower, form::row, diag::unit>}},
-      {{tpsv_stride<R, uplo::upper, form::column, diag::non_unit>,
-        tpsv_stride<R, uplo::upper, form::column, diag::unit>},
-       {tpsv_stride<R, uplo::upper, form::row, diag::non_unit>, tpsv_stride<R, uplo::upper, form::row, diag::unit>}},
-  };
-  paths[o.u == uplo::upper][row][o.d == diag::unit](n, ap, x, *incx);
+  tpb::dispatch<vek::opt::trans_rule::n_else_t>(o, *incx, [&](auto u, auto t, auto d, auto s) {
+    tpsv_path<R, u(), tpb::form_of(t()), d(), s()>(n, ap, x, *incx);
+  });
 }
 
 }  // namespace

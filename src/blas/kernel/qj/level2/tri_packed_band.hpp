@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "blas/kernel/qj/level1/level1.h"
 #include "blas/kernel/qj/level2/symv_common.hpp"
@@ -73,6 +74,37 @@ VEK_INLINE options decode(const char* uplo, const char* trans, const char* diag)
 enum class stride : std::uint8_t { unit, general };
 VEK_INLINE stride stride_of(i64 incx) { return incx == 1 ? stride::unit : stride::general; }
 
+// Calls path(u, t, d, s) with the triangle, op, diagonal and stride of a call as
+// std::integral_constant values, so that every combination is one instantiation of the family's
+// template; a real family (Rule n_else_t) knows no conjugate transpose.
+template <opt::trans_rule Rule, class Path>
+VEK_INLINE void dispatch(const options& o, i64 incx, Path&& path) {
+  auto by_stride = [&](auto u, auto t, auto d) VEK_INLINE_LAMBDA {
+    if (incx == 1)
+      path(u, t, d, std::integral_constant<stride, stride::unit>{});
+    else
+      path(u, t, d, std::integral_constant<stride, stride::general>{});
+  };
+  auto by_diag = [&](auto u, auto t) VEK_INLINE_LAMBDA {
+    if (o.d == opt::diag::unit)
+      by_stride(u, t, std::integral_constant<opt::diag, opt::diag::unit>{});
+    else
+      by_stride(u, t, std::integral_constant<opt::diag, opt::diag::non_unit>{});
+  };
+  auto by_trans = [&](auto u) VEK_INLINE_LAMBDA {
+    if (o.t == opt::trans::n)
+      by_diag(u, std::integral_constant<opt::trans, opt::trans::n>{});
+    else if (Rule == opt::trans_rule::n_else_t || o.t == opt::trans::t)
+      by_diag(u, std::integral_constant<opt::trans, opt::trans::t>{});
+    else if constexpr (Rule != opt::trans_rule::n_else_t)
+      by_diag(u, std::integral_constant<opt::trans, opt::trans::c>{});
+  };
+  if (o.u == opt::uplo::upper)
+    by_trans(std::integral_constant<opt::uplo, opt::uplo::upper>{});
+  else
+    by_trans(std::integral_constant<opt::uplo, opt::uplo::lower>{});
+}
+
 // ---- the diagonal blocks of the packed routines ----
 
 // One term of a block formula: the element A(g_m, g_k) of the group's diagonal block (0-based
@@ -99,6 +131,7 @@ using block = std::array<block_row, 4>;
 
 // The vector value a term takes: column k in the column form, row m in the row form.
 enum class form : std::uint8_t { column, row };
+VEK_INLINE constexpr form form_of(opt::trans t) { return t == opt::trans::n ? form::column : form::row; }
 VEK_INLINE constexpr int value_of(term t, form f) { return f == form::column ? t.k : t.m; }
 
 // Multiply, column form, upper: the rows in the order written.
