@@ -110,8 +110,37 @@ R strided_model(R s, const std::vector<R>& p, bool subtract) {
   return s;
 }
 
+// A unit-stride row-form sum: start s, the products p in ascending row order, x(first row) at
+// x_lo in the kernel's array: a lead-in one at a time up to the 16-byte boundary of x, one
+// partial sum per lane over whole registers (s in the first), combined l1 + l2 (double) or
+// (l1 + l3) + (l2 + l4) (single), the rest one at a time.
 template <class R>
-void multiply_model(const band<R>& b, bool row, bool unit, bool unit_stride, std::vector<R>& xv) {
+R lanes_model(R s, const std::vector<R>& p, const R* x_lo) {
+  constexpr i64 L = 16 / sizeof(R);
+  const i64 rows = i64(p.size());
+  const auto u = reinterpret_cast<std::uintptr_t>(x_lo);
+  i64 lead = rows, body = 0;
+  if (u % sizeof(R) == 0) {
+    const i64 pl = i64((16 - u % 16) % 16 / sizeof(R));
+    if (rows >= pl + 2 * L) {
+      lead = pl;
+      body = (rows - pl) / L * L;
+    }
+  }
+  i64 q = 0;
+  for (; q < lead; ++q) s = s + p[q];
+  if (body > 0) {
+    R l[4] = {s, 0, 0, 0};
+    for (i64 e = 0; e < body; ++e, ++q) l[e % L] = l[e % L] + p[q];
+    s = L == 2 ? l[0] + l[1] : (l[0] + l[2]) + (l[1] + l[3]);
+  }
+  for (; q < rows; ++q) s = s + p[q];
+  return s;
+}
+
+template <class R>
+void multiply_model(const band<R>& b, bool row, bool unit, bool unit_stride, std::vector<R>& xv,
+                    const R* x1 = nullptr) {
   const i64 n = b.n, k = b.k, m = std::min(n, k), d = n - k;
   auto X = [&](i64 i) -> R& { return xv[i - 1]; };
   auto A = [&](i64 i, i64 j) { return b.A(i, j); };
@@ -163,7 +192,9 @@ void multiply_model(const band<R>& b, bool row, bool unit, bool unit_stride, std
     R s = unit ? x0[j - 1] : A(j, j) * x0[j - 1];
     std::vector<R> p;
     if (unit_stride) {
-      for (i64 i = b.upper ? b.lo(j) : j + 1; i <= (b.upper ? j - 1 : b.hi(j)); ++i) s = s + A(i, j) * x0[i - 1];
+      const i64 r0 = b.upper ? b.lo(j) : j + 1, r1 = b.upper ? j - 1 : b.hi(j);
+      for (i64 i = r0; i <= r1; ++i) p.push_back(A(i, j) * x0[i - 1]);
+      s = lanes_model(s, p, x1 + (r0 - 1));
     } else {
       if (b.upper)
         for (i64 i = j - 1; i >= b.lo(j); --i) p.push_back(A(i, j) * x0[i - 1]);
@@ -289,7 +320,7 @@ void run_model_sweep(bool solve) {
           fill(b, unit, rng, [&] { return solve ? tricky<R>(rng) / R(4 * (k + 1)) : tricky<R>(rng); });
           std::vector<R> x0(n);
           for (auto& v : x0) v = tricky<R>(rng);
-          strided<R> x(n, inc);
+          strided<R> x(n, inc, size_t(4 * ((n + k) % 4)));  // x at every offset within 16 bytes
           x.set(x0);
           {
             vt::ReadFence<R> fence(b.a);
@@ -299,7 +330,7 @@ void run_model_sweep(bool solve) {
           if (solve)
             solve_model(b, row, unit, inc == 1, want);
           else
-            multiply_model(b, row, unit, inc == 1, want);
+            multiply_model(b, row, unit, inc == 1, want, x.at(1));
           const auto got = x.get();
           for (i64 i = 0; i < n; ++i)
             ASSERT_TRUE(vt::same_bits(got[i], want[i]))

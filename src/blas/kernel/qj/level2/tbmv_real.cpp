@@ -16,7 +16,8 @@
 //     rows of its band, then x(j) *= A(j,j).
 //   row form, unit stride: each result from A(j,j)*x(j) (x(j) for a unit diagonal) adds the
 //     products of its band rows in ascending row order (upper results from n down, lower from 1 up,
-//     so every x(i) read is still its entry value).
+//     so every x(i) read is still its entry value), one partial sum per register lane after a
+//     lead-in that aligns x (tri_packed_band.hpp: group_rows).
 //   row form, general stride: the band rows outward from the diagonal into the strided sums of
 //     tri_packed_band.hpp (eight running sums over blocks of eight rows; single precision chains
 //     them and takes the leftover rows from the farthest inward, double precision combines them as
@@ -149,7 +150,10 @@ void tbmv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
       R s = s0;
       if constexpr (unit_stride) {
         const i64 r0 = upper ? lo(j) : j + 1, r1 = upper ? j - 1 : hi(j);
-        for (i64 i = r0; i <= r1; ++i) s = s + vek::load(c, i) * X(i);
+        R v[1] = {s};
+        const R* const cc[1] = {c + r0};
+        tpb::group_rows<R, false, 1>(v, cc, xv.p + (r0 - 1), 0, r1 - r0 + 1);
+        s = v[0];
       } else {
         // Walk order q = 0, 1, ...: outward from the diagonal.
         const i64 rows = upper ? j - lo(j) : hi(j) - j;

@@ -381,8 +381,8 @@ constexpr std::array<full_rule, 2> ztbsv_routes{{small_problem, wide_band}};
 
 // ---- the real packed row-form sums of a group ----
 
-// The rows [lo, hi) of the four columns c[0..3] of a group against x (contiguous), added to
-// (Subtract: subtracted from) the running values v[0..3], ascending. When x is element-aligned and
+// The rows [lo, hi) of the N columns c[0..N-1] (four of a packed group, one of a band column)
+// against x (contiguous), added to (Subtract: subtracted from) the running values v, ascending. When x is element-aligned and
 // the run is long enough, a lead-in of rows one at a time brings x(lo + p) to a 16-byte boundary;
 // then each value keeps one partial sum per lane (the value itself in the first lane, zero in the
 // others) over whole registers of rows, combined as lane 1 + lane 2 (double) or
@@ -409,32 +409,32 @@ VEK_INLINE R lane_total(sse::reg<R> v) {
   else
     return (l[0] + l[2]) + (l[1] + l[3]);
 }
-template <class R, bool Subtract>
-VEK_INLINE void group_rows(R (&v)[4], const R* const (&c)[4], const R* x, i64 lo, i64 hi) {
+template <class R, bool Subtract, int N = 4>
+VEK_INLINE void group_rows(R (&v)[N], const R* const (&c)[N], const R* x, i64 lo, i64 hi) {
   auto step = [](R t, R p) VEK_INLINE_LAMBDA { return Subtract ? t - p : t + p; };
   const lane_plan<R> plan = lanes_for(x + lo, hi - lo);
   i64 i = lo;
   for (; i < lo + plan.lead; ++i) {
     const R xi = vek::load(x, i);
-    for (int q = 0; q < 4; ++q) v[q] = step(v[q], vek::load(c[q], i) * xi);
+    for (int q = 0; q < N; ++q) v[q] = step(v[q], vek::load(c[q], i) * xi);
   }
   if (plan.body > 0) {
     constexpr i64 L = sse::lanes<R>;
-    sse::reg<R> acc[4];
-    for (int q = 0; q < 4; ++q) acc[q] = sse::set_low(v[q]);
+    sse::reg<R> acc[N];
+    for (int q = 0; q < N; ++q) acc[q] = sse::set_low(v[q]);
     const i64 end = i + plan.body;
     for (; i < end; i += L) {
       const sse::reg<R> xv = sse::load(x + i);
-      for (int q = 0; q < 4; ++q) {
+      for (int q = 0; q < N; ++q) {
         const sse::reg<R> p = sse::mul(sse::loadu(c[q] + i), xv);
         acc[q] = Subtract ? sse::sub(acc[q], p) : sse::add(acc[q], p);
       }
     }
-    for (int q = 0; q < 4; ++q) v[q] = lane_total<R>(acc[q]);
+    for (int q = 0; q < N; ++q) v[q] = lane_total<R>(acc[q]);
   }
   for (; i < hi; ++i) {
     const R xi = vek::load(x, i);
-    for (int q = 0; q < 4; ++q) v[q] = step(v[q], vek::load(c[q], i) * xi);
+    for (int q = 0; q < N; ++q) v[q] = step(v[q], vek::load(c[q], i) * xi);
   }
 }
 
