@@ -19,6 +19,8 @@
 //     transpose, a column outside the pairs (the pairs: full columns two at a time from the far end
 //     of the walk) takes its rows into four partial sums (s0 = e(j), row 4g+r of the column into
 //     s_r), t := ((s0 + s1) + s2) + s3, the rows left then one at a time.
+// On the unit stride the no-transpose column updates of the full routines run on registers (two
+// single-complex or one double-complex value each), which changes no bit.
 // Level-1 paths: column by column, vek_blas_qj_x?axpy_a (no transpose, alpha = x(j) by its own
 // address) or vek_blas_qj_?dotu / vek_blas_qj_?dotc (transposed, the band part of the column as
 // the first vector with increment 1), even for an empty band part; x(j) := x(j)*d(j) after the
@@ -75,7 +77,11 @@ void tbmv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
   if constexpr (Tr == trans::n) {
     auto column = [&](i64 j) VEK_INLINE_LAMBDA {
       const C t = x(j);
-      for (i64 i = A.lo(j); i <= A.hi(j); ++i) x.put(i, vek::add(x(i), p(i, j, t)));
+      if constexpr (unit_stride) {
+        if (A.hi(j) >= A.lo(j)) tpb::crow_update<false>(x.at(A.lo(j)), A.col(j) + A.lo(j), t, A.hi(j) - A.lo(j) + 1);
+      } else {
+        for (i64 i = A.lo(j); i <= A.hi(j); ++i) x.put(i, vek::add(x(i), p(i, j, t)));
+      }
       x.put(j, e(j, t));
     };
     if constexpr (upper) {

@@ -23,6 +23,8 @@
 //     second value then subtracting the first's new y; the column left when n - min(n, k) is odd
 //     alone. A column alone in the double-complex transpose takes its rows into four partial sums
 //     (s0 = x(j), row 4g+r into s_r), t := ((s0 + s1) + s2) + s3, the rows left then one by one.
+// On the unit stride the no-transpose column updates of the full routines run on registers (two
+// single-complex or one double-complex value each), which changes no bit.
 // Level-1 solves: column by column; no transpose: y(j) := x(j)/A(j,j), then
 //   vek_blas_qj_x?axpy_a with alpha = -y(j) over the band part; transposed: t := x(j) minus
 //   vek_blas_qj_?dotu / ?dotc of the band part (first vector, increment 1) and the solved part of
@@ -86,7 +88,11 @@ void tbsv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
     auto column = [&](i64 j) VEK_INLINE_LAMBDA {
       const C y = q(x(j), j);
       x.put(j, y);
-      for (i64 i = A.lo(j); i <= A.hi(j); ++i) x.put(i, vek::sub(x(i), p(i, j, y)));
+      if constexpr (unit_stride) {
+        if (A.hi(j) >= A.lo(j)) tpb::crow_update<true>(x.at(A.lo(j)), A.col(j) + A.lo(j), y, A.hi(j) - A.lo(j) + 1);
+      } else {
+        for (i64 i = A.lo(j); i <= A.hi(j); ++i) x.put(i, vek::sub(x(i), p(i, j, y)));
+      }
     };
     if (upper)
       for (i64 j = n; j >= 1; --j) column(j);

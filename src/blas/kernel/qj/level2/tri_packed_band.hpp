@@ -464,6 +464,22 @@ VEK_INLINE V cmul_reg(V a, V y) {
   return cmul_split(a, sse::dup_re(y), sse::dup_im(y));
 }
 
+// x[q] := x[q] + a[q]*t (Subtract: - a[q]*t) for q in [0, count), x contiguous: registers over the
+// elements, the same bits as one at a time.
+template <bool Subtract, class C>
+VEK_INLINE void crow_update(C* x, const C* a, C t, i64 count) {
+  const creg<C> tr = sse::splat(t.re), ti = sse::splat(t.im);
+  i64 q = 0;
+  for (; q + per_reg<C> <= count; q += per_reg<C>) {
+    const creg<C> p = cmul_split(cload(a + q), tr, ti);
+    cstore(x + q, Subtract ? sse::sub(cload(x + q), p) : sse::add(cload(x + q), p));
+  }
+  for (; q < count; ++q) {
+    const C p = vek::mul(vek::load(a, q), t);
+    vek::store(x, q, Subtract ? vek::sub(vek::load(x, q), p) : vek::add(vek::load(x, q), p));
+  }
+}
+
 // The single-complex row-form sums of a group on the unit stride: the rows [lo, hi) of the four
 // columns c[0..3] against x, added to (Subtract: subtracted from) v[0..3] in ascending order,
 // conjugating A when Conj. When x is element-aligned and the run holds at least four rows past
