@@ -90,8 +90,29 @@ struct opts {
 
 // ---- the model of the full routines ----
 
+// Single complex, unit stride: start t, the products p in ascending row order, x(first row) at x_lo
+// in the kernel's array: a lead-in of at most one row to the 16-byte boundary of x, then two
+// partial values (t over the first row of every pair, zero over the second) added first + second,
+// the rest one at a time.
 template <class C>
-void multiply_model(const band<C>& b, opts o, std::vector<C>& xv) {
+C clanes(C t, const std::vector<C>& p, const C* x_lo) {
+  const i64 rows = i64(p.size());
+  const auto u = reinterpret_cast<std::uintptr_t>(x_lo);
+  const i64 lead = u % 16 == 0 ? 0 : 1;
+  i64 q = 0;
+  if (u % 8 == 0 && rows >= lead + 4) {
+    for (; q < lead; ++q) t = cadd(t, p[q]);
+    C pv[2] = {t, C{}};
+    const i64 body = (rows - q) / 2 * 2;
+    for (i64 e = 0; e < body; ++e, ++q) pv[e % 2] = cadd(pv[e % 2], p[q]);
+    t = cadd(pv[0], pv[1]);
+  }
+  for (; q < rows; ++q) t = cadd(t, p[q]);
+  return t;
+}
+
+template <class C>
+void multiply_model(const band<C>& b, opts o, std::vector<C>& xv, const C* x1) {
   const i64 n = b.n, k = b.k, d = n - k;
   auto X = [&](i64 i) -> C& { return xv[i - 1]; };
   auto op = [&](i64 i, i64 j) { return (o.row && o.conj) ? cconj(b.A(i, j)) : b.A(i, j); };
@@ -146,6 +167,10 @@ void multiply_model(const band<C>& b, opts o, std::vector<C>& xv) {
         for (int r = 0; r < 4; ++r) s[r] = cadd(s[r], P(i + r, j, x(i + r)));
       t = cadd(cadd(cadd(s[0], s[1]), s[2]), s[3]);
       for (; i <= hi; ++i) t = cadd(t, P(i, j, x(i)));
+    } else if (single<C>) {
+      std::vector<C> p;
+      for (i64 i = lo; i <= hi; ++i) p.push_back(P(i, j, x(i)));
+      t = clanes(t, p, x1 + (lo - 1));
     } else {
       for (i64 i = lo; i <= hi; ++i) t = cadd(t, P(i, j, x(i)));
     }
@@ -253,7 +278,7 @@ void run_model_sweep(bool solve) {
           });
           std::vector<C> x0(n);
           for (auto& v : x0) v = tricky<C>(rng);
-          strided<C> x(n, inc);
+          strided<C> x(n, inc, size_t(4 * ((n + k) % 4)));  // x at every offset within 16 bytes
           x.set(x0);
           {
             vt::ReadFence<C> fence(b.a);
@@ -263,7 +288,7 @@ void run_model_sweep(bool solve) {
           if (solve)
             solve_model(b, o, want);
           else
-            multiply_model(b, o, want);
+            multiply_model(b, o, want, x.at(1));
           const auto got = x.get();
           for (i64 i = 0; i < n; ++i)
             ASSERT_TRUE(same(got[i], want[i]))

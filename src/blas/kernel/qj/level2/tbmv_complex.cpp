@@ -15,7 +15,8 @@
 //     then column 1 alone when n-k is odd;
 //   transposed, general stride: t := e(j), then the band rows outward from the diagonal two at a
 //     time, t + (p(i) + p(i')), the farthest row last when their number is odd;
-//   transposed, incx = 1: t := e(j), then the band rows ascending one at a time; double complex,
+//   transposed, incx = 1: t := e(j), then the band rows ascending (single complex: in two partial
+//     values after a lead-in that aligns x, tri_packed_band.hpp: cgroup_rows); double complex,
 //     transpose, a column outside the pairs (the pairs: full columns two at a time from the far end
 //     of the walk) takes its rows into four partial sums (s0 = e(j), row 4g+r of the column into
 //     s_r), t := ((s0 + s1) + s2) + s3, the rows left then one at a time.
@@ -122,8 +123,16 @@ void tbmv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
     // transpose in four partial sums.
     auto plain = [&](i64 j) VEK_INLINE_LAMBDA {
       C t = e(j, x(j));
-      for (i64 i = A.lo(j); i <= A.hi(j); ++i) t = vek::add(t, p(i, j, x(i)));
-      return t;
+      if constexpr (single_complex<C>) {
+        // Two partial values after a lead-in aligning x (tri_packed_band.hpp: cgroup_rows).
+        C v[1] = {t};
+        const C* const c[1] = {A.col(j) + A.lo(j)};
+        tpb::cgroup_rows<false, Tr == trans::c, 1>(v, c, x.at(A.lo(j)), 0, A.hi(j) - A.lo(j) + 1);
+        return v[0];
+      } else {
+        for (i64 i = A.lo(j); i <= A.hi(j); ++i) t = vek::add(t, p(i, j, x(i)));
+        return t;
+      }
     };
     auto alone = [&](i64 j) VEK_INLINE_LAMBDA {
       if constexpr (!single_complex<C> && Tr == trans::t) {

@@ -480,19 +480,19 @@ VEK_INLINE void crow_update(C* x, const C* a, C t, i64 count) {
   }
 }
 
-// The single-complex row-form sums of a group on the unit stride: the rows [lo, hi) of the four
-// columns c[0..3] against x, added to (Subtract: subtracted from) v[0..3] in ascending order,
+// The single-complex row-form sums on the unit stride: the rows [lo, hi) of the N columns c[0..N-1]
+// (four of a packed group, one of a band column) against x, added to (Subtract: subtracted from) v[0..3] in ascending order,
 // conjugating A when Conj. When x is element-aligned and the run holds at least four rows past
 // the lead-in, a lead-in of at most one row brings x(lo + p) to a 16-byte boundary; each value then
 // keeps two partial values, itself over the first row of every register and zero over the
 // second, added first + second after the registers; the rows left go one at a time.
-template <bool Subtract, bool Conj>
-VEK_INLINE void cgroup_rows(vek_complex8 (&v)[4], const vek_complex8* const (&c)[4], const vek_complex8* x, i64 lo,
+template <bool Subtract, bool Conj, int N = 4>
+VEK_INLINE void cgroup_rows(vek_complex8 (&v)[N], const vek_complex8* const (&c)[N], const vek_complex8* x, i64 lo,
                             i64 hi) {
   using C = vek_complex8;
   auto one = [&](i64 i) VEK_INLINE_LAMBDA {
     const C xi = vek::load(x, i);
-    for (int q = 0; q < 4; ++q) {
+    for (int q = 0; q < N; ++q) {
       const C a = vek::load(c[q], i);
       const C p = Conj ? vek::mul_conj(a, xi) : vek::mul(a, xi);
       v[q] = Subtract ? vek::sub(v[q], p) : vek::add(v[q], p);
@@ -503,20 +503,20 @@ VEK_INLINE void cgroup_rows(vek_complex8 (&v)[4], const vek_complex8* const (&c)
   i64 i = lo;
   if (u % sizeof(C) == 0 && rows >= lead + 4) {
     for (; i < lo + lead; ++i) one(i);
-    sse::f4 acc[4];
-    for (int q = 0; q < 4; ++q) acc[q] = sse::load_pair(&v[q]);
+    sse::f4 acc[N];
+    for (int q = 0; q < N; ++q) acc[q] = sse::load_pair(&v[q]);
     const i64 end = i + (hi - i) / 2 * 2;
     for (; i < end; i += 2) {
       const sse::f4 xv = sse::load(reinterpret_cast<const float*>(static_cast<const void*>(x + i)));
       const sse::f4 xr = sse::dup_re(xv), xm = sse::dup_im(xv);
-      for (int q = 0; q < 4; ++q) {
+      for (int q = 0; q < N; ++q) {
         sse::f4 a = cload(c[q] + i);
         if constexpr (Conj) a = sse::conj(a);
         const sse::f4 p = cmul_split(a, xr, xm);
         acc[q] = Subtract ? sse::sub(acc[q], p) : sse::add(acc[q], p);
       }
     }
-    for (int q = 0; q < 4; ++q) {
+    for (int q = 0; q < N; ++q) {
       alignas(16) C two[2];
       sse::store(reinterpret_cast<float*>(static_cast<void*>(two)), acc[q]);
       v[q] = vek::add(two[0], two[1]);
