@@ -95,19 +95,20 @@ struct opts {
 // partial values (t over the first row of every pair, zero over the second) added first + second,
 // the rest one at a time.
 template <class C>
-C clanes(C t, const std::vector<C>& p, const C* x_lo) {
+C clanes(C t, const std::vector<C>& p, const C* x_lo, bool subtract = false) {
+  auto step = [&](C a, C b) { return subtract ? csub(a, b) : cadd(a, b); };
   const i64 rows = i64(p.size());
   const auto u = reinterpret_cast<std::uintptr_t>(x_lo);
   const i64 lead = u % 16 == 0 ? 0 : 1;
   i64 q = 0;
   if (u % 8 == 0 && rows >= lead + 4) {
-    for (; q < lead; ++q) t = cadd(t, p[q]);
+    for (; q < lead; ++q) t = step(t, p[q]);
     C pv[2] = {t, C{}};
     const i64 body = (rows - q) / 2 * 2;
-    for (i64 e = 0; e < body; ++e, ++q) pv[e % 2] = cadd(pv[e % 2], p[q]);
+    for (i64 e = 0; e < body; ++e, ++q) pv[e % 2] = step(pv[e % 2], p[q]);
     t = cadd(pv[0], pv[1]);
   }
-  for (; q < rows; ++q) t = cadd(t, p[q]);
+  for (; q < rows; ++q) t = step(t, p[q]);
   return t;
 }
 
@@ -179,7 +180,7 @@ void multiply_model(const band<C>& b, opts o, std::vector<C>& xv, const C* x1) {
 }
 
 template <class C>
-void solve_model(const band<C>& b, opts o, std::vector<C>& xv) {
+void solve_model(const band<C>& b, opts o, std::vector<C>& xv, const C* x1) {
   const i64 n = b.n, k = b.k, m = std::min(n, k);
   auto X = [&](i64 i) -> C& { return xv[i - 1]; };
   auto op = [&](i64 i, i64 j) { return o.conj ? cconj(b.A(i, j)) : b.A(i, j); };
@@ -209,6 +210,10 @@ void solve_model(const band<C>& b, opts o, std::vector<C>& xv) {
         for (int r = 0; r < 4; ++r) s[r] = csub(s[r], P(i + r, j, X(i + r)));
       t = cadd(cadd(cadd(s[0], s[1]), s[2]), s[3]);
       for (; i <= hi; ++i) t = csub(t, P(i, j, X(i)));
+    } else if (o.unit_stride && single<C>) {
+      std::vector<C> p;
+      for (i64 i = lo; i <= hi; ++i) p.push_back(P(i, j, X(i)));
+      t = clanes(t, p, x1 + (lo - 1), true);
     } else {
       for (i64 i = lo; i <= hi; ++i) t = csub(t, P(i, j, X(i)));
     }
@@ -222,9 +227,19 @@ void solve_model(const band<C>& b, opts o, std::vector<C>& xv) {
     for (i64 j = 1; j <= m; ++j) alone(j, false);
     for (i64 j = k + 1; j + 1 <= n; j += 2) {
       C t1 = X(j), t2 = X(j + 1);
-      for (i64 i = j - k + 1; i <= j - 1; ++i) {
-        t1 = csub(t1, P(i, j, X(i)));
-        t2 = csub(t2, P(i, j + 1, X(i)));
+      if (single<C>) {
+        std::vector<C> p1, p2;
+        for (i64 i = j - k + 1; i <= j - 1; ++i) {
+          p1.push_back(P(i, j, X(i)));
+          p2.push_back(P(i, j + 1, X(i)));
+        }
+        t1 = clanes(t1, p1, x1 + (j - k), true);
+        t2 = clanes(t2, p2, x1 + (j - k), true);
+      } else {
+        for (i64 i = j - k + 1; i <= j - 1; ++i) {
+          t1 = csub(t1, P(i, j, X(i)));
+          t2 = csub(t2, P(i, j + 1, X(i)));
+        }
       }
       t1 = csub(t1, P(j - k, j, X(j - k)));
       X(j) = q(t1, j);
@@ -286,7 +301,7 @@ void run_model_sweep(bool solve) {
           }
           auto want = x0;
           if (solve)
-            solve_model(b, o, want);
+            solve_model(b, o, want, x.at(1));
           else
             multiply_model(b, o, want, x.at(1));
           const auto got = x.get();

@@ -21,7 +21,9 @@
 //     (upper: shared rows ascending into both, then column j's first row last) or (j, j-1)
 //     downward (lower: column j's last row first, then the shared rows descending into both), the
 //     second value then subtracting the first's new y; the column left when n - min(n, k) is odd
-//     alone. A column alone in the double-complex transpose takes its rows into four partial sums
+//     alone. Single complex: the ascending runs (a column alone, the shared rows of an upper pair)
+//     in two partial values after a lead-in aligning x (tri_packed_band.hpp: cgroup_rows).
+//     A column alone in the double-complex transpose takes its rows into four partial sums
 //     (s0 = x(j), row 4g+r into s_r), t := ((s0 + s1) + s2) + s3, the rows left then one by one.
 // On the unit stride the no-transpose column updates of the full routines run on registers (two
 // single-complex or one double-complex value each), which changes no bit.
@@ -116,7 +118,14 @@ void tbsv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
       const i64 lo = A.lo(j), hi = A.hi(j);
       C t = x(j);
       i64 i = lo;
-      if constexpr (!single_complex<C> && Tr == trans::t) {
+      if constexpr (single_complex<C>) {
+        // Two partial values after a lead-in aligning x (tri_packed_band.hpp: cgroup_rows).
+        C v[1] = {t};
+        const C* const c[1] = {A.col(j) + lo};
+        tpb::cgroup_rows<true, Tr == trans::c, 1>(v, c, x.at(lo), 0, hi - lo + 1);
+        t = v[0];
+        i = hi + 1;
+      } else if constexpr (Tr == trans::t) {
         if (hi - lo + 1 >= 4) {
           C s[4] = {t, vek::zero_of<C>(), vek::zero_of<C>(), vek::zero_of<C>()};
           for (; i + 3 <= hi; i += 4)
@@ -133,10 +142,18 @@ void tbsv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
       i64 j = k + 1;
       for (; j + 1 <= n; j += 2) {
         C t1 = x(j), t2 = x(j + 1);
-        for (i64 i = j - k + 1; i <= j - 1; ++i) {
-          const C xi = x(i);
-          t1 = vek::sub(t1, p(i, j, xi));
-          t2 = vek::sub(t2, p(i, j + 1, xi));
+        if constexpr (single_complex<C>) {
+          C v[2] = {t1, t2};
+          const C* const c[2] = {A.col(j) + (j - k + 1), A.col(j + 1) + (j - k + 1)};
+          tpb::cgroup_rows<true, Tr == trans::c, 2>(v, c, x.at(j - k + 1), 0, k - 1);
+          t1 = v[0];
+          t2 = v[1];
+        } else {
+          for (i64 i = j - k + 1; i <= j - 1; ++i) {
+            const C xi = x(i);
+            t1 = vek::sub(t1, p(i, j, xi));
+            t2 = vek::sub(t2, p(i, j + 1, xi));
+          }
         }
         t1 = vek::sub(t1, p(j - k, j, x(j - k)));
         const C y = q(t1, j);
