@@ -1,0 +1,279 @@
+// Complex band triangular solve op(A)*x = b in place: the full routines vek_blas_qj_ctbsv_f and
+// vek_blas_qj_ztbsv_f (one template over the type), the level-1 solves vek_blas_qj_ctbsv_vial1 and
+// vek_blas_qj_ztbsv_vial1, and the entries vek_blas_qj_ctbsv and vek_blas_qj_ztbsv, which choose
+// between the two by their tables (ctbsv_routes, ztbsv_routes in tri_packed_band.hpp). Indices are
+// 1-based; y(j) is the solution element j.
+//
+// Products as in the complex multiply, each subtracted at once; the conjugate transpose conjugates
+// every element of A it reads, the divisor included. The quotient (trsv_quotient.hpp): single
+// complex in double precision, double complex in the 80-bit format, each part rounded once, no
+// test of the divisor (a zero one gives (NaN, NaN)). No value is tested.
+// Full routines (the letters read once by the shared decoder):
+//   k = 0: a unit diagonal returns; otherwise x(i) := x(i)/d(i), conjugated for the conjugate
+//     transpose;
+//   no transpose: column by column (upper descending, lower ascending): x(j) := x(j)/A(j,j), then
+//     every band row of the column x(i) -= A(i,j)*y(j); the unit-stride pairs give every element
+//     the same sequence, so one code serves both strides;
+//   transposed, general stride: t := x(j), the band rows from the farthest inward one at a time,
+//     then the division;
+//   transposed, incx = 1: the first min(n, k) columns of the walk alone (upper ascending rows 1..;
+//     lower descending columns with ascending rows), then pairs of full columns (j, j+1) upward
+//     (upper: shared rows ascending into both, then column j's first row last) or (j, j-1)
+//     downward (lower: column j's last row first, then the shared rows descending into both), the
+//     second value then subtracting the first's new y; the column left when n - min(n, k) is odd
+//     alone. Single complex: the ascending runs (a column alone, the shared rows of an upper pair)
+//     in two partial values after a lead-in aligning x (tri_packed_band.hpp: cgroup_rows).
+//     A column alone in the double-complex transpose takes its rows into four partial sums
+//     (s0 = x(j), row 4g+r into s_r), t := ((s0 + s1) + s2) + s3, the rows left then one by one.
+// On the unit stride the no-transpose column updates of the full routines run on registers (two
+// single-complex or one double-complex value each), which changes no bit.
+// Level-1 solves: column by column; no transpose: y(j) := x(j)/A(j,j), then
+//   vek_blas_qj_x?axpy_a with alpha = -y(j) over the band part; transposed: t := x(j) minus
+//   vek_blas_qj_?dotu / ?dotc of the band part (first vector, increment 1) and the solved part of
+//   x, then the division.
+//
+// Elements may lie at any byte address. Memory touched: the band of the triangle (without the
+// diagonal for a unit diagonal) and the n elements of x.
+#include "blas/kernel/qj/level1/level1.h"
+#include "blas/kernel/qj/level2/tri_packed_band.hpp"
+#include "blas/kernel/qj/level2/trsv_quotient.hpp"
+#include "common/inline.hpp"
+#include "common/options.hpp"
+#include "common/scalar.hpp"
+#include "common/unaligned.hpp"
+#include "common/vek_types.hpp"
+
+extern "C" {
+void vek_blas_qj_ctbsv_f(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                         const vek_complex8* a, const int64_t* lda, vek_complex8* x, const int64_t* incx);
+void vek_blas_qj_ztbsv_f(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                         const vek_complex16* a, const int64_t* lda, vek_complex16* x, const int64_t* incx);
+void vek_blas_qj_ctbsv_vial1(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                             const vek_complex8* a, const int64_t* lda, vek_complex8* x, const int64_t* incx);
+void vek_blas_qj_ztbsv_vial1(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                             const vek_complex16* a, const int64_t* lda, vek_complex16* x, const int64_t* incx);
+}
+
+namespace {
+
+using vek::i64;
+using vek::opt::diag;
+using vek::opt::trans;
+using vek::opt::uplo;
+using vek::tpb::stride;
+namespace tpb = vek::tpb;
+
+template <class C>
+constexpr bool single_complex = sizeof(C) == 8;
+
+template <trans Tr, class C>
+VEK_INLINE C op_of(C a) {
+  return Tr == trans::c ? vek::conj(a) : a;
+}
+
+template <class C, uplo U, trans Tr, diag D, stride S>
+void tbsv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
+  constexpr bool unit_stride = S == stride::unit;
+  constexpr bool non_unit = D == diag::non_unit;
+  constexpr bool upper = U == uplo::upper;
+  const tpb::band1<C> A{a, lda, k, n, upper};
+  const auto x = tpb::walk1<unit_stride>(xp, n, incx);
+  auto p = [&](i64 i, i64 j, C v) VEK_INLINE_LAMBDA { return vek::mul(op_of<Tr>(A.at(i, j)), v); };
+  auto q = [&](C t, i64 j) VEK_INLINE_LAMBDA { return non_unit ? vek::quotient(t, op_of<Tr>(A.at(j, j))) : t; };
+
+  if (k == 0) {
+    if constexpr (non_unit)
+      for (i64 j = 1; j <= n; ++j) x.put(j, q(x(j), j));
+    return;
+  }
+  if constexpr (Tr == trans::n) {
+    auto column = [&](i64 j) VEK_INLINE_LAMBDA {
+      const C y = q(x(j), j);
+      x.put(j, y);
+      if constexpr (unit_stride) {
+        if (A.hi(j) >= A.lo(j)) tpb::crow_update<true>(x.at(A.lo(j)), A.col(j) + A.lo(j), y, A.hi(j) - A.lo(j) + 1);
+      } else {
+        for (i64 i = A.lo(j); i <= A.hi(j); ++i) x.put(i, vek::sub(x(i), p(i, j, y)));
+      }
+    };
+    if (upper)
+      for (i64 j = n; j >= 1; --j) column(j);
+    else
+      for (i64 j = 1; j <= n; ++j) column(j);
+  } else if constexpr (!unit_stride) {
+    auto result = [&](i64 j) VEK_INLINE_LAMBDA {
+      C t = x(j);
+      if (upper)
+        for (i64 i = A.lo(j); i <= A.hi(j); ++i) t = vek::sub(t, p(i, j, x(i)));
+      else
+        for (i64 i = A.hi(j); i >= A.lo(j); --i) t = vek::sub(t, p(i, j, x(i)));
+      x.put(j, q(t, j));
+    };
+    if (upper)
+      for (i64 j = 1; j <= n; ++j) result(j);
+    else
+      for (i64 j = n; j >= 1; --j) result(j);
+  } else {
+    auto alone = [&](i64 j) VEK_INLINE_LAMBDA {
+      const i64 lo = A.lo(j), hi = A.hi(j);
+      C t = x(j);
+      i64 i = lo;
+      if constexpr (single_complex<C>) {
+        // Two partial values after a lead-in aligning x (tri_packed_band.hpp: cgroup_rows).
+        C v[1] = {t};
+        const C* const c[1] = {A.col(j) + lo};
+        tpb::cgroup_rows<true, Tr == trans::c, 1>(v, c, x.at(lo), 0, hi - lo + 1);
+        t = v[0];
+        i = hi + 1;
+      } else if constexpr (Tr == trans::t) {
+        if (hi - lo + 1 >= 4) {
+          C s[4] = {t, vek::zero_of<C>(), vek::zero_of<C>(), vek::zero_of<C>()};
+          for (; i + 3 <= hi; i += 4)
+            for (int r = 0; r < 4; ++r) s[r] = vek::sub(s[r], p(i + r, j, x(i + r)));
+          t = vek::add(vek::add(vek::add(s[0], s[1]), s[2]), s[3]);
+        }
+      }
+      for (; i <= hi; ++i) t = vek::sub(t, p(i, j, x(i)));
+      x.put(j, q(t, j));
+    };
+    const i64 m = std::min(n, k);
+    if constexpr (upper) {
+      for (i64 j = 1; j <= m; ++j) alone(j);
+      i64 j = k + 1;
+      for (; j + 1 <= n; j += 2) {
+        C t1 = x(j), t2 = x(j + 1);
+        if constexpr (single_complex<C>) {
+          C v[2] = {t1, t2};
+          const C* const c[2] = {A.col(j) + (j - k + 1), A.col(j + 1) + (j - k + 1)};
+          tpb::cgroup_rows<true, Tr == trans::c, 2>(v, c, x.at(j - k + 1), 0, k - 1);
+          t1 = v[0];
+          t2 = v[1];
+        } else {
+          for (i64 i = j - k + 1; i <= j - 1; ++i) {
+            const C xi = x(i);
+            t1 = vek::sub(t1, p(i, j, xi));
+            t2 = vek::sub(t2, p(i, j + 1, xi));
+          }
+        }
+        t1 = vek::sub(t1, p(j - k, j, x(j - k)));
+        const C y = q(t1, j);
+        x.put(j, y);
+        t2 = vek::sub(t2, p(j, j + 1, y));
+        x.put(j + 1, q(t2, j + 1));
+      }
+      if ((n - m) % 2 == 1) alone(n);
+    } else {
+      for (i64 j = n; j >= n - m + 1; --j) alone(j);
+      for (i64 j = n - k; j >= 2; j -= 2) {
+        C t1 = x(j), t2 = x(j - 1);
+        t1 = vek::sub(t1, p(j + k, j, x(j + k)));
+        for (i64 i = j + k - 1; i >= j + 1; --i) {
+          const C xi = x(i);
+          t1 = vek::sub(t1, p(i, j, xi));
+          t2 = vek::sub(t2, p(i, j - 1, xi));
+        }
+        const C y = q(t1, j);
+        x.put(j, y);
+        t2 = vek::sub(t2, p(j, j - 1, y));
+        x.put(j - 1, q(t2, j - 1));
+      }
+      if ((n - m) % 2 == 1) alone(1);
+    }
+  }
+}
+
+template <class C, uplo U, trans Tr, diag D, stride S>
+void tbsv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
+  constexpr bool unit_stride = S == stride::unit;
+  constexpr bool non_unit = D == diag::non_unit;
+  constexpr bool upper = U == uplo::upper;
+  const tpb::band1<C> A{a, lda, k, n, upper};
+  const auto x = tpb::walk1<unit_stride>(xp, n, *incx);
+  static constexpr i64 one = 1;
+  const i64* inc = unit_stride ? &one : incx;
+  auto q = [&](C t, i64 j) VEK_INLINE_LAMBDA { return non_unit ? vek::quotient(t, op_of<Tr>(A.at(j, j))) : t; };
+  auto column = [&](i64 j) VEK_INLINE_LAMBDA {
+    const i64 lo = A.lo(j), hi = A.hi(j), len = hi - lo + 1;
+    const C* part = A.col(j) + lo;
+    C* xs = x.lowest(lo, hi < lo ? lo : hi);
+    if constexpr (Tr == trans::n) {
+      const C y = q(x(j), j);
+      x.put(j, y);
+      const C alpha = vek::neg(y);
+      tpb::level1<C>::axpy(&len, &alpha, part, &one, xs, inc);
+    } else {
+      C dot;
+      if constexpr (Tr == trans::c)
+        tpb::level1<C>::dotc(&dot, &len, part, &one, xs, inc);
+      else
+        tpb::level1<C>::dotu(&dot, &len, part, &one, xs, inc);
+      x.put(j, q(vek::sub(x(j), dot), j));
+    }
+  };
+  // No transpose lower and transposed upper walk up; the others down.
+  if ((Tr == trans::n) != upper)
+    for (i64 j = 1; j <= n; ++j) column(j);
+  else
+    for (i64 j = n; j >= 1; --j) column(j);
+}
+
+// The letters decoded once, then the path of the triangle, op, diagonal and stride.
+template <class C, bool Level1>
+void tbsv_run(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const C* a,
+              const i64* lda, C* x, const i64* incx) {
+  const i64 n = *n_;
+  if (n == 0) return;
+  const tpb::options o = tpb::decode<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_);
+  tpb::dispatch<vek::opt::trans_rule::n_t_else_c>(o, *incx, [&](auto u, auto t, auto d, auto s) {
+    if constexpr (Level1)
+      tbsv_level1<C, u(), t(), d(), s()>(n, *k, a, *lda, x, incx);
+    else
+      tbsv_full<C, u(), t(), d(), s()>(n, *k, a, *lda, x, *incx);
+  });
+}
+
+template <class C, std::size_t R>
+void tbsv_entry(const std::array<tpb::full_rule, R>& routes,
+                void (*full)(const char*, const char*, const char*, const i64*, const i64*, const C*, const i64*, C*,
+                             const i64*),
+                void (*level1)(const char*, const char*, const char*, const i64*, const i64*, const C*, const i64*, C*,
+                               const i64*),
+                const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const C* a,
+                const i64* lda, C* x, const i64* incx) {
+  const i64 n = *n_;
+  if (n == 0) return;
+  // trans is read only when a rule of the entry asks for it.
+  bool reads_trans = false;
+  for (const tpb::full_rule& r : routes) reads_trans = reads_trans || r.no_trans_only;
+  const bool no_trans = reads_trans && vek::opt::decode_trans<vek::opt::trans_rule::n_t_else_c>(*trans_) == trans::n;
+  (tpb::to_full(routes, n, *k, false, no_trans) ? full : level1)(uplo_, trans_, diag_, n_, k, a, lda, x, incx);
+}
+
+}  // namespace
+
+VEK_API void vek_blas_qj_ctbsv_f(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
+                                 const vek_complex8* a, const i64* lda, vek_complex8* x, const i64* incx) {
+  tbsv_run<vek_complex8, false>(uplo, trans, diag, n, k, a, lda, x, incx);
+}
+VEK_API void vek_blas_qj_ztbsv_f(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
+                                 const vek_complex16* a, const i64* lda, vek_complex16* x, const i64* incx) {
+  tbsv_run<vek_complex16, false>(uplo, trans, diag, n, k, a, lda, x, incx);
+}
+VEK_API void vek_blas_qj_ctbsv_vial1(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
+                                     const vek_complex8* a, const i64* lda, vek_complex8* x, const i64* incx) {
+  tbsv_run<vek_complex8, true>(uplo, trans, diag, n, k, a, lda, x, incx);
+}
+VEK_API void vek_blas_qj_ztbsv_vial1(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
+                                     const vek_complex16* a, const i64* lda, vek_complex16* x, const i64* incx) {
+  tbsv_run<vek_complex16, true>(uplo, trans, diag, n, k, a, lda, x, incx);
+}
+VEK_API void vek_blas_qj_ctbsv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
+                               const vek_complex8* a, const i64* lda, vek_complex8* x, const i64* incx) {
+  tbsv_entry<vek_complex8>(tpb::ctbsv_routes, vek_blas_qj_ctbsv_f, vek_blas_qj_ctbsv_vial1, uplo, trans, diag, n, k, a,
+                           lda, x, incx);
+}
+VEK_API void vek_blas_qj_ztbsv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
+                               const vek_complex16* a, const i64* lda, vek_complex16* x, const i64* incx) {
+  tbsv_entry<vek_complex16>(tpb::ztbsv_routes, vek_blas_qj_ztbsv_f, vek_blas_qj_ztbsv_vial1, uplo, trans, diag, n, k, a,
+                            lda, x, incx);
+}

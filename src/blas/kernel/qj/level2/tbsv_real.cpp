@@ -1,0 +1,195 @@
+// Real band triangular solve op(A)*x = b in place, vek_blas_qj_stbsv and vek_blas_qj_dtbsv, one
+// template over (type, triangle, form, diagonal, stride). Indices below are 1-based, as in the band
+// layout; y(j) is the solution element j.
+//
+// d = n - k columns hold a full band. Every product, difference, sum and quotient is one rounding
+// in the element type; no reciprocal, no value tested, a zero diagonal is divided by; a unit
+// diagonal never reads the diagonal.
+//   column form (both strides give the same bits): upper from column n down, x(j) := x(j)/A(j,j),
+//     then x(i) -= y(j)*A(i,j) over its band rows; lower the mirror from column 1 up. Every x(i)
+//     takes its subtractions in column order away from the diagonal, its division after them.
+//   row form, unit stride, upper: columns 1..min(n, k) alone (rows ascending), then pairs (j, j+1)
+//     of full columns from k+1: the shared rows j-k+1..j-1 ascending from both t1 = x(j) and
+//     t2 = x(j+1), then row j-k from t1 (column j's first row last), y(j) = t1/A(j,j), then
+//     t2 -= A(j,j+1)*y(j), y(j+1) = t2/A(j+1,j+1); column n alone when d is odd.
+//   row form, unit stride, lower: columns n down to d+1 alone (rows ascending), then pairs
+//     (j-1, j) from j = d down: row j+k from t1 = x(j) first, then the shared rows j+k-1 down to
+//     j+1 from t1 and t2 = x(j-1) (single precision: two at a time, the second of each two into
+//     accumulators u1, u2 from +0, added t += u after the last two, an odd last row j+1 then from
+//     t1 and t2), y(j) = t1/A(j,j), t2 -= A(j,j-1)*y(j), y(j-1) = t2/A(j-1,j-1); column 1 alone
+//     when d is odd.
+//   row form, general stride: one result at a time (upper from 1 up, lower from n down), its band
+//     rows inward from the farthest into the strided sums of tri_packed_band.hpp (single precision
+//     chains the eight sums and takes the leftover rows from the diagonal outward, double precision
+//     combines them as four two-lane sums and continues inward), then the division.
+//
+// Elements may lie at any byte address. Memory touched: the band of the triangle (without the
+// diagonal for a unit diagonal; never the corner of the band array or the rows past k+1) and the n
+// elements of x.
+#include <algorithm>
+
+#include "blas/kernel/qj/level2/tri_packed_band.hpp"
+#include "common/inline.hpp"
+#include "common/options.hpp"
+#include "common/sse.hpp"
+#include "common/unaligned.hpp"
+#include "common/vek_types.hpp"
+
+namespace {
+
+using vek::i64;
+using vek::opt::diag;
+using vek::opt::uplo;
+using vek::tpb::form;
+using vek::tpb::stride;
+namespace sse = vek::sse;
+namespace tpb = vek::tpb;
+
+// x(i) := x(i) - c[i]*y for i in [lo, hi] (c at row 1 of its column, x 1-based).
+template <class R, bool Unit, class X>
+VEK_INLINE void column_rows(const X& x, const R* c, R y, i64 lo, i64 hi) {
+  i64 i = lo;
+  if constexpr (Unit) {
+    constexpr int L = sse::lanes<R>;
+    if (reinterpret_cast<std::uintptr_t>(x.p) % sizeof(R) == 0) {
+      const sse::reg<R> v = sse::splat(y);
+      R* xb = x.p - 1;
+      for (; i + L - 1 <= hi; i += L) sse::storeu(xb + i, sse::sub(sse::loadu(xb + i), sse::mul(sse::loadu(c + i), v)));
+    }
+  }
+  for (; i <= hi; ++i) x.put(i - 1, x(i - 1) - vek::load(c, i) * y);
+}
+
+template <class R, uplo U, form F, diag D, stride S>
+void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
+  constexpr bool unit_stride = S == stride::unit;
+  constexpr bool non_unit = D == diag::non_unit;
+  constexpr bool upper = U == uplo::upper;
+  const auto xv = vek::symv::walk<unit_stride>(xp, n, incx);
+  auto X = [&](i64 i) VEK_INLINE_LAMBDA { return xv(i - 1); };
+  auto put = [&](i64 i, R v) VEK_INLINE_LAMBDA { xv.put(i - 1, v); };
+  auto col = [&](i64 j) VEK_INLINE_LAMBDA { return upper ? a + (j - 1) * lda + (k - j) : a + (j - 1) * lda - j; };
+  auto A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return vek::load(col(j), i); };
+  auto lo = [&](i64 j) VEK_INLINE_LAMBDA { return std::max<i64>(1, j - k); };
+  auto hi = [&](i64 j) VEK_INLINE_LAMBDA { return std::min<i64>(n, j + k); };
+  auto divide = [&](R t, i64 j) VEK_INLINE_LAMBDA { return non_unit ? t / A(j, j) : t; };
+  const i64 d = n - k;
+
+  if constexpr (F == form::column) {
+    auto column = [&](i64 j) VEK_INLINE_LAMBDA {
+      const R y = divide(X(j), j);
+      put(j, y);
+      if (upper)
+        column_rows<R, unit_stride>(xv, col(j), y, lo(j), j - 1);
+      else
+        column_rows<R, unit_stride>(xv, col(j), y, j + 1, hi(j));
+    };
+    if (upper)
+      for (i64 j = n; j >= 1; --j) column(j);
+    else
+      for (i64 j = 1; j <= n; ++j) column(j);
+  } else if constexpr (!unit_stride) {
+    // Walk order q = 0, 1, ...: inward from the farthest band row.
+    auto result = [&](i64 j) VEK_INLINE_LAMBDA {
+      const R* c = col(j);
+      const i64 rows = upper ? j - lo(j) : hi(j) - j;
+      const i64 first = upper ? lo(j) : hi(j), step = upper ? 1 : -1;
+      const R t = tpb::strided_sum<R, true>(X(j), rows, [&](i64 q) VEK_INLINE_LAMBDA {
+        const i64 i = first + step * q;
+        return vek::load(c, i) * X(i);
+      });
+      put(j, divide(t, j));
+    };
+    if (upper)
+      for (i64 j = 1; j <= n; ++j) result(j);
+    else
+      for (i64 j = n; j >= 1; --j) result(j);
+  } else {
+    // A column alone: its band rows ascending.
+    auto alone = [&](i64 j) VEK_INLINE_LAMBDA {
+      const R* c = col(j);
+      const i64 r0 = upper ? lo(j) : j + 1, r1 = upper ? j - 1 : hi(j);
+      R t = X(j);
+      for (i64 i = r0; i <= r1; ++i) t = t - vek::load(c, i) * X(i);
+      put(j, divide(t, j));
+    };
+    if constexpr (upper) {
+      for (i64 j = 1; j <= std::min(n, k); ++j) alone(j);
+      if (d >= 2) {
+        for (i64 j = k + 1; j + 1 <= n; j += 2) {
+          const R* c1 = col(j);
+          const R* c2 = col(j + 1);
+          R t1 = X(j), t2 = X(j + 1);
+          for (i64 i = j - k + 1; i <= j - 1; ++i) {
+            const R xi = X(i);
+            t1 = t1 - vek::load(c1, i) * xi;
+            t2 = t2 - vek::load(c2, i) * xi;
+          }
+          if (k >= 1) t1 = t1 - vek::load(c1, j - k) * X(j - k);
+          t1 = divide(t1, j);
+          put(j, t1);
+          if (k >= 1) t2 = t2 - vek::load(c2, j) * t1;
+          put(j + 1, divide(t2, j + 1));
+        }
+      }
+      if (d >= 1 && d % 2 == 1) alone(n);
+    } else {
+      for (i64 j = n; j >= std::max<i64>(d + 1, 1); --j) alone(j);
+      if (d >= 2) {
+        for (i64 j = d; j >= 2; j -= 2) {
+          const R* c1 = col(j);
+          const R* c2 = col(j - 1);
+          R t1 = X(j), t2 = X(j - 1);
+          if (k >= 1) t1 = t1 - vek::load(c1, j + k) * X(j + k);
+          i64 i = j + k - 1;
+          if constexpr (tpb::tbsv_pair_second_sums<R>) {
+            R u1 = R(0), u2 = R(0);
+            for (; i - 1 >= j + 1; i -= 2) {
+              const R xa = X(i), xb = X(i - 1);
+              t1 = t1 - vek::load(c1, i) * xa;
+              t2 = t2 - vek::load(c2, i) * xa;
+              u1 = u1 - vek::load(c1, i - 1) * xb;
+              u2 = u2 - vek::load(c2, i - 1) * xb;
+            }
+            if (i < j + k - 1) {
+              t1 = t1 + u1;
+              t2 = t2 + u2;
+            }
+          }
+          for (; i >= j + 1; --i) {
+            const R xi = X(i);
+            t1 = t1 - vek::load(c1, i) * xi;
+            t2 = t2 - vek::load(c2, i) * xi;
+          }
+          t1 = divide(t1, j);
+          put(j, t1);
+          if (k >= 1) t2 = t2 - vek::load(c2, j) * t1;
+          put(j - 1, divide(t2, j - 1));
+        }
+      }
+      if (d >= 1 && d % 2 == 1) alone(1);
+    }
+  }
+}
+
+template <class R>
+void tbsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const R* a,
+          const i64* lda, R* x, const i64* incx) {
+  const i64 n = *n_;
+  if (n == 0) return;
+  const tpb::options o = tpb::decode<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_);
+  tpb::dispatch<vek::opt::trans_rule::n_else_t>(o, *incx, [&](auto u, auto t, auto d, auto s) {
+    tbsv_path<R, u(), tpb::form_of(t()), d(), s()>(n, *k, a, *lda, x, *incx);
+  });
+}
+
+}  // namespace
+
+VEK_API void vek_blas_qj_stbsv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
+                               const float* a, const i64* lda, float* x, const i64* incx) {
+  tbsv<float>(uplo, trans, diag, n, k, a, lda, x, incx);
+}
+VEK_API void vek_blas_qj_dtbsv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
+                               const double* a, const i64* lda, double* x, const i64* incx) {
+  tbsv<double>(uplo, trans, diag, n, k, a, lda, x, incx);
+}
