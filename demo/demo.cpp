@@ -551,6 +551,42 @@ int main() {
     rows.push_back(r);
   }
 
+  {  // double-complex band triangular solve x := inv(A^H)*x, A upper with k = 32 superdiagonals in
+     // band storage, 33 MB of band; its speed columns are GB/s of the band, which the solve reads once
+    using tbsv_t = void(const char*, const char*, const char*, const int64_t*, const int64_t*, const vek_complex16*,
+                        const int64_t*, vek_complex16*, const int64_t*);
+    auto f = ours<tbsv_t>("vek_blas_qj_ztbsv");
+    using ref_t = void(const char*, const char*, const char*, const int64_t*, const int64_t*, const vek_complex16*,
+                       const int64_t*, vek_complex16*, const int64_t*, size_t, size_t, size_t);
+    auto g = theirs<ref_t>("ztbsv_");
+    const int64_t d = 1 << 16, k = 32, ld = k + 1;
+    row r{"ztbsv GB", d, 0, 0, 0, f && g};
+    if (r.present) {
+      // Diagonal of modulus 1 to 2 (row k of the band), the k entries above it below 1/(k+1);
+      // x from zx, restored before every solve.
+      std::vector<vek_complex16> a(ld * d);
+      for (int64_t j = 0; j < d; ++j) {
+        a[k + j * ld] = {1.0 + 0.5 * (1.0 + u(gen)), 0.5 * u(gen)};
+        for (int64_t i = 0; i < k; ++i) a[i + j * ld] = {u(gen) / double(ld), u(gen) / double(ld)};
+      }
+      const std::vector<vek_complex16> x0(zx.begin(), zx.begin() + d);
+      std::vector<vek_complex16> x1 = x0, x2 = x0;
+      f("U", "C", "N", &d, &k, a.data(), &ld, x1.data(), &one);
+      g("U", "C", "N", &d, &k, a.data(), &ld, x2.data(), &one, 1, 1, 1);
+      r.error = normwise(parts(x1), parts(x2));
+      const double gbytes = 16.0 * double(ld) * double(d) * gb;
+      r.ours_gbs = gbytes / seconds([&] {
+        x1 = x0;
+        f("U", "C", "N", &d, &k, a.data(), &ld, x1.data(), &one);
+      });
+      r.theirs_gbs = gbytes / seconds([&] {
+        x2 = x0;
+        g("U", "C", "N", &d, &k, a.data(), &ld, x2.data(), &one, 1, 1, 1);
+      });
+    }
+    rows.push_back(r);
+  }
+
   {  // sparse CSR y := beta*y + alpha*A*x, one-based, against a plain row loop ("reference" column)
     using csr_mv = void(const int64_t*, const int64_t*, const int64_t*, const int64_t*, const double*, const double*,
                         const int64_t*, const int64_t*, const int64_t*, const double*, double*, const double*);
