@@ -57,9 +57,14 @@
 //
 // The complex two-products differ only in the operand order of the imaginary part's sum: the
 // level-1 routines add ar*bi first, the matrix families ai*br first.
+//
+// The real sequences are templates over the value type V: double, or a register of two doubles
+// (vek::sse::d2) that carries two independent elements through the same sequence lane by lane.
+// The guarded variants exist for double only (their tests branch on one value).
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 
 #include "common/inline.hpp"
 #include "common/vek_types.hpp"
@@ -68,15 +73,23 @@ namespace vek::dd {
 
 enum class guard { off, on };
 
-struct dd {
-  double head, tail;
+template <class V>
+struct basic_dd {
+  V head, tail;
 };
+template <class V>
+struct basic_halves {
+  V hi, lo;
+};
+using dd = basic_dd<double>;
+using halves = basic_halves<double>;
 struct cdd {
   dd re, im;
 };
-struct halves {
-  double hi, lo;
-};
+
+// The guarded sequences test single values: they exist for double only.
+template <guard G, class V>
+inline constexpr bool guard_fits = G == guard::off || std::is_same_v<V, double>;
 
 // 2^27 + 1: the only splitting factor.
 inline constexpr double split_constant = 134217729.0;
@@ -88,8 +101,9 @@ VEK_INLINE bool finite(double v) { return std::isfinite(v); }
 // ---- split, two-product, two-sum, renormalisation ----
 
 // hi + lo = a, each with at most 26 significant bits: c := a*C; hi := c - (c - a); lo := a - hi.
-template <guard G = guard::off>
-VEK_INLINE halves split(double a) {
+template <guard G = guard::off, class V>
+VEK_INLINE basic_halves<V> split(V a) {
+  static_assert(guard_fits<G, V>);
   if constexpr (G == guard::on) {
     if (std::fabs(a) > split_scale_limit) {
       double s = a * 0x1p-28;
@@ -99,56 +113,62 @@ VEK_INLINE halves split(double a) {
       return {hi * 0x1p+28, lo * 0x1p+28};
     }
   }
-  double c = split_constant * a;
-  double hi = c - (c - a);
+  V c = a * split_constant;
+  V hi = c - (c - a);
   return {hi, a - hi};
 }
 
 // p := a*b and its exact error e := (((ah*bh - p) + ah*bl) + al*bh) + al*bl, from given splits
 // (a split of a loop-invariant factor is made once).
-template <guard G = guard::off>
-VEK_INLINE dd two_product(double a, halves as, double b, halves bs) {
-  double p = a * b;
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> two_product(V a, basic_halves<V> as, V b, basic_halves<V> bs) {
+  static_assert(guard_fits<G, V>);
+  V p = a * b;
   if constexpr (G == guard::on) {
     if (!finite(p)) return {p, 0.0};
   }
-  double e = (((as.hi * bs.hi - p) + as.hi * bs.lo) + as.lo * bs.hi) + as.lo * bs.lo;
+  V e = (((as.hi * bs.hi - p) + as.hi * bs.lo) + as.lo * bs.hi) + as.lo * bs.lo;
   if constexpr (G == guard::on) {
     if (!finite(e)) return {p, 0.0};
   }
   return {p, e};
 }
-template <guard G = guard::off>
-VEK_INLINE dd two_product(double a, double b) {
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> two_product(V a, V b) {
   return two_product<G>(a, split<G>(a), b, split<G>(b));
 }
-template <guard G = guard::off>
-VEK_INLINE dd two_product(double a, halves as, double b) {
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> two_product(V a, basic_halves<V> as, V b) {
   return two_product<G>(a, as, b, split<G>(b));
 }
-template <guard G = guard::off>
-VEK_INLINE dd two_product(double a, double b, halves bs) {
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> two_product(V a, V b, basic_halves<V> bs) {
   return two_product<G>(a, split<G>(a), b, bs);
 }
 
 // The exact product of two values that were single: one multiplication, tail +0.
-VEK_INLINE dd exact_single_product(double a, double b) { return {a * b, 0.0}; }
+template <class V>
+VEK_INLINE basic_dd<V> exact_single_product(V a, V b) {
+  return {a * b, V{}};
+}
 
 // s := a + b; v := s - a; e := (b - v) + (a - (s - v)). Not renormalised.
-template <guard G = guard::off>
-VEK_INLINE dd two_sum(double a, double b) {
-  double s = a + b;
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> two_sum(V a, V b) {
+  static_assert(guard_fits<G, V>);
+  V s = a + b;
   if constexpr (G == guard::on) {
     if (!finite(s)) return {s, 0.0};
   }
-  double v = s - a;
+  V v = s - a;
   return {s, (b - v) + (a - (s - v))};
 }
 
 // h := s + e; t := e - (h - s): the pair renormalised, s taken as the larger (no test).
-template <guard G = guard::off>
-VEK_INLINE dd renormalise(double s, double e) {
-  double h = s + e;
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> renormalise(V s, V e) {
+  static_assert(guard_fits<G, V>);
+  V h = s + e;
   if constexpr (G == guard::on) {
     if (!finite(h)) return {h, 0.0};
   }
@@ -156,39 +176,42 @@ VEK_INLINE dd renormalise(double s, double e) {
 }
 
 // Two doubles as one double-double: two-sum, then renormalisation.
-template <guard G = guard::off>
-VEK_INLINE dd exact_sum(double a, double b) {
-  dd s = two_sum<G>(a, b);
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> exact_sum(V a, V b) {
+  basic_dd<V> s = two_sum<G>(a, b);
   return renormalise<G>(s.head, s.tail);
 }
 
 // ---- sums ----
 
-VEK_INLINE dd neg(dd a) { return {-a.head, -a.tail}; }
+template <class V>
+VEK_INLINE basic_dd<V> neg(basic_dd<V> a) {
+  return {-a.head, -a.tail};
+}
 
 // A (+) B, both tails taken into account: (s1, s2) := two_sum(Ah, Bh); (t1, t2) := two_sum(At, Bt);
 // s2 := s2 + t1; (t1, s2) := renormalise(s1, s2); t2 := t2 + s2; renormalise(t1, t2).
-template <guard G = guard::off>
-VEK_INLINE dd add(dd a, dd b) {
-  dd s = two_sum<G>(a.head, b.head);
-  dd t = two_sum<G>(a.tail, b.tail);
-  double s2 = s.tail + t.head;
-  dd u = renormalise<G>(s.head, s2);
-  double t2 = t.tail + u.tail;
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> add(basic_dd<V> a, basic_dd<V> b) {
+  basic_dd<V> s = two_sum<G>(a.head, b.head);
+  basic_dd<V> t = two_sum<G>(a.tail, b.tail);
+  V s2 = s.tail + t.head;
+  basic_dd<V> u = renormalise<G>(s.head, s2);
+  V t2 = t.tail + u.tail;
   return renormalise<G>(u.head, t2);
 }
 
 // The head of A (+) B alone (the stored value of a final sum).
-template <guard G = guard::off>
-VEK_INLINE double add_head(dd a, dd b) {
+template <guard G = guard::off, class V>
+VEK_INLINE V add_head(basic_dd<V> a, basic_dd<V> b) {
   return add<G>(a, b).head;
 }
 
 // A + b, the short step: t1 := Ah + b; v := t1 - Ah; t2 := ((b - v) + (Ah - (t1 - v))) + At;
 // renormalise(t1, t2).
-template <guard G = guard::off>
-VEK_INLINE dd add_double_short(dd a, double b) {
-  dd s = two_sum<G>(a.head, b);
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> add_double_short(basic_dd<V> a, V b) {
+  basic_dd<V> s = two_sum<G>(a.head, b);
   if constexpr (G == guard::on) {
     if (!finite(s.head)) return s;
   }
@@ -197,14 +220,14 @@ VEK_INLINE dd add_double_short(dd a, double b) {
 
 // A (+) (b, +0): the full addition with an explicit zero tail (its zero signs differ from the
 // short step's).
-template <guard G = guard::off>
-VEK_INLINE dd add_double(dd a, double b) {
-  return add<G>(a, dd{b, 0.0});
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> add_double(basic_dd<V> a, V b) {
+  return add<G>(a, basic_dd<V>{b, V{}});
 }
 
 // A (+) two_product(a, b).
-template <guard G = guard::off>
-VEK_INLINE dd add_product(dd x, double a, double b) {
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> add_product(basic_dd<V> x, V a, V b) {
   return add<G>(x, two_product<G>(a, b));
 }
 
@@ -212,19 +235,19 @@ VEK_INLINE dd add_product(dd x, double a, double b) {
 
 // A (x) b: (p, e) := two_product(Ah, b); q := At*b; s := p + q; f := (q - (s - p)) + e;
 // renormalise(s, f). The split of b may be the once-computed one.
-template <guard G = guard::off>
-VEK_INLINE dd times_double(dd a, double b, halves bs) {
-  dd p = two_product<G>(a.head, b, bs);
-  double q = a.tail * b;
-  double s = p.head + q;
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> times_double(basic_dd<V> a, V b, basic_halves<V> bs) {
+  basic_dd<V> p = two_product<G>(a.head, b, bs);
+  V q = a.tail * b;
+  V s = p.head + q;
   if constexpr (G == guard::on) {
     if (!finite(s)) return {s, 0.0};
   }
-  double f = (q - (s - p.head)) + p.tail;
+  V f = (q - (s - p.head)) + p.tail;
   return renormalise<G>(s, f);
 }
-template <guard G = guard::off>
-VEK_INLINE dd times_double(dd a, double b) {
+template <guard G = guard::off, class V>
+VEK_INLINE basic_dd<V> times_double(basic_dd<V> a, V b) {
   return times_double<G>(a, b, split<G>(b));
 }
 

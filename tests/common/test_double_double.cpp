@@ -157,7 +157,7 @@ TEST(DoubleDouble, LargestDoubleAndInfinities) {
   // sums with an infinite head: (head, 0), so the double path's infinity survives
   EXPECT_TRUE(same(add<guard::on>(dd{INFINITY, 0.0}, dd{1.0, 0.0}), dd{INFINITY, 0.0}));
   EXPECT_TRUE(std::isnan(add(dd{INFINITY, 0.0}, dd{1.0, 0.0}).head));
-  EXPECT_TRUE(same(add_double_short<guard::on>(dd{1.0, 0.0}, -INFINITY), dd{-INFINITY, 0.0}));
+  EXPECT_TRUE(same(add_double_short<guard::on>(dd{1.0, 0.0}, -HUGE_VAL), dd{-INFINITY, 0.0}));
   EXPECT_TRUE(same(add<guard::on>(dd{DBL_MAX, 0.0}, dd{DBL_MAX, 0.0}), dd{INFINITY, 0.0}));
   EXPECT_TRUE(std::isnan(add<guard::on>(dd{INFINITY, 0.0}, dd{-INFINITY, 0.0}).head));
   // quotients with a non-finite divisor or first quotient: (q1, 0)

@@ -11,9 +11,8 @@ namespace {
 
 template <class T, class X, arith A>
 void axpby_run(i64 n, T alpha, const X* x, i64 incx, T beta, T* y, i64 incy) {
-  strided<const X> xs(x, n, incx);
-  strided<T> ys(y, n, incy);
-  for (i64 i = 0; i < n; ++i) ys[i] = scaled_element<T, A, first_term::beta>(alpha, xs[i], beta, ys[i]);
+  scaled_loop<T, A, first_term::beta>(n, alpha, strided<const X>(x, n, incx), beta, strided<const T>(y, n, incy),
+                                      strided<T>(y, n, incy));
 }
 
 template <class T, class X>

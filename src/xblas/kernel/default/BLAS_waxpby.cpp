@@ -11,14 +11,8 @@ namespace {
 
 template <class T, class X, class Y, arith A>
 void waxpby_run(i64 n, T alpha, const X* x, i64 incx, T beta, const Y* y, i64 incy, T* w, i64 incw) {
-  strided<const X> xs(x, n, incx);
-  strided<const Y> ys(y, n, incy);
-  strided<T> ws(w, n, incw);
-  for (i64 i = 0; i < n; ++i) {
-    X xi = xs[i];
-    Y yi = ys[i];
-    ws[i] = scaled_element<T, A, first_term::alpha>(alpha, xi, beta, yi);
-  }
+  scaled_loop<T, A, first_term::alpha>(n, alpha, strided<const X>(x, n, incx), beta, strided<const Y>(y, n, incy),
+                                       strided<T>(w, n, incw));
 }
 
 template <class T, class X, class Y>
