@@ -11,6 +11,7 @@
 #include <random>
 
 #include "common/double_double.hpp"
+#include "common/sse.hpp"
 
 namespace {
 
@@ -178,6 +179,29 @@ TEST(DoubleDouble, GuardedEqualsPlainOnFiniteData) {
     EXPECT_TRUE(same(div_double(x, c), div_double<guard::on>(x, c)));
     EXPECT_TRUE(same(div_dd(x, dd{c, 0.0}), div_dd<guard::on>(x, dd{c, 0.0})));
     EXPECT_TRUE(same(add_double_short(x, a), add_double_short<guard::on>(x, a)));
+  }
+}
+
+// Two lanes of a register carry two elements through the same sequences, bit for bit.
+TEST(DoubleDouble, LanesEqualScalars) {
+  namespace sse = vek::sse;
+  std::mt19937_64 g(13);
+  auto lanes_same = [](basic_dd<sse::d2> v, dd lo, dd hi) {
+    double h[2], t[2];
+    sse::storeu(h, v.head);
+    sse::storeu(t, v.tail);
+    return same(h[0], lo.head) && same(t[0], lo.tail) && same(h[1], hi.head) && same(t[1], hi.tail);
+  };
+  for (int i = 0; i < 5000; ++i) {
+    double a0 = random_double(g, -200, 200), a1 = random_double(g, -200, 200);
+    double b0 = random_double(g, -200, 200), b1 = random_double(g, -200, 200);
+    sse::d2 a = sse::set_lanes(a0, a1), b = sse::set_lanes(b0, b1);
+    ASSERT_TRUE(lanes_same(two_product(a, b), two_product(a0, b0), two_product(a1, b1)));
+    ASSERT_TRUE(lanes_same(add(two_product(a, b), two_product(b, a * a)), add(two_product(a0, b0), two_product(b0, a0 * a0)),
+                           add(two_product(a1, b1), two_product(b1, a1 * a1))));
+    ASSERT_TRUE(lanes_same(exact_sum(a, b), exact_sum(a0, b0), exact_sum(a1, b1)));
+    ASSERT_TRUE(lanes_same(add_double_short(two_sum(a, b), a), add_double_short(two_sum(a0, b0), a0),
+                           add_double_short(two_sum(a1, b1), a1)));
   }
 }
 

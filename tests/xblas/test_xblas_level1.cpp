@@ -4,6 +4,7 @@
 // order is the same, the worked values and edge cases of each family, the check order and every
 // error position, and the range faults of the double-double arithmetic mended.
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -143,6 +144,13 @@ template <class T, class X, class Y> void waxpby_identities(const waxpby_member<
       }
     }
     for (i64 i = 0; i < n; ++i) EXPECT_BITEQ(w[2][i], w[1][i]);
+    // a vector's elements are those of one element at a time (steps of two elements included)
+    for (int k = 0; k < 4; ++k)
+      for (i64 i = 0; i < n; ++i) {
+        T one_w = nan_of<T>();
+        m.x(1, pass(alpha), &x[i], 1, pass(beta), &y[i], 1, &one_w, 1, precs[k]);
+        EXPECT_BITEQ(one_w, w[k][i]) << i;
+      }
     if (m.p) {
       std::vector<T> pl(n), tw(n);
       i64 u = 1;
@@ -422,6 +430,29 @@ TEST(XblasWorked, SumAxpbyWaxpby) {
 }
 
 // ---- the range faults of the double-double arithmetic, mended ----
+// A huge or infinite element in either lane of a two-element step is redone alone.
+TEST(XblasRange, RedoneElementsInTwoElementSteps) {
+  auto waxpby = VEK_FN(vek_xblas_qj_BLAS_dwaxpby_x);
+  auto axpby = VEK_FN(vek_xblas_qj_BLAS_daxpby_x);
+  for (int at = 0; at < 5; ++at)
+    for (double odd : {2e300, -1.5e308, HUGE_VAL}) {
+      double x[5] = {0.5, -1.25, 3, 1e-3, 7}, y[5] = {1, 2, -3, 4, 0.25}, w[5];
+      x[at] = odd;
+      waxpby(5, 0.75, x, 1, -0.5, y, 1, w, 1, 214);
+      double yy[5];
+      std::memcpy(yy, y, sizeof y);
+      axpby(5, 0.75, x, 1, -0.5, yy, 1, 214);
+      for (int i = 0; i < 5; ++i) {
+        double one = 0, want = 0.75 * x[i] + -0.5 * y[i];
+        waxpby(1, 0.75, &x[i], 1, -0.5, &y[i], 1, &one, 1, 214);
+        EXPECT_BITEQ(w[i], one) << at << " " << i;
+        EXPECT_BITEQ(yy[i], one) << at << " " << i;
+        EXPECT_FALSE(std::isnan(w[i]));
+        if (i == at) EXPECT_EQ(w[i], want);  // the huge term dominates: its rounded value
+      }
+    }
+}
+
 TEST(XblasRange, HugeFactorsAndInfinitiesAt214) {
   double x = 2e300, y = 1e-300;
   for (int p : {212, 214}) {
