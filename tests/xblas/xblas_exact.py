@@ -53,8 +53,14 @@ members_src = open(os.path.join(here, '..', '..', 'src', 'xblas', 'kernel', 'def
 
 
 def table(macro):
-    body = members_src.split('#define ' + macro + '(M)')[1].split('\n\n')[0]
-    return [tuple(a.strip() for a in m.split(',')) for m in re.findall(r'M\(([^)]*)\)', body)]
+    """The members of a family's table; the two-input families expand the shared combinations."""
+    op = {'VEK_XBLAS_DOT_MEMBERS': 'dot', 'VEK_XBLAS_WAXPBY_MEMBERS': 'waxpby'}.get(macro)
+    head = '#define VEK_XBLAS_TWO_INPUT_MEMBERS(M, op)' if op else '#define ' + macro + '(M)'
+    body = members_src.split(head)[1].split('\n\n')[0]
+    rows = [tuple(a.strip() for a in m.split(',')) for m in re.findall(r'M\(([^)]*)\)', body)]
+    if op:
+        rows = [(r[0].replace('##op##', op).replace('##op', op),) + r[1:] for r in rows]
+    return rows
 
 
 class Kind:
@@ -203,45 +209,41 @@ for name, t in table('VEK_XBLAS_SUM_MEMBERS'):
             failures.append(f'{routine} at 212: {read(T, out)} != model {want}')
 
 # ---- waxpby and axpby ----
+def check_elements(routine, name, T, alpha, x, beta, y, got, n):
+    """Element i of alpha x + beta y against its exact value; the single routines' exact products
+    and exact sum make their result the exact value rounded to double, then to single."""
+    for i in range(n):
+        ax, by = cmul(F(alpha), F(x[i])), cmul(F(beta), F(y[i]))
+        exact = (ax[0] + by[0], ax[1] + by[1])
+        g = read(T, got, i)
+        within(f'{routine} element {i}', g, exact, Fraction(mag(alpha) * mag(x[i]) + mag(beta) * mag(y[i])), 1, T.single)
+        if name in ('swaxpby', 'saxpby'):
+            checks[0] += 1
+            if g[0] != f32(float(exact[0])):
+                failures.append(f'{routine} element {i}: {g[0]!r} is not the exact value rounded twice')
+
+
 for name, t, tx, ty, forms in table('VEK_XBLAS_WAXPBY_MEMBERS'):
     T, X, Y = KINDS[t], KINDS[tx], KINDS[ty]
     routine = 'vek_xblas_qj_BLAS_' + name + '_x'
     f = fn(routine, [I64, scalar_type(T), P, I64, scalar_type(T), P, I64, P, I64, I32])
-    n = 16
-    x = [value(rng, X) for _ in range(n)]
-    y = [value(rng, Y) for _ in range(n)]
+    n = 17
+    x, y = [value(rng, X) for _ in range(n)], [value(rng, Y) for _ in range(n)]
     alpha, beta = value(rng, T, -3, 3), value(rng, T, -3, 3)
     w = array(T, [(0.0, 0.0)] * n)
     f(n, scalar(T, alpha), array(X, x), 1, scalar(T, beta), array(Y, y), 1, w, 1, 214)
-    for i in range(n):
-        ax, by = cmul(F(alpha), F(x[i])), cmul(F(beta), F(y[i]))
-        exact = (ax[0] + by[0], ax[1] + by[1])
-        got = read(T, w, i)
-        within(f'{routine} element {i}', got, exact, Fraction(mag(alpha) * mag(x[i]) + mag(beta) * mag(y[i])), 1, T.single)
-        if name == 'swaxpby':
-            checks[0] += 1
-            if got[0] != f32(float(exact[0])):
-                failures.append(f'{routine} element {i}: {got[0]!r} is not the exact value rounded twice')
+    check_elements(routine, name, T, alpha, x, beta, y, w, n)
 
 for name, t, tx, forms in table('VEK_XBLAS_AXPBY_MEMBERS'):
     T, X = KINDS[t], KINDS[tx]
     routine = 'vek_xblas_qj_BLAS_' + name + '_x'
     f = fn(routine, [I64, scalar_type(T), P, I64, scalar_type(T), P, I64, I32])
-    n = 16
-    x = [value(rng, X) for _ in range(n)]
-    y = [value(rng, T) for _ in range(n)]
+    n = 17
+    x, y = [value(rng, X) for _ in range(n)], [value(rng, T) for _ in range(n)]
     alpha, beta = value(rng, T, -3, 3), value(rng, T, -3, 3)
     yy = array(T, y)
     f(n, scalar(T, alpha), array(X, x), 1, scalar(T, beta), yy, 1, 214)
-    for i in range(n):
-        ax, by = cmul(F(alpha), F(x[i])), cmul(F(beta), F(y[i]))
-        exact = (ax[0] + by[0], ax[1] + by[1])
-        got = read(T, yy, i)
-        within(f'{routine} element {i}', got, exact, Fraction(mag(alpha) * mag(x[i]) + mag(beta) * mag(y[i])), 1, T.single)
-        if name == 'saxpby':
-            checks[0] += 1
-            if got[0] != f32(float(exact[0])):
-                failures.append(f'{routine} element {i}: {got[0]!r} is not the exact value rounded twice')
+    check_elements(routine, name, T, alpha, x, beta, y, yy, n)
 
 # ---- exactly cancelling pairs: a*c - RN(a*c)*1, condition up to 1e30 ----
 ddot = fn('vek_xblas_qj_BLAS_ddot_x', [I32, I64, ctypes.c_double, P, I64, ctypes.c_double, P, I64, P, I32])

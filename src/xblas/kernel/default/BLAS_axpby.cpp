@@ -25,13 +25,7 @@ void axpby_entry(const char* name, bool plain, int prec, i64 n, scalar_arg<T> al
   if (n <= 0) return;
   T alpha = scalar_value<T>(alpha_arg), beta = scalar_value<T>(beta_arg);
   if (is_zero(alpha) && is_one(beta)) return;
-  switch (a) {
-    case arith::single:
-      if constexpr (std::is_same_v<real_t<T>, float>) axpby_run<T, X, arith::single>(n, alpha, x, incx, beta, y, incy);
-      break;
-    case arith::dbl: axpby_run<T, X, arith::dbl>(n, alpha, x, incx, beta, y, incy); break;
-    case arith::extra: axpby_run<T, X, arith::extra>(n, alpha, x, incx, beta, y, incy); break;
-  }
+  with_arith<T>(a, [&](auto path) { axpby_run<T, X, path()>(n, alpha, x, incx, beta, y, incy); });
 }
 
 }  // namespace

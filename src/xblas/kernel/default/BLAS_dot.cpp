@@ -63,13 +63,7 @@ void dot_entry(const char* name, bool plain, int prec, int conj, i64 n, scalar_a
   if (incy == 0) return report(name, 8, incy);
   T alpha = scalar_value<T>(alpha_arg), beta = scalar_value<T>(beta_arg);
   if (is_one(beta) && (n == 0 || is_zero(alpha))) return;
-  switch (a) {
-    case arith::single:
-      if constexpr (std::is_same_v<real_t<T>, float>) dot_run<T, X, Y, arith::single>(conj, n, alpha, x, incx, beta, y, incy, r);
-      break;
-    case arith::dbl: dot_run<T, X, Y, arith::dbl>(conj, n, alpha, x, incx, beta, y, incy, r); break;
-    case arith::extra: dot_run<T, X, Y, arith::extra>(conj, n, alpha, x, incx, beta, y, incy, r); break;
-  }
+  with_arith<T>(a, [&](auto path) { dot_run<T, X, Y, path()>(conj, n, alpha, x, incx, beta, y, incy, r); });
 }
 
 }  // namespace

@@ -25,14 +25,7 @@ void waxpby_entry(const char* name, bool plain, int prec, i64 n, scalar_arg<T> a
   if (incw == 0) return report(name, 9, incw);
   if (n <= 0) return;
   T alpha = scalar_value<T>(alpha_arg), beta = scalar_value<T>(beta_arg);
-  switch (a) {
-    case arith::single:
-      if constexpr (std::is_same_v<real_t<T>, float>)
-        waxpby_run<T, X, Y, arith::single>(n, alpha, x, incx, beta, y, incy, w, incw);
-      break;
-    case arith::dbl: waxpby_run<T, X, Y, arith::dbl>(n, alpha, x, incx, beta, y, incy, w, incw); break;
-    case arith::extra: waxpby_run<T, X, Y, arith::extra>(n, alpha, x, incx, beta, y, incy, w, incw); break;
-  }
+  with_arith<T>(a, [&](auto path) { waxpby_run<T, X, Y, path()>(n, alpha, x, incx, beta, y, incy, w, incw); });
 }
 
 }  // namespace

@@ -29,41 +29,28 @@
   M(csum, vek_complex8)          \
   M(zsum, vek_complex16)
 
-#define VEK_XBLAS_DOT_MEMBERS(M)                                      \
-  M(sdot, float, float, float, x_only)                                \
-  M(ddot, double, double, double, x_only)                             \
-  M(ddot_d_s, double, double, float, plain_and_x)                     \
-  M(ddot_s_d, double, float, double, plain_and_x)                     \
-  M(ddot_s_s, double, float, float, plain_and_x)                      \
-  M(cdot, vek_complex8, vek_complex8, vek_complex8, x_only)           \
-  M(cdot_c_s, vek_complex8, vek_complex8, float, plain_and_x)         \
-  M(cdot_s_c, vek_complex8, float, vek_complex8, plain_and_x)         \
-  M(cdot_s_s, vek_complex8, float, float, plain_and_x)                \
-  M(zdot, vek_complex16, vek_complex16, vek_complex16, x_only)        \
-  M(zdot_c_c, vek_complex16, vek_complex8, vek_complex8, plain_and_x) \
-  M(zdot_c_z, vek_complex16, vek_complex8, vek_complex16, plain_and_x) \
-  M(zdot_z_c, vek_complex16, vek_complex16, vek_complex8, plain_and_x) \
-  M(zdot_d_d, vek_complex16, double, double, plain_and_x)             \
-  M(zdot_d_z, vek_complex16, double, vek_complex16, plain_and_x)      \
-  M(zdot_z_d, vek_complex16, vek_complex16, double, plain_and_x)
+// The 16 type combinations of the routines with two input vectors (dot and waxpby), op the
+// operation's name: M(<t>op[_<tx>_<ty>], T, X, Y, forms).
+#define VEK_XBLAS_TWO_INPUT_MEMBERS(M, op)                                   \
+  M(s##op, float, float, float, x_only)                                     \
+  M(d##op, double, double, double, x_only)                                  \
+  M(d##op##_d_s, double, double, float, plain_and_x)                        \
+  M(d##op##_s_d, double, float, double, plain_and_x)                        \
+  M(d##op##_s_s, double, float, float, plain_and_x)                         \
+  M(c##op, vek_complex8, vek_complex8, vek_complex8, x_only)                \
+  M(c##op##_c_s, vek_complex8, vek_complex8, float, plain_and_x)            \
+  M(c##op##_s_c, vek_complex8, float, vek_complex8, plain_and_x)            \
+  M(c##op##_s_s, vek_complex8, float, float, plain_and_x)                   \
+  M(z##op, vek_complex16, vek_complex16, vek_complex16, x_only)             \
+  M(z##op##_c_c, vek_complex16, vek_complex8, vek_complex8, plain_and_x)    \
+  M(z##op##_c_z, vek_complex16, vek_complex8, vek_complex16, plain_and_x)   \
+  M(z##op##_z_c, vek_complex16, vek_complex16, vek_complex8, plain_and_x)   \
+  M(z##op##_d_d, vek_complex16, double, double, plain_and_x)                \
+  M(z##op##_d_z, vek_complex16, double, vek_complex16, plain_and_x)         \
+  M(z##op##_z_d, vek_complex16, vek_complex16, double, plain_and_x)
 
-#define VEK_XBLAS_WAXPBY_MEMBERS(M)                                      \
-  M(swaxpby, float, float, float, x_only)                                \
-  M(dwaxpby, double, double, double, x_only)                             \
-  M(dwaxpby_d_s, double, double, float, plain_and_x)                     \
-  M(dwaxpby_s_d, double, float, double, plain_and_x)                     \
-  M(dwaxpby_s_s, double, float, float, plain_and_x)                      \
-  M(cwaxpby, vek_complex8, vek_complex8, vek_complex8, x_only)           \
-  M(cwaxpby_c_s, vek_complex8, vek_complex8, float, plain_and_x)         \
-  M(cwaxpby_s_c, vek_complex8, float, vek_complex8, plain_and_x)         \
-  M(cwaxpby_s_s, vek_complex8, float, float, plain_and_x)                \
-  M(zwaxpby, vek_complex16, vek_complex16, vek_complex16, x_only)        \
-  M(zwaxpby_c_c, vek_complex16, vek_complex8, vek_complex8, plain_and_x) \
-  M(zwaxpby_c_z, vek_complex16, vek_complex8, vek_complex16, plain_and_x) \
-  M(zwaxpby_z_c, vek_complex16, vek_complex16, vek_complex8, plain_and_x) \
-  M(zwaxpby_d_d, vek_complex16, double, double, plain_and_x)             \
-  M(zwaxpby_d_z, vek_complex16, double, vek_complex16, plain_and_x)      \
-  M(zwaxpby_z_d, vek_complex16, vek_complex16, double, plain_and_x)
+#define VEK_XBLAS_DOT_MEMBERS(M) VEK_XBLAS_TWO_INPUT_MEMBERS(M, dot)
+#define VEK_XBLAS_WAXPBY_MEMBERS(M) VEK_XBLAS_TWO_INPUT_MEMBERS(M, waxpby)
 
 // Expands its arguments only for members that have a plain form.
 #define VEK_XBLAS_IF_plain_and_x(...) __VA_ARGS__

@@ -43,6 +43,19 @@ VEK_INLINE bool arith_of(int prec, arith& a) {
 template <class T>
 inline constexpr arith plain_arith = std::is_same_v<real_t<T>, float> ? arith::single : arith::dbl;
 
+// f(std::integral_constant<arith, A>{}) for the arithmetic a; single arithmetic exists only for
+// single outputs (a double output never selects it).
+template <class T, class F>
+VEK_INLINE void with_arith(arith a, F&& f) {
+  switch (a) {
+    case arith::single:
+      if constexpr (std::is_same_v<real_t<T>, float>) f(std::integral_constant<arith, arith::single>{});
+      break;
+    case arith::dbl: f(std::integral_constant<arith, arith::dbl>{}); break;
+    case arith::extra: f(std::integral_constant<arith, arith::extra>{}); break;
+  }
+}
+
 // Element i of a strided vector of n elements: a negative increment starts at the far end.
 template <class V>
 struct strided {
