@@ -9,6 +9,7 @@ packages=(
   libblas3 libblas64-3 liblapack3 libopenblas0-pthread
   qemu-user
   python3-scipy python3-numpy libeigen3-dev libfftw3-dev pkg-config
+  python3-mpmath libqd-dev
 )
 
 missing=()
