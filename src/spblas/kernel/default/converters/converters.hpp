@@ -57,6 +57,7 @@ void sortrow(const I* first_row, const I* last_row, const I* row_pointers, I* co
     const int64_t begin = wide(row_pointers[row - 1]) - base, end = wide(row_pointers[row]) - base;
     for (int64_t p = begin + 1; p < end; ++p) {
       const I col = column_indices[p];
+      if (!(column_indices[p - 1] > col)) continue;  // already in place
       const T val = values[p];
       int64_t q = p;
       for (; q > begin && column_indices[q - 1] > col; --q) {
@@ -432,10 +433,13 @@ void dnscsr(const I* job, const I* m_in, const I* n_in, T* dense, const I* lda_i
     const bool store = job[5] != 0;
     const int64_t capacity = wide(job[4]);
     int64_t count = 0;
+    // Row r of the part: consecutive elements (row-major) or lda apart (column-major).
+    const int64_t step = row_major ? 1 : lda;
     for (int64_t r = 0; r < m; ++r) {
-      const int64_t end = cols.end(r);
-      for (int64_t c = cols.first(r); c < end; ++c) {
-        const T x = at(r, c);
+      const int64_t first = cols.first(r), end = cols.end(r);
+      const T* element = first < end ? &at(r, first) : nullptr;
+      for (int64_t c = first; c < end; ++c, element += step) {
+        const T x = *element;
         if (is_zero(x)) continue;
         if (store) {
           if (count >= capacity) {
