@@ -497,6 +497,19 @@ VEK_INLINE int64_t block_element(bool row_major, int64_t lb, int64_t k, int64_t 
   return row_major ? k * lb + s : k + s * lb;
 }
 
+// The block column of a column: a shift when lb is a power of two and the column is not negative
+// (the same quotient), a division otherwise.
+struct block_divider {
+  int64_t lb;
+  int shift = -1;
+  explicit block_divider(int64_t size) : lb(size) {
+    if ((size & (size - 1)) == 0)
+      for (shift = 0; (int64_t{1} << shift) < size; ++shift) {
+      }
+  }
+  VEK_INLINE int64_t operator()(int64_t col) const { return shift >= 0 && col >= 0 ? col >> shift : col / lb; }
+};
+
 template <class T, class I>
 void csrbsr(const I* job, const I* m_in, const I* lb_in, const I* stride_in, T* csr_values, I* column_indices,
             I* row_pointers, T* block_values, I* block_columns, I* block_row_pointers, I* info) {
@@ -534,12 +547,13 @@ void csrbsr(const I* job, const I* m_in, const I* lb_in, const I* stride_in, T* 
   const int64_t mode = wide(job[5]);
   const bool count_only = mode == -1, with_values = mode > 0;
   const int64_t nbr = m > 0 ? (m - 1) / lb + 1 : 1;
-  int64_t markers = nbr;
+  const block_divider block_of(lb);
+  int64_t markers = nbr, widest = -1;
   for (int64_t r = 0; r < m; ++r) {
     const int64_t end = wide(row_pointers[r + 1]) - b;
-    for (int64_t p = wide(row_pointers[r]) - b; p < end; ++p)
-      markers = std::max(markers, (wide(column_indices[p]) - b) / lb + 1);
+    for (int64_t p = wide(row_pointers[r]) - b; p < end; ++p) widest = std::max(widest, wide(column_indices[p]) - b);
   }
+  if (widest >= 0) markers = std::max(markers, block_of(widest) + 1);
   scratch work(static_cast<std::size_t>(markers) * (count_only ? 2 : 1) * sizeof(I), 128);
   if (!work) {
     *info = -1;
@@ -559,7 +573,7 @@ void csrbsr(const I* job, const I* m_in, const I* lb_in, const I* stride_in, T* 
     for (int64_t k = 0; k < lb && blk_row * lb + k < m; ++k) {
       const int64_t r = blk_row * lb + k, end = wide(row_pointers[r + 1]) - b;
       for (int64_t p = wide(row_pointers[r]) - b; p < end; ++p) {
-        const int64_t col = wide(column_indices[p]) - b, j = col / lb, s = col - j * lb;
+        const int64_t col = wide(column_indices[p]) - b, j = block_of(col), s = col - j * lb;
         int64_t q = wide(marker[j]) - 1;
         if (q < 0) {
           q = w++;
