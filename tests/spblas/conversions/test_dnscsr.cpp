@@ -124,7 +124,7 @@ TYPED_TEST(DnsCsr, EmptyShapesAndSelectors) {
   std::vector<double> d(9, 1.0);
   f(j.data(), &three, &zero, d.data(), &lda, nullptr, nullptr, ia.data(), info.data());
   EXPECT_EQ(wide(ia), (std::vector<long long>{1, 1, 1, 1}));
-  // Part 5: only the first pointer; entry 0 = 2: only the status.
+  // An unknown part (5): only the first pointer; entry 0 = 2: only the status.
   std::vector<I> ia2(4, -1);
   auto bad_part = job<I>({0, 0, 0, 5, 0, 1});
   f(bad_part.data(), &three, &three, d.data(), &lda, nullptr, nullptr, ia2.data(), info.data());
