@@ -34,6 +34,14 @@ std::atomic<int> fail_all{0};
 constexpr int64_t request_record_length = 1 << 16;
 std::atomic<int64_t> request_bytes[request_record_length];
 std::atomic<int> request_alignment[request_record_length];
+// The heap pair vek_serv_malloc / vek_serv_calloc / vek_serv_free, counted apart from the scratch
+// pair above: blocks not yet freed, malloc calls, the call that fails, and the latest request.
+std::atomic<int64_t> heap_live_blocks{0};
+std::atomic<int64_t> malloc_calls{0};
+std::atomic<int64_t> malloc_fail_at{0};  // malloc call number that fails, 0 for none
+std::atomic<int> malloc_fail_all{0};
+std::atomic<int64_t> malloc_last_bytes{-1};
+std::atomic<int> malloc_last_alignment{-1};
 // Checks of vek_serv_check_ptr still to refuse although their block is not null.
 std::atomic<int> refuse_checks{0};
 
@@ -155,14 +163,30 @@ CORE_API int vek_serv_check_ptr(const void* block, const char* name) {
   return left > 0 ? 1 : 0;
 }
 
-CORE_API void* vek_serv_malloc(size_t bytes, int alignment) { return aligned_block(bytes, alignment, false); }
+CORE_API void* vek_serv_malloc(size_t bytes, int alignment) {
+  int64_t call = malloc_calls.fetch_add(1) + 1;
+  malloc_last_bytes.store(static_cast<int64_t>(bytes));
+  malloc_last_alignment.store(alignment);
+  if (malloc_fail_all.load()) return nullptr;
+  int64_t at = malloc_fail_at.load();
+  if (at != 0 && call == at) return nullptr;
+  void* p = aligned_block(bytes, alignment, false);
+  if (p) heap_live_blocks.fetch_add(1);
+  return p;
+}
 
 CORE_API void* vek_serv_calloc(size_t count, size_t size, int alignment) {
   if (size != 0 && count > SIZE_MAX / size) return nullptr;
-  return aligned_block(count * size, alignment, true);
+  void* p = aligned_block(count * size, alignment, true);
+  if (p) heap_live_blocks.fetch_add(1);
+  return p;
 }
 
-CORE_API void vek_serv_free(void* block) { release_block(block); }
+CORE_API void vek_serv_free(void* block) {
+  if (!block) return;
+  heap_live_blocks.fetch_sub(1);
+  release_block(block);
+}
 
 CORE_API int vek_serv_cpu_detect(void) {
   cpu_detect_calls.fetch_add(1);
@@ -288,6 +312,14 @@ CORE_API int vek_core_test_allocation_alignment(int64_t call) {
   if (call < 1 || call > last || last - call >= request_record_length) return -1;
   return request_alignment[call % request_record_length].load();
 }
+CORE_API void vek_core_test_fail_malloc(int nth, int all) {
+  malloc_fail_all.store(all);
+  malloc_fail_at.store(nth > 0 ? malloc_calls.load() + nth : 0);
+}
+CORE_API int64_t vek_core_test_malloc_live_blocks(void) { return heap_live_blocks.load(); }
+CORE_API int64_t vek_core_test_malloc_calls(void) { return malloc_calls.load(); }
+CORE_API int64_t vek_core_test_malloc_last_bytes(void) { return malloc_last_bytes.load(); }
+CORE_API int vek_core_test_malloc_last_alignment(void) { return malloc_last_alignment.load(); }
 CORE_API void vek_core_test_refuse_checks(int count) { refuse_checks.store(count > 0 ? count : 0); }
 
 CORE_API int vek_core_test_xerbla_count(void) {
@@ -309,6 +341,8 @@ CORE_API void vek_core_test_reset(void) {
   forced_cbwr.store(0);
   fail_all.store(0);
   fail_at.store(0);
+  malloc_fail_all.store(0);
+  malloc_fail_at.store(0);
   vek_core_test_zor_fail(0, 0);
   refuse_checks.store(0);
   vek_core_test_set_cache_record(nullptr, 0);

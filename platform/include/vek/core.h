@@ -54,6 +54,15 @@ int64_t vek_core_test_allocations(void);
 int64_t vek_core_test_allocation_bytes(int64_t call);
 /* The alignment asked for by allocation call number call; -1 as above. */
 int vek_core_test_allocation_alignment(int64_t call);
+/* The heap pair vek_serv_malloc / vek_serv_free, counted apart from vek_serv_allocate: the nth
+   call of vek_serv_malloc from now on fails (1 = the next one), fail_all makes every call fail,
+   both 0 restore service; blocks of vek_serv_malloc and vek_serv_calloc not yet freed; the
+   malloc calls made so far; the bytes and alignment of the latest malloc call (-1 before any). */
+void vek_core_test_fail_malloc(int nth, int fail_all);
+int64_t vek_core_test_malloc_live_blocks(void);
+int64_t vek_core_test_malloc_calls(void);
+int64_t vek_core_test_malloc_last_bytes(void);
+int vek_core_test_malloc_last_alignment(void);
 /* The next count calls of vek_serv_check_ptr with a non-null block answer nonzero (refused), as a
    core that finds the block unusable would; 0 restores normal answers. */
 void vek_core_test_refuse_checks(int count);

@@ -1,0 +1,4 @@
+// The csrbsr conversion of single-complex values, both integer builds.
+#include "spblas/kernel/default/converters/converters.hpp"
+
+VEK_CONVERT(csrbsr, c)

@@ -1,0 +1,4 @@
+// The csrcoo conversion of double-precision real values, both integer builds.
+#include "spblas/kernel/default/converters/converters.hpp"
+
+VEK_CONVERT(csrcoo, d)

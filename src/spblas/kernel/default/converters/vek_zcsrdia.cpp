@@ -1,0 +1,4 @@
+// The csrdia conversion of double-complex values, both integer builds.
+#include "spblas/kernel/default/converters/converters.hpp"
+
+VEK_CONVERT(csrdia, z)

@@ -1,0 +1,4 @@
+// The dnscsr conversion of double-complex values, both integer builds.
+#include "spblas/kernel/default/converters/converters.hpp"
+
+VEK_CONVERT(dnscsr, z)
