@@ -23,63 +23,7 @@ using cx = vek::complex_t<R>;
 using u8 = std::uint8_t;
 
 template <class R>
-struct prec;
-template <>
-struct prec<double> {
-  DT_ENTRY(init_c, zq_zorsDFTInitAlloc_C_64fc)
-  DT_ENTRY(init_cr, zq_zorsDFTInitAlloc_C_64f)
-  DT_ENTRY(init_r, zq_zorsDFTInitAlloc_R_64f)
-  DT_ENTRY(init_o, zq_zorsDFTOutOrdInitAlloc_C_64fc)
-  DT_ENTRY(size_c, zq_zorsDFTGetBufSize_C_64fc)
-  DT_ENTRY(size_cr, zq_zorsDFTGetBufSize_C_64f)
-  DT_ENTRY(size_r, zq_zorsDFTGetBufSize_R_64f)
-  DT_ENTRY(size_o, zq_zorsDFTOutOrdGetBufSize_C_64fc)
-  DT_ENTRY(free_c, zq_zorsDFTFree_C_64fc)
-  DT_ENTRY(free_cr, zq_zorsDFTFree_C_64f)
-  DT_ENTRY(free_r, zq_zorsDFTFree_R_64f)
-  DT_ENTRY(free_o, zq_zorsDFTOutOrdFree_C_64fc)
-  DT_ENTRY(fwd_c, zq_zorsDFTFwd_CToC_64fc)
-  DT_ENTRY(inv_c, zq_zorsDFTInv_CToC_64fc)
-  DT_ENTRY(fwd_o, zq_zorsDFTOutOrdFwd_CToC_64fc)
-  DT_ENTRY(inv_o, zq_zorsDFTOutOrdInv_CToC_64fc)
-  DT_ENTRY(fwd_cr, zq_zorsDFTFwd_CToC_64f)
-  DT_ENTRY(inv_cr, zq_zorsDFTInv_CToC_64f)
-  DT_ENTRY(fwd_perm, zq_zorsDFTFwd_RToPerm_64f)
-  DT_ENTRY(fwd_pack, zq_zorsDFTFwd_RToPack_64f)
-  DT_ENTRY(fwd_ccs, zq_zorsDFTFwd_RToCCS_64f)
-  DT_ENTRY(inv_perm, zq_zorsDFTInv_PermToR_64f)
-  DT_ENTRY(inv_pack, zq_zorsDFTInv_PackToR_64f)
-  DT_ENTRY(inv_ccs, zq_zorsDFTInv_CCSToR_64f)
-  static constexpr int kc = 16, kcr = 17, kr = 18, ko = 1129136459, direct_max = 90;
-};
-template <>
-struct prec<float> {
-  DT_ENTRY(init_c, zq_zorsDFTInitAlloc_C_32fc)
-  DT_ENTRY(init_cr, zq_zorsDFTInitAlloc_C_32f)
-  DT_ENTRY(init_r, zq_zorsDFTInitAlloc_R_32f)
-  DT_ENTRY(init_o, zq_zorsDFTOutOrdInitAlloc_C_32fc)
-  DT_ENTRY(size_c, zq_zorsDFTGetBufSize_C_32fc)
-  DT_ENTRY(size_cr, zq_zorsDFTGetBufSize_C_32f)
-  DT_ENTRY(size_r, zq_zorsDFTGetBufSize_R_32f)
-  DT_ENTRY(size_o, zq_zorsDFTOutOrdGetBufSize_C_32fc)
-  DT_ENTRY(free_c, zq_zorsDFTFree_C_32fc)
-  DT_ENTRY(free_cr, zq_zorsDFTFree_C_32f)
-  DT_ENTRY(free_r, zq_zorsDFTFree_R_32f)
-  DT_ENTRY(free_o, zq_zorsDFTOutOrdFree_C_32fc)
-  DT_ENTRY(fwd_c, zq_zorsDFTFwd_CToC_32fc)
-  DT_ENTRY(inv_c, zq_zorsDFTInv_CToC_32fc)
-  DT_ENTRY(fwd_o, zq_zorsDFTOutOrdFwd_CToC_32fc)
-  DT_ENTRY(inv_o, zq_zorsDFTOutOrdInv_CToC_32fc)
-  DT_ENTRY(fwd_cr, zq_zorsDFTFwd_CToC_32f)
-  DT_ENTRY(inv_cr, zq_zorsDFTInv_CToC_32f)
-  DT_ENTRY(fwd_perm, zq_zorsDFTFwd_RToPerm_32f)
-  DT_ENTRY(fwd_pack, zq_zorsDFTFwd_RToPack_32f)
-  DT_ENTRY(fwd_ccs, zq_zorsDFTFwd_RToCCS_32f)
-  DT_ENTRY(inv_perm, zq_zorsDFTInv_PermToR_32f)
-  DT_ENTRY(inv_pack, zq_zorsDFTInv_PackToR_32f)
-  DT_ENTRY(inv_ccs, zq_zorsDFTInv_CCSToR_32f)
-  static constexpr int kc = 13, kcr = 14, kr = 15, ko = 1129136458, direct_max = 50;
-};
+using prec = dt::record_ops<R>;
 
 struct ZorGuard {
   ~ZorGuard() { vek_core_test_zor_fail(0, 0); }
