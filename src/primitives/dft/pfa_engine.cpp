@@ -124,17 +124,21 @@ constexpr form form_of(int p, std::int64_t m, bool real_input) {
   }
 }
 
-// Offsets, in reals, of Re and Im of T(k, r) in a table of form f and radix p (k ≥ f.shift).
-struct slot {
-  std::int64_t re, im;
+// Where the twiddles of column k lie in a table of form f and radix p (k ≥ f.shift): Re T(k, r) at
+// re(r) reals, Im T(k, r) im_step reals after it; the rows follow one another 2·group reals apart.
+struct column_slots {
+  std::int64_t first;  // re(0), or where row 0 would lie in a form without it
+  std::int64_t row_step, im_step;
+  VEK_INLINE std::int64_t re(int r) const { return first + r * row_step; }
+  VEK_INLINE std::int64_t im(int r) const { return first + r * row_step + im_step; }
 };
-VEK_INLINE slot slot_of(const form& f, int p, std::int64_t k, int r) {
+VEK_INLINE column_slots slots_of(const form& f, int p, std::int64_t k) {
   const std::int64_t kk = k - (f.shift ? 1 : 0);
   const std::int64_t c = kk / f.group, l = kk % f.group;
   const int rows = f.full ? p : p - 1;
-  const std::int64_t s = (f.shift ? rows : 0) + f.group * (c * rows + (f.full ? r : r - 1));
-  if (f.split) return {2 * s + l, 2 * s + f.group + l};
-  return {2 * (s + l), 2 * (s + l) + 1};
+  const std::int64_t s = (f.shift ? rows : 0) + f.group * (c * rows - (f.full ? 0 : 1));
+  const std::int64_t first = f.split ? 2 * s + l : 2 * (s + l);
+  return {first, 2 * std::int64_t(f.group), f.split ? f.group : 1};
 }
 
 // ---- butterflies ----
@@ -368,14 +372,13 @@ VEK_INLINE void column_group(const R* x, const Out& out, int p, std::int64_t m, 
     const std::int64_t k = k0 + l;
     cx<R>* col = a + l * p;
     col[0] = get<R, LI>(x, k);
-    const bool plain = k == 0 && (f.shift || LI == lay::interleaved);
-    for (int r = 1; r < p; ++r) {
-      cx<R> z = get<R, LI>(x, r * m + k);
-      if (!plain) {
-        const slot s = slot_of(f, p, k, r);
-        z = twiddle<R, Inv>(z, cx<R>{tw[s.re], tw[s.im]});
-      }
-      col[r] = z;
+    if (k == 0 && (f.shift || LI == lay::interleaved)) {
+      for (int r = 1; r < p; ++r) col[r] = get<R, LI>(x, r * m + k);
+    } else {
+      const column_slots cs = slots_of(f, p, k);
+      const R* t = tw + cs.first;
+      for (int r = 1; r < p; ++r)
+        col[r] = twiddle<R, Inv>(get<R, LI>(x, r * m + k), cx<R>{t[r * cs.row_step], t[r * cs.row_step + cs.im_step]});
     }
   }
   for (int l = 0; l < g; ++l) {
@@ -618,10 +621,10 @@ struct builder {
     const form f = form_of<R>(s.radix, s.remaining_length, real_input);
     for (std::int64_t k = f.shift ? 1 : 0; k < s.remaining_length; ++k)
       for (int r = f.full ? 0 : 1; r < s.radix; ++r) {
-        const slot sl = slot_of(f, s.radix, k, r);
+        const column_slots cs = slots_of(f, s.radix, k);
         const cx<R> v = root(s.earlier_product, k, r);
-        t[sl.re] = v.re;
-        t[sl.im] = v.im;
+        t[cs.re(r)] = v.re;
+        t[cs.im(r)] = v.im;
       }
   }
 
@@ -707,10 +710,10 @@ struct builder {
       R* t = static_cast<R*>(g.twiddle_table);
       for (std::int64_t k = 0; k < g.remaining_length; ++k)
         for (int r = f.full ? 0 : 1; r < g.radix; ++r) {
-          const slot sl = slot_of(f, g.radix, k, r);
+          const column_slots cs = slots_of(f, g.radix, k);
           const cx<R> v = root(g.earlier_product, d[k], r);
-          t[sl.re] = v.re;
-          t[sl.im] = v.im;
+          t[cs.re(r)] = v.re;
+          t[cs.im(r)] = v.im;
         }
       if (st == 0) break;
       for (int k = 0; k < g.remaining_length; ++k) copy[k] = d[k];
