@@ -205,4 +205,34 @@ struct record_ops<float> {
   static constexpr int kc = 13, kcr = 14, kr = 15, ko = 1129136458, direct_max = 50;
 };
 
+// Clears an injected allocation failure on every path out of a test.
+struct ZorGuard {
+  ~ZorGuard() { vek_core_test_zor_fail(0, 0); }
+};
+
+// Builds a record of n points with allocation k failing, for k = 1, 2, … until the builder stops
+// answering −9; every −9 leaves *out untouched and nothing live. Returns the final status (the
+// record released when 0) and counts the failures.
+template <class Init, class Release>
+int fail_each_allocation(Init init, Release release, int n, int* failures) {
+  const int64_t live = vek_core_test_zor_live_blocks();
+  *failures = 0;
+  for (int k = 1; k < 200; ++k) {
+    void* rec = reinterpret_cast<void*>(3);
+    vek_core_test_zor_fail(k, 0);
+    const int st = init(&rec, n, 1, 0);
+    vek_core_test_zor_fail(0, 0);
+    if (st == -9) {
+      ++*failures;
+      EXPECT_EQ(rec, reinterpret_cast<void*>(3));
+      EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << n << " k " << k;
+      continue;
+    }
+    if (st == 0) EXPECT_EQ(release(rec), 0);
+    EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << n;
+    return st;
+  }
+  return -99;
+}
+
 }  // namespace dt

@@ -444,13 +444,9 @@ TYPED_TEST(PrimeFactor, AlignmentAndThreadsKeepTheBits) {
   }
 }
 
-struct ZorGuard {
-  ~ZorGuard() { vek_core_test_zor_fail(0, 0); }
-};
-
 TYPED_TEST(PrimeFactor, EveryAllocationFailing) {
   using R = TypeParam;
-  ZorGuard g;
+  dt::ZorGuard g;
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
   struct builder {
@@ -464,24 +460,9 @@ TYPED_TEST(PrimeFactor, EveryAllocationFailing) {
   for (int n : {6006, 5005, 2002}) cases.push_back({P<R>::init_o(), P<R>::free_o(), n});
   for (int n : {105, 1000, 525}) cases.push_back({P<R>::init_r(), P<R>::free_r(), n});
   for (const builder& b : cases) {
-    int final_status = -99, failures = 0;
-    for (int k = 1; k < 80; ++k) {
-      void* rec = reinterpret_cast<void*>(3);
-      vek_core_test_zor_fail(k, 0);
-      const int st = b.init(&rec, b.n, 1, 0);
-      vek_core_test_zor_fail(0, 0);
-      if (st == -9) {
-        ++failures;
-        EXPECT_EQ(rec, reinterpret_cast<void*>(3));
-        EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << b.n << " k " << k;
-        continue;
-      }
-      final_status = st;
-      if (st == 0) EXPECT_EQ(b.release(rec), 0);
-      break;
-    }
+    int failures = 0;
+    EXPECT_EQ(dt::fail_each_allocation(b.init, b.release, b.n, &failures), 0) << b.n;
     EXPECT_GE(failures, 2) << b.n;
-    EXPECT_EQ(final_status, 0) << b.n;
     EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << b.n;
   }
 }

@@ -25,10 +25,6 @@ using u8 = std::uint8_t;
 template <class R>
 using prec = dt::record_ops<R>;
 
-struct ZorGuard {
-  ~ZorGuard() { vek_core_test_zor_fail(0, 0); }
-};
-
 template <class R>
 double fwd_factor(int flag, int n) {
   return flag == 1 ? 1.0 / n : flag == 4 ? 1.0 / std::sqrt(double(n)) : 1.0;
@@ -409,7 +405,7 @@ TYPED_TEST(Record, RealTransformsAgainstFftw) {
 TYPED_TEST(Record, EveryAllocationFailing) {
   using R = TypeParam;
   using P = prec<R>;
-  ZorGuard g;
+  dt::ZorGuard g;
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
   struct builder {
@@ -425,22 +421,8 @@ TYPED_TEST(Record, EveryAllocationFailing) {
   }
   for (int n : {17, 18, 30, 34, 2 * P::direct_max, 97}) cases.push_back({P::init_r(), P::free_r(), n});
   for (const builder& b : cases) {
-    int final_status = -99, failures = 0;
-    for (int k = 1; k < 40; ++k) {
-      void* rec = reinterpret_cast<void*>(3);
-      vek_core_test_zor_fail(k, 0);
-      const int st = b.init(&rec, b.n, 1, 0);
-      vek_core_test_zor_fail(0, 0);
-      if (st == -9) {
-        ++failures;
-        EXPECT_EQ(rec, reinterpret_cast<void*>(3));
-        EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << b.n << " k " << k;
-        continue;
-      }
-      final_status = st;
-      if (st == 0) EXPECT_EQ(b.release(rec), 0);
-      break;
-    }
+    int failures = 0;
+    const int final_status = dt::fail_each_allocation(b.init, b.release, b.n, &failures);
     EXPECT_GE(failures, 1) << b.n;
     EXPECT_TRUE(final_status == 0 || final_status == -15) << b.n;
     EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << b.n;
@@ -450,7 +432,7 @@ TYPED_TEST(Record, EveryAllocationFailing) {
 TYPED_TEST(Record, OwnBufferFailing) {
   using R = TypeParam;
   using P = prec<R>;
-  ZorGuard g;
+  dt::ZorGuard g;
   vt::NoLeakedBlocks nl;
   void* c = nullptr;
   ASSERT_EQ(P::init_c()(&c, 20, 8, 0), 0);
