@@ -155,8 +155,8 @@ VEK_INLINE cx<R> twiddle(cx<R> z, cx<R> t) {
 template <class R, int P>
 struct constant_roots {
   static constexpr int h = (P - 1) / 2;
-  VEK_INLINE R c(int q) const { return radix_roots<R, P>::c[(q <= h ? q : P - q) - 1]; }
-  VEK_INLINE R s(int q) const {
+  VEK_INLINE constexpr R c(int q) const { return radix_roots<R, P>::c[(q <= h ? q : P - q) - 1]; }
+  VEK_INLINE constexpr R s(int q) const {
     const R v = radix_roots<R, P>::s[(q <= h ? q : P - q) - 1];
     return q <= h ? v : -v;
   }
@@ -204,6 +204,41 @@ VEK_INLINE void odd_dft(cx<R>* a, int p, const Roots& roots, Out&& out) {
   }
 }
 
+// odd_dft for a dedicated radix: the same sums in the same order, unrolled, the root of each term
+// chosen at compile time.
+template <class R, int P, bool Inv, class Out>
+VEK_INLINE void odd_dft_fixed(cx<R>* a, Out&& out) {
+  constexpr int h = (P - 1) / 2;
+  constexpr constant_roots<R, P> roots{};
+  cx<R> x0 = a[0];
+  vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
+    constexpr int j = jj + 1;
+    const cx<R> u = a[j], v = a[P - j];
+    a[j] = vek::add(u, v);
+    a[P - j] = vek::sub(u, v);
+    x0 = vek::add(x0, a[j]);
+  });
+  out(0, x0);
+  vek::static_for<h>([&](auto kk) VEK_INLINE_LAMBDA {
+    constexpr int k = kk + 1;
+    cx<R> A = a[0];
+    cx<R> B{R(0), R(0)};
+    vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
+      constexpr int j = jj + 1, q = j * k % P;
+      const R c = roots.c(q), sg = roots.s(q);
+      A = cx<R>{A.re + c * a[j].re, A.im + c * a[j].im};
+      const cx<R> sd{sg * a[P - j].re, sg * a[P - j].im};
+      if constexpr (j == 1)
+        B = sd;
+      else
+        B = cx<R>{B.re + sd.re, B.im + sd.im};
+    });
+    const cx<R> lo{A.re - B.im, A.im + B.re}, hi{A.re + B.im, A.im - B.re};
+    out(Inv ? P - k : k, lo);
+    out(Inv ? k : P - k, hi);
+  });
+}
+
 // The P-point DFT of a dedicated radix, in place on z.
 template <class R, int P, bool Inv>
 VEK_INLINE void small_dft(cx<R>* z) {
@@ -237,7 +272,7 @@ VEK_INLINE void small_dft(cx<R>* z) {
   } else {
     cx<R> a[P];
     for (int t = 0; t < P; ++t) a[t] = z[t];
-    odd_dft<R, Inv>(a, P, constant_roots<R, P>{}, [&](int s, cx<R> v) VEK_INLINE_LAMBDA { z[s] = v; });
+    odd_dft_fixed<R, P, Inv>(a, [&](int s, cx<R> v) VEK_INLINE_LAMBDA { z[s] = v; });
   }
 }
 
