@@ -20,8 +20,8 @@
 
 namespace {
 
-const int lengths[] = {17,   31,   53,    90,   97,    1000,  1024,  1155,  1201, 2017,
-                       2187, 3001, 3125,  4099, 4998,  6720,  10800, 16411, 30030, 45045, 55440};
+const int lengths[] = {17,   31,   53,   90,   97,   1000,  1024,  1155,  1201,  2017, 2187,
+                       3001, 3125, 4099, 4998, 6720, 10800, 16411, 30030, 45045, 55440};
 
 // The prime-factor lengths with a target in complex double: at least 0.5 x FFTW and 1.5 x FFTW
 // without SIMD.
@@ -74,9 +74,9 @@ void register_ours(const std::string& kind, int n) {
   const std::string init = std::string("zq_zorsDFTInitAlloc_") + suffix;
   const std::string size = std::string("zq_zorsDFTGetBufSize_") + suffix;
   const std::string release = std::string("zq_zorsDFTFree_") + suffix;
-  const std::string xform = kind == "r64"   ? "zq_zorsDFTFwd_RToPerm_64f"
-                            : kind == "s64" ? "zq_zorsDFTFwd_CToC_64f"
-                                            : std::string("zq_zorsDFTFwd_CToC_") + (kind == "c64" ? "64fc" : "32fc");
+  const std::string xform = kind == "r64" ? "zq_zorsDFTFwd_RToPerm_64f"
+      : kind == "s64"                     ? "zq_zorsDFTFwd_CToC_64f"
+                                          : std::string("zq_zorsDFTFwd_CToC_") + (kind == "c64" ? "64fc" : "32fc");
   auto fi = reinterpret_cast<init_fn>(ours(init.c_str()));
   auto fs = reinterpret_cast<size_fn>(ours(size.c_str()));
   auto ff = reinterpret_cast<free_fn>(ours(release.c_str()));

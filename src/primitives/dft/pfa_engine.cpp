@@ -8,8 +8,11 @@
 // T(k, r) = exp(−2πi·r·k/(p·m)) (its conjugate in the inverse) and computes the p-point DFT of
 // each column in place. Between passes a double transform of even length keeps its data in the
 // two-lane layout (values 2c, 2c+1 as Re, Re, Im, Im), a single transform of a length divisible by
-// 4 in the four-lane layout (four real parts, four imaginary parts); the last pass (block count 0)
-// or the reorder after a generic last pass returns to interleaved values.
+// 4 in the four-lane layout (four real parts, four imaginary parts). An exported twiddle-pass
+// kernel called with block count 0 writes one block interleaved. The drivers' last pass (stage 0)
+// writes through the caller's port (interleaved, split, real into Perm, real parts) from either
+// layout, the generic radices too, so no reorder follows it: the values are those that the generic
+// pass and the reorder would leave.
 //
 // Orders of the floating-point operations, the same in every kernel and every layout:
 // - twiddle product z·T = (zr·tr − zi·ti, zr·ti + zi·tr); inverse conj(T)·z
@@ -36,7 +39,6 @@
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
 #include "primitives/dft/dft_entries.h"
-#include "primitives/dft/dft_outord.h"
 #include "primitives/dft/dft_plan.hpp"
 #include "primitives/dft/dft_spec.hpp"
 #include "primitives/dft/pfa_constants.hpp"
@@ -111,16 +113,16 @@ template <class R>
 constexpr form form_of(int p, std::int64_t m, bool real_input) {
   const bool full = p > 13;
   if constexpr (sizeof(R) == 8) {
-    if (m % 2 == 0) return {2, true, full, false};                  // pair form, full pair form
-    if (full) return {1, false, true, false};                        // full column form
+    if (m % 2 == 0) return {2, true, full, false};                         // pair form, full pair form
+    if (full) return {1, false, true, false};                              // full column form
     if ((p == 3 || p == 5) && !real_input) return {2, true, false, true};  // shifted pair form
-    return {1, false, false, false};                                 // column form
+    return {1, false, false, false};                                       // column form
   } else {
-    if (m % 4 == 0) return {4, true, full, false};                   // group form, full group form
-    if (full) return {1, false, true, false};                        // full column form
-    if (m % 4 == 2) return {2, false, false, false};                 // interleaved pair form
-    if (!real_input) return {2, false, false, true};                 // its odd variant
-    return {1, false, false, false};                                 // column form
+    if (m % 4 == 0) return {4, true, full, false};    // group form, full group form
+    if (full) return {1, false, true, false};         // full column form
+    if (m % 4 == 2) return {2, false, false, false};  // interleaved pair form
+    if (!real_input) return {2, false, false, true};  // its odd variant
+    return {1, false, false, false};                  // column form
   }
 }
 
@@ -366,8 +368,7 @@ struct area_out {
 // Blocks j and DFTs k of radix Q: inputs src[index[j] + k·stride + t·count·stride], outputs the
 // values (j·count + k)·Q + s of dst in the layout of the radix.
 template <class R, int Q, bool Inv, class In>
-void first_pass(In src, std::int64_t stride, cx<R>* dst, std::int64_t count, std::int64_t blocks,
-                const i32* index) {
+void first_pass(In src, std::int64_t stride, cx<R>* dst, std::int64_t count, std::int64_t blocks, const i32* index) {
   constexpr lay L = traits<R>::lane_first(Q) ? lay::lane : lay::interleaved;
   R* d = reinterpret_cast<R*>(dst);
   const std::int64_t step = count * stride;
@@ -401,8 +402,8 @@ void generic_first_pass(In src, int stride, cx<R>* dst, int q, int count, const 
 // The columns k0 … k0 + g − 1 of one block at x (reals, layout LI) into out: gathered into a (g·p
 // values), multiplied by their twiddles, transformed, each result handed to out.put(s·m + k, X_s).
 template <class R, bool Inv, lay LI, class Out, class Dft>
-VEK_INLINE void column_group(const R* x, const Out& out, int p, std::int64_t m, std::int64_t k0, int g,
-                             const R* tw, const form& f, cx<R>* a, Dft&& dft) {
+VEK_INLINE void column_group(const R* x, const Out& out, int p, std::int64_t m, std::int64_t k0, int g, const R* tw,
+                             const form& f, cx<R>* a, Dft&& dft) {
   for (int l = 0; l < g; ++l) {
     const std::int64_t k = k0 + l;
     cx<R>* col = a + l * p;
@@ -424,8 +425,8 @@ VEK_INLINE void column_group(const R* x, const Out& out, int p, std::int64_t m, 
 
 // One block of p·m values at x in the layout that m gives, into out; twiddles of form f.
 template <class R, bool Inv, class Out, class Dft>
-VEK_INLINE void twiddle_block(const R* x, const Out& out, int p, std::int64_t m, const void* twiddles,
-                              const form& f, cx<R>* a, Dft&& dft) {
+VEK_INLINE void twiddle_block(const R* x, const Out& out, int p, std::int64_t m, const void* twiddles, const form& f,
+                              cx<R>* a, Dft&& dft) {
   const R* tw = static_cast<const R*>(twiddles);
   if (traits<R>::lane_data(m)) {
     constexpr int g = traits<R>::width;
@@ -679,9 +680,8 @@ struct builder {
     if (!ooo) {
       s[0].block_count = 1;
       for (int i = 1; i < L; ++i)
-        s[i].block_count = std::int64_t(s[i - 1].radix) * s[i - 1].remaining_length <= T
-                               ? s[i - 1].radix * s[i - 1].block_count
-                               : 1;
+        s[i].block_count =
+            std::int64_t(s[i - 1].radix) * s[i - 1].remaining_length <= T ? s[i - 1].radix * s[i - 1].block_count : 1;
     }
     std::int64_t S = 0;
     int last_radix = 0;
@@ -776,8 +776,7 @@ using namespace vek::dft;
 using namespace vek::dft::pfa;
 
 VEK_API int zq_ownsInitAllocDftPrimeFact_64f(void* spec, int n, const void* base, int base_length) {
-  return builder<double>{static_cast<dft_spec<double>*>(spec), n, static_cast<const vek_complex16*>(base),
-                         base_length}
+  return builder<double>{static_cast<dft_spec<double>*>(spec), n, static_cast<const vek_complex16*>(base), base_length}
       .build();
 }
 VEK_API int zq_ownsInitAllocDftPrimeFact_32f(void* spec, int n, const void* base, int base_length) {
@@ -785,44 +784,44 @@ VEK_API int zq_ownsInitAllocDftPrimeFact_32f(void* spec, int n, const void* base
       .build();
 }
 
-#define VEK_PFA_DIR(Dir, Inv, T, R, C)                                                                          \
-  VEK_API void zq_ownscDft##Dir##_PrimeFact_##T(const void* spec, const C* src, C* dst, void* buffer) {         \
-    drive<R, Inv>(spec, interleaved_in<R>{src}, interleaved_out<R>{dst}, buffer);                                                                   \
+#define VEK_PFA_DIR(Dir, Inv, T, R, C)                                                                              \
+  VEK_API void zq_ownscDft##Dir##_PrimeFact_##T(const void* spec, const C* src, C* dst, void* buffer) {             \
+    drive<R, Inv>(spec, interleaved_in<R>{src}, interleaved_out<R>{dst}, buffer);                                   \
+  }                                                                                                                 \
+  VEK_API void zq_ownscDft##Dir##_Prime_##T(const C* src, int stride, C* dst, int q, int count, const void* direct, \
+                                            void* scratch) {                                                        \
+    generic_first_pass<R, Inv>(interleaved_in<R>{src}, stride, dst, q, count, direct, scratch);                     \
+  }                                                                                                                 \
+  VEK_API void zq_ownscDft##Dir##_Fact_##T(const C* src, C* dst, int p, int m, const void* direct,                  \
+                                           const void* twiddles, void* scratch) {                                   \
+    generic_fact_pass<R, Inv>(src, dst, p, m, direct, twiddles, scratch);                                           \
+  }
+#define VEK_PFA_WIDE(Dir, Inv, P, T, R, C)                                                                      \
+  VEK_API void zq_ownscDft##Dir##_Prime##P##_##T(const C* src, std::int64_t stride, C* dst, std::int64_t count, \
+                                                 int blocks, const int* index) {                                \
+    first_pass<R, P, Inv>(interleaved_in<R>{src}, stride, dst, count, blocks, index);                           \
   }                                                                                                             \
-  VEK_API void zq_ownscDft##Dir##_Prime_##T(const C* src, int stride, C* dst, int q, int count,                 \
-                                            const void* direct, void* scratch) {                                \
-    generic_first_pass<R, Inv>(interleaved_in<R>{src}, stride, dst, q, count, direct, scratch);                                  \
-  }                                                                                                             \
-  VEK_API void zq_ownscDft##Dir##_Fact_##T(const C* src, C* dst, int p, int m, const void* direct,              \
-                                           const void* twiddles, void* scratch) {                               \
-    generic_fact_pass<R, Inv>(src, dst, p, m, direct, twiddles, scratch);                                       \
+  VEK_API void zq_ownscDft##Dir##_Fact##P##_##T(const C* src, C* dst, std::int64_t m, std::int64_t blocks,      \
+                                                const void* tw) {                                               \
+    fact_pass<R, P, Inv>(src, dst, m, blocks, tw);                                                              \
   }
-#define VEK_PFA_WIDE(Dir, Inv, P, T, R, C)                                                                       \
-  VEK_API void zq_ownscDft##Dir##_Prime##P##_##T(const C* src, std::int64_t stride, C* dst, std::int64_t count,  \
-                                                 int blocks, const int* index) {                                 \
-    first_pass<R, P, Inv>(interleaved_in<R>{src}, stride, dst, count, blocks, index);                                            \
-  }                                                                                                              \
-  VEK_API void zq_ownscDft##Dir##_Fact##P##_##T(const C* src, C* dst, std::int64_t m, std::int64_t blocks,       \
-                                                const void* tw) {                                                \
-    fact_pass<R, P, Inv>(src, dst, m, blocks, tw);                                                               \
+#define VEK_PFA_PRIME(Dir, Inv, P, T, R, C)                                                               \
+  VEK_API void zq_ownscDft##Dir##_Prime##P##_##T(const C* src, int stride, C* dst, int count, int blocks, \
+                                                 const int* index) {                                      \
+    first_pass<R, P, Inv>(interleaved_in<R>{src}, stride, dst, count, blocks, index);                     \
   }
-#define VEK_PFA_PRIME(Dir, Inv, P, T, R, C)                                                                       \
-  VEK_API void zq_ownscDft##Dir##_Prime##P##_##T(const C* src, int stride, C* dst, int count, int blocks,         \
-                                                 const int* index) {                                              \
-    first_pass<R, P, Inv>(interleaved_in<R>{src}, stride, dst, count, blocks, index);                                             \
+#define VEK_PFA_FACT(Dir, Inv, P, T, R, C)                                                                 \
+  VEK_API void zq_ownscDft##Dir##_Fact##P##_##T(const C* src, C* dst, int m, int blocks, const void* tw) { \
+    fact_pass<R, P, Inv>(src, dst, m, blocks, tw);                                                         \
   }
-#define VEK_PFA_FACT(Dir, Inv, P, T, R, C)                                                                         \
-  VEK_API void zq_ownscDft##Dir##_Fact##P##_##T(const C* src, C* dst, int m, int blocks, const void* tw) {         \
-    fact_pass<R, P, Inv>(src, dst, m, blocks, tw);                                                                 \
-  }
-#define VEK_PFA(Dir, Inv, T, R, C)                                                                                 \
-  VEK_PFA_DIR(Dir, Inv, T, R, C)                                                                                   \
-  VEK_PFA_WIDE(Dir, Inv, 2, T, R, C) VEK_PFA_WIDE(Dir, Inv, 3, T, R, C) VEK_PFA_WIDE(Dir, Inv, 4, T, R, C)         \
-      VEK_PFA_WIDE(Dir, Inv, 5, T, R, C) VEK_PFA_PRIME(Dir, Inv, 6, T, R, C) VEK_PFA_PRIME(Dir, Inv, 7, T, R, C)   \
-          VEK_PFA_PRIME(Dir, Inv, 8, T, R, C) VEK_PFA_PRIME(Dir, Inv, 11, T, R, C)                                 \
-              VEK_PFA_PRIME(Dir, Inv, 13, T, R, C) VEK_PFA_PRIME(Dir, Inv, 16, T, R, C)                            \
-                  VEK_PFA_FACT(Dir, Inv, 7, T, R, C) VEK_PFA_FACT(Dir, Inv, 11, T, R, C)                           \
-                      VEK_PFA_FACT(Dir, Inv, 13, T, R, C)
+#define VEK_PFA(Dir, Inv, T, R, C)                                                                                     \
+  VEK_PFA_DIR(Dir, Inv, T, R, C)                                                                                       \
+  VEK_PFA_WIDE(Dir, Inv, 2, T, R, C)                                                                                   \
+  VEK_PFA_WIDE(Dir, Inv, 3, T, R, C)                                                                                   \
+  VEK_PFA_WIDE(Dir, Inv, 4, T, R, C) VEK_PFA_WIDE(Dir, Inv, 5, T, R, C) VEK_PFA_PRIME(Dir, Inv, 6, T, R, C)            \
+      VEK_PFA_PRIME(Dir, Inv, 7, T, R, C) VEK_PFA_PRIME(Dir, Inv, 8, T, R, C) VEK_PFA_PRIME(Dir, Inv, 11, T, R, C)     \
+          VEK_PFA_PRIME(Dir, Inv, 13, T, R, C) VEK_PFA_PRIME(Dir, Inv, 16, T, R, C) VEK_PFA_FACT(Dir, Inv, 7, T, R, C) \
+              VEK_PFA_FACT(Dir, Inv, 11, T, R, C) VEK_PFA_FACT(Dir, Inv, 13, T, R, C)
 VEK_PFA(Fwd, false, 64fc, double, vek_complex16)
 VEK_PFA(Inv, true, 64fc, double, vek_complex16)
 VEK_PFA(Fwd, false, 32fc, float, vek_complex8)
@@ -834,22 +833,22 @@ VEK_PFA(Inv, true, 32fc, float, vek_complex8)
 #undef VEK_PFA_DIR
 
 // The split-complex and real-input drivers: the same walk, reading and writing through their ports.
-#define VEK_PFA_PORTS(F, R)                                                                                     \
-  VEK_API void zq_ownscrDftFwd_PrimeFact_##F(const void* spec, const R* sre, const R* sim, R* dre, R* dim,      \
-                                             void* buffer) {                                                    \
-    drive<R, false>(spec, split_in<R>{sre, sim}, split_out<R>{dre, dim}, buffer);                               \
-  }                                                                                                             \
-  VEK_API void zq_ownscrDftInv_PrimeFact_##F(const void* spec, const R* sre, const R* sim, R* dre, R* dim,      \
-                                             void* buffer) {                                                    \
-    drive<R, true>(spec, split_in<R>{sre, sim}, split_out<R>{dre, dim}, buffer);                                \
-  }                                                                                                             \
-  VEK_API void zq_ownsrDftFwd_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {             \
-    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                                   \
-    drive<R, false>(spec, real_in<R>{src}, perm_out<R>{dst, plan->length}, buffer);                             \
-  }                                                                                                             \
-  VEK_API void zq_ownsrDftInv_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {             \
-    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                                   \
-    drive<R, true>(spec, perm_in<R>{src, plan->length, 0}, real_out<R>{dst}, buffer);                           \
+#define VEK_PFA_PORTS(F, R)                                                                                \
+  VEK_API void zq_ownscrDftFwd_PrimeFact_##F(const void* spec, const R* sre, const R* sim, R* dre, R* dim, \
+                                             void* buffer) {                                               \
+    drive<R, false>(spec, split_in<R>{sre, sim}, split_out<R>{dre, dim}, buffer);                          \
+  }                                                                                                        \
+  VEK_API void zq_ownscrDftInv_PrimeFact_##F(const void* spec, const R* sre, const R* sim, R* dre, R* dim, \
+                                             void* buffer) {                                               \
+    drive<R, true>(spec, split_in<R>{sre, sim}, split_out<R>{dre, dim}, buffer);                           \
+  }                                                                                                        \
+  VEK_API void zq_ownsrDftFwd_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {        \
+    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                              \
+    drive<R, false>(spec, real_in<R>{src}, perm_out<R>{dst, plan->length}, buffer);                        \
+  }                                                                                                        \
+  VEK_API void zq_ownsrDftInv_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {        \
+    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                              \
+    drive<R, true>(spec, perm_in<R>{src, plan->length, 0}, real_out<R>{dst}, buffer);                      \
   }
 VEK_PFA_PORTS(64f, double)
 VEK_PFA_PORTS(32f, float)

@@ -99,7 +99,8 @@ TYPED_TEST(Bluestein, SetUpTablesAndTheNestedRecord) {
         // 1/M times the transformed kernel, through the nested record's prime-factor plan.
         auto want = dt::dft(b, -1);
         for (auto& v : want) v /= (long double)m;
-        EXPECT_LE(dt::rel_error(want, [&](int i) { return dt::lcx(rec->chirp_spectrum[i].re, rec->chirp_spectrum[i].im); }),
+        EXPECT_LE(dt::rel_error(want,
+                                [&](int i) { return dt::lcx(rec->chirp_spectrum[i].re, rec->chirp_spectrum[i].im); }),
                   dt::bound<R>(m))
             << n;
       }

@@ -111,8 +111,8 @@ TYPED_TEST(PrimeFactor, RealTransformsAgainstFftw) {
   using R = TypeParam;
   vt::Rng rng(37);
   vt::NoLeakedBlocks nl;
-  std::vector<int> lengths = sizeof(R) == 8 ? std::vector<int>{267, 495, 525, 1155, 1000}
-                                            : std::vector<int>{141, 1989, 2025, 1000};
+  std::vector<int> lengths =
+      sizeof(R) == 8 ? std::vector<int>{267, 495, 525, 1155, 1000} : std::vector<int>{141, 1989, 2025, 1000};
   if (!dt::emulated()) lengths.insert(lengths.end(), {2187, 2565, 10800});
   for (int n : lengths) {
     record<R> r(P<R>::init_r(), P<R>::free_r(), n);
@@ -180,7 +180,9 @@ std::pair<int64_t, int64_t> form_slot(int p, int m, int k, int r) {
   const bool full = p > 13;
   const int rows = full ? p : p - 1, row = full ? r : r - 1;
   if (!full && r == 0) return {-1, -1};
-  auto column = [&](int kk) { return std::pair<int64_t, int64_t>{2 * (int64_t(kk) * rows + row), 2 * (int64_t(kk) * rows + row) + 1}; };
+  auto column = [&](int kk) {
+    return std::pair<int64_t, int64_t>{2 * (int64_t(kk) * rows + row), 2 * (int64_t(kk) * rows + row) + 1};
+  };
   auto lanes = [&](int w, int kk) {  // w-lane entry of columns w·c … at slot w·c·rows + w·row
     const int64_t slot = int64_t(w) * (kk / w) * rows + int64_t(w) * row;
     return std::pair<int64_t, int64_t>{2 * slot + kk % w, 2 * slot + w + kk % w};
@@ -220,14 +222,19 @@ TYPED_TEST(PrimeFactor, PlansAndTablesInTheirForms) {
     std::vector<int> index;
     int work;
   };
-  std::vector<worked> plans = {{20, {5, 4}, {1}, {0}, 20 * E + 128}, {105, {3, 5, 7}, {1, 3}, {0, 1, 2}, 105 * E + 128}};
+  std::vector<worked> plans = {{20, {5, 4}, {1}, {0}, 20 * E + 128},
+                               {105, {3, 5, 7}, {1, 3}, {0, 1, 2}, 105 * E + 128}};
   if (sizeof(R) == 8) {
     plans.push_back({578, {17, 17, 2}, {1, 1}, {0}, (578 + 34) * E + 128});
     plans.push_back({960, {5, 4, 3, 16}, {1, 1, 4}, {0, 5, 10, 15}, 960 * E + 128});
   } else {
     plans.push_back({42, {7, 6}, {1}, {0}, 42 * E + 128});
     plans.push_back({84, {7, 3, 4}, {1, 7}, {0, 1, 2, 3, 4, 5, 6}, 84 * E + 128});
-    plans.push_back({204, {17, 3, 4}, {1, 17}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, (204 + 4 * 17) * E + 128});
+    plans.push_back({204,
+                     {17, 3, 4},
+                     {1, 17},
+                     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+                     (204 + 4 * 17) * E + 128});
   }
   for (const worked& w : plans) {
     {
@@ -260,7 +267,8 @@ TYPED_TEST(PrimeFactor, PlansAndTablesInTheirForms) {
             if (a < 0) continue;
             held[a] = held[b] = 1;
             const cx<R> v = bt[int64_t(st.earlier_product) * r * k];
-            ASSERT_TRUE(vt::same_bits(t[a], v.re) && vt::same_bits(t[b], v.im)) << w.n << " stage " << i << " " << k << " " << r;
+            ASSERT_TRUE(vt::same_bits(t[a], v.re) && vt::same_bits(t[b], v.im))
+                << w.n << " stage " << i << " " << k << " " << r;
           }
         for (size_t j = 0; j < held.size(); ++j)
           if (!held[j]) t[j] = std::numeric_limits<R>::quiet_NaN();
@@ -312,17 +320,17 @@ TYPED_TEST(PrimeFactor, DirectTablesSharedWithTheMostRecent) {
 // Kernels by direct calls, on unit twiddles: m independent p-point DFTs of the columns.
 template <class R>
 struct kernels;
-#define DT_PFA_KERNELS(R, T)                                                                                   \
-  template <>                                                                                                  \
-  struct kernels<R> {                                                                                          \
-    static auto fact(int p, bool inv) -> void (*)(const cx<R>*, cx<R>*, int, int, const void*) {              \
-      switch (p) {                                                                                             \
-        case 7: return inv ? VEK_FN(zq_ownscDftInv_Fact7_##T) : VEK_FN(zq_ownscDftFwd_Fact7_##T);              \
-        case 11: return inv ? VEK_FN(zq_ownscDftInv_Fact11_##T) : VEK_FN(zq_ownscDftFwd_Fact11_##T);           \
-        case 13: return inv ? VEK_FN(zq_ownscDftInv_Fact13_##T) : VEK_FN(zq_ownscDftFwd_Fact13_##T);           \
-      }                                                                                                        \
-      return nullptr;                                                                                          \
-    }                                                                                                          \
+#define DT_PFA_KERNELS(R, T)                                                                                          \
+  template <>                                                                                                         \
+  struct kernels<R> {                                                                                                 \
+    static auto fact(int p, bool inv) -> void (*)(const cx<R>*, cx<R>*, int, int, const void*) {                      \
+      switch (p) {                                                                                                    \
+        case 7: return inv ? VEK_FN(zq_ownscDftInv_Fact7_##T) : VEK_FN(zq_ownscDftFwd_Fact7_##T);                     \
+        case 11: return inv ? VEK_FN(zq_ownscDftInv_Fact11_##T) : VEK_FN(zq_ownscDftFwd_Fact11_##T);                  \
+        case 13: return inv ? VEK_FN(zq_ownscDftInv_Fact13_##T) : VEK_FN(zq_ownscDftFwd_Fact13_##T);                  \
+      }                                                                                                               \
+      return nullptr;                                                                                                 \
+    }                                                                                                                 \
     static auto fact3(bool inv) { return inv ? VEK_FN(zq_ownscDftInv_Fact3_##T) : VEK_FN(zq_ownscDftFwd_Fact3_##T); } \
     static auto prime(bool inv) { return inv ? VEK_FN(zq_ownscDftInv_Prime_##T) : VEK_FN(zq_ownscDftFwd_Prime_##T); } \
   };
@@ -351,7 +359,7 @@ TYPED_TEST(PrimeFactor, KernelsByDirectCalls) {
             << p << " " << m;
       }
       z = y;
-      kernels<R>::fact(p, true)(z.data(), z.data(), m, 2 - 1, tw.data());
+      kernels<R>::fact(p, true)(z.data(), z.data(), m, 1, tw.data());
       std::vector<dt::lcx> px(len);
       for (int i = 0; i < len; ++i) px[i] = dt::lcx(x[i].re, x[i].im) * (long double)p;
       EXPECT_LE(dt::rel_error(px, [&](int i) { return dt::lcx(z[i].re, z[i].im); }), dt::bound<R>(p, 16));
@@ -372,15 +380,16 @@ TYPED_TEST(PrimeFactor, KernelsByDirectCalls) {
   // The generic first pass: count 3, stride 2, q = 17: three 17-point DFTs of the strided inputs.
   {
     const int q = 17, count = 3, stride = 2;
-    void* dir = sizeof(R) == 8 ? nullptr : nullptr;
     void* base = sizeof(R) == 8 ? VEK_FN(zq_ownsCreateTabDftBase_64f)(q) : VEK_FN(zq_ownsCreateTabDftBase_32f)(q);
-    dir = sizeof(R) == 8 ? VEK_FN(zq_ownsCreateTabDftDir_64f)(q, base, q) : VEK_FN(zq_ownsCreateTabDftDir_32f)(q, base, q);
+    void* dir = sizeof(R) == 8 ? VEK_FN(zq_ownsCreateTabDftDir_64f)(q, base, q)
+                               : VEK_FN(zq_ownsCreateTabDftDir_32f)(q, base, q);
     std::vector<cx<R>> x(q * count * stride), y(q * count), scratch(q);
     rng.fill(x.data(), x.size());
     kernels<R>::prime(false)(x.data(), stride, y.data(), q, count, dir, scratch.data());
     for (int k = 0; k < count; ++k) {
       std::vector<dt::lcx> in(q);
-      for (int t = 0; t < q; ++t) in[t] = dt::lcx(x[k * stride + t * count * stride].re, x[k * stride + t * count * stride].im);
+      for (int t = 0; t < q; ++t)
+        in[t] = dt::lcx(x[k * stride + t * count * stride].re, x[k * stride + t * count * stride].im);
       const auto ref = dt::dft(in, -1);
       EXPECT_LE(dt::rel_error(ref, [&](int s) { return dt::lcx(y[k * q + s].re, y[k * q + s].im); }), dt::bound<R>(q));
     }
@@ -437,8 +446,7 @@ TYPED_TEST(PrimeFactor, AlignmentAndThreadsKeepTheBits) {
     ASSERT_TRUE(dt::same(reinterpret_cast<cx<R>*>(ys.data() + 1), y.data(), n)) << n;
     std::vector<std::vector<cx<R>>> out(8, std::vector<cx<R>>(n));
     std::vector<std::thread> th;
-    for (int t = 0; t < 8; ++t)
-      th.emplace_back([&, t] { P<R>::fwd_c()(x.data(), out[t].data(), c.p, nullptr); });
+    for (int t = 0; t < 8; ++t) th.emplace_back([&, t] { P<R>::fwd_c()(x.data(), out[t].data(), c.p, nullptr); });
     for (auto& t : th) t.join();
     for (int t = 0; t < 8; ++t) ASSERT_TRUE(dt::same(out[t].data(), y.data(), n)) << n << " thread " << t;
   }

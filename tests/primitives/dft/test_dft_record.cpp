@@ -69,7 +69,7 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
                            {1155, 0, false, true, 1155 * e + 128},
                            {32, -15, false, false, 0},
                            {sizeof(R) == 8 ? 101 : 53, -15, false, false, 0},  // Bluestein of 256 or 128 points
-                           {97, 0, false, false, -1},   // Bluestein of 200 points
+                           {97, 0, false, false, -1},                          // Bluestein of 200 points
                            {sizeof(R) == 8 ? 67108865 : 134217729, -6, false, false, 0}};
   for (const row& r : rows) {
     for (auto init : {P::init_c(), P::init_cr(), P::init_o()}) {
