@@ -398,6 +398,84 @@ TYPED_TEST(PrimeFactor, KernelsByDirectCalls) {
   }
 }
 
+// The exported kernels of one precision, by radix, for a breadth-first model of the drivers.
+template <class R>
+struct passes;
+#define DT_PFA_PASSES(R, T)                                                                                        \
+  template <>                                                                                                      \
+  struct passes<R> {                                                                                               \
+    using C = cx<R>;                                                                                               \
+    static void first(int q, const C* src, int stride, C* dst, int count, int blocks, const int* index) {          \
+      switch (q) {                                                                                                 \
+        case 2: return VEK_FN(zq_ownscDftFwd_Prime2_##T)(src, stride, dst, count, blocks, index);                  \
+        case 4: return VEK_FN(zq_ownscDftFwd_Prime4_##T)(src, stride, dst, count, blocks, index);                  \
+        case 6: return VEK_FN(zq_ownscDftFwd_Prime6_##T)(src, stride, dst, count, blocks, index);                  \
+        case 8: return VEK_FN(zq_ownscDftFwd_Prime8_##T)(src, stride, dst, count, blocks, index);                  \
+        case 16: return VEK_FN(zq_ownscDftFwd_Prime16_##T)(src, stride, dst, count, blocks, index);                \
+        case 7: return VEK_FN(zq_ownscDftFwd_Prime7_##T)(src, stride, dst, count, blocks, index);                  \
+      }                                                                                                            \
+      ADD_FAILURE() << "first-pass radix " << q;                                                                   \
+    }                                                                                                              \
+    static void fact(int p, const C* src, C* dst, int m, int blocks, const void* tw, const void* dir, void* scr) { \
+      switch (p) {                                                                                                 \
+        case 2: return VEK_FN(zq_ownscDftFwd_Fact2_##T)(src, dst, m, blocks, tw);                                  \
+        case 3: return VEK_FN(zq_ownscDftFwd_Fact3_##T)(src, dst, m, blocks, tw);                                  \
+        case 4: return VEK_FN(zq_ownscDftFwd_Fact4_##T)(src, dst, m, blocks, tw);                                  \
+        case 5: return VEK_FN(zq_ownscDftFwd_Fact5_##T)(src, dst, m, blocks, tw);                                  \
+        case 7: return VEK_FN(zq_ownscDftFwd_Fact7_##T)(src, dst, m, blocks, tw);                                  \
+        case 11: return VEK_FN(zq_ownscDftFwd_Fact11_##T)(src, dst, m, blocks, tw);                                \
+        case 13: return VEK_FN(zq_ownscDftFwd_Fact13_##T)(src, dst, m, blocks, tw);                                \
+      }                                                                                                            \
+      for (int b = 0; b < (blocks == 0 ? 1 : blocks); ++b)                                                         \
+        VEK_FN(zq_ownscDftFwd_Fact_##T)(src + b * p * m, dst + b * p * m, p, m, dir, tw, scr);                     \
+    }                                                                                                              \
+  };
+DT_PFA_PASSES(double, 64fc)
+DT_PFA_PASSES(float, 32fc)
+#undef DT_PFA_PASSES
+
+// The drivers (depth-first above the threshold) give the bits of the plan run pass by pass over
+// the whole array: one first pass through the full digit-reversal table, then each stage's pass
+// over all its blocks, the last with block count 0 (or generic and then the reorder).
+TYPED_TEST(PrimeFactor, DepthFirstEqualsBreadthFirst) {
+  using R = TypeParam;
+  vt::Rng rng(59);
+  vt::NoLeakedBlocks nl;
+  for (int n : {960, 6720, 12274, 4998}) {
+    record<R> c(P<R>::init_c(), P<R>::free_c(), n);
+    const auto* s = c.spec();
+    const int f = s->last_pair, L = f + 1;
+    ASSERT_EQ(s->stages[0].direct_table == nullptr, s->stages[0].radix <= 13);
+    std::vector<int> index = {0};
+    for (int st = L - 2; st >= 0; --st) {
+      std::vector<int> next(index.size() * s->stages[st].radix);
+      for (int t = 0; t < s->stages[st].radix; ++t)
+        for (size_t j = 0; j < index.size(); ++j) next[t * index.size() + j] = s->stages[st].radix * index[j] + t;
+      index = next;
+    }
+    std::vector<cx<R>> x(n), y(n), w(n), scratch(4 * 32);
+    rng.fill(x.data(), n);
+    ASSERT_EQ(P<R>::fwd_c()(x.data(), y.data(), c.p, nullptr), 0);
+    const int q = s->stages[L].radix;
+    passes<R>::first(q, x.data(), s->stages[f].earlier_product, w.data(), s->stages[f].radix, int(index.size()),
+                     index.data());
+    for (int i = f; i >= 0; --i) {
+      const dt::dft_stage& st = s->stages[i];
+      const bool wide = (sizeof(R) == 8 ? n % 2 : n % 4) == 0;
+      const int blocks = i > 0 ? n / (st.radix * st.remaining_length) : (st.radix <= 13 && wide ? 0 : 1);
+      passes<R>::fact(st.radix, w.data(), w.data(), st.remaining_length, blocks, st.twiddle_table, st.direct_table,
+                      scratch.data());
+    }
+    if (s->stages[0].radix > 13 && (sizeof(R) == 8 ? n % 2 : n % 4) == 0) {
+      if constexpr (sizeof(R) == 8)
+        VEK_FN(zq_ownscDftReord_64fc)(w.data(), n);
+      else
+        VEK_FN(zq_ownscDftReord_32fc)(w.data(), n);
+    }
+    ASSERT_TRUE(dt::same(w.data(), y.data(), n)) << n;
+  }
+}
+
 // The constants: single ones are the double ones rounded, and both within rounding of cos/sin.
 template <class R, int Q>
 void check_constants() {
