@@ -2,7 +2,8 @@
 // FFTW_MEASURE plans and FFTW_MEASURE | FFTW_NO_SIMD plans of the same length, precision,
 // direction and placement (out of place, 64-byte-aligned arrays in cache). Ours are measured
 // through the public transforms with a caller buffer: zq_zorsDFTFwd_CToC_64fc and _32fc, and
-// zq_zorsDFTFwd_RToPerm_64f against FFTW's r2c. Lengths whose record cannot be built are listed
+// zq_zorsDFTFwd_RToPerm_64f against FFTW's r2c, zq_zorsDFTFwd_CToC_64f (split) against FFTW's guru
+// split plan. Lengths whose record cannot be built are listed
 // with the builder's status. At the end: FFTW's time over ours (above 1: ours is faster) and
 // GFLOPS as 5·N·log2 N / t.
 #include <benchmark/benchmark.h>
@@ -19,7 +20,12 @@
 
 namespace {
 
-const int lengths[] = {17, 31, 53, 90, 97, 1000, 1024, 2017, 2187, 4099, 4998, 16411};
+const int lengths[] = {17,   31,   53,   90,   97,   1000,  1024,  1155,  1201,  2017, 2187,
+                       3001, 3125, 4099, 4998, 6720, 10800, 16411, 30030, 45045, 55440};
+
+// The prime-factor lengths with a target in complex double: at least 0.5 x FFTW and 1.5 x FFTW
+// without SIMD.
+bool has_target(int n) { return n == 1000 || n == 2187 || n == 3125 || n == 10800; }
 
 std::map<std::string, double> ns_of;
 
@@ -58,16 +64,18 @@ using init_fn = int (*)(void**, int, int, int);
 using size_fn = int (*)(const void*, int*);
 using free_fn = int (*)(void*);
 using xform_fn = int (*)(const void*, void*, const void*, unsigned char*);
+using split_fn = int (*)(const double*, const double*, double*, double*, const void*, unsigned char*);
 
 std::map<std::string, int> refused;  // kind/length → builder status
 
 // Our transform of kind (c64, c32, r64) and length n.
 void register_ours(const std::string& kind, int n) {
-  const char* suffix = kind == "c64" ? "C_64fc" : kind == "c32" ? "C_32fc" : "R_64f";
+  const char* suffix = kind == "c64" ? "C_64fc" : kind == "c32" ? "C_32fc" : kind == "s64" ? "C_64f" : "R_64f";
   const std::string init = std::string("zq_zorsDFTInitAlloc_") + suffix;
   const std::string size = std::string("zq_zorsDFTGetBufSize_") + suffix;
   const std::string release = std::string("zq_zorsDFTFree_") + suffix;
   const std::string xform = kind == "r64" ? "zq_zorsDFTFwd_RToPerm_64f"
+      : kind == "s64"                     ? "zq_zorsDFTFwd_CToC_64f"
                                           : std::string("zq_zorsDFTFwd_CToC_") + (kind == "c64" ? "64fc" : "32fc");
   auto fi = reinterpret_cast<init_fn>(ours(init.c_str()));
   auto fs = reinterpret_cast<size_fn>(ours(size.c_str()));
@@ -84,8 +92,19 @@ void register_ours(const std::string& kind, int n) {
   benchmark::RegisterBenchmark((tag + "/ours").c_str(), [=](benchmark::State& s) {
     int bytes = 0;
     fs(rec, &bytes);
-    const size_t elem = kind == "c64" ? 16 : kind == "c32" ? 8 : 8;
+    const size_t elem = kind == "c64" || kind == "s64" ? 16 : 8;
     aligned in(elem * n), out(elem * n + 16), buf(bytes > 0 ? bytes : 64);
+    if (kind == "s64") {
+      fill(in.as<double>(), 2 * n);
+      auto fsplit = reinterpret_cast<split_fn>(fx);
+      const double* x = in.as<double>();
+      double* y = out.as<double>();
+      for (auto _ : s) {
+        fsplit(x, x + n, y, y + n, rec, buf.as<unsigned char>());
+        benchmark::ClobberMemory();
+      }
+      return;
+    }
     if (kind == "c32")
       fill(in.as<float>(), 2 * n);
     else
@@ -119,6 +138,14 @@ void register_fftw(const std::string& kind, int n, unsigned flags, const std::st
       auto p = fftw_plan_dft_1d(n, in.as<fftw_complex>(), out.as<fftw_complex>(), FFTW_FORWARD, flags);
       fill(in.as<double>(), 2 * n);
       time_plan(s, p, fftw_execute, fftw_destroy_plan);
+    } else if (kind == "s64") {
+      aligned in(16 * n), out(16 * n);
+      double* x = in.as<double>();
+      double* y = out.as<double>();
+      fftw_iodim dim = {n, 1, 1};
+      auto p = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, x, x + n, y, y + n, flags);
+      fill(x, 2 * n);
+      time_plan(s, p, fftw_execute, fftw_destroy_plan);
     } else {
       aligned in(8 * n), out(16 * (n / 2 + 1));
       auto p = fftw_plan_dft_r2c_1d(n, in.as<double>(), out.as<fftw_complex>(), flags);
@@ -131,7 +158,7 @@ void register_fftw(const std::string& kind, int n, unsigned flags, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* kind : {"c64", "c32", "r64"})
+  for (const char* kind : {"c64", "c32", "s64", "r64"})
     for (int n : lengths) {
       register_ours(kind, n);
       if (!refused.count(std::string(kind) + "/" + std::to_string(n))) {
@@ -144,7 +171,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&rep);
   std::printf("\nFFTW time / ours (above 1: ours faster); our GFLOPS = 5 N log2 N / t\n");
   std::printf("%-12s %10s %12s %10s\n", "kind/N", "vs FFTW", "vs NO_SIMD", "GFLOPS");
-  for (const char* kind : {"c64", "c32", "r64"})
+  for (const char* kind : {"c64", "c32", "s64", "r64"})
     for (int n : lengths) {
       const std::string tag = std::string(kind) + "/" + std::to_string(n);
       if (refused.count(tag)) {
@@ -153,7 +180,10 @@ int main(int argc, char** argv) {
       }
       const double o = ns_of[tag + "/ours"], f = ns_of[tag + "/fftw"], g = ns_of[tag + "/fftw_nosimd"];
       if (o <= 0) continue;
-      std::printf("%-12s %10.3f %12.3f %10.3f\n", tag.c_str(), f / o, g / o, 5.0 * n * std::log2(double(n)) / o);
+      std::printf("%-12s %10.3f %12.3f %10.3f%s\n", tag.c_str(), f / o, g / o, 5.0 * n * std::log2(double(n)) / o,
+                  std::string(kind) == "c64" && has_target(n)
+                      ? (f / o >= 0.5 && g / o >= 1.5 ? "  target met" : "  target 0.5 / 1.5 not met")
+                      : "");
     }
   return 0;
 }

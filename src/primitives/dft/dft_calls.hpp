@@ -4,6 +4,7 @@
 
 #include "primitives/dft/dft_entries.h"
 #include "primitives/dft/dft_outord.h"
+#include "primitives/dft/pfa_engine.h"
 
 namespace vek::dft {
 
@@ -30,6 +31,13 @@ struct calls;
     static constexpr auto inv_recombine = zq_ownsrDftInvRecombine_##F;   \
     static constexpr auto outord_fwd = zq_ownscDftFwd_OutOrd_##FC;       \
     static constexpr auto outord_inv = zq_ownscDftInv_OutOrd_##FC;       \
+    static constexpr auto pfa_plan = zq_ownsInitAllocDftPrimeFact_##F;   \
+    static constexpr auto pfa_fwd = zq_ownscDftFwd_PrimeFact_##FC;       \
+    static constexpr auto pfa_inv = zq_ownscDftInv_PrimeFact_##FC;       \
+    static constexpr auto pfa_split_fwd = zq_ownscrDftFwd_PrimeFact_##F; \
+    static constexpr auto pfa_split_inv = zq_ownscrDftInv_PrimeFact_##F; \
+    static constexpr auto pfa_real_fwd = zq_ownsrDftFwd_PrimeFact_##F;   \
+    static constexpr auto pfa_real_inv = zq_ownsrDftInv_PrimeFact_##F;   \
     static constexpr auto init_c = zq_zorsDFTInitAlloc_C_##FC;           \
     static constexpr auto fwd_c = zq_zorsDFTFwd_CToC_##FC;               \
     static constexpr auto inv_c = zq_zorsDFTInv_CToC_##FC;               \

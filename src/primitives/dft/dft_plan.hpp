@@ -1,6 +1,6 @@
 // The method choice of the arbitrary-length DFT: the rules that differ between the precisions, the
-// factorisation of a length into the radices of a prime-factor plan, and the interim rules that
-// stand while the library has no prime-factor engine.
+// factorisation of a length into the radices of a prime-factor plan, and Bluestein's convolution
+// lengths.
 #pragma once
 
 #include <cstdint>
@@ -113,25 +113,16 @@ constexpr int factorise(dft_stage* stages, std::int32_t n) {
   return count;
 }
 
-// The interim rules, in force while the library has no prime-factor engine (its plan builder and
-// drivers). They live here and nowhere else:
-// - a record whose factorisation succeeds is planned as if it had failed: the direct method up to
-//   its limit, Bluestein's method beyond (the radices stay written in `stages`, `prime_factor`
-//   stays 0, and out-of-order records compute in natural order);
-// - Bluestein's convolution length is the smallest power of two not below 2n - 1, since a nested
-//   length of 2^a·3^b·5^c would itself need the engine.
-inline constexpr bool prime_factor_engine = false;
-
 // The preferred convolution lengths of Bluestein's method.
 inline constexpr std::int32_t tbl_len_conv[31] = {128,  144,  160,  192,  200,  256,  288,  320,  384,  400,  512,
                                                   576,  640,  768,  800,  1024, 1152, 1280, 1536, 1600, 2048, 2304,
                                                   2560, 3072, 3200, 4096, 4608, 5120, 6144, 6400, 8192};
 
 // M for n points: the first preferred length not below 2n - 1 up to the table's end, else the
-// smallest power of two not below it (interim: always the power of two).
+// smallest power of two not below it.
 constexpr std::int32_t convolution_length(std::int32_t n) {
   const std::int32_t e = 2 * n - 1;
-  if (prime_factor_engine && e <= tbl_len_conv[30]) {
+  if (e <= tbl_len_conv[30]) {
     for (std::int32_t m : tbl_len_conv)
       if (m >= e) return m;
   }

@@ -1,11 +1,11 @@
 // The DFT records of the signal-processing primitives: the six builders, work-size queries and
 // releases, the twenty transforms, and the out-of-order record's ten operations.
 //
-// Method by length (dft_plan.hpp holds the rules and the interim ones): N ≤ 16 the codelet tables;
+// Method by length (dft_plan.hpp holds the rules): N ≤ 16 the codelet tables;
 // a power of two the nested FFT (pow2_fft.hpp); a factorisation the prime-factor plan; the direct
 // DFT up to 90 points (single 50); Bluestein's method up to 2^25 − 1 (single 2^26 − 1); else −6.
 // The real kind of even N runs a complex transform of N/2 points and the recombination; of odd N,
-// the real kernels. Kernels never scale: a transform multiplies its output by `scale` in a
+// the real kernels (with a prime-factor plan, the engine's real-input drivers). Kernels never scale: a transform multiplies its output by `scale` in a
 // separate pass afterwards when the direction's flag is set (the codelets take the scale
 // themselves, and the FFT scales by itself).
 //
@@ -98,9 +98,11 @@ status set_scale(dft_spec<R>* rec, int flag, int n) {
 template <class R, factoring F>
 status plan_complex(dft_spec<R>* rec, int n, const void* base, int base_length) {
   constexpr precision_rules rules = rules_of<R>;
-  // The radices stay in `stages`; a successful factorisation is planned as a failed one
-  // (dft_plan.hpp, the interim rules).
-  factorise<R, F>(rec->stages, n);
+  if (const int stages = factorise<R, F>(rec->stages, n)) {
+    rec->last_pair = stages - 2;
+    rec->prime_factor = 1;
+    return calls<R>::pfa_plan(rec, n, base, base_length);
+  }
   if (n <= rules.direct_max) {
     rec->direct_table = calls<R>::direct_table(n, base, base_length);
     if (!rec->direct_table) return ps::no_memory;
@@ -114,7 +116,7 @@ status plan_complex(dft_spec<R>* rec, int n, const void* base, int base_length) 
 template <class R>
 status plan_odd_real(dft_spec<R>* rec, int n, const void* base) {
   constexpr precision_rules rules = rules_of<R>;
-  factorise<R, factoring::ordinary>(rec->stages, n);  // planned as failed (dft_plan.hpp)
+  if (factorise<R, factoring::ordinary>(rec->stages, n)) return plan_complex<R, factoring::ordinary>(rec, n, base, n);
   if (n <= rules.direct_max) {
     rec->direct_table = calls<R>::direct_table(n, base, n);
     if (!rec->direct_table) return ps::no_memory;
@@ -261,6 +263,8 @@ status complex_transform(const cx<R>* src, cx<R>* dst, const void* rec_v, u8* bu
   if (rec->uses_fft) return pow2_fft<R>::complex(D == dir::fwd, src, dst, rec->fft, work.get());
   if (rec->prime_factor == 1 && rec->out_of_order == 1 && K == kind::outord) {
     (D == dir::fwd ? calls<R>::outord_fwd : calls<R>::outord_inv)(rec, src, dst, work.get());
+  } else if (rec->prime_factor == 1) {
+    (D == dir::fwd ? calls<R>::pfa_fwd : calls<R>::pfa_inv)(rec, src, dst, work.get());
   } else if (n <= rules_of<R>.direct_max) {
     calls<R>::c_direct(src, dst, n, direction(D), rec->direct_table, work.get());
   } else {
@@ -290,7 +294,9 @@ status split_transform(const R* sre, const R* sim, R* dre, R* dim, const void* r
   status st = work.acquire(rec->work_size, buf);
   if (st != ps::ok) return st;
   if (rec->uses_fft) return pow2_fft<R>::split(D == dir::fwd, sre, sim, dre, dim, rec->fft, work.get());
-  if (n <= rules_of<R>.direct_max) {
+  if (rec->prime_factor == 1) {
+    (D == dir::fwd ? calls<R>::pfa_split_fwd : calls<R>::pfa_split_inv)(rec, sre, sim, dre, dim, work.get());
+  } else if (n <= rules_of<R>.direct_max) {
     calls<R>::cr_direct(sre, sim, dre, dim, n, direction(D), rec->direct_table, work.get());
   } else {
     st = calls<R>::cr_conv(rec, sre, sim, dre, dim, direction(D), work.get());
@@ -308,6 +314,10 @@ template <class R, dir D>
 status half_length(const dft_spec<R>* rec, const cx<R>* src, cx<R>* dst, int m, u8* work) {
   if (m <= 16) {
     (D == dir::fwd ? tables<R>::tbl_cDFTfwd_small : tables<R>::tbl_cDFTinv_small)[m - 1](src, dst);
+    return ps::ok;
+  }
+  if (rec->prime_factor == 1) {
+    (D == dir::fwd ? calls<R>::pfa_fwd : calls<R>::pfa_inv)(rec, src, dst, work);
     return ps::ok;
   }
   if (m <= rules_of<R>.direct_max) {
@@ -361,7 +371,9 @@ status real_forward(const R* src, R* dst, const void* rec_v, u8* buf) {
   if (rec->uses_fft) {
     st = pow2_fft<R>::real_forward(src, dst, rec->fft, work.get());
   } else if (n % 2) {
-    if (n <= rules_of<R>.direct_max)
+    if (rec->prime_factor == 1) {
+      calls<R>::pfa_real_fwd(rec, src, dst, work.get());
+    } else if (n <= rules_of<R>.direct_max)
       calls<R>::r_fwd_direct(src, dst, n, rec->direct_table, work.get());
     else
       st = calls<R>::r_fwd_conv(rec, src, dst, work.get());
@@ -421,7 +433,9 @@ status real_inverse(const R* src, R* dst, const void* rec_v, u8* buf) {
   if (rec->uses_fft)
     return pow2_fft<R>::real_inverse(L == layout::ccs, L == layout::ccs ? src : data, dst, rec->fft, work.get());
   if (n % 2) {
-    if (n <= rules_of<R>.direct_max)
+    if (rec->prime_factor == 1) {
+      calls<R>::pfa_real_inv(rec, data, dst, work.get());
+    } else if (n <= rules_of<R>.direct_max)
       calls<R>::r_inv_direct(data, dst, n, rec->direct_table, work.get());
     else
       st = calls<R>::r_inv_conv(rec, data, dst, work.get());

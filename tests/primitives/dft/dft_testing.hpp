@@ -145,4 +145,94 @@ bool same(const T* a, const T* b, size_t n) {
 // Whether the emulated run is on (representative sizes only).
 inline bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
 
+// The records' public operations of one precision.
+template <class R>
+struct record_ops;
+template <>
+struct record_ops<double> {
+  DT_ENTRY(init_c, zq_zorsDFTInitAlloc_C_64fc)
+  DT_ENTRY(init_cr, zq_zorsDFTInitAlloc_C_64f)
+  DT_ENTRY(init_r, zq_zorsDFTInitAlloc_R_64f)
+  DT_ENTRY(init_o, zq_zorsDFTOutOrdInitAlloc_C_64fc)
+  DT_ENTRY(size_c, zq_zorsDFTGetBufSize_C_64fc)
+  DT_ENTRY(size_cr, zq_zorsDFTGetBufSize_C_64f)
+  DT_ENTRY(size_r, zq_zorsDFTGetBufSize_R_64f)
+  DT_ENTRY(size_o, zq_zorsDFTOutOrdGetBufSize_C_64fc)
+  DT_ENTRY(free_c, zq_zorsDFTFree_C_64fc)
+  DT_ENTRY(free_cr, zq_zorsDFTFree_C_64f)
+  DT_ENTRY(free_r, zq_zorsDFTFree_R_64f)
+  DT_ENTRY(free_o, zq_zorsDFTOutOrdFree_C_64fc)
+  DT_ENTRY(fwd_c, zq_zorsDFTFwd_CToC_64fc)
+  DT_ENTRY(inv_c, zq_zorsDFTInv_CToC_64fc)
+  DT_ENTRY(fwd_o, zq_zorsDFTOutOrdFwd_CToC_64fc)
+  DT_ENTRY(inv_o, zq_zorsDFTOutOrdInv_CToC_64fc)
+  DT_ENTRY(fwd_cr, zq_zorsDFTFwd_CToC_64f)
+  DT_ENTRY(inv_cr, zq_zorsDFTInv_CToC_64f)
+  DT_ENTRY(fwd_perm, zq_zorsDFTFwd_RToPerm_64f)
+  DT_ENTRY(fwd_pack, zq_zorsDFTFwd_RToPack_64f)
+  DT_ENTRY(fwd_ccs, zq_zorsDFTFwd_RToCCS_64f)
+  DT_ENTRY(inv_perm, zq_zorsDFTInv_PermToR_64f)
+  DT_ENTRY(inv_pack, zq_zorsDFTInv_PackToR_64f)
+  DT_ENTRY(inv_ccs, zq_zorsDFTInv_CCSToR_64f)
+  static constexpr int kc = 16, kcr = 17, kr = 18, ko = 1129136459, direct_max = 90;
+};
+template <>
+struct record_ops<float> {
+  DT_ENTRY(init_c, zq_zorsDFTInitAlloc_C_32fc)
+  DT_ENTRY(init_cr, zq_zorsDFTInitAlloc_C_32f)
+  DT_ENTRY(init_r, zq_zorsDFTInitAlloc_R_32f)
+  DT_ENTRY(init_o, zq_zorsDFTOutOrdInitAlloc_C_32fc)
+  DT_ENTRY(size_c, zq_zorsDFTGetBufSize_C_32fc)
+  DT_ENTRY(size_cr, zq_zorsDFTGetBufSize_C_32f)
+  DT_ENTRY(size_r, zq_zorsDFTGetBufSize_R_32f)
+  DT_ENTRY(size_o, zq_zorsDFTOutOrdGetBufSize_C_32fc)
+  DT_ENTRY(free_c, zq_zorsDFTFree_C_32fc)
+  DT_ENTRY(free_cr, zq_zorsDFTFree_C_32f)
+  DT_ENTRY(free_r, zq_zorsDFTFree_R_32f)
+  DT_ENTRY(free_o, zq_zorsDFTOutOrdFree_C_32fc)
+  DT_ENTRY(fwd_c, zq_zorsDFTFwd_CToC_32fc)
+  DT_ENTRY(inv_c, zq_zorsDFTInv_CToC_32fc)
+  DT_ENTRY(fwd_o, zq_zorsDFTOutOrdFwd_CToC_32fc)
+  DT_ENTRY(inv_o, zq_zorsDFTOutOrdInv_CToC_32fc)
+  DT_ENTRY(fwd_cr, zq_zorsDFTFwd_CToC_32f)
+  DT_ENTRY(inv_cr, zq_zorsDFTInv_CToC_32f)
+  DT_ENTRY(fwd_perm, zq_zorsDFTFwd_RToPerm_32f)
+  DT_ENTRY(fwd_pack, zq_zorsDFTFwd_RToPack_32f)
+  DT_ENTRY(fwd_ccs, zq_zorsDFTFwd_RToCCS_32f)
+  DT_ENTRY(inv_perm, zq_zorsDFTInv_PermToR_32f)
+  DT_ENTRY(inv_pack, zq_zorsDFTInv_PackToR_32f)
+  DT_ENTRY(inv_ccs, zq_zorsDFTInv_CCSToR_32f)
+  static constexpr int kc = 13, kcr = 14, kr = 15, ko = 1129136458, direct_max = 50;
+};
+
+// Clears an injected allocation failure on every path out of a test.
+struct ZorGuard {
+  ~ZorGuard() { vek_core_test_zor_fail(0, 0); }
+};
+
+// Builds a record of n points with allocation k failing, for k = 1, 2, … until the builder stops
+// answering −9; every −9 leaves *out untouched and nothing live. Returns the final status (the
+// record released when 0) and counts the failures.
+template <class Init, class Release>
+int fail_each_allocation(Init init, Release release, int n, int* failures) {
+  const int64_t live = vek_core_test_zor_live_blocks();
+  *failures = 0;
+  for (int k = 1; k < 200; ++k) {
+    void* rec = reinterpret_cast<void*>(3);
+    vek_core_test_zor_fail(k, 0);
+    const int st = init(&rec, n, 1, 0);
+    vek_core_test_zor_fail(0, 0);
+    if (st == -9) {
+      ++*failures;
+      EXPECT_EQ(rec, reinterpret_cast<void*>(3));
+      EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << n << " k " << k;
+      continue;
+    }
+    if (st == 0) EXPECT_EQ(release(rec), 0);
+    EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << n;
+    return st;
+  }
+  return -99;
+}
+
 }  // namespace dt

@@ -1,12 +1,14 @@
 // Bluestein's method inside a DFT record.
-// - set-up: the convolution length (the power of two not below 2n − 1 for now), the chirp copied
-//   bit for bit from the table of 2n roots at j² mod 2n, the kernel b in the spectrum array, the
-//   caller's table used when it holds 2n roots; the nested power-of-two record is refused (−15)
+// - set-up: the convolution length (the preferred 2^a·3^b·5^c length not below 2n − 1, else the
+//   power of two), the chirp copied bit for bit from the table of 2n roots at j² mod 2n, the kernel
+//   b in the spectrum array, the caller's table used when it holds 2n roots; a nested record of a
+//   preferred length is built (a prime-factor plan), one of a power-of-two length is refused (−15)
 //   until the FFT records are in the library, and the record's clean-up releases what is stored;
 //   a failing chirp-spectrum allocation answers −9 with the chirp stored;
 // - the four transforms of both precisions on records built here with a nested length that the
 //   direct method serves (M ≤ 90), against FFTW: interleaved (forward, inverse = forward with the
 //   indices 1 … n−1 reversed, in place), split, real forward to Perm and back (n times the input).
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -68,26 +70,40 @@ TYPED_TEST(Bluestein, SetUpTablesAndTheNestedRecord) {
   using P = prec<R>;
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
-  for (auto [n, m] : {std::pair{53, 128}, {97, 256}, {101, 256}, {1009, 2048}, {4099, 16384}}) {
+  for (auto [n, m] :
+       {std::pair{53, 128}, {97, 200}, {101, 256}, {1009, 2048}, {1201, 2560}, {3001, 6144}, {4099, 16384}}) {
+    const bool pow2 = std::has_single_bit(unsigned(m));
     for (bool caller_table : {false, true}) {
       auto* rec = fresh_record<R>(n);
       auto* base2 = static_cast<cx<R>*>(P::base()(2 * n));
       const int64_t calls = vek_core_test_zor_calls();
       // The nested record of a power-of-two length needs the FFT records: −15 for now.
-      EXPECT_EQ(P::setup()(rec, n, base2, caller_table ? 2 * n : n), -15);
+      EXPECT_EQ(P::setup()(rec, n, base2, caller_table ? 2 * n : n), pow2 ? -15 : 0) << n;
       // Chirp, spectrum, (the table of 2n roots), the nested record that was refused.
-      EXPECT_EQ(vek_core_test_zor_calls() - calls, caller_table ? 3 : 4);
+      if (pow2) EXPECT_EQ(vek_core_test_zor_calls() - calls, caller_table ? 3 : 4);
       EXPECT_EQ(rec->conv_length, m);
-      EXPECT_EQ(rec->conv_dft, nullptr);
+      EXPECT_EQ(rec->conv_dft == nullptr, pow2) << n;
+      if (!pow2) EXPECT_EQ(rec->conv_dft->prime_factor, 1) << n;
       ASSERT_TRUE(rec->chirp && rec->chirp_spectrum);
+      std::vector<dt::lcx> b(m);
       for (int j = 0; j < n; ++j) {
         const int k = static_cast<int>((int64_t(j) * j) % (2 * n));
         ASSERT_TRUE(dt::same(&rec->chirp[j], &base2[k], 1)) << n << " " << j;
-        const cx<R> b = {rec->chirp[j].re, -rec->chirp[j].im};
-        ASSERT_TRUE(dt::same(&rec->chirp_spectrum[j], &b, 1));
-        if (j) ASSERT_TRUE(dt::same(&rec->chirp_spectrum[m - j], &b, 1));
+        b[j] = b[(m - j) % m] = dt::lcx(rec->chirp[j].re, -rec->chirp[j].im);
       }
-      for (int j = n; j <= m - n; ++j) ASSERT_TRUE(rec->chirp_spectrum[j].re == 0 && rec->chirp_spectrum[j].im == 0);
+      if (pow2) {
+        // Refused before the transform: the kernel b itself.
+        for (int j = 0; j < m; ++j)
+          ASSERT_TRUE(dt::lcx(rec->chirp_spectrum[j].re, rec->chirp_spectrum[j].im) == b[j]) << n << " " << j;
+      } else {
+        // 1/M times the transformed kernel, through the nested record's prime-factor plan.
+        auto want = dt::dft(b, -1);
+        for (auto& v : want) v /= (long double)m;
+        EXPECT_LE(dt::rel_error(want,
+                                [&](int i) { return dt::lcx(rec->chirp_spectrum[i].re, rec->chirp_spectrum[i].im); }),
+                  dt::bound<R>(m))
+            << n;
+      }
       EXPECT_EQ(P::free_c()(rec), 0);
       VEK_FN(zq_zorsFree)(base2);
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dft_testing.hpp"
+#include "primitives/dft/dft_plan.hpp"
 
 namespace {
 
@@ -22,67 +23,7 @@ using cx = vek::complex_t<R>;
 using u8 = std::uint8_t;
 
 template <class R>
-struct prec;
-template <>
-struct prec<double> {
-  DT_ENTRY(init_c, zq_zorsDFTInitAlloc_C_64fc)
-  DT_ENTRY(init_cr, zq_zorsDFTInitAlloc_C_64f)
-  DT_ENTRY(init_r, zq_zorsDFTInitAlloc_R_64f)
-  DT_ENTRY(init_o, zq_zorsDFTOutOrdInitAlloc_C_64fc)
-  DT_ENTRY(size_c, zq_zorsDFTGetBufSize_C_64fc)
-  DT_ENTRY(size_cr, zq_zorsDFTGetBufSize_C_64f)
-  DT_ENTRY(size_r, zq_zorsDFTGetBufSize_R_64f)
-  DT_ENTRY(size_o, zq_zorsDFTOutOrdGetBufSize_C_64fc)
-  DT_ENTRY(free_c, zq_zorsDFTFree_C_64fc)
-  DT_ENTRY(free_cr, zq_zorsDFTFree_C_64f)
-  DT_ENTRY(free_r, zq_zorsDFTFree_R_64f)
-  DT_ENTRY(free_o, zq_zorsDFTOutOrdFree_C_64fc)
-  DT_ENTRY(fwd_c, zq_zorsDFTFwd_CToC_64fc)
-  DT_ENTRY(inv_c, zq_zorsDFTInv_CToC_64fc)
-  DT_ENTRY(fwd_o, zq_zorsDFTOutOrdFwd_CToC_64fc)
-  DT_ENTRY(inv_o, zq_zorsDFTOutOrdInv_CToC_64fc)
-  DT_ENTRY(fwd_cr, zq_zorsDFTFwd_CToC_64f)
-  DT_ENTRY(inv_cr, zq_zorsDFTInv_CToC_64f)
-  DT_ENTRY(fwd_perm, zq_zorsDFTFwd_RToPerm_64f)
-  DT_ENTRY(fwd_pack, zq_zorsDFTFwd_RToPack_64f)
-  DT_ENTRY(fwd_ccs, zq_zorsDFTFwd_RToCCS_64f)
-  DT_ENTRY(inv_perm, zq_zorsDFTInv_PermToR_64f)
-  DT_ENTRY(inv_pack, zq_zorsDFTInv_PackToR_64f)
-  DT_ENTRY(inv_ccs, zq_zorsDFTInv_CCSToR_64f)
-  static constexpr int kc = 16, kcr = 17, kr = 18, ko = 1129136459, direct_max = 90;
-};
-template <>
-struct prec<float> {
-  DT_ENTRY(init_c, zq_zorsDFTInitAlloc_C_32fc)
-  DT_ENTRY(init_cr, zq_zorsDFTInitAlloc_C_32f)
-  DT_ENTRY(init_r, zq_zorsDFTInitAlloc_R_32f)
-  DT_ENTRY(init_o, zq_zorsDFTOutOrdInitAlloc_C_32fc)
-  DT_ENTRY(size_c, zq_zorsDFTGetBufSize_C_32fc)
-  DT_ENTRY(size_cr, zq_zorsDFTGetBufSize_C_32f)
-  DT_ENTRY(size_r, zq_zorsDFTGetBufSize_R_32f)
-  DT_ENTRY(size_o, zq_zorsDFTOutOrdGetBufSize_C_32fc)
-  DT_ENTRY(free_c, zq_zorsDFTFree_C_32fc)
-  DT_ENTRY(free_cr, zq_zorsDFTFree_C_32f)
-  DT_ENTRY(free_r, zq_zorsDFTFree_R_32f)
-  DT_ENTRY(free_o, zq_zorsDFTOutOrdFree_C_32fc)
-  DT_ENTRY(fwd_c, zq_zorsDFTFwd_CToC_32fc)
-  DT_ENTRY(inv_c, zq_zorsDFTInv_CToC_32fc)
-  DT_ENTRY(fwd_o, zq_zorsDFTOutOrdFwd_CToC_32fc)
-  DT_ENTRY(inv_o, zq_zorsDFTOutOrdInv_CToC_32fc)
-  DT_ENTRY(fwd_cr, zq_zorsDFTFwd_CToC_32f)
-  DT_ENTRY(inv_cr, zq_zorsDFTInv_CToC_32f)
-  DT_ENTRY(fwd_perm, zq_zorsDFTFwd_RToPerm_32f)
-  DT_ENTRY(fwd_pack, zq_zorsDFTFwd_RToPack_32f)
-  DT_ENTRY(fwd_ccs, zq_zorsDFTFwd_RToCCS_32f)
-  DT_ENTRY(inv_perm, zq_zorsDFTInv_PermToR_32f)
-  DT_ENTRY(inv_pack, zq_zorsDFTInv_PackToR_32f)
-  DT_ENTRY(inv_ccs, zq_zorsDFTInv_CCSToR_32f)
-  static constexpr int kc = 13, kcr = 14, kr = 15, ko = 1129136458, direct_max = 50;
-};
-
-struct ZorGuard {
-  ~ZorGuard() { vek_core_test_zor_fail(0, 0); }
-};
+using prec = dt::record_ops<R>;
 
 template <class R>
 double fwd_factor(int flag, int n) {
@@ -113,14 +54,23 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
     int n;
     int status;  // of the complex builders
     bool direct;
-    int work;  // complex work size
+    bool prime_factor;
+    int work;  // complex work size; −1: Bluestein's, not checked here
   };
   const int e = sizeof(cx<R>);
-  std::vector<row> rows = {{1, 0, false, 0},           {2, 0, false, 0},
-                           {16, 0, false, 0},          {17, 0, true, 17 * e + 64},
-                           {24, 0, true, 24 * e + 64}, {P::direct_max, 0, true, P::direct_max * e + 64},
-                           {32, -15, false, 0},        {sizeof(R) == 8 ? 97 : 53, -15, false, 0},
-                           {4998, -15, false, 0},      {sizeof(R) == 8 ? 67108865 : 134217729, -6, false, 0}};
+  // A prime-factor plan without a radix above 13 needs N values and 128 bytes.
+  std::vector<row> rows = {{1, 0, false, false, 0},
+                           {2, 0, false, false, 0},
+                           {16, 0, false, false, 0},
+                           {17, 0, true, false, 17 * e + 64},
+                           {24, 0, false, true, 24 * e + 128},
+                           {P::direct_max, 0, false, true, P::direct_max * e + 128},
+                           {sizeof(R) == 8 ? 89 : 47, 0, true, false, (sizeof(R) == 8 ? 89 : 47) * e + 64},
+                           {1155, 0, false, true, 1155 * e + 128},
+                           {32, -15, false, false, 0},
+                           {sizeof(R) == 8 ? 101 : 53, -15, false, false, 0},  // Bluestein of 256 or 128 points
+                           {97, 0, false, false, -1},                          // Bluestein of 200 points
+                           {sizeof(R) == 8 ? 67108865 : 134217729, -6, false, false, 0}};
   for (const row& r : rows) {
     for (auto init : {P::init_c(), P::init_cr(), P::init_o()}) {
       void* rec = reinterpret_cast<void*>(1);
@@ -134,19 +84,20 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(rec) % 64, 0u);
       EXPECT_EQ(s->length, r.n);
       EXPECT_EQ(s->direct_table != nullptr, r.direct) << r.n;
-      EXPECT_EQ(s->work_size, r.work) << r.n;
+      if (r.work >= 0) EXPECT_EQ(s->work_size, r.work) << r.n;
       EXPECT_EQ(s->uses_fft, 0);
-      EXPECT_EQ(s->prime_factor, 0);  // a factorisation is planned as a failed one for now
-      if (r.n == 24) {
-        EXPECT_EQ(s->stages[0].radix, sizeof(R) == 8 ? 6 : 2);
-        EXPECT_EQ(s->stages[1].radix, 4);
+      EXPECT_EQ(s->prime_factor, r.prime_factor ? 1 : 0) << r.n;
+      EXPECT_EQ(s->conv_length != 0, r.work < 0) << r.n;
+      if (r.n == 24) {  // 6·4 becomes (4, 6); single 2·4·3 becomes 8·3, then (3, 8)
+        EXPECT_EQ(s->stages[0].radix, sizeof(R) == 8 ? 4 : 3);
+        EXPECT_EQ(s->stages[1].radix, sizeof(R) == 8 ? 6 : 8);
       }
       const int k = s->kind;
       EXPECT_TRUE(k == P::kc || k == P::kcr || k == P::ko);
       int size = -1;
       auto query = k == P::kc ? P::size_c() : k == P::kcr ? P::size_cr() : P::size_o();
       EXPECT_EQ(query(rec, &size), 0);
-      EXPECT_EQ(size, r.work);
+      EXPECT_EQ(size, s->work_size);
       EXPECT_EQ((k == P::kc ? P::free_c() : k == P::kcr ? P::free_cr() : P::free_o())(rec), 0);
     }
   }
@@ -164,8 +115,10 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
                                          {30, 0, 0, true},
                                          {32, -15, 0, false},
                                          {34, 0, 17 * e + 64, true},
-                                         {2 * P::direct_max, 0, P::direct_max * e + 64, true},
-                                         {2 * P::direct_max + 2, -15, 0, false},
+                                         {105, 0, 105 * e + 128, false},
+                                         {2 * P::direct_max, 0, P::direct_max * e + 128, true},
+                                         {182, 0, 91 * e + 128, true},
+                                         {sizeof(R) == 8 ? 206 : 106, -15, 0, false},  // M prime: Bluestein of 2^k
                                          {1009, -15, 0, false}}) {
     void* rec = nullptr;
     ASSERT_EQ(P::init_r()(&rec, r.n, 8, 0), r.status) << r.n;
@@ -180,23 +133,37 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
 }
 
 // Every length up to 4096: a record builds exactly where a method of this library serves it (the
-// codelets, the direct DFT, an even real length through those), and every other length answers the
-// nested FFT's −15 (powers of two, Bluestein's method) with nothing left allocated.
+// codelets, a prime-factor plan, the direct DFT, Bluestein's method with a preferred nested length,
+// an even real length through those), and every other length answers the nested FFT's −15 (powers
+// of two, Bluestein's method of a power-of-two length) with nothing left allocated.
 TYPED_TEST(Record, EveryLengthBuildsOrIsRefusedCleanly) {
   using R = TypeParam;
   using P = prec<R>;
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
-  auto served = [](int n) { return n <= 16 || (!std::has_single_bit(unsigned(n)) && n <= P::direct_max); };
+  using vek::dft::factoring;
+  auto factors = [](int n, factoring f) {
+    vek::dft::dft_stage st[vek::dft::max_stages] = {};
+    return f == factoring::ordinary ? vek::dft::factorise<R, factoring::ordinary>(st, n) > 0
+                                    : vek::dft::factorise<R, factoring::out_of_order>(st, n) > 0;
+  };
+  auto served_as = [&](int n, factoring f) {
+    if (n <= 16) return true;
+    if (std::has_single_bit(unsigned(n))) return false;
+    return factors(n, f) || n <= P::direct_max || !std::has_single_bit(unsigned(vek::dft::convolution_length(n)));
+  };
+  auto served = [&](int n) { return served_as(n, factoring::ordinary); };
+  const int outord_min = sizeof(R) == 8 ? 5000 : 2000;
   for (int n = 1; n <= (dt::emulated() ? 300 : 4096); ++n) {
     const bool real_served = n <= 16 || (n % 2 ? served(n) : !std::has_single_bit(unsigned(n)) && served(n / 2));
+    const bool outord_served = served_as(n, n >= outord_min ? factoring::out_of_order : factoring::ordinary);
     struct op {
       decltype(P::init_c()) init;
       decltype(P::free_c()) release;
       bool ok;
     };
     for (const op& o : {op{P::init_c(), P::free_c(), served(n)}, op{P::init_cr(), P::free_cr(), served(n)},
-                        op{P::init_o(), P::free_o(), served(n)}, op{P::init_r(), P::free_r(), real_served}}) {
+                        op{P::init_o(), P::free_o(), outord_served}, op{P::init_r(), P::free_r(), real_served}}) {
       void* rec = nullptr;
       const int st = o.init(&rec, n, 4, 0);
       ASSERT_EQ(st, o.ok ? 0 : -15) << n;
@@ -261,7 +228,7 @@ TYPED_TEST(Record, ArgumentErrors) {
   EXPECT_EQ(size, 7);
   // The interleaved and real operations read the record at the next 64-byte boundary.
   EXPECT_EQ(P::size_c()(static_cast<u8*>(c) - 5, &size), 0);
-  EXPECT_EQ(size, 20 * int(sizeof(cx<R>)) + 64);
+  EXPECT_EQ(size, 20 * int(sizeof(cx<R>)) + 128);
 
   std::vector<cx<R>> x(22), y(22);
   std::vector<R> a(22), b(22);
@@ -438,7 +405,7 @@ TYPED_TEST(Record, RealTransformsAgainstFftw) {
 TYPED_TEST(Record, EveryAllocationFailing) {
   using R = TypeParam;
   using P = prec<R>;
-  ZorGuard g;
+  dt::ZorGuard g;
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
   struct builder {
@@ -454,22 +421,8 @@ TYPED_TEST(Record, EveryAllocationFailing) {
   }
   for (int n : {17, 18, 30, 34, 2 * P::direct_max, 97}) cases.push_back({P::init_r(), P::free_r(), n});
   for (const builder& b : cases) {
-    int final_status = -99, failures = 0;
-    for (int k = 1; k < 40; ++k) {
-      void* rec = reinterpret_cast<void*>(3);
-      vek_core_test_zor_fail(k, 0);
-      const int st = b.init(&rec, b.n, 1, 0);
-      vek_core_test_zor_fail(0, 0);
-      if (st == -9) {
-        ++failures;
-        EXPECT_EQ(rec, reinterpret_cast<void*>(3));
-        EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << b.n << " k " << k;
-        continue;
-      }
-      final_status = st;
-      if (st == 0) EXPECT_EQ(b.release(rec), 0);
-      break;
-    }
+    int failures = 0;
+    const int final_status = dt::fail_each_allocation(b.init, b.release, b.n, &failures);
     EXPECT_GE(failures, 1) << b.n;
     EXPECT_TRUE(final_status == 0 || final_status == -15) << b.n;
     EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << b.n;
@@ -479,7 +432,7 @@ TYPED_TEST(Record, EveryAllocationFailing) {
 TYPED_TEST(Record, OwnBufferFailing) {
   using R = TypeParam;
   using P = prec<R>;
-  ZorGuard g;
+  dt::ZorGuard g;
   vt::NoLeakedBlocks nl;
   void* c = nullptr;
   ASSERT_EQ(P::init_c()(&c, 20, 8, 0), 0);

@@ -180,13 +180,21 @@ TEST(DftPlan, Factorisations) {
   EXPECT_EQ(oos(2000), (V{4, 4, 5, 5, 5}));
 }
 
-TEST(DftPlan, ConvolutionLengthIsThePowerOfTwoForNow) {
+TEST(DftPlan, ConvolutionLengthFromThePreferredTable) {
   using vek::dft::convolution_length;
-  static_assert(!vek::dft::prime_factor_engine);
-  for (auto [n, m] :
-       {std::pair{53, 128}, {91, 256}, {97, 256}, {101, 256}, {1009, 2048}, {1201, 4096}, {4093, 8192}, {4099, 16384}})
+  // The first table entry not below 2n − 1; beyond the table's end the power of two.
+  for (auto [n, m] : {std::pair{53, 128},
+                      {65, 144},
+                      {91, 192},
+                      {97, 200},
+                      {101, 256},
+                      {1009, 2048},
+                      {1201, 2560},
+                      {3001, 6144},
+                      {4093, 8192},
+                      {4099, 16384}})
     EXPECT_EQ(convolution_length(n), m) << n;
-  // The preferred lengths once the engine is there: every table entry is 2^a·3^b·5^c, b, c ≤ 2.
+  // Every table entry is 2^a·3^b·5^c, b, c ≤ 2, so the nested record has a prime-factor plan.
   for (int m : vek::dft::tbl_len_conv) {
     int v = m;
     for (int p : {2, 3, 5})
