@@ -1,0 +1,95 @@
+// The core's generic BLAS routines that the LAPACK helper kernels call: each runs the loaded
+// library's own kernel on the whole vector, on the caller's thread (the helpers call them on
+// short columns, where slicing gains nothing).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "vek/core.h"
+#include "vek/lapack_core.h"
+
+#define CORE_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+template <class F>
+F* kernel(const char* name) {
+  auto* f = reinterpret_cast<F*>(vek_core_kernel(name));
+  if (!f) {
+    std::fprintf(stderr, "vek core: kernel %s not found: %s\n", name, vek_core_last_error());
+    std::abort();
+  }
+  return f;
+}
+
+template <class T>
+void copy(const char* name, const int64_t* n, const T* x, const int64_t* incx, T* y, const int64_t* incy) {
+  if (*n > 0) kernel<void(const int64_t*, const T*, const int64_t*, T*, const int64_t*)>(name)(n, x, incx, y, incy);
+}
+
+template <class T>
+void swap(const char* name, const int64_t* n, T* x, const int64_t* incx, T* y, const int64_t* incy) {
+  if (*n > 0) kernel<void(const int64_t*, T*, const int64_t*, T*, const int64_t*)>(name)(n, x, incx, y, incy);
+}
+
+template <class R, class T>
+R nrm2(const char* name, const int64_t* n, const T* x, const int64_t* incx) {
+  if (*n <= 0) return R(0);
+  return kernel<R(const int64_t*, const T*, const int64_t*)>(name)(n, x, incx);
+}
+
+template <class S, class T>
+void scal(const char* name, const int64_t* n, const S* alpha, T* x, const int64_t* incx) {
+  if (*n > 0) kernel<void(const int64_t*, const S*, T*, const int64_t*)>(name)(n, alpha, x, incx);
+}
+
+}  // namespace
+
+CORE_API void vek_blas_scopy(const int64_t* n, const float* x, const int64_t* incx, float* y, const int64_t* incy) {
+  copy("vek_blas_qj_xscopy", n, x, incx, y, incy);
+}
+CORE_API void vek_blas_ccopy(const int64_t* n, const vek_complex8* x, const int64_t* incx, vek_complex8* y, const int64_t* incy) {
+  copy("vek_blas_qj_xccopy", n, x, incx, y, incy);
+}
+CORE_API void vek_blas_sswap(const int64_t* n, float* x, const int64_t* incx, float* y, const int64_t* incy) {
+  swap("vek_blas_qj_xsswap", n, x, incx, y, incy);
+}
+CORE_API void vek_blas_dswap(const int64_t* n, double* x, const int64_t* incx, double* y, const int64_t* incy) {
+  swap("vek_blas_qj_xdswap", n, x, incx, y, incy);
+}
+CORE_API void vek_blas_cswap(const int64_t* n, vek_complex8* x, const int64_t* incx, vek_complex8* y, const int64_t* incy) {
+  swap("vek_blas_qj_xcswap", n, x, incx, y, incy);
+}
+CORE_API void vek_blas_zswap(const int64_t* n, vek_complex16* x, const int64_t* incx, vek_complex16* y, const int64_t* incy) {
+  swap("vek_blas_qj_xzswap", n, x, incx, y, incy);
+}
+CORE_API float vek_blas_snrm2(const int64_t* n, const float* x, const int64_t* incx) {
+  return nrm2<float>("vek_blas_qj_snrm2", n, x, incx);
+}
+CORE_API double vek_blas_dnrm2(const int64_t* n, const double* x, const int64_t* incx) {
+  return nrm2<double>("vek_blas_qj_dnrm2", n, x, incx);
+}
+CORE_API float vek_blas_scnrm2(const int64_t* n, const vek_complex8* x, const int64_t* incx) {
+  return nrm2<float>("vek_blas_qj_scnrm2", n, x, incx);
+}
+CORE_API double vek_blas_dznrm2(const int64_t* n, const vek_complex16* x, const int64_t* incx) {
+  return nrm2<double>("vek_blas_qj_dznrm2", n, x, incx);
+}
+CORE_API void vek_blas_sscal(const int64_t* n, const float* alpha, float* x, const int64_t* incx) {
+  scal("vek_blas_qj_sscal", n, alpha, x, incx);
+}
+CORE_API void vek_blas_dscal(const int64_t* n, const double* alpha, double* x, const int64_t* incx) {
+  scal("vek_blas_qj_dscal", n, alpha, x, incx);
+}
+CORE_API void vek_blas_cscal(const int64_t* n, const vek_complex8* alpha, vek_complex8* x, const int64_t* incx) {
+  scal("vek_blas_qj_cscal", n, alpha, x, incx);
+}
+CORE_API void vek_blas_zscal(const int64_t* n, const vek_complex16* alpha, vek_complex16* x, const int64_t* incx) {
+  scal("vek_blas_qj_zscal", n, alpha, x, incx);
+}
+CORE_API void vek_blas_csscal(const int64_t* n, const float* alpha, vek_complex8* x, const int64_t* incx) {
+  scal("vek_blas_qj_csscal", n, alpha, x, incx);
+}
+CORE_API void vek_blas_zdscal(const int64_t* n, const double* alpha, vek_complex16* x, const int64_t* incx) {
+  scal("vek_blas_qj_zdscal", n, alpha, x, incx);
+}
