@@ -43,6 +43,14 @@ void scal(const char* name, const int64_t* n, const S* alpha, T* x, const int64_
   if (*n > 0) kernel<void(const int64_t*, const S*, T*, const int64_t*)>(name)(n, alpha, x, incx);
 }
 
+template <class T>
+void ger(const char* name, const int64_t* m, const int64_t* n, const T* alpha, const T* x, const int64_t* incx,
+         const T* y, const int64_t* incy, T* a, const int64_t* lda) {
+  if (*m > 0 && *n > 0)
+    kernel<void(const int64_t*, const int64_t*, const T*, const T*, const int64_t*, const T*, const int64_t*, T*,
+                const int64_t*)>(name)(m, n, alpha, x, incx, y, incy, a, lda);
+}
+
 }  // namespace
 
 CORE_API void vek_blas_scopy(const int64_t* n, const float* x, const int64_t* incx, float* y, const int64_t* incy) {
@@ -92,4 +100,22 @@ CORE_API void vek_blas_csscal(const int64_t* n, const float* alpha, vek_complex8
 }
 CORE_API void vek_blas_zdscal(const int64_t* n, const double* alpha, vek_complex16* x, const int64_t* incx) {
   scal("vek_blas_qj_zdscal", n, alpha, x, incx);
+}
+CORE_API void vek_blas_sger(const int64_t* m, const int64_t* n, const float* alpha, const float* x, const int64_t* incx,
+                            const float* y, const int64_t* incy, float* a, const int64_t* lda) {
+  ger("vek_blas_qj_sger", m, n, alpha, x, incx, y, incy, a, lda);
+}
+CORE_API void vek_blas_dger(const int64_t* m, const int64_t* n, const double* alpha, const double* x, const int64_t* incx,
+                            const double* y, const int64_t* incy, double* a, const int64_t* lda) {
+  ger("vek_blas_qj_dger", m, n, alpha, x, incx, y, incy, a, lda);
+}
+CORE_API void vek_blas_cgeru(const int64_t* m, const int64_t* n, const vek_complex8* alpha, const vek_complex8* x,
+                             const int64_t* incx, const vek_complex8* y, const int64_t* incy, vek_complex8* a,
+                             const int64_t* lda) {
+  ger("vek_blas_qj_cgeru", m, n, alpha, x, incx, y, incy, a, lda);
+}
+CORE_API void vek_blas_zgeru(const int64_t* m, const int64_t* n, const vek_complex16* alpha, const vek_complex16* x,
+                             const int64_t* incx, const vek_complex16* y, const int64_t* incy, vek_complex16* a,
+                             const int64_t* lda) {
+  ger("vek_blas_qj_zgeru", m, n, alpha, x, incx, y, incy, a, lda);
 }

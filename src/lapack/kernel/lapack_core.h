@@ -30,6 +30,15 @@ void vek_blas_cscal(const int64_t* n, const vek_complex8* alpha, vek_complex8* x
 void vek_blas_zscal(const int64_t* n, const vek_complex16* alpha, vek_complex16* x, const int64_t* incx);
 void vek_blas_csscal(const int64_t* n, const float* alpha, vek_complex8* x, const int64_t* incx);
 void vek_blas_zdscal(const int64_t* n, const double* alpha, vek_complex16* x, const int64_t* incx);
+void vek_blas_sger(const int64_t* m, const int64_t* n, const float* alpha, const float* x, const int64_t* incx,
+                   const float* y, const int64_t* incy, float* a, const int64_t* lda);
+void vek_blas_dger(const int64_t* m, const int64_t* n, const double* alpha, const double* x, const int64_t* incx,
+                   const double* y, const int64_t* incy, double* a, const int64_t* lda);
+void vek_blas_cgeru(const int64_t* m, const int64_t* n, const vek_complex8* alpha, const vek_complex8* x,
+                    const int64_t* incx, const vek_complex8* y, const int64_t* incy, vek_complex8* a, const int64_t* lda);
+void vek_blas_zgeru(const int64_t* m, const int64_t* n, const vek_complex16* alpha, const vek_complex16* x,
+                    const int64_t* incx, const vek_complex16* y, const int64_t* incy, vek_complex16* a,
+                    const int64_t* lda);
 
 /* ---- LAPACK ---- */
 float vek_lapack_slamch(const char* letter, int64_t length);
