@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "vek/core.h"
 #include "vek/lapack_core.h"
@@ -13,13 +14,30 @@
 namespace {
 
 template <class F>
-F* kernel(const char* name) {
+F* lookup(const char* name) {
   auto* f = reinterpret_cast<F*>(vek_core_kernel(name));
   if (!f) {
     std::fprintf(stderr, "vek core: kernel %s not found: %s\n", name, vek_core_last_error());
     std::abort();
   }
   return f;
+}
+
+// The helpers call these routines once per column or per step of a small factorization, where a
+// lookup by name would cost more than the work: each thread keeps the entry it found, with the
+// library it came from, and looks again only when another library has been loaded.
+template <class F>
+F* kernel(const char* name) {
+  thread_local const char* cached_name = nullptr;
+  thread_local std::string cached_path;
+  thread_local F* cached = nullptr;
+  const char* path = vek_core_library_path();
+  if (cached && cached_name == name && path && cached_path == path) return cached;
+  cached = lookup<F>(name);
+  cached_name = name;
+  path = vek_core_library_path();
+  cached_path = path ? path : "";
+  return cached;
 }
 
 template <class T>

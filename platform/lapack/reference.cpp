@@ -33,7 +33,7 @@ void* library() {
 }
 
 template <class F>
-F* routine(const char* name) {
+F* lookup(const char* name) {
   void* f = dlsym(library(), name);
   if (!f) {
     std::fprintf(stderr, "vek core: %s not found in %s\n", name, reference_lapack);
@@ -85,21 +85,36 @@ void lascl(const char* name, const char* ref, const char* type, const int64_t* k
     vek_serv_xerbla(name, &position, 6);
     return;
   }
-  routine<lascl_fn<R>>(ref)(type, kl, ku, cfrom, cto, m, n, a, lda, info, 1);
+  static auto* const f = lookup<lascl_fn<R>>(ref);  // one name per R
+  f(type, kl, ku, cfrom, cto, m, n, a, lda, info, 1);
 }
 
 }  // namespace
 
 CORE_API float vek_lapack_slamch(const char* letter, int64_t length) {
-  return routine<lamch_fn<float>>("slamch_")(letter, static_cast<size_t>(length));
+  static auto* const f = lookup<lamch_fn<float>>("slamch_");
+  return f(letter, static_cast<size_t>(length));
 }
 CORE_API double vek_lapack_dlamch(const char* letter, int64_t length) {
-  return routine<lamch_fn<double>>("dlamch_")(letter, static_cast<size_t>(length));
+  static auto* const f = lookup<lamch_fn<double>>("dlamch_");
+  return f(letter, static_cast<size_t>(length));
 }
-CORE_API void vek_lapack_slabad(float* small, float* large) { routine<labad_fn<float>>("slabad_")(small, large); }
-CORE_API void vek_lapack_dlabad(double* small, double* large) { routine<labad_fn<double>>("dlabad_")(small, large); }
-CORE_API float vek_lapack_slamc3(const float* a, const float* b) { return routine<lamc3_fn<float>>("slamc3_")(a, b); }
-CORE_API double vek_lapack_dlamc3(const double* a, const double* b) { return routine<lamc3_fn<double>>("dlamc3_")(a, b); }
+CORE_API void vek_lapack_slabad(float* small, float* large) {
+  static auto* const f = lookup<labad_fn<float>>("slabad_");
+  f(small, large);
+}
+CORE_API void vek_lapack_dlabad(double* small, double* large) {
+  static auto* const f = lookup<labad_fn<double>>("dlabad_");
+  f(small, large);
+}
+CORE_API float vek_lapack_slamc3(const float* a, const float* b) {
+  static auto* const f = lookup<lamc3_fn<float>>("slamc3_");
+  return f(a, b);
+}
+CORE_API double vek_lapack_dlamc3(const double* a, const double* b) {
+  static auto* const f = lookup<lamc3_fn<double>>("dlamc3_");
+  return f(a, b);
+}
 CORE_API void vek_lapack_slascl(const char* type, const int64_t* kl, const int64_t* ku, const float* cfrom, const float* cto,
                                 const int64_t* m, const int64_t* n, float* a, const int64_t* lda, int64_t* info, int64_t) {
   lascl("SLASCL", "slascl_", type, kl, ku, cfrom, cto, m, n, a, lda, info);
@@ -111,38 +126,52 @@ CORE_API void vek_lapack_dlascl(const char* type, const int64_t* kl, const int64
 }
 CORE_API void vek_lapack_slacpy(const char* uplo, const int64_t* m, const int64_t* n, const float* a, const int64_t* lda,
                                 float* b, const int64_t* ldb, int64_t) {
-  routine<lacpy_fn<float>>("slacpy_")(uplo, m, n, a, lda, b, ldb, 1);
+  static auto* const f = lookup<lacpy_fn<float>>("slacpy_");
+  f(uplo, m, n, a, lda, b, ldb, 1);
 }
 CORE_API void vek_lapack_dlacpy(const char* uplo, const int64_t* m, const int64_t* n, const double* a, const int64_t* lda,
                                 double* b, const int64_t* ldb, int64_t) {
-  routine<lacpy_fn<double>>("dlacpy_")(uplo, m, n, a, lda, b, ldb, 1);
+  static auto* const f = lookup<lacpy_fn<double>>("dlacpy_");
+  f(uplo, m, n, a, lda, b, ldb, 1);
 }
 CORE_API void vek_lapack_slaed6(const int64_t* niter, const int64_t* lower, const float* rho, const float* d,
                                 const float* z, const float* finit, float* tau, int64_t* info) {
-  routine<laed6_fn<float>>("slaed6_")(niter, lower, rho, d, z, finit, tau, info);
+  static auto* const f = lookup<laed6_fn<float>>("slaed6_");
+  f(niter, lower, rho, d, z, finit, tau, info);
 }
 CORE_API void vek_lapack_dlaed6(const int64_t* niter, const int64_t* lower, const double* rho, const double* d,
                                 const double* z, const double* finit, double* tau, int64_t* info) {
-  routine<laed6_fn<double>>("dlaed6_")(niter, lower, rho, d, z, finit, tau, info);
+  static auto* const f = lookup<laed6_fn<double>>("dlaed6_");
+  f(niter, lower, rho, d, z, finit, tau, info);
 }
 CORE_API void vek_lapack_slasd5(const int64_t* i, const float* d, const float* z, float* delta, const float* rho,
                                 float* dsigma, float* work) {
-  routine<lasd5_fn<float>>("slasd5_")(i, d, z, delta, rho, dsigma, work);
+  static auto* const f = lookup<lasd5_fn<float>>("slasd5_");
+  f(i, d, z, delta, rho, dsigma, work);
 }
 CORE_API void vek_lapack_dlasd5(const int64_t* i, const double* d, const double* z, double* delta, const double* rho,
                                 double* dsigma, double* work) {
-  routine<lasd5_fn<double>>("dlasd5_")(i, d, z, delta, rho, dsigma, work);
+  static auto* const f = lookup<lasd5_fn<double>>("dlasd5_");
+  f(i, d, z, delta, rho, dsigma, work);
 }
 CORE_API void vek_lapack_slassq(const int64_t* n, const float* x, const int64_t* incx, float* scale, float* sumsq) {
-  if (*n > 0) routine<lassq_fn<float, float>>("slassq_")(n, x, incx, scale, sumsq);
+  static auto* const f = lookup<lassq_fn<float, float>>("slassq_");
+  // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
+  if (*n > 0) f(n, x, incx, scale, sumsq);
 }
 CORE_API void vek_lapack_dlassq(const int64_t* n, const double* x, const int64_t* incx, double* scale, double* sumsq) {
-  if (*n > 0) routine<lassq_fn<double, double>>("dlassq_")(n, x, incx, scale, sumsq);
+  static auto* const f = lookup<lassq_fn<double, double>>("dlassq_");
+  // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
+  if (*n > 0) f(n, x, incx, scale, sumsq);
 }
 CORE_API void vek_lapack_classq(const int64_t* n, const vek_complex8* x, const int64_t* incx, float* scale, float* sumsq) {
-  if (*n > 0) routine<lassq_fn<vek_complex8, float>>("classq_")(n, x, incx, scale, sumsq);
+  static auto* const f = lookup<lassq_fn<vek_complex8, float>>("classq_");
+  // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
+  if (*n > 0) f(n, x, incx, scale, sumsq);
 }
 CORE_API void vek_lapack_zlassq(const int64_t* n, const vek_complex16* x, const int64_t* incx, double* scale,
                                 double* sumsq) {
-  if (*n > 0) routine<lassq_fn<vek_complex16, double>>("zlassq_")(n, x, incx, scale, sumsq);
+  static auto* const f = lookup<lassq_fn<vek_complex16, double>>("zlassq_");
+  // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
+  if (*n > 0) f(n, x, incx, scale, sumsq);
 }

@@ -30,20 +30,44 @@ VEK_INLINE void rotate(C& x, C& y, part_t<C> c, part_t<C> s) {
   rotate(x.im, y.im, c, s);
 }
 
-// Rotation k (from 0) on the K columns starting at a.
-template <pivot P, int K, class T>
-VEK_INLINE void apply_rotation(T* a, i64 lda, i64 m, i64 k, real_t<T> c, real_t<T> s) {
-  const i64 p = P == pivot::top ? 0 : k;
-  const i64 q = P == pivot::bottom ? m - 1 : k + 1;
-  for (int j = 0; j < K; ++j) rotate(a[p + j * lda], a[q + j * lda], c, s);
-}
-
+// The whole sequence on the K columns starting at a. Of the two rows of each rotation, the one
+// that the next rotation uses again stays in a register: row k+1 (variable, forward), row k
+// (variable, backward), row 1 (top) or row M (bottom); the other is loaded and stored once.
 template <pivot P, direction D, int K, class T>
 void rotate_columns(T* a, i64 lda, i64 m, const real_t<T>* c, const real_t<T>* s) {
-  if constexpr (D == direction::forward)
-    for (i64 k = 0; k < m - 1; ++k) apply_rotation<P, K>(a, lda, m, k, c[k], s[k]);
+  using R = real_t<T>;
+  constexpr bool forward = D == direction::forward;
+  // The carried row: where it starts and where it ends.
+  const i64 first = P == pivot::top ? 0 : P == pivot::bottom ? m - 1 : forward ? 0 : m - 1;
+  const i64 last = P == pivot::top ? 0 : P == pivot::bottom ? m - 1 : forward ? m - 1 : 0;
+  T t[K];
+  for (int j = 0; j < K; ++j) t[j] = a[first + j * lda];
+  const auto step = [&](i64 k) VEK_INLINE_LAMBDA {
+    const R ck = c[k], sk = s[k];
+    for (int j = 0; j < K; ++j) {
+      T* col = a + j * lda;
+      if constexpr (P == pivot::top) {
+        rotate(t[j], col[k + 1], ck, sk);  // (1, k+1)
+      } else if constexpr (P == pivot::bottom) {
+        rotate(col[k], t[j], ck, sk);  // (k, M)
+      } else if constexpr (forward) {
+        T y = col[k + 1];  // (k, k+1): row k is carried, row k+1 carried on
+        rotate(t[j], y, ck, sk);
+        col[k] = t[j];
+        t[j] = y;
+      } else {
+        T x = col[k];  // (k, k+1): row k+1 is carried, row k carried on
+        rotate(x, t[j], ck, sk);
+        col[k + 1] = t[j];
+        t[j] = x;
+      }
+    }
+  };
+  if constexpr (forward)
+    for (i64 k = 0; k < m - 1; ++k) step(k);
   else
-    for (i64 k = m - 2; k >= 0; --k) apply_rotation<P, K>(a, lda, m, k, c[k], s[k]);
+    for (i64 k = m - 2; k >= 0; --k) step(k);
+  for (int j = 0; j < K; ++j) a[last + j * lda] = t[j];
 }
 
 template <pivot P, direction D, class T>
