@@ -69,6 +69,16 @@ void ger(const char* name, const int64_t* m, const int64_t* n, const T* alpha, c
                 const int64_t*)>(name)(m, n, alpha, x, incx, y, incy, a, lda);
 }
 
+template <class T>
+void gemm(const char* name, const char* ta, const char* tb, const int64_t* m, const int64_t* n, const int64_t* k,
+          const T* alpha, const T* a, const int64_t* lda, const T* b, const int64_t* ldb, const T* beta, T* c,
+          const int64_t* ldc) {
+  if (*m > 0 && *n > 0)
+    kernel<void(const char*, const char*, const int64_t*, const int64_t*, const int64_t*, const T*, const T*,
+                const int64_t*, const T*, const int64_t*, const T*, T*, const int64_t*)>(name)(ta, tb, m, n, k, alpha, a,
+                                                                                             lda, b, ldb, beta, c, ldc);
+}
+
 }  // namespace
 
 CORE_API void vek_blas_scopy(const int64_t* n, const float* x, const int64_t* incx, float* y, const int64_t* incy) {
@@ -136,4 +146,14 @@ CORE_API void vek_blas_zgeru(const int64_t* m, const int64_t* n, const vek_compl
                              const int64_t* incx, const vek_complex16* y, const int64_t* incy, vek_complex16* a,
                              const int64_t* lda) {
   ger("vek_blas_qj_zgeru", m, n, alpha, x, incx, y, incy, a, lda);
+}
+CORE_API void vek_blas_sgemm(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
+                             const int64_t* k, const float* alpha, const float* a, const int64_t* lda, const float* b,
+                             const int64_t* ldb, const float* beta, float* c, const int64_t* ldc, int64_t, int64_t) {
+  gemm("vek_blas_qj_xsgemm", transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+}
+CORE_API void vek_blas_dgemm(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
+                             const int64_t* k, const double* alpha, const double* a, const int64_t* lda, const double* b,
+                             const int64_t* ldb, const double* beta, double* c, const int64_t* ldc, int64_t, int64_t) {
+  gemm("vek_blas_qj_xdgemm", transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }

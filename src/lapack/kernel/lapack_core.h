@@ -15,6 +15,7 @@ extern "C" {
 
 /* ---- BLAS ---- */
 void vek_blas_scopy(const int64_t* n, const float* x, const int64_t* incx, float* y, const int64_t* incy);
+void vek_blas_dcopy(const int64_t* n, const double* x, const int64_t* incx, double* y, const int64_t* incy);
 void vek_blas_ccopy(const int64_t* n, const vek_complex8* x, const int64_t* incx, vek_complex8* y, const int64_t* incy);
 void vek_blas_sswap(const int64_t* n, float* x, const int64_t* incx, float* y, const int64_t* incy);
 void vek_blas_dswap(const int64_t* n, double* x, const int64_t* incx, double* y, const int64_t* incy);
@@ -39,6 +40,12 @@ void vek_blas_cgeru(const int64_t* m, const int64_t* n, const vek_complex8* alph
 void vek_blas_zgeru(const int64_t* m, const int64_t* n, const vek_complex16* alpha, const vek_complex16* x,
                     const int64_t* incx, const vek_complex16* y, const int64_t* incy, vek_complex16* a,
                     const int64_t* lda);
+void vek_blas_sgemm(const char* transa, const char* transb, const int64_t* m, const int64_t* n, const int64_t* k,
+                    const float* alpha, const float* a, const int64_t* lda, const float* b, const int64_t* ldb,
+                    const float* beta, float* c, const int64_t* ldc, int64_t transa_length, int64_t transb_length);
+void vek_blas_dgemm(const char* transa, const char* transb, const int64_t* m, const int64_t* n, const int64_t* k,
+                    const double* alpha, const double* a, const int64_t* lda, const double* b, const int64_t* ldb,
+                    const double* beta, double* c, const int64_t* ldc, int64_t transa_length, int64_t transb_length);
 
 /* ---- LAPACK ---- */
 float vek_lapack_slamch(const char* letter, int64_t length);
