@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "lapack_models.hpp"
 #include "lapack_oracle.hpp"
 #include "vek_test.hpp"
 
@@ -19,42 +20,6 @@ template <class T>
 std::string name(const char* stem) {
   return std::string("vek_lapack_ps_qj_") + vt::value<T>::letter + stem;
 }
-template <class T>
-::testing::AssertionResult same(const std::vector<T>& a, const std::vector<T>& b) {
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!vt::same_bits(a[i], b[i])) return ::testing::AssertionFailure() << "entry " << i << ": " << vt::hex(a[i]) << " vs " << vt::hex(b[i]);
-  return ::testing::AssertionSuccess();
-}
-
-template <class T>
-T mm(T a, T b) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-  else
-    return a * b;
-}
-template <class T>
-T ma(T a, T b) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re + b.re, a.im + b.im};
-  else
-    return a + b;
-}
-template <class T>
-T msub(T a, T b) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re - b.re, a.im - b.im};
-  else
-    return a - b;
-}
-template <class T>
-T mconj(T a) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re, -a.im};
-  else
-    return a;
-}
-
 // ---- gtsv_small ----
 template <class R>
 class GtsvSmall : public ::testing::Test {};
@@ -88,12 +53,12 @@ TYPED_TEST(GtsvSmall, MatchesReference) {
       f(&n, &nrhs, dl.data(), d.data(), du.data(), b.data(), &ldb, &info);
       ref(&n, &nrhs, dl2.data(), d2.data(), du2.data(), b2.data(), &ldb, &rinfo);
       EXPECT_EQ(info, rinfo) << n << " " << nrhs;
-      EXPECT_TRUE(same(dl, dl2)) << n << " " << nrhs;
-      EXPECT_TRUE(same(d, d2));
-      EXPECT_TRUE(same(du, du2));
+      EXPECT_TRUE(model::same(dl, dl2)) << n << " " << nrhs;
+      EXPECT_TRUE(model::same(d, d2));
+      EXPECT_TRUE(model::same(du, du2));
       // The reference runs its back substitution once even with NRHS = 0 (a loop tested at its end).
-      if (nrhs > 0) EXPECT_TRUE(same(b, b2)) << n << " " << nrhs;
-      if (nrhs == 0) EXPECT_TRUE(same(b, b0)) << n;
+      if (nrhs > 0) EXPECT_TRUE(model::same(b, b2)) << n << " " << nrhs;
+      if (nrhs == 0) EXPECT_TRUE(model::same(b, b0)) << n;
     }
   }
   // N = 0: nothing read or written.
@@ -127,8 +92,8 @@ TYPED_TEST(Small, LartvMatchesReference) {
       auto x2 = x, y2 = y;
       f(&n, x.data(), &inc[0], y.data(), &inc[1], c.data(), s.data(), &inc[2]);
       ref(&n, x2.data(), &inc[0], y2.data(), &inc[1], c.data(), s.data(), &inc[2]);
-      EXPECT_TRUE(same(x, x2)) << n;
-      EXPECT_TRUE(same(y, y2)) << n;
+      EXPECT_TRUE(model::same(x, x2)) << n;
+      EXPECT_TRUE(model::same(y, y2)) << n;
     }
   if constexpr (vt::is_complex<T>) {
     // s = i, c = 0: x becomes i*y and y becomes i*x.
@@ -161,22 +126,22 @@ TYPED_TEST(Small, ReflectorsMatchModel) {
     auto mx = x, my = y, mz = z;
     auto ax = x, ay = y;
     for (i64 i = 0; i < n; ++i) {
-      const T t = mm(p[0], ma(ax[i], mm(p[1], ay[i])));
-      ax[i] = msub(ax[i], t);
-      ay[i] = msub(ay[i], mm(mconj(p[1]), t));
-      const T t3 = mm(p[0], ma(ma(mx[i], mm(p[1], my[i])), mm(p[2], mz[i])));
-      mx[i] = msub(mx[i], t3);
-      my[i] = msub(my[i], mm(mconj(p[1]), t3));
-      mz[i] = msub(mz[i], mm(mconj(p[2]), t3));
+      const T t = model::mul(p[0], model::add(ax[i], model::mul(p[1], ay[i])));
+      ax[i] = model::sub(ax[i], t);
+      ay[i] = model::sub(ay[i], model::mul(model::conj(p[1]), t));
+      const T t3 = model::mul(p[0], model::add(model::add(mx[i], model::mul(p[1], my[i])), model::mul(p[2], mz[i])));
+      mx[i] = model::sub(mx[i], t3);
+      my[i] = model::sub(my[i], model::mul(model::conj(p[1]), t3));
+      mz[i] = model::sub(mz[i], model::mul(model::conj(p[2]), t3));
     }
     auto bx = x, by = y;
     r2(&n, bx.data(), &five, by.data(), &five, &p[0], &p[1]);
-    EXPECT_TRUE(same(bx, ax)) << n;
-    EXPECT_TRUE(same(by, ay)) << n;
+    EXPECT_TRUE(model::same(bx, ax)) << n;
+    EXPECT_TRUE(model::same(by, ay)) << n;
     r3(&n, x.data(), &five, y.data(), &five, z.data(), &five, &p[0], &p[1], &p[2]);
-    EXPECT_TRUE(same(x, mx)) << n;
-    EXPECT_TRUE(same(y, my));
-    EXPECT_TRUE(same(z, mz));
+    EXPECT_TRUE(model::same(x, mx)) << n;
+    EXPECT_TRUE(model::same(y, my));
+    EXPECT_TRUE(model::same(z, mz));
   }
   if constexpr (vt::is_complex<T>) {
     const i64 one = 1;
@@ -211,16 +176,16 @@ TYPED_TEST(Small, ScaledTriangles) {
         for (i64 j = 0; j < n; ++j) {
           const i64 lo = up == 'U' ? 0 : j, hi = up == 'U' ? std::min(m, j + 1) : m;
           for (i64 i = lo; i < hi; ++i) {
-            wb[i + j * ldb] = ma(mm(wb[i + j * ldb], beta), mm(a[i + j * lda], alpha));
-            wbp[next] = ma(mm(wbp[next], beta), mm(a[i + j * lda], alpha));
+            wb[i + j * ldb] = model::add(model::mul(wb[i + j * ldb], beta), model::mul(a[i + j * lda], alpha));
+            wbp[next] = model::add(model::mul(wbp[next], beta), model::mul(a[i + j * lda], alpha));
             ++next;
           }
         }
       }
       l2(&uplo, &m, &n, a.data(), &lda, &alpha, b.data(), &ldb, &beta);
       l3(&uplo, &m, &n, a.data(), &lda, &alpha, bp.data(), &beta);
-      EXPECT_TRUE(same(b, wb)) << uplo << m << n;
-      EXPECT_TRUE(same(bp, wbp)) << uplo << m << n;
+      EXPECT_TRUE(model::same(b, wb)) << uplo << m << n;
+      EXPECT_TRUE(model::same(bp, wbp)) << uplo << m << n;
     }
   // beta = 0 is not special: a NaN target stays NaN.
   const i64 one = 1;
@@ -249,12 +214,12 @@ TEST(Cspr, MatchesReference) {
         const auto ap0 = ap;
         f(&uplo, &n, &alpha, x.data(), &incx, ap.data());
         ref(&uplo, &n, &alpha, x.data(), &incx, ap2.data(), 1);
-        EXPECT_TRUE(same(ap, ap2)) << n << " " << incx << uplo;
+        EXPECT_TRUE(model::same(ap, ap2)) << n << " " << incx << uplo;
         // Any letter but U selects the lower triangle (the reference refuses such letters).
         if (uplo == 'L') {
           auto ap3 = ap0;
           f("x", &n, &alpha, x.data(), &incx, ap3.data());
-          EXPECT_TRUE(same(ap3, ap));
+          EXPECT_TRUE(model::same(ap3, ap));
         }
       }
   // INCX = 0 (which the reference refuses): every x(j) is X(1).
@@ -266,7 +231,7 @@ TEST(Cspr, MatchesReference) {
     ap2 = ap;
     f("U", &n, &alpha, x1.data(), &zero, ap.data());
     f("U", &n, &alpha, x4.data(), &one, ap2.data());
-    EXPECT_TRUE(same(ap, ap2));
+    EXPECT_TRUE(model::same(ap, ap2));
   }
   // Symmetric, not Hermitian: alpha = 1, x = (i) gives AP(1) - 1; alpha = -0 - 0i does nothing.
   const i64 one = 1;

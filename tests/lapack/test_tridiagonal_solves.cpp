@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "lapack_models.hpp"
 #include "lapack_oracle.hpp"
 #include "vek_test.hpp"
 
@@ -33,34 +34,6 @@ std::string name(const char* stem) {
 }
 
 // ---- model arithmetic ----
-template <class T>
-T m_mul(T a, T b) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-  else
-    return a * b;
-}
-template <class T>
-T m_sub(T a, T b) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re - b.re, a.im - b.im};
-  else
-    return a - b;
-}
-template <class T>
-T m_conj(T a, bool c) {
-  if constexpr (vt::is_complex<T>)
-    return c ? T{a.re, -a.im} : a;
-  else
-    return a;
-}
-template <class T>
-T m_scale(T a, R_of<T> s) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re * s, a.im * s};
-  else
-    return a * s;
-}
 template <class T>
 T m_div_real(T a, R_of<T> s) {
   if constexpr (vt::is_complex<T>)
@@ -106,46 +79,46 @@ void model_gt_column(i64 itrans, i64 n, const T* dl, const T* d, const T* du, co
                      const RT* r, bool row1_divides, bool wide_swap) {
   const bool cj = vt::is_complex<T> && itrans != 0 && itrans != 1;
   auto rm = [&](T x, i64 i, bool divide) -> T {
-    if (!r || divide) return m_divide(x, m_conj(d[i], cj));
+    if (!r || divide) return m_divide(x, model::conj(d[i], cj));
     if constexpr (std::is_same_v<T, vek_complex8>)
-      return nr(m_mul(w(x), r[i]));
+      return nr(model::mul(w(x), r[i]));
     else
-      return m_mul(x, T(r[i]));
+      return model::mul(x, T(r[i]));
   };
   if (itrans == 0) {
     for (i64 i = 0; i + 1 < n; ++i) {
       if (ipiv[i] == i + 1)
-        b[i + 1] = m_sub(b[i + 1], m_mul(dl[i], b[i]));
+        b[i + 1] = model::sub(b[i + 1], model::mul(dl[i], b[i]));
       else {
         T t = b[i];
         b[i] = b[i + 1];
-        b[i + 1] = m_sub(t, m_mul(dl[i], b[i]));
+        b[i + 1] = model::sub(t, model::mul(dl[i], b[i]));
       }
     }
     b[n - 1] = rm(b[n - 1], n - 1, false);
-    if (n > 1) b[n - 2] = rm(m_sub(b[n - 2], m_mul(du[n - 2], b[n - 1])), n - 2, row1_divides);
+    if (n > 1) b[n - 2] = rm(model::sub(b[n - 2], model::mul(du[n - 2], b[n - 1])), n - 2, row1_divides);
     for (i64 i = n - 3; i >= 0; --i)
-      b[i] = rm(m_sub(m_sub(b[i], m_mul(du[i], b[i + 1])), m_mul(du2[i], b[i + 2])), i, false);
+      b[i] = rm(model::sub(model::sub(b[i], model::mul(du[i], b[i + 1])), model::mul(du2[i], b[i + 2])), i, false);
     return;
   }
   b[0] = rm(b[0], 0, false);
-  if (n > 1) b[1] = rm(m_sub(b[1], m_mul(m_conj(du[0], cj), b[0])), 1, false);
+  if (n > 1) b[1] = rm(model::sub(b[1], model::mul(model::conj(du[0], cj), b[0])), 1, false);
   for (i64 i = 2; i < n; ++i)
-    b[i] = rm(m_sub(m_sub(b[i], m_mul(m_conj(du[i - 1], cj), b[i - 1])), m_mul(m_conj(du2[i - 2], cj), b[i - 2])), i,
+    b[i] = rm(model::sub(model::sub(b[i], model::mul(model::conj(du[i - 1], cj), b[i - 1])), model::mul(model::conj(du2[i - 2], cj), b[i - 2])), i,
               false);
   for (i64 i = n - 2; i >= 0; --i) {
-    const T l = m_conj(dl[i], cj);
+    const T l = model::conj(dl[i], cj);
     if (ipiv[i] == i + 1)
-      b[i] = m_sub(b[i], m_mul(l, b[i + 1]));
+      b[i] = model::sub(b[i], model::mul(l, b[i + 1]));
     else {
       T t = b[i + 1];
       if constexpr (std::is_same_v<T, vek_complex8>) {
         if (wide_swap)
-          b[i + 1] = nr(m_sub(w(b[i]), m_mul(w(l), w(t))));
+          b[i + 1] = nr(model::sub(w(b[i]), model::mul(w(l), w(t))));
         else
-          b[i + 1] = m_sub(b[i], m_mul(l, t));
+          b[i + 1] = model::sub(b[i], model::mul(l, t));
       } else {
-        b[i + 1] = m_sub(b[i], m_mul(l, t));
+        b[i + 1] = model::sub(b[i], model::mul(l, t));
       }
       b[i] = t;
     }
@@ -158,7 +131,7 @@ void model_gtts2(i64 itrans, i64 n, i64 nrhs, const T* dl, const T* d, const T* 
   using RT = decltype(m_recip(T{}));
   std::vector<RT> r(n);
   const bool cj = vt::is_complex<T> && itrans != 0 && itrans != 1;
-  for (i64 i = 0; i < n; ++i) r[i] = m_recip(m_conj(d[i], cj));
+  for (i64 i = 0; i < n; ++i) r[i] = m_recip(model::conj(d[i], cj));
   const i64 groups = scratch ? nrhs / 4 : 0;
   for (i64 j = 0; j < nrhs; ++j) {
     const bool single = j >= 4 * groups;
@@ -188,24 +161,6 @@ gt_system<T> factored(i64 n, uint64_t seed) {
   lapack_oracle::get<T, gttrf_fn<T>>("gttrf")(&n, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(),
                                               &info);
   return s;
-}
-
-template <class T>
-::testing::AssertionResult same_matrix(const std::vector<T>& a, const std::vector<T>& b) {
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!vt::same_bits(a[i], b[i])) return ::testing::AssertionFailure() << "entry " << i << ": " << vt::hex(a[i]) << " vs " << vt::hex(b[i]);
-  return ::testing::AssertionSuccess();
-}
-
-template <class T>
-double max_rel_diff(const std::vector<T>& a, const std::vector<T>& b) {
-  double worst = 0, scale = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    worst = std::max(worst, std::fabs(double(vt::re(a[i])) - double(vt::re(b[i]))) +
-                                std::fabs(double(vt::im(a[i])) - double(vt::im(b[i]))));
-    scale = std::max(scale, std::fabs(double(vt::re(b[i]))) + std::fabs(double(vt::im(b[i]))));
-  }
-  return worst / std::max(scale, 1e-300);
 }
 
 template <class T>
@@ -249,14 +204,14 @@ TYPED_TEST(Tridiagonal, Gtts2) {
           model_gtts2(itrans, n, nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(),
                       want.data(), ldb, scratch);
           const auto got = b.values();
-          EXPECT_TRUE(same_matrix(got, want)) << "n=" << n << " itrans=" << itrans << " nrhs=" << nrhs << " refuse=" << refuse;
+          EXPECT_TRUE(model::same(got, want)) << "n=" << n << " itrans=" << itrans << " nrhs=" << nrhs << " refuse=" << refuse;
           EXPECT_TRUE(b.canaries_intact());
           std::vector<T> oracle = b0;
           ref(&itrans, &n, &nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(), oracle.data(), &ldb);
           if (!vt::is_complex<T> && !scratch)
-            EXPECT_TRUE(same_matrix(got, oracle)) << "n=" << n << " itrans=" << itrans << " nrhs=" << nrhs;
+            EXPECT_TRUE(model::same(got, oracle)) << "n=" << n << " itrans=" << itrans << " nrhs=" << nrhs;
           else
-            EXPECT_LT(max_rel_diff(got, oracle), 1e3 * std::numeric_limits<R>::epsilon()) << n << " " << itrans;
+            EXPECT_LT(model::rel_diff(got, oracle), 1e3 * std::numeric_limits<R>::epsilon()) << n << " " << itrans;
         }
       }
     }
@@ -275,7 +230,7 @@ TYPED_TEST(Tridiagonal, Gtts2EdgeCases) {
   for (i64 nrhs : {0, -1, -5}) f(&zero, &five, &nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(), b.data(), &ldb);
   for (i64 nrhs : {0, 3, 6}) f(&zero, &zero, &nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(), b.data(), &ldb);
   EXPECT_EQ(vek_core_test_allocations(), before);
-  EXPECT_TRUE(same_matrix(b, b0));
+  EXPECT_TRUE(model::same(b, b0));
   // Any pivot index but i is an interchange: i+1, 0, -3 give the same solution.
   for (i64 nrhs : {2, 4}) {
     std::vector<T> base;
@@ -286,7 +241,7 @@ TYPED_TEST(Tridiagonal, Gtts2EdgeCases) {
       std::vector<T> x = b0;
       f(&zero, &five, &nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), piv.data(), x.data(), &ldb);
       if (base.empty()) base = x;
-      EXPECT_TRUE(same_matrix(x, base));
+      EXPECT_TRUE(model::same(x, base));
     }
   }
   // N = 1 reads nothing but D; N = 2 reads no DU2; IPIV(N) is never read.
@@ -313,10 +268,10 @@ TYPED_TEST(Tridiagonal, Gtts2EdgeCases) {
 // One column of ptts2; r null divides by D.
 template <class T>
 void model_pt_column(int form, i64 n, const R_of<T>* d, const R_of<T>* r, const T* e, T* b) {
-  for (i64 i = 1; i < n; ++i) b[i] = m_sub(b[i], m_mul(b[i - 1], m_conj(e[i - 1], form == 1)));
-  auto sc = [&](T x, i64 i) { return r ? m_scale(x, r[i]) : m_div_real(x, d[i]); };
+  for (i64 i = 1; i < n; ++i) b[i] = model::sub(b[i], model::mul(b[i - 1], model::conj(e[i - 1], form == 1)));
+  auto sc = [&](T x, i64 i) { return r ? model::scale(x, r[i]) : m_div_real(x, d[i]); };
   b[n - 1] = sc(b[n - 1], n - 1);
-  for (i64 i = n - 2; i >= 0; --i) b[i] = m_sub(sc(b[i], i), m_mul(b[i + 1], m_conj(e[i], form == 2)));
+  for (i64 i = n - 2; i >= 0; --i) b[i] = model::sub(sc(b[i], i), model::mul(b[i + 1], model::conj(e[i], form == 2)));
 }
 
 TYPED_TEST(Tridiagonal, Ptts2) {
@@ -362,12 +317,12 @@ TYPED_TEST(Tridiagonal, Ptts2) {
           std::vector<T> want = b0;
           for (i64 j = 0; j < nrhs; ++j) {
             if (n == 1)
-              want[j * ldb] = m_scale(want[j * ldb], R(1) / d[0]);
+              want[j * ldb] = model::scale(want[j * ldb], R(1) / d[0]);
             else
               model_pt_column(form, n, d.data(), scratch ? r.data() : nullptr, e.data(), want.data() + j * ldb);
           }
           const auto got = b.values();
-          EXPECT_TRUE(same_matrix(got, want)) << "n=" << n << " nrhs=" << nrhs << " iuplo=" << iuplo;
+          EXPECT_TRUE(model::same(got, want)) << "n=" << n << " nrhs=" << nrhs << " iuplo=" << iuplo;
           EXPECT_TRUE(b.canaries_intact());
           // The reference's complex solve runs its first column even with NRHS = 0: no oracle there.
           if (nrhs == 0) continue;
@@ -377,9 +332,9 @@ TYPED_TEST(Tridiagonal, Ptts2) {
           else
             lapack_oracle::get<T, ptts2_real_fn<T>>("ptts2")(&n, &nrhs, d.data(), e.data(), oracle.data(), &ldb);
           if (!cx && !scratch)
-            EXPECT_TRUE(same_matrix(got, oracle)) << "n=" << n << " nrhs=" << nrhs;
+            EXPECT_TRUE(model::same(got, oracle)) << "n=" << n << " nrhs=" << nrhs;
           else
-            EXPECT_LT(max_rel_diff(got, oracle), 100 * std::numeric_limits<R>::epsilon()) << n << " " << nrhs << " iuplo=" << iuplo << " refuse=" << refuse;
+            EXPECT_LT(model::rel_diff(got, oracle), 100 * std::numeric_limits<R>::epsilon()) << n << " " << nrhs << " iuplo=" << iuplo << " refuse=" << refuse;
         }
       }
     }
@@ -403,7 +358,7 @@ TYPED_TEST(Tridiagonal, Ptts2EdgeCases) {
       vt::fn<ptts2_real_fn<T>>(name<T>("ptts2").c_str())(&n, &nrhs, d, e, b.data(), &ldb);
   }
   EXPECT_EQ(vek_core_test_allocations(), before);
-  EXPECT_TRUE(same_matrix(b, b0));
+  EXPECT_TRUE(model::same(b, b0));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "lapack_models.hpp"
 #include "lapack_oracle.hpp"
 #include "vek_test.hpp"
 
@@ -38,27 +39,6 @@ sv_fn<T>* sv() {
 }
 
 // ---- model arithmetic ----
-template <class T>
-T mm(T a, T b) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-  else
-    return a * b;
-}
-template <class T>
-T ms(T a, T b) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re - b.re, a.im - b.im};
-  else
-    return a - b;
-}
-template <class T>
-T mc(T a, bool c) {
-  if constexpr (vt::is_complex<T>)
-    return c ? T{a.re, -a.im} : a;
-  else
-    return a;
-}
 float mr(float p) { return 1.0f / p; }
 double mr(double p) { return 1.0 / p; }
 vek_complex8 mr(vek_complex8 p) {
@@ -80,27 +60,27 @@ void model_factor(i64 n, std::vector<T>& dl, std::vector<T>& d, const std::vecto
   const i64 c = n / 2 + 1;
   std::vector<T> p(d);
   for (i64 i = 1; i <= c - 2; ++i) {
-    dl[i - 1] = mm(dl[i - 1], mr(p[i - 1]));
-    p[i] = ms(p[i], mm(dl[i - 1], du[i - 1]));
+    dl[i - 1] = model::mul(dl[i - 1], mr(p[i - 1]));
+    p[i] = model::sub(p[i], model::mul(dl[i - 1], du[i - 1]));
   }
   for (i64 k = n; k >= c + 2; --k) {
-    dl[k - 2] = mm(dl[k - 2], mr(p[k - 1]));
-    p[k - 2] = ms(p[k - 2], mm(dl[k - 2], du[k - 2]));
+    dl[k - 2] = model::mul(dl[k - 2], mr(p[k - 1]));
+    p[k - 2] = model::sub(p[k - 2], model::mul(dl[k - 2], du[k - 2]));
   }
   // Last pivot: top term first for odd N, bottom term first for even N.
   T top{}, bottom{};
   const bool has_top = c >= 2, has_bottom = c + 1 <= n;
-  if (has_top) dl[c - 2] = mm(dl[c - 2], mr(p[c - 2]));
-  if (has_bottom) dl[c - 1] = mm(dl[c - 1], mr(p[c]));
-  if (has_top) top = mm(dl[c - 2], du[c - 2]);
-  if (has_bottom) bottom = mm(dl[c - 1], du[c - 1]);
+  if (has_top) dl[c - 2] = model::mul(dl[c - 2], mr(p[c - 2]));
+  if (has_bottom) dl[c - 1] = model::mul(dl[c - 1], mr(p[c]));
+  if (has_top) top = model::mul(dl[c - 2], du[c - 2]);
+  if (has_bottom) bottom = model::mul(dl[c - 1], du[c - 1]);
   T pc = p[c - 1];
   if (n % 2 == 1) {
-    if (has_top) pc = ms(pc, top);
-    if (has_bottom) pc = ms(pc, bottom);
+    if (has_top) pc = model::sub(pc, top);
+    if (has_bottom) pc = model::sub(pc, bottom);
   } else {
-    if (has_bottom) pc = ms(pc, bottom);
-    if (has_top) pc = ms(pc, top);
+    if (has_bottom) pc = model::sub(pc, bottom);
+    if (has_top) pc = model::sub(pc, top);
   }
   p[c - 1] = pc;
   for (i64 i = 0; i < n; ++i) d[i] = mr(p[i]);
@@ -116,33 +96,33 @@ void model_solve_n(bool inter, i64 n, const T* dl, const T* d, const T* du, T* b
   auto DU = [&](i64 i) { return du[i - 1]; };
   if (inter) {
     for (i64 j = 1; j <= h; ++j) {
-      B(j + 1) = ms(B(j + 1), mm(DL(j), B(j)));
-      B(n + 1 - j) = mm(B(n + 1 - j), D(n + 1 - j));
-      B(n - j) = ms(B(n - j), mm(DU(n - j), B(n + 1 - j)));
+      B(j + 1) = model::sub(B(j + 1), model::mul(DL(j), B(j)));
+      B(n + 1 - j) = model::mul(B(n + 1 - j), D(n + 1 - j));
+      B(n - j) = model::sub(B(n - j), model::mul(DU(n - j), B(n + 1 - j)));
     }
-    B(n - h) = mm(B(n - h), D(n - h));
+    B(n - h) = model::mul(B(n - h), D(n - h));
     for (i64 j = 1; j <= n - h - 1; ++j) {
-      B(h + 1 + j) = ms(B(h + 1 + j), mm(DL(h + j), B(h + j)));
+      B(h + 1 + j) = model::sub(B(h + 1 + j), model::mul(DL(h + j), B(h + j)));
       const i64 i = n - h - j;
-      B(i) = mm(ms(B(i), mm(DU(i), B(i + 1))), D(i));
+      B(i) = model::mul(model::sub(B(i), model::mul(DU(i), B(i + 1))), D(i));
     }
     return;
   }
-  for (i64 j = 1; j <= h; ++j) B(j + 1) = ms(B(j + 1), mm(DL(j), B(j)));
-  B(n) = mm(B(n), D(n));
-  for (i64 k = n; k >= 2; --k) B(k - 1) = mm(ms(B(k - 1), mm(DU(k - 1), B(k))), D(k - 1));
-  for (i64 k = h + 1; k <= n - 1; ++k) B(k + 1) = ms(B(k + 1), mm(DL(k), B(k)));
+  for (i64 j = 1; j <= h; ++j) B(j + 1) = model::sub(B(j + 1), model::mul(DL(j), B(j)));
+  B(n) = model::mul(B(n), D(n));
+  for (i64 k = n; k >= 2; --k) B(k - 1) = model::mul(model::sub(B(k - 1), model::mul(DU(k - 1), B(k))), D(k - 1));
+  for (i64 k = h + 1; k <= n - 1; ++k) B(k + 1) = model::sub(B(k + 1), model::mul(DL(k), B(k)));
 }
 
 template <class T>
 void model_solve_t(bool cj, i64 n, const T* dl, const T* d, const T* du, T* b) {
   const i64 h = n / 2;
   auto B = [&](i64 i) -> T& { return b[i - 1]; };
-  auto f = [&](const T* a, i64 i) { return mc(a[i - 1], cj); };
-  for (i64 k = n; k >= h + 2; --k) B(k - 1) = ms(B(k - 1), mm(f(du, k - 1), B(k)));
-  B(1) = mm(B(1), f(d, 1));
-  for (i64 i = 2; i <= n; ++i) B(i) = mm(ms(B(i), mm(f(dl, i - 1), B(i - 1))), f(d, i));
-  for (i64 i = h; i >= 1; --i) B(i) = ms(B(i), mm(f(du, i), B(i + 1)));
+  auto f = [&](const T* a, i64 i) { return model::conj(a[i - 1], cj); };
+  for (i64 k = n; k >= h + 2; --k) B(k - 1) = model::sub(B(k - 1), model::mul(f(du, k - 1), B(k)));
+  B(1) = model::mul(B(1), f(d, 1));
+  for (i64 i = 2; i <= n; ++i) B(i) = model::mul(model::sub(B(i), model::mul(f(dl, i - 1), B(i - 1))), f(d, i));
+  for (i64 i = h; i >= 1; --i) B(i) = model::sub(B(i), model::mul(f(du, i), B(i + 1)));
 }
 
 // Which order column j of an NRHS-column no-transpose solve takes.
@@ -178,23 +158,6 @@ system<T> make_system(i64 n, uint64_t seed, bool dominant = true) {
 }
 
 template <class T>
-::testing::AssertionResult same(const std::vector<T>& a, const std::vector<T>& b, size_t count = SIZE_MAX) {
-  for (size_t i = 0; i < std::min(count, a.size()); ++i)
-    if (!vt::same_bits(a[i], b[i])) return ::testing::AssertionFailure() << "entry " << i << ": " << vt::hex(a[i]) << " vs " << vt::hex(b[i]);
-  return ::testing::AssertionSuccess();
-}
-
-template <class T>
-double rel_diff(const std::vector<T>& a, const std::vector<T>& b) {
-  double worst = 0, scale = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    worst = std::max(worst, std::abs(std::complex<double>(vt::re(a[i]) - vt::re(b[i]), vt::im(a[i]) - vt::im(b[i]))));
-    scale = std::max(scale, std::abs(std::complex<double>(vt::re(b[i]), vt::im(b[i]))));
-  }
-  return worst / std::max(scale, 1e-300);
-}
-
-template <class T>
 class TwoEnded : public ::testing::Test {};
 using Types = ::testing::Types<float, double, vek_complex8, vek_complex16>;
 TYPED_TEST_SUITE(TwoEnded, Types);
@@ -211,9 +174,9 @@ TYPED_TEST(TwoEnded, FactorsMatchPivotFormulas) {
     i64 info = -9;
     trf<T>()(&n, s.dl.data(), s.d.data(), s.du.data(), &info);
     EXPECT_EQ(info, 0) << n;
-    EXPECT_TRUE(same(s.d, d)) << n;
-    EXPECT_TRUE(same(s.dl, dl, n - 1)) << n;
-    EXPECT_TRUE(same(s.du, du0)) << n;
+    EXPECT_TRUE(model::same(s.d, d)) << n;
+    EXPECT_TRUE(model::same(s.dl, dl, n - 1)) << n;
+    EXPECT_TRUE(model::same(s.du, du0)) << n;
   }
 }
 
@@ -251,17 +214,17 @@ TYPED_TEST(TwoEnded, SolvesMatchModels) {
             model_solve_n(interleaved_column(nrhs, j), n, arg4, f.d.data(), arg6, want.data() + j * ldb);
         }
         const auto got = b.values();
-        EXPECT_TRUE(same(got, want)) << "n=" << n << " trans=" << trans << " nrhs=" << nrhs;
+        EXPECT_TRUE(model::same(got, want)) << "n=" << n << " trans=" << trans << " nrhs=" << nrhs;
         // Reference: ?GTSV on A, A^T (sub- and superdiagonal exchanged) or A^H (also conjugated).
         if (nrhs == 3) {
           auto dl = tr ? a.du : a.dl, du = tr ? a.dl : a.du, d = a.d;
           for (auto* v : {&dl, &d, &du})
-            for (auto& x : *v) x = mc(x, cj);
+            for (auto& x : *v) x = model::conj(x, cj);
           std::vector<T> x = b0;
           i64 rinfo = 0;
           lapack_oracle::get<T, ref_gtsv_fn<T>>("gtsv")(&n, &nrhs, dl.data(), d.data(), du.data(), x.data(), &ldb, &rinfo);
           ASSERT_EQ(rinfo, 0);
-          EXPECT_LT(rel_diff(got, x), 50 * std::numeric_limits<R>::epsilon()) << "n=" << n << " trans=" << trans;
+          EXPECT_LT(model::rel_diff(got, x), 50 * std::numeric_limits<R>::epsilon()) << "n=" << n << " trans=" << trans;
         }
       }
     }
@@ -285,11 +248,11 @@ TYPED_TEST(TwoEnded, ColumnSplitsAndOrders) {
       trs<T>()("N", &n, &one, f.dl.data(), f.d.data(), f.du.data(), split.data() + j * ldb, &ldb, &info);
     }
     if (n % 2 == 1) {
-      EXPECT_TRUE(same(whole, split)) << n;
+      EXPECT_TRUE(model::same(whole, split)) << n;
     } else {
       // Columns 1 to 8 went in sweep order: only row C and the rows computed from it may differ,
       // and every column agrees to rounding.
-      double worst = rel_diff(whole, split);
+      double worst = model::rel_diff(whole, split);
       EXPECT_LT(worst, 1e2 * std::numeric_limits<R_of<T>>::epsilon());
       for (i64 j = 8; j < nrhs; ++j)
         for (i64 i = 0; i < n; ++i) EXPECT_TRUE(vt::same_bits(whole[i + j * ldb], split[i + j * ldb]));
@@ -316,9 +279,9 @@ TYPED_TEST(TwoEnded, DriverEqualsFactorAndSolve) {
       trf<T>()(&n, s2.dl.data(), s2.d.data(), s2.du.data(), &info2);
       trs<T>()("No transpose", &n, &nrhs, s2.dl.data(), s2.d.data(), s2.du.data(), b2.data(), &ldb, &info2);
       EXPECT_EQ(info1, 0);
-      EXPECT_TRUE(same(b1, b2)) << n << " " << nrhs;
-      EXPECT_TRUE(same(s1.d, s2.d)) << n;
-      EXPECT_TRUE(same(s1.dl, s2.dl, n - 1)) << n;
+      EXPECT_TRUE(model::same(b1, b2)) << n << " " << nrhs;
+      EXPECT_TRUE(model::same(s1.d, s2.d)) << n;
+      EXPECT_TRUE(model::same(s1.dl, s2.dl, n - 1)) << n;
     }
   }
 }
@@ -360,13 +323,13 @@ TYPED_TEST(TwoEnded, EdgeCases) {
       const auto b0 = b;
       sv<T>()(&e.n, &nrhs, f.dl.data(), f.d.data(), f.du.data(), b.data(), &e.n, &info);
       EXPECT_EQ(info, e.info) << e.n;
-      if (nrhs == 2) EXPECT_TRUE(same(b, b0));
+      if (nrhs == 2) EXPECT_TRUE(model::same(b, b0));
       EXPECT_EQ(!vt::same_bits(f.d[0], s.d[0]), e.top_done) << e.n;
       auto g = s;
       trf<T>()(&e.n, g.dl.data(), g.d.data(), g.du.data(), &info);
       EXPECT_EQ(info, e.info);
-      EXPECT_TRUE(same(g.d, f.d));
-      EXPECT_TRUE(same(g.dl, f.dl));
+      EXPECT_TRUE(model::same(g.d, f.d));
+      EXPECT_TRUE(model::same(g.dl, f.dl));
     }
   }
   // An infinite real pivot is accepted with the reciprocal 0; a complex one gives NaN parts.
@@ -399,7 +362,7 @@ TYPED_TEST(TwoEnded, EdgeCases) {
     }
     for (i64 nrhs : {0, -3})
       for (char c : {'N', 'T', 'C'}) trs<T>()(&c, &n, &nrhs, f.dl.data(), f.d.data(), f.du.data(), b.data(), &ldb, &info);
-    EXPECT_TRUE(same(b, b0));
+    EXPECT_TRUE(model::same(b, b0));
   }
 }
 
