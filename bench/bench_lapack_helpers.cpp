@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -184,6 +185,68 @@ void getc2(benchmark::State& st, bool mine) {
   }
 }
 
+void gtsv_small(benchmark::State& st, bool mine) {
+  using fn = void(const i64*, const i64*, double*, double*, double*, double*, const i64*, i64*);
+  auto* f = reinterpret_cast<fn*>(mine ? ours("vek_lapack_ps_qj_dgtsv_small") : reference("dgtsv_"));
+  const i64 n = st.range(0), nrhs = st.range(1);
+  const auto t = tridiagonal{random<double>(n - 1), random<double>(n, -1, 1, 2), random<double>(n - 1),
+                             random<double>(n * nrhs)};
+  auto w = t;
+  i64 info;
+  for (auto _ : st) {
+    w = t;
+    f(&n, &nrhs, w.dl.data(), w.d.data(), w.du.data(), w.b.data(), &n, &info);
+    benchmark::DoNotOptimize(w.b.data());
+  }
+}
+
+// Every root of one secular equation per iteration.
+void lasd4(benchmark::State& st, bool mine) {
+  using fn = void(const i64*, const i64*, const double*, const double*, double*, const double*, double*, double*, i64*);
+  auto* f = reinterpret_cast<fn*>(mine ? ours("vek_lapack_ps_qj_dlasd4") : reference("dlasd4_"));
+  const i64 n = st.range(0);
+  auto d = random<double>(n, 0, 10), z = random<double>(n, -1, 1, 3);
+  std::sort(d.begin(), d.end());
+  double s = 0;
+  for (double x : z) s += x * x;
+  for (double& x : z) x /= std::sqrt(s);
+  const double rho = 1.5;
+  std::vector<double> delta(n), work(n);
+  double sigma;
+  i64 info;
+  for (auto _ : st)
+    for (i64 i = 1; i <= n; ++i) {
+      f(&n, &i, d.data(), z.data(), delta.data(), &rho, &sigma, work.data(), &info);
+      benchmark::DoNotOptimize(sigma);
+    }
+  st.SetItemsProcessed(st.iterations() * n);
+}
+
+void cspr(benchmark::State& st, bool mine) {
+  using fn = void(const char*, const i64*, const vek_complex8*, const vek_complex8*, const i64*, vek_complex8*, std::size_t);
+  auto* f = reinterpret_cast<fn*>(mine ? ours("vek_lapack_ps_qj_cspr") : reference("cspr_"));
+  const i64 n = st.range(0), one = 1;
+  auto x = random<vek_complex8>(n);
+  auto ap = random<vek_complex8>(n * (n + 1) / 2);
+  const vek_complex8 alpha{1e-3f, 0};
+  for (auto _ : st) {
+    f("U", &n, &alpha, x.data(), &one, ap.data(), 1);
+    benchmark::DoNotOptimize(ap.data());
+  }
+}
+
+void lartv(benchmark::State& st, bool mine) {
+  using fn = void(const i64*, double*, const i64*, double*, const i64*, const double*, const double*, const i64*);
+  auto* f = reinterpret_cast<fn*>(mine ? ours("vek_lapack_ps_qj_dlartv") : reference("dlartv_"));
+  const i64 n = st.range(0), one = 1;
+  auto x = random<double>(n), y = random<double>(n);
+  std::vector<double> c(n, std::cos(0.3)), s(n, std::sin(0.3));
+  for (auto _ : st) {
+    f(&n, x.data(), &one, y.data(), &one, c.data(), s.data(), &one);
+    benchmark::DoNotOptimize(x.data());
+  }
+}
+
 void register_all() {
   for (bool mine : {true, false}) {
     const std::string side = mine ? "ours/" : "ref/";
@@ -217,6 +280,14 @@ void register_all() {
         ->Arg(500)->Arg(1000)->Arg(2000);
     benchmark::RegisterBenchmark((side + "dgetc2").c_str(), [=](benchmark::State& st) { getc2(st, mine); })
         ->Arg(10)->Arg(50);
+    benchmark::RegisterBenchmark((side + "dgtsv_small").c_str(), [=](benchmark::State& st) { gtsv_small(st, mine); })
+        ->Args({8, 1})->Args({32, 4});
+    benchmark::RegisterBenchmark((side + "dlasd4").c_str(), [=](benchmark::State& st) { lasd4(st, mine); })
+        ->Arg(10)->Arg(100);
+    benchmark::RegisterBenchmark((side + "cspr").c_str(), [=](benchmark::State& st) { cspr(st, mine); })
+        ->Arg(100)->Arg(1000);
+    benchmark::RegisterBenchmark((side + "dlartv").c_str(), [=](benchmark::State& st) { lartv(st, mine); })
+        ->Arg(1000)->Arg(100000);
   }
 }
 
