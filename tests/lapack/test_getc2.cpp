@@ -146,6 +146,17 @@ TYPED_TEST(Getc2, EdgeCases) {
     EXPECT_EQ(ip[0], 1);
     EXPECT_EQ(jp[0], 2);
   }
+  // A block of NaN magnitudes chooses nothing: the pivot stays on the diagonal.
+  {
+    const i64 n = 3;
+    const R nan = std::numeric_limits<R>::quiet_NaN();
+    std::vector<T> a(9, vt::make<T>(nan, nan));
+    f(&n, a.data(), &n, ip, jp, &info);
+    for (i64 i = 0; i < 3; ++i) {
+      EXPECT_EQ(ip[i], i + 1);
+      EXPECT_EQ(jp[i], i + 1);
+    }
+  }
   if constexpr (vt::is_complex<T>) {
     // 3 + 4i (measure 7) beats 6 + 0i (measure 6).
     const i64 n = 2;

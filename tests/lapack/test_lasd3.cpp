@@ -159,4 +159,18 @@ TYPED_TEST(Lasd3, SingleValue) {
   }
 }
 
+// All weights zero: the core's lascl is asked to scale by 1/0, which the reference would stop on;
+// the core logs it as an error report of lascl and returns, and the merge finishes its steps.
+TYPED_TEST(Lasd3, ZeroWeightsReachNoStop) {
+  using R = TypeParam;
+  auto p = make<R>(2, 2, 0, 3, {1, 1, 0}, 5);
+  std::fill(p.z.begin(), p.z.end(), R(0));
+  const int reports = vek_core_test_xerbla_count();
+  i64 info = -1;
+  run(kernel<R>(), p, info);
+  EXPECT_EQ(vek_core_test_xerbla_count(), reports + 1);
+  EXPECT_STREQ(vek_core_test_xerbla_name(), sizeof(R) == 4 ? "SLASCL" : "DLASCL");
+  EXPECT_EQ(vek_core_test_xerbla_position(), 4);
+}
+
 }  // namespace
