@@ -7,11 +7,11 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -43,11 +43,17 @@ void* ours(const char* name) {
 }
 
 template <class T>
-struct part_of { using type = T; };
+struct part_of {
+  using type = T;
+};
 template <>
-struct part_of<vek_complex8> { using type = float; };
+struct part_of<vek_complex8> {
+  using type = float;
+};
 template <>
-struct part_of<vek_complex16> { using type = double; };
+struct part_of<vek_complex16> {
+  using type = double;
+};
 
 template <class T>
 std::vector<T> random(std::size_t n, double lo = -1, double hi = 1, unsigned seed = 1) {
@@ -149,8 +155,8 @@ void ptts2(benchmark::State& st, bool mine) {
 
 void lasr(benchmark::State& st, bool mine) {
   using fn = void(const i64*, const i64*, const double*, const double*, double*, const i64*);
-  using ref = void(const char*, const char*, const char*, const i64*, const i64*, const double*, const double*,
-                   double*, const i64*, std::size_t, std::size_t, std::size_t);
+  using ref = void(const char*, const char*, const char*, const i64*, const i64*, const double*, const double*, double*,
+                   const i64*, std::size_t, std::size_t, std::size_t);
   const i64 n = st.range(0);
   std::vector<double> c(n), s(n);
   for (i64 k = 0; k < n; ++k) {
@@ -189,8 +195,8 @@ void gtsv_small(benchmark::State& st, bool mine) {
   using fn = void(const i64*, const i64*, double*, double*, double*, double*, const i64*, i64*);
   auto* f = reinterpret_cast<fn*>(mine ? ours("vek_lapack_ps_qj_dgtsv_small") : reference("dgtsv_"));
   const i64 n = st.range(0), nrhs = st.range(1);
-  const auto t = tridiagonal{random<double>(n - 1), random<double>(n, -1, 1, 2), random<double>(n - 1),
-                             random<double>(n * nrhs)};
+  const auto t =
+      tridiagonal{random<double>(n - 1), random<double>(n, -1, 1, 2), random<double>(n - 1), random<double>(n * nrhs)};
   auto w = t;
   i64 info;
   for (auto _ : st) {
@@ -223,7 +229,8 @@ void lasd4(benchmark::State& st, bool mine) {
 }
 
 void cspr(benchmark::State& st, bool mine) {
-  using fn = void(const char*, const i64*, const vek_complex8*, const vek_complex8*, const i64*, vek_complex8*, std::size_t);
+  using fn =
+      void(const char*, const i64*, const vek_complex8*, const vek_complex8*, const i64*, vek_complex8*, std::size_t);
   auto* f = reinterpret_cast<fn*>(mine ? ours("vek_lapack_ps_qj_cspr") : reference("cspr_"));
   const i64 n = st.range(0), one = 1;
   auto x = random<vek_complex8>(n);
@@ -251,43 +258,73 @@ void register_all() {
   for (bool mine : {true, false}) {
     const std::string side = mine ? "ours/" : "ref/";
     for (const char* letter : {"M", "O", "I", "F"}) {
-      benchmark::RegisterBenchmark((side + "dlange_" + letter).c_str(), [=](benchmark::State& st) {
-        norm_general<double, double>(st, mine, "dlange", *letter);
-      })->Arg(100)->Arg(1000)->Arg(4000);
-      benchmark::RegisterBenchmark((side + "slange_" + letter).c_str(), [=](benchmark::State& st) {
-        norm_general<float, float>(st, mine, "slange", *letter);
-      })->Arg(100)->Arg(1000)->Arg(4000);
-      benchmark::RegisterBenchmark((side + "zlange_" + letter).c_str(), [=](benchmark::State& st) {
-        norm_general<vek_complex16, double>(st, mine, "zlange", *letter);
-      })->Arg(100)->Arg(1000);
+      benchmark::RegisterBenchmark(
+          (side + "dlange_" + letter).c_str(),
+          [=](benchmark::State& st) { norm_general<double, double>(st, mine, "dlange", *letter); })
+          ->Arg(100)
+          ->Arg(1000)
+          ->Arg(4000);
+      benchmark::RegisterBenchmark(
+          (side + "slange_" + letter).c_str(),
+          [=](benchmark::State& st) { norm_general<float, float>(st, mine, "slange", *letter); })
+          ->Arg(100)
+          ->Arg(1000)
+          ->Arg(4000);
+      benchmark::RegisterBenchmark(
+          (side + "zlange_" + letter).c_str(),
+          [=](benchmark::State& st) { norm_general<vek_complex16, double>(st, mine, "zlange", *letter); })
+          ->Arg(100)
+          ->Arg(1000);
     }
     for (const char* letter : {"M", "O", "F"}) {
-      benchmark::RegisterBenchmark((side + "dlansy_" + letter).c_str(), [=](benchmark::State& st) {
-        norm_triangle<double, double>(st, mine, "dlansy", *letter);
-      })->Arg(100)->Arg(1000)->Arg(4000);
-      benchmark::RegisterBenchmark((side + "zlanhe_" + letter).c_str(), [=](benchmark::State& st) {
-        norm_triangle<vek_complex16, double>(st, mine, "zlanhe", *letter);
-      })->Arg(100)->Arg(1000);
+      benchmark::RegisterBenchmark(
+          (side + "dlansy_" + letter).c_str(),
+          [=](benchmark::State& st) { norm_triangle<double, double>(st, mine, "dlansy", *letter); })
+          ->Arg(100)
+          ->Arg(1000)
+          ->Arg(4000);
+      benchmark::RegisterBenchmark(
+          (side + "zlanhe_" + letter).c_str(),
+          [=](benchmark::State& st) { norm_triangle<vek_complex16, double>(st, mine, "zlanhe", *letter); })
+          ->Arg(100)
+          ->Arg(1000);
     }
     benchmark::RegisterBenchmark((side + "ddtsvb_vs_dgtsv").c_str(), [=](benchmark::State& st) { driver(st, mine); })
-        ->Args({1000, 1})->Args({1000, 8})->Args({1000, 64})->Args({100000, 1})->Args({100000, 8})->Args({100000, 64})
-        ->Args({1000000, 1})->Args({1000000, 8});
+        ->Args({1000, 1})
+        ->Args({1000, 8})
+        ->Args({1000, 64})
+        ->Args({100000, 1})
+        ->Args({100000, 8})
+        ->Args({100000, 64})
+        ->Args({1000000, 1})
+        ->Args({1000000, 8});
     benchmark::RegisterBenchmark((side + "dgtts2").c_str(), [=](benchmark::State& st) { gtts2(st, mine); })
-        ->Args({1000, 4})->Args({1000, 16})->Args({100000, 8});
+        ->Args({1000, 4})
+        ->Args({1000, 16})
+        ->Args({100000, 8});
     benchmark::RegisterBenchmark((side + "dptts2").c_str(), [=](benchmark::State& st) { ptts2(st, mine); })
-        ->Args({1000, 4})->Args({1000, 16})->Args({100000, 8});
+        ->Args({1000, 4})
+        ->Args({1000, 16})
+        ->Args({100000, 8});
     benchmark::RegisterBenchmark((side + "dlasr_lvf").c_str(), [=](benchmark::State& st) { lasr(st, mine); })
-        ->Arg(500)->Arg(1000)->Arg(2000);
+        ->Arg(500)
+        ->Arg(1000)
+        ->Arg(2000);
     benchmark::RegisterBenchmark((side + "dgetc2").c_str(), [=](benchmark::State& st) { getc2(st, mine); })
-        ->Arg(10)->Arg(50);
+        ->Arg(10)
+        ->Arg(50);
     benchmark::RegisterBenchmark((side + "dgtsv_small").c_str(), [=](benchmark::State& st) { gtsv_small(st, mine); })
-        ->Args({8, 1})->Args({32, 4});
+        ->Args({8, 1})
+        ->Args({32, 4});
     benchmark::RegisterBenchmark((side + "dlasd4").c_str(), [=](benchmark::State& st) { lasd4(st, mine); })
-        ->Arg(10)->Arg(100);
+        ->Arg(10)
+        ->Arg(100);
     benchmark::RegisterBenchmark((side + "cspr").c_str(), [=](benchmark::State& st) { cspr(st, mine); })
-        ->Arg(100)->Arg(1000);
+        ->Arg(100)
+        ->Arg(1000);
     benchmark::RegisterBenchmark((side + "dlartv").c_str(), [=](benchmark::State& st) { lartv(st, mine); })
-        ->Arg(1000)->Arg(100000);
+        ->Arg(1000)
+        ->Arg(100000);
   }
 }
 

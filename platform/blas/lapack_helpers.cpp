@@ -75,8 +75,9 @@ void gemm(const char* name, const char* ta, const char* tb, const int64_t* m, co
           const int64_t* ldc) {
   if (*m > 0 && *n > 0)
     kernel<void(const char*, const char*, const int64_t*, const int64_t*, const int64_t*, const T*, const T*,
-                const int64_t*, const T*, const int64_t*, const T*, T*, const int64_t*)>(name)(ta, tb, m, n, k, alpha, a,
-                                                                                             lda, b, ldb, beta, c, ldc);
+                const int64_t*, const T*, const int64_t*, const T*, T*, const int64_t*)>(name)(ta, tb, m, n, k, alpha,
+                                                                                               a, lda, b, ldb, beta, c,
+                                                                                               ldc);
 }
 
 }  // namespace
@@ -84,7 +85,8 @@ void gemm(const char* name, const char* ta, const char* tb, const int64_t* m, co
 CORE_API void vek_blas_scopy(const int64_t* n, const float* x, const int64_t* incx, float* y, const int64_t* incy) {
   copy("vek_blas_qj_xscopy", n, x, incx, y, incy);
 }
-CORE_API void vek_blas_ccopy(const int64_t* n, const vek_complex8* x, const int64_t* incx, vek_complex8* y, const int64_t* incy) {
+CORE_API void vek_blas_ccopy(const int64_t* n, const vek_complex8* x, const int64_t* incx, vek_complex8* y,
+                             const int64_t* incy) {
   copy("vek_blas_qj_xccopy", n, x, incx, y, incy);
 }
 CORE_API void vek_blas_sswap(const int64_t* n, float* x, const int64_t* incx, float* y, const int64_t* incy) {
@@ -93,10 +95,12 @@ CORE_API void vek_blas_sswap(const int64_t* n, float* x, const int64_t* incx, fl
 CORE_API void vek_blas_dswap(const int64_t* n, double* x, const int64_t* incx, double* y, const int64_t* incy) {
   swap("vek_blas_qj_xdswap", n, x, incx, y, incy);
 }
-CORE_API void vek_blas_cswap(const int64_t* n, vek_complex8* x, const int64_t* incx, vek_complex8* y, const int64_t* incy) {
+CORE_API void vek_blas_cswap(const int64_t* n, vek_complex8* x, const int64_t* incx, vek_complex8* y,
+                             const int64_t* incy) {
   swap("vek_blas_qj_xcswap", n, x, incx, y, incy);
 }
-CORE_API void vek_blas_zswap(const int64_t* n, vek_complex16* x, const int64_t* incx, vek_complex16* y, const int64_t* incy) {
+CORE_API void vek_blas_zswap(const int64_t* n, vek_complex16* x, const int64_t* incx, vek_complex16* y,
+                             const int64_t* incy) {
   swap("vek_blas_qj_xzswap", n, x, incx, y, incy);
 }
 CORE_API float vek_blas_snrm2(const int64_t* n, const float* x, const int64_t* incx) {
@@ -133,8 +137,8 @@ CORE_API void vek_blas_sger(const int64_t* m, const int64_t* n, const float* alp
                             const float* y, const int64_t* incy, float* a, const int64_t* lda) {
   ger("vek_blas_qj_sger", m, n, alpha, x, incx, y, incy, a, lda);
 }
-CORE_API void vek_blas_dger(const int64_t* m, const int64_t* n, const double* alpha, const double* x, const int64_t* incx,
-                            const double* y, const int64_t* incy, double* a, const int64_t* lda) {
+CORE_API void vek_blas_dger(const int64_t* m, const int64_t* n, const double* alpha, const double* x,
+                            const int64_t* incx, const double* y, const int64_t* incy, double* a, const int64_t* lda) {
   ger("vek_blas_qj_dger", m, n, alpha, x, incx, y, incy, a, lda);
 }
 CORE_API void vek_blas_cgeru(const int64_t* m, const int64_t* n, const vek_complex8* alpha, const vek_complex8* x,
@@ -153,7 +157,8 @@ CORE_API void vek_blas_sgemm(const char* transa, const char* transb, const int64
   gemm("vek_blas_qj_xsgemm", transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 CORE_API void vek_blas_dgemm(const char* transa, const char* transb, const int64_t* m, const int64_t* n,
-                             const int64_t* k, const double* alpha, const double* a, const int64_t* lda, const double* b,
-                             const int64_t* ldb, const double* beta, double* c, const int64_t* ldc, int64_t, int64_t) {
+                             const int64_t* k, const double* alpha, const double* a, const int64_t* lda,
+                             const double* b, const int64_t* ldb, const double* beta, double* c, const int64_t* ldc,
+                             int64_t, int64_t) {
   gemm("vek_blas_qj_xdgemm", transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }

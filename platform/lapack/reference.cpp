@@ -53,7 +53,8 @@ template <class R>
 using lascl_fn = void(const char*, const int64_t*, const int64_t*, const R*, const R*, const int64_t*, const int64_t*,
                       R*, const int64_t*, int64_t*, size_t);
 template <class R>
-using lacpy_fn = void(const char*, const int64_t*, const int64_t*, const R*, const int64_t*, R*, const int64_t*, size_t);
+using lacpy_fn = void(const char*, const int64_t*, const int64_t*, const R*, const int64_t*, R*, const int64_t*,
+                      size_t);
 template <class R>
 using laed6_fn = void(const int64_t*, const int64_t*, const R*, const R*, const R*, const R*, R*, int64_t*);
 template <class R>
@@ -115,8 +116,9 @@ CORE_API double vek_lapack_dlamc3(const double* a, const double* b) {
   static auto* const f = lookup<lamc3_fn<double>>("dlamc3_");
   return f(a, b);
 }
-CORE_API void vek_lapack_slascl(const char* type, const int64_t* kl, const int64_t* ku, const float* cfrom, const float* cto,
-                                const int64_t* m, const int64_t* n, float* a, const int64_t* lda, int64_t* info, int64_t) {
+CORE_API void vek_lapack_slascl(const char* type, const int64_t* kl, const int64_t* ku, const float* cfrom,
+                                const float* cto, const int64_t* m, const int64_t* n, float* a, const int64_t* lda,
+                                int64_t* info, int64_t) {
   lascl("SLASCL", "slascl_", type, kl, ku, cfrom, cto, m, n, a, lda, info);
 }
 CORE_API void vek_lapack_dlascl(const char* type, const int64_t* kl, const int64_t* ku, const double* cfrom,
@@ -124,13 +126,13 @@ CORE_API void vek_lapack_dlascl(const char* type, const int64_t* kl, const int64
                                 int64_t* info, int64_t) {
   lascl("DLASCL", "dlascl_", type, kl, ku, cfrom, cto, m, n, a, lda, info);
 }
-CORE_API void vek_lapack_slacpy(const char* uplo, const int64_t* m, const int64_t* n, const float* a, const int64_t* lda,
-                                float* b, const int64_t* ldb, int64_t) {
+CORE_API void vek_lapack_slacpy(const char* uplo, const int64_t* m, const int64_t* n, const float* a,
+                                const int64_t* lda, float* b, const int64_t* ldb, int64_t) {
   static auto* const f = lookup<lacpy_fn<float>>("slacpy_");
   f(uplo, m, n, a, lda, b, ldb, 1);
 }
-CORE_API void vek_lapack_dlacpy(const char* uplo, const int64_t* m, const int64_t* n, const double* a, const int64_t* lda,
-                                double* b, const int64_t* ldb, int64_t) {
+CORE_API void vek_lapack_dlacpy(const char* uplo, const int64_t* m, const int64_t* n, const double* a,
+                                const int64_t* lda, double* b, const int64_t* ldb, int64_t) {
   static auto* const f = lookup<lacpy_fn<double>>("dlacpy_");
   f(uplo, m, n, a, lda, b, ldb, 1);
 }
@@ -164,7 +166,8 @@ CORE_API void vek_lapack_dlassq(const int64_t* n, const double* x, const int64_t
   // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
   if (*n > 0) f(n, x, incx, scale, sumsq);
 }
-CORE_API void vek_lapack_classq(const int64_t* n, const vek_complex8* x, const int64_t* incx, float* scale, float* sumsq) {
+CORE_API void vek_lapack_classq(const int64_t* n, const vek_complex8* x, const int64_t* incx, float* scale,
+                                float* sumsq) {
   static auto* const f = lookup<lassq_fn<vek_complex8, float>>("classq_");
   // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
   if (*n > 0) f(n, x, incx, scale, sumsq);

@@ -77,7 +77,8 @@ TYPED_TEST(Getc2, MatchesReference) {
     for (i64 i = 0; i < n; ++i)
       for (i64 j = 0; j < n; ++j) {
         const std::complex<double> x(vt::re(a0[i + j * lda]), vt::im(a0[i + j * lda]));
-        EXPECT_LE(std::abs(m[i + j * n] - x), 200 * n * std::numeric_limits<R>::epsilon() * 10) << n << " " << i << " " << j;
+        EXPECT_LE(std::abs(m[i + j * n] - x), 200 * n * std::numeric_limits<R>::epsilon() * 10)
+            << n << " " << i << " " << j;
       }
   }
 }

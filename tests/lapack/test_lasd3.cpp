@@ -83,7 +83,10 @@ TYPED_TEST(Lasd3, MatchesReference) {
   using R = TypeParam;
   auto* f = kernel<R>();
   auto* ref = lapack_oracle::get<R, lasd3_fn<R>>("lasd3");
-  struct Case { i64 nl, nr, sqre, k; std::array<i64, 3> g; };
+  struct Case {
+    i64 nl, nr, sqre, k;
+    std::array<i64, 3> g;
+  };
   const Case cases[] = {{2, 2, 0, 1, {0, 0, 0}}, {2, 3, 1, 2, {1, 0, 0}}, {3, 3, 0, 5, {1, 2, 1}},
                         {4, 3, 1, 8, {3, 2, 2}}, {3, 4, 0, 6, {0, 3, 2}}, {4, 4, 1, 7, {2, 4, 0}},
                         {3, 3, 0, 4, {0, 3, 0}}, {5, 6, 1, 12, {4, 4, 3}}};
@@ -119,11 +122,15 @@ TYPED_TEST(Lasd3, MatchesReference) {
 TYPED_TEST(Lasd3, ArgumentChecks) {
   using R = TypeParam;
   auto* f = kernel<R>();
-  struct Case { i64 nl, nr, sqre, k, dq, du, du2, dvt, dvt2, info; };
-  const Case cases[] = {{0, 2, 0, 2, 0, 0, 0, 0, 0, -1}, {2, 0, 0, 2, 0, 0, 0, 0, 0, -2}, {2, 2, 2, 2, 0, 0, 0, 0, 0, -3},
-                        {2, 2, 0, 0, 0, 0, 0, 0, 0, -4}, {2, 2, 0, 6, 0, 0, 0, 0, 0, -4}, {0, 2, 0, 0, 0, 0, 0, 0, 0, -4},
-                        {2, 2, 0, 3, -1, 0, 0, 0, 0, -7}, {2, 2, 0, 3, 0, -1, 0, 0, 0, -10}, {2, 2, 0, 3, 0, 0, -1, 0, 0, -12},
-                        {2, 2, 1, 3, 0, 0, 0, -1, 0, -14}, {2, 2, 1, 3, 0, 0, 0, 0, -1, -16}};
+  struct Case {
+    i64 nl, nr, sqre, k, dq, du, du2, dvt, dvt2, info;
+  };
+  const Case cases[] = {{0, 2, 0, 2, 0, 0, 0, 0, 0, -1},   {2, 0, 0, 2, 0, 0, 0, 0, 0, -2},
+                        {2, 2, 2, 2, 0, 0, 0, 0, 0, -3},   {2, 2, 0, 0, 0, 0, 0, 0, 0, -4},
+                        {2, 2, 0, 6, 0, 0, 0, 0, 0, -4},   {0, 2, 0, 0, 0, 0, 0, 0, 0, -4},
+                        {2, 2, 0, 3, -1, 0, 0, 0, 0, -7},  {2, 2, 0, 3, 0, -1, 0, 0, 0, -10},
+                        {2, 2, 0, 3, 0, 0, -1, 0, 0, -12}, {2, 2, 1, 3, 0, 0, 0, -1, 0, -14},
+                        {2, 2, 1, 3, 0, 0, 0, 0, -1, -16}};
   for (const auto& c : cases) {
     auto p = make<R>(2, 2, 0, 3, {1, 1, 0}, 1);
     p.nl = c.nl, p.nr = c.nr, p.sqre = c.sqre, p.k = c.k;

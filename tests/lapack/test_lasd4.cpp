@@ -34,8 +34,8 @@ TYPED_TEST(Lasd4, MatchesReference) {
       std::vector<R> d(n), z(n);
       for (auto& x : d) x = R(rng.uniform(0, 10));
       std::sort(d.begin(), d.end());
-      if (variant == 1) d[0] = 0;                                 // a zero pole, as the merge has
-      if (variant == 2 && n > 2) d[1] = d[0] + R(1e-3) * d[0];    // close poles
+      if (variant == 1) d[0] = 0;                               // a zero pole, as the merge has
+      if (variant == 2 && n > 2) d[1] = d[0] + R(1e-3) * d[0];  // close poles
       for (i64 j = 1; j < n; ++j)
         if (d[j] <= d[j - 1]) d[j] = std::nextafter(d[j - 1], R(100));
       for (auto& x : z) x = R(rng.uniform(-1, 1));

@@ -16,8 +16,8 @@ using R_of = vt::real_of<T>;
 template <class T>
 using lasr_fn = void(const i64*, const i64*, const R_of<T>*, const R_of<T>*, T*, const i64*);
 template <class T>
-using ref_lasr_fn = void(const char*, const char*, const char*, const i64*, const i64*, const R_of<T>*,
-                         const R_of<T>*, T*, const i64*, size_t, size_t, size_t);
+using ref_lasr_fn = void(const char*, const char*, const char*, const i64*, const i64*, const R_of<T>*, const R_of<T>*,
+                         T*, const i64*, size_t, size_t, size_t);
 
 const char* variants[] = {"vf", "vb", "tf", "tb", "bf", "bb"};
 
@@ -55,7 +55,8 @@ TYPED_TEST(Lasr, MatchesReference) {
         std::vector<T> want = a0;
         ref("L", &pivot, &direct, &m, &n, c.data(), s.data(), want.data(), &lda, 1, 1, 1);
         const auto got = a.values();
-        for (size_t i = 0; i < got.size(); ++i) ASSERT_BITEQ(got[i], want[i]) << v << " m=" << m << " n=" << n << " i=" << i;
+        for (size_t i = 0; i < got.size(); ++i)
+          ASSERT_BITEQ(got[i], want[i]) << v << " m=" << m << " n=" << n << " i=" << i;
         EXPECT_TRUE(a.canaries_intact());
         // Each column alone gives the same bits (the grouping changes nothing).
         for (i64 j = 0; j < n; ++j) {
@@ -82,9 +83,11 @@ TYPED_TEST(Lasr, Tables) {
   {
     const i64 m = 3, n = 1;
     const R c[2] = {0, 0}, s[2] = {1, 1};
-    struct { const char* v; double want[3]; } table[] = {
-        {"vf", {3, 5, 2}}, {"vb", {5, -2, -3}}, {"tf", {5, -2, -3}},
-        {"tb", {3, -5, -2}}, {"bf", {5, -2, -3}}, {"bb", {-3, 5, -2}}};
+    struct {
+      const char* v;
+      double want[3];
+    } table[] = {{"vf", {3, 5, 2}},   {"vb", {5, -2, -3}}, {"tf", {5, -2, -3}},
+                 {"tb", {3, -5, -2}}, {"bf", {5, -2, -3}}, {"bb", {-3, 5, -2}}};
     for (auto& e : table) {
       std::vector<T> a{vt::make<T>(2), vt::make<T>(3), vt::make<T>(5)};
       kernel<T>(e.v)(&m, &n, c, s, a.data(), &m);
@@ -99,11 +102,16 @@ TYPED_TEST(Lasr, Tables) {
     const i64 m = 4, n = 1;
     const R c[3] = {1, 1, 1}, s[3] = {0, 0, 0};
     const double N = std::nan(""), I = HUGE_VAL;
-    struct { const char* v; double in[4]; double want[4]; } table[] = {
-        {"vf", {I, 2, 3, 4}, {I, N, N, N}}, {"tf", {I, 2, 3, 4}, {I, N, N, N}}, {"tb", {I, 2, 3, 4}, {I, N, N, N}},
-        {"bf", {I, 2, 3, 4}, {I, N, N, N}}, {"vb", {I, 2, 3, 4}, {I, N, 3, 4}}, {"bb", {I, 2, 3, 4}, {I, 2, 3, N}},
-        {"vf", {1, 2, 3, I}, {1, 2, N, I}}, {"tf", {1, 2, 3, I}, {N, 2, 3, I}}, {"vb", {1, 2, 3, I}, {N, N, N, I}},
-        {"tb", {1, 2, 3, I}, {N, N, N, I}}, {"bf", {1, 2, 3, I}, {N, N, N, I}}, {"bb", {1, 2, 3, I}, {N, N, N, I}}};
+    struct {
+      const char* v;
+      double in[4];
+      double want[4];
+    } table[] = {{"vf", {I, 2, 3, 4}, {I, N, N, N}}, {"tf", {I, 2, 3, 4}, {I, N, N, N}},
+                 {"tb", {I, 2, 3, 4}, {I, N, N, N}}, {"bf", {I, 2, 3, 4}, {I, N, N, N}},
+                 {"vb", {I, 2, 3, 4}, {I, N, 3, 4}}, {"bb", {I, 2, 3, 4}, {I, 2, 3, N}},
+                 {"vf", {1, 2, 3, I}, {1, 2, N, I}}, {"tf", {1, 2, 3, I}, {N, 2, 3, I}},
+                 {"vb", {1, 2, 3, I}, {N, N, N, I}}, {"tb", {1, 2, 3, I}, {N, N, N, I}},
+                 {"bf", {1, 2, 3, I}, {N, N, N, I}}, {"bb", {1, 2, 3, I}, {N, N, N, I}}};
     for (auto& e : table) {
       std::vector<T> a;
       for (double x : e.in) a.push_back(vt::make<T>(x));

@@ -315,7 +315,10 @@ TYPED_TEST(Norms, GeneralEdgeCases) {
     const T a[4] = {vt::make<T>(1), vt::make<T>(3), vt::make<T>(-2), vt::make<T>(4)};
     const i64 two = 2;
     R w[2];
-    struct { char c; double want; } table[] = {{'M', 4}, {'O', 6}, {'1', 6}, {'I', 7}, {'F', std::sqrt(30.0)}, {'x', 0}};
+    struct {
+      char c;
+      double want;
+    } table[] = {{'M', 4}, {'O', 6}, {'1', 6}, {'I', 7}, {'F', std::sqrt(30.0)}, {'x', 0}};
     for (auto& e : table) EXPECT_EQ(f(&e.c, &two, &two, a, &two, w), R(e.want)) << e.c;
   }
   // Empty matrices: 0 for every letter and WORK untouched; negative dimensions.
@@ -449,7 +452,10 @@ TYPED_TEST(Norms, TriangleEdgeCases) {
   {
     const T a[4] = {vt::make<T>(1), vt::make<T>(-2), vt::make<T>(-2), vt::make<T>(4)};
     auto* f = lansy<T>(false);
-    struct { char c; double want; } table[] = {{'M', 4}, {'I', 6}, {'O', 6}, {'1', 6}, {'F', 5}, {'z', 0}};
+    struct {
+      char c;
+      double want;
+    } table[] = {{'M', 4}, {'I', 6}, {'O', 6}, {'1', 6}, {'F', 5}, {'z', 0}};
     for (char uplo : {'U', 'L'})
       for (auto& e : table) EXPECT_EQ(f(&e.c, &uplo, &two, a, &two, w), R(e.want)) << e.c << uplo;
   }
@@ -457,7 +463,10 @@ TYPED_TEST(Norms, TriangleEdgeCases) {
     // Hermitian: diagonal 2 and 5, off-diagonal (3, 4); the symmetric kernel agrees while the
     // diagonal's imaginary parts are 0 and differs once they are not.
     T a[4] = {vt::make<T>(2), vt::make<T>(3, -4), vt::make<T>(3, 4), vt::make<T>(5)};
-    struct { char c; double want; } table[] = {{'M', 5}, {'O', 10}, {'I', 10}, {'F', std::sqrt(79.0)}};
+    struct {
+      char c;
+      double want;
+    } table[] = {{'M', 5}, {'O', 10}, {'I', 10}, {'F', std::sqrt(79.0)}};
     for (char uplo : {'U', 'L'})
       for (auto& e : table) {
         EXPECT_TRUE(close(lansy<T>(true)(&e.c, &uplo, &two, a, &two, w), R(e.want), 1e-6)) << e.c << uplo;

@@ -1,8 +1,8 @@
 // The one-pass kernels: small tridiagonal solver against reference ?GTSV bit for bit (INFO and
 // the partial elimination included), lartv against ?LARTV and cspr against CSPR bit for bit,
 // rot2/rot3 and the scaled triangle updates against models of their orders, and the edge cases.
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -31,7 +31,10 @@ TYPED_TEST(GtsvSmall, MatchesReference) {
   using fn = void(const i64*, const i64*, R*, R*, R*, R*, const i64*, i64*);
   auto* f = vt::fn<fn>(name<R>("gtsv_small").c_str());
   auto* ref = lapack_oracle::get<R, fn>("gtsv");
-  struct Case { i64 n; int zero_at; };  // zero_at: a step whose D and DL are both set to 0 (-1: none)
+  struct Case {
+    i64 n;
+    int zero_at;
+  };  // zero_at: a step whose D and DL are both set to 0 (-1: none)
   for (Case c : {Case{1, -1}, Case{1, 0}, Case{2, -1}, Case{3, -1}, Case{4, -1}, Case{9, -1}, Case{40, -1}, Case{9, 3},
                  Case{9, 8}, Case{5, 0}}) {
     for (i64 nrhs : {0, 1, 3, 4}) {

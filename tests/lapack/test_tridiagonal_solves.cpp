@@ -104,8 +104,9 @@ void model_gt_column(i64 itrans, i64 n, const T* dl, const T* d, const T* du, co
   b[0] = rm(b[0], 0, false);
   if (n > 1) b[1] = rm(model::sub(b[1], model::mul(model::conj(du[0], cj), b[0])), 1, false);
   for (i64 i = 2; i < n; ++i)
-    b[i] = rm(model::sub(model::sub(b[i], model::mul(model::conj(du[i - 1], cj), b[i - 1])), model::mul(model::conj(du2[i - 2], cj), b[i - 2])), i,
-              false);
+    b[i] = rm(model::sub(model::sub(b[i], model::mul(model::conj(du[i - 1], cj), b[i - 1])),
+                         model::mul(model::conj(du2[i - 2], cj), b[i - 2])),
+              i, false);
   for (i64 i = n - 2; i >= 0; --i) {
     const T l = model::conj(dl[i], cj);
     if (ipiv[i] == i + 1)
@@ -126,8 +127,8 @@ void model_gt_column(i64 itrans, i64 n, const T* dl, const T* d, const T* du, co
 }
 
 template <class T>
-void model_gtts2(i64 itrans, i64 n, i64 nrhs, const T* dl, const T* d, const T* du, const T* du2, const i64* ipiv,
-                 T* b, i64 ldb, bool scratch) {
+void model_gtts2(i64 itrans, i64 n, i64 nrhs, const T* dl, const T* d, const T* du, const T* du2, const i64* ipiv, T* b,
+                 i64 ldb, bool scratch) {
   using RT = decltype(m_recip(T{}));
   std::vector<RT> r(n);
   const bool cj = vt::is_complex<T> && itrans != 0 && itrans != 1;
@@ -150,8 +151,11 @@ struct gt_system {
 // Random factors from the reference ?GTTRF of a random (not dominant: it pivots) matrix.
 template <class T>
 gt_system<T> factored(i64 n, uint64_t seed) {
-  gt_system<T> s{n, std::vector<T>(std::max<i64>(n - 1, 1)), std::vector<T>(std::max<i64>(n, 1)),
-                 std::vector<T>(std::max<i64>(n - 1, 1)), std::vector<T>(std::max<i64>(n - 2, 1)),
+  gt_system<T> s{n,
+                 std::vector<T>(std::max<i64>(n - 1, 1)),
+                 std::vector<T>(std::max<i64>(n, 1)),
+                 std::vector<T>(std::max<i64>(n - 1, 1)),
+                 std::vector<T>(std::max<i64>(n - 2, 1)),
                  std::vector<i64>(std::max<i64>(n, 1))};
   vt::Rng rng(seed);
   rng.fill(s.dl.data(), s.dl.size(), -2, 2);
@@ -201,13 +205,15 @@ TYPED_TEST(Tridiagonal, Gtts2) {
           }
           const bool scratch = nrhs >= 4 && !refuse;
           std::vector<T> want = b0;
-          model_gtts2(itrans, n, nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(),
-                      want.data(), ldb, scratch);
+          model_gtts2(itrans, n, nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(), want.data(),
+                      ldb, scratch);
           const auto got = b.values();
-          EXPECT_TRUE(model::same(got, want)) << "n=" << n << " itrans=" << itrans << " nrhs=" << nrhs << " refuse=" << refuse;
+          EXPECT_TRUE(model::same(got, want))
+              << "n=" << n << " itrans=" << itrans << " nrhs=" << nrhs << " refuse=" << refuse;
           EXPECT_TRUE(b.canaries_intact());
           std::vector<T> oracle = b0;
-          ref(&itrans, &n, &nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(), oracle.data(), &ldb);
+          ref(&itrans, &n, &nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(), oracle.data(),
+              &ldb);
           if (!vt::is_complex<T> && !scratch)
             EXPECT_TRUE(model::same(got, oracle)) << "n=" << n << " itrans=" << itrans << " nrhs=" << nrhs;
           else
@@ -227,8 +233,10 @@ TYPED_TEST(Tridiagonal, Gtts2EdgeCases) {
   const auto b0 = b;
   // N = 0 or NRHS <= 0: nothing written, no scratch asked for.
   const int64_t before = vek_core_test_allocations();
-  for (i64 nrhs : {0, -1, -5}) f(&zero, &five, &nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(), b.data(), &ldb);
-  for (i64 nrhs : {0, 3, 6}) f(&zero, &zero, &nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(), b.data(), &ldb);
+  for (i64 nrhs : {0, -1, -5})
+    f(&zero, &five, &nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(), b.data(), &ldb);
+  for (i64 nrhs : {0, 3, 6})
+    f(&zero, &zero, &nrhs, s.dl.data(), s.d.data(), s.du.data(), s.du2.data(), s.ipiv.data(), b.data(), &ldb);
   EXPECT_EQ(vek_core_test_allocations(), before);
   EXPECT_TRUE(model::same(b, b0));
   // Any pivot index but i is an interchange: i+1, 0, -3 give the same solution.
@@ -328,13 +336,15 @@ TYPED_TEST(Tridiagonal, Ptts2) {
           if (nrhs == 0) continue;
           std::vector<T> oracle = b0;
           if constexpr (cx)
-            lapack_oracle::get<T, ptts2_cplx_fn<T>>("ptts2")(&iuplo, &n, &nrhs, d.data(), e.data(), oracle.data(), &ldb);
+            lapack_oracle::get<T, ptts2_cplx_fn<T>>("ptts2")(&iuplo, &n, &nrhs, d.data(), e.data(), oracle.data(),
+                                                             &ldb);
           else
             lapack_oracle::get<T, ptts2_real_fn<T>>("ptts2")(&n, &nrhs, d.data(), e.data(), oracle.data(), &ldb);
           if (!cx && !scratch)
             EXPECT_TRUE(model::same(got, oracle)) << "n=" << n << " nrhs=" << nrhs;
           else
-            EXPECT_LT(model::rel_diff(got, oracle), 100 * std::numeric_limits<R>::epsilon()) << n << " " << nrhs << " iuplo=" << iuplo << " refuse=" << refuse;
+            EXPECT_LT(model::rel_diff(got, oracle), 100 * std::numeric_limits<R>::epsilon())
+                << n << " " << nrhs << " iuplo=" << iuplo << " refuse=" << refuse;
         }
       }
     }

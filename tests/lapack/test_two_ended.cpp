@@ -222,7 +222,8 @@ TYPED_TEST(TwoEnded, SolvesMatchModels) {
             for (auto& x : *v) x = model::conj(x, cj);
           std::vector<T> x = b0;
           i64 rinfo = 0;
-          lapack_oracle::get<T, ref_gtsv_fn<T>>("gtsv")(&n, &nrhs, dl.data(), d.data(), du.data(), x.data(), &ldb, &rinfo);
+          lapack_oracle::get<T, ref_gtsv_fn<T>>("gtsv")(&n, &nrhs, dl.data(), d.data(), du.data(), x.data(), &ldb,
+                                                        &rinfo);
           ASSERT_EQ(rinfo, 0);
           EXPECT_LT(model::rel_diff(got, x), 50 * std::numeric_limits<R>::epsilon()) << "n=" << n << " trans=" << trans;
         }
@@ -310,9 +311,14 @@ TYPED_TEST(TwoEnded, EdgeCases) {
     EXPECT_TRUE(vt::same_bits(d[0], one) && vt::same_bits(d[1], zero) && vt::same_bits(dl[0], one));
   }
   // Pivot failures in the order of examination, for the factorization and the driver.
-  struct { i64 n; std::vector<double> d; i64 info; bool top_done; } table[] = {
-      {1, {0}, 1, false}, {1, {-0.0}, 1, false}, {4, {0, 1, 1, 0}, 1, false}, {5, {2, 3, 3, 3, 0}, 5, true},
-      {3, {4, 4, 0}, 3, true}, {1, {1e300 * 1e300 * 0}, 1, false}};
+  struct {
+    i64 n;
+    std::vector<double> d;
+    i64 info;
+    bool top_done;
+  } table[] = {{1, {0}, 1, false},          {1, {-0.0}, 1, false},
+               {4, {0, 1, 1, 0}, 1, false}, {5, {2, 3, 3, 3, 0}, 5, true},
+               {3, {4, 4, 0}, 3, true},     {1, {1e300 * 1e300 * 0}, 1, false}};
   for (auto& e : table) {
     auto s = make_system<T>(e.n, 3);
     for (i64 i = 0; i < e.n; ++i) s.d[i] = vt::make<T>(e.d[i]);
@@ -361,7 +367,8 @@ TYPED_TEST(TwoEnded, EdgeCases) {
       EXPECT_EQ(info, 0);
     }
     for (i64 nrhs : {0, -3})
-      for (char c : {'N', 'T', 'C'}) trs<T>()(&c, &n, &nrhs, f.dl.data(), f.d.data(), f.du.data(), b.data(), &ldb, &info);
+      for (char c : {'N', 'T', 'C'})
+        trs<T>()(&c, &n, &nrhs, f.dl.data(), f.d.data(), f.du.data(), b.data(), &ldb, &info);
     EXPECT_TRUE(model::same(b, b0));
   }
 }

@@ -33,8 +33,12 @@ VEK_INLINE float lamch(float, const char* letter) { return vek_lapack_slamch(let
 VEK_INLINE double lamch(double, const char* letter) { return vek_lapack_dlamch(letter, 1); }
 VEK_INLINE void labad(float* s, float* l) { vek_lapack_slabad(s, l); }
 VEK_INLINE void labad(double* s, double* l) { vek_lapack_dlabad(s, l); }
-VEK_INLINE void swap(const i64* n, float* x, const i64* ix, float* y, const i64* iy) { vek_blas_sswap(n, x, ix, y, iy); }
-VEK_INLINE void swap(const i64* n, double* x, const i64* ix, double* y, const i64* iy) { vek_blas_dswap(n, x, ix, y, iy); }
+VEK_INLINE void swap(const i64* n, float* x, const i64* ix, float* y, const i64* iy) {
+  vek_blas_sswap(n, x, ix, y, iy);
+}
+VEK_INLINE void swap(const i64* n, double* x, const i64* ix, double* y, const i64* iy) {
+  vek_blas_dswap(n, x, ix, y, iy);
+}
 VEK_INLINE void swap(const i64* n, vek_complex8* x, const i64* ix, vek_complex8* y, const i64* iy) {
   vek_blas_cswap(n, x, ix, y, iy);
 }

@@ -36,7 +36,8 @@ void vek_blas_sger(const int64_t* m, const int64_t* n, const float* alpha, const
 void vek_blas_dger(const int64_t* m, const int64_t* n, const double* alpha, const double* x, const int64_t* incx,
                    const double* y, const int64_t* incy, double* a, const int64_t* lda);
 void vek_blas_cgeru(const int64_t* m, const int64_t* n, const vek_complex8* alpha, const vek_complex8* x,
-                    const int64_t* incx, const vek_complex8* y, const int64_t* incy, vek_complex8* a, const int64_t* lda);
+                    const int64_t* incx, const vek_complex8* y, const int64_t* incy, vek_complex8* a,
+                    const int64_t* lda);
 void vek_blas_zgeru(const int64_t* m, const int64_t* n, const vek_complex16* alpha, const vek_complex16* x,
                     const int64_t* incx, const vek_complex16* y, const int64_t* incy, vek_complex16* a,
                     const int64_t* lda);
@@ -57,9 +58,10 @@ double vek_lapack_dlamc3(const double* a, const double* b);
 void vek_lapack_slascl(const char* type, const int64_t* kl, const int64_t* ku, const float* cfrom, const float* cto,
                        const int64_t* m, const int64_t* n, float* a, const int64_t* lda, int64_t* info, int64_t length);
 void vek_lapack_dlascl(const char* type, const int64_t* kl, const int64_t* ku, const double* cfrom, const double* cto,
-                       const int64_t* m, const int64_t* n, double* a, const int64_t* lda, int64_t* info, int64_t length);
-void vek_lapack_slacpy(const char* uplo, const int64_t* m, const int64_t* n, const float* a, const int64_t* lda, float* b,
-                       const int64_t* ldb, int64_t length);
+                       const int64_t* m, const int64_t* n, double* a, const int64_t* lda, int64_t* info,
+                       int64_t length);
+void vek_lapack_slacpy(const char* uplo, const int64_t* m, const int64_t* n, const float* a, const int64_t* lda,
+                       float* b, const int64_t* ldb, int64_t length);
 void vek_lapack_dlacpy(const char* uplo, const int64_t* m, const int64_t* n, const double* a, const int64_t* lda,
                        double* b, const int64_t* ldb, int64_t length);
 void vek_lapack_slaed6(const int64_t* niter, const int64_t* lower, const float* rho, const float* d, const float* z,

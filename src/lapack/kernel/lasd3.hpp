@@ -29,7 +29,9 @@ template <>
 struct core<float> {
   static constexpr const char* name = "SLASD3";
   static float lamc3(const float* a, const float* b) { return vek_lapack_slamc3(a, b); }
-  static void copy(const i64* n, const float* x, const i64* ix, float* y, const i64* iy) { vek_blas_scopy(n, x, ix, y, iy); }
+  static void copy(const i64* n, const float* x, const i64* ix, float* y, const i64* iy) {
+    vek_blas_scopy(n, x, ix, y, iy);
+  }
   static float nrm2(const i64* n, const float* x, const i64* ix) { return vek_blas_snrm2(n, x, ix); }
   static void lascl(const char* t, const i64* kl, const i64* ku, const float* f, const float* to, const i64* m,
                     const i64* n, float* a, const i64* lda, i64* info) {

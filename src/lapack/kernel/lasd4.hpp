@@ -19,7 +19,8 @@ namespace vek::lapack {
 
 VEK_INLINE float lamch_long(float, const char* q, i64 len) { return vek_lapack_slamch(q, len); }
 VEK_INLINE double lamch_long(double, const char* q, i64 len) { return vek_lapack_dlamch(q, len); }
-VEK_INLINE void lasd5(const i64* i, const float* d, const float* z, float* delta, const float* rho, float* s, float* w) {
+VEK_INLINE void lasd5(const i64* i, const float* d, const float* z, float* delta, const float* rho, float* s,
+                      float* w) {
   vek_lapack_slasd5(i, d, z, delta, rho, s, w);
 }
 VEK_INLINE void lasd5(const i64* i, const double* d, const double* z, double* delta, const double* rho, double* s,
@@ -88,7 +89,8 @@ void lasd4(const i64* n_, const i64* i_, const R* d_, const R* z_, R* delta_, co
     } else {
       const R a = -c * delsq + Z(n - 1) * Z(n - 1) + Z(n) * Z(n);
       const R b = Z(n) * Z(n) * delsq;
-      const R tau2 = a < 0 ? R(2) * b / (std::sqrt(a * a + R(4) * b * c) - a) : (a + std::sqrt(a * a + R(4) * b * c)) / (R(2) * c);
+      const R tau2 =
+          a < 0 ? R(2) * b / (std::sqrt(a * a + R(4) * b * c) - a) : (a + std::sqrt(a * a + R(4) * b * c)) / (R(2) * c);
       tau = tau2 / (D(n) + std::sqrt(D(n) * D(n) + tau2));
     }
     sigma = D(n) + tau;

@@ -211,8 +211,7 @@ real_t<T> lange(const char* norm, const i64* m_, const i64* n_, const T* a, cons
       for (i64 j = 0; j < n; ++j) lassq(m_, a + j * lda, &one, &scale, &sumsq);
       return scale * std::sqrt(sumsq);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -222,8 +221,7 @@ real_t<T> lange(const char* norm, const i64* m_, const i64* n_, const T* a, cons
 // the probe (s is then the probe). Work: adds each magnitude to work[i] as well. Returns the
 // running sum s with the run's magnitudes added in the order of the file's opening comment.
 template <bool Max, bool Work, class T>
-real_t<T> triangle_run(const T* a, i64 n, real_t<T> s, sse::reg<real_t<T>>& vmax, real_t<T>& value,
-                       real_t<T>* work) {
+real_t<T> triangle_run(const T* a, i64 n, real_t<T> s, sse::reg<real_t<T>>& vmax, real_t<T>& value, real_t<T>* work) {
   using R = real_t<T>;
   constexpr int L = sse::lanes<R>;
   constexpr int V = 8 / L;  // vectors per step
@@ -335,8 +333,7 @@ real_t<T> lansy(const char* norm, const char* uplo, const i64* n_, const T* a, c
       }
       return scale * std::sqrt(sumsq);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

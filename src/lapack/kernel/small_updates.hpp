@@ -94,8 +94,8 @@ VEK_INLINE bool decode_part(const char* uplo, part& p) {
 
 // Packed (lacpy3): B is a running position; full (lacpy2): B(i, j) at i + j*ldb.
 template <bool Packed, class T>
-void scaled_triangle(const char* uplo, const i64* m_, const i64* n_, const T* a, const i64* lda_, const T* alpha_,
-                     T* b, i64 ldb, const T* beta_) {
+void scaled_triangle(const char* uplo, const i64* m_, const i64* n_, const T* a, const i64* lda_, const T* alpha_, T* b,
+                     i64 ldb, const T* beta_) {
   part p;
   if (!decode_part(uplo, p)) return;
   const i64 m = *m_, n = *n_, lda = *lda_;

@@ -232,7 +232,9 @@ void pt_solve(i64 n, const R* d, const R* r, const T* e, T* const* col) {
 
 VEK_INLINE void scale_row(const i64* n, const float* s, float* x, const i64* inc) { vek_blas_sscal(n, s, x, inc); }
 VEK_INLINE void scale_row(const i64* n, const double* s, double* x, const i64* inc) { vek_blas_dscal(n, s, x, inc); }
-VEK_INLINE void scale_row(const i64* n, const float* s, vek_complex8* x, const i64* inc) { vek_blas_csscal(n, s, x, inc); }
+VEK_INLINE void scale_row(const i64* n, const float* s, vek_complex8* x, const i64* inc) {
+  vek_blas_csscal(n, s, x, inc);
+}
 VEK_INLINE void scale_row(const i64* n, const double* s, vek_complex16* x, const i64* inc) {
   vek_blas_zdscal(n, s, x, inc);
 }

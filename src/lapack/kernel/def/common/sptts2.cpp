@@ -3,6 +3,6 @@
 #include "lapack/kernel/tridiagonal_solves.hpp"
 
 VEK_API void vek_lapack_ps_qj_sptts2(const vek::i64* n, const vek::i64* nrhs, const float* d, const float* e, float* b,
-                                   const vek::i64* ldb) {
+                                     const vek::i64* ldb) {
   vek::lapack::ptts2<vek::lapack::pt_form::real>(n, nrhs, d, e, b, ldb);
 }

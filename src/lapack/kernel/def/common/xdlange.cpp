@@ -2,6 +2,6 @@
 #include "lapack/kernel/norms.hpp"
 
 VEK_API double vek_lapack_ps_qj_xdlange(const char* norm, const vek::i64* m, const vek::i64* n, const double* a,
-                                    const vek::i64* lda, double* work) {
+                                        const vek::i64* lda, double* work) {
   return vek::lapack::lange(norm, m, n, a, lda, work);
 }

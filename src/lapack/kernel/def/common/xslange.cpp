@@ -2,6 +2,6 @@
 #include "lapack/kernel/norms.hpp"
 
 VEK_API float vek_lapack_ps_qj_xslange(const char* norm, const vek::i64* m, const vek::i64* n, const float* a,
-                                    const vek::i64* lda, float* work) {
+                                       const vek::i64* lda, float* work) {
   return vek::lapack::lange(norm, m, n, a, lda, work);
 }

@@ -2,6 +2,7 @@
 #include "lapack/kernel/two_ended.hpp"
 
 VEK_API void vek_lapack_ps_qj_xddttrsb(const char* trans, const vek::i64* n, const vek::i64* nrhs, const double* dl,
-                                     const double* d, const double* du, double* b, const vek::i64* ldb, vek::i64* info) {
+                                       const double* d, const double* du, double* b, const vek::i64* ldb,
+                                       vek::i64* info) {
   vek::lapack::dttrsb(trans, n, nrhs, dl, d, du, b, ldb, info);
 }
