@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scalar.hpp"
 #include "common/vek_kernel_types.h"
 #include "vek/core.h"
 
@@ -43,21 +44,8 @@ void* ours(const char* name) {
 }
 
 template <class T>
-struct part_of {
-  using type = T;
-};
-template <>
-struct part_of<vek_complex8> {
-  using type = float;
-};
-template <>
-struct part_of<vek_complex16> {
-  using type = double;
-};
-
-template <class T>
 std::vector<T> random(std::size_t n, double lo = -1, double hi = 1, unsigned seed = 1) {
-  using P = typename part_of<T>::type;
+  using P = vek::real_t<T>;
   std::vector<T> v(n);
   std::mt19937_64 g(seed);
   std::uniform_real_distribution<double> u(lo, hi);
