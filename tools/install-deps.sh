@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ python3 binutils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libblas3 libblas64-3 liblapack3 libopenblas0-pthread
+  libblas3 libblas64-3 liblapack3 liblapack64-3 libopenblas0-pthread
   qemu-user
   python3-scipy python3-numpy libeigen3-dev libfftw3-dev pkg-config
   python3-mpmath libqd-dev

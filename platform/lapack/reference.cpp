@@ -1,0 +1,180 @@
+// The core's generic LAPACK routines that the LAPACK helper kernels call: each forwards to
+// Debian's reference LAPACK in its 64-bit-integer build (LOGICAL is 8 bytes there), opened by its
+// full path since the soname may be bound to any implementation by the system's alternatives.
+// No call may reach the reference's error report, which stops the program: lascl's arguments are
+// checked here first, and a refused call is logged through vek_serv_xerbla and returns.
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "vek/core.h"
+#include "vek/lapack_core.h"
+
+#define CORE_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr const char* reference_lapack = "/usr/lib/x86_64-linux-gnu/lapack64/liblapack64.so.3";
+
+void* library() {
+  static void* handle = [] {
+    void* h = dlopen(reference_lapack, RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+      std::fprintf(stderr, "vek core: %s\n", dlerror());
+      std::abort();
+    }
+    return h;
+  }();
+  return handle;
+}
+
+template <class F>
+F* lookup(const char* name) {
+  void* f = dlsym(library(), name);
+  if (!f) {
+    std::fprintf(stderr, "vek core: %s not found in %s\n", name, reference_lapack);
+    std::abort();
+  }
+  return reinterpret_cast<F*>(f);
+}
+
+// The reference signatures: the hidden character lengths are size_t by value.
+template <class R>
+using lamch_fn = R(const char*, size_t);
+template <class R>
+using labad_fn = void(R*, R*);
+template <class R>
+using lamc3_fn = R(const R*, const R*);
+template <class R>
+using lascl_fn = void(const char*, const int64_t*, const int64_t*, const R*, const R*, const int64_t*, const int64_t*,
+                      R*, const int64_t*, int64_t*, size_t);
+template <class R>
+using lacpy_fn = void(const char*, const int64_t*, const int64_t*, const R*, const int64_t*, R*, const int64_t*,
+                      size_t);
+template <class R>
+using laed6_fn = void(const int64_t*, const int64_t*, const R*, const R*, const R*, const R*, R*, int64_t*);
+template <class R>
+using lasd5_fn = void(const int64_t*, const R*, const R*, R*, const R*, R*, R*);
+template <class T, class R>
+using lassq_fn = void(const int64_t*, const T*, const int64_t*, R*, R*);
+
+bool letter_is(const char* a, char upper) { return (*a & ~0x20) == upper; }
+
+// The reference's checks of a general-matrix lascl, in its order; the first failing argument's
+// position, or 0.
+template <class R>
+int64_t lascl_refusal(const char* type, const R* cfrom, const R* cto, const int64_t* m, const int64_t* n,
+                      const int64_t* lda) {
+  if (!letter_is(type, 'G')) return 1;
+  if (*cfrom == R(0) || std::isnan(*cfrom)) return 4;
+  if (std::isnan(*cto)) return 5;
+  if (*m < 0) return 6;
+  if (*n < 0) return 7;
+  if (*lda < (*m > 1 ? *m : 1)) return 9;
+  return 0;
+}
+
+template <class R>
+void lascl(const char* name, const char* ref, const char* type, const int64_t* kl, const int64_t* ku, const R* cfrom,
+           const R* cto, const int64_t* m, const int64_t* n, R* a, const int64_t* lda, int64_t* info) {
+  if (int64_t position = lascl_refusal(type, cfrom, cto, m, n, lda)) {
+    *info = -position;
+    vek_serv_xerbla(name, &position, 6);
+    return;
+  }
+  static auto* const f = lookup<lascl_fn<R>>(ref);  // one name per R
+  f(type, kl, ku, cfrom, cto, m, n, a, lda, info, 1);
+}
+
+}  // namespace
+
+CORE_API float vek_lapack_slamch(const char* letter, int64_t length) {
+  static auto* const f = lookup<lamch_fn<float>>("slamch_");
+  return f(letter, static_cast<size_t>(length));
+}
+CORE_API double vek_lapack_dlamch(const char* letter, int64_t length) {
+  static auto* const f = lookup<lamch_fn<double>>("dlamch_");
+  return f(letter, static_cast<size_t>(length));
+}
+CORE_API void vek_lapack_slabad(float* small, float* large) {
+  static auto* const f = lookup<labad_fn<float>>("slabad_");
+  f(small, large);
+}
+CORE_API void vek_lapack_dlabad(double* small, double* large) {
+  static auto* const f = lookup<labad_fn<double>>("dlabad_");
+  f(small, large);
+}
+CORE_API float vek_lapack_slamc3(const float* a, const float* b) {
+  static auto* const f = lookup<lamc3_fn<float>>("slamc3_");
+  return f(a, b);
+}
+CORE_API double vek_lapack_dlamc3(const double* a, const double* b) {
+  static auto* const f = lookup<lamc3_fn<double>>("dlamc3_");
+  return f(a, b);
+}
+CORE_API void vek_lapack_slascl(const char* type, const int64_t* kl, const int64_t* ku, const float* cfrom,
+                                const float* cto, const int64_t* m, const int64_t* n, float* a, const int64_t* lda,
+                                int64_t* info, int64_t) {
+  lascl("SLASCL", "slascl_", type, kl, ku, cfrom, cto, m, n, a, lda, info);
+}
+CORE_API void vek_lapack_dlascl(const char* type, const int64_t* kl, const int64_t* ku, const double* cfrom,
+                                const double* cto, const int64_t* m, const int64_t* n, double* a, const int64_t* lda,
+                                int64_t* info, int64_t) {
+  lascl("DLASCL", "dlascl_", type, kl, ku, cfrom, cto, m, n, a, lda, info);
+}
+CORE_API void vek_lapack_slacpy(const char* uplo, const int64_t* m, const int64_t* n, const float* a,
+                                const int64_t* lda, float* b, const int64_t* ldb, int64_t) {
+  static auto* const f = lookup<lacpy_fn<float>>("slacpy_");
+  f(uplo, m, n, a, lda, b, ldb, 1);
+}
+CORE_API void vek_lapack_dlacpy(const char* uplo, const int64_t* m, const int64_t* n, const double* a,
+                                const int64_t* lda, double* b, const int64_t* ldb, int64_t) {
+  static auto* const f = lookup<lacpy_fn<double>>("dlacpy_");
+  f(uplo, m, n, a, lda, b, ldb, 1);
+}
+CORE_API void vek_lapack_slaed6(const int64_t* niter, const int64_t* lower, const float* rho, const float* d,
+                                const float* z, const float* finit, float* tau, int64_t* info) {
+  static auto* const f = lookup<laed6_fn<float>>("slaed6_");
+  f(niter, lower, rho, d, z, finit, tau, info);
+}
+CORE_API void vek_lapack_dlaed6(const int64_t* niter, const int64_t* lower, const double* rho, const double* d,
+                                const double* z, const double* finit, double* tau, int64_t* info) {
+  static auto* const f = lookup<laed6_fn<double>>("dlaed6_");
+  f(niter, lower, rho, d, z, finit, tau, info);
+}
+CORE_API void vek_lapack_slasd5(const int64_t* i, const float* d, const float* z, float* delta, const float* rho,
+                                float* dsigma, float* work) {
+  static auto* const f = lookup<lasd5_fn<float>>("slasd5_");
+  f(i, d, z, delta, rho, dsigma, work);
+}
+CORE_API void vek_lapack_dlasd5(const int64_t* i, const double* d, const double* z, double* delta, const double* rho,
+                                double* dsigma, double* work) {
+  static auto* const f = lookup<lasd5_fn<double>>("dlasd5_");
+  f(i, d, z, delta, rho, dsigma, work);
+}
+CORE_API void vek_lapack_slassq(const int64_t* n, const float* x, const int64_t* incx, float* scale, float* sumsq) {
+  static auto* const f = lookup<lassq_fn<float, float>>("slassq_");
+  // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
+  if (*n > 0) f(n, x, incx, scale, sumsq);
+}
+CORE_API void vek_lapack_dlassq(const int64_t* n, const double* x, const int64_t* incx, double* scale, double* sumsq) {
+  static auto* const f = lookup<lassq_fn<double, double>>("dlassq_");
+  // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
+  if (*n > 0) f(n, x, incx, scale, sumsq);
+}
+CORE_API void vek_lapack_classq(const int64_t* n, const vek_complex8* x, const int64_t* incx, float* scale,
+                                float* sumsq) {
+  static auto* const f = lookup<lassq_fn<vek_complex8, float>>("classq_");
+  // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
+  if (*n > 0) f(n, x, incx, scale, sumsq);
+}
+CORE_API void vek_lapack_zlassq(const int64_t* n, const vek_complex16* x, const int64_t* incx, double* scale,
+                                double* sumsq) {
+  static auto* const f = lookup<lassq_fn<vek_complex16, double>>("zlassq_");
+  // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
+  if (*n > 0) f(n, x, incx, scale, sumsq);
+}

@@ -1,0 +1,7 @@
+// LU with complete pivoting of type vek_complex8: getc2 in lapack/kernel/getc2.hpp.
+#include "lapack/kernel/getc2.hpp"
+
+VEK_API void vek_lapack_ps_qj_cgetc2(const vek::i64* n, vek_complex8* a, const vek::i64* lda, vek::i64* ipiv,
+                                     vek::i64* jpiv, vek::i64* info) {
+  vek::lapack::getc2(n, a, lda, ipiv, jpiv, info);
+}

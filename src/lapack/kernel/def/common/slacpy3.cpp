@@ -1,0 +1,8 @@
+// BP := alpha*A + beta*BP over the upper or lower part, packed, float: scaled_triangle in
+// lapack/kernel/small_updates.hpp.
+#include "lapack/kernel/small_updates.hpp"
+
+VEK_API void vek_lapack_ps_qj_slacpy3(const char* uplo, const vek::i64* m, const vek::i64* n, const float* a,
+                                      const vek::i64* lda, const float* alpha, float* bp, const float* beta) {
+  vek::lapack::scaled_triangle<true>(uplo, m, n, a, lda, alpha, bp, 0, beta);
+}

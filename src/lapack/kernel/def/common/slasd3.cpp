@@ -1,0 +1,10 @@
+// The merge step of the divide-and-conquer SVD, float: lasd3 in lapack/kernel/lasd3.hpp.
+#include "lapack/kernel/lasd3.hpp"
+
+VEK_API void vek_lapack_ps_qj_slasd3(const vek::i64* nl, const vek::i64* nr, const vek::i64* sqre, const vek::i64* k,
+                                     float* d, float* q, const vek::i64* ldq, float* dsigma, float* u,
+                                     const vek::i64* ldu, const float* u2, const vek::i64* ldu2, float* vt,
+                                     const vek::i64* ldvt, float* vt2, const vek::i64* ldvt2, const vek::i64* idxc,
+                                     const vek::i64* ctot, float* z, vek::i64* info) {
+  vek::lapack::lasd3(nl, nr, sqre, k, d, q, ldq, dsigma, u, ldu, u2, ldu2, vt, ldvt, vt2, ldvt2, idxc, ctot, z, info);
+}
