@@ -4,9 +4,11 @@
 //
 // Methods. The direct method accumulates products into the zeroed destination, chunk by chunk of
 // 4096 elements of the longer sequence, so that the accumulator window stays in cache. The FFT
-// method runs on the power-of-two real FFT, which this build does not hold: a call that takes it
-// answers -15, as the FFT's own size query does for an order it cannot build. The choice: direct
-// for hint 1, or hint 0 with M < 512 or a shorter length below 64; otherwise FFT.
+// method runs on the power-of-two real FFT (inverse scaled by 1/N), its record built in the
+// caller's buffer on each call: one transform of each whole sequence while l < 3s, else
+// overlap-save blocks of K = N - s + 1 outputs; the spectra are multiplied in the Perm layout. An
+// order the FFT cannot build answers the FFT's -15. The choice: direct for hint 1, or hint 0 with
+// M < 512 or a shorter length below 64; otherwise FFT.
 //
 // Sizes. M and every byte count are formed in 64 bits; a work size, a buffer layout or an
 // allocation above INT_MAX bytes answers -6 (with size 0 from the query) instead of wrapping.
@@ -29,6 +31,8 @@
 #include "primitives/ps_common.hpp"
 #include "primitives/ps_conv.hpp"
 #include "primitives/ps_convert.hpp"
+#include "primitives/ps_elementwise.hpp"
+#include "primitives/fft/fft.h"
 
 namespace vek::ps {
 namespace {
@@ -65,12 +69,76 @@ int ceil_log2(i64 v) {
 // twice the power of two that holds 2s.
 int fft_order(const lengths& n) { return n.l < 3 * n.s ? ceil_log2(n.m) : ceil_log2(2 * n.s) + 1; }
 
-// The power-of-two real FFT's size query (record, initialisation scratch, work buffer). The FFT
-// is not part of this build, so every order is out of its range.
+// The power-of-two real FFT of one precision: size query, build in caller memory and transforms,
+// all with scale flag 2 (the inverse scaled by 1/N) and hint 0.
+template <class R>
+struct real_fft;
+template <>
+struct real_fft<double> {
+  using spec = vek_fft_spec_64f;
+  static status sizes(int o, int* a, int* b, int* c) { return zq_zorsFFTGetSize_R_64f(o, 2, 0, a, b, c); }
+  static status init(spec** r, int o, std::uint8_t* mem, std::uint8_t* scratch) {
+    return zq_zorsFFTInit_R_64f(r, o, 2, 0, mem, scratch);
+  }
+  static status fwd(double* x, const spec* r, std::uint8_t* w) { return zq_zorsFFTFwd_RToPerm_64f(x, x, r, w); }
+  static status inv(double* x, const spec* r, std::uint8_t* w) { return zq_zorsFFTInv_PermToR_64f(x, x, r, w); }
+  static void mul(const double* a, double* b, int n) { zq_zorsMulPerm_64f(a, b, b, n); }
+};
+template <>
+struct real_fft<float> {
+  using spec = vek_fft_spec_32f;
+  static status sizes(int o, int* a, int* b, int* c) { return zq_zorsFFTGetSize_R_32f(o, 2, 0, a, b, c); }
+  static status init(spec** r, int o, std::uint8_t* mem, std::uint8_t* scratch) {
+    return zq_zorsFFTInit_R_32f(r, o, 2, 0, mem, scratch);
+  }
+  static status fwd(float* x, const spec* r, std::uint8_t* w) { return zq_zorsFFTFwd_RToPerm_32f(x, x, r, w); }
+  static status inv(float* x, const spec* r, std::uint8_t* w) { return zq_zorsFFTInv_PermToR_32f(x, x, r, w); }
+  static void mul(const float* a, float* b, int n) { zq_zorsMulPerm_32f(a, b, b, n); }
+};
+
 template <class R>
 status fft_sizes(int order, i64& record, i64& init, i64& work) {
+  int a = 0, b = 0, c = 0;
   record = init = work = 0;
-  return bad_order;
+  if (const status st = real_fft<R>::sizes(order, &a, &b, &c); st != ok) return st;
+  record = a, init = b, work = c;
+  return ok;
+}
+
+// The FFT method on a built record r with work buffer w and two arrays of N elements.
+// put(array, first, count) writes count elements of the sequence (longer or shorter) from element
+// first into the array and zeros it up to N; take(array, first, count) delivers count outputs
+// from the array to dst[first] onward.
+template <class R, class PutLong, class PutShort, class Take>
+status fft_method(const lengths& n, int order, const typename real_fft<R>::spec* r, std::uint8_t* w, R* first,
+                  R* second, PutLong put_long, PutShort put_short, Take take) {
+  using F = real_fft<R>;
+  const i64 len = i64{1} << order;
+  if (n.l < 3 * n.s) {
+    put_long(first, 0, n.l);
+    put_short(second, n.s);
+    if (const status st = F::fwd(first, r, w); st < 0) return st;
+    if (const status st = F::fwd(second, r, w); st < 0) return st;
+    F::mul(first, second, int(len));
+    const status st = F::inv(second, r, w);
+    if (st < 0) return st;
+    take(second, 0, n.m);
+    return st;
+  }
+  put_short(first, n.s);
+  if (const status st = F::fwd(first, r, w); st < 0) return st;
+  const i64 k = len - n.s + 1;
+  status st = ok;
+  for (i64 j = 0; j * k < n.m; ++j) {
+    const i64 at = j * k, o = j == 0 ? 0 : n.s - 1;
+    const i64 count = k + o < n.l - at + o ? k + o : n.l - at + o;
+    put_long(second, at - o, count);
+    if (st = F::fwd(second, r, w); st < 0) return st;
+    F::mul(first, second, int(len));
+    if (st = F::inv(second, r, w); st < 0) return st;
+    take(second + o, at, k < n.m - at ? k : n.m - at);
+  }
+  return st;
 }
 
 // Work bytes of the FFT method: the three FFT areas and the two data arrays of N elements, each
@@ -257,11 +325,32 @@ status convolve(const R* src1, int len1, const R* src2, int len2, R* dst, int hi
     direct(longer, n.l, shorter, n.s, dst);
     return ok;
   }
-  // The FFT method: its layout is sized (and refused above INT_MAX) before the FFT is asked to
-  // build; without the FFT the call ends with the FFT's -15.
+  // The FFT method: the record, its scratch, the FFT's work buffer and the two arrays, each at
+  // a multiple of 64 bytes from the buffer's start.
   i64 bytes;
-  const status st = fft_buffer_bytes<R>(n, bytes);
-  return st != ok ? st : bad_order;
+  if (const status st = fft_buffer_bytes<R>(n, bytes); st != ok) return st;
+  const int order = fft_order(n);
+  i64 a, b, c;
+  fft_sizes<R>(order, a, b, c);
+  std::uint8_t* scratch = buffer + up64(a);
+  std::uint8_t* work = scratch + up64(b);
+  // The arrays at the next 64-byte boundary: the buffer may have any alignment, and the 64 bytes
+  // of slack in its size leave room for that.
+  R* first = reinterpret_cast<R*>((reinterpret_cast<std::uintptr_t>(work + up64(c)) + 63) & ~std::uintptr_t(63));
+  R* second = first + (i64{1} << order);
+  typename real_fft<R>::spec* r = nullptr;
+  if (const status st = real_fft<R>::init(&r, order, buffer, b > 0 ? scratch : nullptr); st != ok) return st;
+  const i64 len = i64{1} << order;
+  const auto put = [len](R* to, const R* from, i64 count) {
+    std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(R));
+    std::memset(to + count, 0, static_cast<std::size_t>(len - count) * sizeof(R));
+  };
+  return fft_method<R>(
+      n, order, r, c > 0 ? work : nullptr, first, second,
+      [&](R* to, i64 at, i64 count) { put(to, longer + at, count); }, [&](R* to, i64 count) { put(to, shorter, count); },
+      [dst](const R* from, i64 at, i64 count) {
+        std::memcpy(dst + at, from, static_cast<std::size_t>(count) * sizeof(R));
+      });
 }
 
 status buffer_size(int data_type, int hint, int len1, int len2, int* size) {
@@ -306,9 +395,38 @@ status conv_16s(const s16* src1, int len1, const s16* src2, int len2, s16* dst, 
   const s16* longer = n.swapped ? src2 : src1;
   const s16* shorter = n.swapped ? src1 : src2;
   if (choose(0, n) == method::fft) {
-    i64 bytes;
-    const status st = fft_buffer_bytes<float>(n, bytes);
-    return st != ok ? st : bad_order;
+    // The record and floats from the allocators: the two arrays of N, then the FFT's work buffer.
+    const int order = fft_order(n);
+    vek_fft_spec_32f* r = nullptr;
+    if (const status st = zq_zorsFFTInitAlloc_R_32f(&r, order, 2, 0); st < 0) return st;
+    int work_bytes = 0;
+    if (const status st = zq_zorsFFTGetBufSize_R_32f(r, &work_bytes); st != ok) {
+      zq_zorsFFTFree_R_32f(r);
+      return st;
+    }
+    const i64 len = i64{1} << order;
+    const i64 floats = (i64{work_bytes} + 3) / 4 + 2 * len + (n.l < 3 * n.s ? 0 : 1);
+    float* block = floats * 4 > INT_MAX ? nullptr : zq_zorsMalloc_32f(static_cast<int>(floats));
+    if (!block) {
+      zq_zorsFFTFree_R_32f(r);
+      return no_memory;
+    }
+    float* first = block;
+    float* second = block + len;
+    std::uint8_t* work = work_bytes > 0 ? reinterpret_cast<std::uint8_t*>(block + 2 * len) : nullptr;
+    const auto put = [len](float* to, const s16* from, i64 count) {
+      zq_zorsConvert_16s32f(from, to, static_cast<int>(count));
+      std::memset(to + count, 0, static_cast<std::size_t>(len - count) * sizeof(float));
+    };
+    const status st = fft_method<float>(
+        n, order, r, work, first, second, [&](float* to, i64 at, i64 count) { put(to, longer + at, count); },
+        [&](float* to, i64 count) { put(to, shorter, count); },
+        [dst, sf](const float* from, i64 at, i64 count) {
+          zq_zorsConvert_32f16s_Sfs(from, dst + at, static_cast<int>(count), 1, sf);
+        });
+    zq_zorsFree(block);
+    zq_zorsFFTFree_R_32f(r);
+    return st;
   }
   const i64 first = n.l < chunk ? n.l : chunk;
   const i64 floats = round4(n.m) + round4(n.s) + round4(first);

@@ -16,28 +16,109 @@
 //
 // Every length, lag, index and byte sum is formed in 64 bits: low_lag may be anything from INT_MIN
 // to INT_MAX - dst_len, and a work buffer that would exceed INT_MAX bytes is refused with -6.
+#include <cstdint>
+#include <cstring>
+
+#include "primitives/fft/fft.h"
 #include "primitives/ps_corr.hpp"
+#include "primitives/ps_elementwise.hpp"
 
 namespace vek::ps::corr {
 namespace {
 
 // ---- the FFT method ----
-// The power-of-two real FFT that the method transforms with is not part of this build: its size
-// queries and the building of its record answer bad_order for every order. A correlation that takes
-// the FFT method therefore returns -15 once its zero fill is done (a failing record build leaves the
-// computed window undefined), and the size query answers -15 with a size of 0.
+// The record is built afresh in the caller's buffer on every call (scale flag 2: the inverse
+// divided by N) and simply abandoned. Whole method: x = src1 and y = src2 behind len1 - 1 zeros
+// in N >= L points; conj(X) Y transformed back holds the correlation at every full index.
+// Sectioned method (overlap-save, the longer at least three times the shorter and the window
+// starting within the first Ns full indices): the shorter's spectrum once, then segments of
+// M = 2^(c+1) points, each giving M - Ns + 1 outputs; with src2 the shorter the sequence runs
+// backwards and the window is reversed at the end.
 status fft_size_query(int data_type, int order, areas& a) {
-  (void)data_type;
-  (void)order;
+  int object = 0, init = 0, work = 0;
+  status st = bad_code;
+  switch (data_type) {
+    case type_32f: st = zq_zorsFFTGetSize_R_32f(order, 2, 0, &object, &init, &work); break;
+    case type_64f: st = zq_zorsFFTGetSize_R_64f(order, 2, 0, &object, &init, &work); break;
+    case type_32fc: st = zq_zorsFFTGetSize_C_32fc(order, 2, 0, &object, &init, &work); break;
+    case type_64fc: st = zq_zorsFFTGetSize_C_64fc(order, 2, 0, &object, &init, &work); break;
+    default: break;
+  }
   a.object = a.init = a.work = 0;
-  return bad_order;
+  if (st != ok) return st;
+  a.object = object, a.init = init, a.work = work;
+  return ok;
 }
 
 status by_fft(const float* src1, i64 len1, const float* src2, i64 len2, float* dst, i64 count, i64 offset,
               std::uint8_t* buffer, const areas& sizes, const transform& plan) {
-  (void)src1, (void)len1, (void)src2, (void)len2, (void)dst, (void)count, (void)offset, (void)buffer, (void)sizes;
-  (void)plan;
-  return bad_order;
+  std::uint8_t* init = buffer + sizes.object;
+  std::uint8_t* work_at = init + sizes.init;
+  std::uint8_t* work = sizes.work > 0 ? work_at : nullptr;
+  // The data at the next 64-byte boundary (the buffer may have any alignment; the size's 64 bytes
+  // of slack leave room).
+  float* data =
+      reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(work_at + sizes.work) + 63) & ~std::uintptr_t(63));
+  vek_fft_spec_32f* r = nullptr;
+  if (const status st = zq_zorsFFTInit_R_32f(&r, plan.order, 2, 0, buffer, sizes.init > 0 ? init : nullptr); st != ok)
+    return st;
+  const i64 n = i64{1} << plan.order;
+  const i64 lags = len1 + len2 - 1;
+  auto zero = [](float* p, i64 c) {
+    if (c > 0) std::memset(p, 0, static_cast<std::size_t>(c) * sizeof(float));
+  };
+  auto copy = [](float* to, const float* from, i64 c) {
+    if (c > 0) std::memcpy(to, from, static_cast<std::size_t>(c) * sizeof(float));
+  };
+  if (!plan.sectioned) {
+    float* x = data;
+    float* y = data + n;
+    copy(x, src1, len1);
+    zero(x + len1, n - len1);
+    zero(y, len1 - 1);
+    copy(y + len1 - 1, src2, len2);
+    zero(y + lags, n - lags);
+    if (const status st = zq_zorsFFTFwd_RToPack_32f(x, x, r, work); st < 0) return st;
+    if (const status st = zq_zorsFFTFwd_RToPack_32f(y, y, r, work); st < 0) return st;
+    zq_zorsMulPackConj_32f_I(y, x, static_cast<int>(n));
+    const status st = zq_zorsFFTInv_PackToR_32f(x, y, r, work);
+    if (st < 0) return st;
+    copy(dst, y + offset, count);
+    return st;
+  }
+  const bool short_first = len1 < len2;
+  const float* sh = short_first ? src1 : src2;
+  const float* lg = short_first ? src2 : src1;
+  const i64 ns = short_first ? len1 : len2, nl = short_first ? len2 : len1;
+  const i64 step = n - ns + 1;
+  const i64 s0 = short_first ? offset : lags - count - offset;
+  float* spec = data;
+  float* seg = data + n;
+  float* saved = data + 2 * n;
+  copy(spec, sh, ns);
+  zero(spec + ns, n - ns);
+  if (const status st = zq_zorsFFTFwd_RToPack_32f(spec, spec, r, work); st < 0) return st;
+  copy(saved, spec, n);
+  status st = ok;
+  bool first = true;
+  for (i64 p = 0; p < lags && p < s0 + count; p += step) {
+    if (p + step <= s0) continue;  // no requested output in this segment
+    const i64 take = lags - p < n ? lags - p : n;
+    for (i64 t = 0; t < take; ++t) {
+      const i64 at = p - ns + 1 + t;
+      seg[t] = at >= 0 && at < nl ? lg[at] : 0.0f;
+    }
+    zero(seg + take, n - take);
+    if (st = zq_zorsFFTFwd_RToPack_32f(seg, seg, r, work); st < 0) return st;
+    if (!first) copy(spec, saved, n);
+    first = false;
+    zq_zorsMulPackConj_32f_I(seg, spec, static_cast<int>(n));
+    if (st = zq_zorsFFTInv_PackToR_32f(spec, seg, r, work); st < 0) return st;
+    for (i64 i = 0; i < step; ++i)
+      if (p + i >= s0 && p + i < s0 + count) dst[p + i - s0] = seg[i];
+  }
+  if (!short_first) zq_zorsFlip_32f(dst, dst, static_cast<int>(count));
+  return st;
 }
 
 // The four areas of the FFT method for a window that starts at full index s.offset; the status of

@@ -2,6 +2,7 @@
 // exact integer convolution rounded and saturated, the cyclic kernels against exact sums, and
 // forced allocation failures with nothing left live. (The floating-point results are compared with
 // numpy by conv_numpy.py.)
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -32,8 +33,8 @@ TEST(PsConv, BufferSizeQuery) {
       {13, 0, 0, 5, -6, 777},          {13, 0, 5, -1, -6, 777},        {13, 3, 5, 5, -12, 777},
       {13, -1, 5, 5, -12, 777},        {14, 1, 5, 5, -12, 0},          {20, 0, 5, 5, -12, 0},
       {13, 1, 5, 5, 0, 64},            {19, 1, 100000, 100000, 0, 64}, {13, 0, 448, 64, 0, 64},
-      {19, 0, 100, 63, 0, 64},         {13, 0, 449, 64, -15, 0},       {19, 2, 1, 1, -15, 0},
-      {13, 1, INT_MAX, INT_MAX, 0, 64}, {19, 0, INT_MAX, INT_MAX, -15, 0}, {13, 0, INT_MAX, 64, -15, 0},
+      {19, 0, 100, 63, 0, 64},         {13, 0, 449, 64, 0, 5760},      {19, 2, 1, 1, 0, 384},
+      {13, 1, INT_MAX, INT_MAX, 0, 64}, {19, 0, INT_MAX, INT_MAX, -15, 0}, {13, 0, INT_MAX, 64, 0, 5760},
   };
   for (const Case& c : cases) {
     int size = 777;
@@ -57,8 +58,12 @@ TEST(PsConv, CallerBufferStatuses) {
   EXPECT_EQ(conv32(a, 4, a, -2, d, 9, buf), -6);
   EXPECT_EQ(conv32(a, 4, a, 4, d, 3, buf), -12);
   EXPECT_EQ(conv64(ad, 4, ad, 4, dd, -1, buf), -12);
-  EXPECT_EQ(conv64(ad, 1, ad, 1, dd, 2, buf), -15);  // the FFT method, not in this build
-  EXPECT_EQ(dd[0], 0.0);
+  // The FFT method of order 0 (its buffer: record, no scratch or work, two arrays of one value).
+  std::vector<std::uint8_t> fft_buf(384);
+  ad[0] = 3;
+  EXPECT_EQ(conv64(ad, 1, ad, 1, dd, 2, fft_buf.data()), 0);
+  EXPECT_EQ(dd[0], 9.0);
+  ad[0] = 1;
   ASSERT_EQ(conv64(ad, 1, ad, 1, dd, 1, buf), 0);
   EXPECT_EQ(dd[0], 1.0);
   ASSERT_EQ(conv32(a, 4, a, 2, d, 0, buf), 0);
@@ -84,7 +89,12 @@ TEST(PsConv, AllocatingEntriesTestLengthsFirstAndFreeOnEveryPath) {
   EXPECT_EQ(conv64(ad, 3, ad, 3, dd), -8);
   vek_core_test_zor_fail(0, 0);
   std::vector<float> big(449, 1.0f), small(64, 1.0f), out(512);
-  EXPECT_EQ(conv32(big.data(), 449, small.data(), 64, out.data()), -15);  // automatic choice: FFT
+  // Automatic choice: FFT, three overlap-save blocks; each output counts the overlapping terms.
+  EXPECT_EQ(conv32(big.data(), 449, small.data(), 64, out.data()), 0);
+  for (int k = 0; k < 512; ++k) {
+    const int terms = std::min(k, 63) - std::max(0, k - 448) + 1;
+    ASSERT_NEAR(out[k], float(terms), 1e-4f * 64) << k;
+  }
 }
 
 // ---- the 16-bit convolution ----
@@ -147,7 +157,9 @@ TEST(PsConv, SixteenBitStatusesAndFailure) {
   EXPECT_EQ(d[0], 9);
   vek_core_test_zor_fail(0, 0);
   std::vector<std::int16_t> big(449, 1), small(64, 1), out(512);
-  EXPECT_EQ(conv(big.data(), 449, small.data(), 64, out.data(), 0), -15);  // automatic choice: FFT
+  // Automatic choice: FFT; the sums are small integers, exact after rounding.
+  EXPECT_EQ(conv(big.data(), 449, small.data(), 64, out.data(), 0), 0);
+  for (int k = 0; k < 512; ++k) ASSERT_EQ(out[k], std::min(k, 63) - std::max(0, k - 448) + 1) << k;
   // 40000 and 40000: M = 79999 floats of accumulator, fine; the FFT is chosen anyway.
   EXPECT_EQ(conv(a, 3, a, 3, d, 0), 0);
   EXPECT_EQ(d[2], 10);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -195,7 +196,9 @@ TEST(CrossCorrNorm, Statuses) {
 }
 
 // The automatic choice and the FFT method. t = Ns * dst_len / Nl: 1000 * 383 / 1000 stays on the
-// direct method, 384 takes the FFT, which this build does not have: -15, after the zero fill.
+// direct method, 384 takes the FFT (record built in the caller's buffer); both against long double
+// sums, the FFT within a bound of FFT rounding. The worked example through the FFT, whole and
+// sectioned (src2 the shorter: reversed at the end), agrees with the direct method.
 TEST(CrossCorrNorm, AutomaticChoiceAndTheFftMethod) {
   auto corrn = VEK_FN(zq_zorsCrossCorrNorm_32f);
   auto size = VEK_FN(zq_zorsCrossCorrNormGetBufferSize);
@@ -214,19 +217,49 @@ TEST(CrossCorrNorm, AutomaticChoiceAndTheFftMethod) {
   EXPECT_EQ(size(13, 1, 1000, 1000, 5000, -100, &bytes), 0);
   EXPECT_EQ(bytes, 64);
   bytes = -1;
-  EXPECT_EQ(size(13, 0, 1000, 1000, 384, -100, &bytes), -15);
-  EXPECT_EQ(bytes, 0);
-  EXPECT_EQ(size(13, 2, 3, 5, 1, 0, &bytes), -15);
-  EXPECT_EQ(corrn(s1.data(), 1000, s2.data(), 1000, d.data(), 384, -100, 0, 0, work), -15);
-  // The FFT method fails after the zero fill: the no-overlap outputs are zero.
+  EXPECT_EQ(size(13, 0, 1000, 1000, 384, -100, &bytes), 0);
+  ASSERT_GT(bytes, 64);
+  std::vector<std::uint8_t> fft_work(bytes + 3);
+  ASSERT_EQ(corrn(s1.data(), 1000, s2.data(), 1000, d.data(), 384, -100, 0, 0, fft_work.data() + 3), 0);
+  for (int j = 0; j < 384; ++j) {
+    long double want, bound;
+    model(s1, s2, -100 + j, want, bound);
+    ASSERT_LE(std::fabs(d[j] - want), 64 * std::numeric_limits<float>::epsilon() * std::sqrt(1000.0L)) << j;
+  }
+  // The worked example through the FFT: whole (3 by 5 starts past Ns), sectioned both ways round.
+  const float w1[] = {1, 2, 3}, w2[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  for (auto [a, la, b, lb, low] : {std::tuple{w1, 3, w2, 5, -2}, std::tuple{w1, 3, w2, 10, -2},
+                                   std::tuple{w2, 10, w1, 3, -9}, std::tuple{w2, 10, w1, 3, -3}}) {
+    std::vector<float> direct(12, nan), fft(12, nan);
+    const int len = 12;
+    ASSERT_EQ(size(13, 2, la, lb, len, low, &bytes), 0);
+    std::vector<std::uint8_t> buf(bytes);
+    ASSERT_EQ(corrn(a, la, b, lb, direct.data(), len, low, 1, 0, work), 0);
+    ASSERT_EQ(corrn(a, la, b, lb, fft.data(), len, low, 2, 0, buf.data()), 0);
+    for (int j = 0; j < len; ++j) EXPECT_NEAR(fft[j], direct[j], 1e-5f) << la << "x" << lb << " low " << low << " " << j;
+  }
+  // The FFT method after the zero fill: the no-overlap outputs are zero.
   std::fill(d.begin(), d.end(), nan);
-  EXPECT_EQ(corrn(s1.data(), 10, s2.data(), 10, d.data(), 30, -15, 2, 0, work), -15);
+  ASSERT_EQ(size(13, 2, 10, 10, 30, -15, &bytes), 0);
+  std::vector<std::uint8_t> small(bytes);
+  EXPECT_EQ(corrn(s1.data(), 10, s2.data(), 10, d.data(), 30, -15, 2, 0, small.data()), 0);
   for (int j = 0; j < 6; ++j) EXPECT_EQ(d[j], 0.0f);
   for (int j = 25; j < 30; ++j) EXPECT_EQ(d[j], 0.0f);
+  const std::vector<float> t1(s1.begin(), s1.begin() + 10), t2(s2.begin(), s2.begin() + 10);
+  for (int j = 6; j < 25; ++j) {
+    long double want, bound;
+    model(t1, t2, -15 + j, want, bound);
+    ASSERT_LE(std::fabs(d[j] - want), 64 * std::numeric_limits<float>::epsilon() * 4) << j;
+  }
   // A window with nothing to compute never reaches the method.
   EXPECT_EQ(corrn(s1.data(), 10, s2.data(), 10, d.data(), 5, 20, 2, 0, work), 0);
   // The allocating entry takes the size query's answer.
-  EXPECT_EQ(VEK_FN(zq_zorsCrossCorr_32f)(s1.data(), 1000, s2.data(), 1000, d.data(), 384, -100), -15);
+  EXPECT_EQ(VEK_FN(zq_zorsCrossCorr_32f)(s1.data(), 1000, s2.data(), 1000, d.data(), 384, -100), 0);
+  for (int j = 0; j < 384; ++j) {
+    long double want, bound;
+    model(s1, s2, -100 + j, want, bound);
+    ASSERT_LE(std::fabs(d[j] - want), 64 * std::numeric_limits<float>::epsilon() * std::sqrt(1000.0L)) << j;
+  }
 }
 
 TEST(CrossCorrNormGetBufferSize, Statuses) {
@@ -248,12 +281,16 @@ TEST(CrossCorrNormGetBufferSize, Statuses) {
     EXPECT_EQ(bytes, 64);
     EXPECT_EQ(size(type, 1, 1000, 1000, threshold + 1, 0, &bytes), 0) << type;
     EXPECT_EQ(bytes, 64);
-    EXPECT_EQ(size(type, 0, 1000, 1000, threshold + 1, 0, &bytes), -15) << type;
-    EXPECT_EQ(bytes, 0);
+    EXPECT_EQ(size(type, 0, 1000, 1000, threshold + 1, 0, &bytes), 0) << type;
+    EXPECT_GT(bytes, 64);
   }
-  // 64fc always takes the FFT sizes, even with the direct method asked for.
+  // 64fc always takes the FFT sizes, even with the direct method asked for: order 3 (L = 7), a
+  // record of 200 bytes (256 rounded), no scratch or work, a data area of 2 * 8 * 16 bytes, 64 of slack.
   bytes = -1;
-  EXPECT_EQ(size(20, 1, 3, 5, 1, 0, &bytes), -15);
+  EXPECT_EQ(size(20, 1, 3, 5, 1, 0, &bytes), 0);
+  EXPECT_EQ(bytes, 256 + 256 + 64);
+  // An order beyond what the FFT builds: its -15, with size 0.
+  EXPECT_EQ(size(13, 2, 1 << 20, 1 << 20, 1, 0, &bytes), -15);
   EXPECT_EQ(bytes, 0);
 }
 
