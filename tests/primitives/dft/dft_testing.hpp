@@ -14,6 +14,7 @@
 #include "primitives/dft/dft_entries.h"
 #include "primitives/dft/dft_outord.h"
 #include "primitives/dft/dft_spec.hpp"
+#include "primitives/fft/fft.h"
 #include "vek_test.hpp"
 
 // A static member alias() returning the library's entry name.

@@ -1,7 +1,8 @@
 // The DFT records of the primitives: builders, work-size queries, releases and the twenty
 // transforms, and the out-of-order record's operations, both precisions.
-// - method choice and record fields by length (codelets, direct, recombination; the power-of-two
-//   and Bluestein lengths answer the nested FFT's −15 until the FFT records are in the library);
+// - method choice and record fields by length (codelets, direct, recombination, the nested
+//   power-of-two FFT and its work size, Bluestein's method and its work size); every length to
+//   4096 builds;
 // - every transform, layout and scale flag against FFTW in long double, forward then inverse,
 //   in place and out of place, with a null and with a caller buffer; in place = out of place and
 //   split = interleaved bit for bit; writes stay inside the output;
@@ -49,6 +50,9 @@ struct prec<double> {
   DT_ENTRY(inv_perm, zq_zorsDFTInv_PermToR_64f)
   DT_ENTRY(inv_pack, zq_zorsDFTInv_PackToR_64f)
   DT_ENTRY(inv_ccs, zq_zorsDFTInv_CCSToR_64f)
+  DT_ENTRY(fft_size_c, zq_zorsFFTGetBufSize_C_64fc)
+  DT_ENTRY(fft_size_cr, zq_zorsFFTGetBufSize_C_64f)
+  DT_ENTRY(fft_size_r, zq_zorsFFTGetBufSize_R_64f)
   static constexpr int kc = 16, kcr = 17, kr = 18, ko = 1129136459, direct_max = 90;
 };
 template <>
@@ -77,6 +81,9 @@ struct prec<float> {
   DT_ENTRY(inv_perm, zq_zorsDFTInv_PermToR_32f)
   DT_ENTRY(inv_pack, zq_zorsDFTInv_PackToR_32f)
   DT_ENTRY(inv_ccs, zq_zorsDFTInv_CCSToR_32f)
+  DT_ENTRY(fft_size_c, zq_zorsFFTGetBufSize_C_32fc)
+  DT_ENTRY(fft_size_cr, zq_zorsFFTGetBufSize_C_32f)
+  DT_ENTRY(fft_size_r, zq_zorsFFTGetBufSize_R_32f)
   static constexpr int kc = 13, kcr = 14, kr = 15, ko = 1129136458, direct_max = 50;
 };
 
@@ -93,6 +100,12 @@ double inv_factor(int flag, int n) {
   return flag == 2 ? 1.0 / n : flag == 4 ? 1.0 / std::sqrt(double(n)) : 1.0;
 }
 
+// The nested FFT record of a DFT record.
+template <class R>
+const vek::fft::fft_spec<R>* fft_of(const dt::dft_spec<R>* s) {
+  return static_cast<const vek::fft::fft_spec<R>*>(s->fft);
+}
+
 template <class R>
 class Record : public ::testing::Test {};
 using Precisions = ::testing::Types<double, float>;
@@ -104,23 +117,44 @@ int sweep_max() {
   return dt::emulated() ? 40 : prec<R>::direct_max;
 }
 
+// Every length up to last, then longer ones of the nested FFT (powers of two) and of Bluestein's
+// method (primes, 3·7919 with its remainder above the limit, 4998 planned as a failed factorisation).
+template <class R>
+std::vector<int> sweep_lengths(int last) {
+  std::vector<int> v;
+  for (int n = 1; n <= last; ++n) v.push_back(n);
+  for (int n : {97, 128, 256, 1009, 1024}) v.push_back(n);
+  if (!dt::emulated()) v.insert(v.end(), {4096, 4099, 4998, 3 * 7919, 1 << 15});
+  return v;
+}
+
 TYPED_TEST(Record, MethodChoiceAndFields) {
   using R = TypeParam;
   using P = prec<R>;
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
+  // How the work size follows from the method: the nested FFT's answer, or Bluestein's
+  // M values plus the nested record's work size plus 64.
+  enum class via { own, fft, bluestein };
   struct row {
     int n;
     int status;  // of the complex builders
     bool direct;
-    int work;  // complex work size
+    int work;  // complex work size (via::own), else the conv length M (via::bluestein)
+    via how = via::own;
   };
   const int e = sizeof(cx<R>);
-  std::vector<row> rows = {{1, 0, false, 0},           {2, 0, false, 0},
-                           {16, 0, false, 0},          {17, 0, true, 17 * e + 64},
-                           {24, 0, true, 24 * e + 64}, {P::direct_max, 0, true, P::direct_max * e + 64},
-                           {32, -15, false, 0},        {sizeof(R) == 8 ? 97 : 53, -15, false, 0},
-                           {4998, -15, false, 0},      {sizeof(R) == 8 ? 67108865 : 134217729, -6, false, 0}};
+  std::vector<row> rows = {{1, 0, false, 0},
+                           {2, 0, false, 0},
+                           {16, 0, false, 0},
+                           {17, 0, true, 17 * e + 64},
+                           {24, 0, true, 24 * e + 64},
+                           {P::direct_max, 0, true, P::direct_max * e + 64},
+                           {32, 0, false, 0, via::fft},
+                           {1024, 0, false, 0, via::fft},
+                           {sizeof(R) == 8 ? 97 : 53, 0, false, sizeof(R) == 8 ? 256 : 128, via::bluestein},
+                           {4998, 0, false, 16384, via::bluestein},
+                           {sizeof(R) == 8 ? 67108865 : 134217729, -6, false, 0}};
   for (const row& r : rows) {
     for (auto init : {P::init_c(), P::init_cr(), P::init_o()}) {
       void* rec = reinterpret_cast<void*>(1);
@@ -134,8 +168,20 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(rec) % 64, 0u);
       EXPECT_EQ(s->length, r.n);
       EXPECT_EQ(s->direct_table != nullptr, r.direct) << r.n;
-      EXPECT_EQ(s->work_size, r.work) << r.n;
-      EXPECT_EQ(s->uses_fft, 0);
+      int want_work = r.work;
+      if (r.how == via::fft) {
+        ASSERT_NE(s->fft, nullptr) << r.n;
+        int fft_size = -1;
+        ASSERT_EQ(s->kind == P::kcr ? P::fft_size_cr()(fft_of(s), &fft_size) : P::fft_size_c()(fft_of(s), &fft_size), 0);
+        want_work = fft_size;
+      } else if (r.how == via::bluestein) {
+        EXPECT_EQ(s->conv_length, r.work) << r.n;
+        ASSERT_NE(s->conv_dft, nullptr) << r.n;
+        want_work = r.work * e + s->conv_dft->work_size + 64;
+      }
+      EXPECT_EQ(s->work_size, want_work) << r.n;
+      EXPECT_EQ(s->uses_fft, r.how == via::fft ? 1 : 0);
+      EXPECT_EQ(s->fft != nullptr, r.how == via::fft);
       EXPECT_EQ(s->prime_factor, 0);  // a factorisation is planned as a failed one for now
       if (r.n == 24) {
         EXPECT_EQ(s->stages[0].radix, sizeof(R) == 8 ? 6 : 2);
@@ -146,7 +192,7 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
       int size = -1;
       auto query = k == P::kc ? P::size_c() : k == P::kcr ? P::size_cr() : P::size_o();
       EXPECT_EQ(query(rec, &size), 0);
-      EXPECT_EQ(size, r.work);
+      EXPECT_EQ(size, want_work);
       EXPECT_EQ((k == P::kc ? P::free_c() : k == P::kcr ? P::free_cr() : P::free_o())(rec), 0);
     }
   }
@@ -162,16 +208,27 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
                                          {17, 0, 17 * re + 64, false},
                                          {18, 0, 0, true},
                                          {30, 0, 0, true},
-                                         {32, -15, 0, false},
+                                         {32, 0, -1, false},
                                          {34, 0, 17 * e + 64, true},
                                          {2 * P::direct_max, 0, P::direct_max * e + 64, true},
-                                         {2 * P::direct_max + 2, -15, 0, false},
-                                         {1009, -15, 0, false}}) {
+                                         {2 * P::direct_max + 2, 0, -2, true},
+                                         {1009, 0, -2, false}}) {
     void* rec = nullptr;
     ASSERT_EQ(P::init_r()(&rec, r.n, 8, 0), r.status) << r.n;
     if (r.status) continue;
     auto* s = static_cast<dt::dft_spec<R>*>(rec);
-    EXPECT_EQ(s->work_size, r.work) << r.n;
+    // work −1: the nested real FFT's answer; −2: Bluestein's (of N, or of N/2 for even N).
+    if (r.work == -1) {
+      int fft_size = -1;
+      ASSERT_NE(s->fft, nullptr);
+      ASSERT_EQ(P::fft_size_r()(fft_of(s), &fft_size), 0);
+      EXPECT_EQ(s->work_size, fft_size) << r.n;
+    } else if (r.work == -2) {
+      ASSERT_NE(s->conv_dft, nullptr) << r.n;
+      EXPECT_EQ(s->work_size, s->conv_length * e + s->conv_dft->work_size + 64) << r.n;
+    } else {
+      EXPECT_EQ(s->work_size, r.work) << r.n;
+    }
     EXPECT_EQ(s->fwd_rec_table != nullptr, r.rec_tables) << r.n;
     EXPECT_EQ(s->inv_rec_table != nullptr, r.rec_tables) << r.n;
     EXPECT_EQ(P::free_r()(rec), 0);
@@ -179,28 +236,23 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
   EXPECT_EQ(vek_core_test_zor_live_blocks(), live);
 }
 
-// Every length up to 4096: a record builds exactly where a method of this library serves it (the
-// codelets, the direct DFT, an even real length through those), and every other length answers the
-// nested FFT's −15 (powers of two, Bluestein's method) with nothing left allocated.
+// Every length up to 4096 builds for every kind (codelets, direct, nested FFT, Bluestein), and its
+// release leaves nothing allocated.
 TYPED_TEST(Record, EveryLengthBuildsOrIsRefusedCleanly) {
   using R = TypeParam;
   using P = prec<R>;
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
-  auto served = [](int n) { return n <= 16 || (!std::has_single_bit(unsigned(n)) && n <= P::direct_max); };
   for (int n = 1; n <= (dt::emulated() ? 300 : 4096); ++n) {
-    const bool real_served = n <= 16 || (n % 2 ? served(n) : !std::has_single_bit(unsigned(n)) && served(n / 2));
     struct op {
       decltype(P::init_c()) init;
       decltype(P::free_c()) release;
-      bool ok;
     };
-    for (const op& o : {op{P::init_c(), P::free_c(), served(n)}, op{P::init_cr(), P::free_cr(), served(n)},
-                        op{P::init_o(), P::free_o(), served(n)}, op{P::init_r(), P::free_r(), real_served}}) {
+    for (const op& o : {op{P::init_c(), P::free_c()}, op{P::init_cr(), P::free_cr()}, op{P::init_o(), P::free_o()},
+                        op{P::init_r(), P::free_r()}}) {
       void* rec = nullptr;
-      const int st = o.init(&rec, n, 4, 0);
-      ASSERT_EQ(st, o.ok ? 0 : -15) << n;
-      if (st == 0) ASSERT_EQ(o.release(rec), 0);
+      ASSERT_EQ(o.init(&rec, n, 4, 0), 0) << n;
+      ASSERT_EQ(o.release(rec), 0);
       ASSERT_EQ(vek_core_test_zor_live_blocks(), live) << n;
     }
   }
@@ -293,8 +345,7 @@ TYPED_TEST(Record, ComplexTransformsAgainstFftw) {
   vt::Rng rng(11);
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
-  for (int n = 1; n <= sweep_max<R>(); ++n) {
-    if (n > 16 && std::has_single_bit(unsigned(n))) continue;  // the power-of-two FFT
+  for (int n : sweep_lengths<R>(sweep_max<R>())) {
     for (int flag : {1, 2, 4, 8}) {
       void *c = nullptr, *s = nullptr, *o = nullptr;
       ASSERT_EQ(P::init_c()(&c, n, flag, 0), 0);
@@ -321,10 +372,12 @@ TYPED_TEST(Record, ComplexTransformsAgainstFftw) {
       ASSERT_TRUE(dt::same(w.data(), y.data(), n)) << n;
       std::vector<R> re(n), im(n), ore(n), oim(n);
       for (int i = 0; i < n; ++i) re[i] = x[i].re, im[i] = x[i].im;
-      // (The split and interleaved codelets of N ≤ 16 are separate straight-line members: there
-      // the two agree to rounding; the direct DFT gives both the same bits.)
+      // (The split and interleaved codelets of N ≤ 16 and the split and interleaved power-of-two
+      // FFTs are separate members: there the two agree to rounding; the direct DFT and Bluestein's
+      // method give both the same bits.)
+      const bool separate_members = n <= 16 || std::has_single_bit(unsigned(n));
       auto same_as_y = [&](const std::vector<R>& a, const std::vector<R>& b, const std::vector<cx<R>>& v) {
-        if (n > 16) {
+        if (!separate_members) {
           for (int i = 0; i < n; ++i)
             if (!vt::same_bits(a[i], v[i].re) || !vt::same_bits(b[i], v[i].im)) return false;
           return true;
@@ -380,10 +433,7 @@ TYPED_TEST(Record, RealTransformsAgainstFftw) {
   vt::Rng rng(12);
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
-  const int last = dt::emulated() ? 48 : 2 * P::direct_max;
-  for (int n = 1; n <= last; ++n) {
-    if (n > 16 && std::has_single_bit(unsigned(n))) continue;  // the power-of-two FFT
-    if (n % 2 && n > P::direct_max) continue;                  // Bluestein's method
+  for (int n : sweep_lengths<R>(dt::emulated() ? 48 : 2 * P::direct_max)) {
     for (int flag : {1, 2, 4, 8}) {
       void* r = nullptr;
       ASSERT_EQ(P::init_r()(&r, n, flag, 0), 0) << n;
@@ -455,7 +505,7 @@ TYPED_TEST(Record, EveryAllocationFailing) {
   for (int n : {17, 18, 30, 34, 2 * P::direct_max, 97}) cases.push_back({P::init_r(), P::free_r(), n});
   for (const builder& b : cases) {
     int final_status = -99, failures = 0;
-    for (int k = 1; k < 40; ++k) {
+    for (int k = 1; k < 60; ++k) {
       void* rec = reinterpret_cast<void*>(3);
       vek_core_test_zor_fail(k, 0);
       const int st = b.init(&rec, b.n, 1, 0);
@@ -471,7 +521,7 @@ TYPED_TEST(Record, EveryAllocationFailing) {
       break;
     }
     EXPECT_GE(failures, 1) << b.n;
-    EXPECT_TRUE(final_status == 0 || final_status == -15) << b.n;
+    EXPECT_EQ(final_status, 0) << b.n;
     EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << b.n;
   }
 }
