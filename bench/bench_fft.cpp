@@ -164,6 +164,7 @@ void conv_ours(benchmark::State& st, conv_shape c) {
     conv(a.data(), c.l1, b.data(), c.l2, d.data(), 2, buf.data());
     benchmark::ClobberMemory();
   }
+  bench::set_rate(st, "points", c.l1 + c.l2 - 1);
 }
 
 // The FFTW version: N = the power of two at or above M, r2c of both, product, c2r, scaled by 1/N.
@@ -207,6 +208,7 @@ void conv_fftw(benchmark::State& st, conv_shape c, bool plan_each_call) {
       for (fftw_plan q : each) fftw_destroy_plan(q);
   }
   for (fftw_plan q : once) fftw_destroy_plan(q);
+  bench::set_rate(st, "points", m);
   fftw_free(x), fftw_free(y), fftw_free(fx), fftw_free(fy);
 }
 

@@ -92,13 +92,13 @@ status by_fft(const float* src1, i64 len1, const float* src2, i64 len2, float* d
   const i64 ns = short_first ? len1 : len2, nl = short_first ? len2 : len1;
   const i64 step = n - ns + 1;
   const i64 s0 = short_first ? offset : lags - count - offset;
-  float* spec = data;
+  float* spectrum = data;
   float* seg = data + n;
   float* saved = data + 2 * n;
-  copy(spec, sh, ns);
-  zero(spec + ns, n - ns);
-  if (const status st = zq_zorsFFTFwd_RToPack_32f(spec, spec, r, work); st < 0) return st;
-  copy(saved, spec, n);
+  copy(spectrum, sh, ns);
+  zero(spectrum + ns, n - ns);
+  if (const status st = zq_zorsFFTFwd_RToPack_32f(spectrum, spectrum, r, work); st < 0) return st;
+  copy(saved, spectrum, n);
   status st = ok;
   bool first = true;
   for (i64 p = 0; p < lags && p < s0 + count; p += step) {
@@ -110,10 +110,10 @@ status by_fft(const float* src1, i64 len1, const float* src2, i64 len2, float* d
     }
     zero(seg + take, n - take);
     if (st = zq_zorsFFTFwd_RToPack_32f(seg, seg, r, work); st < 0) return st;
-    if (!first) copy(spec, saved, n);
+    if (!first) copy(spectrum, saved, n);
     first = false;
-    zq_zorsMulPackConj_32f_I(seg, spec, static_cast<int>(n));
-    if (st = zq_zorsFFTInv_PackToR_32f(spec, seg, r, work); st < 0) return st;
+    zq_zorsMulPackConj_32f_I(seg, spectrum, static_cast<int>(n));
+    if (st = zq_zorsFFTInv_PackToR_32f(spectrum, seg, r, work); st < 0) return st;
     for (i64 i = 0; i < step; ++i)
       if (p + i >= s0 && p + i < s0 + count) dst[p + i - s0] = seg[i];
   }

@@ -1,4 +1,4 @@
-// Declarations of the power-of-two FFT: the specification record, its life cycle, the compute
+// Declarations of the power-of-two FFT: the record that fixes a transform, its life cycle, the compute
 // entries, the table builders and the exported kernels, both precisions. The fixed order-10 sine
 // tables are imported from the core.
 #pragma once
@@ -49,57 +49,38 @@ static_assert(sizeof(fft_spec<double>) <= fixed_bytes && sizeof(fft_spec<float>)
 using vek_fft_spec_64f = vek::fft::fft_spec<double>;
 using vek_fft_spec_32f = vek::fft::fft_spec<float>;
 
-// ---- life cycle, double ----
-VEK_API int zq_zorsFFTGetSize_C_64fc(int order, int flag, int hint, int* spec_bytes, int* init_bytes, int* work_bytes);
-VEK_API int zq_zorsFFTGetSize_R_64f(int order, int flag, int hint, int* spec_bytes, int* init_bytes, int* work_bytes);
-VEK_API int zq_zorsFFTInit_C_64fc(vek_fft_spec_64f** out, int order, int flag, int hint, std::uint8_t* mem, std::uint8_t* init);
-VEK_API int zq_zorsFFTInit_R_64f(vek_fft_spec_64f** out, int order, int flag, int hint, std::uint8_t* mem, std::uint8_t* init);
-VEK_API int zq_zorsFFTInitAlloc_C_64fc(vek_fft_spec_64f** out, int order, int flag, int hint);
-VEK_API int zq_zorsFFTInitAlloc_C_64f(vek_fft_spec_64f** out, int order, int flag, int hint);
-VEK_API int zq_zorsFFTInitAlloc_R_64f(vek_fft_spec_64f** out, int order, int flag, int hint);
-VEK_API int zq_zorsFFTFree_C_64fc(vek_fft_spec_64f* spec);
-VEK_API int zq_zorsFFTFree_C_64f(vek_fft_spec_64f* spec);
-VEK_API int zq_zorsFFTFree_R_64f(vek_fft_spec_64f* spec);
-VEK_API int zq_zorsFFTGetBufSize_C_64fc(const vek_fft_spec_64f* spec, int* size);
-VEK_API int zq_zorsFFTGetBufSize_C_64f(const vek_fft_spec_64f* spec, int* size);
-VEK_API int zq_zorsFFTGetBufSize_R_64f(const vek_fft_spec_64f* spec, int* size);
-
-// ---- compute, double ----
-VEK_API int zq_zorsFFTFwd_CToC_64fc(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
-VEK_API int zq_zorsFFTInv_CToC_64fc(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
-VEK_API int zq_zorsFFTFwd_CToC_64f(const double* sr, const double* si, double* dr, double* di, const vek_fft_spec_64f* spec,
-                                   std::uint8_t* buf);
-VEK_API int zq_zorsFFTInv_CToC_64f(const double* sr, const double* si, double* dr, double* di, const vek_fft_spec_64f* spec,
-                                   std::uint8_t* buf);
-VEK_API int zq_zorsFFTFwd_RToPerm_64f(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
-VEK_API int zq_zorsFFTInv_PermToR_64f(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
-VEK_API int zq_zorsFFTInv_CCSToR_64f(const double* src, double* dst, const vek_fft_spec_64f* spec, std::uint8_t* buf);
-
-// ---- life cycle and compute, single ----
-VEK_API int zq_zorsFFTGetSize_C_32fc(int order, int flag, int hint, int* spec_bytes, int* init_bytes, int* work_bytes);
-VEK_API int zq_zorsFFTGetSize_R_32f(int order, int flag, int hint, int* spec_bytes, int* init_bytes, int* work_bytes);
-VEK_API int zq_zorsFFTInit_C_32fc(vek_fft_spec_32f** out, int order, int flag, int hint, std::uint8_t* mem, std::uint8_t* init);
-VEK_API int zq_zorsFFTInit_R_32f(vek_fft_spec_32f** out, int order, int flag, int hint, std::uint8_t* mem, std::uint8_t* init);
-VEK_API int zq_zorsFFTInitAlloc_C_32fc(vek_fft_spec_32f** out, int order, int flag, int hint);
-VEK_API int zq_zorsFFTInitAlloc_C_32f(vek_fft_spec_32f** out, int order, int flag, int hint);
-VEK_API int zq_zorsFFTInitAlloc_R_32f(vek_fft_spec_32f** out, int order, int flag, int hint);
-VEK_API int zq_zorsFFTFree_C_32fc(vek_fft_spec_32f* spec);
-VEK_API int zq_zorsFFTFree_C_32f(vek_fft_spec_32f* spec);
-VEK_API int zq_zorsFFTFree_R_32f(vek_fft_spec_32f* spec);
-VEK_API int zq_zorsFFTGetBufSize_C_32fc(const vek_fft_spec_32f* spec, int* size);
-VEK_API int zq_zorsFFTGetBufSize_C_32f(const vek_fft_spec_32f* spec, int* size);
-VEK_API int zq_zorsFFTGetBufSize_R_32f(const vek_fft_spec_32f* spec, int* size);
-VEK_API int zq_zorsFFTFwd_CToC_32fc(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
-VEK_API int zq_zorsFFTInv_CToC_32fc(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
-VEK_API int zq_zorsFFTFwd_CToC_32f(const float* sr, const float* si, float* dr, float* di, const vek_fft_spec_32f* spec,
-                                   std::uint8_t* buf);
-VEK_API int zq_zorsFFTInv_CToC_32f(const float* sr, const float* si, float* dr, float* di, const vek_fft_spec_32f* spec,
-                                   std::uint8_t* buf);
-VEK_API int zq_zorsFFTFwd_RToPerm_32f(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
+// ---- life cycle and compute, one precision: R, the interleaved and the split/real suffixes ----
+#define VEK_FFT_ENTRY_DECLS(R, C, CR)                                                                                \
+  VEK_API int zq_zorsFFTGetSize_C_##C(int order, int flag, int hint, int* spec_bytes, int* init_bytes, int* work_bytes); \
+  VEK_API int zq_zorsFFTGetSize_R_##CR(int order, int flag, int hint, int* spec_bytes, int* init_bytes, int* work_bytes); \
+  VEK_API int zq_zorsFFTInit_C_##C(vek::fft::fft_spec<R>** out, int order, int flag, int hint, std::uint8_t* mem,      \
+                                   std::uint8_t* init);                                                               \
+  VEK_API int zq_zorsFFTInit_R_##CR(vek::fft::fft_spec<R>** out, int order, int flag, int hint, std::uint8_t* mem,     \
+                                    std::uint8_t* init);                                                              \
+  VEK_API int zq_zorsFFTInitAlloc_C_##C(vek::fft::fft_spec<R>** out, int order, int flag, int hint);                   \
+  VEK_API int zq_zorsFFTInitAlloc_C_##CR(vek::fft::fft_spec<R>** out, int order, int flag, int hint);                  \
+  VEK_API int zq_zorsFFTInitAlloc_R_##CR(vek::fft::fft_spec<R>** out, int order, int flag, int hint);                  \
+  VEK_API int zq_zorsFFTFree_C_##C(vek::fft::fft_spec<R>* spec);                                                       \
+  VEK_API int zq_zorsFFTFree_C_##CR(vek::fft::fft_spec<R>* spec);                                                      \
+  VEK_API int zq_zorsFFTFree_R_##CR(vek::fft::fft_spec<R>* spec);                                                      \
+  VEK_API int zq_zorsFFTGetBufSize_C_##C(const vek::fft::fft_spec<R>* spec, int* size);                                \
+  VEK_API int zq_zorsFFTGetBufSize_C_##CR(const vek::fft::fft_spec<R>* spec, int* size);                               \
+  VEK_API int zq_zorsFFTGetBufSize_R_##CR(const vek::fft::fft_spec<R>* spec, int* size);                               \
+  VEK_API int zq_zorsFFTFwd_CToC_##C(const R* src, R* dst, const vek::fft::fft_spec<R>* spec, std::uint8_t* buf);     \
+  VEK_API int zq_zorsFFTInv_CToC_##C(const R* src, R* dst, const vek::fft::fft_spec<R>* spec, std::uint8_t* buf);     \
+  VEK_API int zq_zorsFFTFwd_CToC_##CR(const R* sr, const R* si, R* dr, R* di, const vek::fft::fft_spec<R>* spec,      \
+                                      std::uint8_t* buf);                                                             \
+  VEK_API int zq_zorsFFTInv_CToC_##CR(const R* sr, const R* si, R* dr, R* di, const vek::fft::fft_spec<R>* spec,      \
+                                      std::uint8_t* buf);                                                             \
+  VEK_API int zq_zorsFFTFwd_RToPerm_##CR(const R* src, R* dst, const vek::fft::fft_spec<R>* spec, std::uint8_t* buf); \
+  VEK_API int zq_zorsFFTInv_PermToR_##CR(const R* src, R* dst, const vek::fft::fft_spec<R>* spec, std::uint8_t* buf); \
+  VEK_API int zq_zorsFFTInv_CCSToR_##CR(const R* src, R* dst, const vek::fft::fft_spec<R>* spec, std::uint8_t* buf);
+VEK_FFT_ENTRY_DECLS(double, 64fc, 64f)
+VEK_FFT_ENTRY_DECLS(float, 32fc, 32f)
+#undef VEK_FFT_ENTRY_DECLS
+// The Pack forms are single precision only.
 VEK_API int zq_zorsFFTFwd_RToPack_32f(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
-VEK_API int zq_zorsFFTInv_PermToR_32f(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
 VEK_API int zq_zorsFFTInv_PackToR_32f(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
-VEK_API int zq_zorsFFTInv_CCSToR_32f(const float* src, float* dst, const vek_fft_spec_32f* spec, std::uint8_t* buf);
 
 // ---- tables ----
 VEK_API double* zq_zors_initTabTwdBase_64f(int order, double* dst);
