@@ -497,12 +497,12 @@ TYPED_TEST(Record, EveryAllocationFailing) {
     int n;
   };
   std::vector<builder> cases;
-  for (int n : {1, 17, 24, P::direct_max, 32, 97}) {
+  for (int n : {1, 17, 24, P::direct_max, 32, 97, 256, 512, 4096, 1 << 16}) {
     cases.push_back({P::init_c(), P::free_c(), n});
     cases.push_back({P::init_cr(), P::free_cr(), n});
     cases.push_back({P::init_o(), P::free_o(), n});
   }
-  for (int n : {17, 18, 30, 34, 2 * P::direct_max, 97}) cases.push_back({P::init_r(), P::free_r(), n});
+  for (int n : {17, 18, 30, 34, 2 * P::direct_max, 97, 256, 4096}) cases.push_back({P::init_r(), P::free_r(), n});
   for (const builder& b : cases) {
     int final_status = -99, failures = 0;
     for (int k = 1; k < 60; ++k) {
@@ -517,6 +517,7 @@ TYPED_TEST(Record, EveryAllocationFailing) {
         continue;
       }
       final_status = st;
+      EXPECT_EQ(st, 0) << b.n << " k " << k;
       if (st == 0) EXPECT_EQ(b.release(rec), 0);
       break;
     }
