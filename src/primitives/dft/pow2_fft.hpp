@@ -16,37 +16,28 @@
 
 namespace vek::dft {
 
-// The FFT entries of one precision, by name.
+// The FFT entries of one precision, by name (P: 64 or 32).
 template <class R>
 struct fft_entries;
 
-template <>
-struct fft_entries<double> {
-  using spec = vek_fft_spec_64f;
-  static constexpr auto init_c = zq_zorsFFTInitAlloc_C_64fc, init_cr = zq_zorsFFTInitAlloc_C_64f,
-                        init_r = zq_zorsFFTInitAlloc_R_64f;
-  static constexpr auto size_c = zq_zorsFFTGetBufSize_C_64fc, size_cr = zq_zorsFFTGetBufSize_C_64f,
-                        size_r = zq_zorsFFTGetBufSize_R_64f;
-  static constexpr auto free_c = zq_zorsFFTFree_C_64fc, free_cr = zq_zorsFFTFree_C_64f, free_r = zq_zorsFFTFree_R_64f;
-  static constexpr auto fwd_c = zq_zorsFFTFwd_CToC_64fc, inv_c = zq_zorsFFTInv_CToC_64fc;
-  static constexpr auto fwd_cr = zq_zorsFFTFwd_CToC_64f, inv_cr = zq_zorsFFTInv_CToC_64f;
-  static constexpr auto fwd_perm = zq_zorsFFTFwd_RToPerm_64f, inv_perm = zq_zorsFFTInv_PermToR_64f,
-                        inv_ccs = zq_zorsFFTInv_CCSToR_64f;
-};
-
-template <>
-struct fft_entries<float> {
-  using spec = vek_fft_spec_32f;
-  static constexpr auto init_c = zq_zorsFFTInitAlloc_C_32fc, init_cr = zq_zorsFFTInitAlloc_C_32f,
-                        init_r = zq_zorsFFTInitAlloc_R_32f;
-  static constexpr auto size_c = zq_zorsFFTGetBufSize_C_32fc, size_cr = zq_zorsFFTGetBufSize_C_32f,
-                        size_r = zq_zorsFFTGetBufSize_R_32f;
-  static constexpr auto free_c = zq_zorsFFTFree_C_32fc, free_cr = zq_zorsFFTFree_C_32f, free_r = zq_zorsFFTFree_R_32f;
-  static constexpr auto fwd_c = zq_zorsFFTFwd_CToC_32fc, inv_c = zq_zorsFFTInv_CToC_32fc;
-  static constexpr auto fwd_cr = zq_zorsFFTFwd_CToC_32f, inv_cr = zq_zorsFFTInv_CToC_32f;
-  static constexpr auto fwd_perm = zq_zorsFFTFwd_RToPerm_32f, inv_perm = zq_zorsFFTInv_PermToR_32f,
-                        inv_ccs = zq_zorsFFTInv_CCSToR_32f;
-};
+#define VEK_POW2_FFT_ENTRIES(R, P)                                                                                     \
+  template <>                                                                                                          \
+  struct fft_entries<R> {                                                                                              \
+    using spec = vek::fft::fft_spec<R>;                                                                                \
+    static constexpr auto init_c = zq_zorsFFTInitAlloc_C_##P##fc, init_cr = zq_zorsFFTInitAlloc_C_##P##f,              \
+                          init_r = zq_zorsFFTInitAlloc_R_##P##f;                                                       \
+    static constexpr auto size_c = zq_zorsFFTGetBufSize_C_##P##fc, size_cr = zq_zorsFFTGetBufSize_C_##P##f,            \
+                          size_r = zq_zorsFFTGetBufSize_R_##P##f;                                                      \
+    static constexpr auto free_c = zq_zorsFFTFree_C_##P##fc, free_cr = zq_zorsFFTFree_C_##P##f,                        \
+                          free_r = zq_zorsFFTFree_R_##P##f;                                                            \
+    static constexpr auto fwd_c = zq_zorsFFTFwd_CToC_##P##fc, inv_c = zq_zorsFFTInv_CToC_##P##fc;                      \
+    static constexpr auto fwd_cr = zq_zorsFFTFwd_CToC_##P##f, inv_cr = zq_zorsFFTInv_CToC_##P##f;                      \
+    static constexpr auto fwd_perm = zq_zorsFFTFwd_RToPerm_##P##f, inv_perm = zq_zorsFFTInv_PermToR_##P##f,            \
+                          inv_ccs = zq_zorsFFTInv_CCSToR_##P##f;                                                       \
+  };
+VEK_POW2_FFT_ENTRIES(double, 64)
+VEK_POW2_FFT_ENTRIES(float, 32)
+#undef VEK_POW2_FFT_ENTRIES
 
 template <class R>
 struct pow2_fft {
