@@ -146,4 +146,14 @@ bool same(const T* a, const T* b, size_t n) {
 // Whether the emulated run is on (representative sizes only).
 inline bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
 
+// Whether the long sweeps shrink to representatives: under the emulated processor and in the
+// sanitizer build.
+inline bool representatives_only() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return emulated();
+#endif
+}
+
 }  // namespace dt

@@ -124,7 +124,7 @@ std::vector<int> sweep_lengths(int last) {
   std::vector<int> v;
   for (int n = 1; n <= last; ++n) v.push_back(n);
   for (int n : {97, 128, 256, 1009, 1024}) v.push_back(n);
-  if (!dt::emulated()) v.insert(v.end(), {4096, 4099, 4998, 3 * 7919, 1 << 15});
+  if (!dt::representatives_only()) v.insert(v.end(), {4096, 4099, 4998, 3 * 7919, 1 << 15});
   return v;
 }
 
@@ -243,7 +243,7 @@ TYPED_TEST(Record, EveryLengthBuildsOrIsRefusedCleanly) {
   using P = prec<R>;
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
-  for (int n = 1; n <= (dt::emulated() ? 300 : 4096); ++n) {
+  for (int n = 1; n <= (dt::representatives_only() ? 300 : 4096); ++n) {
     struct op {
       decltype(P::init_c()) init;
       decltype(P::free_c()) release;
