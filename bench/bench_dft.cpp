@@ -20,8 +20,8 @@
 
 namespace {
 
-const int lengths[] = {17,   31,   53,   90,   97,   1000,  1024,  1155,  1201,  2017, 2187,
-                       3001, 3125, 4099, 4998, 6720, 10800, 16411, 30030, 45045, 55440};
+const int lengths[] = {17,   31,   53,   64,    90,    97,    256,   1000,  1024,  1155,  1201, 2017, 2187,
+                       3001, 3125, 4096, 4099, 4998, 6720, 10800, 16384, 16411, 30030, 45045, 55440, 65536};
 
 // The prime-factor lengths with a target in complex double: at least 0.5 x FFTW and 1.5 x FFTW
 // without SIMD.

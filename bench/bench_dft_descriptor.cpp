@@ -2,10 +2,8 @@
 // thread each: FFTW_MEASURE, FFTW_MEASURE | FFTW_NO_SIMD, and ours (descriptor, commit cores,
 // drivers, passes, gathers and scatters of the kernel library).
 //
-// The 1-D transforms a node runs are the signal-processing primitives' DFT. Where the kernel
-// library carries none, this program hands the bridge 1-D primitives made of FFTW plans (the
-// same FFTW_MEASURE planner), so the ratios then measure what the library adds around the 1-D
-// kernels; once the library has its own primitives they are used and these stand-ins are ignored.
+// The 1-D transforms a node runs are the library's own signal-processing primitives' DFT (the
+// power-of-two FFT, the direct DFT, Bluestein's method), so the ratios measure the whole path.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -13,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -58,68 +55,10 @@ fftw_lib& fftwf() {
 }
 constexpr unsigned measure = 0, no_simd = 1u << 17, unaligned = 1u << 1;
 
-// ---- stand-in primitives over FFTW (record = two plans) ----
-struct stand_in {
-  int n;
-  bool single;
-  void* fwd;
-  void* inv;
-  void* fwd_inplace;
-  void* inv_inplace;
-};
-template <bool Single> int32_t init(void** out, int32_t n, int32_t, int32_t) {
-  fftw_lib& f = Single ? fftwf() : fftw();
-  const size_t bytes = static_cast<size_t>(n) * (Single ? 8 : 16);
-  void* a = f.malloc_(bytes);
-  void* b = f.malloc_(bytes);
-  auto* s = new stand_in{n,
-                         Single,
-                         f.plan_dft(1, &n, a, b, -1, measure | unaligned),
-                         f.plan_dft(1, &n, a, b, 1, measure | unaligned),
-                         f.plan_dft(1, &n, a, a, -1, measure | unaligned),
-                         f.plan_dft(1, &n, a, a, 1, measure | unaligned)};
-  f.free_(a);
-  f.free_(b);
-  *out = s;
-  return 0;
-}
-int32_t size(const void*, int32_t* bytes) {
-  *bytes = 0;
-  return 0;
-}
-int32_t release(void* p) {
-  auto* s = static_cast<stand_in*>(p);
-  fftw_lib& f = s->single ? fftwf() : fftw();
-  f.destroy(s->fwd);
-  f.destroy(s->inv);
-  f.destroy(s->fwd_inplace);
-  f.destroy(s->inv_inplace);
-  delete s;
-  return 0;
-}
-template <bool Forward> int32_t run(const void* src, void* dst, const void* spec, void*) {
-  const auto* s = static_cast<const stand_in*>(spec);
-  const bool same = src == dst;
-  void* plan = Forward ? (same ? s->fwd_inplace : s->fwd) : (same ? s->inv_inplace : s->inv);
-  (s->single ? fftwf() : fftw()).execute_dft(plan, const_cast<void*>(src), dst);
-  return 0;
-}
+// One thread for our side, as for FFTW.
 void install() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    auto reg = [](const char* n, auto f) { vek_core_test_set_dft_primitive(n, reinterpret_cast<void*>(f)); };
-    reg("zq_zorsDFTInitAlloc_C_64fc", init<false>);
-    reg("zq_zorsDFTInitAlloc_C_32fc", init<true>);
-    reg("zq_zorsDFTGetBufSize_C_64fc", size);
-    reg("zq_zorsDFTGetBufSize_C_32fc", size);
-    reg("zq_zorsDFTFree_C_64fc", release);
-    reg("zq_zorsDFTFree_C_32fc", release);
-    reg("zq_zorsDFTFwd_CToC_64fc", run<true>);
-    reg("zq_zorsDFTInv_CToC_64fc", run<false>);
-    reg("zq_zorsDFTFwd_CToC_32fc", run<true>);
-    reg("zq_zorsDFTInv_CToC_32fc", run<false>);
-    vek_thr_set_num_threads(1);
-  });
+  std::call_once(once, [] { vek_thr_set_num_threads(1); });
 }
 
 std::vector<i64> dims_of(const benchmark::State& st) {

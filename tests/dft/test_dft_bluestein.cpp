@@ -30,7 +30,6 @@ const dft_backend* record(bool dbl, bool real) {
 
 // A node with committed tensors, then handed to the record.
 dft_node* taken(bool dbl, bool real, i64 n, bool inplace, int32_t* status) {
-  dftt::install_model();
   dft_node* node = nullptr;
   const i64 len = n;
   EXPECT_EQ(VEK_FN(vek_dft_qj_dfti_create_node)(&node, dbl ? 36 : 35, real ? 33 : 32, 1, &len), 0);
@@ -87,6 +86,7 @@ template <class R> void against_fftw(bool real, i64 n, bool inplace) {
 }
 
 TEST(Bluestein, AgainstFftw) {
+  dftt::PrimitiveBlocks blocks;
   vt::NoLeakedBlocks leaks;
   std::vector<i64> lengths = {3, 5, 6, 7, 1000, 1009};
   if (dftt::emulated()) lengths = {3, 6, 7, 1009};
@@ -96,7 +96,7 @@ TEST(Bluestein, AgainstFftw) {
         against_fftw<double>(real, n, inplace);
         against_fftw<float>(real, n, inplace);
       }
-  EXPECT_EQ(dftt::model_live().load(), 0);
+  EXPECT_EQ(blocks.live(), 0);
 }
 
 TEST(Bluestein, ChirpBitForBit) {
@@ -150,7 +150,6 @@ TEST(Bluestein, Declines) {
   const row rows[] = {{1, 0, false}, {2, 0, false}, {64, 0, false}, {12, 1, false}, {12, 2, false}, {12, 3, false},
                       {12, 4, false}, {12, 5, false}, {12, 6, false}, {12, 7, true}};
   for (const row& r : rows) {
-    dftt::install_model();
     dft_node* node = nullptr;
     ASSERT_EQ(VEK_FN(vek_dft_qj_dfti_create_node)(&node, 36, r.real ? 33 : 32, 1, &r.n), 0);
     if (r.change == 1) node->user_forward_scale = 0.5;
@@ -169,17 +168,18 @@ TEST(Bluestein, Declines) {
 }
 
 TEST(Bluestein, AllocationFailuresLeaveNothing) {
+  dftt::PrimitiveBlocks blocks;
   vt::NoLeakedBlocks leaks;
   for (int nth = 1; nth <= 2; ++nth) {
-    dftt::model_fail_at().store(nth);
+    dftt::fail_primitive_allocation(nth);
     int32_t s;
     dft_node* node = taken(true, false, 1000, true, &s);
-    dftt::model_fail_at().store(0);
+    dftt::fail_primitive_allocation(0);
     // A refused record of the child's first backend leaves the child to its next one.
     EXPECT_TRUE(s == 0 || s == 1) << nth;
     EXPECT_EQ(node->backend_data == nullptr, s != 0);
     node->destroy(node);
-    EXPECT_EQ(dftt::model_live().load(), 0);
+    EXPECT_EQ(blocks.live(), 0);
   }
   int32_t s;
   dft_node* node = taken(true, false, 1000, true, &s);

@@ -33,7 +33,6 @@ struct record {
 };
 
 dft_node* committed_node(bool dbl, i64 n, int workspace = 51) {
-  dftt::install_model();
   dft_node* node = nullptr;
   auto create = dbl ? VEK_FN(vek_dft_qj_dfti_create_dc1d) : VEK_FN(vek_dft_qj_dfti_create_sc1d);
   EXPECT_EQ(create(&node, n), 0);
@@ -43,6 +42,7 @@ dft_node* committed_node(bool dbl, i64 n, int workspace = 51) {
 }
 
 TEST(FourStep, Splits) {
+  dftt::PrimitiveBlocks blocks;
   env_guard env;
   setenv("DFTI_WORKSPACE_ORDER", "16", 1);
   struct row {
@@ -68,7 +68,7 @@ TEST(FourStep, Splits) {
   dft_node* prime = committed_node(true, 65537);
   EXPECT_EQ(prime->backend_data_2, nullptr);
   prime->destroy(prime);
-  EXPECT_EQ(dftt::model_live().load(), 0);
+  EXPECT_EQ(blocks.live(), 0);
 }
 
 TEST(FourStep, TwiddleTable) {
@@ -109,7 +109,6 @@ TEST(FourStep, TwiddleTable) {
 
 template <class R> void against_fftw(i64 n, bool inplace, double scale) {
   using C = std::complex<R>;
-  dftt::install_model();
   VEK_DFT_HANDLE h = nullptr;
   ASSERT_EQ(sizeof(R) == 8 ? vek_dft_dfticreatedescriptor_d_1d(&h, 32, n) : vek_dft_dfticreatedescriptor_s_1d(&h, 32, n), 0);
   ASSERT_EQ(vek_dft_dftisetvalue(h, 11, inplace ? 43 : 44), 0);
@@ -138,6 +137,7 @@ template <class R> void against_fftw(i64 n, bool inplace, double scale) {
 }
 
 TEST(FourStep, EveryModeAndPlacementAgainstFftw) {
+  dftt::PrimitiveBlocks blocks;
   env_guard env;
   vt::NoLeakedBlocks leaks;
   std::vector<i64> lengths = {1 << 16, 1 << 17, 100000};
@@ -168,7 +168,7 @@ TEST(FourStep, EveryModeAndPlacementAgainstFftw) {
   setenv("DFTI_WORKSPACE", "0", 1);
   if (!dftt::emulated())
     for (bool inplace : {true, false}) against_fftw<double>(177147, inplace, 1.0);
-  EXPECT_EQ(dftt::model_live().load(), 0);
+  EXPECT_EQ(blocks.live(), 0);
 }
 
 TEST(FourStep, ModesFromTheEnvironment) {
@@ -209,21 +209,25 @@ TEST(FourStep, ModesFromTheEnvironment) {
 
 // Each allocation of the set-up refused in turn: the commit falls back to the primitives' path,
 // nothing stays attached, nothing leaks; each allocation of the compute refused: status 1.
+// 2^16 = 256 x 256: one child of 256 points serves both lengths, and its record is two blocks of
+// the primitives (the record and its nested FFT record). (The fallback's own record of 2^16 points
+// is the longest power of two the FFT records plan in this build.)
 TEST(FourStep, AllocationFailures) {
+  dftt::PrimitiveBlocks blocks;
   env_guard env;
   vt::NoLeakedBlocks leaks;
   setenv("DFTI_WORKSPACE_ORDER", "16", 1);
+  const i64 n = 1 << 16;
   for (int nth = 1; nth <= 4; ++nth) {
-    dftt::model_fail_at().store(nth);
-    dft_node* node = committed_node(true, dftt::emulated() ? 1 << 16 : 1 << 17);
-    dftt::model_fail_at().store(0);
-    // The first failures hit the children: the node takes its other path.
-    EXPECT_TRUE(node->backend_data_2 == nullptr || nth > (dftt::emulated() ? 1 : 2)) << nth;
+    dftt::fail_primitive_allocation(nth);
+    dft_node* node = committed_node(true, n);
+    dftt::fail_primitive_allocation(0);
+    // The first failures hit the child: the node takes its other path.
+    EXPECT_EQ(node->backend_data_2 == nullptr, nth <= 2) << nth;
     EXPECT_EQ(node->backend_data_2_free == nullptr, node->backend_data_2 == nullptr);
     node->destroy(node);
-    EXPECT_EQ(dftt::model_live().load(), 0);
+    EXPECT_EQ(blocks.live(), 0);
   }
-  const i64 n = dftt::emulated() ? 1 << 16 : 1 << 17;
   dft_node* node = committed_node(true, n);
   ASSERT_NE(node->backend_data_2, nullptr);
   std::vector<std::complex<double>> x(static_cast<size_t>(n));

@@ -82,7 +82,6 @@ TEST(Iotensor, Operations) {
 }
 
 dft_node* make(i64 n, bool dbl = true) {
-  dftt::install_model();
   dft_node* node = nullptr;
   EXPECT_EQ((dbl ? VEK_FN(vek_dft_qj_dfti_create_dc1d) : VEK_FN(vek_dft_qj_dfti_create_sc1d))(&node, n), 0);
   return node;
@@ -196,7 +195,6 @@ TEST(Commit, WalkOverFakeRecords) {
 }
 
 TEST(Commit, TensorsAtCommit) {
-  dftt::install_model();
   dft_node* n = nullptr;
   const i64 l[3] = {1, 8, 1};
   ASSERT_EQ(VEK_FN(vek_dft_qj_dfti_create_dcmd)(&n, 3, l), 0);
@@ -333,9 +331,10 @@ TEST(Bridge, SingleTransformBackend) {
   inner->destroy(inner);
 }
 
-// A rank-3 chain whose second record fails: status 1 and nothing of the chain left.
+// A rank-3 chain whose first, second or third record fails: status 1 and nothing of the chain
+// left. Records of at most 16 points are one block of the primitives each.
 TEST(Commit, FailingSecondNodeLeaksNothing) {
-  dftt::install_model();
+  dftt::PrimitiveBlocks blocks;
   for (int nth = 1; nth <= 3; ++nth) {
     dft_node* n = nullptr;
     const i64 l[3] = {6, 10, 12};
@@ -343,21 +342,20 @@ TEST(Commit, FailingSecondNodeLeaksNothing) {
     n->methods->set_number_of_transforms(n, 2);
     n->methods->set_input_distance(n, 720);
     n->methods->set_output_distance(n, 720);
-    dftt::model_fail_at().store(nth);
+    dftt::fail_primitive_allocation(nth);
     EXPECT_EQ(n->methods->dfti_commit(n), 1) << nth;
-    dftt::model_fail_at().store(0);
-    EXPECT_EQ(dftt::model_live().load(), 0);
+    dftt::fail_primitive_allocation(0);
+    EXPECT_EQ(blocks.live(), 0);
     EXPECT_EQ(n->next, nullptr);
     EXPECT_EQ(n->commit_status, 31);
     ASSERT_EQ(n->methods->dfti_commit(n), 0);
-    EXPECT_EQ(dftt::model_live().load(), 3);
+    EXPECT_EQ(blocks.live(), 3);
     n->destroy(n);
-    EXPECT_EQ(dftt::model_live().load(), 0);
+    EXPECT_EQ(blocks.live(), 0);
   }
 }
 
 TEST(Commit, ComplexCores) {
-  dftt::install_model();
   // Single precision, length 4, unit strides: the codelets, no record.
   dft_node* c = make(4, false);
   c->methods->set_number_of_transforms(c, 2);
@@ -396,7 +394,7 @@ namespace {
 // committed twice keeps its children and records; a plain 1-D batch is left to the
 // single-dimension backend.
 TEST(SplitBackends, DetachOwnershipAndReuse) {
-  dftt::install_model();
+  dftt::PrimitiveBlocks blocks;
   const dft_backend* n_m = static_cast<const dft_backend*>(vt::kernel_or_die("vek_dft_qj_bkd_as2s_n_m"));
   const dft_backend* one_m = static_cast<const dft_backend*>(vt::kernel_or_die("vek_dft_qj_bkd_as2s_1_m"));
   const dft_backend* ds = static_cast<const dft_backend*>(vt::kernel_or_die("vek_dft_qj_bkd_ds2s_1_1"));
@@ -408,14 +406,14 @@ TEST(SplitBackends, DetachOwnershipAndReuse) {
   ASSERT_EQ(n->methods->dfti_commit(n), 0);
   EXPECT_EQ(n->owner, n_m);
   EXPECT_EQ(n->nioargs, 4);
-  const int64_t records = dftt::model_live().load();
-  EXPECT_EQ(records, 2);
+  const int64_t records = blocks.live();
+  EXPECT_EQ(records, 2);  // the records of 16 and of 8 points, one block each
   ASSERT_EQ(n->methods->dfti_commit(n), 0);
-  EXPECT_EQ(dftt::model_live().load(), records) << "the children are reused";
+  EXPECT_EQ(blocks.live(), records) << "the children are reused";
   EXPECT_EQ(one_m->detach(one_m, n), 7);
   EXPECT_EQ(n->commit_status, 30);
   n->destroy(n);
-  EXPECT_EQ(dftt::model_live().load(), 0);
+  EXPECT_EQ(blocks.live(), 0);
   dft_node* b = nullptr;
   ASSERT_EQ(VEK_FN(vek_dft_qj_dfti_create_dc1d)(&b, 12), 0);
   b->complex_storage = 42;

@@ -4,6 +4,8 @@
 // one descriptor, every status, and allocation failures (status, nothing live, descriptor reusable).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <thread>
 
 #include "dft/dft_node.hpp"
@@ -59,7 +61,6 @@ int64_t create(VEK_DFT_HANDLE* h, const problem& p) {
 
 template <class R>
 VEK_DFT_HANDLE configure(const problem& p, const layout& in, const layout& out) {
-  dftt::install_model();
   VEK_DFT_HANDLE h = nullptr;
   EXPECT_EQ(create<R>(&h, p), 0);
   EXPECT_EQ(vek_dft_dftisetvalue(h, 11, p.inplace ? 43 : 44), 0);
@@ -157,7 +158,6 @@ template <class R> void check(const problem& p) {
 
 class Public : public ::testing::Test {
  protected:
-  void SetUp() override { dftt::install_model(); }
   vt::NoLeakedBlocks leaks;
 };
 
@@ -469,6 +469,7 @@ template <class R> void real_case(i64 n, int format, int storage, bool inplace) 
 }
 
 TEST_F(Public, RealOneDimensionEveryFormat) {
+  dftt::PrimitiveBlocks blocks;
   for (i64 n : {2, 5, 8, 12, 63, 64, 100})
     for (bool inplace : {true, false}) {
       for (int format : {54, 55, 56}) {
@@ -486,7 +487,7 @@ TEST_F(Public, RealOneDimensionEveryFormat) {
   ASSERT_EQ(vek_dft_dftisetvalue(h, 21, 57), 0);
   EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 6);
   vek_dft_dftifreedescriptor(&h);
-  EXPECT_EQ(dftt::model_live().load(), 0);
+  EXPECT_EQ(blocks.live(), 0);
 }
 
 TEST_F(Public, EightThreadsComputeOnOneDescriptor) {
@@ -580,22 +581,44 @@ TEST_F(Public, ByAddressFamily) {
 }
 
 // Every allocation of create, commit and compute refused in turn: the status, nothing live, the
-// descriptor reusable.
+// descriptor reusable. The commit's allocations are the primitives' (its records and their tables).
 TEST_F(Public, AllocationFailures) {
-  for (int nth = 1; nth <= 3; ++nth) {
+  dftt::PrimitiveBlocks blocks;
+  auto make = [](bool dbl) {
+    VEK_DFT_HANDLE h = nullptr;
+    const i64 l[2] = {6, 20};
+    EXPECT_EQ(dbl ? vek_dft_dfticreatedescriptor_d_md(&h, 32, 2, l) : vek_dft_dfticreatedescriptor_s_md(&h, 32, 2, l), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 7, int64_t{3}), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 14, int64_t{120}), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 15, int64_t{120}), 0);
+    return h;
+  };
+  // The primitives' blocks of the two records of a committed descriptor (the record of 6 points,
+  // the record of 20 points with its plan's tables) and the requests that made them, counted on a
+  // first commit of each precision.
+  int64_t requests[2] = {0, 0};
+  for (bool dbl : {true, false}) {
+    VEK_DFT_HANDLE h = make(dbl);
+    const int64_t calls = vek_core_test_zor_calls();
+    ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+    requests[dbl] = vek_core_test_zor_calls() - calls;
+    EXPECT_GE(blocks.live(), 2);  // at least one block per record
+    EXPECT_GE(requests[dbl], blocks.live());
+    vek_dft_dftifreedescriptor(&h);
+    EXPECT_EQ(blocks.live(), 0);
+  }
+  // Every request refused in turn.
+  for (int nth = 1; nth <= std::max(requests[0], requests[1]); ++nth) {
     for (bool dbl : {true, false}) {
-      VEK_DFT_HANDLE h = nullptr;
-      const i64 l[2] = {6, 20};
-      ASSERT_EQ(dbl ? vek_dft_dfticreatedescriptor_d_md(&h, 32, 2, l) : vek_dft_dfticreatedescriptor_s_md(&h, 32, 2, l), 0);
-      ASSERT_EQ(vek_dft_dftisetvalue(h, 7, int64_t{3}), 0);
-      ASSERT_EQ(vek_dft_dftisetvalue(h, 14, int64_t{120}), 0);
-      ASSERT_EQ(vek_dft_dftisetvalue(h, 15, int64_t{120}), 0);
+      if (nth > requests[dbl]) continue;
+      VEK_DFT_HANDLE h = make(dbl);
+      ASSERT_NE(h, nullptr);
       // The primitives' record creations of the commit.
-      dftt::model_fail_at().store(nth);
+      dftt::fail_primitive_allocation(nth);
       const int64_t c = vek_dft_dfticommitdescriptor(h);
-      dftt::model_fail_at().store(0);
-      if (nth <= 2) EXPECT_EQ(c, 1) << nth;
-      EXPECT_EQ(dftt::model_live().load(), c == 0 ? 2 : 0);
+      dftt::fail_primitive_allocation(0);
+      EXPECT_EQ(c, 1) << nth;
+      EXPECT_EQ(blocks.live(), 0);
       ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
       std::vector<std::complex<double>> x(400);
       // The compute's work buffer and the engine's blocks.
@@ -605,7 +628,7 @@ TEST_F(Public, AllocationFailures) {
       EXPECT_TRUE(s == 0 || s == 1) << s;
       EXPECT_EQ(vek_dft_dfticomputeforward(h, x.data()), 0);
       vek_dft_dftifreedescriptor(&h);
-      EXPECT_EQ(dftt::model_live().load(), 0);
+      EXPECT_EQ(blocks.live(), 0);
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "primitives/dft/dft_entries.h"
 #include "primitives/dft/dft_outord.h"
 #include "primitives/dft/dft_spec.hpp"
+#include "primitives/fft/fft.h"
 #include "vek_test.hpp"
 
 // A static member alias() returning the library's entry name.
@@ -174,6 +175,9 @@ struct record_ops<double> {
   DT_ENTRY(inv_perm, zq_zorsDFTInv_PermToR_64f)
   DT_ENTRY(inv_pack, zq_zorsDFTInv_PackToR_64f)
   DT_ENTRY(inv_ccs, zq_zorsDFTInv_CCSToR_64f)
+  DT_ENTRY(fft_size_c, zq_zorsFFTGetBufSize_C_64fc)
+  DT_ENTRY(fft_size_cr, zq_zorsFFTGetBufSize_C_64f)
+  DT_ENTRY(fft_size_r, zq_zorsFFTGetBufSize_R_64f)
   static constexpr int kc = 16, kcr = 17, kr = 18, ko = 1129136459, direct_max = 90;
 };
 template <>
@@ -202,6 +206,9 @@ struct record_ops<float> {
   DT_ENTRY(inv_perm, zq_zorsDFTInv_PermToR_32f)
   DT_ENTRY(inv_pack, zq_zorsDFTInv_PackToR_32f)
   DT_ENTRY(inv_ccs, zq_zorsDFTInv_CCSToR_32f)
+  DT_ENTRY(fft_size_c, zq_zorsFFTGetBufSize_C_32fc)
+  DT_ENTRY(fft_size_cr, zq_zorsFFTGetBufSize_C_32f)
+  DT_ENTRY(fft_size_r, zq_zorsFFTGetBufSize_R_32f)
   static constexpr int kc = 13, kcr = 14, kr = 15, ko = 1129136458, direct_max = 50;
 };
 
@@ -233,6 +240,16 @@ int fail_each_allocation(Init init, Release release, int n, int* failures) {
     return st;
   }
   return -99;
+}
+
+// Whether the long sweeps shrink to representatives: under the emulated processor and in the
+// sanitizer build.
+inline bool representatives_only() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return emulated();
+#endif
 }
 
 }  // namespace dt

@@ -1,12 +1,12 @@
 // Bluestein's method inside a DFT record.
 // - set-up: the convolution length (the preferred 2^a·3^b·5^c length not below 2n − 1, else the
 //   power of two), the chirp copied bit for bit from the table of 2n roots at j² mod 2n, the kernel
-//   b in the spectrum array, the caller's table used when it holds 2n roots; a nested record of a
-//   preferred length is built (a prime-factor plan), one of a power-of-two length is refused (−15)
-//   until the FFT records are in the library, and the record's clean-up releases what is stored;
+//   b's spectrum (against FFTW, times 1/M) in the spectrum array, the caller's table used when it
+//   holds 2n roots, the nested record (a prime-factor plan, or the power-of-two FFT) and the work
+//   size, and the record's clean-up releasing what is stored;
 //   a failing chirp-spectrum allocation answers −9 with the chirp stored;
 // - the four transforms of both precisions on records built here with a nested length that the
-//   direct method serves (M ≤ 90), against FFTW: interleaved (forward, inverse = forward with the
+//   direct method serves (M ≤ 90) and on records of the set-up (M a power of two), against FFTW: interleaved (forward, inverse = forward with the
 //   indices 1 … n−1 reversed, in place), split, real forward to Perm and back (n times the input).
 #include <bit>
 #include <cstdint>
@@ -76,34 +76,42 @@ TYPED_TEST(Bluestein, SetUpTablesAndTheNestedRecord) {
     for (bool caller_table : {false, true}) {
       auto* rec = fresh_record<R>(n);
       auto* base2 = static_cast<cx<R>*>(P::base()(2 * n));
+      // The requests of the nested record of M points and of its first transform (whose buffer it
+      // allocates), counted on their own.
+      int64_t nested_calls = vek_core_test_zor_calls();
+      void* probe = nullptr;
+      ASSERT_EQ(P::init_c()(&probe, m, 8, 0), 0);
+      std::vector<cx<R>> scratch_b(m);
+      ASSERT_EQ(P::fwd_c()(scratch_b.data(), scratch_b.data(), probe, nullptr), 0);
+      nested_calls = vek_core_test_zor_calls() - nested_calls;
+      int nested_size = 0;
+      P::size_c()(probe, &nested_size);
+      P::free_c()(probe);
       const int64_t calls = vek_core_test_zor_calls();
-      // The nested record of a power-of-two length needs the FFT records: −15 for now.
-      EXPECT_EQ(P::setup()(rec, n, base2, caller_table ? 2 * n : n), pow2 ? -15 : 0) << n;
-      // Chirp, spectrum, (the table of 2n roots), the nested record that was refused.
-      if (pow2) EXPECT_EQ(vek_core_test_zor_calls() - calls, caller_table ? 3 : 4);
+      ASSERT_EQ(P::setup()(rec, n, base2, caller_table ? 2 * n : n), 0);
+      // Chirp, spectrum, (the table of 2n roots), the nested record and its first transform.
+      EXPECT_EQ(vek_core_test_zor_calls() - calls, (caller_table ? 2 : 3) + nested_calls);
       EXPECT_EQ(rec->conv_length, m);
-      EXPECT_EQ(rec->conv_dft == nullptr, pow2) << n;
+      ASSERT_NE(rec->conv_dft, nullptr);
+      EXPECT_EQ(rec->conv_dft->length, m);
+      // A power of two through the FFT records, a preferred length through a prime-factor plan.
+      EXPECT_EQ(rec->conv_dft->uses_fft, pow2 ? 1 : 0) << n;
       if (!pow2) EXPECT_EQ(rec->conv_dft->prime_factor, 1) << n;
+      EXPECT_EQ(rec->work_size, nested_size + m * int(sizeof(cx<R>)) + 64);
       ASSERT_TRUE(rec->chirp && rec->chirp_spectrum);
-      std::vector<dt::lcx> b(m);
+      std::vector<dt::lcx> b(m, dt::lcx(0, 0));
       for (int j = 0; j < n; ++j) {
         const int k = static_cast<int>((int64_t(j) * j) % (2 * n));
         ASSERT_TRUE(dt::same(&rec->chirp[j], &base2[k], 1)) << n << " " << j;
-        b[j] = b[(m - j) % m] = dt::lcx(rec->chirp[j].re, -rec->chirp[j].im);
+        b[j] = dt::lcx(rec->chirp[j].re, -rec->chirp[j].im);
+        if (j) b[m - j] = b[j];
       }
-      if (pow2) {
-        // Refused before the transform: the kernel b itself.
-        for (int j = 0; j < m; ++j)
-          ASSERT_TRUE(dt::lcx(rec->chirp_spectrum[j].re, rec->chirp_spectrum[j].im) == b[j]) << n << " " << j;
-      } else {
-        // 1/M times the transformed kernel, through the nested record's prime-factor plan.
-        auto want = dt::dft(b, -1);
-        for (auto& v : want) v /= (long double)m;
-        EXPECT_LE(dt::rel_error(want,
-                                [&](int i) { return dt::lcx(rec->chirp_spectrum[i].re, rec->chirp_spectrum[i].im); }),
-                  dt::bound<R>(m))
-            << n;
-      }
+      // The spectrum of b (zero between n and M − n), times 1/M.
+      auto ref = dt::dft(b, -1);
+      for (auto& v : ref) v /= (long double)m;
+      EXPECT_LE(dt::rel_error(ref, [&](int i) { return dt::lcx(rec->chirp_spectrum[i].re, rec->chirp_spectrum[i].im); }),
+                dt::bound<R>(m))
+          << n;
       EXPECT_EQ(P::free_c()(rec), 0);
       VEK_FN(zq_zorsFree)(base2);
     }
@@ -151,10 +159,19 @@ TYPED_TEST(Bluestein, TransformsAgainstFftw) {
   vt::Rng rng(5);
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
-  std::vector<std::pair<int, int>> cases = {{17, 40}, {20, 39}, {23, 45}, {25, 50}};
+  // M = 0: the record as the set-up builds it, over the nested power-of-two FFT.
+  std::vector<std::pair<int, int>> cases = {{17, 40}, {20, 39}, {23, 45}, {25, 50}, {53, 0}, {97, 0}, {1009, 0}};
   if (sizeof(R) == 8) cases.insert(cases.end(), {{31, 70}, {44, 90}, {45, 90}});
-  for (auto [n, m] : cases) {
-    auto* rec = bluestein_record<R>(n, m, P::kc);
+  if (!dt::emulated()) cases.insert(cases.end(), {{4099, 0}, {3 * 7919, 0}});
+  for (auto [n, m_given] : cases) {
+    dt::dft_spec<R>* rec = nullptr;
+    if (m_given) {
+      rec = bluestein_record<R>(n, m_given, P::kc);
+    } else {
+      rec = fresh_record<R>(n);
+      ASSERT_EQ(P::setup()(rec, n, nullptr, n), 0) << n;
+    }
+    const int m = rec->conv_length;
     std::vector<std::uint8_t> work(rec->work_size + 64);
     auto* w = reinterpret_cast<std::uint8_t*>((reinterpret_cast<uintptr_t>(work.data()) + 63) & ~uintptr_t(63));
     std::vector<cx<R>> x(n), y(n), z(n);

@@ -1,7 +1,8 @@
 // The DFT records of the primitives: builders, work-size queries, releases and the twenty
 // transforms, and the out-of-order record's operations, both precisions.
-// - method choice and record fields by length (codelets, direct, recombination; the power-of-two
-//   and Bluestein lengths answer the nested FFT's −15 until the FFT records are in the library);
+// - method choice and record fields by length (codelets, direct, recombination, the nested
+//   power-of-two FFT and its work size, Bluestein's method and its work size); every length to
+//   4096 builds;
 // - every transform, layout and scale flag against FFTW in long double, forward then inverse,
 //   in place and out of place, with a null and with a caller buffer; in place = out of place and
 //   split = interleaved bit for bit; writes stay inside the output;
@@ -34,6 +35,12 @@ double inv_factor(int flag, int n) {
   return flag == 2 ? 1.0 / n : flag == 4 ? 1.0 / std::sqrt(double(n)) : 1.0;
 }
 
+// The nested FFT record of a DFT record.
+template <class R>
+const vek::fft::fft_spec<R>* fft_of(const dt::dft_spec<R>* s) {
+  return static_cast<const vek::fft::fft_spec<R>*>(s->fft);
+}
+
 template <class R>
 class Record : public ::testing::Test {};
 using Precisions = ::testing::Types<double, float>;
@@ -45,17 +52,32 @@ int sweep_max() {
   return dt::emulated() ? 40 : prec<R>::direct_max;
 }
 
+// Every length up to last, then longer ones of the nested FFT (powers of two) and of Bluestein's
+// method (primes, 3·7919 with its remainder above the limit, 4998 planned as a failed factorisation).
+template <class R>
+std::vector<int> sweep_lengths(int last) {
+  std::vector<int> v;
+  for (int n = 1; n <= last; ++n) v.push_back(n);
+  for (int n : {97, 128, 256, 1009, 1024}) v.push_back(n);
+  if (!dt::representatives_only()) v.insert(v.end(), {4096, 4099, 4998, 3 * 7919, 1 << 15});
+  return v;
+}
+
 TYPED_TEST(Record, MethodChoiceAndFields) {
   using R = TypeParam;
   using P = prec<R>;
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
+  // How the work size follows from the method: the nested FFT's answer, or Bluestein's
+  // M values plus the nested record's work size plus 64.
+  enum class via { own, fft, bluestein };
   struct row {
     int n;
     int status;  // of the complex builders
     bool direct;
     bool prime_factor;
-    int work;  // complex work size; −1: Bluestein's, not checked here
+    int work;  // complex work size (via::own), else the conv length M (via::bluestein)
+    via how = via::own;
   };
   const int e = sizeof(cx<R>);
   // A prime-factor plan without a radix above 13 needs N values and 128 bytes.
@@ -67,9 +89,11 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
                            {P::direct_max, 0, false, true, P::direct_max * e + 128},
                            {sizeof(R) == 8 ? 89 : 47, 0, true, false, (sizeof(R) == 8 ? 89 : 47) * e + 64},
                            {1155, 0, false, true, 1155 * e + 128},
-                           {32, -15, false, false, 0},
-                           {sizeof(R) == 8 ? 101 : 53, -15, false, false, 0},  // Bluestein of 256 or 128 points
-                           {97, 0, false, false, -1},                          // Bluestein of 200 points
+                           {32, 0, false, false, 0, via::fft},
+                           {1024, 0, false, false, 0, via::fft},
+                           // Bluestein of 256 or 128 points (a power of two), and of 200 points
+                           {sizeof(R) == 8 ? 101 : 53, 0, false, false, sizeof(R) == 8 ? 256 : 128, via::bluestein},
+                           {97, 0, false, false, 200, via::bluestein},
                            {sizeof(R) == 8 ? 67108865 : 134217729, -6, false, false, 0}};
   for (const row& r : rows) {
     for (auto init : {P::init_c(), P::init_cr(), P::init_o()}) {
@@ -84,10 +108,22 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(rec) % 64, 0u);
       EXPECT_EQ(s->length, r.n);
       EXPECT_EQ(s->direct_table != nullptr, r.direct) << r.n;
-      if (r.work >= 0) EXPECT_EQ(s->work_size, r.work) << r.n;
-      EXPECT_EQ(s->uses_fft, 0);
+      int want_work = r.work;
+      if (r.how == via::fft) {
+        ASSERT_NE(s->fft, nullptr) << r.n;
+        int fft_size = -1;
+        ASSERT_EQ(s->kind == P::kcr ? P::fft_size_cr()(fft_of(s), &fft_size) : P::fft_size_c()(fft_of(s), &fft_size), 0);
+        want_work = fft_size;
+      } else if (r.how == via::bluestein) {
+        EXPECT_EQ(s->conv_length, r.work) << r.n;
+        ASSERT_NE(s->conv_dft, nullptr) << r.n;
+        want_work = r.work * e + s->conv_dft->work_size + 64;
+      }
+      EXPECT_EQ(s->work_size, want_work) << r.n;
+      EXPECT_EQ(s->uses_fft, r.how == via::fft ? 1 : 0);
+      EXPECT_EQ(s->fft != nullptr, r.how == via::fft);
       EXPECT_EQ(s->prime_factor, r.prime_factor ? 1 : 0) << r.n;
-      EXPECT_EQ(s->conv_length != 0, r.work < 0) << r.n;
+      EXPECT_EQ(s->conv_length != 0, r.how == via::bluestein) << r.n;
       if (r.n == 24) {  // 6·4 becomes (4, 6); single 2·4·3 becomes 8·3, then (3, 8)
         EXPECT_EQ(s->stages[0].radix, sizeof(R) == 8 ? 4 : 3);
         EXPECT_EQ(s->stages[1].radix, sizeof(R) == 8 ? 6 : 8);
@@ -97,7 +133,7 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
       int size = -1;
       auto query = k == P::kc ? P::size_c() : k == P::kcr ? P::size_cr() : P::size_o();
       EXPECT_EQ(query(rec, &size), 0);
-      EXPECT_EQ(size, s->work_size);
+      EXPECT_EQ(size, want_work);
       EXPECT_EQ((k == P::kc ? P::free_c() : k == P::kcr ? P::free_cr() : P::free_o())(rec), 0);
     }
   }
@@ -113,18 +149,29 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
                                          {17, 0, 17 * re + 64, false},
                                          {18, 0, 0, true},
                                          {30, 0, 0, true},
-                                         {32, -15, 0, false},
+                                         {32, 0, -1, false},
                                          {34, 0, 17 * e + 64, true},
                                          {105, 0, 105 * e + 128, false},
                                          {2 * P::direct_max, 0, P::direct_max * e + 128, true},
                                          {182, 0, 91 * e + 128, true},
-                                         {sizeof(R) == 8 ? 206 : 106, -15, 0, false},  // M prime: Bluestein of 2^k
-                                         {1009, -15, 0, false}}) {
+                                         {sizeof(R) == 8 ? 206 : 106, 0, -2, true},  // N/2 prime: Bluestein
+                                         {1009, 0, -2, false}}) {
     void* rec = nullptr;
     ASSERT_EQ(P::init_r()(&rec, r.n, 8, 0), r.status) << r.n;
     if (r.status) continue;
     auto* s = static_cast<dt::dft_spec<R>*>(rec);
-    EXPECT_EQ(s->work_size, r.work) << r.n;
+    // work −1: the nested real FFT's answer; −2: Bluestein's (of N, or of N/2 for even N).
+    if (r.work == -1) {
+      int fft_size = -1;
+      ASSERT_NE(s->fft, nullptr);
+      ASSERT_EQ(P::fft_size_r()(fft_of(s), &fft_size), 0);
+      EXPECT_EQ(s->work_size, fft_size) << r.n;
+    } else if (r.work == -2) {
+      ASSERT_NE(s->conv_dft, nullptr) << r.n;
+      EXPECT_EQ(s->work_size, s->conv_length * e + s->conv_dft->work_size + 64) << r.n;
+    } else {
+      EXPECT_EQ(s->work_size, r.work) << r.n;
+    }
     EXPECT_EQ(s->fwd_rec_table != nullptr, r.rec_tables) << r.n;
     EXPECT_EQ(s->inv_rec_table != nullptr, r.rec_tables) << r.n;
     EXPECT_EQ(P::free_r()(rec), 0);
@@ -132,42 +179,23 @@ TYPED_TEST(Record, MethodChoiceAndFields) {
   EXPECT_EQ(vek_core_test_zor_live_blocks(), live);
 }
 
-// Every length up to 4096: a record builds exactly where a method of this library serves it (the
-// codelets, a prime-factor plan, the direct DFT, Bluestein's method with a preferred nested length,
-// an even real length through those), and every other length answers the nested FFT's −15 (powers
-// of two, Bluestein's method of a power-of-two length) with nothing left allocated.
+// Every length up to 4096 builds for every kind (codelets, direct, nested FFT, Bluestein), and its
+// release leaves nothing allocated.
 TYPED_TEST(Record, EveryLengthBuildsOrIsRefusedCleanly) {
   using R = TypeParam;
   using P = prec<R>;
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
-  using vek::dft::factoring;
-  auto factors = [](int n, factoring f) {
-    vek::dft::dft_stage st[vek::dft::max_stages] = {};
-    return f == factoring::ordinary ? vek::dft::factorise<R, factoring::ordinary>(st, n) > 0
-                                    : vek::dft::factorise<R, factoring::out_of_order>(st, n) > 0;
-  };
-  auto served_as = [&](int n, factoring f) {
-    if (n <= 16) return true;
-    if (std::has_single_bit(unsigned(n))) return false;
-    return factors(n, f) || n <= P::direct_max || !std::has_single_bit(unsigned(vek::dft::convolution_length(n)));
-  };
-  auto served = [&](int n) { return served_as(n, factoring::ordinary); };
-  const int outord_min = sizeof(R) == 8 ? 5000 : 2000;
-  for (int n = 1; n <= (dt::emulated() ? 300 : 4096); ++n) {
-    const bool real_served = n <= 16 || (n % 2 ? served(n) : !std::has_single_bit(unsigned(n)) && served(n / 2));
-    const bool outord_served = served_as(n, n >= outord_min ? factoring::out_of_order : factoring::ordinary);
+  for (int n = 1; n <= (dt::representatives_only() ? 300 : 4096); ++n) {
     struct op {
       decltype(P::init_c()) init;
       decltype(P::free_c()) release;
-      bool ok;
     };
-    for (const op& o : {op{P::init_c(), P::free_c(), served(n)}, op{P::init_cr(), P::free_cr(), served(n)},
-                        op{P::init_o(), P::free_o(), outord_served}, op{P::init_r(), P::free_r(), real_served}}) {
+    for (const op& o : {op{P::init_c(), P::free_c()}, op{P::init_cr(), P::free_cr()}, op{P::init_o(), P::free_o()},
+                        op{P::init_r(), P::free_r()}}) {
       void* rec = nullptr;
-      const int st = o.init(&rec, n, 4, 0);
-      ASSERT_EQ(st, o.ok ? 0 : -15) << n;
-      if (st == 0) ASSERT_EQ(o.release(rec), 0);
+      ASSERT_EQ(o.init(&rec, n, 4, 0), 0) << n;
+      ASSERT_EQ(o.release(rec), 0);
       ASSERT_EQ(vek_core_test_zor_live_blocks(), live) << n;
     }
   }
@@ -260,8 +288,7 @@ TYPED_TEST(Record, ComplexTransformsAgainstFftw) {
   vt::Rng rng(11);
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
-  for (int n = 1; n <= sweep_max<R>(); ++n) {
-    if (n > 16 && std::has_single_bit(unsigned(n))) continue;  // the power-of-two FFT
+  for (int n : sweep_lengths<R>(sweep_max<R>())) {
     for (int flag : {1, 2, 4, 8}) {
       void *c = nullptr, *s = nullptr, *o = nullptr;
       ASSERT_EQ(P::init_c()(&c, n, flag, 0), 0);
@@ -285,13 +312,18 @@ TYPED_TEST(Record, ComplexTransformsAgainstFftw) {
       ASSERT_EQ(P::fwd_c()(z.data(), z.data(), c, nullptr), 0);
       ASSERT_TRUE(dt::same(z.data(), y.data(), n)) << n;
       ASSERT_EQ(P::fwd_o()(x.data(), w.data(), o, nullptr), 0);
-      ASSERT_TRUE(dt::same(w.data(), y.data(), n)) << n;
+      // (From 5000 points, single 2000, a factorisable out-of-order record computes in digit-reversed
+      // order, compared at those positions by the prime-factor tests.)
+      const bool natural = n < (sizeof(R) == 8 ? 5000 : 2000) || static_cast<dt::dft_spec<R>*>(o)->prime_factor == 0;
+      if (natural) ASSERT_TRUE(dt::same(w.data(), y.data(), n)) << n;
       std::vector<R> re(n), im(n), ore(n), oim(n);
       for (int i = 0; i < n; ++i) re[i] = x[i].re, im[i] = x[i].im;
-      // (The split and interleaved codelets of N ≤ 16 are separate straight-line members: there
-      // the two agree to rounding; the direct DFT gives both the same bits.)
+      // (The split and interleaved codelets of N ≤ 16 and the split and interleaved power-of-two
+      // FFTs are separate members: there the two agree to rounding; the direct DFT and Bluestein's
+      // method give both the same bits.)
+      const bool separate_members = n <= 16 || std::has_single_bit(unsigned(n));
       auto same_as_y = [&](const std::vector<R>& a, const std::vector<R>& b, const std::vector<cx<R>>& v) {
-        if (n > 16) {
+        if (!separate_members) {
           for (int i = 0; i < n; ++i)
             if (!vt::same_bits(a[i], v[i].re) || !vt::same_bits(b[i], v[i].im)) return false;
           return true;
@@ -310,7 +342,7 @@ TYPED_TEST(Record, ComplexTransformsAgainstFftw) {
       for (int i = 0; i < n; ++i) want[i] = dt::lcx(x[i].re, x[i].im) * back;
       EXPECT_LE(dt::rel_error(want, [&](int i) { return dt::lcx(z[i].re, z[i].im); }), dt::bound<R>(n)) << n;
       ASSERT_EQ(P::inv_o()(y.data(), w.data(), o, buf.data()), 0);
-      ASSERT_TRUE(dt::same(w.data(), z.data(), n));
+      if (natural) ASSERT_TRUE(dt::same(w.data(), z.data(), n)) << n;
       for (int i = 0; i < n; ++i) ore[i] = y[i].re, oim[i] = y[i].im;
       ASSERT_EQ(P::inv_cr()(ore.data(), oim.data(), re.data(), im.data(), s, buf.data()), 0);
       ASSERT_TRUE(same_as_y(re, im, z)) << n;
@@ -347,10 +379,7 @@ TYPED_TEST(Record, RealTransformsAgainstFftw) {
   vt::Rng rng(12);
   vt::NoLeakedBlocks nl;
   const int64_t live = vek_core_test_zor_live_blocks();
-  const int last = dt::emulated() ? 48 : 2 * P::direct_max;
-  for (int n = 1; n <= last; ++n) {
-    if (n > 16 && std::has_single_bit(unsigned(n))) continue;  // the power-of-two FFT
-    if (n % 2 && n > P::direct_max) continue;                  // Bluestein's method
+  for (int n : sweep_lengths<R>(dt::emulated() ? 48 : 2 * P::direct_max)) {
     for (int flag : {1, 2, 4, 8}) {
       void* r = nullptr;
       ASSERT_EQ(P::init_r()(&r, n, flag, 0), 0) << n;
@@ -414,17 +443,17 @@ TYPED_TEST(Record, EveryAllocationFailing) {
     int n;
   };
   std::vector<builder> cases;
-  for (int n : {1, 17, 24, P::direct_max, 32, 97}) {
+  for (int n : {1, 17, 24, P::direct_max, 32, 97, 256, 512, 4096, 1 << 16}) {
     cases.push_back({P::init_c(), P::free_c(), n});
     cases.push_back({P::init_cr(), P::free_cr(), n});
     cases.push_back({P::init_o(), P::free_o(), n});
   }
-  for (int n : {17, 18, 30, 34, 2 * P::direct_max, 97}) cases.push_back({P::init_r(), P::free_r(), n});
+  for (int n : {17, 18, 30, 34, 2 * P::direct_max, 97, 256, 4096}) cases.push_back({P::init_r(), P::free_r(), n});
   for (const builder& b : cases) {
     int failures = 0;
     const int final_status = dt::fail_each_allocation(b.init, b.release, b.n, &failures);
     EXPECT_GE(failures, 1) << b.n;
-    EXPECT_TRUE(final_status == 0 || final_status == -15) << b.n;
+    EXPECT_EQ(final_status, 0) << b.n;
     EXPECT_EQ(vek_core_test_zor_live_blocks(), live) << b.n;
   }
 }
