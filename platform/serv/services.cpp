@@ -219,9 +219,21 @@ CORE_API void vek_serv_cache_info(int32_t* record) {
   record[5] = 0;
 }
 
+// A test may fix the answer of the cache-size query (a negative one included).
+namespace {
+std::atomic<bool> cache_size_forced{false};
+std::atomic<int64_t> forced_cache_size{0};
+}  // namespace
+
 CORE_API int64_t vek_serv_get_cache_size(int level) {
   (void)level;
+  if (cache_size_forced.load()) return forced_cache_size.load();
   return largest_cache_bytes();
+}
+
+CORE_API void vek_core_test_set_cache_size(int64_t bytes, int forced) {
+  forced_cache_size.store(bytes);
+  cache_size_forced.store(forced != 0);
 }
 
 CORE_API int vek_serv_cbwr_get(int what) {
@@ -346,6 +358,7 @@ CORE_API void vek_core_test_reset(void) {
   vek_core_test_zor_fail(0, 0);
   refuse_checks.store(0);
   vek_core_test_set_cache_record(nullptr, 0);
+  vek_core_test_set_cache_size(0, 0);
   std::lock_guard<std::mutex> g(xerbla_lock);
   xerbla_count = 0;
   xerbla_name.clear();

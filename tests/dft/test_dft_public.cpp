@@ -280,6 +280,41 @@ TEST_F(Public, ThreadsGiveTheSerialBits) {
   vek_core_test_dft_threads(0, -1);
 }
 
+// The data-cache answer only chooses between passes that move data (in place or through a work
+// block, blocks of 2^e rows): a negative answer, one smaller than any plane and the measured one
+// give the same bits, on one thread and on several.
+TEST_F(Public, CacheAnswersGiveTheSameBits) {
+  struct row {
+    std::vector<i64> lengths;
+    i64 howmany;
+    bool inplace;
+  };
+  const std::vector<row> rows = {{{64, 64}, 1, true}, {{32, 48}, 3, false}, {{64}, 40, true}, {{128}, 6, false}};
+  vek_core_test_dft_threads(0, 0);
+  for (const row& r : rows)
+    for (int threads : {1, 4}) {
+      problem p;
+      p.lengths = r.lengths;
+      p.howmany = r.howmany;
+      p.inplace = r.inplace;
+      p.thread_limit = threads;
+      auto measured_d = run<double>(p, true);
+      auto measured_s = run<float>(p, false);
+      for (int64_t answer : {int64_t{-1}, int64_t{1024}}) {
+        vek_core_test_set_cache_size(answer, 1);
+        auto d = run<double>(p, true);
+        auto s = run<float>(p, false);
+        vek_core_test_set_cache_size(0, 0);
+        ASSERT_EQ(d.ours.size(), measured_d.ours.size());
+        EXPECT_EQ(0, std::memcmp(d.ours.data(), measured_d.ours.data(), d.ours.size() * sizeof(d.ours[0])))
+            << answer << " threads " << threads;
+        EXPECT_EQ(0, std::memcmp(s.ours.data(), measured_s.ours.data(), s.ours.size() * sizeof(s.ours[0])))
+            << answer << " threads " << threads;
+      }
+    }
+  vek_core_test_dft_threads(0, -1);
+}
+
 // Work blocks are 4096-byte aligned on processor class 4 and 256 otherwise: the same bits.
 TEST_F(Public, ProcessorClassFourGivesTheSameBits) {
   problem p;

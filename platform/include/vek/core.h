@@ -75,6 +75,9 @@ void vek_core_test_set_cbwr(int answer);
    names no library exports (vek_core_kernel answers null), as with a library that lacks them;
    0 restores the real names. */
 void vek_core_test_hide_trans_serial(int hide);
+/* Fixes the answer of vek_serv_get_cache_size to bytes (any value, negative ones included) while
+   forced is nonzero; forced 0 restores the measured answer. */
+void vek_core_test_set_cache_size(int64_t bytes, int forced);
 void vek_core_test_reset(void);
 /* The primitives' allocator (zorMalloc): the nth call from now on fails (1 = the next one),
    fail_all makes every call fail, both 0 restore service; blocks not yet freed; calls so far. */
