@@ -115,7 +115,9 @@ struct Problem {
 inline double eps() { return std::numeric_limits<R>::epsilon() / 2; }
 inline double mag(cd v) { return std::fabs(v.real()) + std::fabs(v.imag()); }
 // The plain product (std::complex's operator* takes the slow path that mends NaN and infinity).
-inline cd times(cd a, cd b) { return cd(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()); }
+inline cd times(cd a, cd b) {
+  return cd(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
 
 // Entries of a result R breaking the bound of its kind, over the exact sums in double:
 //   product: |R - alpha*op(A)*B| <= c*k*eps*|alpha|*(|op(A)||B|)       (left; right mirrored)
@@ -162,8 +164,8 @@ inline i64 solve_breaks(const C* got, const C* b0, i64 ldb, const Problem& p, co
 
 inline std::string describe(const Problem& p) {
   return std::string("side ") + p.side + " uplo " + p.uplo + " trans " + p.trans + " diag " + p.diag + " m " +
-         std::to_string(p.m) + " n " + std::to_string(p.n) + " alpha (" + std::to_string(p.alpha.re) + ", " +
-         std::to_string(p.alpha.im) + ")";
+      std::to_string(p.m) + " n " + std::to_string(p.n) + " alpha (" + std::to_string(p.alpha.re) + ", " +
+      std::to_string(p.alpha.im) + ")";
 }
 
 // The letters of every case, upper and lower case alternating.

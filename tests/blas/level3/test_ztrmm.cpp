@@ -12,8 +12,8 @@ using namespace ctri_testing;
 
 std::vector<std::pair<i64, i64>> shapes() {
   if (emulated()) return {{1, 3}, {9, 4}, {17, 5}, {130, 3}, {5, 1}, {4, 2}, {6, 5}, {3, 9}, {200, 10}, {2, 131}};
-  return {{1, 3}, {8, 5}, {9, 4},    {17, 6},  {40, 3},   {129, 5},  {300, 7}, {3, 1001}, {4, 1}, {5, 2},
-          {7, 4}, {6, 5}, {4, 8},    {5, 9},   {3, 130},  {2, 301},  {400, 12}, {193, 9}, {0, 9}, {9, 0}};
+  return {{1, 3}, {8, 5}, {9, 4}, {17, 6}, {40, 3},  {129, 5}, {300, 7},  {3, 1001}, {4, 1}, {5, 2},
+          {7, 4}, {6, 5}, {4, 8}, {5, 9},  {3, 130}, {2, 301}, {400, 12}, {193, 9},  {0, 9}, {9, 0}};
 }
 
 TEST(Xztrmm, AllCombinationsAgainstReferenceAndBound) {
@@ -86,9 +86,12 @@ TEST(Xztrmm, LeftSingleColumnsBitForBitWithReference) {
     char uplo, trans;
     bool unit_only;
   };
-  const K kernels[] = {{VEK_FN(vek_blas_qj_ztrmm_lln), 'L', 'N', false}, {VEK_FN(vek_blas_qj_ztrmm_lun), 'U', 'N', false},
-                       {VEK_FN(vek_blas_qj_ztrmm_llt), 'L', 'T', false}, {VEK_FN(vek_blas_qj_ztrmm_llc), 'L', 'C', false},
-                       {VEK_FN(vek_blas_qj_ztrmm_lut), 'U', 'T', true},  {VEK_FN(vek_blas_qj_ztrmm_luc), 'U', 'C', true}};
+  const K kernels[] = {{VEK_FN(vek_blas_qj_ztrmm_lln), 'L', 'N', false},
+                       {VEK_FN(vek_blas_qj_ztrmm_lun), 'U', 'N', false},
+                       {VEK_FN(vek_blas_qj_ztrmm_llt), 'L', 'T', false},
+                       {VEK_FN(vek_blas_qj_ztrmm_llc), 'L', 'C', false},
+                       {VEK_FN(vek_blas_qj_ztrmm_lut), 'U', 'T', true},
+                       {VEK_FN(vek_blas_qj_ztrmm_luc), 'U', 'C', true}};
   vt::Rng rng(3);
   for (const K& k : kernels)
     for (size_t offset : {0, 8})

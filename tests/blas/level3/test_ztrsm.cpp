@@ -13,8 +13,8 @@ using namespace ctri_testing;
 
 std::vector<std::pair<i64, i64>> shapes() {
   if (emulated()) return {{1, 3}, {9, 4}, {17, 5}, {130, 3}, {5, 1}, {4, 2}, {6, 5}, {3, 9}, {200, 10}, {2, 131}};
-  return {{1, 3}, {8, 5}, {9, 4},   {17, 6},  {40, 3},  {129, 5},  {300, 7},  {3, 1001}, {4, 1}, {5, 2},
-          {7, 4}, {6, 5}, {4, 8},   {5, 9},   {3, 130}, {2, 301},  {400, 12}, {193, 9},  {0, 9}, {9, 0}};
+  return {{1, 3}, {8, 5}, {9, 4}, {17, 6}, {40, 3},  {129, 5}, {300, 7},  {3, 1001}, {4, 1}, {5, 2},
+          {7, 4}, {6, 5}, {4, 8}, {5, 9},  {3, 130}, {2, 301}, {400, 12}, {193, 9},  {0, 9}, {9, 0}};
 }
 
 TEST(Xztrsm, AllCombinationsAgainstReferenceAndBound) {
@@ -124,7 +124,10 @@ TEST(Xztrsm, TransposedSingleColumnsTakeFourPartialSums) {
             x[pr + 1] = div(s1, pr + 1);
             x[pr] = div(sub(s0, mul(A(pr + 1, pr), x[pr + 1])), pr);
           }
-          if (m & 1) x[0] = div(four_sums(x[0], [&](i64 j) { return mul(A(1 + j, 0), x[1 + j]); }, m - 1), 0);
+          if (m & 1)
+            x[0] = div(four_sums(
+                           x[0], [&](i64 j) { return mul(A(1 + j, 0), x[1 + j]); }, m - 1),
+                       0);
         } else {
           for (i64 pr = 0; pr + 1 < m; pr += 2) {
             C s0 = x[pr], s1 = x[pr + 1];
@@ -135,7 +138,10 @@ TEST(Xztrsm, TransposedSingleColumnsTakeFourPartialSums) {
             x[pr] = div(s0, pr);
             x[pr + 1] = div(sub(s1, mul(A(pr, pr + 1), x[pr])), pr + 1);
           }
-          if (m & 1) x[m - 1] = div(four_sums(x[m - 1], [&](i64 j) { return mul(A(j, m - 1), x[j]); }, m - 1), m - 1);
+          if (m & 1)
+            x[m - 1] = div(four_sums(
+                               x[m - 1], [&](i64 j) { return mul(A(j, m - 1), x[j]); }, m - 1),
+                           m - 1);
         }
         left_fn* f = upper ? VEK_FN(vek_blas_qj_ztrsm_lut) : VEK_FN(vek_blas_qj_ztrsm_llt);
         f(&p.diag, &p.m, &p.n, d.a.data(), &d.lda, d.b.data(), &d.ldb);

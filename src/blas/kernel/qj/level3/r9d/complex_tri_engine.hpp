@@ -15,8 +15,8 @@
 #include "common/scalar.hpp"
 #include "common/vek_types.hpp"
 
-extern "C" void vek_blas_caxpy(const int64_t* n, const vek_complex8* alpha, const vek_complex8* x,
-                               const int64_t* incx, vek_complex8* y, const int64_t* incy);
+extern "C" void vek_blas_caxpy(const int64_t* n, const vek_complex8* alpha, const vek_complex8* x, const int64_t* incx,
+                               vek_complex8* y, const int64_t* incy);
 extern "C" void vek_blas_zaxpy(const int64_t* n, const vek_complex16* alpha, const vek_complex16* x,
                                const int64_t* incx, vek_complex16* y, const int64_t* incy);
 
@@ -48,8 +48,8 @@ struct engine<vek_complex8> {
     vek_blas_qj_xcgemm_par(ta, tb, &m, &n, &k, alpha, a, &lda, b, &ldb, beta, c, &ldc, strategy, d);
   }
   // C := alpha*op(A)*B + C.
-  static void gemm(const char* ta, i64 m, i64 n, i64 k, const value* alpha, const value* a, i64 lda,
-                   const value* b, i64 ldb, value* c, i64 ldc) {
+  static void gemm(const char* ta, i64 m, i64 n, i64 k, const value* alpha, const value* a, i64 lda, const value* b,
+                   i64 ldb, value* c, i64 ldc) {
     static constexpr value one{1, 0};
     vek_blas_qj_xcgemm(ta, "N", &m, &n, &k, alpha, a, &lda, b, &ldb, &one, c, &ldc);
   }
@@ -86,8 +86,8 @@ struct engine<vek_complex16> {
     vek_blas_qj_xzgemm_par(ta, tb, &m, &n, &k, alpha, a, &lda, b, &ldb, beta, c, &ldc, strategy, d);
   }
   // C := alpha*op(A)*B + C.
-  static void gemm(const char* ta, i64 m, i64 n, i64 k, const value* alpha, const value* a, i64 lda,
-                   const value* b, i64 ldb, value* c, i64 ldc) {
+  static void gemm(const char* ta, i64 m, i64 n, i64 k, const value* alpha, const value* a, i64 lda, const value* b,
+                   i64 ldb, value* c, i64 ldc) {
     static constexpr value one{1, 0};
     vek_blas_qj_xzgemm(ta, "N", &m, &n, &k, alpha, a, &lda, b, &ldb, &one, c, &ldc);
   }
@@ -121,15 +121,15 @@ struct left_rule {
   static void leaf(const char* const& diag, i64 m, i64 n, const C* a, i64 lda, C* b, i64 ldb) {
     Leaf(diag, &m, &n, a, &lda, b, &ldb);
   }
-  static void gemm(const char* ta, i64 m, i64 n, i64 k, const C* alpha, const C* a, i64 lda, const C* b, i64 ldb,
-                   C* c, i64 ldc) {
+  static void gemm(const char* ta, i64 m, i64 n, i64 k, const C* alpha, const C* a, i64 lda, const C* b, i64 ldb, C* c,
+                   i64 ldc) {
     engine<C>::gemm(ta, m, n, k, alpha, a, lda, b, ldb, c, ldc);
   }
 };
 
 template <class Rule>
-void run_left(const char* diag, const int64_t* m, const int64_t* n, const typename Rule::value* a,
-              const int64_t* lda, typename Rule::value* b, const int64_t* ldb) {
+void run_left(const char* diag, const int64_t* m, const int64_t* n, const typename Rule::value* a, const int64_t* lda,
+              typename Rule::value* b, const int64_t* ldb) {
   tri::left_recursion<Rule>::run(diag, *m, *n, a, *lda, b, *ldb);
 }
 
