@@ -316,7 +316,8 @@ inline void check_right_independence(blas3_fn* ours, vt::Rng& rng, kind k) {
       Data d(rng, p, 0, 0);
       run_entry(p, d, ours);
       const std::vector<C> whole = d.b.values();
-      for (auto [off, extra] : std::vector<std::pair<size_t, i64>>{{4, 1}, {8, 0}}) {
+      // B one part off its usual grid with an odd ldb, and 8 bytes off with the same ldb.
+      for (auto [off, extra] : std::vector<std::pair<size_t, i64>>{{sizeof(R), 1}, {8, 0}}) {
         Data e(rng, p, extra, off);
         for (i64 j = 0; j < p.n; ++j)
           for (i64 i = 0; i < p.m; ++i) e.b[i + j * e.ldb] = d.b0[i + j * d.ldb];
