@@ -1,9 +1,10 @@
-// CTRMM and CTRSM of our library against OpenBLAS, single-threaded: B := alpha*op(A)*B (left)
+// CTRMM and CTRSM (vek_bench_ctrmm), or ZTRMM and ZTRSM (vek_bench_ztrmm, the same source built
+// with VEK_BENCH_TRI_DOUBLE), of our library against OpenBLAS, single-threaded: B := alpha*op(A)*B (left)
 // and B := alpha*B*op(A) (right), and the solves B := alpha*inv(op(A))*B, alpha*B*inv(op(A)) on
 // the same kinds of shapes (rows marked "sm"), non-unit diagonal, alpha (1.5, 0.5). Shapes: every
 // (uplo, trans) of both sides at m = n = 1000, squares of 2000 and 3000, the tall blocks m = 4000
 // with n = 64 (both sides) and n = 300 (right), and the narrow right-side problems m = 4000,
-// n <= 8 of the straight-line kernels. The summary adds, measured in the same run, our CGEMM at
+// n <= 8 of the straight-line kernels. The summary adds, measured in the same run, our C/ZGEMM at
 // equal flops (m = n = N, k = N/2 for the N x N squares) and the SSE multiply-add peak. Every
 // benchmark reports GFLOP/s counted as 4*m*m*n (left) or 4*m*n*n (right) real floating-point
 // operations per call (a complex multiply-add is 8), and the run ends with a table: shape, ours,
@@ -40,32 +41,42 @@ using i64 = std::int64_t;
 using bench::cell;
 using bench::duration;
 
+#ifdef VEK_BENCH_TRI_DOUBLE
+using C = vek_complex16;
+constexpr char kLetter = 'z';
+#else
 using C = vek_complex8;
+constexpr char kLetter = 'c';
+#endif
+using R = decltype(C{}.re);
 using OursFn = decltype(vek_blas_qj_xctrsm);
-// OpenBLAS's Fortran ctrsm_ / ctrmm_: 32-bit integers and the four hidden lengths of the option letters.
-using PeerFn = void(const char*, const char*, const char*, const char*, const int*, const int*, const C*,
-                    const C*, const int*, C*, const int*, std::size_t, std::size_t, std::size_t,
-                    std::size_t);
+// OpenBLAS's Fortran ctrsm_ / ctrmm_ (ztrsm_ / ztrmm_): 32-bit integers and the four hidden lengths of the option letters.
+using PeerFn = void(const char*, const char*, const char*, const char*, const int*, const int*, const C*, const C*,
+                    const int*, C*, const int*, std::size_t, std::size_t, std::size_t, std::size_t);
 
-constexpr C kAlpha{1.5f, 0.5f};
+constexpr C kAlpha{1.5, 0.5};
 constexpr const char* kRate = "GFLOPS";
 
 struct Problem {
   char side, uplo, trans;
   i64 m, n;
-  bool large;           // timed one call at a time, few repetitions
+  bool large;          // timed one call at a time, few repetitions
   bool solve = false;  // CTRSM instead of CTRMM
 };
 constexpr Problem kProblems[] = {
-    {'L', 'L', 'N', 1000, 1000, false}, {'L', 'L', 'T', 1000, 1000, false}, {'L', 'L', 'C', 1000, 1000, false},
-    {'L', 'U', 'N', 1000, 1000, false}, {'L', 'U', 'T', 1000, 1000, false}, {'L', 'U', 'C', 1000, 1000, false},
-    {'R', 'L', 'N', 1000, 1000, false}, {'R', 'L', 'T', 1000, 1000, false}, {'R', 'L', 'C', 1000, 1000, false},
-    {'R', 'U', 'N', 1000, 1000, false}, {'R', 'U', 'T', 1000, 1000, false}, {'R', 'U', 'C', 1000, 1000, false},
-    {'L', 'L', 'N', 2000, 2000, true},  {'R', 'U', 'N', 2000, 2000, true},  {'L', 'U', 'C', 3000, 3000, true},
-    {'R', 'L', 'T', 3000, 3000, true},  {'L', 'L', 'N', 4000, 64, false},   {'L', 'U', 'C', 4000, 64, false},
-    {'R', 'U', 'N', 4000, 64, false},   {'R', 'L', 'C', 4000, 64, false},   {'R', 'U', 'N', 4000, 300, false},
-    {'R', 'L', 'N', 4000, 300, false},  {'R', 'U', 'N', 4000, 2, false},    {'R', 'L', 'N', 4000, 4, false},
-    {'R', 'U', 'T', 4000, 8, false},    {'R', 'L', 'C', 4000, 8, false},
+    {'L', 'L', 'N', 1000, 1000, false},       {'L', 'L', 'T', 1000, 1000, false},
+    {'L', 'L', 'C', 1000, 1000, false},       {'L', 'U', 'N', 1000, 1000, false},
+    {'L', 'U', 'T', 1000, 1000, false},       {'L', 'U', 'C', 1000, 1000, false},
+    {'R', 'L', 'N', 1000, 1000, false},       {'R', 'L', 'T', 1000, 1000, false},
+    {'R', 'L', 'C', 1000, 1000, false},       {'R', 'U', 'N', 1000, 1000, false},
+    {'R', 'U', 'T', 1000, 1000, false},       {'R', 'U', 'C', 1000, 1000, false},
+    {'L', 'L', 'N', 2000, 2000, true},        {'R', 'U', 'N', 2000, 2000, true},
+    {'L', 'U', 'C', 3000, 3000, true},        {'R', 'L', 'T', 3000, 3000, true},
+    {'L', 'L', 'N', 4000, 64, false},         {'L', 'U', 'C', 4000, 64, false},
+    {'R', 'U', 'N', 4000, 64, false},         {'R', 'L', 'C', 4000, 64, false},
+    {'R', 'U', 'N', 4000, 300, false},        {'R', 'L', 'N', 4000, 300, false},
+    {'R', 'U', 'N', 4000, 2, false},          {'R', 'L', 'N', 4000, 4, false},
+    {'R', 'U', 'T', 4000, 8, false},          {'R', 'L', 'C', 4000, 8, false},
     {'L', 'L', 'N', 1000, 1000, false, true}, {'L', 'L', 'T', 1000, 1000, false, true},
     {'L', 'L', 'C', 1000, 1000, false, true}, {'L', 'U', 'N', 1000, 1000, false, true},
     {'L', 'U', 'T', 1000, 1000, false, true}, {'L', 'U', 'C', 1000, 1000, false, true},
@@ -89,16 +100,22 @@ std::string key(const Problem& p) {
   return std::string(1, p.side) + p.uplo + p.trans + "/" + std::to_string(p.m) + "x" + std::to_string(p.n);
 }
 std::string bench_name(const Problem& p, int side) {
-  return std::string(p.solve ? "ctrsm/" : "ctrmm/") + key(p) + (side == 0 ? "/ours" : "/openblas");
+  return std::string(1, kLetter) + (p.solve ? "trsm/" : "trmm/") + key(p) + (side == 0 ? "/ours" : "/openblas");
 }
 
+#ifdef VEK_BENCH_TRI_DOUBLE
+using OursDoubleFn = decltype(vek_blas_qj_xztrsm);
+using CgemmFn = decltype(vek_blas_qj_xzgemm);
+#else
+using OursDoubleFn = OursFn;
 using CgemmFn = decltype(vek_blas_qj_xcgemm);
+#endif
 using PeerCgemmFn = void();
 
 struct Peers : bench::Peers {
-  OursFn* ours_mm = nullptr;
+  OursDoubleFn* ours_mm = nullptr;
   PeerFn* peer_mm = nullptr;
-  OursFn* ours_sm = nullptr;
+  OursDoubleFn* ours_sm = nullptr;
   PeerFn* peer_sm = nullptr;
   CgemmFn* cgemm = nullptr;
   PeerCgemmFn* peer_cgemm = nullptr;
@@ -106,9 +123,10 @@ struct Peers : bench::Peers {
 
 void open_peers() {
   peers.open();
-  peers.find("vek_blas_qj_xctrmm", peers.ours_mm, "ctrmm_", peers.peer_mm);
-  peers.find("vek_blas_qj_xctrsm", peers.ours_sm, "ctrsm_", peers.peer_sm);
-  peers.find("vek_blas_qj_xcgemm", peers.cgemm, "cgemm_", peers.peer_cgemm);
+  const std::string l(1, kLetter);
+  peers.find(("vek_blas_qj_x" + l + "trmm").c_str(), peers.ours_mm, (l + "trmm_").c_str(), peers.peer_mm);
+  peers.find(("vek_blas_qj_x" + l + "trsm").c_str(), peers.ours_sm, (l + "trsm_").c_str(), peers.peer_sm);
+  peers.find(("vek_blas_qj_x" + l + "gemm").c_str(), peers.cgemm, (l + "gemm_").c_str(), peers.peer_cgemm);
 }
 
 // Best of three: our CGEMM with m = n = N, k = N/2 (4*N^3 flops, as the N x N product), in GFLOP/s.
@@ -116,9 +134,9 @@ double cgemm_rate(i64 n) {
   if (!peers.cgemm) return -1;
   const i64 k = n / 2;
   std::vector<C> a(std::size_t(n * k)), b(std::size_t(k * n)), c(std::size_t(n * n));
-  bench::fill_signed(reinterpret_cast<float*>(a.data()), 2 * n * k, 5);
-  bench::fill_signed(reinterpret_cast<float*>(b.data()), 2 * k * n, 6);
-  const C alpha{1.0f, 0.0f}, beta{1.0f, 0.0f};
+  bench::fill_signed(reinterpret_cast<R*>(a.data()), 2 * n * k, 5);
+  bench::fill_signed(reinterpret_cast<R*>(b.data()), 2 * k * n, 6);
+  const C alpha{1, 0}, beta{1, 0};
   double best = 1e30;
   for (int r = 0; r < 3; ++r) {
     const auto start = std::chrono::steady_clock::now();
@@ -128,17 +146,17 @@ double cgemm_rate(i64 n) {
   return 8.0 * double(n) * double(n) * double(k) / best * 1e-9;
 }
 
-// The SSE multiply-add peak in single precision: the faster of 6 + 6 and 7 + 7 chains.
+// The SSE multiply-add peak in the real part's precision: the faster of 6 + 6 and 7 + 7 chains.
 template <int Chains>
 double peak_of() {
   const i64 steps = 1 << 24;
   double best = 1e30;
   for (int r = 0; r < 3; ++r) {
     const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bench::peak_loop<float, Chains>(steps));
+    benchmark::DoNotOptimize(bench::peak_loop<R, Chains>(steps));
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  return 2.0 * 4 * Chains * double(steps) / best * 1e-9;
+  return 2.0 * (16 / sizeof(R)) * Chains * double(steps) / best * 1e-9;
 }
 
 // Operands shared by all problems: one triangle per (order, uplo) in the first elements of a
@@ -151,31 +169,31 @@ class Operands {
       kk = std::max(kk, order(p) * order(p));
       mn = std::max(mn, p.m * p.n);
     }
-    for (int u = 0; u < 2; ++u) a_[u] = static_cast<C*>(bench::huge_array(std::size_t(kk) * 8));
-    b0_ = static_cast<C*>(bench::huge_array(std::size_t(mn) * 8));
-    for (C*& b : b_) b = static_cast<C*>(bench::huge_array(std::size_t(mn) * 8));
-    bench::fill_signed(reinterpret_cast<float*>(b0_), 2 * mn, 3);
+    for (int u = 0; u < 2; ++u) a_[u] = static_cast<C*>(bench::huge_array(std::size_t(kk) * sizeof(C)));
+    b0_ = static_cast<C*>(bench::huge_array(std::size_t(mn) * sizeof(C)));
+    for (C*& b : b_) b = static_cast<C*>(bench::huge_array(std::size_t(mn) * sizeof(C)));
+    bench::fill_signed(reinterpret_cast<R*>(b0_), 2 * mn, 3);
   }
   // The triangle of the given order, lower or upper, with leading dimension equal to the order.
   const C* triangle(i64 k, char uplo) {
     const int u = uplo == 'U';
     if (a_order_[u] != k) {
-      std::vector<float> r(2 * std::size_t(k) * std::size_t(k));
+      std::vector<R> r(2 * std::size_t(k) * std::size_t(k));
       bench::fill_signed(r.data(), 2 * k * k, 11 + u);
       for (i64 j = 0; j < k; ++j)
         for (i64 i = 0; i < k; ++i) {
           C& v = a_[u][i + j * k];
           const double x = r[2 * std::size_t(i + j * k)], y = r[2 * std::size_t(i + j * k) + 1];
           if (i == j)
-            v = C{float((x < 0 ? -1.0 : 1.0) * (1.0 + 0.5 * std::fabs(x))), float(0.5 * y)};
+            v = C{R((x < 0 ? -1.0 : 1.0) * (1.0 + 0.5 * std::fabs(x))), R(0.5 * y)};
           else
-            v = (i < j) == (u == 1) ? C{float(x / double(k)), float(y / double(k))} : C{0.0f, 0.0f};
+            v = (i < j) == (u == 1) ? C{R(x / double(k)), R(y / double(k))} : C{0, 0};
         }
       a_order_[u] = k;
     }
     return a_[u];
   }
-  void restore(const Problem& p, int side) { std::memcpy(b_[side], b0_, std::size_t(p.m * p.n) * 8); }
+  void restore(const Problem& p, int side) { std::memcpy(b_[side], b0_, std::size_t(p.m * p.n) * sizeof(C)); }
   C* b(int side) { return b_[side]; }
 
  private:
@@ -273,17 +291,18 @@ double paired_ratio(const bench::Collector& c, std::size_t i) {
 }
 
 void print_summary(const bench::Collector& c) {
-  std::printf("\n== CTRMM and CTRSM, one thread, diag 'N', alpha (%.2f, %.2f), lda = order, ldb = m\n", kAlpha.re,
-              kAlpha.im);
+  std::printf("\n== %cTRMM and %cTRSM, one thread, diag 'N', alpha (%.2f, %.2f), lda = order, ldb = m\n", kLetter - 32,
+              kLetter - 32, double(kAlpha.re), double(kAlpha.im));
   std::printf("GFLOP/s: 4*m*m*n (left) or 4*m*n*n (right) / wall time of one call (1 GFLOP = 1e9), best of\n");
   std::printf("the repetitions; time/call: the shortest of the repetitions.\n");
   bench::print_openblas_line(peers.openblas);
-  std::printf("Ours: vek_blas_qj_xctrmm, _xctrsm %s\n", peers.ours_mm ? vek_core_library_path() : "(absent)");
+  std::printf("Ours: vek_blas_qj_x%ctrmm, _x%ctrsm %s\n", kLetter, kLetter,
+              peers.ours_mm ? vek_core_library_path() : "(absent)");
   std::printf("ratio: ours GFLOP/s over OpenBLAS's; paired: the median speed ratio of rounds calling both\n");
   std::printf("  back to back. Flag '<': paired below 1.1 (the target). check: largest |ours - OpenBLAS|\n");
   std::printf("  over the largest |OpenBLAS| element; '!' above 1e-4.\n\n");
-  std::printf("%-6s %-11s %12s %16s %7s %7s %12s %14s %9s  %s\n", "case", "m x n", "ours GFLOP/s",
-              "OpenBLAS GFLOP/s", "ratio", "paired", "ours/call", "OpenBLAS/call", "check", "flags");
+  std::printf("%-6s %-11s %12s %16s %7s %7s %12s %14s %9s  %s\n", "case", "m x n", "ours GFLOP/s", "OpenBLAS GFLOP/s",
+              "ratio", "paired", "ours/call", "OpenBLAS/call", "check", "flags");
   for (std::size_t i = 0; i < kCount; ++i) {
     const Problem& p = kProblems[i];
     const double ours = c.rate(bench_name(p, 0)), peer = c.rate(bench_name(p, 1));
@@ -296,11 +315,10 @@ void print_summary(const bench::Collector& c) {
     std::printf("%-6s %-11s %12s %16s %7s %7s %12s %14s %9s  %s\n", kase.c_str(), shape.c_str(),
                 cell(ours, "%.2f").c_str(), cell(peer, "%.2f").c_str(), cell(ratio, "%.3f").c_str(),
                 cell(paired[i], "%.3f").c_str(), duration(c.seconds(bench_name(p, 0))).c_str(),
-                duration(c.seconds(bench_name(p, 1))).c_str(), verdict.c_str(),
-                steady > 0 && steady < 1.1 ? "<" : "");
+                duration(c.seconds(bench_name(p, 1))).c_str(), verdict.c_str(), steady > 0 && steady < 1.1 ? "<" : "");
   }
   const double peak = std::max(peak_of<6>(), peak_of<7>());
-  std::printf("\nSSE single-precision multiply-add peak: %.2f GFLOP/s\n", peak);
+  std::printf("\nSSE %s-precision multiply-add peak: %.2f GFLOP/s\n", sizeof(R) == 4 ? "single" : "double", peak);
   std::printf("%-6s %-11s %12s %14s %12s %10s\n", "case", "m x n", "ours GFLOP/s", "CGEMM GFLOP/s", "ours/CGEMM",
               "% of peak");
   for (std::size_t i = 0; i < kCount; ++i) {
@@ -322,17 +340,17 @@ int main(int argc, char** argv) {
   return bench::run_collected(
       argc, argv, kRate,
       [] {
-        open_peers();
-        ops.make();
-        for (std::size_t i = 0; i < kCount; ++i) {
-          if (peers.ours_mm && peers.ours_sm) register_problem(i, 0);
-          if (peers.peer_mm && peers.peer_sm) register_problem(i, 1);
-        }
-        return true;
+    open_peers();
+    ops.make();
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if (peers.ours_mm && peers.ours_sm) register_problem(i, 0);
+      if (peers.peer_mm && peers.peer_sm) register_problem(i, 1);
+    }
+    return true;
       },
       [](const bench::Collector& reporter) {
-        for (std::size_t i = 0; i < kCount; ++i) paired[i] = paired_ratio(reporter, i);
-        print_summary(reporter);
-        if (!peers.missing.empty()) std::printf("\n%s", peers.missing.c_str());
-      });
+    for (std::size_t i = 0; i < kCount; ++i) paired[i] = paired_ratio(reporter, i);
+    print_summary(reporter);
+    if (!peers.missing.empty()) std::printf("\n%s", peers.missing.c_str());
+  });
 }

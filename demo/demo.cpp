@@ -450,43 +450,50 @@ int main() {
     }
     rows.push_back(r);
   }
-  {  // triangular solve B := alpha*B*inv(A^H) in single complex, A lower triangular, on the right;
-     // its speed columns are GFLOP/s (4*n^3 real operations per solve)
-    auto f = ours<decltype(vek_blas_qj_xctrsm)>("vek_blas_qj_xctrsm");
-    auto g = theirs<decltype(vek_blas_qj_xctrsm)>("ctrsm_");
+  // Complex triangular rows over a lower triangle: the single-complex solve B := alpha*B*inv(A^H)
+  // on the right and the double-complex multiply B := alpha*A*B on the left; their speed columns
+  // are GFLOP/s (4*n^3 real operations per call).
+  const auto complex_tri_row = [&](auto zero, const char* name, auto f, auto g, const char* side, const char* trans,
+                                   double tolerance) {
+    using T = decltype(zero);
+    using P = decltype(zero.re);
     const int64_t d = 400;
-    row r{"ctrsm GF", d, 0, 0, 0, f && g, 1e-4};
+    row r{name, d, 0, 0, 0, f && g, tolerance};
     if (r.present) {
       // Diagonal of modulus 1 to 2, off-diagonal entries below 1/d: well conditioned.
-      const vek_complex8 alpha{0.75f, -0.5f};
-      std::vector<vek_complex8> a(d * d, vek_complex8{0.0f, 0.0f});
+      const T alpha{P(0.75), P(-0.5)};
+      std::vector<T> a(d * d, T{P(0), P(0)});
       for (int64_t j = 0; j < d; ++j) {
-        a[j + j * d] = {float(1.0 + 0.5 * (1.0 + u(gen))), float(0.5 * u(gen))};
-        for (int64_t i = j + 1; i < d; ++i) a[i + j * d] = {float(u(gen) / double(d)), float(u(gen) / double(d))};
+        a[j + j * d] = {P(1.0 + 0.5 * (1.0 + u(gen))), P(0.5 * u(gen))};
+        for (int64_t i = j + 1; i < d; ++i) a[i + j * d] = {P(u(gen) / double(d)), P(u(gen) / double(d))};
       }
-      std::vector<vek_complex8> b0(d * d);
-      for (int64_t i = 0; i < d * d; ++i) b0[i] = {float(y[i]), float(y[(i + d) % (d * d)])};
-      std::vector<vek_complex8> b1 = b0, b2 = b0;
-      f("R", "L", "C", "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
-      g("R", "L", "C", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
-      const auto flat = [](const std::vector<vek_complex8>& v) {
-        std::vector<float> p;
-        for (const vek_complex8& e : v) p.insert(p.end(), {e.re, e.im});
+      std::vector<T> b0(d * d);
+      for (int64_t i = 0; i < d * d; ++i) b0[i] = {P(y[i]), P(y[(i + d) % (d * d)])};
+      std::vector<T> b1 = b0, b2 = b0;
+      f(side, "L", trans, "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
+      g(side, "L", trans, "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
+      const auto flat = [](const std::vector<T>& v) {
+        std::vector<P> p;
+        for (const T& e : v) p.insert(p.end(), {e.re, e.im});
         return p;
       };
       r.error = normwise(flat(b1), flat(b2));
       const double gflop = 4.0 * double(d) * double(d) * double(d) * 1e-9;
       r.ours_gbs = gflop / seconds([&] {
         b1 = b0;
-        f("R", "L", "C", "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
+        f(side, "L", trans, "N", &d, &d, &alpha, a.data(), &d, b1.data(), &d);
       });
       r.theirs_gbs = gflop / seconds([&] {
         b2 = b0;
-        g("R", "L", "C", "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
+        g(side, "L", trans, "N", &d, &d, &alpha, a.data(), &d, b2.data(), &d);
       });
     }
     rows.push_back(r);
-  }
+  };
+  complex_tri_row(vek_complex8{}, "ctrsm GF", ours<decltype(vek_blas_qj_xctrsm)>("vek_blas_qj_xctrsm"),
+                  theirs<decltype(vek_blas_qj_xctrsm)>("ctrsm_"), "R", "C", 1e-4);
+  complex_tri_row(vek_complex16{}, "ztrmm GF", ours<decltype(vek_blas_qj_xztrmm)>("vek_blas_qj_xztrmm"),
+                  theirs<decltype(vek_blas_qj_xztrmm)>("ztrmm_"), "L", "N", 1e-10);
   {  // triangular multiply B := alpha*A*B, A upper triangular, through the TRMM entry; its speed
      // columns are GFLOP/s (n^3 operations per multiply)
     auto f = ours<decltype(vek_blas_qj_xdtrmm)>("vek_blas_qj_xdtrmm");

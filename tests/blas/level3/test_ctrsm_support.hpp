@@ -1,6 +1,8 @@
 // Shared pieces of the complex TRMM and TRSM tests: the reference BLAS (64-bit integers) as
 // oracle, well-conditioned triangles with NaN outside the triangle, dense op(A) in double, the
-// product bound and the solve residual, B at any byte offset.
+// product bound and the solve residual, B at any byte offset. The value type is
+// VEK_CTRI_TEST_VALUE (vek_complex8 unless the including test names vek_complex16 first); the
+// reference routines, the bounds' epsilon and the NaN fill follow it.
 #pragma once
 
 #include <algorithm>
@@ -18,8 +20,13 @@
 namespace ctri_testing {
 
 using vt::i64;
-using C = vek_complex8;
+#ifndef VEK_CTRI_TEST_VALUE
+#define VEK_CTRI_TEST_VALUE vek_complex8
+#endif
+using C = VEK_CTRI_TEST_VALUE;
+using R = vt::real_of<C>;
 using cd = std::complex<double>;
+inline constexpr char letter = vt::value<C>::letter;
 
 // ctrmm_ / ctrsm_: side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb.
 using blas3_fn = void(const char*, const char*, const char*, const char*, const i64*, const i64*, const C*, const C*,
@@ -27,13 +34,17 @@ using blas3_fn = void(const char*, const char*, const char*, const char*, const 
 using left_fn = void(const char*, const i64*, const i64*, const C*, const i64*, C*, const i64*);
 using right_fn = void(const char*, const i64*, const i64*, const C*, const C*, const i64*, C*, const i64*);
 
-inline blas3_fn* ref_trmm() { return oracle::get<blas3_fn>(oracle::lib::ref64, "ctrmm_"); }
-inline blas3_fn* ref_trsm() { return oracle::get<blas3_fn>(oracle::lib::ref64, "ctrsm_"); }
+inline blas3_fn* ref_named(const char* rest) {
+  const std::string name = std::string(1, letter) + rest;
+  return oracle::get<blas3_fn>(oracle::lib::ref64, name.c_str());
+}
+inline blas3_fn* ref_trmm() { return ref_named("trmm_"); }
+inline blas3_fn* ref_trsm() { return ref_named("trsm_"); }
 
 inline bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
 
-inline const float nan_f = std::numeric_limits<float>::quiet_NaN();
-inline C cx(double re, double im) { return C{static_cast<float>(re), static_cast<float>(im)}; }
+inline const R nan_f = std::numeric_limits<R>::quiet_NaN();
+inline C cx(double re, double im) { return C{static_cast<R>(re), static_cast<R>(im)}; }
 inline cd wide(C v) { return cd(v.re, v.im); }
 
 inline bool is_left(char s) { return s == 'L' || s == 'l'; }
@@ -101,10 +112,12 @@ struct Problem {
   C alpha;
 };
 
-inline double eps() { return std::ldexp(1.0, -24); }
+inline double eps() { return std::numeric_limits<R>::epsilon() / 2; }
 inline double mag(cd v) { return std::fabs(v.real()) + std::fabs(v.imag()); }
 // The plain product (std::complex's operator* takes the slow path that mends NaN and infinity).
-inline cd times(cd a, cd b) { return cd(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()); }
+inline cd times(cd a, cd b) {
+  return cd(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
 
 // Entries of a result R breaking the bound of its kind, over the exact sums in double:
 //   product: |R - alpha*op(A)*B| <= c*k*eps*|alpha|*(|op(A)||B|)       (left; right mirrored)
@@ -151,8 +164,8 @@ inline i64 solve_breaks(const C* got, const C* b0, i64 ldb, const Problem& p, co
 
 inline std::string describe(const Problem& p) {
   return std::string("side ") + p.side + " uplo " + p.uplo + " trans " + p.trans + " diag " + p.diag + " m " +
-         std::to_string(p.m) + " n " + std::to_string(p.n) + " alpha (" + std::to_string(p.alpha.re) + ", " +
-         std::to_string(p.alpha.im) + ")";
+      std::to_string(p.m) + " n " + std::to_string(p.n) + " alpha (" + std::to_string(p.alpha.re) + ", " +
+      std::to_string(p.alpha.im) + ")";
 }
 
 // The letters of every case, upper and lower case alternating.
@@ -224,9 +237,9 @@ inline void check_all_combinations(blas3_fn* ours, blas3_fn* ref, breaks_fn* bou
 // alpha zero of either sign: B exactly zero over m by n even where it held NaN or infinity, A (all
 // NaN) not read; (1, -0) counts as one; a NaN part is not zero and reaches the result.
 inline void check_alpha_values(blas3_fn* ours, breaks_fn* bound, vt::Rng& rng) {
-  const float inf = std::numeric_limits<float>::infinity();
+  const R inf = std::numeric_limits<R>::infinity();
   for (i64 n : {4, 12}) {
-    for (C alpha : {cx(0, 0), C{-0.0f, 0.0f}, C{0.0f, -0.0f}})
+    for (C alpha : {cx(0, 0), cx(-0.0, 0.0), cx(0.0, -0.0)})
       for (const Problem& p : all_letters(7, n, alpha, 0)) {
         Data d(rng, p);
         for (C& v : d.a) v = C{nan_f, nan_f};
@@ -234,17 +247,17 @@ inline void check_alpha_values(blas3_fn* ours, breaks_fn* bound, vt::Rng& rng) {
         run_entry(p, d, ours);
         for (i64 j = 0; j < p.n; ++j)
           for (i64 i = 0; i < p.m; ++i) {
-            EXPECT_EQ(d.b[i + j * d.ldb].re, 0.0f) << describe(p);
-            EXPECT_EQ(d.b[i + j * d.ldb].im, 0.0f) << describe(p);
+            EXPECT_EQ(d.b[i + j * d.ldb].re, R(0)) << describe(p);
+            EXPECT_EQ(d.b[i + j * d.ldb].im, R(0)) << describe(p);
           }
         EXPECT_TRUE(sentinels_kept(d, p));
       }
-    for (const Problem& p : all_letters(6, n, C{1.0f, -0.0f}, 1)) {
+    for (const Problem& p : all_letters(6, n, cx(1.0, -0.0), 1)) {
       Data d(rng, p);
       run_entry(p, d, ours);
       EXPECT_EQ(bound(d.b.data(), d.b0.data(), d.ldb, p, d.a.data(), d.lda), 0) << describe(p);
     }
-    for (const Problem& p : all_letters(6, n, C{nan_f, 0.0f}, 2)) {
+    for (const Problem& p : all_letters(6, n, C{nan_f, R(0)}, 2)) {
       Data d(rng, p);
       run_entry(p, d, ours);
       for (i64 j = 0; j < p.n; ++j) EXPECT_TRUE(std::isnan(d.b[j * d.ldb].re)) << describe(p);
@@ -303,7 +316,8 @@ inline void check_right_independence(blas3_fn* ours, vt::Rng& rng, kind k) {
       Data d(rng, p, 0, 0);
       run_entry(p, d, ours);
       const std::vector<C> whole = d.b.values();
-      for (auto [off, extra] : std::vector<std::pair<size_t, i64>>{{4, 1}, {8, 0}}) {
+      // B one part off its usual grid with an odd ldb, and 8 bytes off with the same ldb.
+      for (auto [off, extra] : std::vector<std::pair<size_t, i64>>{{sizeof(R), 1}, {8, 0}}) {
         Data e(rng, p, extra, off);
         for (i64 j = 0; j < p.n; ++j)
           for (i64 i = 0; i < p.m; ++i) e.b[i + j * e.ldb] = d.b0[i + j * d.ldb];

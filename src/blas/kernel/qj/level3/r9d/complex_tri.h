@@ -1,7 +1,7 @@
 /* Exports of the complex triangular multiply (TRMM) and solve (TRSM): B := alpha*op(A)*B,
    alpha*B*op(A), alpha*inv(op(A))*B, alpha*B*inv(op(A)), B overwritten. Counts and leading
    dimensions are 64-bit and passed by address; option characters are read by their first
-   character. One list declares the set of a value type: p the routine letter (c), T the type. */
+   character. One list declares the set of a value type: p the routine letter (c, z), T the type. */
 #ifndef VEK_COMPLEX_TRI_H
 #define VEK_COMPLEX_TRI_H
 
@@ -58,9 +58,12 @@ extern "C" {
 
 VEK_CTRI_MEMBERS(c, trmm, vek_complex8)
 VEK_CTRI_MEMBERS(c, trsm, vek_complex8)
+VEK_CTRI_MEMBERS(z, trmm, vek_complex16)
+VEK_CTRI_MEMBERS(z, trsm, vek_complex16)
 
 /* The plain unblocked solve. */
 void vek_blas_qj_ctrsm_pst(VEK_CTRI_ENTRY_ARGS(vek_complex8));
+void vek_blas_qj_ztrsm_pst(VEK_CTRI_ENTRY_ARGS(vek_complex16));
 
 #ifdef __cplusplus
 }

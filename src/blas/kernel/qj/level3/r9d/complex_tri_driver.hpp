@@ -74,13 +74,60 @@ void entry(const char* side, const char* uplo, const char* transa, const char* d
     left[upper ? 1 : 0][static_cast<int>(t)](diag, m, n, a, lda, b, ldb);
     return;
   }
-  auto* const right = upper ? (t == opt::trans::n   ? right_case<C, F, run>::side
-                               : t == opt::trans::t ? right_case<C, F, rut>::side
-                                                    : right_case<C, F, ruc>::side)
-                            : (t == opt::trans::n   ? right_case<C, F, rln>::side
-                               : t == opt::trans::t ? right_case<C, F, rlt>::side
-                                                    : right_case<C, F, rlc>::side);
+  auto* const right = upper ? (t == opt::trans::n       ? right_case<C, F, run>::side
+                                   : t == opt::trans::t ? right_case<C, F, rut>::side
+                                                        : right_case<C, F, ruc>::side)
+                            : (t == opt::trans::n       ? right_case<C, F, rln>::side
+                                   : t == opt::trans::t ? right_case<C, F, rlt>::side
+                                                        : right_case<C, F, rlc>::side);
   right(diag, *m, *n, alpha, a, *lda, b, *ldb, &desc);
 }
 
 }  // namespace vek::ctri
+
+// The exported right members of routine letter p (c, z) and type T: the kernel and blocked piece
+// of the multiply and of the solve, ctrmm_<name>, ctrmm_<name>_r, ctrsm_<name>, ctrsm_<name>_r.
+#define VEK_CTRI_RIGHT(p, T, name)                                                                                     \
+  VEK_API void vek_blas_qj_##p##trmm_##name(VEK_CTRI_RIGHT_ARGS(T)) {                                                  \
+    vek::ctri::right_multiply<vek::ctri::engine<T>, vek::ctri::name>::kernel(diag, *m, *n, alpha, a, *lda, b, *ldb);   \
+  }                                                                                                                    \
+  VEK_API void vek_blas_qj_##p##trmm_##name##_r(VEK_CTRI_RIGHT_ARGS(T), gemm_kernel_desc* desc) {                      \
+    vek::ctri::right_multiply<vek::ctri::engine<T>, vek::ctri::name>::piece(diag, *m, *n, alpha, a, *lda, b, *ldb,     \
+                                                                            desc);                                     \
+  }                                                                                                                    \
+  VEK_API void vek_blas_qj_##p##trsm_##name(VEK_CTRI_RIGHT_ARGS(T)) {                                                  \
+    vek::ctri::right_solve_kernels<vek::ctri::engine<T>, vek::ctri::name>::kernel(diag, *m, *n, alpha, a, *lda, b,     \
+                                                                                  *ldb);                               \
+  }                                                                                                                    \
+  VEK_API void vek_blas_qj_##p##trsm_##name##_r(VEK_CTRI_RIGHT_ARGS(T), gemm_kernel_desc* desc) {                      \
+    vek::ctri::right_solve<vek::ctri::engine<T>, vek::ctri::name>::piece(diag, *m, *n, alpha, a, *lda, b, *ldb, desc); \
+  }
+#define VEK_CTRI_RIGHT_SET(p, T) \
+  VEK_CTRI_RIGHT(p, T, rln)      \
+  VEK_CTRI_RIGHT(p, T, rlt)      \
+  VEK_CTRI_RIGHT(p, T, rlc)      \
+  VEK_CTRI_RIGHT(p, T, run)      \
+  VEK_CTRI_RIGHT(p, T, rut)      \
+  VEK_CTRI_RIGHT(p, T, ruc)
+
+// The two entries of routine letter p and type T, xptrmm and xptrsm, over the left recursions
+// of the letter, [upper][op(A) = A, A^T, A^H].
+#define VEK_CTRI_ENTRIES(p, T)                                                                                       \
+  namespace {                                                                                                        \
+  vek::ctri::left_leaf_fn<T>* const p##trmm_left[2][3] = {{vek_blas_qj_##p##trmm_lln_r, vek_blas_qj_##p##trmm_llt_r, \
+                                                           vek_blas_qj_##p##trmm_llc_r},                             \
+                                                          {vek_blas_qj_##p##trmm_lun_r, vek_blas_qj_##p##trmm_lut_r, \
+                                                           vek_blas_qj_##p##trmm_luc_r}};                            \
+  vek::ctri::left_leaf_fn<T>* const p##trsm_left[2][3] = {{vek_blas_qj_##p##trsm_lln_r, vek_blas_qj_##p##trsm_llt_r, \
+                                                           vek_blas_qj_##p##trsm_llc_r},                             \
+                                                          {vek_blas_qj_##p##trsm_lun_r, vek_blas_qj_##p##trsm_lut_r, \
+                                                           vek_blas_qj_##p##trsm_luc_r}};                            \
+  }                                                                                                                  \
+  VEK_API void vek_blas_qj_x##p##trmm(VEK_CTRI_ENTRY_ARGS(T)) {                                                      \
+    vek::ctri::entry<T, vek::ctri::family::multiply>(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb,          \
+                                                     p##trmm_left);                                                  \
+  }                                                                                                                  \
+  VEK_API void vek_blas_qj_x##p##trsm(VEK_CTRI_ENTRY_ARGS(T)) {                                                      \
+    vek::ctri::entry<T, vek::ctri::family::solve>(side, uplo, transa, diag, m, n, alpha, a, lda, b, ldb,             \
+                                                  p##trsm_left);                                                     \
+  }

@@ -15,8 +15,10 @@
 #include "common/scalar.hpp"
 #include "common/vek_types.hpp"
 
-extern "C" void vek_blas_caxpy(const int64_t* n, const vek_complex8* alpha, const vek_complex8* x,
-                               const int64_t* incx, vek_complex8* y, const int64_t* incy);
+extern "C" void vek_blas_caxpy(const int64_t* n, const vek_complex8* alpha, const vek_complex8* x, const int64_t* incx,
+                               vek_complex8* y, const int64_t* incy);
+extern "C" void vek_blas_zaxpy(const int64_t* n, const vek_complex16* alpha, const vek_complex16* x,
+                               const int64_t* incx, vek_complex16* y, const int64_t* incy);
 
 namespace vek::ctri {
 
@@ -46,8 +48,8 @@ struct engine<vek_complex8> {
     vek_blas_qj_xcgemm_par(ta, tb, &m, &n, &k, alpha, a, &lda, b, &ldb, beta, c, &ldc, strategy, d);
   }
   // C := alpha*op(A)*B + C.
-  static void gemm(const char* ta, i64 m, i64 n, i64 k, const value* alpha, const value* a, i64 lda,
-                   const value* b, i64 ldb, value* c, i64 ldc) {
+  static void gemm(const char* ta, i64 m, i64 n, i64 k, const value* alpha, const value* a, i64 lda, const value* b,
+                   i64 ldb, value* c, i64 ldc) {
     static constexpr value one{1, 0};
     vek_blas_qj_xcgemm(ta, "N", &m, &n, &k, alpha, a, &lda, b, &ldb, &one, c, &ldc);
   }
@@ -58,6 +60,44 @@ struct engine<vek_complex8> {
   static void axpy(i64 m, value t, const value* x, value* y) {
     const i64 inc = 1;
     vek_blas_caxpy(&m, &t, x, &inc, y, &inc);
+  }
+};
+
+template <>
+struct engine<vek_complex16> {
+  using value = vek_complex16;
+  static constexpr i64 mr = 2, kr = 2, chunk_rows = 192;
+  // The right solves' order exception of the forward members holds on every row.
+  static constexpr bool exception_every_row = true;
+  // Its exported pieces take any descriptor: one that cannot hold the chunk runs the kernel.
+  static constexpr bool checks_piece_descriptor = true;
+  static int32_t api_support() { return vek_blas_qj_zgemm_api_support(); }
+  static int32_t get_kernel(int32_t index, gemm_kernel_desc* d) { return vek_blas_qj_zgemm_get_kernel(index, d); }
+  static void zero_desc(gemm_kernel_desc* d) { vek_blas_qj_zgemm_zero_desc(d); }
+  static void set_blks_size(i64 mb, i64 nb, i64 kb, gemm_kernel_desc* d) {
+    vek_blas_qj_zgemm_set_blks_size(mb, nb, kb, d);
+  }
+  static void mscale(const i64* m, const i64* n, const value* s, value* c, const i64* ldc) {
+    vek_blas_qj_zgemm_mscale(m, n, s, c, ldc);
+  }
+  static void par(const char* ta, const char* tb, i64 m, i64 n, i64 k, const value* alpha, const value* a, i64 lda,
+                  const value* b, i64 ldb, const value* beta, value* c, i64 ldc, int32_t strategy,
+                  gemm_kernel_desc* d) {
+    vek_blas_qj_xzgemm_par(ta, tb, &m, &n, &k, alpha, a, &lda, b, &ldb, beta, c, &ldc, strategy, d);
+  }
+  // C := alpha*op(A)*B + C.
+  static void gemm(const char* ta, i64 m, i64 n, i64 k, const value* alpha, const value* a, i64 lda, const value* b,
+                   i64 ldb, value* c, i64 ldc) {
+    static constexpr value one{1, 0};
+    vek_blas_qj_xzgemm(ta, "N", &m, &n, &k, alpha, a, &lda, b, &ldb, &one, c, &ldc);
+  }
+  static void scal(i64 m, value factor, value* x) {
+    const i64 inc = 1;
+    vek_blas_qj_zscal(&m, &factor, x, &inc);
+  }
+  static void axpy(i64 m, value t, const value* x, value* y) {
+    const i64 inc = 1;
+    vek_blas_zaxpy(&m, &t, x, &inc, y, &inc);
   }
 };
 
@@ -81,15 +121,15 @@ struct left_rule {
   static void leaf(const char* const& diag, i64 m, i64 n, const C* a, i64 lda, C* b, i64 ldb) {
     Leaf(diag, &m, &n, a, &lda, b, &ldb);
   }
-  static void gemm(const char* ta, i64 m, i64 n, i64 k, const C* alpha, const C* a, i64 lda, const C* b, i64 ldb,
-                   C* c, i64 ldc) {
+  static void gemm(const char* ta, i64 m, i64 n, i64 k, const C* alpha, const C* a, i64 lda, const C* b, i64 ldb, C* c,
+                   i64 ldc) {
     engine<C>::gemm(ta, m, n, k, alpha, a, lda, b, ldb, c, ldc);
   }
 };
 
 template <class Rule>
-void run_left(const char* diag, const int64_t* m, const int64_t* n, const typename Rule::value* a,
-              const int64_t* lda, typename Rule::value* b, const int64_t* ldb) {
+void run_left(const char* diag, const int64_t* m, const int64_t* n, const typename Rule::value* a, const int64_t* lda,
+              typename Rule::value* b, const int64_t* ldb) {
   tri::left_recursion<Rule>::run(diag, *m, *n, a, *lda, b, *ldb);
 }
 

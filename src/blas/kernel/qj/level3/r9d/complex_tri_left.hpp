@@ -30,6 +30,18 @@
 //   upper from the top), the solved rows subtracted by the two-lane sum; single columns with
 //   m / 2 in {3, 4, 5} take the straight-line form (pairs past the second: two partial sums from
 //   +0, the right-hand side added last).
+//
+// The sums above are those of left_sums::two_lane. With left_sums::in_order the group and the
+// single column follow one order, with no address decision:
+//   multiply, update form: the rows beyond a pair take b + (p0 + p1), the two products of the
+//     pair added first (the group path; the single column as above);
+//   multiply, inner-product form: the own term (or b(i)), then every term one at a time in
+//     increasing k; non-unit transposed upper: +0 plus the terms, the diagonal product added last;
+//   solve, update form: every path subtracts one term at a time, the nearest solved row first in
+//     the upper form ((b - a(k,p)*x_p) - a(k,p-1)*x_{p-1});
+//   solve, inner-product form: every sum one term at a time in increasing k, save the single row
+//     of an odd m (lower: row 0; upper: row m-1) of a single column of the transposed kernel,
+//     which takes its terms through the four partial sums of complex_tri_sum.hpp.
 #pragma once
 
 #include <cstdint>
@@ -44,12 +56,15 @@
 namespace vek::ctri {
 
 enum class loop_form { update, inner };
+// The summation rule of the kernels (see the header comment).
+enum class left_sums { two_lane, in_order };
 
 inline bool unit_of(const char* diag) { return opt::decode_diag(*diag) == opt::diag::unit; }
 
 // One left kernel: Upper (of A as stored), Conj (op conjugates; only with the inner form).
-template <class C, bool Upper, bool Conj>
+template <class C, bool Upper, bool Conj, left_sums Sums = left_sums::two_lane>
 struct left_kernels {
+  static constexpr bool in_order = Sums == left_sums::in_order;
   const C* a;
   i64 lda, ldb, m;
   bool unit;
@@ -86,7 +101,10 @@ struct left_kernels {
         const C x0 = b[r], x1 = b[r + 1];
         for (i64 i = r + 2; i < m; ++i) {
           const C p0 = mul(A(i, r), x0), p1 = mul(A(i, r + 1), x1);
-          b[i] = unit ? add(add(b[i], p1), p0) : add(add(b[i], p0), p1);
+          if constexpr (in_order)
+            b[i] = add(b[i], add(p0, p1));
+          else
+            b[i] = unit ? add(add(b[i], p1), p0) : add(add(b[i], p0), p1);
         }
         if (unit) {
           b[r + 1] = add(x1, mul(A(r + 1, r), x0));
@@ -105,7 +123,9 @@ struct left_kernels {
         const C x0 = b[r], x1 = b[r + 1];
         for (i64 i = 0; i < r; ++i) {
           const C p0 = mul(A(i, r), x0), p1 = mul(A(i, r + 1), x1);
-          if (!two_row(x_dec, i, r))
+          if (in_order)
+            b[i] = add(b[i], add(p0, p1));
+          else if (!two_row(x_dec, i, r))
             b[i] = add(add(p0, p1), b[i]);
           else
             b[i] = unit ? add(add(b[i], p1), p0) : add(add(b[i], p0), p1);
@@ -125,6 +145,17 @@ struct left_kernels {
     }
   }
 
+  // An inner product of the multiply: the two-lane sum, or every term in turn.
+  template <class Term>
+  static VEK_INLINE C add_terms(C s, Term term, i64 terms, std::uintptr_t x, i64 minimum) {
+    if constexpr (in_order) {
+      for (i64 j = 0; j < terms; ++j) s = add(s, term(j));
+      return s;
+    } else {
+      return two_lane_sum<sum_op::add>(s, term, terms, x, minimum);
+    }
+  }
+
   // ---- multiply, inner-product form ----
   void multiply_inner(C* b, bool group) const {
     if constexpr (!Upper) {
@@ -136,9 +167,9 @@ struct left_kernels {
         const i64 terms = m - i - 2;
         const std::uintptr_t x = group ? address_of(a + (i + 2) + (i + 1) * lda) : address_of(b + i + 2);
         const i64 minimum = group ? 2 : 4;
-        s0 = two_lane_sum<sum_op::add>(s0, [&](i64 t) VEK_INLINE_LAMBDA { return mul(A(i + 2 + t, i), b[i + 2 + t]); },
-                                       terms, x, minimum);
-        s1 = two_lane_sum<sum_op::add>(
+        s0 = add_terms(
+            s0, [&](i64 t) VEK_INLINE_LAMBDA { return mul(A(i + 2 + t, i), b[i + 2 + t]); }, terms, x, minimum);
+        s1 = add_terms(
             s1, [&](i64 t) VEK_INLINE_LAMBDA { return mul(A(i + 2 + t, i + 1), b[i + 2 + t]); }, terms, x, minimum);
         b[i] = s0;
         b[i + 1] = s1;
@@ -151,10 +182,10 @@ struct left_kernels {
         C s1 = unit ? b[r + 1] : zero_of<C>();
         const std::uintptr_t x = group ? address_of(a + (r + 1) * lda) : address_of(b);
         const i64 minimum = group ? 2 : 4;
-        s0 = two_lane_sum<sum_op::add>(s0, [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, r), b[k]); }, r, x,
-                                       minimum);
-        s1 = two_lane_sum<sum_op::add>(s1, [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, r + 1), b[k]); }, r, x,
-                                       minimum);
+        s0 = add_terms(
+            s0, [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, r), b[k]); }, r, x, minimum);
+        s1 = add_terms(
+            s1, [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, r + 1), b[k]); }, r, x, minimum);
         s1 = add(s1, mul(A(r, r + 1), b[r]));
         if (unit) {
           b[r] = s0;
@@ -216,7 +247,7 @@ struct left_kernels {
         const C xp = b[p] = divide(b[p], p);
         const C xq = b[p - 1] = divide(sub(b[p - 1], mul(A(p - 1, p), xp)), p - 1);
         const i64 rows = p - 1;
-        const bool paired = x_dec % 8 == 0 && rows >= 2 + h;
+        const bool paired = !in_order && x_dec % 8 == 0 && rows >= 2 + h;
         const i64 two_end = h + (rows - h) / 2 * 2;
         for (i64 k = 0; k < rows; ++k) {
           const bool two = paired && k >= h && k < two_end;
@@ -247,8 +278,12 @@ struct left_kernels {
   // decision address b_dec is that of the group's fourth column (or of the single column).
   template <int K>
   void solve_inner(C* b, bool group, const C* b_dec) const {
-    const bool straight = !group && (m / 2 >= 3 && m / 2 <= 5);
+    const bool straight = !in_order && !group && (m / 2 >= 3 && m / 2 <= 5);
     auto sum = [&](C s, auto term, i64 terms, std::uintptr_t x, i64 minimum, i64 pair) VEK_INLINE_LAMBDA {
+      if (in_order) {
+        for (i64 j = 0; j < terms; ++j) s = sub(s, term(j));
+        return s;
+      }
       if (straight && pair >= 0) {
         if (pair < 2) {
           for (i64 j = 0; j < terms; ++j) s = sub(s, term(j));
@@ -257,6 +292,15 @@ struct left_kernels {
         return split_sum(s, term, terms);
       }
       return two_lane_sum<sum_op::subtract>(s, term, terms, x, minimum);
+    };
+    // The single row of an odd m: the transposed single column of the in-order rule takes four
+    // partial sums, the others the sum of their pairs.
+    auto last_row = [&](C s, auto term, i64 terms, std::uintptr_t x) VEK_INLINE_LAMBDA {
+      if (in_order) {
+        if (!group && !Conj) return four_partial_sum<sum_op::subtract>(s, term, terms);
+        return sum(s, term, terms, x, 2, -1);
+      }
+      return two_lane_sum<sum_op::subtract>(s, term, terms, x, group ? 2 : 8);
     };
     C s0[K], s1[K];
     if constexpr (!Upper) {
@@ -287,7 +331,7 @@ struct left_kernels {
         for (int c = 0; c < K; ++c) {
           const C* const bc = b + c * ldb;
           auto t = [&](i64 j) VEK_INLINE_LAMBDA { return mul(A(1 + j, 0), bc[1 + j]); };
-          s0[c] = two_lane_sum<sum_op::subtract>(bc[0], t, m - 1, address_of(b_dec + 1), group ? 2 : 8);
+          s0[c] = last_row(bc[0], t, m - 1, address_of(b_dec + 1));
         }
         for (int c = 0; c < K; ++c) b[c * ldb] = divide(s0[c], 0);
       }
@@ -318,7 +362,7 @@ struct left_kernels {
         for (int c = 0; c < K; ++c) {
           const C* const bc = b + c * ldb;
           auto t = [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, m - 1), bc[k]); };
-          s0[c] = two_lane_sum<sum_op::subtract>(bc[m - 1], t, m - 1, x, group ? 2 : 8);
+          s0[c] = last_row(bc[m - 1], t, m - 1, x);
         }
         for (int c = 0; c < K; ++c) b[m - 1 + c * ldb] = divide(s0[c], m - 1);
       }
@@ -329,16 +373,16 @@ struct left_kernels {
 enum class left_op { multiply, solve };
 
 // The kernel over all columns: groups of four, then single columns.
-template <class C, left_op Op, bool Upper, loop_form Form, bool Conj>
+template <class C, left_op Op, bool Upper, loop_form Form, bool Conj, left_sums Sums = left_sums::two_lane>
 void left_kernel(const char* diag, i64 m, i64 n, const C* a, i64 lda, C* b, i64 ldb) {
   if (m <= 0 || n <= 0) return;
-  const left_kernels<C, Upper, Conj> k{a, lda, ldb, m, unit_of(diag)};
+  const left_kernels<C, Upper, Conj, Sums> k{a, lda, ldb, m, unit_of(diag)};
   const i64 grouped = n / 4 * 4;
   i64 j0 = 0;
   if constexpr (Op == left_op::solve && Form == loop_form::update) {
     // Where a group sums as its single columns do (the lower form; the upper one with a read
     // diagonal), its four columns go side by side.
-    if (!Upper || !k.unit) {
+    if (!Upper || !k.unit || Sums == left_sums::in_order) {
       for (; j0 < grouped; j0 += 4) k.template solve_update_columns<4>(b + j0 * ldb);
     }
   }
@@ -373,3 +417,26 @@ void left_kernel(const char* diag, i64 m, i64 n, const C* a, i64 lda, C* b, i64 
 }
 
 }  // namespace vek::ctri
+
+// The exported left members of one value type: routine letter p (c, z), type T, summation rule
+// sums; operation o (trmm multiply, trsm solve), member, stored triangle upper, loop form, op(A).
+// The leaf is vek_blas_qj_<p><o>_<name>, its recursion the same name with _r.
+#define VEK_CTRI_LEFT(p, T, sums, o, op_kind, name, upper, form, op)                                                  \
+  VEK_API void vek_blas_qj_##p##o##_##name(VEK_CTRI_LEFT_ARGS(T)) {                                                   \
+    vek::ctri::left_kernel<T, vek::ctri::left_op::op_kind, upper, vek::ctri::loop_form::form,                         \
+                           vek::ctri::left_op_a::op == vek::ctri::left_op_a::c, vek::ctri::left_sums::sums>(diag, *m, \
+                                                                                                            *n, a,    \
+                                                                                                            *lda, b,  \
+                                                                                                            *ldb);    \
+  }                                                                                                                   \
+  VEK_API void vek_blas_qj_##p##o##_##name##_r(VEK_CTRI_LEFT_ARGS(T)) {                                               \
+    vek::ctri::run_left<vek::ctri::left_rule<T, vek::tri::left_order::op_kind, upper, vek::ctri::left_op_a::op,       \
+                                             vek_blas_qj_##p##o##_##name>>(diag, m, n, a, lda, b, ldb);               \
+  }
+#define VEK_CTRI_LEFT_SET(p, T, sums, o, op_kind)              \
+  VEK_CTRI_LEFT(p, T, sums, o, op_kind, lln, false, update, n) \
+  VEK_CTRI_LEFT(p, T, sums, o, op_kind, llt, false, inner, t)  \
+  VEK_CTRI_LEFT(p, T, sums, o, op_kind, llc, false, inner, c)  \
+  VEK_CTRI_LEFT(p, T, sums, o, op_kind, lun, true, update, n)  \
+  VEK_CTRI_LEFT(p, T, sums, o, op_kind, lut, true, inner, t)   \
+  VEK_CTRI_LEFT(p, T, sums, o, op_kind, luc, true, inner, c)

@@ -61,3 +61,27 @@ inline std::uintptr_t address_of(const T* p) {
 }
 
 }  // namespace vek::ctri
+
+namespace vek::ctri {
+
+// The four-partial-sum form of an inner product of L terms applied to s: L < 4 applies every term
+// to s one at a time, t(0) first. Otherwise s0 = s and s1 = s2 = s3 = +0 take the first
+// 4*floor(L/4) terms in turn (t(0) to s0, t(1) to s1, t(2) to s2, t(3) to s3, t(4) to s0, ...);
+// s = ((s0 + s1) + s2) + s3; the last L mod 4 terms are applied to s one at a time.
+template <sum_op Op, class C, class Term>
+VEK_INLINE C four_partial_sum(C s, Term term, i64 terms) {
+  if (terms < 4) {
+    for (i64 j = 0; j < terms; ++j) s = apply<Op>(s, term(j));
+    return s;
+  }
+  C p[4] = {s, zero_of<C>(), zero_of<C>(), zero_of<C>()};
+  const i64 v = terms - terms % 4;
+  i64 j = 0;
+  for (; j < v; j += 4)
+    for (int r = 0; r < 4; ++r) p[r] = apply<Op>(p[r], term(j + r));
+  s = vek::add(vek::add(vek::add(p[0], p[1]), p[2]), p[3]);
+  for (; j < terms; ++j) s = apply<Op>(s, term(j));
+  return s;
+}
+
+}  // namespace vek::ctri
