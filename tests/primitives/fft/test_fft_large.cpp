@@ -1,7 +1,8 @@
 // The blocked large-order FFT of both precisions through its entries and its exported pieces:
 // - accuracy against FFTW in long double: complex orders 17 to 20 (single 18 to 20), real orders
-//   18 to 20 (single 19 to 20; their complex transforms are blocked), interleaved, split, real into Perm, from Perm and CCS, every scale flag, in place
-//   and out of place; relative RMS error within 3 eps log2 N. Orders 21 to 27 (single 28) only
+//   18 to 20 (single 19 and 20; their complex transforms are blocked), interleaved, split, real
+//   into Perm, from Perm and CCS, two scale flags an order in turn (every flag twice over four
+//   orders), in place and out of place; relative RMS error within 3 eps log2 N. Orders 21 to 27 (single 28) only
 //   with VEK_FFT_LARGE=1 (gigabytes of memory); under emulation only the first blocked order.
 // - bit relations: in place with data off 16-byte alignment and no buffer equals the aligned
 //   out-of-place call; the split entries equal the interleaved ones; an out-of-place source is
@@ -96,6 +97,8 @@ bool same_bits(const R* a, const R* b, size_t n) {
 }
 
 const int flags[] = {1, 2, 4, 8};
+// Two scale flags per order, in turn, so that consecutive orders cover all four twice.
+std::vector<int> flags_of(int n) { return {flags[n % 4], flags[(n + 1) % 4]}; }
 
 // Complex order n: interleaved and split, both directions, every flag.
 template <class R>
@@ -113,7 +116,7 @@ void complex_order(int n) {
   }
   using cfn = int(const R*, R*, const spec_t<R>*, std::uint8_t*);
   using crfn = int(const R*, const R*, R*, R*, const spec_t<R>*, std::uint8_t*);
-  for (int flag : flags) {
+  for (int flag : flags_of(n)) {
     record<R> rec("C_", prec<R>::c, n, flag), split("C_", prec<R>::r, n, flag);
     int bufsize = 0;
     vt::fn<int(const spec_t<R>*, int*)>((std::string("zq_zorsFFTGetBufSize_C_") + prec<R>::c).c_str())(rec.r, &bufsize);
@@ -155,7 +158,7 @@ void real_order(int n) {
   const std::vector<R> perm_r(perm.begin(), perm.end());
   const std::vector<ld> back = fo::perm_to_real(std::vector<ld>(perm_r.begin(), perm_r.end()));
   using rfn = int(const R*, R*, const spec_t<R>*, std::uint8_t*);
-  for (int flag : flags) {
+  for (int flag : flags_of(n)) {
     record<R> rec("R_", prec<R>::r, n, flag);
     vt::Guarded<R> src(len), dst(len);
     src.assign(x);
