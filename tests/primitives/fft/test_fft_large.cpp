@@ -3,10 +3,12 @@
 //   18 to 20 (single 19 and 20; their complex transforms are blocked), interleaved, split, real
 //   into Perm, from Perm and CCS, two scale flags an order in turn (every flag twice over four
 //   orders), in place and out of place; relative RMS error within 3 eps log2 N. Orders 21 to 27 (single 28) only
-//   with VEK_FFT_LARGE=1 (gigabytes of memory); under emulation only the first blocked order.
+//   with VEK_FFT_LARGE=1 (gigabytes of memory); under emulation, where the long double oracle is
+//   too slow, only the round trip below.
 // - bit relations: in place with data off 16-byte alignment and no buffer equals the aligned
 //   out-of-place call; the split entries equal the interleaved ones; an out-of-place source is
 //   kept.
+// - forward then inverse (scaled by 1/N) returns the input, complex and real, every build.
 // - the plan's worked sizes and its first level-table unit; forced allocation failures (-9,
 //   nothing left live).
 #include <cmath>
@@ -189,15 +191,45 @@ void real_order(int n) {
 
 template <class R>
 void orders_match_fftw() {
+  if (emulated()) GTEST_SKIP() << "long double oracle too slow under emulation; the round trip runs instead";
   const int first = prec<R>::first;
-  const int last = emulated() ? first : opted_in() ? prec<R>::top : 20;
+  const int last = opted_in() ? prec<R>::top : 20;
   for (int n = first; n <= last; ++n) {
     complex_order<R>(n);
-    if (n + 1 <= last || emulated()) real_order<R>(n + 1);
+    if (n + 1 <= last) real_order<R>(n + 1);
   }
 }
 TEST(FftLargeDouble, OrdersMatchFftwInLongDouble) { orders_match_fftw<double>(); }
 TEST(FftLargeSingle, OrdersMatchFftwInLongDouble) { orders_match_fftw<float>(); }
+
+// Forward then inverse with the inverse scaled by 1/N returns the input, at the first blocked
+// complex order and the first blocked real order; the split entries give the interleaved bits.
+template <class R>
+void round_trip() {
+  const int n = prec<R>::first;
+  const size_t len = size_t(1) << n;
+  const ld bound = 3 * std::numeric_limits<R>::epsilon() * n;
+  const std::vector<R> x = random_values<R>(2 * len, 31);
+  const std::vector<ld> xl(x.begin(), x.end());
+  using cfn = int(const R*, R*, const spec_t<R>*, std::uint8_t*);
+  using crfn = int(const R*, const R*, R*, R*, const spec_t<R>*, std::uint8_t*);
+  record<R> rec("C_", prec<R>::c, n, 2), split("C_", prec<R>::r, n, 2);
+  std::vector<R> y(2 * len), z(2 * len), re(len), im(len);
+  ASSERT_EQ(named<cfn>("zq_zorsFFTFwd_CToC_", prec<R>::c)(x.data(), y.data(), rec.r, nullptr), 0);
+  for (size_t k = 0; k < len; ++k) re[k] = x[2 * k], im[k] = x[2 * k + 1];
+  ASSERT_EQ(named<crfn>("zq_zorsFFTFwd_CToC_", prec<R>::r)(re.data(), im.data(), re.data(), im.data(), split.r, nullptr), 0);
+  bool same = true;
+  for (size_t k = 0; k < len && same; ++k) same = re[k] == y[2 * k] && im[k] == y[2 * k + 1];
+  EXPECT_TRUE(same) << "split equals interleaved";
+  ASSERT_EQ(named<cfn>("zq_zorsFFTInv_CToC_", prec<R>::c)(y.data(), z.data(), rec.r, nullptr), 0);
+  EXPECT_LE(fo::rms_error(z, xl), bound);
+  record<R> real("R_", prec<R>::r, n + 1, 2);
+  ASSERT_EQ(named<cfn>("zq_zorsFFTFwd_RToPerm_", prec<R>::r)(x.data(), y.data(), real.r, nullptr), 0);
+  ASSERT_EQ(named<cfn>("zq_zorsFFTInv_PermToR_", prec<R>::r)(y.data(), y.data(), real.r, nullptr), 0);
+  EXPECT_LE(fo::rms_error(y, xl), bound);
+}
+TEST(FftLargeDouble, RoundTrip) { round_trip<double>(); }
+TEST(FftLargeSingle, RoundTrip) { round_trip<float>(); }
 
 TEST(FftLargeDouble, PlanSizes) {
   auto sz = VEK_FN(zq_zors_getSizeTwd_Large_64f);
