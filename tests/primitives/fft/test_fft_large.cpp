@@ -2,9 +2,11 @@
 // - accuracy against FFTW in long double: complex orders 17 to 20 (single 18 to 20), real orders
 //   18 to 20 (single 19 and 20; their complex transforms are blocked), interleaved, split, real
 //   into Perm, from Perm and CCS, two scale flags an order in turn (every flag twice over four
-//   orders), in place and out of place; relative RMS error within 3 eps log2 N. Orders 21 to 27 (single 28) only
-//   with VEK_FFT_LARGE=1 (gigabytes of memory); under emulation, where the long double oracle is
-//   too slow, only the round trip below.
+//   orders), in place and out of place; relative RMS error within 3 eps log2 N. Under emulation,
+//   where the long double oracle is too slow, only the round trip below.
+// - orders 21 to 27 (single 28), complex and real of twice the length, only with VEK_FFT_LARGE=1
+//   (or the highest order to run; gigabytes of memory): bins summed directly in long double, the
+//   round trip, in place equal to out of place.
 // - bit relations: in place with data off 16-byte alignment and no buffer equals the aligned
 //   out-of-place call; the split entries equal the interleaved ones; an out-of-place source is
 //   kept.
@@ -27,9 +29,12 @@ namespace {
 using fo::ld;
 
 bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
-bool opted_in() {
+// VEK_FFT_LARGE=1 opts in to every order; a value of 21 or more to the orders up to it.
+int opted_top(int top) {
   const char* v = std::getenv("VEK_FFT_LARGE");
-  return v && v[0] == '1';
+  if (!v) return 0;
+  const int t = std::atoi(v);
+  return t == 1 ? top : t > 20 ? std::min(t, top) : 0;
 }
 
 template <class R>
@@ -192,13 +197,60 @@ void real_order(int n) {
 template <class R>
 void orders_match_fftw() {
   if (emulated()) GTEST_SKIP() << "long double oracle too slow under emulation; the round trip runs instead";
-  const int first = prec<R>::first;
-  const int last = opted_in() ? prec<R>::top : 20;
-  for (int n = first; n <= last; ++n) {
+  for (int n = prec<R>::first; n <= 20; ++n) {
     complex_order<R>(n);
-    if (n + 1 <= last) real_order<R>(n + 1);
+    if (n + 1 <= 20) real_order<R>(n + 1);
   }
 }
+
+// Bins of the complex forward transform summed directly in long double (the angle reduced
+// exactly, j k mod N), for the orders FFTW's long double plans would need too much memory for.
+template <class R>
+ld direct_bin(const std::vector<R>& x, size_t len, size_t k, ld* im) {
+  ld re = 0, ii = 0;
+  const ld step = 2 * 3.14159265358979323846264338327950288L / ld(len);
+  for (size_t j = 0; j < len; ++j) {
+    const ld a = step * ld((j * k) & (len - 1));
+    const ld c = std::cos(a), s = -std::sin(a);
+    re += ld(x[2 * j]) * c - ld(x[2 * j + 1]) * s;
+    ii += ld(x[2 * j]) * s + ld(x[2 * j + 1]) * c;
+  }
+  *im = ii;
+  return re;
+}
+
+template <class R>
+void large_orders_spot_checked() {
+  const int top = opted_top(prec<R>::top);
+  if (top == 0) GTEST_SKIP() << "orders 21 and up: set VEK_FFT_LARGE=1 (or the highest order)";
+  using cfn = int(const R*, R*, const spec_t<R>*, std::uint8_t*);
+  for (int n = 21; n <= top; ++n) {
+    const size_t len = size_t(1) << n;
+    std::vector<R> x = random_values<R>(2 * len, 77 + n), y(2 * len), z(2 * len);
+    record<R> rec("C_", prec<R>::c, n, 2);
+    ASSERT_EQ(named<cfn>("zq_zorsFFTFwd_CToC_", prec<R>::c)(x.data(), y.data(), rec.r, nullptr), 0);
+    ld norm = 0;
+    for (R v : x) norm += ld(v) * ld(v);
+    const ld bound = 3 * std::numeric_limits<R>::epsilon() * n * std::sqrt(norm);
+    for (size_t k : {size_t(0), size_t(1), len / 2 + 3, len - 1, size_t(12345) % len}) {
+      ld im;
+      const ld re = direct_bin(x, len, k, &im);
+      EXPECT_LE(std::hypot(ld(y[2 * k]) - re, ld(y[2 * k + 1]) - im), bound) << "order " << n << " bin " << k;
+    }
+    // The inverse, scaled by 1/N, returns the input; in place it gives the same bits.
+    ASSERT_EQ(named<cfn>("zq_zorsFFTInv_CToC_", prec<R>::c)(y.data(), z.data(), rec.r, nullptr), 0);
+    EXPECT_LE(fo::rms_error(z, std::vector<ld>(x.begin(), x.end())), 3 * std::numeric_limits<R>::epsilon() * n) << n;
+    ASSERT_EQ(named<cfn>("zq_zorsFFTInv_CToC_", prec<R>::c)(y.data(), y.data(), rec.r, nullptr), 0);
+    EXPECT_TRUE(same_bits(y.data(), z.data(), 2 * len)) << "in place, order " << n;
+    // The real transform of twice the length, there and back.
+    record<R> real("R_", prec<R>::r, n + 1, 2);
+    ASSERT_EQ(named<cfn>("zq_zorsFFTFwd_RToPerm_", prec<R>::r)(x.data(), y.data(), real.r, nullptr), 0);
+    ASSERT_EQ(named<cfn>("zq_zorsFFTInv_PermToR_", prec<R>::r)(y.data(), y.data(), real.r, nullptr), 0);
+    EXPECT_LE(fo::rms_error(y, std::vector<ld>(x.begin(), x.end())), 3 * std::numeric_limits<R>::epsilon() * n) << n;
+  }
+}
+TEST(FftLargeDouble, OptInOrdersSpotChecked) { large_orders_spot_checked<double>(); }
+TEST(FftLargeSingle, OptInOrdersSpotChecked) { large_orders_spot_checked<float>(); }
 TEST(FftLargeDouble, OrdersMatchFftwInLongDouble) { orders_match_fftw<double>(); }
 TEST(FftLargeSingle, OrdersMatchFftwInLongDouble) { orders_match_fftw<float>(); }
 
