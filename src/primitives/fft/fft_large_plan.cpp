@@ -22,11 +22,6 @@
 namespace vek::fft {
 namespace {
 
-template <class T>
-T* align64(T* p) {
-  return reinterpret_cast<T*>((reinterpret_cast<std::uintptr_t>(p) + 63) & ~std::uintptr_t(63));
-}
-
 // Bytes of one tile and of one level table (N/2 complex entries) of a precision.
 template <class R>
 constexpr std::int64_t tile_bytes(int t) {
@@ -122,7 +117,7 @@ R* large_tables(fft_spec<R>* r, int n, const R* base, int b, std::int32_t* dst) 
   R* end = init_step(r, n, base, b, 0, reinterpret_cast<R*>(next));
   if (n >= large_rules<R>::two_level_from)
     r->work_bytes = int(std::max<std::int64_t>(r->work_bytes, large_rules<R>::two_level_work));
-  return align64(end);
+  return end;  // on a 64-byte boundary: every level table is a multiple of 64 bytes
 }
 
 }  // namespace
