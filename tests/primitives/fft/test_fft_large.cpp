@@ -307,6 +307,11 @@ TEST(FftLargeDouble, PlanSizes) {
   EXPECT_EQ(s, (1 << 20) + (1 << 17) + (1 << 15) + 128 + 256);
   EXPECT_EQ(i, 2 * (1 << 17) + 128);
   EXPECT_EQ(w, (1 << 15) + 64);
+  // A real record of order 18 plans its complex order 17, plus two large recombination tables.
+  ASSERT_EQ(VEK_FN(zq_zorsFFTGetSize_R_64f)(18, 2, 0, &s, &i, &w), 0);
+  EXPECT_EQ(s, (1 << 20) + (1 << 17) + (1 << 15) + 128 + 2 * ((16 * 128 + 8255) & ~63) + 256);
+  EXPECT_EQ(i, 2 * (1 << 18) + 128);
+  EXPECT_EQ(w, (1 << 15) + 64);
   // Double order 17: the first unit of the level table holds (1, cos(2 pi / 8192)) and
   // (-0, -sin(2 pi / 8192)).
   record<double> rec("C_", "64fc", 17, 8);
@@ -325,6 +330,16 @@ TEST(FftLargeSingle, PlanSizes) {
   EXPECT_EQ(s, (1 << 20) + (1 << 18) + (1 << 17) + 128);
   EXPECT_EQ(i, 0);
   EXPECT_EQ(w, 1 << 17);
+  // The record's size queries: complex 18, and real 19 on the complex order 18.
+  int rs, ri, rw;
+  ASSERT_EQ(VEK_FN(zq_zorsFFTGetSize_C_32fc)(18, 2, 0, &rs, &ri, &rw), 0);
+  EXPECT_EQ(rs, s + 256);
+  EXPECT_EQ(ri, (1 << 18) + 64 + 64);
+  EXPECT_EQ(rw, (1 << 17) + 64);
+  ASSERT_EQ(VEK_FN(zq_zorsFFTGetSize_R_32f)(19, 2, 0, &rs, &ri, &rw), 0);
+  EXPECT_EQ(rs, s + 2 * ((1 << 10) + 8192) + 256);
+  EXPECT_EQ(ri, (1 << 19) + 64 + 64);
+  EXPECT_EQ(rw, (1 << 17) + 64);
   sz(19, &s, &i, &w);
   EXPECT_EQ(w, 1 << 18);  // the in-cache order 15 needs more than the 64 KiB of two tiles
   sz(26, &s, &i, &w);     // one nested level of order 18: in-cache order 14
