@@ -58,14 +58,16 @@ void last_radix4(R* tile, std::size_t u, const R* tw) {
 template <class R, dir D>
 void fact4(R* tile, std::size_t u, std::size_t t, const R* tw) {
   if (t == 1) return last_radix4<R, D>(tile, u, tw);
-  stage<R, 4, D>(tile, 4 * u * t, u, tw,
-                 [tile](std::size_t p, cx<sse::reg<R>> v) VEK_INLINE_LAMBDA { work_layout<R>::store_unit(tile, p, v); });
+  stage<R, 4, D>(tile, 4 * u * t, u, tw, [tile](std::size_t p, cx<sse::reg<R>> v) VEK_INLINE_LAMBDA {
+    work_layout<R>::store_unit(tile, p, v);
+  });
 }
 
 template <class R, dir D>
 void fact8(R* tile, std::size_t u, std::size_t t, const R* tw) {
-  stage<R, 8, D>(tile, 8 * u * t, u, tw,
-                 [tile](std::size_t p, cx<sse::reg<R>> v) VEK_INLINE_LAMBDA { work_layout<R>::store_unit(tile, p, v); });
+  stage<R, 8, D>(tile, 8 * u * t, u, tw, [tile](std::size_t p, cx<sse::reg<R>> v) VEK_INLINE_LAMBDA {
+    work_layout<R>::store_unit(tile, p, v);
+  });
 }
 
 // ---- copies between data rows (any element alignment) and tiles (16-byte aligned) ----

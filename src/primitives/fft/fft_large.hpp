@@ -22,7 +22,8 @@ struct large_rules<double> {
   static constexpr int copy_piece = 1 << 26;  // bytes per copy call
   // Indexed by order - 9 (orders 9 to 30).
   static constexpr std::int32_t blk_order[22] = {0, 0, 0, 0, 0, 0, 0, 0, 6, 6, 6, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
-  static constexpr std::int32_t buf_order[22] = {0, 0, 0, 0, 0, 0, 0, 0, 10, 10, 10, 11, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13};
+  static constexpr std::int32_t buf_order[22] = {0,  0,  0,  0,  0,  0,  0,  0,  10, 10, 10,
+                                                 11, 13, 13, 13, 13, 13, 13, 13, 13, 13, 13};
   static constexpr std::int64_t in_cache_table_bytes(int d) { return (16 * (std::int64_t(1) << d) + 79) & ~63; }
   static constexpr std::int64_t in_cache_work_bytes(int d) { return (16 * (std::int64_t(1) << d) + 63) & ~63; }
   static constexpr std::int64_t two_level_bytes(int n) { return 4 * (std::int64_t(1) << (n - 10)) + 1088; }
@@ -38,7 +39,8 @@ struct large_rules<float> {
   static constexpr int copy_first_from = 22;
   static constexpr int copy_piece = 1 << 25;
   static constexpr std::int32_t blk_order[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
-  static constexpr std::int32_t buf_order[22] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 10, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14};
+  static constexpr std::int32_t buf_order[22] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  10, 10,
+                                                 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14};
   static constexpr std::int64_t in_cache_table_bytes(int d) { return (8 * (std::int64_t(1) << d) + 71) & ~63; }
   static constexpr std::int64_t in_cache_work_bytes(int d) { return (8 * (std::int64_t(1) << d) + 63) & ~63; }
   static constexpr std::int64_t two_level_bytes(int n) { return 4 * (std::int64_t(1) << (n - 12)) + 4160; }

@@ -112,8 +112,9 @@ R* init_step(fft_spec<R>* r, int n, const R* base, int b, int depth, R* at) {
 
 template <class R>
 R* large_tables(fft_spec<R>* r, int n, const R* base, int b, std::int32_t* dst) {
-  std::int32_t* next = n < large_rules<R>::two_level_from ? zq_zors_initTabBitRevNorm(n, dst)
-                                                          : zq_zors_initTabBitRevLarge(n, large_rules<R>::half_width, dst);
+  std::int32_t* next = n < large_rules<R>::two_level_from
+      ? zq_zors_initTabBitRevNorm(n, dst)
+      : zq_zors_initTabBitRevLarge(n, large_rules<R>::half_width, dst);
   R* end = init_step(r, n, base, b, 0, reinterpret_cast<R*>(next));
   if (n >= large_rules<R>::two_level_from)
     r->work_bytes = int(std::max<std::int64_t>(r->work_bytes, large_rules<R>::two_level_work));
