@@ -4,7 +4,8 @@
 // the compute entries, found by name through the core, with records built once and a caller work
 // buffer. Out of place, 64-byte-aligned arrays. Forms: interleaved complex, split complex (guru
 // split plans), real forward (r2c; ours into Perm) and real inverse (c2r; ours from Perm), double
-// and single, forward direction for the complex forms, N = 2^6 .. 2^16 (single to 2^17). And the
+// and single, forward direction for the complex forms, N = 2^6 .. 2^22 (from 2^17, single 2^18, the
+// blocked large-order plan; out of cache from about 2^18). And the
 // convolution through the FFT (449 x 64, 4000 x 3000, 60000 x 1000 points) against an FFTW version
 // (r2c, spectrum product, c2r) planned once and planned per call.
 // The summary prints FFTW's time over ours (above 1: ours is faster) and ours in GFLOPS
@@ -66,7 +67,7 @@ struct fftw_of<float> {
   static void destroy(plan p) { fftwf_destroy_plan(p); }
 };
 
-constexpr int max_order = 17;
+constexpr int max_order = 22;
 
 template <class R>
 struct buffers {
@@ -213,7 +214,7 @@ void conv_fftw(benchmark::State& st, conv_shape c, bool plan_each_call) {
 }
 
 const form forms[] = {form::c, form::cr, form::r, form::rinv};
-int top(bool dbl) { return dbl ? 16 : 17; }
+int top(bool) { return max_order; }
 
 std::string bench_name(const char* side, form f, bool dbl, int order) {
   return std::string(side) + "/" + form_name(f) + "/" + (dbl ? "double" : "single") + "/" + std::to_string(order);

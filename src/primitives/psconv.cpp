@@ -7,7 +7,7 @@
 // method runs on the power-of-two real FFT (inverse scaled by 1/N), its record built in the
 // caller's buffer on each call: one transform of each whole sequence while l < 3s, else
 // overlap-save blocks of K = N - s + 1 outputs; the spectra are multiplied in the Perm layout. An
-// order the FFT cannot build answers the FFT's -15. The choice: direct for hint 1, or hint 0 with
+// order past the FFT's real limit answers the FFT's -15. The choice: direct for hint 1, or hint 0 with
 // M < 512 or a shorter length below 64; otherwise FFT.
 //
 // Sizes. M and every byte count are formed in 64 bits; a work size, a buffer layout or an

@@ -289,9 +289,9 @@ TEST(CrossCorrNormGetBufferSize, Statuses) {
   bytes = -1;
   EXPECT_EQ(size(20, 1, 3, 5, 1, 0, &bytes), 0);
   EXPECT_EQ(bytes, 256 + 256 + 64);
-  // An order beyond what the FFT builds: its -15, with size 0.
-  EXPECT_EQ(size(13, 2, 1 << 20, 1 << 20, 1, 0, &bytes), -15);
-  EXPECT_EQ(bytes, 0);
+  // A large order through the blocked FFT (single real order 21): a size, no error.
+  EXPECT_EQ(size(13, 2, 1 << 20, 1 << 20, 1, 0, &bytes), 0);
+  EXPECT_GT(bytes, 2 * 4 * (1 << 21));
 }
 
 // The buffer arithmetic in 64 bits: transform orders past 2^31 points, data areas past INT_MAX
@@ -329,7 +329,11 @@ TEST(CrossCorrNormBuffer, SixtyFourBitArithmetic) {
   auto corrn = VEK_FN(zq_zorsCrossCorrNorm_32f);
   float s[1] = {1}, d[4];
   EXPECT_EQ(corrn(s, (1 << 27) + 1, s, 1 << 27, d, 1, 0, 2, 0, work), -6);
-  EXPECT_EQ(corrn(s, (1 << 26) + 1, s, 1 << 26, d, 1, 0, 2, 0, work), -15);
+  // One order below, the blocked FFT of single real order 27 serves it: the query gives a size
+  // within int (the entry then needs that buffer, not the small one above).
+  int bytes = -1;
+  EXPECT_EQ(VEK_FN(zq_zorsCrossCorrNormGetBufferSize)(13, 2, (1 << 26) + 1, 1 << 26, 1, 0, &bytes), 0);
+  EXPECT_GT(bytes, 0);
 }
 
 TEST(CrossCorr, AllocatesAndReleasesItsBuffer) {

@@ -160,3 +160,29 @@ VEK_FFT_STAGE_DECLS(double, 64fc, 64f, Inv)
 VEK_FFT_STAGE_DECLS(float, 32fc, 32f, Fwd)
 VEK_FFT_STAGE_DECLS(float, 32fc, 32f, Inv)
 #undef VEK_FFT_STAGE_DECLS
+
+// ---- the blocked large-order plan (complex orders from 17, single from 18) ----
+#define VEK_FFT_LARGE_DECLS(R, C, CR)                                                                                \
+  VEK_API void zq_zors_cFftFwd_Large_##C(const vek::fft::fft_spec<R>* spec, const R* src, R* dst, int order, R* work); \
+  VEK_API void zq_zors_cFftInv_Large_##C(const vek::fft::fft_spec<R>* spec, const R* src, R* dst, int order, R* work); \
+  VEK_API void zq_zors_crFftFwd_Large_##CR(const vek::fft::fft_spec<R>* spec, const R* sr, const R* si, R* dr, R* di, \
+                                           int order, R* work);                                                      \
+  VEK_API void zq_zors_crFftInv_Large_##CR(const vek::fft::fft_spec<R>* spec, const R* sr, const R* si, R* dr, R* di, \
+                                           int order, R* work);                                                      \
+  VEK_API void zq_zors_cFftFwd_Fact4_##C(R* tile, const R* unused, int u, int t, const R* tw);                       \
+  VEK_API void zq_zors_cFftInv_Fact4_##C(R* tile, const R* unused, int u, int t, const R* tw);                       \
+  VEK_API void zq_zors_cFftFwd_Fact8_##C(R* tile, const R* unused, int u, int t, const R* tw);                       \
+  VEK_API void zq_zors_cFftInv_Fact8_##C(R* tile, const R* unused, int u, int t, const R* tw);                       \
+  VEK_API void zq_zors_cFft_BlkMerge_##C(const R* src, R* tile, int stride, int rows, int cols);                     \
+  VEK_API void zq_zors_cFft_BlkSplit_##C(R* dst, const R* tile, int stride, int rows, int cols, int mode);           \
+  VEK_API void zq_zors_crFft_BlkMerge_##CR(const R* re, const R* im, R* tile, int stride, int rows, int cols);       \
+  VEK_API void zq_zors_crFft_BlkSplit_##CR(R* re, R* im, const R* tile, int stride, int rows, int cols);
+VEK_FFT_LARGE_DECLS(double, 64fc, 64f)
+VEK_FFT_LARGE_DECLS(float, 32fc, 32f)
+#undef VEK_FFT_LARGE_DECLS
+VEK_API void zq_zors_getSizeTwd_Large_64f(int order, int* spec_bytes, int* init_bytes, int* work_bytes);
+VEK_API void zq_zors_getSizesTwd_Large_32f(int order, int* spec_bytes, int* init_bytes, int* work_bytes);
+VEK_API double* zq_zors_initTabTwd_Large_64f(vek::fft::fft_spec<double>* spec, int order, const double* base,
+                                             int base_order, std::int32_t* dst, std::uint8_t* scratch);
+VEK_API float* zq_zors_initTabTwd_Large_32f(vek::fft::fft_spec<float>* spec, int order, const float* base,
+                                            int base_order, std::int32_t* dst, std::uint8_t* scratch);

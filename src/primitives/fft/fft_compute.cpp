@@ -2,13 +2,15 @@
 // real forward into Perm (single also Pack), real inverse from Perm and CCS (single also Pack). Each checks the record (null -8, wrong
 // kind -17) and the data pointers (-8), takes its work area (the caller's buffer aligned up to 64,
 // or a block of its own, -9 before anything is written when none is to be had) and dispatches by
-// order: the straight-line codelets up to order 5, the in-cache kernels above. Scaling: the
-// codelets scale themselves; after an in-cache complex transform the output is multiplied by the
+// order: the straight-line codelets up to order 5, the in-cache kernels above, the blocked
+// large-order drivers from complex order 17 (single 18). Scaling: the codelets and the blocked
+// drivers scale themselves; after an in-cache complex transform the output is multiplied by the
 // scale; the real forward path scales the half-length spectrum before recombining (the
 // recombination is linear), the real inverse paths after the complex inverse.
 #include <cstdint>
 
 #include "primitives/fft/fft.h"
+#include "primitives/fft/fft_large.hpp"
 #include "primitives/fft_small/fft_tables.hpp"
 #include "primitives/ps_elementwise.hpp"
 
@@ -45,6 +47,22 @@ template <dir D>
 void norm_cr(const float* sr, const float* si, float* dr, float* di, int n, const fft_spec<float>* r, float* w) {
   (D == dir::fwd ? zq_zors_crRadix4FwdNorm_32f : zq_zors_crRadix4InvNorm_32f)(sr, si, dr, di, n, r->twiddle_table,
                                                                               r->bitrev_table, w);
+}
+template <dir D>
+void large_c(const fft_spec<double>* r, const double* s, double* d, int n, double* w) {
+  (D == dir::fwd ? zq_zors_cFftFwd_Large_64fc : zq_zors_cFftInv_Large_64fc)(r, s, d, n, w);
+}
+template <dir D>
+void large_c(const fft_spec<float>* r, const float* s, float* d, int n, float* w) {
+  (D == dir::fwd ? zq_zors_cFftFwd_Large_32fc : zq_zors_cFftInv_Large_32fc)(r, s, d, n, w);
+}
+template <dir D>
+void large_cr(const fft_spec<double>* r, const double* sr, const double* si, double* dr, double* di, int n, double* w) {
+  (D == dir::fwd ? zq_zors_crFftFwd_Large_64f : zq_zors_crFftInv_Large_64f)(r, sr, si, dr, di, n, w);
+}
+template <dir D>
+void large_cr(const fft_spec<float>* r, const float* sr, const float* si, float* dr, float* di, int n, float* w) {
+  (D == dir::fwd ? zq_zors_crFftFwd_Large_32f : zq_zors_crFftInv_Large_32f)(r, sr, si, dr, di, n, w);
 }
 void real_recombine(double* d, int m, const fft_spec<double>* r) { zq_zors_cRealRecombine_64f(d, m, 1, r->real_rec_table); }
 void real_recombine(float* d, int m, const fft_spec<float>* r) { zq_zors_cRealRecombine_32f(d, m, r->real_rec_table); }
@@ -123,6 +141,7 @@ void complex_path(const R* src, R* dst, int n, const fft_spec<R>* r, R* work) {
       (D == dir::fwd ? tables::tbl_cFFTfwd_small : tables::tbl_cFFTinv_small)[n](src, dst);
     return;
   }
+  if (n >= large_rules<R>::first) return large_c<D>(r, src, dst, n, work);
   const std::size_t len = std::size_t(1) << n;
   if (n == entry_rules<R>::permuted_order) {
     if (src == dst)
@@ -163,6 +182,10 @@ int cr_transform(const R* sr, const R* si, R* dr, R* di, const fft_spec<R>* r, s
   }
   work_area<R> work(r, buf);
   if (work.failed()) return no_memory;
+  if (order >= large_rules<R>::first) {
+    large_cr<D>(r, sr, si, dr, di, order, work.get());
+    return ok;
+  }
   const int n = 1 << order;
   if (order == entry_rules<R>::permuted_order) {
     if constexpr (sizeof(R) == 4) {

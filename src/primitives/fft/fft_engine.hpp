@@ -419,4 +419,15 @@ VEK_INLINE void eight_points(const cx<R>* u, cx<R>* x) {
   }
 }
 
+// ---- tables ----
+// exp(-2 pi i m / nb) from the base table of nb = 4q points, by quadrant: (Re, Im). Every twiddle
+// of the in-cache and the blocked plans is a copy, with a sign, of one entry.
+template <class R>
+cx<R> root(const R* base, std::int64_t q, std::int64_t m) {
+  if (m <= q) return {base[q - m], -base[m]};
+  if (m <= 2 * q) return {-base[m - q], -base[2 * q - m]};
+  if (m <= 3 * q) return {-base[3 * q - m], base[m - 2 * q]};
+  return {base[m - 3 * q], base[4 * q - m]};
+}
+
 }  // namespace vek::fft

@@ -9,13 +9,15 @@
 // sines from the core's fixed order-10 table; larger orders build a base table of their own order
 // in the init buffer, needed only while building.
 //
-// The blocked large-order plan is not part of this build: complex orders above 16 (single 17) and
-// real orders above 17 (single 18) are answered with -15, after the checks that come before the
-// order limit. Single records: real orders 5 and 6 hold only the recombination tables.
+// From complex order 17 (single 18; real records: from real order 18, single 19) the tables are
+// the blocked large-order plan's (fft_large_plan.cpp), laid out by its builder from the end of the
+// fixed part; its sizes enter the size queries. Single records: real orders 5 and 6 hold only the
+// recombination tables.
 #include <cmath>
 #include <cstdint>
 
 #include "primitives/fft/fft.h"
+#include "primitives/fft/fft_large.hpp"
 #include "primitives/ps_copy_zero.hpp"
 
 extern "C" std::uint8_t* zq_zorsMalloc_8u(int len);
@@ -39,16 +41,15 @@ struct sizes {
   std::int64_t spec, init, work;
 };
 
-// What differs between the precisions' records: kinds, order limits, the highest orders this
-// build plans (the in-cache kernels; the blocked large-order plan is not part of it), the real
-// orders served by real codelets alone, and the byte counts.
+// What differs between the precisions' records: kinds, order limits, the real orders served by
+// real codelets alone, and the byte counts.
 template <class R>
 struct rules;
 
 template <>
 struct rules<double> {
   static constexpr int kind_c = kind_c_64fc, kind_cr = kind_c_64f, kind_r = kind_r_64f;
-  static constexpr int limit_c = 27, limit_r = 28, built_c = 16, built_r = 17;
+  static constexpr int limit_c = 27, limit_r = 28;
   static constexpr int real_codelets = 5;  // real orders 0..5 need no tables
   static constexpr const double* fixed() { return fft_fix_twiddle_table_64f; }
   static double scale_of(int flag, std::int64_t n) {
@@ -57,6 +58,10 @@ struct rules<double> {
   static sizes complex_sizes(int order) {
     const std::int64_t n = std::int64_t(1) << order;
     if (order <= 5) return {200, 0, 0};
+    if (order >= large_rules<double>::first) {
+      const sizes l = large(order);
+      return {l.spec + 256, l.init + 2 * n + 128, l.work > 0 ? l.work + 64 : 0};
+    }
     const std::int64_t spec_bytes = low6(16 * n + 79) + low6(4 * (n / 4) + 67) + 256;
     const std::int64_t init = order > 10 ? low6(8 * (n / 4) + 71) + 64 : 0;
     return {spec_bytes, init, low6(16 * n + 63) + 64};
@@ -70,8 +75,20 @@ struct rules<double> {
     const std::int64_t n = std::int64_t(1) << order, m = n / 2;
     if (order <= 5) return {200, 0, 0};
     if (order == 6) return {2 * rec_bytes(6) + 256, 0, 0};
+    if (order - 1 >= large_rules<double>::first) {
+      const sizes l = large(order - 1);
+      return {l.spec + 2 * rec_bytes(order) + 256, l.init + 2 * n + 128, l.work > 0 ? l.work + 64 : 0};
+    }
     const std::int64_t spec_bytes = (16 * m + 64) + (m + 64) + 2 * rec_bytes(order) + 256;
     return {spec_bytes, order > 10 ? 2 * n + 128 : 0, 16 * m + 64};
+  }
+  static sizes large(int order) {
+    int s, i, w;
+    zq_zors_getSizeTwd_Large_64f(order, &s, &i, &w);
+    return {s, i, w};
+  }
+  static double* large_tables(fft_spec<double>* r, int order, const double* base, int b, std::int32_t* br) {
+    return zq_zors_initTabTwd_Large_64f(r, order, base, b, br, nullptr);
   }
   static double* base(int order, double* dst) { return zq_zors_initTabTwdBase_64f(order, dst); }
   static double* twiddles(int order, const double* base, int b, double* dst) {
@@ -88,7 +105,7 @@ struct rules<double> {
 template <>
 struct rules<float> {
   static constexpr int kind_c = kind_c_32fc, kind_cr = kind_c_32f, kind_r = kind_r_32f;
-  static constexpr int limit_c = 28, limit_r = 29, built_c = 17, built_r = 18;
+  static constexpr int limit_c = 28, limit_r = 29;
   static constexpr int real_codelets = 4;
   static constexpr const float* fixed() { return fft_fix_twiddle_table_32f; }
   // 1/N in single precision; 1/sqrt(N) in double, rounded to float.
@@ -98,13 +115,30 @@ struct rules<float> {
   static sizes complex_sizes(int order) {
     const std::int64_t n = std::int64_t(1) << order;
     if (order <= 5) return {200, 0, 0};
+    if (order >= large_rules<float>::first) {
+      const sizes l = large(order);
+      return {l.spec + 256, r64(n + 4) + l.init + 64, l.work > 0 ? l.work + 64 : 0};
+    }
     return {r64(8 * n + 8) + r64(n + 4) + 256, order > 10 ? r64(n + 4) + 64 : 0, 8 * n + 64};
   }
   static sizes real_sizes(int order) {
     const std::int64_t n = std::int64_t(1) << order, m = n / 2;
     if (order <= 4) return {200, 0, 0};
     if (order <= 6) return {2 * r64(2 * n) + 256, 0, 0};
+    if (order - 1 >= large_rules<float>::first) {
+      const sizes l = large(order - 1);
+      const std::int64_t rec = (std::int64_t(1) << (order - 9)) + 8192;
+      return {l.spec + 2 * rec + 256, r64(n + 4) + l.init + 64, l.work > 0 ? l.work + 64 : 0};
+    }
     return {r64(8 * m + 8) + r64(m + 4) + 2 * r64(2 * n) + 256, order > 10 ? r64(n + 4) + 64 : 0, 8 * m + 64};
+  }
+  static sizes large(int order) {
+    int s, i, w;
+    zq_zors_getSizesTwd_Large_32f(order, &s, &i, &w);
+    return {s, i, w};
+  }
+  static float* large_tables(fft_spec<float>* r, int order, const float* base, int b, std::int32_t* br) {
+    return zq_zors_initTabTwd_Large_32f(r, order, base, b, br, nullptr);
   }
   static float* base(int order, float* dst) { return zq_zors_initTabTwdBase_32f(order, dst); }
   static float* twiddles(int order, const float* base, int b, float* dst) {
@@ -122,17 +156,13 @@ template <class R>
 constexpr int limit(shape s) {
   return s == shape::complex ? rules<R>::limit_c : rules<R>::limit_r;
 }
-template <class R>
-constexpr int built(shape s) {
-  return s == shape::complex ? rules<R>::built_c : rules<R>::built_r;
-}
 
 template <class R>
 int get_size(shape s, int order, int flag, int* spec_bytes, int* init_bytes, int* work_bytes) {
   if (unsigned(order) > 30u) return bad_order;
   if (!spec_bytes || !init_bytes || !work_bytes) return null_pointer;
   if (!known_flag(flag)) return bad_scale;
-  if (order > limit<R>(s) || order > built<R>(s)) return bad_order;
+  if (order > limit<R>(s)) return bad_order;
   const sizes z = s == shape::complex ? rules<R>::complex_sizes(order) : rules<R>::real_sizes(order);
   *spec_bytes = int(z.spec);
   *init_bytes = int(z.init);
@@ -146,7 +176,7 @@ template <class R>
 fft_spec<R>* begin(shape s, fft_spec<R>** out, int order, int flag, int hint, std::uint8_t* mem, int& status) {
   status = ok;
   if (!out) return status = null_pointer, nullptr;
-  if (order < 0 || order > limit<R>(s) || order > built<R>(s)) return status = bad_order, nullptr;
+  if (order < 0 || order > limit<R>(s)) return status = bad_order, nullptr;
   if (!mem) return status = null_pointer, nullptr;
   fft_spec<R>* r = reinterpret_cast<fft_spec<R>*>(align64(mem));
   zq_zorsZero_8u(reinterpret_cast<std::uint8_t*>(r), fixed_bytes);
@@ -183,11 +213,13 @@ const R* base_for(fft_spec<R>* r, int order, std::uint8_t* init, int& base_order
   return base;
 }
 
-// The in-cache tables of a complex transform of order m at the record's end; the next free byte.
+// The tables of a complex transform of order m at the record's end (in-cache, or the blocked
+// plan's from its first order); the next free byte.
 template <class R>
 R* complex_tables(fft_spec<R>* r, int m, const R* base, int base_order) {
   std::int32_t* br = reinterpret_cast<std::int32_t*>(reinterpret_cast<std::uint8_t*>(r) + fixed_bytes);
   r->bitrev_table = br;
+  if (m >= large_rules<R>::first) return rules<R>::large_tables(r, m, base, base_order, br);
   R* tw = reinterpret_cast<R*>(zq_zors_initTabBitRevNorm(m, br));
   r->twiddle_table = tw;
   r->work_bytes = int(2 * sizeof(R) * (std::int64_t(1) << m));

@@ -47,15 +47,6 @@ R* base_table(int order, R* dst) {
   return align64(dst + q + 1);
 }
 
-// exp(-2 pi i m / nb) from the base table of nb = 4q points, by quadrant: (Re, Im).
-template <class R>
-cx<R> root(const R* base, std::int64_t q, std::int64_t m) {
-  if (m <= q) return {base[q - m], -base[m]};
-  if (m <= 2 * q) return {-base[m - q], -base[2 * q - m]};
-  if (m <= 3 * q) return {-base[3 * q - m], base[m - 2 * q]};
-  return {base[m - 3 * q], base[4 * q - m]};
-}
-
 template <class R>
 R* twiddle_table(int order, const R* base, int base_order, R* dst) {
   const std::int64_t n = std::int64_t(1) << order;

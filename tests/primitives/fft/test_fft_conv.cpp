@@ -2,7 +2,7 @@
 // direct method, whole and in overlap-save blocks (449 by 64: N 256, K 193, three blocks; 200 by
 // 400: N 1024; l = 3s - 1, 3s, 3s + 1; hint 2 with lengths 1), both precisions, the 16-bit
 // convolution through the single FFT with forced allocation failures at each request (-9,
-// nothing left live), and an order past the FFT's plans (its -15, size 0).
+// nothing left live), and the first size past int (-6, size 0).
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -70,10 +70,14 @@ TEST(ConvFft, SizesOfTheWorkedCases) {
   // (16*512 + 64) + (512 + 64) + 2 * 4096 + 256, work 16*512 + 64, arrays 2 * 1024 * 8.
   ASSERT_EQ(size(19, 0, 200, 400, &bytes), 0);
   EXPECT_EQ(bytes, (8256 + 576 + 8192 + 256) + 8256 + 16384 + 64);
-  // An order beyond the ones this build plans: the FFT query's -15 and size 0.
+  // The first size past int: 2^26 by 2^26 takes the double real FFT of order 27, whose record,
+  // work and two arrays of 2^27 doubles pass INT_MAX bytes: -6 and size 0.
   bytes = -1;
-  EXPECT_EQ(size(19, 2, 1 << 26, 1 << 26, &bytes), -15);
+  EXPECT_EQ(size(19, 2, 1 << 26, 1 << 26, &bytes), -6);
   EXPECT_EQ(bytes, 0);
+  // One order below, the blocked real FFT of order 18 is planned: a size and no error.
+  ASSERT_EQ(size(19, 2, 1 << 16, 1 << 16, &bytes), 0);
+  EXPECT_GT(bytes, 2 * 8 * (1 << 17));
 }
 
 TEST(ConvFft, SixteenBitThroughTheSingleFft) {
