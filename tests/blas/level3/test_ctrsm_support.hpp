@@ -338,4 +338,30 @@ inline void check_right_independence(blas3_fn* ours, vt::Rng& rng, kind k) {
     }
 }
 
+// got against want element by element over rows 0..m-1, except where skip(i, j) holds.
+template <class Skip>
+inline void expect_same_bits(const std::vector<C>& got, const std::vector<C>& want, const Problem& p, i64 ldb, Skip skip,
+                      const char* what) {
+  for (i64 j = 0; j < p.n; ++j)
+    for (i64 i = 0; i < p.m; ++i) {
+      if (skip(i, j)) continue;
+      const C g = got[i + j * ldb], w = want[i + j * ldb];
+      ASSERT_BITEQ(g.re, w.re) << what << " " << describe(p) << " row " << i << " col " << j;
+      ASSERT_BITEQ(g.im, w.im) << what << " " << describe(p) << " row " << i << " col " << j;
+    }
+}
+
+// A with its transpose or its conjugate in a second array of the same leading dimension.
+inline std::vector<C> transposed_copy(const Data& d) {
+  std::vector<C> t(d.a.size(), C{nan_f, nan_f});
+  for (i64 j = 0; j < d.k; ++j)
+    for (i64 i = 0; i < d.k; ++i) t[j + i * d.lda] = d.a[i + j * d.lda];
+  return t;
+}
+inline std::vector<C> conjugated_copy(const Data& d) {
+  std::vector<C> t = d.a;
+  for (C& v : t) v.im = -v.im;
+  return t;
+}
+
 }  // namespace ctri_testing

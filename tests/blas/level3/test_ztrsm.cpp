@@ -240,19 +240,6 @@ TEST(Xztrsm, UnitPathsBitForBitWithReference) {
     }
 }
 
-// got against want element by element over rows 0..m-1, except where skip(i, j) holds.
-template <class Skip>
-void expect_same_bits(const std::vector<C>& got, const std::vector<C>& want, const Problem& p, i64 ldb, Skip skip,
-                      const char* what) {
-  for (i64 j = 0; j < p.n; ++j)
-    for (i64 i = 0; i < p.m; ++i) {
-      if (skip(i, j)) continue;
-      const C g = got[i + j * ldb], w = want[i + j * ldb];
-      ASSERT_BITEQ(g.re, w.re) << what << " " << describe(p) << " row " << i << " col " << j;
-      ASSERT_BITEQ(g.im, w.im) << what << " " << describe(p) << " row " << i << " col " << j;
-    }
-}
-
 // The unit lut leaf on every row but the single-column last row of odd m >= 9 (its four partial
 // sums); the unrolled run outside its exception (alpha one, n >= 4, last column); the unblocked
 // solve over every case with a unit diagonal but the left-transposed rows of four terms or more:
@@ -298,19 +285,6 @@ TEST(Xztrsm, UnitLeafUnrolledAndUnblockedBitForBitWithReference) {
         expect_same_bits(got, d.b.values(), p, d.ldb,
                          [&](i64 i, i64) { return summed && (is_upper(p.uplo) ? i : p.m - 1 - i) >= 4; }, "pst");
       }
-}
-
-// A with its transpose or its conjugate in a second array of the same leading dimension.
-std::vector<C> transposed_copy(const Data& d) {
-  std::vector<C> t(d.a.size(), C{nan_f, nan_f});
-  for (i64 j = 0; j < d.k; ++j)
-    for (i64 i = 0; i < d.k; ++i) t[j + i * d.lda] = d.a[i + j * d.lda];
-  return t;
-}
-std::vector<C> conjugated_copy(const Data& d) {
-  std::vector<C> t = d.a;
-  for (C& v : t) v.im = -v.im;
-  return t;
 }
 
 // The right solves of one system through two members: rut(U) = rln(U^T), run(U) = rlt(U^T) up to
