@@ -127,13 +127,7 @@ TEST(Xztrmm, ConjugateTwinsBitForBit) {
       for (char diag : {'N', 'U'})
         for (C alpha : {cx(1, 0), cx(0.5, 2)}) {
           const Problem p{'R', t.uplo, 'C', diag, 7, n, alpha};
-          Data d(rng, p, 1, 8);
-          t.f(&p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
-          const std::vector<C> got = d.b.values();
-          d.restore();
-          const std::vector<C> a2 = conjugated_copy(d);
-          t.g(&p.diag, &p.m, &p.n, &p.alpha, a2.data(), &d.lda, d.b.data(), &d.ldb);
-          expect_same_bits(got, d.b.values(), p, d.ldb, [](i64, i64) { return false; }, "right twin");
+          expect_right_twins(t.f, t.g, twin_of::conjugate, p, rng, no_skip, "right twin");
         }
   struct LeftTwin {
     left_fn *f, *g;
@@ -146,13 +140,7 @@ TEST(Xztrmm, ConjugateTwinsBitForBit) {
       for (i64 n : {1, 4, 5})
         for (char diag : {'N', 'U'}) {
           const Problem p{'L', t.uplo, 'C', diag, m, n, cx(1, 0)};
-          Data d(rng, p, 1, 8);
-          t.f(&p.diag, &p.m, &p.n, d.a.data(), &d.lda, d.b.data(), &d.ldb);
-          const std::vector<C> got = d.b.values();
-          d.restore();
-          const std::vector<C> a2 = conjugated_copy(d);
-          t.g(&p.diag, &p.m, &p.n, a2.data(), &d.lda, d.b.data(), &d.ldb);
-          expect_same_bits(got, d.b.values(), p, d.ldb, [](i64, i64) { return false; }, "left twin");
+          expect_left_twins(t.f, t.g, twin_of::conjugate, p, rng, no_skip, "left twin");
         }
 }
 

@@ -256,8 +256,9 @@ TEST(Xztrsm, UnitLeafUnrolledAndUnblockedBitForBitWithReference) {
       d.restore();
       run_entry(p, d, ref);
       const i64 single_from = n - n % 4;
-      expect_same_bits(got, d.b.values(), p, d.ldb,
-                       [&](i64 i, i64 j) { return m % 2 == 1 && m >= 9 && j >= single_from && i == m - 1; }, "lut");
+      expect_same_bits(
+          got, d.b.values(), p, d.ldb,
+          [&](i64 i, i64 j) { return m % 2 == 1 && m >= 9 && j >= single_from && i == m - 1; }, "lut");
     }
   for (i64 n = 1; n <= 8; ++n)
     for (C alpha : {cx(1, 0), cx(0.5, 2)})
@@ -269,7 +270,8 @@ TEST(Xztrsm, UnitLeafUnrolledAndUnblockedBitForBitWithReference) {
         d.restore();
         run_entry(p, d, ref);
         const bool exception = alpha.re == 1 && alpha.im == 0 && n >= 4;
-        expect_same_bits(got, d.b.values(), p, d.ldb, [&](i64, i64 j) { return exception && j == n - 1; }, "run");
+        expect_same_bits(
+            got, d.b.values(), p, d.ldb, [&](i64, i64 j) { return exception && j == n - 1; }, "run");
       }
   for (auto [m, n] : std::vector<std::pair<i64, i64>>{{9, 5}, {6, 11}, {13, 4}})
     for (C alpha : {cx(1, 0), cx(0.5, 2)})
@@ -282,8 +284,9 @@ TEST(Xztrsm, UnitLeafUnrolledAndUnblockedBitForBitWithReference) {
         d.restore();
         run_entry(p, d, ref);
         const bool summed = is_left(p.side) && op_of(p.trans) == 1;
-        expect_same_bits(got, d.b.values(), p, d.ldb,
-                         [&](i64 i, i64) { return summed && (is_upper(p.uplo) ? i : p.m - 1 - i) >= 4; }, "pst");
+        expect_same_bits(
+            got, d.b.values(), p, d.ldb,
+            [&](i64 i, i64) { return summed && (is_upper(p.uplo) ? i : p.m - 1 - i) >= 4; }, "pst");
       }
 }
 
@@ -297,30 +300,24 @@ TEST(Xztrsm, TransposeAndConjugateTwinsBitForBit) {
   struct Twin {
     right_fn *f, *g;
     char uplo;
-    bool transpose;  // g gets A^T, else conj(A)
+    twin_of w;  // what g gets in place of A
   };
-  const Twin right[] = {{VEK_FN(vek_blas_qj_ztrsm_rut), VEK_FN(vek_blas_qj_ztrsm_rln), 'U', true},
-                        {VEK_FN(vek_blas_qj_ztrsm_run), VEK_FN(vek_blas_qj_ztrsm_rlt), 'U', true},
-                        {VEK_FN(vek_blas_qj_ztrsm_ruc), VEK_FN(vek_blas_qj_ztrsm_rut), 'U', false},
-                        {VEK_FN(vek_blas_qj_ztrsm_rlc), VEK_FN(vek_blas_qj_ztrsm_rlt), 'L', false}};
-  const std::vector<i64> widths = emulated() ? std::vector<i64>{1, 2, 3, 4, 5, 8, 9, 12}
-                                             : std::vector<i64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 17};
+  const Twin right[] = {{VEK_FN(vek_blas_qj_ztrsm_rut), VEK_FN(vek_blas_qj_ztrsm_rln), 'U', twin_of::transpose},
+                        {VEK_FN(vek_blas_qj_ztrsm_run), VEK_FN(vek_blas_qj_ztrsm_rlt), 'U', twin_of::transpose},
+                        {VEK_FN(vek_blas_qj_ztrsm_ruc), VEK_FN(vek_blas_qj_ztrsm_rut), 'U', twin_of::conjugate},
+                        {VEK_FN(vek_blas_qj_ztrsm_rlc), VEK_FN(vek_blas_qj_ztrsm_rlt), 'L', twin_of::conjugate}};
+  const std::vector<i64> widths =
+      emulated() ? std::vector<i64>{1, 2, 3, 4, 5, 8, 9, 12} : std::vector<i64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 17};
   int q = 0;
   for (const Twin& t : right) {
     for (i64 n : widths)
       for (char diag : {'N', 'U'})
         for (C alpha : {cx(1, 0), cx(0.5, 2)}) {
           // The general paths walk the columns differently; rlc and ruc are straight-line to width 4.
-          if (t.transpose ? n > 8 : n > 4 && n <= 8) continue;
+          if (t.w == twin_of::transpose ? n > 8 : n > 4 && n <= 8) continue;
           const Problem p{'R', t.uplo, 'N', diag, 7, n, alpha};
-          Data d(rng, p, 1, 8);
-          t.f(&p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
-          const std::vector<C> got = d.b.values();
-          d.restore();
-          const std::vector<C> a2 = t.transpose ? transposed_copy(d) : conjugated_copy(d);
-          t.g(&p.diag, &p.m, &p.n, &p.alpha, a2.data(), &d.lda, d.b.data(), &d.ldb);
           const std::string what = "right twin " + std::to_string(q);
-          expect_same_bits(got, d.b.values(), p, d.ldb, [](i64, i64) { return false; }, what.c_str());
+          expect_right_twins(t.f, t.g, t.w, p, rng, no_skip, what.c_str());
         }
     ++q;
   }
@@ -335,16 +332,10 @@ TEST(Xztrsm, TransposeAndConjugateTwinsBitForBit) {
       for (i64 n : {1, 4, 5})
         for (char diag : {'N', 'U'}) {
           const Problem p{'L', t.uplo, 'C', diag, m, n, cx(1, 0)};
-          Data d(rng, p, 1, 8);
-          t.f(&p.diag, &p.m, &p.n, d.a.data(), &d.lda, d.b.data(), &d.ldb);
-          const std::vector<C> got = d.b.values();
-          d.restore();
-          const std::vector<C> a2 = conjugated_copy(d);
-          t.g(&p.diag, &p.m, &p.n, a2.data(), &d.lda, d.b.data(), &d.ldb);
           const i64 single_from = n - n % 4, last = is_upper(p.uplo) ? m - 1 : 0;
-          expect_same_bits(got, d.b.values(), p, d.ldb,
-                           [&](i64 i, i64 j) { return m % 2 == 1 && m >= 9 && j >= single_from && i == last; },
-                           "left twin");
+          expect_left_twins(
+              t.f, t.g, twin_of::conjugate, p, rng,
+              [&](i64 i, i64 j) { return m % 2 == 1 && m >= 9 && j >= single_from && i == last; }, "left twin");
         }
 }
 
@@ -386,7 +377,8 @@ TEST(Xztrsm, RightOrderExceptionOnEveryRow) {
             X(j) = s;
           }
         }
-        expect_same_bits(d.b.values(), x, p, d.ldb, [](i64, i64) { return false; }, "exception");
+        expect_same_bits(
+            d.b.values(), x, p, d.ldb, [](i64, i64) { return false; }, "exception");
       }
 }
 
