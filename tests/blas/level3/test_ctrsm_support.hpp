@@ -338,4 +338,60 @@ inline void check_right_independence(blas3_fn* ours, vt::Rng& rng, kind k) {
     }
 }
 
+// got against want element by element over rows 0..m-1, except where skip(i, j) holds.
+template <class Skip>
+inline void expect_same_bits(const std::vector<C>& got, const std::vector<C>& want, const Problem& p, i64 ldb,
+                             Skip skip, const char* what) {
+  for (i64 j = 0; j < p.n; ++j)
+    for (i64 i = 0; i < p.m; ++i) {
+      if (skip(i, j)) continue;
+      const C g = got[i + j * ldb], w = want[i + j * ldb];
+      ASSERT_BITEQ(g.re, w.re) << what << " " << describe(p) << " row " << i << " col " << j;
+      ASSERT_BITEQ(g.im, w.im) << what << " " << describe(p) << " row " << i << " col " << j;
+    }
+}
+
+// A with its transpose or its conjugate in a second array of the same leading dimension.
+inline std::vector<C> transposed_copy(const Data& d) {
+  std::vector<C> t(d.a.size(), C{nan_f, nan_f});
+  for (i64 j = 0; j < d.k; ++j)
+    for (i64 i = 0; i < d.k; ++i) t[j + i * d.lda] = d.a[i + j * d.lda];
+  return t;
+}
+inline std::vector<C> conjugated_copy(const Data& d) {
+  std::vector<C> t = d.a;
+  for (C& v : t) v.im = -v.im;
+  return t;
+}
+
+// One right (left) problem through f with A and through g with A transposed or conjugated
+// (twin_of): the same bits everywhere but where skip(i, j) holds.
+enum class twin_of { transpose, conjugate };
+inline std::vector<C> twin_matrix(const Data& d, twin_of w) {
+  return w == twin_of::transpose ? transposed_copy(d) : conjugated_copy(d);
+}
+template <class Skip>
+inline void expect_right_twins(right_fn* f, right_fn* g, twin_of w, const Problem& p, vt::Rng& rng, Skip skip,
+                               const char* what) {
+  Data d(rng, p, 1, 8);
+  f(&p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+  const std::vector<C> got = d.b.values();
+  d.restore();
+  const std::vector<C> a2 = twin_matrix(d, w);
+  g(&p.diag, &p.m, &p.n, &p.alpha, a2.data(), &d.lda, d.b.data(), &d.ldb);
+  expect_same_bits(got, d.b.values(), p, d.ldb, skip, what);
+}
+template <class Skip>
+inline void expect_left_twins(left_fn* f, left_fn* g, twin_of w, const Problem& p, vt::Rng& rng, Skip skip,
+                              const char* what) {
+  Data d(rng, p, 1, 8);
+  f(&p.diag, &p.m, &p.n, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+  const std::vector<C> got = d.b.values();
+  d.restore();
+  const std::vector<C> a2 = twin_matrix(d, w);
+  g(&p.diag, &p.m, &p.n, a2.data(), &d.lda, d.b.data(), &d.ldb);
+  expect_same_bits(got, d.b.values(), p, d.ldb, skip, what);
+}
+inline bool no_skip(i64, i64) { return false; }
+
 }  // namespace ctri_testing

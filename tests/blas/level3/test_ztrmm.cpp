@@ -2,7 +2,8 @@
 // lower case included) and diag within the product bound and beside the reference ztrmm_; the
 // right kernels and the left kernels bit for bit against the reference where the orders agree;
 // the pair sums of the left update groups against a model; alpha values, sentinels, forced
-// failure of every block; n = 1 through zscal under both processor answers.
+// failure of every block; n = 1 through zscal under both processor answers; the conjugate
+// twins of the kernels.
 #define VEK_CTRI_TEST_VALUE vek_complex16
 #include "test_ctrsm_support.hpp"
 
@@ -108,6 +109,38 @@ TEST(Xztrmm, LeftSingleColumnsBitForBitWithReference) {
             ASSERT_BITEQ(got[q].re, d.b[q].re) << describe(p) << " at " << q;
             ASSERT_BITEQ(got[q].im, d.b[q].im) << describe(p) << " at " << q;
           }
+        }
+}
+
+// The conjugate twins of the multiply: rlc(L) = rlt(conj L), ruc(U) = rut(conj U),
+// llc(L) = llt(conj L), luc(U) = lut(conj U), bit for bit.
+TEST(Xztrmm, ConjugateTwinsBitForBit) {
+  vt::Rng rng(21);
+  struct Twin {
+    right_fn *f, *g;
+    char uplo;
+  };
+  const Twin right[] = {{VEK_FN(vek_blas_qj_ztrmm_rlc), VEK_FN(vek_blas_qj_ztrmm_rlt), 'L'},
+                        {VEK_FN(vek_blas_qj_ztrmm_ruc), VEK_FN(vek_blas_qj_ztrmm_rut), 'U'}};
+  for (const Twin& t : right)
+    for (i64 n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 17})
+      for (char diag : {'N', 'U'})
+        for (C alpha : {cx(1, 0), cx(0.5, 2)}) {
+          const Problem p{'R', t.uplo, 'C', diag, 7, n, alpha};
+          expect_right_twins(t.f, t.g, twin_of::conjugate, p, rng, no_skip, "right twin");
+        }
+  struct LeftTwin {
+    left_fn *f, *g;
+    char uplo;
+  };
+  const LeftTwin left[] = {{VEK_FN(vek_blas_qj_ztrmm_llc), VEK_FN(vek_blas_qj_ztrmm_llt), 'L'},
+                           {VEK_FN(vek_blas_qj_ztrmm_luc), VEK_FN(vek_blas_qj_ztrmm_lut), 'U'}};
+  for (const LeftTwin& t : left)
+    for (i64 m : {1, 2, 3, 5, 8, 9, 11, 17})
+      for (i64 n : {1, 4, 5})
+        for (char diag : {'N', 'U'}) {
+          const Problem p{'L', t.uplo, 'C', diag, m, n, cx(1, 0)};
+          expect_left_twins(t.f, t.g, twin_of::conjugate, p, rng, no_skip, "left twin");
         }
 }
 

@@ -2,8 +2,10 @@
 // over every side, uplo, transa ('C' and lower case included) and diag within the residual bound
 // and beside the reference ztrsm_; the x87 extended quotient on range cases; the four partial
 // sums of the transposed single columns and of the unblocked left-transposed rows against a
-// model; unit leaves and general loops bit for bit with the reference; alpha values, forced
-// failure of every block.
+// model; unit leaves, general loops, the unit lut leaf, the unrolled run and the unit unblocked
+// solve bit for bit with the reference; the transpose and conjugate twins of the right solves and
+// of the left transposed leaves; the order exception of run, rlt and rlc on every row against a
+// model; alpha values, forced failure of every block.
 #define VEK_CTRI_TEST_VALUE vek_complex16
 #include "test_ctrsm_support.hpp"
 
@@ -236,6 +238,148 @@ TEST(Xztrsm, UnitPathsBitForBitWithReference) {
         ASSERT_BITEQ(got[q].im, d.b[q].im) << describe(p) << " at " << q;
       }
     }
+}
+
+// The unit lut leaf on every row but the single-column last row of odd m >= 9 (its four partial
+// sums); the unrolled run outside its exception (alpha one, n >= 4, last column); the unblocked
+// solve over every case with a unit diagonal but the left-transposed rows of four terms or more:
+// the reference's order, bit for bit.
+TEST(Xztrsm, UnitLeafUnrolledAndUnblockedBitForBitWithReference) {
+  auto* const ref = ref_trsm();
+  vt::Rng rng(41);
+  for (i64 m : {1, 2, 3, 4, 5, 7, 8, 9, 11, 17})
+    for (i64 n : {1, 3, 4, 5, 9}) {
+      const Problem p{'L', 'U', 'T', 'U', m, n, cx(1, 0)};
+      Data d(rng, p, 1, 8);
+      VEK_FN(vek_blas_qj_ztrsm_lut)(&p.diag, &p.m, &p.n, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+      const std::vector<C> got = d.b.values();
+      d.restore();
+      run_entry(p, d, ref);
+      const i64 single_from = n - n % 4;
+      expect_same_bits(
+          got, d.b.values(), p, d.ldb,
+          [&](i64 i, i64 j) { return m % 2 == 1 && m >= 9 && j >= single_from && i == m - 1; }, "lut");
+    }
+  for (i64 n = 1; n <= 8; ++n)
+    for (C alpha : {cx(1, 0), cx(0.5, 2)})
+      for (size_t offset : {size_t(0), size_t(8)}) {
+        const Problem p{'R', 'U', 'N', 'U', 7, n, alpha};
+        Data d(rng, p, 1, offset);
+        VEK_FN(vek_blas_qj_ztrsm_run)(&p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+        const std::vector<C> got = d.b.values();
+        d.restore();
+        run_entry(p, d, ref);
+        const bool exception = alpha.re == 1 && alpha.im == 0 && n >= 4;
+        expect_same_bits(
+            got, d.b.values(), p, d.ldb, [&](i64, i64 j) { return exception && j == n - 1; }, "run");
+      }
+  for (auto [m, n] : std::vector<std::pair<i64, i64>>{{9, 5}, {6, 11}, {13, 4}})
+    for (C alpha : {cx(1, 0), cx(0.5, 2)})
+      for (const Problem& q : all_letters(m, n, alpha, 1)) {
+        if (!is_unit(q.diag)) continue;
+        const Problem& p = q;
+        Data d(rng, p, 1, 8);
+        run_entry(p, d, VEK_FN(vek_blas_qj_ztrsm_pst));
+        const std::vector<C> got = d.b.values();
+        d.restore();
+        run_entry(p, d, ref);
+        const bool summed = is_left(p.side) && op_of(p.trans) == 1;
+        expect_same_bits(
+            got, d.b.values(), p, d.ldb,
+            [&](i64 i, i64) { return summed && (is_upper(p.uplo) ? i : p.m - 1 - i) >= 4; }, "pst");
+      }
+}
+
+// The right solves of one system through two members: rut(U) = rln(U^T), run(U) = rlt(U^T) up to
+// width 8 (the straight-line cases); the conjugate twins ruc(U) = rut(conj U), rlc(L) = rlt(conj L)
+// up to width 4 and from 9 on (the straight-line cases of ruc and rlc end at 4); on the left
+// luc(U) = lut(conj U) and llc(L) = llt(conj L) but for the row the transposed single column sums
+// in four parts.
+TEST(Xztrsm, TransposeAndConjugateTwinsBitForBit) {
+  vt::Rng rng(43);
+  struct Twin {
+    right_fn *f, *g;
+    char uplo;
+    twin_of w;  // what g gets in place of A
+  };
+  const Twin right[] = {{VEK_FN(vek_blas_qj_ztrsm_rut), VEK_FN(vek_blas_qj_ztrsm_rln), 'U', twin_of::transpose},
+                        {VEK_FN(vek_blas_qj_ztrsm_run), VEK_FN(vek_blas_qj_ztrsm_rlt), 'U', twin_of::transpose},
+                        {VEK_FN(vek_blas_qj_ztrsm_ruc), VEK_FN(vek_blas_qj_ztrsm_rut), 'U', twin_of::conjugate},
+                        {VEK_FN(vek_blas_qj_ztrsm_rlc), VEK_FN(vek_blas_qj_ztrsm_rlt), 'L', twin_of::conjugate}};
+  const std::vector<i64> widths =
+      emulated() ? std::vector<i64>{1, 2, 3, 4, 5, 8, 9, 12} : std::vector<i64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 17};
+  int q = 0;
+  for (const Twin& t : right) {
+    for (i64 n : widths)
+      for (char diag : {'N', 'U'})
+        for (C alpha : {cx(1, 0), cx(0.5, 2)}) {
+          // The general paths walk the columns differently; rlc and ruc are straight-line to width 4.
+          if (t.w == twin_of::transpose ? n > 8 : n > 4 && n <= 8) continue;
+          const Problem p{'R', t.uplo, 'N', diag, 7, n, alpha};
+          const std::string what = "right twin " + std::to_string(q);
+          expect_right_twins(t.f, t.g, t.w, p, rng, no_skip, what.c_str());
+        }
+    ++q;
+  }
+  struct LeftTwin {
+    left_fn *f, *g;
+    char uplo;
+  };
+  const LeftTwin left[] = {{VEK_FN(vek_blas_qj_ztrsm_luc), VEK_FN(vek_blas_qj_ztrsm_lut), 'U'},
+                           {VEK_FN(vek_blas_qj_ztrsm_llc), VEK_FN(vek_blas_qj_ztrsm_llt), 'L'}};
+  for (const LeftTwin& t : left)
+    for (i64 m : {1, 2, 3, 5, 8, 9, 11, 17})
+      for (i64 n : {1, 4, 5})
+        for (char diag : {'N', 'U'}) {
+          const Problem p{'L', t.uplo, 'C', diag, m, n, cx(1, 0)};
+          const i64 single_from = n - n % 4, last = is_upper(p.uplo) ? m - 1 : 0;
+          expect_left_twins(
+              t.f, t.g, twin_of::conjugate, p, rng,
+              [&](i64 i, i64 j) { return m % 2 == 1 && m >= 9 && j >= single_from && i == last; }, "left twin");
+        }
+}
+
+// The order exception of run, rlt and rlc (unit diagonal, alpha one, widths 4 to 8, rlc to 4)
+// holds on every row at every placement of B: the last column takes the term of column n-2
+// first, then columns 0 to n-3 in ascending order; every other column its terms in ascending k.
+TEST(Xztrsm, RightOrderExceptionOnEveryRow) {
+  struct K {
+    right_fn* f;
+    char uplo, trans;
+    i64 widest;
+  };
+  const K kernels[] = {{VEK_FN(vek_blas_qj_ztrsm_run), 'U', 'N', 8},
+                       {VEK_FN(vek_blas_qj_ztrsm_rlt), 'L', 'T', 8},
+                       {VEK_FN(vek_blas_qj_ztrsm_rlc), 'L', 'C', 4}};
+  vt::Rng rng(47);
+  for (const K& k : kernels)
+    for (i64 n = 4; n <= k.widest; ++n)
+      for (size_t offset : {size_t(0), size_t(8)}) {
+        const Problem p{'R', k.uplo, k.trans, 'U', 9, n, cx(1, 0)};
+        Data d(rng, p, 0, offset);
+        k.f(&p.diag, &p.m, &p.n, &p.alpha, d.a.data(), &d.lda, d.b.data(), &d.ldb);
+        auto c = [&](i64 kk, i64 j) {  // op(A)(kk, j)
+          const C v = k.trans == 'N' ? d.a[kk + j * d.lda] : d.a[j + kk * d.lda];
+          return k.trans == 'C' ? C{v.re, -v.im} : v;
+        };
+        std::vector<C> x = d.b0;
+        for (i64 i = 0; i < p.m; ++i) {
+          C* const row = x.data() + i;
+          auto X = [&](i64 j) -> C& { return row[j * d.ldb]; };
+          for (i64 j = 1; j < n; ++j) {
+            C s = X(j);
+            if (j == n - 1) {
+              s = sub(s, mul(c(n - 2, j), X(n - 2)));
+              for (i64 kk = 0; kk < n - 2; ++kk) s = sub(s, mul(c(kk, j), X(kk)));
+            } else {
+              for (i64 kk = 0; kk < j; ++kk) s = sub(s, mul(c(kk, j), X(kk)));
+            }
+            X(j) = s;
+          }
+        }
+        expect_same_bits(
+            d.b.values(), x, p, d.ldb, [](i64, i64) { return false; }, "exception");
+      }
 }
 
 // Solving what the multiply made gives B back, every case.
