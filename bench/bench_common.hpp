@@ -178,6 +178,52 @@ std::vector<double> paired_ratios(int sides, int rounds, i64 calls, Call&& call)
   return answer;
 }
 
+// Two sides of one call that rewrites its operand (a triangular multiply or solve on B): rounds of
+// one call of each side back to back, the first side alternating, restore(side) putting the
+// operand back outside the timed call. Answers the median over the rounds of side 1's time over
+// side 0's.
+template <class Restore, class Call>
+double paired_restored_ratio(int rounds, Restore&& restore, Call&& call) {
+  std::vector<double> ratios;
+  for (int r = 0; r < rounds; ++r) {
+    double t[2];
+    for (int turn = 0; turn < 2; ++turn) {
+      const int side = (turn + r) % 2;
+      restore(side);
+      const auto start = std::chrono::steady_clock::now();
+      call(side);
+      benchmark::ClobberMemory();
+      t[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    ratios.push_back(t[1] / t[0]);
+  }
+  return median(ratios);
+}
+
+// Registers a timed call that rewrites its operand: prepare() once before the timing, restore()
+// with the timer paused before each call; real time in milliseconds, three repetitions (large
+// problems one call each). counter and amount as for set_rate.
+template <class Prepare, class Restore, class Call>
+void register_restored(const std::string& name, bool large, const char* counter, double amount, Prepare prepare,
+                       Restore restore, Call call) {
+  auto* b = benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) {
+    prepare();
+    for (auto _ : st) {
+      st.PauseTiming();
+      restore();
+      st.ResumeTiming();
+      call();
+      benchmark::ClobberMemory();
+    }
+    set_rate(st, counter, amount);
+  });
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
+  if (large)
+    b->Iterations(1)->Repetitions(3);
+  else
+    b->MinTime(0.3)->Repetitions(3);
+}
+
 // ---- table cells ----
 
 // A value in the format, or "-" for a negative value (not measured).

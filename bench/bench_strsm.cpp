@@ -223,24 +223,13 @@ void check(std::size_t i) {
 
 void register_problem(std::size_t i, int side) {
   const Problem& p = kProblems[i];
-  auto* b = benchmark::RegisterBenchmark(bench_name(p, side).c_str(), [i, side](benchmark::State& st) {
-    const Problem& p = kProblems[i];
-    check(i);
-    ops.triangle(order(p), p.uplo);  // built before the timing
-    for (auto _ : st) {
-      st.PauseTiming();
-      ops.restore(p, side);
-      st.ResumeTiming();
-      call(side, p);
-      benchmark::ClobberMemory();
-    }
-    bench::set_rate(st, kRate, flops(p));
-  });
-  b->UseRealTime()->Unit(benchmark::kMillisecond);
-  if (p.large)
-    b->Iterations(1)->Repetitions(3);
-  else
-    b->MinTime(0.3)->Repetitions(3);
+  bench::register_restored(
+      bench_name(p, side), p.large, kRate, flops(p),
+      [i] {
+        check(i);
+        ops.triangle(order(kProblems[i]), kProblems[i].uplo);  // built before the timing
+      },
+      [i, side] { ops.restore(kProblems[i], side); }, [i, side] { call(side, kProblems[i]); });
 }
 
 // Rounds of one call of each side back to back (the first side alternating), B restored outside
@@ -251,21 +240,9 @@ double paired_ratio(const bench::Collector& c, std::size_t i) {
   const double t0 = c.seconds(bench_name(p, 0)), t1 = c.seconds(bench_name(p, 1));
   if (t0 <= 0 || t1 <= 0) return -1;
   const int rounds = p.large ? 5 : bench::rounds_for(3.0, t0 + t1, 5, 41);
-  std::vector<double> ratios;
   ops.triangle(order(p), p.uplo);
-  for (int r = 0; r < rounds; ++r) {
-    double t[2];
-    for (int turn = 0; turn < 2; ++turn) {
-      const int side = (turn + r) % 2;
-      ops.restore(p, side);
-      const auto start = std::chrono::steady_clock::now();
-      call(side, p);
-      benchmark::ClobberMemory();
-      t[side] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    ratios.push_back(t[1] / t[0]);
-  }
-  return bench::median(ratios);
+  return bench::paired_restored_ratio(
+      rounds, [&](int side) { ops.restore(p, side); }, [&](int side) { call(side, p); });
 }
 
 void print_summary(const bench::Collector& c) {
