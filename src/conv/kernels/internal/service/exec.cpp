@@ -1,0 +1,133 @@
+// Executing a task: the status test, the commit, the defaults of strides, start positions and
+// decimation steps, one entry chosen by the dispatch table, its status stored as the task's.
+//
+// A task whose rank passes the inline arrays' seven entries, or that was created without one of
+// its shape arrays, cannot run: execution answers -2301 or -5 before computing any default and
+// stores it as the status. The FFT and multi-dimensional entries are not in this library yet:
+// their slots answer -2000, as a variant without a kernel.
+#include <cstdint>
+
+#include "conv/kernels/internal/service/conv_task.hpp"
+#include "conv/kernels/internal/service/dispatch.hpp"
+
+using namespace vek::conv;
+
+extern "C" {
+#define VEK_CONV_DE_DECL(pair, op)                                                                      \
+  int vek_conv_qj_##pair##direct_1d_##op##_de(const void* x, int xstride, const void* y, int ystride, void* z, \
+                                               int zstride, int xshape, int yshape, int start, int zshape,    \
+                                               int decimation);
+VEK_CONV_DE_DECL(cc, conv)
+VEK_CONV_DE_DECL(cc, corr)
+VEK_CONV_DE_DECL(cz, conv)
+VEK_CONV_DE_DECL(cz, corr)
+VEK_CONV_DE_DECL(dd, conv)
+VEK_CONV_DE_DECL(dd, corr)
+VEK_CONV_DE_DECL(sd, conv)
+VEK_CONV_DE_DECL(sd, corr)
+VEK_CONV_DE_DECL(ss, conv)
+VEK_CONV_DE_DECL(ss, corr)
+VEK_CONV_DE_DECL(zz, conv)
+VEK_CONV_DE_DECL(zz, corr)
+#undef VEK_CONV_DE_DECL
+int vek_conv_qj_ssdirect_1d_conv_nd(const void* x, int xstride, const void* y, int ystride, void* z, int zstride,
+                                    int xshape, int yshape, int start, int zshape);
+int vek_conv_qj_ssdirect_1d_corr_nd(const void* x, int xstride, const void* y, int ystride, void* z, int zstride,
+                                    int xshape, int yshape, int start, int zshape);
+}
+
+namespace {
+
+using entry_1d = int (*)(const void*, int, const void*, int, void*, int, int, int, int, int, int);
+using entry_1d_nd = int (*)(const void*, int, const void*, int, void*, int, int, int, int, int);
+
+// The one-dimensional direct entries by pair, [conv, corr].
+entry_1d direct_1d(type_pair p, operation op) {
+  const bool conv = op == operation::conv;
+  switch (p) {
+    case type_pair::cc:
+      return conv ? vek_conv_qj_ccdirect_1d_conv_de : vek_conv_qj_ccdirect_1d_corr_de;
+    case type_pair::cz:
+      return conv ? vek_conv_qj_czdirect_1d_conv_de : vek_conv_qj_czdirect_1d_corr_de;
+    case type_pair::dd:
+      return conv ? vek_conv_qj_dddirect_1d_conv_de : vek_conv_qj_dddirect_1d_corr_de;
+    case type_pair::sd:
+      return conv ? vek_conv_qj_sddirect_1d_conv_de : vek_conv_qj_sddirect_1d_corr_de;
+    case type_pair::ss:
+      return conv ? vek_conv_qj_ssdirect_1d_conv_de : vek_conv_qj_ssdirect_1d_corr_de;
+    case type_pair::zz:
+      return conv ? vek_conv_qj_zzdirect_1d_conv_de : vek_conv_qj_zzdirect_1d_corr_de;
+  }
+  return nullptr;
+}
+
+constexpr int32_t ones[max_rank] = {1, 1, 1, 1, 1, 1, 1};
+constexpr int32_t zeros[max_rank] = {0, 0, 0, 0, 0, 0, 0};
+
+// Stride 0 is 1, stride k the stride before times the length of dimension k-1, in 32-bit products.
+void default_strides(int32_t* s, const int32_t* shape, int32_t rank) {
+  for (int32_t k = 0; k < rank; ++k)
+    s[k] = k == 0 ? 1 : int32_t(uint32_t(s[k - 1]) * uint32_t(shape[k - 1]));
+}
+
+int run(conv_task* task, const void* x, const int* xstride, const void* y, const int* ystride, void* z,
+        const int* zstride) {
+  const int32_t rank = task->rank;
+  if (rank > max_rank) return task_bad_rank;
+  if (!task->xshape || !task->yshape || !task->zshape) return task_null;
+  int32_t xs[max_rank], ys[max_rank], zs[max_rank], st[max_rank];
+  if (!xstride) {
+    default_strides(xs, task->xshape, rank);
+    xstride = xs;
+  }
+  if (!ystride) {
+    default_strides(ys, task->yshape, rank);
+    ystride = ys;
+  }
+  if (!zstride) {
+    default_strides(zs, task->zshape, rank);
+    zstride = zs;
+  }
+  const int32_t* decimation = task->decimation ? task->decimation : ones;
+  const int32_t* start = task->start;
+  if (!start) {
+    if (task->kind == 2) {
+      for (int32_t k = 0; k < rank; ++k) st[k] = 1 - task->xshape[k];
+      start = st;
+    } else {
+      start = zeros;
+    }
+  }
+  const route r = choose_route(rank, task->mode, task->domain, task->data_precision, task->internal_precision,
+                               task->kind, task->decimation != nullptr);
+  if (!r.runs || r.how != method::direct || r.rank_class != dims::one) return status_no_kernel;
+  const int32_t* xn = task->xshape;
+  const int32_t* yn = task->yshape;
+  const int32_t* zn = task->zshape;
+  if (r.with == form::nd) {
+    const entry_1d_nd f = r.op == operation::conv ? vek_conv_qj_ssdirect_1d_conv_nd : vek_conv_qj_ssdirect_1d_corr_nd;
+    return f(x, xstride[0], y, ystride[0], z, zstride[0], xn[0], yn[0], start[0], zn[0]);
+  }
+  return direct_1d(r.pair, r.op)(x, xstride[0], y, ystride[0], z, zstride[0], xn[0], yn[0], start[0], zn[0],
+                                 decimation[0]);
+}
+
+}  // namespace
+
+VEK_API int vek_conv_qj_exec(vek_conv_task* task, const void* x, const int* xstride, const void* y,
+                             const int* ystride, void* z, const int* zstride) {
+  if (!task) return task_null;
+  if (const int st = task->status) {
+    vek_conv_qj_ccsetstatus(task, st);
+    return st;
+  }
+  if (!task->committed) vek_conv_qj_committask(task);
+  const int result = run(task, x, xstride, y, ystride, z, zstride);
+  vek_conv_qj_ccsetstatus(task, result);
+  return result;
+}
+
+VEK_API int vek_conv_qj_execx(vek_conv_task* task, const void* y, const int* ystride, void* z, const int* zstride) {
+  if (!task) return task_null;
+  return vek_conv_qj_exec(task, task->x, task->xstride, y, ystride, z, zstride);
+}
