@@ -633,6 +633,40 @@ int main() {
     rows.push_back(r);
   }
 
+  {  // direct one-dimensional convolution of 2^18 doubles with a 32-tap kernel, through a task
+     // (create, execute, delete), against a plain double loop; speed in GFLOP/s
+    using newtask_t = int(void**, int, int, int, int, int, int, const int*, const int*, const int*);
+    using exec_t = int(void*, const void*, const int*, const void*, const int*, void*, const int*);
+    using delete_t = int(void**);
+    auto newtask = ours<newtask_t>("vek_conv_qj_newtask");
+    auto exec = ours<exec_t>("vek_conv_qj_exec");
+    auto del = ours<delete_t>("vek_conv_qj_deletetask");
+    const int n = 1 << 18, k = 32, full = n + k - 1;
+    row r{"conv GF", n, 0, 0, 0, newtask && exec && del};
+    if (r.present) {
+      std::vector<double> h(k), s(x.begin(), x.begin() + n), z1(full), z2(full);
+      for (double& v : h) v = u(gen);
+      void* task = nullptr;
+      const int xs[1] = {k}, ys[1] = {n}, zs[1] = {full};
+      newtask(&task, 1, 0, 1, 0, 2, 1, xs, ys, zs);  // convolution, direct, real, double, rank 1
+      exec(task, h.data(), nullptr, s.data(), nullptr, z1.data(), nullptr);
+      auto plain = [&] {
+        for (int t = 0; t < full; ++t) {
+          double acc = 0;
+          for (int i = std::max(0, t - n + 1); i <= std::min(k - 1, t); ++i) acc += h[i] * s[t - i];
+          z2[t] = acc;
+        }
+      };
+      plain();
+      r.error = normwise(z1, z2);
+      const double gflop = 2.0 * k * n * 1e-9;
+      r.ours_gbs = gflop / seconds([&] { exec(task, h.data(), nullptr, s.data(), nullptr, z1.data(), nullptr); });
+      r.theirs_gbs = gflop / seconds(plain);
+      del(&task);
+    }
+    rows.push_back(r);
+  }
+
   std::printf("%-10s %7s %12s %12s %14s\n", "kernel", "n", "rel. error", "ours GB/s", "reference GB/s");
   bool ok = true;
   for (const row& r : rows) {

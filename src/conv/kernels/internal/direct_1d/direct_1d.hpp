@@ -46,6 +46,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
@@ -205,6 +206,94 @@ VEK_INLINE W range_sum(i64 n, Q&& q) {
   return sum_by<S, W>(n, q);
 }
 
+// ---- four outputs side by side ----
+
+// With decimation 1 on the unit path the four outputs of a group meet x[j] at four consecutive
+// elements of y, so lane r of a register group can carry output r: each lane then runs its
+// output's own sequence of additions, the scheme applied to registers instead of scalars. The
+// sums are found by sum_by through `add` (a hidden friend) and zero_of (value-initialised).
+template <type_pair P>
+struct quad;
+template <>
+struct quad<type_pair::dd> {
+  sse::d2 lo, hi;
+  static VEK_INLINE quad product(const double* x, const double* y) {
+    const sse::d2 xb = sse::splat(*x);
+    return {sse::mul(xb, sse::loadu(y)), sse::mul(xb, sse::loadu(y + 2))};
+  }
+  friend VEK_INLINE quad add(quad a, quad b) { return {sse::add(a.lo, b.lo), sse::add(a.hi, b.hi)}; }
+  VEK_INLINE void put(double* c) const {
+    sse::storeu(c, lo);
+    sse::storeu(c + 2, hi);
+  }
+};
+template <>
+struct quad<type_pair::sd> {
+  sse::d2 lo, hi;
+  static VEK_INLINE quad product(const float* x, const float* y) {
+    const sse::d2 xb = sse::splat(double(*x));
+    const sse::f4 yv = sse::loadu(y);
+    return {sse::mul(xb, sse::widen_low(yv)), sse::mul(xb, sse::widen_low(sse::movehl(yv, yv)))};
+  }
+  friend VEK_INLINE quad add(quad a, quad b) { return {sse::add(a.lo, b.lo), sse::add(a.hi, b.hi)}; }
+  VEK_INLINE void put(double* c) const {
+    sse::storeu(c, lo);
+    sse::storeu(c + 2, hi);
+  }
+};
+template <>
+struct quad<type_pair::ss> {
+  sse::f4 v;
+  static VEK_INLINE quad product(const float* x, const float* y) { return {sse::mul(sse::splat(*x), sse::loadu(y))}; }
+  friend VEK_INLINE quad add(quad a, quad b) { return {sse::add(a.v, b.v)}; }
+  VEK_INLINE void put(float* c) const { sse::storeu(c, v); }
+};
+// x times a register of complex values, as (xr*yr - xi*yi, xr*yi + xi*yr) in every pair.
+template <class V>
+VEK_INLINE V complex_times(V xr, V xi, V y) {
+  return sse::addsub(sse::mul(xr, y), sse::mul(xi, sse::swap_parts(y)));
+}
+template <>
+struct quad<type_pair::cc> {
+  sse::f4 lo, hi;  // outputs 0, 1 and 2, 3
+  static VEK_INLINE quad product(const vek_complex8* x, const vek_complex8* y) {
+    const sse::f4 xp = sse::load_pair(x);
+    const sse::f4 xr = sse::dup_re(sse::movelh(xp, xp)), xi = sse::dup_im(sse::movelh(xp, xp));
+    return {complex_times(xr, xi, sse::loadu(&y[0].re)), complex_times(xr, xi, sse::loadu(&y[2].re))};
+  }
+  friend VEK_INLINE quad add(quad a, quad b) { return {sse::add(a.lo, b.lo), sse::add(a.hi, b.hi)}; }
+  VEK_INLINE void put(vek_complex8* c) const {
+    sse::storeu(&c[0].re, lo);
+    sse::storeu(&c[2].re, hi);
+  }
+};
+template <type_pair P>
+  requires(P == type_pair::cz || P == type_pair::zz)
+struct quad<P> {
+  sse::d2 v[4];
+  using elem = std::conditional_t<P == type_pair::cz, vek_complex8, vek_complex16>;
+  static VEK_INLINE sse::d2 load(const elem* e) {
+    if constexpr (P == type_pair::zz)
+      return sse::loadu(&e->re);
+    else
+      return sse::widen_low(sse::load_pair(e));
+  }
+  static VEK_INLINE quad product(const elem* x, const elem* y) {
+    const sse::d2 xe = load(x), xr = sse::dup_re(xe), xi = sse::dup_im(xe);
+    quad q;
+    for (int r = 0; r < 4; ++r) q.v[r] = complex_times(xr, xi, load(y + r));
+    return q;
+  }
+  friend VEK_INLINE quad add(quad a, quad b) {
+    quad q;
+    for (int r = 0; r < 4; ++r) q.v[r] = sse::add(a.v[r], b.v[r]);
+    return q;
+  }
+  VEK_INLINE void put(vek_complex16* c) const {
+    for (int r = 0; r < 4; ++r) sse::storeu(&c[r].re, v[r]);
+  }
+};
+
 // ---- the member table ----
 
 // Which stride case a call runs: every stride the member reads is 1; one of them is 0; anything
@@ -329,6 +418,13 @@ struct member {
     const i64 m = H - L + 1;
     if constexpr (K == stride_case::unit) {
       const elem* xs = xv.first + L;
+      if (p[1] == p[0] + 1 && p[2] == p[0] + 2 && p[3] == p[0] + 3) {
+        const elem* y0 = yv.first + p[0] + L;
+        const quad<P> s = sum_by<S, quad<P>>(
+            m, [&](i64 t) VEK_INLINE_LAMBDA { return quad<P>::product(xs + t, y0 + t); });
+        s.put(c);
+        return;
+      }
       const elem* ys[4];
       for (int r = 0; r < 4; ++r) ys[r] = yv.first + p[r] + L;
       if constexpr (S == scheme::pair && !is_complex_v<elem>) {
@@ -426,6 +522,78 @@ struct member {
 
   // ---- the four-output core ----
 
+  // Groups g0..g1-1 of a run whose outputs use all of x: output 4g + r is (+0 + common) + +0 with
+  // the common sum over x[0..n-1] and y[4g + r + t] (y already advanced by the shift).
+  template <type_pair Q>
+  static VEK_INLINE void run_plain(const typename pair_types<Q>::elem* x, i64 n, const typename pair_types<Q>::elem* y,
+                                   elem* z0, i64 zstride, i64 g0, i64 g1) {
+    constexpr scheme S = member_schemes<P, stride_case::unit>::common;
+    for (i64 g = g0; g < g1; ++g) {
+      const auto* y0 = y + 4 * g;
+      const quad<Q> c = sum_by<S, quad<Q>>(n, [&](i64 t) VEK_INLINE_LAMBDA { return quad<Q>::product(x + t, y0 + t); });
+      const quad<Q> v = add(add(quad<Q>{}, c), quad<Q>{});
+      if (zstride == 1) {
+        store_quad(z0 + 4 * g, v);
+      } else {
+        work out[4];
+        v.put(out);
+        for (int r = 0; r < 4; ++r) z0[(4 * g + r) * zstride] = round_to<elem>(out[r]);
+      }
+    }
+  }
+  // Four consecutive outputs stored, each rounded once to the element type.
+  template <type_pair Q>
+  static VEK_INLINE void store_quad(elem* z, const quad<Q>& v) {
+    if constexpr (P == type_pair::sd && Q == type_pair::dd) {
+      sse::storeu(z, sse::movelh(sse::narrow(v.lo), sse::narrow(v.hi)));
+    } else if constexpr (P == type_pair::cz && Q == type_pair::zz) {
+      for (int r = 0; r < 4; ++r) sse::store_pair(z + r, sse::narrow(v.v[r]));
+    } else if constexpr (std::is_same_v<elem, work>) {
+      v.put(z);
+    } else {
+      work out[4];
+      v.put(out);
+      for (int r = 0; r < 4; ++r) z[r] = round_to<elem>(out[r]);
+    }
+  }
+  // Elements from[0..count-1] widened exactly into to (four floats per step).
+  template <class W>
+  static VEK_INLINE void widen_run(W* to, const elem* from, i64 count) {
+    const float* f = reinterpret_cast<const float*>(from);
+    double* d = reinterpret_cast<double*>(to);
+    const i64 floats = count * i64(sizeof(elem) / sizeof(float));
+    i64 k = 0;
+    for (; k + 4 <= floats; k += 4) {
+      const sse::f4 v = sse::loadu(f + k);
+      sse::storeu(d + k, sse::widen_low(v));
+      sse::storeu(d + k + 2, sse::widen_low(sse::movehl(v, v)));
+    }
+    for (; k < floats; ++k) d[k] = double(f[k]);
+  }
+  // The widening pairs (sd, cz) widen short x and a window of y once on the stack and run the
+  // double pair's registers over them: widening is exact, so the products and sums are the same.
+  static void run_groups(const elem* x, i64 n, const elem* y, elem* z0, i64 zstride, i64 g0, i64 g1) {
+    if constexpr (P == type_pair::sd || P == type_pair::cz) {
+      constexpr type_pair Q = P == type_pair::sd ? type_pair::dd : type_pair::zz;
+      using wide = typename pair_types<Q>::elem;
+      constexpr i64 x_room = 256, y_room = 4096 / sizeof(wide) * 2;
+      if (n <= x_room) {
+        wide xw[x_room], yw[y_room];
+        widen_run(xw, x, n);
+        const i64 per_chunk = (y_room - n + 1) / 4;
+        for (i64 g = g0; g < g1; g += per_chunk) {
+          const i64 ge = g + per_chunk < g1 ? g + per_chunk : g1;
+          const i64 count = 4 * (ge - g) + n - 1;
+          // Elements 4g .. 4(ge - 1) + 3 + (n - 1) of y: every one the run reads, none beyond.
+          widen_run(yw, y + 4 * g, count);
+          run_plain<Q>(xw, n, yw - 4 * g, z0, zstride, g, ge);
+        }
+        return;
+      }
+    }
+    run_plain<P>(x, n, y, z0, zstride, g0, g1);
+  }
+
   template <stride_case K>
   static void core_in(const elem* x, i32 xshape, i32 xstride, const elem* y, i32 yshape, i32 ystride, elem* z,
                       i32 zshape, i32 zstride, i32 shift, i32 decimation) {
@@ -441,7 +609,28 @@ struct member {
           b - a + 1, [&](i64 k) VEK_INLINE_LAMBDA { return mul(widen<work>(xv[a + k]), widen<work>(yv[p + a + k])); });
     };
     const i64 full = i64(zshape) / 4 * 4;
+    // With decimation 1 on the unit path the groups whose four outputs use all of x form one run
+    // (p of the first output at least 0, p of the last at most yshape - xshape): there the head and
+    // tail are empty and the common sum is the whole output, (+0 + common) + +0.
+    i64 run_begin = 0, run_end = 0;
+    if constexpr (K == stride_case::unit) {
+      if (decimation == 1) {
+        const i64 groups = full / 4;
+        run_begin = shift >= 0 ? 0 : (i64(3) - shift) / 4;
+        const i64 room = ylast - xlast - 3 - shift;  // 4g may not exceed it
+        run_end = room < 0 ? 0 : room / 4 + 1;
+        if (run_end > groups) run_end = groups;
+        if (run_begin > run_end) run_begin = run_end;
+      }
+    }
     for (i64 i0 = 0; i0 < full; i0 += 4) {
+      if constexpr (K == stride_case::unit) {
+        if (i0 == run_begin * 4 && run_begin < run_end) {
+          run_groups(xv.first, xshape, yv.first + shift, z0, zstride, run_begin, run_end);
+          i0 = run_end * 4 - 4;
+          continue;
+        }
+      }
       i64 p[4], lo[4], hi[4];
       for (int r = 0; r < 4; ++r) {
         p[r] = shift + (i0 + r) * i64(decimation);
