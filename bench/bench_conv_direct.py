@@ -9,6 +9,9 @@ BUILD_DIR (default build/bench) holds lib/libvek_core.so and lib/libvek_qj.so. S
 complex64 and complex128; sd and cz against numpy on the widened data (float64, complex128).
 Printed: the median time of ours and of numpy, their ratio (numpy / ours: above 1 ours faster) and
 our GFLOP/s (2 flops per real product term, 8 per complex term).
+
+With --multi: the multi-dimensional direct entries (2-D 512^2 with kernels 3^2 to 15^2, 3-D 64^3 with
+3^3 and 5^3, full convolution) against scipy.signal.convolve(method='direct') on the same data.
 """
 import argparse
 import ctypes
@@ -23,6 +26,7 @@ ap.add_argument('build', nargs='?', default='build/bench')
 ap.add_argument('--cpu', type=int, default=None)
 ap.add_argument('--reps', type=int, default=7)
 ap.add_argument('--sizes', default='1e5,1e6')
+ap.add_argument('--multi', action='store_true', help='the multi-dimensional direct entries against scipy direct')
 args = ap.parse_args()
 if args.cpu is not None:
     os.sched_setaffinity(0, {args.cpu})
@@ -53,6 +57,42 @@ def median(f):
 
 
 rng = np.random.default_rng(1)
+if args.multi:
+    import scipy.signal as signal
+    proto_all = ctypes.CFUNCTYPE(c_int, c_int, vp, vp, vp, vp, vp, vp, vp, vp, vp, vp, vp)
+
+    def ints(*a):
+        return (ctypes.c_int * len(a))(*a)
+
+    def dense(shape):
+        s = [1]
+        for n in shape[:-1]:
+            s.append(s[-1] * n)
+        return ints(*s)
+
+    for name, edt, peer_dt in pairs:
+        f = proto_all(core.vek_core_kernel(f'vek_conv_qj_{name}direct_all_conv_de'.encode()))
+        cplx = np.issubdtype(edt, np.complexfloating)
+        for big, k in (((512, 512), 3), ((512, 512), 7), ((512, 512), 15), ((64, 64, 64), 3), ((64, 64, 64), 5)):
+            kshape = (k,) * len(big)
+            y = rng.standard_normal(big).astype(edt)
+            x = rng.standard_normal(kshape).astype(edt)
+            if cplx:
+                y = (y + 1j * rng.standard_normal(big)).astype(edt)
+                x = (x + 1j * rng.standard_normal(kshape)).astype(edt)
+            full = tuple(a + b - 1 for a, b in zip(big, kshape))
+            z = np.empty(full, edt)
+            r = len(big)
+            xs_, ys_, zs_ = kshape[::-1], big[::-1], full[::-1]
+            args_ = (r, x.ctypes.data, ints(*xs_), dense(xs_), y.ctypes.data, ints(*ys_), dense(ys_), z.ctypes.data,
+                     ints(*zs_), dense(zs_), ints(*([0] * r)), ints(*([1] * r)))
+            ours = median(lambda: f(*args_))
+            xp, yp = x.astype(peer_dt), y.astype(peer_dt)
+            theirs = median(lambda: signal.convolve(yp, xp, method='direct'))
+            flops = (8 if cplx else 2) * x.size * y.size
+            print(f'{name} direct {"x".join(map(str, big))} * {k}^{r}: ours {ours * 1e3:9.3f} ms  scipy '
+                  f'{theirs * 1e3:9.3f} ms  x{theirs / ours:6.2f}  {flops / ours / 1e9:6.2f} GFLOP/s', flush=True)
+    raise SystemExit(0)
 for size in (int(float(s)) for s in args.sizes.split(',')):
     for name, edt, peer_dt in pairs:
         f = proto(core.vek_core_kernel(f'vek_conv_qj_{name}direct_1d_conv_de'.encode()))

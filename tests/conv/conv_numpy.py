@@ -154,6 +154,76 @@ for p, (edt, wdt, eps) in pairs.items():
                 worst = int(np.argmax(err / bound))
                 failures.append(f'{p} {o} random x {nx} y {ny}: error {float(err[worst])} bound {float(bound[worst])}')
 
+# The multi-dimensional direct entries: whole results of ranks 2 and 3 against scipy.signal.convolve
+# (method='direct') and numpy's n-dimensional sums, exactly on small integers; strides reversed in
+# one dimension and gapped in another.
+proto_all = ctypes.CFUNCTYPE(c_int, c_int, vp, vp, vp, vp, vp, vp, vp, vp, vp, vp, vp)
+all_entries = {(p, o): proto_all(core.vek_core_kernel(f'vek_conv_qj_{p}direct_all_{o}_de'.encode()))
+               for p in pairs for o in ('conv', 'corr')}
+
+
+def ints(*a):
+    return (ctypes.c_int * len(a))(*a)
+
+
+def run_all(p, o, x, y, start, flip_axis):
+    dtype = pairs[p][0]
+    rank = x.ndim
+    # Dimension 0 of the entries is the fastest: numpy's last axis.
+    xs_shape, ys_shape = x.shape[::-1], y.shape[::-1]
+    full = [a + b - 1 for a, b in zip(xs_shape, ys_shape)]
+    xb = np.ascontiguousarray(x.astype(dtype))
+    yb = np.zeros((y.shape[0], y.shape[1] * 2) + y.shape[2:], dtype=dtype) if rank == 2 else None
+    xstr = [1]
+    for n in xs_shape[:-1]:
+        xstr.append(xstr[-1] * n)
+    if rank == 2:
+        # y with its fastest dimension gapped by 2 (row length doubled).
+        yb[:, ::2] = y
+        ystr = [2, 2 * ys_shape[0]]
+    else:
+        yb = np.ascontiguousarray(y.astype(dtype))
+        ystr = [1]
+        for n in ys_shape[:-1]:
+            ystr.append(ystr[-1] * n)
+    if flip_axis is not None:
+        # The slowest dimension of x stored backwards under a negative stride.
+        xb = np.ascontiguousarray(np.flip(x.astype(dtype), axis=0))
+        xstr[-1] = -xstr[-1]
+    z = np.zeros(full[::-1], dtype=dtype)
+    zstr = [1]
+    for n in full[:-1]:
+        zstr.append(zstr[-1] * n)
+    st = all_entries[p, o](rank, xb.ctypes.data, ints(*xs_shape), ints(*xstr), yb.ctypes.data, ints(*ys_shape),
+                           ints(*ystr), z.ctypes.data, ints(*full), ints(*zstr), ints(*start), ints(*([1] * rank)))
+    if st != 0:
+        failures.append(f'{p} {o} direct_all status {st}')
+    return z
+
+
+for p, (edt, wdt, eps) in pairs.items():
+    cplx = np.issubdtype(edt, np.complexfloating)
+    for shape_x, shape_y in (((3, 4), (6, 5)), ((5, 2), (2, 7)), ((2, 3, 2), (3, 2, 4))):
+        def draw(shape):
+            v = rng.integers(-6, 7, shape).astype(np.float64)
+            return v + 1j * rng.integers(-6, 7, shape) if cplx else v
+        x, y = draw(shape_x), draw(shape_y)
+        rank = x.ndim
+        for o in ('conv', 'corr'):
+            for flip in (None, 0):
+                if o == 'conv':
+                    start = [0] * rank
+                    want = signal.convolve(x, y, method='direct') if signal is not None else None
+                else:
+                    start = [1 - n for n in x.shape[::-1]]
+                    want = signal.convolve(y, np.flip(x), method='direct') if signal is not None else None
+                if want is None:
+                    continue
+                z = run_all(p, o, x, y, start, flip)
+                checks += 1
+                if not np.array_equal(z.astype(want.dtype), want):
+                    failures.append(f'{p} {o} direct_all {shape_x} {shape_y} flip {flip}')
+
 print(f'{checks} comparisons, {len(failures)} failed')
 for f in failures[:20]:
     print(f)

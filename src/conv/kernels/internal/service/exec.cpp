@@ -3,8 +3,8 @@
 //
 // A task whose rank passes the inline arrays' seven entries, or that was created without one of
 // its shape arrays, cannot run: execution answers -2301 or -5 before computing any default and
-// stores it as the status. The FFT and multi-dimensional entries are not in this library yet:
-// their slots answer -2000, as a variant without a kernel.
+// stores it as the status. The FFT entries are not in this library yet: their slots answer -2000,
+// as a variant without a kernel.
 #include <cstdint>
 
 #include "conv/kernels/internal/service/conv_task.hpp"
@@ -30,6 +30,24 @@ VEK_CONV_DE_DECL(ss, corr)
 VEK_CONV_DE_DECL(zz, conv)
 VEK_CONV_DE_DECL(zz, corr)
 #undef VEK_CONV_DE_DECL
+#define VEK_CONV_ALL_DECL(pair, op)                                                                          \
+  int vek_conv_qj_##pair##direct_all_##op##_de(int rank, const void* x, const int* xshape, const int* xstride,  \
+                                               const void* y, const int* yshape, const int* ystride, void* z,  \
+                                               const int* zshape, const int* zstride, const int* start,        \
+                                               const int* decimation);
+VEK_CONV_ALL_DECL(cc, conv)
+VEK_CONV_ALL_DECL(cc, corr)
+VEK_CONV_ALL_DECL(cz, conv)
+VEK_CONV_ALL_DECL(cz, corr)
+VEK_CONV_ALL_DECL(dd, conv)
+VEK_CONV_ALL_DECL(dd, corr)
+VEK_CONV_ALL_DECL(sd, conv)
+VEK_CONV_ALL_DECL(sd, corr)
+VEK_CONV_ALL_DECL(ss, conv)
+VEK_CONV_ALL_DECL(ss, corr)
+VEK_CONV_ALL_DECL(zz, conv)
+VEK_CONV_ALL_DECL(zz, corr)
+#undef VEK_CONV_ALL_DECL
 int vek_conv_qj_ssdirect_1d_conv_nd(const void* x, int xstride, const void* y, int ystride, void* z, int zstride,
                                     int xshape, int yshape, int start, int zshape);
 int vek_conv_qj_ssdirect_1d_corr_nd(const void* x, int xstride, const void* y, int ystride, void* z, int zstride,
@@ -57,6 +75,29 @@ entry_1d direct_1d(type_pair p, operation op) {
       return conv ? vek_conv_qj_ssdirect_1d_conv_de : vek_conv_qj_ssdirect_1d_corr_de;
     case type_pair::zz:
       return conv ? vek_conv_qj_zzdirect_1d_conv_de : vek_conv_qj_zzdirect_1d_corr_de;
+  }
+  return nullptr;
+}
+
+using entry_all = int (*)(int, const void*, const int*, const int*, const void*, const int*, const int*, void*,
+                          const int*, const int*, const int*, const int*);
+
+// The multi-dimensional direct entries by pair and kind.
+entry_all direct_all(type_pair p, operation op) {
+  const bool conv = op == operation::conv;
+  switch (p) {
+    case type_pair::cc:
+      return conv ? vek_conv_qj_ccdirect_all_conv_de : vek_conv_qj_ccdirect_all_corr_de;
+    case type_pair::cz:
+      return conv ? vek_conv_qj_czdirect_all_conv_de : vek_conv_qj_czdirect_all_corr_de;
+    case type_pair::dd:
+      return conv ? vek_conv_qj_dddirect_all_conv_de : vek_conv_qj_dddirect_all_corr_de;
+    case type_pair::sd:
+      return conv ? vek_conv_qj_sddirect_all_conv_de : vek_conv_qj_sddirect_all_corr_de;
+    case type_pair::ss:
+      return conv ? vek_conv_qj_ssdirect_all_conv_de : vek_conv_qj_ssdirect_all_corr_de;
+    case type_pair::zz:
+      return conv ? vek_conv_qj_zzdirect_all_conv_de : vek_conv_qj_zzdirect_all_corr_de;
   }
   return nullptr;
 }
@@ -100,7 +141,10 @@ int run(conv_task* task, const void* x, const int* xstride, const void* y, const
   }
   const route r = choose_route(rank, task->mode, task->domain, task->data_precision, task->internal_precision,
                                task->kind, task->decimation != nullptr);
-  if (!r.runs || r.how != method::direct || r.rank_class != dims::one) return status_no_kernel;
+  if (!r.runs || r.how != method::direct) return status_no_kernel;
+  if (r.rank_class == dims::all)
+    return direct_all(r.pair, r.op)(rank, x, task->xshape, xstride, y, task->yshape, ystride, z, task->zshape,
+                                    zstride, start, decimation);
   const int32_t* xn = task->xshape;
   const int32_t* yn = task->yshape;
   const int32_t* zn = task->zshape;

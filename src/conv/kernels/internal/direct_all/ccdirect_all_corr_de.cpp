@@ -1,0 +1,5 @@
+// The direct correlation of the cc pair in two to seven dimensions, with this unit's own
+// pack, core and partial-overlap sum.
+#include "conv/kernels/internal/direct_all/direct_all.hpp"
+
+VEK_CONV_DIRECT_ALL(cc, corr)
