@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 #include <string>
 
 #include <cpuid.h>
@@ -163,15 +164,34 @@ CORE_API int vek_serv_check_ptr(const void* block, const char* name) {
   return left > 0 ? 1 : 0;
 }
 
+// The log of vek_serv_malloc requests since the last reset of the log (the first 4096 kept).
+struct malloc_request {
+  int64_t bytes;
+  int alignment;
+  int granted;
+};
+std::mutex malloc_log_lock;
+std::vector<malloc_request> malloc_log;
+constexpr size_t malloc_log_room = 4096;
+
+void log_malloc(size_t bytes, int alignment, bool granted) {
+  std::lock_guard<std::mutex> g(malloc_log_lock);
+  if (malloc_log.size() < malloc_log_room)
+    malloc_log.push_back({static_cast<int64_t>(bytes), alignment, granted ? 1 : 0});
+}
+
 CORE_API void* vek_serv_malloc(size_t bytes, int alignment) {
   int64_t call = malloc_calls.fetch_add(1) + 1;
   malloc_last_bytes.store(static_cast<int64_t>(bytes));
   malloc_last_alignment.store(alignment);
-  if (malloc_fail_all.load()) return nullptr;
   int64_t at = malloc_fail_at.load();
-  if (at != 0 && call == at) return nullptr;
+  if (malloc_fail_all.load() || (at != 0 && call == at)) {
+    log_malloc(bytes, alignment, false);
+    return nullptr;
+  }
   void* p = aligned_block(bytes, alignment, false);
   if (p) heap_live_blocks.fetch_add(1);
+  log_malloc(bytes, alignment, p != nullptr);
   return p;
 }
 
@@ -332,6 +352,23 @@ CORE_API int64_t vek_core_test_malloc_live_blocks(void) { return heap_live_block
 CORE_API int64_t vek_core_test_malloc_calls(void) { return malloc_calls.load(); }
 CORE_API int64_t vek_core_test_malloc_last_bytes(void) { return malloc_last_bytes.load(); }
 CORE_API int vek_core_test_malloc_last_alignment(void) { return malloc_last_alignment.load(); }
+CORE_API void vek_core_test_malloc_log_reset(void) {
+  std::lock_guard<std::mutex> g(malloc_log_lock);
+  malloc_log.clear();
+}
+CORE_API int64_t vek_core_test_malloc_log_size(void) {
+  std::lock_guard<std::mutex> g(malloc_log_lock);
+  return static_cast<int64_t>(malloc_log.size());
+}
+CORE_API int vek_core_test_malloc_log_entry(int64_t index, int64_t* bytes, int* alignment, int* granted) {
+  std::lock_guard<std::mutex> g(malloc_log_lock);
+  if (index < 0 || index >= static_cast<int64_t>(malloc_log.size())) return -1;
+  const malloc_request& r = malloc_log[static_cast<size_t>(index)];
+  *bytes = r.bytes;
+  *alignment = r.alignment;
+  *granted = r.granted;
+  return 0;
+}
 CORE_API void vek_core_test_refuse_checks(int count) { refuse_checks.store(count > 0 ? count : 0); }
 
 CORE_API int vek_core_test_xerbla_count(void) {

@@ -68,4 +68,38 @@ class scratch {
   bool usable_ = false;
 };
 
+// The same guard over the heap pair vek_serv_malloc / vek_serv_free, for the routines whose
+// contract takes their blocks from there (the convolution entries, for instance): a null answer is
+// the only failure; blocks held by several guards go back in the reverse order of their
+// construction when the scope ends.
+class heap_scratch {
+ public:
+  heap_scratch(std::size_t bytes, int alignment) : block_(vek_serv_malloc(bytes, alignment)) {}
+  heap_scratch() = default;
+  heap_scratch(const heap_scratch&) = delete;
+  heap_scratch& operator=(const heap_scratch&) = delete;
+  ~heap_scratch() { release(); }
+
+  void release() {
+    if (block_ != nullptr) vek_serv_free(block_);
+    block_ = nullptr;
+  }
+  // Asks for a block now (for a guard declared before the branch that decides whether it is
+  // needed); true when the core gave one.
+  bool acquire(std::size_t bytes, int alignment) {
+    release();
+    block_ = vek_serv_malloc(bytes, alignment);
+    return block_ != nullptr;
+  }
+  explicit operator bool() const { return block_ != nullptr; }
+  void* get() const { return block_; }
+  template <class T>
+  T* as() const {
+    return static_cast<T*>(block_);
+  }
+
+ private:
+  void* block_ = nullptr;
+};
+
 }  // namespace vek

@@ -224,6 +224,28 @@ for p, (edt, wdt, eps) in pairs.items():
                 if not np.array_equal(z.astype(want.dtype), want):
                     failures.append(f'{p} {o} direct_all {shape_x} {shape_y} flip {flip}')
 
+# The one-dimensional FFT entries: whole results against numpy.convolve in long double, normwise.
+fft_entries = {(p, o): proto(core.vek_core_kernel(f'vek_conv_qj_{p}fft_1d_{o}_de'.encode()))
+               for p in pairs for o in ('conv', 'corr')}
+for p, (edt, wdt, eps) in pairs.items():
+    cplx = np.issubdtype(edt, np.complexfloating)
+    for o in ('conv', 'corr'):
+        for nx, ny in ((3, 10), (100, 1000), (777, 333)):
+            x = rng.standard_normal(nx) + (1j * rng.standard_normal(nx) if cplx else 0)
+            y = rng.standard_normal(ny) + (1j * rng.standard_normal(ny) if cplx else 0)
+            x, y = x.astype(edt), y.astype(edt)
+            full = nx + ny - 1
+            z = np.zeros(full, dtype=edt)
+            st = fft_entries[p, o](x.ctypes.data, 1, y.ctypes.data, 1, z.ctypes.data, 1, nx, ny,
+                                   0 if o == 'conv' else 1 - nx, full, 1)
+            wide = np.clongdouble if cplx else np.longdouble
+            want = oracle(o, x.astype(wide), y.astype(wide), wide)
+            bound = 8 * eps * np.log2(full + 2) * np.max(oracle(o, np.abs(x).astype(np.longdouble),
+                                                                np.abs(y).astype(np.longdouble), np.longdouble))
+            checks += 1
+            if st != 0 or np.max(np.abs(z.astype(wide) - want)) > bound:
+                failures.append(f'{p} {o} fft_1d {nx} {ny}: status {st}')
+
 print(f'{checks} comparisons, {len(failures)} failed')
 for f in failures[:20]:
     print(f)

@@ -335,16 +335,16 @@ TEST(ConvExec, DefaultsStatusAndEmptySlots) {
     EXPECT_EQ(TASK_FN(exec)(k.t, x, nullptr, x, nullptr, z, nullptr), -5);
     EXPECT_EQ(TASK_FN(ccgetstatus)(k.t), -5);
   }
-  // Slots without a kernel: double data with single arithmetic at rank 1, and the FFT method at
-  // every rank.
+  // Slots without a kernel: double data with single arithmetic at rank 1, and the FFT method
+  // above rank 1.
   {
     const int n[3] = {4, 5, 6};
     std::vector<vek_complex16> x(120), z(120);
     struct slot {
       int rank, mode, domain, precision, internal;
     };
-    for (const slot& s : {slot{1, 1, 2, 2, 1}, slot{1, 1, 0, 2, 1}, slot{1, 0, 0, 2, 2}, slot{1, 2, 2, 1, 1},
-                          slot{2, 0, 2, 2, 1}, slot{3, 0, 0, 1, 1}})
+    for (const slot& s : {slot{1, 1, 2, 2, 1}, slot{1, 1, 0, 2, 1}, slot{1, 0, 2, 2, 1}, slot{2, 0, 2, 2, 1},
+                          slot{3, 0, 0, 1, 1}})
       for (int kind : {1, 2}) {
         task_guard g;
         ASSERT_EQ(TASK_FN(newtask)(&g.t, kind, 0, s.mode, s.domain, s.precision, s.rank, n, n, n), 0);

@@ -63,6 +63,12 @@ int64_t vek_core_test_malloc_live_blocks(void);
 int64_t vek_core_test_malloc_calls(void);
 int64_t vek_core_test_malloc_last_bytes(void);
 int vek_core_test_malloc_last_alignment(void);
+/* The log of vek_serv_malloc requests since the last vek_core_test_malloc_log_reset (at most the
+   first 4096): its size, and entry index (0 the oldest) as bytes, alignment and whether the block
+   was granted (1) or refused (0); the entry answers -1 for an index outside the log. */
+void vek_core_test_malloc_log_reset(void);
+int64_t vek_core_test_malloc_log_size(void);
+int vek_core_test_malloc_log_entry(int64_t index, int64_t* bytes, int* alignment, int* granted);
 /* The next count calls of vek_serv_check_ptr with a non-null block answer nonzero (refused), as a
    core that finds the block unusable would; 0 restores normal answers. */
 void vek_core_test_refuse_checks(int count);

@@ -3,8 +3,8 @@
 //
 // A task whose rank passes the inline arrays' seven entries, or that was created without one of
 // its shape arrays, cannot run: execution answers -2301 or -5 before computing any default and
-// stores it as the status. The FFT entries are not in this library yet: their slots answer -2000,
-// as a variant without a kernel.
+// stores it as the status. The multi-dimensional FFT entries are not in this library yet: their
+// slots answer -2000, as a variant without a kernel.
 #include <cstdint>
 
 #include "conv/kernels/internal/service/conv_task.hpp"
@@ -29,6 +29,23 @@ VEK_CONV_DE_DECL(ss, conv)
 VEK_CONV_DE_DECL(ss, corr)
 VEK_CONV_DE_DECL(zz, conv)
 VEK_CONV_DE_DECL(zz, corr)
+#define VEK_CONV_FFT_DECL(pair, op)                                                                     \
+  int vek_conv_qj_##pair##fft_1d_##op##_de(const void* x, int xstride, const void* y, int ystride, void* z, \
+                                           int zstride, int xshape, int yshape, int start, int zshape,     \
+                                           int decimation);
+VEK_CONV_FFT_DECL(cc, conv)
+VEK_CONV_FFT_DECL(cc, corr)
+VEK_CONV_FFT_DECL(cz, conv)
+VEK_CONV_FFT_DECL(cz, corr)
+VEK_CONV_FFT_DECL(dd, conv)
+VEK_CONV_FFT_DECL(dd, corr)
+VEK_CONV_FFT_DECL(sd, conv)
+VEK_CONV_FFT_DECL(sd, corr)
+VEK_CONV_FFT_DECL(ss, conv)
+VEK_CONV_FFT_DECL(ss, corr)
+VEK_CONV_FFT_DECL(zz, conv)
+VEK_CONV_FFT_DECL(zz, corr)
+#undef VEK_CONV_FFT_DECL
 #undef VEK_CONV_DE_DECL
 #define VEK_CONV_ALL_DECL(pair, op)                                                                          \
   int vek_conv_qj_##pair##direct_all_##op##_de(int rank, const void* x, const int* xshape, const int* xstride,  \
@@ -75,6 +92,26 @@ entry_1d direct_1d(type_pair p, operation op) {
       return conv ? vek_conv_qj_ssdirect_1d_conv_de : vek_conv_qj_ssdirect_1d_corr_de;
     case type_pair::zz:
       return conv ? vek_conv_qj_zzdirect_1d_conv_de : vek_conv_qj_zzdirect_1d_corr_de;
+  }
+  return nullptr;
+}
+
+// The one-dimensional FFT entries by pair and kind.
+entry_1d fft_1d(type_pair p, operation op) {
+  const bool conv = op == operation::conv;
+  switch (p) {
+    case type_pair::cc:
+      return conv ? vek_conv_qj_ccfft_1d_conv_de : vek_conv_qj_ccfft_1d_corr_de;
+    case type_pair::cz:
+      return conv ? vek_conv_qj_czfft_1d_conv_de : vek_conv_qj_czfft_1d_corr_de;
+    case type_pair::dd:
+      return conv ? vek_conv_qj_ddfft_1d_conv_de : vek_conv_qj_ddfft_1d_corr_de;
+    case type_pair::sd:
+      return conv ? vek_conv_qj_sdfft_1d_conv_de : vek_conv_qj_sdfft_1d_corr_de;
+    case type_pair::ss:
+      return conv ? vek_conv_qj_ssfft_1d_conv_de : vek_conv_qj_ssfft_1d_corr_de;
+    case type_pair::zz:
+      return conv ? vek_conv_qj_zzfft_1d_conv_de : vek_conv_qj_zzfft_1d_corr_de;
   }
   return nullptr;
 }
@@ -141,7 +178,12 @@ int run(conv_task* task, const void* x, const int* xstride, const void* y, const
   }
   const route r = choose_route(rank, task->mode, task->domain, task->data_precision, task->internal_precision,
                                task->kind, task->decimation != nullptr);
-  if (!r.runs || r.how != method::direct) return status_no_kernel;
+  if (!r.runs) return status_no_kernel;
+  if (r.how == method::fft) {
+    if (r.rank_class == dims::all) return status_no_kernel;
+    return fft_1d(r.pair, r.op)(x, xstride[0], y, ystride[0], z, zstride[0], task->xshape[0], task->yshape[0],
+                                start[0], task->zshape[0], decimation[0]);
+  }
   if (r.rank_class == dims::all)
     return direct_all(r.pair, r.op)(rank, x, task->xshape, xstride, y, task->yshape, ystride, z, task->zshape,
                                     zstride, start, decimation);

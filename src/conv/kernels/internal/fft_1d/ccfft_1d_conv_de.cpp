@@ -1,0 +1,4 @@
+// The one-dimensional convolution of the cc pair through the primitives' linear convolution.
+#include "conv/kernels/internal/fft_1d/fft_1d.hpp"
+
+VEK_CONV_FFT_1D(cc, conv)
