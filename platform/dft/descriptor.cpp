@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <cstdio>
+#include <vector>
 #include <new>
 #include <string>
 
@@ -34,12 +36,30 @@ constexpr uint64_t descriptor_magic = 0x766b646674647363ULL;
 std::atomic<int64_t> live{0};
 std::mutex fail_lock;
 std::string fail_next;
+int fail_countdown = 0;  // calls of fail_next still to pass; the one that brings it to 0 fails
 
 bool forced(const char* op) {
   std::lock_guard<std::mutex> g(fail_lock);
   if (fail_next.empty() || fail_next != op) return false;
+  if (--fail_countdown > 0) return false;
   fail_next.clear();
   return true;
+}
+
+// The log of by-value creations and settings since the last reset: one line per event,
+// "create <s|d> <domain> <rank> <lengths...>" or "set <parameter> <value>".
+std::mutex log_lock;
+std::vector<std::string> by_value_log;
+void log_event(const std::string& line) {
+  std::lock_guard<std::mutex> g(log_lock);
+  if (by_value_log.capacity() < 4096) by_value_log.reserve(4096);  // no reallocation: lines stay put
+  if (by_value_log.size() < 4096) by_value_log.push_back(line);
+}
+void log_create(int32_t precision, int32_t domain, int64_t rank, const int64_t* lengths) {
+  std::string line = std::string("create ") + (precision == single_precision ? "s " : "d ") + std::to_string(domain) +
+                     " " + std::to_string(rank);
+  for (int64_t i = 0; lengths && i < rank && i < 64; ++i) line += " " + std::to_string(lengths[i]);
+  log_event(line);
 }
 
 template <class F> F kernel(const char* name) { return reinterpret_cast<F>(vek_core_kernel(name)); }
@@ -220,14 +240,16 @@ int64_t compute(const vek_dft_descriptor* d, bool forward, va_list ap) {
 
 int64_t free_descriptor(VEK_DFT_HANDLE* handle) {
   if (!handle || !valid(*handle)) return VEK_DFT_NULL_HANDLE;
-  if (forced("free")) return VEK_DFT_FORCED;
+  // A forced failure of free still releases the descriptor (so that the caller's failure path
+  // leaves nothing behind) and answers the failure.
+  const bool fail = forced("free");
   vek_dft_descriptor* d = *handle;
   d->node->destroy(d->node);
   d->magic = 0;
   delete d;
   --live;
   *handle = nullptr;
-  return 0;
+  return fail ? VEK_DFT_FORCED : 0;
 }
 
 const char* message(int64_t s) {
@@ -250,15 +272,19 @@ const char* message(int64_t s) {
 }  // namespace
 
 CORE_API int64_t vek_dft_dfticreatedescriptor_s_1d(VEK_DFT_HANDLE* h, int32_t domain, int64_t length) {
+  log_create(single_precision, domain, 1, &length);
   return create(h, single_precision, domain, 1, &length);
 }
 CORE_API int64_t vek_dft_dfticreatedescriptor_d_1d(VEK_DFT_HANDLE* h, int32_t domain, int64_t length) {
+  log_create(double_precision, domain, 1, &length);
   return create(h, double_precision, domain, 1, &length);
 }
 CORE_API int64_t vek_dft_dfticreatedescriptor_s_md(VEK_DFT_HANDLE* h, int32_t domain, int64_t rank, const int64_t* lengths) {
+  log_create(single_precision, domain, rank, lengths);
   return create(h, single_precision, domain, rank, lengths);
 }
 CORE_API int64_t vek_dft_dfticreatedescriptor_d_md(VEK_DFT_HANDLE* h, int32_t domain, int64_t rank, const int64_t* lengths) {
+  log_create(double_precision, domain, rank, lengths);
   return create(h, double_precision, domain, rank, lengths);
 }
 
@@ -277,6 +303,13 @@ CORE_API int64_t vek_dft_dftisetvalue(VEK_DFT_HANDLE h, int32_t param, ...) {
     default: integer = va_arg(ap, int); break;
   }
   va_end(ap);
+  if (param == 4 || param == 5) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "set %d %.17g", param, real);
+    log_event(buf);
+  } else if (!pointer) {
+    log_event("set " + std::to_string(param) + " " + std::to_string(integer));
+  }
   return set(h, param, integer, real, pointer);
 }
 
@@ -402,6 +435,25 @@ CORE_API const char* vek_dft_dfti_error_message_external(const char*, int64_t, c
 CORE_API void vek_core_test_dft_fail_next(const char* op) {
   std::lock_guard<std::mutex> g(fail_lock);
   fail_next = op ? op : "";
+  fail_countdown = 1;
+}
+CORE_API void vek_core_test_dft_fail_nth(const char* op, int nth) {
+  std::lock_guard<std::mutex> g(fail_lock);
+  fail_next = op && nth > 0 ? op : "";
+  fail_countdown = nth;
+}
+CORE_API void vek_core_test_dft_log_reset(void) {
+  std::lock_guard<std::mutex> g(log_lock);
+  by_value_log.clear();
+}
+CORE_API int64_t vek_core_test_dft_log_size(void) {
+  std::lock_guard<std::mutex> g(log_lock);
+  return static_cast<int64_t>(by_value_log.size());
+}
+CORE_API const char* vek_core_test_dft_log_line(int64_t index) {
+  std::lock_guard<std::mutex> g(log_lock);
+  if (index < 0 || index >= static_cast<int64_t>(by_value_log.size())) return nullptr;
+  return by_value_log[static_cast<size_t>(index)].c_str();
 }
 CORE_API void* vek_core_test_dft_node(VEK_DFT_HANDLE h) { return valid(h) ? h->node : nullptr; }
 CORE_API int64_t vek_core_test_dft_live_descriptors(void) { return live.load(); }

@@ -43,6 +43,20 @@ float vek_serv_s_sign(const float* a, const float* b);
 void vek_serv_libm_sincos(double x, double* sin_out, double* cos_out);
 void vek_serv_libm_sincosf(float x, float* sin_out, float* cos_out);
 
+/* The core's transform interface, by-value form (64-bit statuses; see the core's header for the
+   codes): descriptors are created, set, committed, used and freed through these. */
+typedef struct vek_dft_descriptor* vek_dft_handle;
+int64_t vek_dft_dfticreatedescriptor_s_1d(vek_dft_handle* handle, int32_t domain, int64_t length);
+int64_t vek_dft_dfticreatedescriptor_d_1d(vek_dft_handle* handle, int32_t domain, int64_t length);
+int64_t vek_dft_dfticreatedescriptor_s_md(vek_dft_handle* handle, int32_t domain, int64_t rank, const int64_t* lengths);
+int64_t vek_dft_dfticreatedescriptor_d_md(vek_dft_handle* handle, int32_t domain, int64_t rank, const int64_t* lengths);
+int64_t vek_dft_dftisetvalue(vek_dft_handle handle, int32_t parameter, ...);
+int64_t vek_dft_dfticommitdescriptor(vek_dft_handle handle);
+int64_t vek_dft_dfticomputeforward(vek_dft_handle handle, ...);
+int64_t vek_dft_dfticomputebackward(vek_dft_handle handle, ...);
+int64_t vek_dft_dftifreedescriptor(vek_dft_handle* handle);
+int64_t vek_dft_dftierrorclass(int64_t status, int64_t cls);
+
 #ifdef __cplusplus
 }
 #endif

@@ -246,6 +246,80 @@ for p, (edt, wdt, eps) in pairs.items():
             if st != 0 or np.max(np.abs(z.astype(wide) - want)) > bound:
                 failures.append(f'{p} {o} fft_1d {nx} {ny}: status {st}')
 
+# The multi-dimensional FFT entries: whole results and windows of ranks 1 to 4 against
+# scipy.signal.convolve (direct) in long double, normwise; rank 1 through the split and unsplit.
+fft_all_entries = {(p, o): proto_all(core.vek_core_kernel(f'vek_conv_qj_{p}fft_all_{o}_de'.encode()))
+                   for p in pairs for o in ('conv', 'corr')}
+
+
+def dense_strides(shape):
+    s = [1]
+    for n in shape[:-1]:
+        s.append(s[-1] * n)
+    return s
+
+
+# Whether the core's descriptor layer computes real transforms of two dimensions (it answers
+# "not implemented" while the real engine serves one dimension only); where it does not, the real
+# pairs' rank-2 pieces report -2800 and are not compared.
+def real_2d_commits():
+    h = ctypes.c_void_p()
+    core.vek_dft_dfticreatedescriptor_d_md.argtypes = [ctypes.POINTER(ctypes.c_void_p), ctypes.c_int32,
+                                                       ctypes.c_int64, ctypes.POINTER(ctypes.c_int64)]
+    core.vek_dft_dfticreatedescriptor_d_md.restype = ctypes.c_int64
+    core.vek_dft_dfticommitdescriptor.argtypes = [ctypes.c_void_p]
+    core.vek_dft_dfticommitdescriptor.restype = ctypes.c_int64
+    core.vek_dft_dftifreedescriptor.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
+    lengths = (ctypes.c_int64 * 2)(4, 8)
+    if core.vek_dft_dfticreatedescriptor_d_md(ctypes.byref(h), 33, 2, lengths) != 0:
+        return False
+    core.vek_dft_dftisetvalue.restype = ctypes.c_int64
+    core.vek_dft_dftisetvalue(h, ctypes.c_int32(11), ctypes.c_int(44))
+    core.vek_dft_dftisetvalue(h, ctypes.c_int32(21), ctypes.c_int(57))
+    core.vek_dft_dftisetvalue(h, ctypes.c_int32(10), ctypes.c_int(39))
+    works = core.vek_dft_dfticommitdescriptor(h) == 0
+    if works:
+        core.vek_dft_dfticomputeforward.restype = ctypes.c_int64
+        src, dst = (ctypes.c_double * 32)(), (ctypes.c_double * 80)()
+        works = core.vek_dft_dfticomputeforward(h, src, dst) == 0
+    core.vek_dft_dftifreedescriptor(ctypes.byref(h))
+    return works
+
+
+real_2d = real_2d_commits()
+if not real_2d:
+    print('real two-dimensional transforms not computed by the descriptor layer: real rank-2 pieces not compared')
+for p, (edt, wdt, eps) in pairs.items():
+    cplx = np.issubdtype(edt, np.complexfloating)
+    for shape_x, shape_y in (((5,), (100,)), ((100,), (5,)), ((4,), (6,)), ((17,), (40,)), ((3,), (1000,)),
+                             ((3, 4), (9, 12)), ((2, 3, 5), (4, 3, 2)), ((2, 2, 3, 1), (3, 2, 2, 2))):
+        if signal is None:
+            break
+        x = rng.standard_normal(shape_x) + (1j * rng.standard_normal(shape_x) if cplx else 0)
+        y = rng.standard_normal(shape_y) + (1j * rng.standard_normal(shape_y) if cplx else 0)
+        x, y = x.astype(edt), y.astype(edt)
+        rank = x.ndim
+        for o in ('conv', 'corr'):
+            xs_, ys_ = list(x.shape[::-1]), list(y.shape[::-1])
+            full = [a + b - 1 for a, b in zip(xs_, ys_)]
+            z = np.zeros(full[::-1], dtype=edt)
+            start = [0] * rank if o == 'conv' else [1 - n for n in xs_]
+            st = fft_all_entries[p, o](rank, x.ctypes.data, ints(*xs_), ints(*dense_strides(xs_)), y.ctypes.data,
+                                       ints(*ys_), ints(*dense_strides(ys_)), z.ctypes.data, ints(*full),
+                                       ints(*dense_strides(full)), ints(*start), ints(*([1] * rank)))
+            if st == -2800 and not cplx and rank == 2 and not real_2d:
+                continue
+            xw, yw = x.astype(np.complex128), y.astype(np.complex128)
+            if o == 'corr':
+                xw = np.flip(xw)
+            want = signal.convolve(xw, yw, method='direct')
+            mag = signal.convolve(np.abs(xw), np.abs(yw), method='direct')
+            bound = 16 * eps * np.log2(z.size + 2) * np.max(mag)
+            checks += 1
+            err = np.max(np.abs(z.astype(np.complex128) - want)) if st == 0 else np.inf
+            if err > bound:
+                failures.append(f'{p} {o} fft_all {shape_x} {shape_y}: status {st} error {err} bound {bound}')
+
 print(f'{checks} comparisons, {len(failures)} failed')
 for f in failures[:20]:
     print(f)

@@ -282,6 +282,31 @@ TEST(ConvExec, RankOneDirectTasksReachTheirEntries) {
   EXPECT_EQ(vek_core_test_malloc_live_blocks(), 0);
 }
 
+// Tasks of rank 2 and 3 reach the multi-dimensional entries of their method, bit for bit a
+// direct call with the defaults execution forms (dense strides, full start, decimation 1).
+TEST(ConvExec, MultiDimensionalTasksReachTheirEntries) {
+  vt::NoLeakedBlocks blocks;
+  using all_t = int(int, const vek_complex16*, const int*, const int*, const vek_complex16*, const int*, const int*,
+                    vek_complex16*, const int*, const int*, const int*, const int*);
+  vt::Rng rng(12);
+  for (int mode : {1, 0})
+    for (int kind : {1, 2}) {
+      const int xn[3] = {2, 3, 2}, yn[3] = {4, 3, 3}, zn[3] = {5, 5, 4};
+      const int xs[3] = {1, 2, 6}, ys[3] = {1, 4, 12}, zs[3] = {1, 5, 25}, one[3] = {1, 1, 1};
+      const int start[3] = {kind == 1 ? 0 : -1, kind == 1 ? 0 : -2, kind == 1 ? 0 : -1};
+      std::vector<vek_complex16> x(12), y(36), z(100), w(100);
+      rng.fill(x.data(), x.size());
+      rng.fill(y.data(), y.size());
+      task_guard g;
+      ASSERT_EQ(TASK_FN(newtask)(&g.t, kind, 0, mode, 2, 2, 3, xn, yn, zn), 0);
+      ASSERT_EQ(TASK_FN(exec)(g.t, x.data(), nullptr, y.data(), nullptr, z.data(), nullptr), 0);
+      const std::string name = std::string("vek_conv_qj_zz") + (mode == 1 ? "direct_all" : "fft_all") +
+                               (kind == 1 ? "_conv_de" : "_corr_de");
+      ASSERT_EQ(vt::fn<all_t>(name.c_str())(3, x.data(), xn, xs, y.data(), yn, ys, w.data(), zn, zs, start, one), 0);
+      for (size_t i = 0; i < z.size(); ++i) EXPECT_BITEQ(z[i], w[i]) << name << " " << i;
+    }
+}
+
 TEST(ConvExec, DefaultsStatusAndEmptySlots) {
   vt::NoLeakedBlocks blocks;
   // A correlation task without start positions passes 1 - xshape: the full correlation.
@@ -335,16 +360,14 @@ TEST(ConvExec, DefaultsStatusAndEmptySlots) {
     EXPECT_EQ(TASK_FN(exec)(k.t, x, nullptr, x, nullptr, z, nullptr), -5);
     EXPECT_EQ(TASK_FN(ccgetstatus)(k.t), -5);
   }
-  // Slots without a kernel: double data with single arithmetic at rank 1, and the FFT method
-  // above rank 1.
+  // Slots without a kernel: double data with single arithmetic at rank 1, either method.
   {
     const int n[3] = {4, 5, 6};
     std::vector<vek_complex16> x(120), z(120);
     struct slot {
       int rank, mode, domain, precision, internal;
     };
-    for (const slot& s : {slot{1, 1, 2, 2, 1}, slot{1, 1, 0, 2, 1}, slot{1, 0, 2, 2, 1}, slot{2, 0, 2, 2, 1},
-                          slot{3, 0, 0, 1, 1}})
+    for (const slot& s : {slot{1, 1, 2, 2, 1}, slot{1, 1, 0, 2, 1}, slot{1, 0, 2, 2, 1}, slot{1, 2, 0, 2, 1}})
       for (int kind : {1, 2}) {
         task_guard g;
         ASSERT_EQ(TASK_FN(newtask)(&g.t, kind, 0, s.mode, s.domain, s.precision, s.rank, n, n, n), 0);

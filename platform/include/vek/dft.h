@@ -88,8 +88,17 @@ void vek_core_test_dft_threads(int slot, int answer);
    the library carries none (null removes it). */
 void vek_core_test_set_dft_primitive(const char* name, void* fn);
 /* The next call of the named public operation (e.g. "commit", "compute", "create", "set") fails
-   with VEK_DFT_FORCED before it does anything; null clears. */
+   with VEK_DFT_FORCED before it does anything; null clears. A forced "free" releases the
+   descriptor all the same and then answers VEK_DFT_FORCED. */
 void vek_core_test_dft_fail_next(const char* operation);
+/* The same for the nth call of the operation from now on (1 = the next); 0 or null clears. */
+void vek_core_test_dft_fail_nth(const char* operation, int nth);
+/* The log of by-value creations and settings since the last reset: "create <s|d> <domain> <rank>
+   <lengths...>" and "set <parameter> <value>" (scales printed with 17 digits), at most 4096 lines;
+   a line outside the log is null. Lines stay valid until the next reset. */
+void vek_core_test_dft_log_reset(void);
+int64_t vek_core_test_dft_log_size(void);
+const char* vek_core_test_dft_log_line(int64_t index);
 /* The kernel node behind a descriptor (its settings as the kernel sees them), or null. */
 void* vek_core_test_dft_node(VEK_DFT_HANDLE handle);
 /* Descriptors alive. */

@@ -59,6 +59,29 @@ inline constexpr int max_dims = 7;
 // The complex product of two internal-type values as one register: (xr*yr - xi*yi, xr*yi + xi*yr).
 VEK_INLINE sse::d2 cproduct(sse::d2 x, sse::d2 y) { return complex_times(sse::dup_re(x), sse::dup_im(x), y); }
 
+// The checks of the multi-dimensional entries, in order: the rank (from min_rank to 7), the three
+// addresses, then dimension by dimension the extents, the output stride, the start and the
+// decimation with the last output; every limit exact.
+template <operation O>
+int check_all(int min_rank, int rank, const void* x, const i32* xshape, const void* y, const i32* yshape,
+              const void* z, const i32* zshape, const i32* zstride, const i32* start, const i32* decimation) {
+  if (rank < min_rank || rank > max_dims) return -2301;
+  if (!x) return status_null_x;
+  if (!y) return status_null_y;
+  if (!z) return status_null_z;
+  for (int d = 0; d < rank; ++d) {
+    if (xshape[d] < 1) return status_bad_xshape;
+    if (yshape[d] < 1) return status_bad_yshape;
+    if (zshape[d] < 1) return status_bad_zshape;
+    if (zstride[d] == 0) return status_bad_zstride;
+    const i64 first = O == operation::conv ? 0 : 1 - i64(xshape[d]);
+    const i64 last = O == operation::conv ? i64(xshape[d]) + yshape[d] - 2 : i64(yshape[d]) - 1;
+    if (start[d] < first || start[d] > last) return status_bad_start;
+    if (decimation[d] < 1 || start[d] + i64(decimation[d]) * (zshape[d] - 1) > last) return status_bad_decimation;
+  }
+  return status_ok;
+}
+
 template <type_pair P, operation O>
 struct multi {
   using elem = typename pair_types<P>::elem;
@@ -411,21 +434,7 @@ struct multi {
 
   static int check(int rank, const elem* x, const i32* xshape, const elem* y, const i32* yshape, const elem* z,
                    const i32* zshape, const i32* zstride, const i32* start, const i32* decimation) {
-    if (rank < 2 || rank > max_dims) return -2301;
-    if (!x) return status_null_x;
-    if (!y) return status_null_y;
-    if (!z) return status_null_z;
-    for (int d = 0; d < rank; ++d) {
-      if (xshape[d] < 1) return status_bad_xshape;
-      if (yshape[d] < 1) return status_bad_yshape;
-      if (zshape[d] < 1) return status_bad_zshape;
-      if (zstride[d] == 0) return status_bad_zstride;
-      const i64 first = O == operation::conv ? 0 : 1 - i64(xshape[d]);
-      const i64 last = O == operation::conv ? i64(xshape[d]) + yshape[d] - 2 : i64(yshape[d]) - 1;
-      if (start[d] < first || start[d] > last) return status_bad_start;
-      if (decimation[d] < 1 || start[d] + i64(decimation[d]) * (zshape[d] - 1) > last) return status_bad_decimation;
-    }
-    return status_ok;
+    return check_all<O>(2, rank, x, xshape, y, yshape, z, zshape, zstride, start, decimation);
   }
 
   static std::uint64_t total(int rank, const i32* shape) {

@@ -3,8 +3,7 @@
 //
 // A task whose rank passes the inline arrays' seven entries, or that was created without one of
 // its shape arrays, cannot run: execution answers -2301 or -5 before computing any default and
-// stores it as the status. The multi-dimensional FFT entries are not in this library yet: their
-// slots answer -2000, as a variant without a kernel.
+// stores it as the status.
 #include <cstdint>
 
 #include "conv/kernels/internal/service/conv_task.hpp"
@@ -64,6 +63,24 @@ VEK_CONV_ALL_DECL(ss, conv)
 VEK_CONV_ALL_DECL(ss, corr)
 VEK_CONV_ALL_DECL(zz, conv)
 VEK_CONV_ALL_DECL(zz, corr)
+#define VEK_CONV_FFT_ALL_DECL(pair, op)                                                                      \
+  int vek_conv_qj_##pair##fft_all_##op##_de(int rank, const void* x, const int* xshape, const int* xstride,     \
+                                            const void* y, const int* yshape, const int* ystride, void* z,     \
+                                            const int* zshape, const int* zstride, const int* start,           \
+                                            const int* decimation);
+VEK_CONV_FFT_ALL_DECL(cc, conv)
+VEK_CONV_FFT_ALL_DECL(cc, corr)
+VEK_CONV_FFT_ALL_DECL(cz, conv)
+VEK_CONV_FFT_ALL_DECL(cz, corr)
+VEK_CONV_FFT_ALL_DECL(dd, conv)
+VEK_CONV_FFT_ALL_DECL(dd, corr)
+VEK_CONV_FFT_ALL_DECL(sd, conv)
+VEK_CONV_FFT_ALL_DECL(sd, corr)
+VEK_CONV_FFT_ALL_DECL(ss, conv)
+VEK_CONV_FFT_ALL_DECL(ss, corr)
+VEK_CONV_FFT_ALL_DECL(zz, conv)
+VEK_CONV_FFT_ALL_DECL(zz, corr)
+#undef VEK_CONV_FFT_ALL_DECL
 #undef VEK_CONV_ALL_DECL
 int vek_conv_qj_ssdirect_1d_conv_nd(const void* x, int xstride, const void* y, int ystride, void* z, int zstride,
                                     int xshape, int yshape, int start, int zshape);
@@ -139,6 +156,26 @@ entry_all direct_all(type_pair p, operation op) {
   return nullptr;
 }
 
+// The multi-dimensional FFT entries by pair and kind.
+entry_all fft_all(type_pair p, operation op) {
+  const bool conv = op == operation::conv;
+  switch (p) {
+    case type_pair::cc:
+      return conv ? vek_conv_qj_ccfft_all_conv_de : vek_conv_qj_ccfft_all_corr_de;
+    case type_pair::cz:
+      return conv ? vek_conv_qj_czfft_all_conv_de : vek_conv_qj_czfft_all_corr_de;
+    case type_pair::dd:
+      return conv ? vek_conv_qj_ddfft_all_conv_de : vek_conv_qj_ddfft_all_corr_de;
+    case type_pair::sd:
+      return conv ? vek_conv_qj_sdfft_all_conv_de : vek_conv_qj_sdfft_all_corr_de;
+    case type_pair::ss:
+      return conv ? vek_conv_qj_ssfft_all_conv_de : vek_conv_qj_ssfft_all_corr_de;
+    case type_pair::zz:
+      return conv ? vek_conv_qj_zzfft_all_conv_de : vek_conv_qj_zzfft_all_corr_de;
+  }
+  return nullptr;
+}
+
 constexpr int32_t ones[max_rank] = {1, 1, 1, 1, 1, 1, 1};
 constexpr int32_t zeros[max_rank] = {0, 0, 0, 0, 0, 0, 0};
 
@@ -180,7 +217,9 @@ int run(conv_task* task, const void* x, const int* xstride, const void* y, const
                                task->kind, task->decimation != nullptr);
   if (!r.runs) return status_no_kernel;
   if (r.how == method::fft) {
-    if (r.rank_class == dims::all) return status_no_kernel;
+    if (r.rank_class == dims::all)
+      return fft_all(r.pair, r.op)(rank, x, task->xshape, xstride, y, task->yshape, ystride, z, task->zshape,
+                                   zstride, start, decimation);
     return fft_1d(r.pair, r.op)(x, xstride[0], y, ystride[0], z, zstride[0], task->xshape[0], task->yshape[0],
                                 start[0], task->zshape[0], decimation[0]);
   }
