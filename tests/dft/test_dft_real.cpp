@@ -1,0 +1,588 @@
+// The real DFT engine of one dimension.
+// - The codelets' method: the scheme instantiated with a counting arithmetic gives the operation
+//   counts of every length, and the same values as the library's precision.
+// - The codelets against FFTW in every layout, both precisions: the same bits in place and out of
+//   place; CCS zeros at places 1 and n + 1 (-0.0 and NaN under the scale); places 1 and n + 1
+//   never read; the scale a separate multiplication skipped at 1; Perm rows under
+//   `real_codelet_format`.
+// - The transposing row copies against their index definition, nothing outside touched.
+// - Through the public layer: batches, strides and distances of every format and storage against
+//   FFTW's guru r2c and c2r; every transform bit for bit equal to the same transform alone.
+// - Failures: each allocation refused in turn (status 1, nothing live), a failing 1-D function on
+//   a chosen row (its status, nothing of its block written).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dft/dft_node.hpp"
+#include "dft/kernel/real/codelet_scheme.hpp"
+#include "dft/kernel/real/real_engine.hpp"
+#include "dft_support.hpp"
+#include "vek_test.hpp"
+
+namespace {
+
+using i64 = int64_t;
+namespace scheme = vek::dft::real_scheme;
+
+// ---------------- FFTW's real transforms (guru, any strides and batch) ----------------
+template <class R> struct fftw_real {
+  using plan_fn = void* (*)(int, const dftt::iodim*, int, const dftt::iodim*, void*, void*, unsigned);
+  plan_fn r2c = nullptr, c2r = nullptr;
+  void (*execute)(void*) = nullptr;
+  void (*destroy)(void*) = nullptr;
+  fftw_real() {
+    const char* lib = sizeof(R) == 8 ? "/usr/lib/x86_64-linux-gnu/libfftw3.so.3" : "/usr/lib/x86_64-linux-gnu/libfftw3f.so.3";
+    const std::string p = sizeof(R) == 8 ? "fftw_" : "fftwf_";
+    void* h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
+    if (!h) std::abort();
+    r2c = reinterpret_cast<plan_fn>(dlsym(h, (p + "plan_guru_dft_r2c").c_str()));
+    c2r = reinterpret_cast<plan_fn>(dlsym(h, (p + "plan_guru_dft_c2r").c_str()));
+    execute = reinterpret_cast<void (*)(void*)>(dlsym(h, (p + "execute").c_str()));
+    destroy = reinterpret_cast<void (*)(void*)>(dlsym(h, (p + "destroy_plan").c_str()));
+  }
+  void run(bool forward, const std::vector<dftt::iodim>& dims, const std::vector<dftt::iodim>& many, void* in, void* out) const {
+    void* plan = (forward ? r2c : c2r)(static_cast<int>(dims.size()), dims.data(), static_cast<int>(many.size()), many.data(), in,
+                                       out, dftt::fftw_estimate);
+    ASSERT_NE(plan, nullptr);
+    execute(plan);
+    destroy(plan);
+  }
+};
+template <class R> const fftw_real<R>& fftw() {
+  static fftw_real<R> f;
+  return f;
+}
+
+template <class R> double eps() { return std::numeric_limits<R>::epsilon(); }
+template <class R> double bound(i64 n) { return 8 * eps<R>() * (1 + std::log2(static_cast<double>(n))); }
+
+// Where X_k of one spectrum lies (real part; the imaginary part at the next place, -1 for none).
+struct spot {
+  i64 re, im;
+};
+spot place_of(int format, i64 n, i64 k) {
+  if (format == 54) return {2 * k, (k == 0 || 2 * k == n) ? -1 : 2 * k + 1};
+  if (k == 0) return {0, -1};
+  if (2 * k == n) return {format == 56 ? 1 : n - 1, -1};
+  const i64 re = format == 55 || n % 2 == 1 ? 2 * k - 1 : 2 * k;
+  return {re, re + 1};
+}
+
+// ---------------- the scheme's operation counts ----------------
+struct tally_t {
+  int add = 0, mul = 0, twice = 0;
+};
+thread_local tally_t tally;
+struct counted {
+  long double v;
+};
+struct counting {
+  using value = counted;
+  static counted add(counted a, counted b) { return ++tally.add, counted{a.v + b.v}; }
+  static counted sub(counted a, counted b) { return ++tally.add, counted{a.v - b.v}; }
+  static counted mul(counted a, counted b) { return ++tally.mul, counted{a.v * b.v}; }
+  static counted twice(counted a) { return ++tally.twice, counted{a.v + a.v}; }
+  static counted neg(counted a) { return counted{-a.v}; }
+  template <int T> static counted cos_of() { return {scheme::cos_64th(T)}; }
+  template <int T> static counted sin_of() { return {scheme::sin_64th(T)}; }
+};
+
+template <int N> void count_case(int fadd, int fmul, int badd, int btwice, int bmul) {
+  counted x[N], Xr[N / 2 + 1] = {}, Xi[N / 2 + 1] = {}, y[N];
+  vt::Rng rng(N);
+  for (auto& v : x) v.v = rng.uniform();
+  tally = {};
+  scheme::forward<counting, N, 1>(x, Xr, Xi);
+  EXPECT_EQ(tally.add, fadd) << N;
+  EXPECT_EQ(tally.mul, fmul) << N;
+  EXPECT_EQ(tally.twice, 0) << N;
+  // The values are the DFT (long double arithmetic against the definition).
+  for (int k = 0; k <= N / 2; ++k) {
+    long double re = 0, im = 0;
+    for (int j = 0; j < N; ++j) {
+      const long double a = -2 * 3.14159265358979323846264338327950288L * j * k / N;
+      re += x[j].v * std::cos(a), im += x[j].v * std::sin(a);
+    }
+    EXPECT_NEAR(static_cast<double>(Xr[k].v), static_cast<double>(re), 1e-15) << N << " " << k;
+    if (k != 0 && 2 * k != N) EXPECT_NEAR(static_cast<double>(Xi[k].v), static_cast<double>(im), 1e-15) << N << " " << k;
+  }
+  tally = {};
+  scheme::backward<counting, N, 1>(Xr, Xi, y);
+  EXPECT_EQ(tally.add, badd) << N;
+  EXPECT_EQ(tally.twice, btwice) << N;
+  EXPECT_EQ(tally.mul, bmul) << N;
+  for (int j = 0; j < N; ++j) EXPECT_NEAR(static_cast<double>(y[j].v / N), static_cast<double>(x[j].v), 1e-15) << N;
+}
+
+TEST(RealCodeletScheme, OperationCountsAndValues) {
+  count_case<2>(2, 0, 2, 0, 0);
+  count_case<4>(6, 0, 6, 2, 0);
+  count_case<8>(20, 2, 20, 6, 2);
+  count_case<16>(58, 12, 58, 14, 12);
+  count_case<32>(156, 42, 156, 30, 42);
+  count_case<64>(398, 132, 394, 62, 124);
+}
+
+// ---------------- the codelets ----------------
+dft_node codelet_node(i64 n, int format, int storage, bool inplace, double fscale = 1, double bscale = 1) {
+  dft_node q;
+  std::memset(&q, 0, sizeof q);
+  q.length = n;
+  q.packed_format = format;
+  q.conjugate_even_storage = storage;
+  q.placement = inplace ? 43 : 44;
+  q.committed_rank = 1;
+  q.forward_scale = fscale, q.backward_scale = bscale;
+  q.forward_scale_f = static_cast<float>(fscale), q.backward_scale_f = static_cast<float>(bscale);
+  return q;
+}
+
+struct codelet_pair {
+  i64 n;
+  kernel_1d_fn f, b;
+};
+template <class R> std::vector<codelet_pair> codelets() {
+  std::vector<codelet_pair> v;
+#define VEK_PAIR(N)                                                                           \
+  if constexpr (sizeof(R) == 8) v.push_back({N, VEK_FN(vek_dft_qj_xd_f##N##_1df), VEK_FN(vek_dft_qj_xd_f##N##_1db)}); \
+  else v.push_back({N, VEK_FN(vek_dft_qj_xs_f##N##_1df), VEK_FN(vek_dft_qj_xs_f##N##_1db)});
+  VEK_REAL_CODELET_LENGTHS(VEK_PAIR)
+#undef VEK_PAIR
+  return v;
+}
+
+template <class R> bool same(const R* a, const R* b, i64 n) { return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(R)) == 0; }
+
+template <class R> void codelets_case() {
+  vt::Rng rng(3);
+  const R sentinel = R(7.25);
+  for (const codelet_pair& c : codelets<R>()) {
+    const i64 n = c.n, half = n / 2;
+    std::vector<R> x(static_cast<size_t>(n));
+    rng.fill(x.data(), x.size());
+    std::vector<std::complex<R>> ref(static_cast<size_t>(half + 1));
+    std::vector<R> xin = x;
+    fftw<R>().run(true, {{static_cast<int>(n), 1, 1}}, {}, xin.data(), ref.data());
+    for (int storage : {40, 39})
+      for (int format : {54, 55, 56, 57}) {
+        if (storage == 39 && format == 57) continue;
+        SCOPED_TRACE(::testing::Message() << n << " format " << format << " storage " << storage << " " << sizeof(R));
+        const int layout = storage == 39 || format == 57 ? 54 : format;  // the effective layout
+        const i64 places = layout == 54 ? n + 2 : n;
+        dft_node q = codelet_node(n, format, storage, false);
+        // Out of place, then in place: the same bits; exactly `places` written.
+        std::vector<R> out(static_cast<size_t>(n + 4), sentinel), in = x, inplace(static_cast<size_t>(n + 4), sentinel);
+        ASSERT_EQ(c.f(in.data(), out.data(), &q, nullptr), 0);
+        EXPECT_TRUE(same(in.data(), x.data(), n));
+        std::copy(x.begin(), x.end(), inplace.begin());
+        dft_node qi = codelet_node(n, format, storage, true);
+        ASSERT_EQ(c.f(inplace.data(), inplace.data(), &qi, nullptr), 0);
+        EXPECT_TRUE(same(out.data(), inplace.data(), n + 4));
+        for (i64 p = places; p < n + 4; ++p) EXPECT_EQ(out[static_cast<size_t>(p)], sentinel);
+        double err = 0, size = 0;
+        for (i64 k = 0; k <= half; ++k) {
+          const spot s = place_of(layout, n, k);
+          const std::complex<double> got(out[static_cast<size_t>(s.re)], s.im < 0 ? 0.0 : out[static_cast<size_t>(s.im)]);
+          err = std::max(err, std::abs(got - std::complex<double>(ref[static_cast<size_t>(k)])));
+          size = std::max(size, std::abs(std::complex<double>(ref[static_cast<size_t>(k)])));
+        }
+        EXPECT_LT(err / size, bound<R>(n));
+        if (layout == 54) {
+          EXPECT_BITEQ(out[1], R(0));
+          EXPECT_BITEQ(out[static_cast<size_t>(n + 1)], R(0));
+        }
+        // The scale: one multiplication of each written place; -1 leaves -0.0 at the CCS zeros, NaN
+        // makes every written place NaN.
+        for (double s : {-1.0, 0.5, std::nan("")}) {
+          dft_node qs = codelet_node(n, format, storage, false, s, 1);
+          std::vector<R> scaled(static_cast<size_t>(n + 4), sentinel);
+          ASSERT_EQ(c.f(x.data(), scaled.data(), &qs, nullptr), 0);
+          for (i64 p = 0; p < places; ++p) EXPECT_BITEQ(scaled[static_cast<size_t>(p)], out[static_cast<size_t>(p)] * static_cast<R>(s));
+          for (i64 p = places; p < n + 4; ++p) EXPECT_EQ(scaled[static_cast<size_t>(p)], sentinel);
+          if (layout == 54 && s == -1.0) EXPECT_TRUE(std::signbit(scaled[1]) && scaled[1] == 0);
+        }
+        // Backward: n x; places 1 and n + 1 of CCS never read; in place the same bits.
+        std::vector<R> spectrum(out.begin(), out.begin() + places), back(static_cast<size_t>(n + 4), sentinel);
+        if (layout == 54) spectrum[1] = spectrum[static_cast<size_t>(n + 1)] = std::numeric_limits<R>::quiet_NaN();
+        ASSERT_EQ(c.b(spectrum.data(), back.data(), &q, nullptr), 0);
+        for (i64 p = n; p < n + 4; ++p) EXPECT_EQ(back[static_cast<size_t>(p)], sentinel);
+        double berr = 0;
+        for (i64 j = 0; j < n; ++j)
+          berr = std::max(berr, std::abs(static_cast<double>(back[static_cast<size_t>(j)]) / n - x[static_cast<size_t>(j)]));
+        EXPECT_LT(berr, bound<R>(n));
+        std::vector<R> back_in = spectrum;
+        back_in.resize(static_cast<size_t>(n + 2), sentinel);
+        ASSERT_EQ(c.b(back_in.data(), back_in.data(), &qi, nullptr), 0);
+        EXPECT_TRUE(same(back_in.data(), back.data(), n));
+        // The backward scale; in place with CCS positions it also multiplies places n and n + 1.
+        for (bool ip : {false, true}) {
+          dft_node qs = codelet_node(n, format, storage, ip, 1, 0.25);
+          std::vector<R> src = spectrum, dst(static_cast<size_t>(n + 4), sentinel);
+          src.resize(static_cast<size_t>(n + 2), R(3));
+          const std::vector<R> before = src;
+          R* o = ip ? src.data() : dst.data();
+          ASSERT_EQ(c.b(src.data(), o, &qs, nullptr), 0);
+          for (i64 j = 0; j < n; ++j) EXPECT_BITEQ(o[j], back[static_cast<size_t>(j)] * R(0.25));
+          if (ip && layout == 54)
+            for (i64 p = n; p < n + 2; ++p) EXPECT_BITEQ(o[p], before[static_cast<size_t>(p)] * R(0.25));
+          if (ip && layout != 54) EXPECT_BITEQ(o[n], before[static_cast<size_t>(n)]);
+          if (!ip) EXPECT_EQ(dst[static_cast<size_t>(n)], sentinel);
+        }
+        // Perm rows: with `real_codelet_format` 1 a backward member reads Perm whatever the format.
+        if (format == 54 || format == 57) {
+          dft_node qp = codelet_node(n, 56, 40, false);
+          std::vector<R> perm(static_cast<size_t>(n));
+          ASSERT_EQ(c.f(x.data(), perm.data(), &qp, nullptr), 0);
+          std::vector<R> a(static_cast<size_t>(n), sentinel), b(static_cast<size_t>(n), sentinel);
+          ASSERT_EQ(c.b(perm.data(), a.data(), &qp, nullptr), 0);
+          dft_node qr = codelet_node(n, format, storage, false);
+          qr.real_codelet_format = 1;
+          ASSERT_EQ(c.b(perm.data(), b.data(), &qr, nullptr), 0);
+          EXPECT_TRUE(same(a.data(), b.data(), n));
+        }
+      }
+  }
+}
+
+TEST(RealCodelets, EveryLayoutAgainstFftw) {
+  codelets_case<double>();
+  codelets_case<float>();
+}
+
+TEST(RealCodelets, SelectorsInstallByLength) {
+  for (i64 n : {1, 2, 3, 4, 8, 12, 16, 32, 64, 128}) {
+    for (int placement : {43, 44}) {
+      dft_node q = codelet_node(n, 54, 40, placement == 43);
+      q.committed_rank = 2;
+      auto sentinel = reinterpret_cast<kernel_1d_fn>(&codelet_node);
+      q.d1d_forward = q.d1d_backward = q.s1d_forward = q.s1d_backward = sentinel;
+      q.uses_primitives = 1;
+      EXPECT_EQ(VEK_FN(vek_dft_qj_set_codelet_df)(&q), 0);
+      EXPECT_EQ(VEK_FN(vek_dft_qj_set_codelet_db)(&q), 0);
+      EXPECT_EQ(VEK_FN(vek_dft_qj_set_codelet_sf)(&q), 0);
+      EXPECT_EQ(VEK_FN(vek_dft_qj_set_codelet_sb)(&q), 0);
+      EXPECT_EQ(q.uses_primitives, 0);
+      EXPECT_EQ(q.real_codelet_format, placement == 44 ? 1 : 0);
+      const bool member = n >= 2 && n <= 64 && (n & (n - 1)) == 0;
+      EXPECT_EQ(q.d1d_forward != sentinel, member) << n;
+      EXPECT_EQ(q.s1d_backward != sentinel, member) << n;
+      // Complex-complex storage is CCS whatever the packed format: Perm rows out of place too.
+      dft_node p = codelet_node(n, 55, 39, placement == 43);
+      p.committed_rank = 2;
+      VEK_FN(vek_dft_qj_set_codelet_db)(&p);
+      EXPECT_EQ(p.real_codelet_format, placement == 44 ? 1 : 0);
+    }
+  }
+}
+
+// ---------------- the transposing row copies ----------------
+template <class E> void row_copy_case(int k, const std::string& name) {
+  using gather_fn = void (*)(void*, const i64*, const i64*, i64, void*);
+  using scatter_fn = void (*)(void*, const i64*, const i64*, i64, void*, dft_node*);
+  auto g = reinterpret_cast<gather_fn>(vt::kernel_or_die(name.c_str()));
+  const std::string back = name.substr(0, name.rfind('_')) + "_back" + name.substr(name.rfind('_'));
+  auto s = reinterpret_cast<scatter_fn>(vt::kernel_or_die(back.c_str()));
+  for (i64 count : {0, 1, 2, 3, 4, 5, 7, 9, 18})
+    for (i64 stride : {i64{k}, i64{k} + 1, i64{k} + 3})
+      for (i64 pitch : {count, count + 3}) {
+        const i64 user = std::max<i64>(1, (count - 1) * stride + k), rows = std::max<i64>(1, (k - 1) * pitch + count);
+        vt::Guarded<E> a(static_cast<size_t>(user), 8), b(static_cast<size_t>(rows), 8);
+        for (i64 i = 0; i < user; ++i) a[static_cast<size_t>(i)] = static_cast<E>(i + 1);
+        for (i64 i = 0; i < rows; ++i) b[static_cast<size_t>(i)] = static_cast<E>(-1 - i);
+        const auto b0 = b.values();
+        g(a.data(), &stride, &count, pitch, b.data());
+        std::vector<char> hit(static_cast<size_t>(rows), 0);
+        for (i64 i = 0; count >= 2 && i < count; ++i)
+          for (int r = 0; r < k; ++r) {
+            ASSERT_BITEQ(b[static_cast<size_t>(r * pitch + i)], a[static_cast<size_t>(i * stride + r)]) << name << " " << count;
+            hit[static_cast<size_t>(r * pitch + i)] = 1;
+          }
+        for (i64 i = 0; i < rows; ++i)
+          if (!hit[static_cast<size_t>(i)]) ASSERT_BITEQ(b[static_cast<size_t>(i)], b0[static_cast<size_t>(i)]);
+        // The scattering copy moves any count, 1 included.
+        for (i64 i = 0; i < rows; ++i) b[static_cast<size_t>(i)] = static_cast<E>(1000 + i);
+        const auto a0 = a.values();
+        s(a.data(), &stride, &count, pitch, b.data(), nullptr);
+        std::vector<char> put(static_cast<size_t>(user), 0);
+        for (i64 i = 0; i < count; ++i)
+          for (int r = 0; r < k; ++r) {
+            ASSERT_BITEQ(a[static_cast<size_t>(i * stride + r)], b[static_cast<size_t>(r * pitch + i)]) << back;
+            put[static_cast<size_t>(i * stride + r)] = 1;
+          }
+        for (i64 i = 0; i < user; ++i)
+          if (!put[static_cast<size_t>(i)]) ASSERT_BITEQ(a[static_cast<size_t>(i)], a0[static_cast<size_t>(i)]);
+        EXPECT_TRUE(a.canaries_intact() && b.canaries_intact()) << name;
+      }
+}
+
+TEST(RealRowCopies, AgainstTheIndexDefinition) {
+  for (int k = 2; k <= 8; ++k) row_copy_case<double>(k, "vek_dft_qj_dft_row_ddcopy_" + std::to_string(k));
+  for (int k = 2; k <= 16; ++k) row_copy_case<float>(k, "vek_dft_qj_dft_row_sscopy_" + std::to_string(k));
+}
+
+// ---------------- through the public layer ----------------
+struct layout_case {
+  i64 n, howmany;
+  i64 is, os, idist, odist;  // 0 distance: the dense one
+  int format, storage;
+  bool inplace;
+};
+
+// The user's arrays of one case, FFTW's answer, and ours.
+template <class R> struct run_result {
+  std::vector<R> out;  // forward output (the user's array after the call)
+  std::vector<R> back; // backward output
+  int64_t fstatus = -1, bstatus = -1;
+};
+
+template <class R> VEK_DFT_HANDLE make(const layout_case& c, i64 is, i64 os, i64 idist, i64 odist, i64 howmany) {
+  VEK_DFT_HANDLE h = nullptr;
+  EXPECT_EQ(sizeof(R) == 8 ? vek_dft_dfticreatedescriptor_d_1d(&h, 33, c.n) : vek_dft_dfticreatedescriptor_s_1d(&h, 33, c.n), 0);
+  EXPECT_EQ(vek_dft_dftisetvalue(h, 21, c.format), 0);
+  EXPECT_EQ(vek_dft_dftisetvalue(h, 10, c.storage), 0);
+  EXPECT_EQ(vek_dft_dftisetvalue(h, 11, c.inplace ? 43 : 44), 0);
+  EXPECT_EQ(vek_dft_dftisetvalue(h, 7, howmany), 0);
+  const i64 si[2] = {0, is}, so[2] = {0, os};
+  EXPECT_EQ(vek_dft_dftisetvalue(h, 12, si), 0);
+  EXPECT_EQ(vek_dft_dftisetvalue(h, 13, so), 0);
+  EXPECT_EQ(vek_dft_dftisetvalue(h, 14, idist), 0);
+  EXPECT_EQ(vek_dft_dftisetvalue(h, 15, odist), 0);
+  return h;
+}
+
+// Sizes of the real side and the spectrum side of one transform, in reals of each side's unit.
+i64 spectrum_places(const layout_case& c) {
+  if (c.storage == 39) return c.n / 2 + 1;  // complex elements
+  return c.format == 54 ? c.n + 2 : c.n;
+}
+
+template <class R> void public_case(const layout_case& c) {
+  SCOPED_TRACE(::testing::Message() << "n " << c.n << " howmany " << c.howmany << " strides " << c.is << "," << c.os
+                                    << " distances " << c.idist << "," << c.odist << " format " << c.format << " storage "
+                                    << c.storage << (c.inplace ? " in place" : " out of place") << " " << sizeof(R));
+  const i64 n = c.n, half = n / 2, H = c.howmany;
+  const bool cce = c.storage == 39;
+  const int layout = cce ? 54 : c.format;
+  const i64 sp = spectrum_places(c), unit = cce ? 2 : 1;  // reals per spectrum element
+  // Forward: real side strides is / idist (reals), spectrum side os / odist (its unit). In place
+  // with the packed formats both sides use the input's.
+  const i64 is = c.is, os = (c.inplace && !cce) ? c.is : c.os;
+  const i64 idist = c.idist, odist = (c.inplace && !cce) ? c.idist : c.odist;
+  const i64 real_span = (n - 1) * is + 1 + (H - 1) * idist, spec_span = ((sp - 1) * os + 1 + (H - 1) * odist) * unit;
+  const i64 real_span_in = (sp * unit - 1) * is + 1 + (H - 1) * idist;  // in place the array also holds the spectrum
+  vt::Rng rng(static_cast<uint64_t>(n * 31 + H));
+  std::vector<R> x(static_cast<size_t>(n * H));
+  rng.fill(x.data(), x.size());
+  const R sentinel = R(-3.5);
+  // FFTW's forward on the dense input.
+  std::vector<std::complex<R>> ref(static_cast<size_t>((half + 1) * H));
+  {
+    std::vector<R> dense = x;
+    fftw<R>().run(true, {{static_cast<int>(n), 1, 1}}, {{static_cast<int>(H), static_cast<int>(n), static_cast<int>(half + 1)}},
+                  dense.data(), ref.data());
+  }
+  VEK_DFT_HANDLE h = make<R>(c, is, os, idist, odist, H);
+  ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+  const size_t total = static_cast<size_t>(c.inplace ? std::max(real_span_in, spec_span) + 8 : real_span + 8);
+  std::vector<R> data(total, sentinel), out(static_cast<size_t>(spec_span + 8), sentinel);
+  for (i64 t = 0; t < H; ++t)
+    for (i64 j = 0; j < n; ++j) data[static_cast<size_t>(t * idist + j * is)] = x[static_cast<size_t>(t * n + j)];
+  const std::vector<R> input = data;
+  ASSERT_EQ(c.inplace ? vek_dft_dfticomputeforward(h, data.data()) : vek_dft_dfticomputeforward(h, data.data(), out.data()), 0);
+  const std::vector<R>& y = c.inplace ? data : out;
+  if (!c.inplace) EXPECT_TRUE(same(data.data(), input.data(), static_cast<i64>(data.size())));
+  // Read every spectrum back; the places at the spectrum's stride hold exactly it.
+  double err = 0, size = 0;
+  std::vector<std::vector<R>> spectra(static_cast<size_t>(H));
+  for (i64 t = 0; t < H; ++t) {
+    std::vector<R>& s = spectra[static_cast<size_t>(t)];
+    s.resize(static_cast<size_t>(sp * unit));
+    for (i64 p = 0; p < sp; ++p)
+      for (i64 u = 0; u < unit; ++u) s[static_cast<size_t>(p * unit + u)] = y[static_cast<size_t>((t * odist + p * os) * unit + u)];
+    for (i64 k = 0; k <= half; ++k) {
+      const spot at = place_of(layout, n, k);
+      const std::complex<double> got(s[static_cast<size_t>(at.re)], at.im < 0 ? 0.0 : s[static_cast<size_t>(at.im)]);
+      const std::complex<double> want(ref[static_cast<size_t>(t * (half + 1) + k)]);
+      err = std::max(err, std::abs(got - want));
+      size = std::max(size, std::abs(want));
+    }
+  }
+  EXPECT_LT(err / size, bound<R>(n));
+  // Every transform bit for bit the transform alone: one transform of the same strides (the same
+  // 1-D function), in an array of its own; odd CCS leaves its last place to the implementation.
+  VEK_DFT_HANDLE one = make<R>(c, is, os, 0, 0, 1);
+  ASSERT_EQ(vek_dft_dfticommitdescriptor(one), 0);
+  const i64 compared = (layout == 54 && !cce && n % 2 == 1) ? sp - 1 : sp * unit;
+  const i64 one_real = (c.inplace ? sp * unit : n) * is + 2, one_spec = sp * os * unit + 2;
+  // Long batches: the transforms of the first and last blocks and a sample between.
+  auto checked = [H](i64 t) { return H <= 200 || t < 32 || t >= H - 32 || t % 251 == 0; };
+  for (i64 t = 0; t < H; ++t) {
+    if (!checked(t)) continue;
+    std::vector<R> xi(static_cast<size_t>(std::max(one_real, c.inplace ? one_spec : 0)), sentinel);
+    std::vector<R> yi(static_cast<size_t>(one_spec), sentinel), got(static_cast<size_t>(sp * unit));
+    for (i64 j = 0; j < n; ++j) xi[static_cast<size_t>(j * is)] = x[static_cast<size_t>(t * n + j)];
+    ASSERT_EQ(c.inplace ? vek_dft_dfticomputeforward(one, xi.data()) : vek_dft_dfticomputeforward(one, xi.data(), yi.data()), 0);
+    const std::vector<R>& yo = c.inplace ? xi : yi;
+    for (i64 p = 0; p < sp; ++p)
+      for (i64 u = 0; u < unit; ++u) got[static_cast<size_t>(p * unit + u)] = yo[static_cast<size_t>(p * os * unit + u)];
+    ASSERT_TRUE(same(got.data(), spectra[static_cast<size_t>(t)].data(), compared)) << "transform " << t;
+  }
+  vek_dft_dftifreedescriptor(&one);
+  // Backward from the forward's spectra: FFTW's c2r of the same values, and bit for bit alone.
+  std::vector<std::complex<R>> full(static_cast<size_t>((half + 1) * H));
+  for (i64 t = 0; t < H; ++t)
+    for (i64 k = 0; k <= half; ++k) {
+      const spot at = place_of(layout, n, k);
+      const std::vector<R>& s = spectra[static_cast<size_t>(t)];
+      full[static_cast<size_t>(t * (half + 1) + k)] = {s[static_cast<size_t>(at.re)], at.im < 0 ? R(0) : s[static_cast<size_t>(at.im)]};
+    }
+  std::vector<R> want(static_cast<size_t>(n * H));
+  fftw<R>().run(false, {{static_cast<int>(n), 1, 1}}, {{static_cast<int>(H), static_cast<int>(half + 1), static_cast<int>(n)}},
+                full.data(), want.data());
+  // The backward input: the spectra in the user's spectrum layout (the forward's output array);
+  // the output goes to the real layout.
+  // The backward descriptor describes its own input (the spectrum side) and output.
+  VEK_DFT_HANDLE hb = make<R>(c, os, is, odist, idist, H);
+  ASSERT_EQ(vek_dft_dfticommitdescriptor(hb), 0);
+  std::vector<R> bin = y, bout(static_cast<size_t>(real_span + 8), sentinel);
+  ASSERT_EQ(c.inplace ? vek_dft_dfticomputebackward(hb, bin.data()) : vek_dft_dfticomputebackward(hb, out.data(), bout.data()), 0);
+  vek_dft_dftifreedescriptor(&hb);
+  const std::vector<R>& r = c.inplace ? bin : bout;
+  double berr = 0, bsize = 0;
+  for (i64 t = 0; t < H; ++t)
+    for (i64 j = 0; j < n; ++j) {
+      berr = std::max(berr, std::abs(static_cast<double>(r[static_cast<size_t>(t * idist + j * is)]) - want[static_cast<size_t>(t * n + j)]));
+      bsize = std::max(bsize, std::abs(static_cast<double>(want[static_cast<size_t>(t * n + j)])));
+    }
+  EXPECT_LT(berr / bsize, bound<R>(n));
+  if (!c.inplace) EXPECT_TRUE(same(out.data(), y.data(), static_cast<i64>(out.size())));  // the input stays
+  VEK_DFT_HANDLE oneb = make<R>(c, os, is, 0, 0, 1);
+  ASSERT_EQ(vek_dft_dfticommitdescriptor(oneb), 0);
+  for (i64 t = 0; t < H; ++t) {
+    if (!checked(t)) continue;
+    const i64 span = std::max(one_spec, one_real);
+    std::vector<R> si(static_cast<size_t>(span), sentinel), xo(static_cast<size_t>(span), sentinel);
+    const std::vector<R>& st = spectra[static_cast<size_t>(t)];
+    for (i64 p = 0; p < sp; ++p)
+      for (i64 u = 0; u < unit; ++u) si[static_cast<size_t>(p * os * unit + u)] = st[static_cast<size_t>(p * unit + u)];
+    ASSERT_EQ(c.inplace ? vek_dft_dfticomputebackward(oneb, si.data()) : vek_dft_dfticomputebackward(oneb, si.data(), xo.data()), 0);
+    const std::vector<R>& xr = c.inplace ? si : xo;
+    for (i64 j = 0; j < n; ++j)
+      ASSERT_BITEQ(r[static_cast<size_t>(t * idist + j * is)], xr[static_cast<size_t>(j * is)]) << "transform " << t << " place " << j;
+  }
+  vek_dft_dftifreedescriptor(&oneb);
+  vek_dft_dftifreedescriptor(&h);
+}
+
+class RealPublic : public ::testing::Test {
+ protected:
+  vt::NoLeakedBlocks leaks;
+};
+
+std::vector<layout_case> cases() {
+  std::vector<layout_case> v;
+  for (i64 n : {1, 2, 8, 12, 15, 16, 64, 100})
+    for (int storage : {40, 39})
+      for (int format : {54, 55, 56}) {
+        for (bool inplace : {false, true}) {
+          const i64 sp = storage == 39 ? n / 2 + 1 : (format == 54 ? n + 2 : n);
+          const i64 rs = storage == 39 ? 2 * sp : sp;  // reals per spectrum in the real unit
+          // Side by side (distance 1) in blocks and rests; strided single; strided batch.
+          v.push_back({n, 11, 11, 11, 1, 1, format, storage, inplace});
+          v.push_back({n, 3, 2, 3, 2 * rs + 1, 3 * sp + 2, format, storage, inplace});
+          v.push_back({n, 1, 1, 1, 0, 0, format, storage, inplace});
+          v.push_back({n, 4, 1, 1, rs, sp, format, storage, inplace});
+        }
+      }
+  return v;
+}
+
+TEST_F(RealPublic, RankOneEveryFormatAndStorage) {
+  for (const layout_case& c : cases()) {
+    public_case<double>(c);
+    public_case<float>(c);
+  }
+}
+
+TEST_F(RealPublic, BatchesBitForBit) {
+  std::vector<i64> counts = {9, 11, 63, 100, 16385};
+  if (dftt::emulated()) counts = {9, 11, 63, 100};
+  for (i64 H : counts)
+    for (i64 n : H == 16385 ? std::vector<i64>{8} : std::vector<i64>{16, 64, 12})
+      for (int format : {54, 56}) {
+        public_case<double>({n, H, H, H, 1, 1, format, 40, false});
+        public_case<float>({n, H, H, H, 1, 1, format, 40, true});
+      }
+}
+
+// Each allocation of a strided batch refused in turn: status 1 and nothing live.
+TEST_F(RealPublic, AllocationFailures) {
+  for (int storage : {40, 39})
+    for (bool dbl : {true, false}) {
+      const layout_case c{16, 5, 3, 3, 48, 48, 54, storage, false};
+      VEK_DFT_HANDLE h = dbl ? make<double>(c, 3, 3, 60, 60, 5) : make<float>(c, 3, 3, 60, 60, 5);
+      ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+      std::vector<double> in(2000, 1.0), out(2000, 0.0);
+      const int64_t before = vek_core_test_live_blocks();
+      int refused = 0;
+      for (int nth = 1; nth <= 8; ++nth) {
+        vek_core_test_fail_allocation(nth, 0);
+        const int64_t s = vek_dft_dfticomputeforward(h, in.data(), out.data());
+        vek_core_test_fail_allocation(0, 0);
+        EXPECT_EQ(vek_core_test_live_blocks(), before);
+        if (s == 0) break;
+        EXPECT_EQ(s, 1) << nth;
+        ++refused;
+      }
+      EXPECT_GE(refused, 1);
+      vek_dft_dftifreedescriptor(&h);
+    }
+}
+
+// ---------------- a failing 1-D function in the batched paths ----------------
+int fail_at = -1, calls = 0;
+// Writes row[i] = 100 * call + i over the n + 2 places, answers 7 at the chosen call.
+template <class R> int32_t fake(void* in, void* out, dft_node* q, void*) {
+  const int call = calls++;
+  R* o = static_cast<R*>(out);
+  (void)in;
+  for (i64 i = 0; i < q->length + 2; ++i) o[i] = static_cast<R>(100 * call + i);
+  return call == fail_at ? 7 : 0;
+}
+
+template <class R> void failing_row_case(i64 howmany, int fail) {
+  const i64 n = 16;
+  dft_node q = codelet_node(n, 54, 40, false);
+  q.input_stride = q.output_stride = howmany;
+  q.input_distance = q.output_distance = 1;
+  std::vector<R> in(static_cast<size_t>((n + 2) * howmany), R(1)), out(in.size(), R(-1));
+  fail_at = fail, calls = 0;
+  vt::NoLeakedBlocks leaks;
+  const int32_t s = sizeof(R) == 8 ? VEK_FN(vek_dft_qj_xddft_out_mult)(&q, in.data(), out.data(), fake<R>, 0, howmany, nullptr)
+                                   : VEK_FN(vek_dft_qj_xsdft_out_mult)(&q, in.data(), out.data(), fake<R>, 0, howmany, nullptr);
+  const int e = sizeof(R) == 8 ? 2 : 3, B = 1 << e;
+  EXPECT_EQ(s, fail < 0 ? 0 : 7);
+  // Transforms of blocks before the failing one are written, the failing block and later ones not.
+  const i64 block_of_fail = fail < 0 ? howmany : fail / B;
+  for (i64 t = 0; t < howmany; ++t) {
+    const bool written = t / B < block_of_fail;
+    const R got = out[static_cast<size_t>(t)];  // place 0 of transform t
+    if (written) EXPECT_EQ(got, static_cast<R>(100 * t)) << t;
+    else EXPECT_EQ(got, R(-1)) << t;
+  }
+}
+
+TEST(RealBatched, FirstFailureStopsAndItsBlockStaysUnwritten) {
+  for (int fail : {-1, 0, 1, 5, 9, 10}) {
+    failing_row_case<double>(11, fail);
+    failing_row_case<float>(11, fail);
+  }
+}
+
+}  // namespace
