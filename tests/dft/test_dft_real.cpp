@@ -586,3 +586,127 @@ TEST(RealBatched, FirstFailureStopsAndItsBlockStaysUnwritten) {
 }
 
 }  // namespace
+
+// ---------------- rank 2, complex storage ----------------
+namespace {
+
+struct plane_case {
+  i64 n1, n2, howmany;
+  i64 s0;  // element stride of the first dimension on both sides
+  bool inplace;
+};
+
+template <class R> void plane_case_run(const plane_case& p) {
+  SCOPED_TRACE(::testing::Message() << p.n1 << " x " << p.n2 << " howmany " << p.howmany << " stride " << p.s0
+                                    << (p.inplace ? " in place " : " out of place ") << sizeof(R));
+  const i64 n1 = p.n1, n2 = p.n2, c = n1 / 2 + 1, H = p.howmany, s0 = p.s0;
+  // Real side: rows of 2c places in place (so the spectrum fits), n1 out of place, at stride s0;
+  // spectrum side: rows of c complex values at stride s0.
+  const i64 rrow = (p.inplace ? 2 * c : n1) * s0, crow = c * s0;
+  const i64 rdist = rrow * n2 + 3, cdist = crow * n2 + 1;
+  const i64 rdist_in = p.inplace ? 2 * cdist : rdist;  // in place the two layouts share the array
+  const i64 lengths[2] = {n2, n1};
+  auto make2 = [&](bool forward, i64 howmany) {
+    VEK_DFT_HANDLE h = nullptr;
+    EXPECT_EQ(sizeof(R) == 8 ? vek_dft_dfticreatedescriptor_d_md(&h, 33, 2, lengths) : vek_dft_dfticreatedescriptor_s_md(&h, 33, 2, lengths), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 10, 39), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 11, p.inplace ? 43 : 44), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 7, howmany), 0);
+    const i64 real_s[3] = {0, p.inplace ? 2 * crow : rrow, s0}, spec_s[3] = {0, crow, s0};
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 12, forward ? real_s : spec_s), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 13, forward ? spec_s : real_s), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 14, forward ? rdist_in : cdist), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 15, forward ? cdist : rdist_in), 0);
+    EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+    return h;
+  };
+  const i64 rrow_used = p.inplace ? 2 * crow : rrow;
+  auto ridx = [&](i64 t, i64 i2, i64 i1) { return t * rdist_in + i2 * rrow_used + i1 * s0; };
+  auto cidx = [&](i64 t, i64 k2, i64 k1) { return 2 * (t * cdist + k2 * crow + k1 * s0); };  // in reals
+  vt::Rng rng(static_cast<uint64_t>(n1 * 7 + n2));
+  std::vector<R> x(static_cast<size_t>(n1 * n2 * H));
+  rng.fill(x.data(), x.size());
+  std::vector<std::complex<R>> ref(static_cast<size_t>(c * n2 * H));
+  {
+    std::vector<R> dense = x;
+    fftw<R>().run(true, {{static_cast<int>(n2), static_cast<int>(n1), static_cast<int>(c)}, {static_cast<int>(n1), 1, 1}},
+                  {{static_cast<int>(H), static_cast<int>(n1 * n2), static_cast<int>(c * n2)}}, dense.data(), ref.data());
+  }
+  const size_t rsize = static_cast<size_t>(ridx(H - 1, n2 - 1, n1 - 1) + 2 * s0 + 8);
+  const size_t csize = static_cast<size_t>(cidx(H - 1, n2 - 1, c - 1) + 2 * s0 + 8);
+  const R sentinel = R(9.5);
+  std::vector<R> data(std::max(rsize, csize), sentinel), out(csize, sentinel);
+  for (i64 t = 0; t < H; ++t)
+    for (i64 i2 = 0; i2 < n2; ++i2)
+      for (i64 i1 = 0; i1 < n1; ++i1) data[static_cast<size_t>(ridx(t, i2, i1))] = x[static_cast<size_t>((t * n2 + i2) * n1 + i1)];
+  const std::vector<R> input = data;
+  VEK_DFT_HANDLE f = make2(true, H);
+  ASSERT_EQ(p.inplace ? vek_dft_dfticomputeforward(f, data.data()) : vek_dft_dfticomputeforward(f, data.data(), out.data()), 0);
+  const std::vector<R>& y = p.inplace ? data : out;
+  if (!p.inplace) EXPECT_TRUE(same(data.data(), input.data(), static_cast<i64>(data.size())));
+  double err = 0, size = 0;
+  std::vector<std::complex<R>> got(ref.size());
+  for (i64 t = 0; t < H; ++t)
+    for (i64 k2 = 0; k2 < n2; ++k2)
+      for (i64 k1 = 0; k1 < c; ++k1) {
+        const size_t at = static_cast<size_t>(cidx(t, k2, k1));
+        const size_t d = static_cast<size_t>((t * n2 + k2) * c + k1);
+        got[d] = {y[at], y[at + 1]};
+        err = std::max(err, static_cast<double>(std::abs(got[d] - ref[d])));
+        size = std::max(size, static_cast<double>(std::abs(ref[d])));
+      }
+  EXPECT_LT(err / size, bound<R>(n1 * n2));
+  // Each transform of the batch bit for bit the transform alone (same strides).
+  if (H > 1) {
+    VEK_DFT_HANDLE one = make2(true, 1);
+    for (i64 t = 0; t < H; ++t) {
+      std::vector<R> d1(data.size(), sentinel), o1(out.size(), sentinel);
+      for (i64 i2 = 0; i2 < n2; ++i2)
+        for (i64 i1 = 0; i1 < n1; ++i1) d1[static_cast<size_t>(ridx(0, i2, i1))] = x[static_cast<size_t>((t * n2 + i2) * n1 + i1)];
+      ASSERT_EQ(p.inplace ? vek_dft_dfticomputeforward(one, d1.data()) : vek_dft_dfticomputeforward(one, d1.data(), o1.data()), 0);
+      const std::vector<R>& y1 = p.inplace ? d1 : o1;
+      for (i64 k2 = 0; k2 < n2; ++k2)
+        for (i64 k1 = 0; k1 < c; ++k1)
+          for (int u = 0; u < 2; ++u)
+            ASSERT_BITEQ(y1[static_cast<size_t>(cidx(0, k2, k1) + u)], y[static_cast<size_t>(cidx(t, k2, k1) + u)]) << t;
+    }
+    vek_dft_dftifreedescriptor(&one);
+  }
+  // Backward against FFTW's c2r of the same spectra.
+  std::vector<R> want(x.size());
+  {
+    std::vector<std::complex<R>> dense = got;
+    fftw<R>().run(false, {{static_cast<int>(n2), static_cast<int>(c), static_cast<int>(n1)}, {static_cast<int>(n1), 1, 1}},
+                  {{static_cast<int>(H), static_cast<int>(c * n2), static_cast<int>(n1 * n2)}}, dense.data(), want.data());
+  }
+  VEK_DFT_HANDLE b = make2(false, H);
+  std::vector<R> bin = y, bout(rsize, sentinel);
+  const std::vector<R> spectrum = bin;
+  ASSERT_EQ(p.inplace ? vek_dft_dfticomputebackward(b, bin.data()) : vek_dft_dfticomputebackward(b, bin.data(), bout.data()), 0);
+  if (!p.inplace) EXPECT_TRUE(same(bin.data(), spectrum.data(), static_cast<i64>(bin.size())));
+  const std::vector<R>& r = p.inplace ? bin : bout;
+  double berr = 0, bsize = 0;
+  for (i64 t = 0; t < H; ++t)
+    for (i64 i2 = 0; i2 < n2; ++i2)
+      for (i64 i1 = 0; i1 < n1; ++i1) {
+        const double w = want[static_cast<size_t>((t * n2 + i2) * n1 + i1)];
+        berr = std::max(berr, std::abs(static_cast<double>(r[static_cast<size_t>(ridx(t, i2, i1))]) - w));
+        bsize = std::max(bsize, std::abs(w));
+      }
+  EXPECT_LT(berr / bsize, bound<R>(n1 * n2));
+  vek_dft_dftifreedescriptor(&b);
+  vek_dft_dftifreedescriptor(&f);
+}
+
+}  // namespace
+
+TEST_F(RealPublic, RankTwoComplexStorage) {
+  const std::pair<i64, i64> sizes[] = {{8, 4}, {12, 5}, {15, 6}, {16, 1}, {1, 8}, {2, 3}, {64, 16}, {100, 7}, {7, 64}};
+  for (auto [n1, n2] : sizes)
+    for (bool inplace : {false, true})
+      for (i64 H : {1, 3})
+        for (i64 s0 : {1, 2}) {
+          plane_case_run<double>({n1, n2, H, s0, inplace});
+          plane_case_run<float>({n1, n2, H, s0, inplace});
+        }
+}

@@ -11,8 +11,10 @@
 // the case where the real and the complex layouts coincide byte for byte to the out-of-place
 // driver. The first non-zero status ends the driver; a failed transform is not scattered.
 //
-// Rank 2 and above need the two-dimensional passes, which these drivers do not carry: they answer
-// 6 before anything is written.
+// Rank 2 of the complex storage runs one two-dimensional pass per transform (in place through a
+// staging buffer, the batch copied first when transforms could overlap). The packed formats'
+// rank-2 passes and every rank above 2 are not carried: those drivers answer 6 before anything
+// is written.
 #include "common/scratch.hpp"
 #include "dft/kernel/real/facts.hpp"
 
@@ -97,6 +99,34 @@ template <class R> int32_t rows_backward(dft_node* q, void* in, void* out, kerne
   else return vek_dft_qj_xcsdft_out_mult(q, in, out, f, howmany, w);
 }
 
+template <class R> struct passes;
+template <> struct passes<double> {
+  static constexpr auto forward = vek_dft_qj_xdzzdft2d;
+  static constexpr auto forward_tmp = vek_dft_qj_xdzzdft2d_tmp;
+  static constexpr auto backward = vek_dft_qj_xzzddft2d;
+};
+template <> struct passes<float> {
+  static constexpr auto forward = vek_dft_qj_xsccdft2d;
+  static constexpr auto forward_tmp = vek_dft_qj_xsccdft2d_tmp;
+  static constexpr auto backward = vek_dft_qj_xccsdft2d;
+};
+
+// Rank 2, one pass per transform from the arrays as they lie.
+template <class R, way W> int32_t complex_rank2(dft_node* q, void* in, void* out, int64_t howmany, void* w) {
+  using F = facts<R>;
+  const int64_t ib = W == way::forward ? F::rbytes : F::cbytes, ob = W == way::forward ? F::cbytes : F::rbytes;
+  auto* x = static_cast<unsigned char*>(in);
+  auto* y = static_cast<unsigned char*>(out);
+  dft_node* s = q->next;
+  for (int64_t t = 0; t < howmany; ++t, x += q->input_distance * ib, y += q->output_distance * ob) {
+    const int32_t st = W == way::forward
+                           ? passes<R>::forward(x, y, &q->input_stride, &s->input_stride, &q->output_stride, &s->output_stride, q, w)
+                           : passes<R>::backward(x, y, &q->input_stride, &s->input_stride, &q->output_stride, &s->output_stride, q, w);
+    if (st) return st;
+  }
+  return 0;
+}
+
 // Forward, real input (reals) to complex output (complex elements), the arrays distinct or the
 // layouts coinciding.
 template <class R> int32_t complex_forward_out(dft_node* q, void* in, void* out, int64_t howmany, void* w) {
@@ -106,6 +136,7 @@ template <class R> int32_t complex_forward_out(dft_node* q, void* in, void* out,
   if (q->input_distance == 1 && q->output_distance == 1 && q->committed_rank == 1 && n != 1)
     return rows_forward<R>(q, in, out, f, howmany, w);
   if (howmany <= 0) return 0;
+  if (q->committed_rank == 2) return complex_rank2<R, way::forward>(q, in, out, howmany, w);
   if (q->committed_rank != 1) return status_unimplemented;
   const bool in_place = q->placement == inplace;
   vek::scratch row;
@@ -139,11 +170,44 @@ template <class R> int32_t complex_forward_out(dft_node* q, void* in, void* out,
   return 0;
 }
 
+// Rank 2 in place: the out-of-place driver when the layouts coincide; otherwise the rows of each
+// transform go through a staging buffer (the whole batch copied first when one transform's output
+// could reach another's input).
+template <class R> int32_t complex_forward_in_rank2(dft_node* q, void* in, void* out, int64_t howmany, void* w) {
+  using F = facts<R>;
+  dft_node* s = q->next;
+  const int64_t n1 = q->length, n2 = s->length, c = n1 / 2 + 1;
+  const int64_t G = q->input_distance, H = q->output_distance;
+  auto* x = static_cast<unsigned char*>(in);
+  auto* y = static_cast<unsigned char*>(out);
+  if (x == y && q->input_stride == 1 && q->output_stride == 1 && s->input_stride == 2 * s->output_stride && G == 2 * H)
+    return complex_forward_out<R>(q, in, out, howmany, w);
+  if (howmany <= 0) return 0;
+  vek::scratch staging(static_cast<size_t>(c * n2 * F::cbytes), static_cast<size_t>(block_alignment()));
+  if (!staging) return status_memory;
+  const bool whole = howmany > 1 && (x + G * F::rbytes < y + H * F::cbytes || G < 2 * H);
+  vek::scratch stage;
+  int64_t A = q->input_stride, B = s->input_stride, step = G * F::rbytes;
+  if (whole) {
+    const int64_t l = 2 * c * n2;
+    stage.adopt(vek_serv_allocate(static_cast<size_t>(howmany * l * F::rbytes), static_cast<size_t>(block_alignment())));
+    if (!stage) return status_memory;
+    for (int64_t t = 0; t < howmany; ++t)
+      F::gather_r(n1, n2, stage.as<unsigned char>() + t * l * F::rbytes, 2 * c, x + t * G * F::rbytes, A, B);
+    x = stage.as<unsigned char>(), A = 1, B = 2 * c, step = l * F::rbytes;
+  }
+  for (int64_t t = 0; t < howmany; ++t, x += step, y += H * F::cbytes)
+    if (const int32_t st = passes<R>::forward_tmp(x, y, &A, &B, &q->output_stride, &s->output_stride, staging.get(), q, w))
+      return st;
+  return 0;
+}
+
 template <class R> int32_t complex_forward_in(dft_node* q, void* in, void* out, int64_t howmany, void* w) {
   using F = facts<R>;
   const int64_t n = q->length, c = n / 2 + 1, is = q->input_stride, os = q->output_stride;
   const int64_t G = q->input_distance, H = q->output_distance;
   const kernel_1d_fn f = F::template fn<way::forward>(q);
+  if (q->committed_rank == 2) return complex_forward_in_rank2<R>(q, in, out, howmany, w);
   if (q->committed_rank != 1) return howmany <= 0 ? 0 : status_unimplemented;
   auto* x = static_cast<unsigned char*>(in);
   auto* y = static_cast<unsigned char*>(out);
@@ -183,6 +247,7 @@ template <class R> int32_t complex_backward_out(dft_node* q, void* in, void* out
   if (q->input_distance == 1 && q->output_distance == 1 && q->committed_rank == 1 && n != 1)
     return rows_backward<R>(q, in, out, f, howmany, w);
   if (howmany <= 0) return 0;
+  if (q->committed_rank == 2) return complex_rank2<R, way::backward>(q, in, out, howmany, w);
   if (q->committed_rank != 1) return status_unimplemented;
   const bool in_place = q->placement == inplace;
   auto* x = static_cast<unsigned char*>(in);
@@ -213,6 +278,29 @@ template <class R> int32_t complex_backward_out(dft_node* q, void* in, void* out
   return 0;
 }
 
+// Rank 2 in place: one pass reads its whole transform before it writes; a batch is copied first
+// unless the layouts coincide.
+template <class R> int32_t complex_backward_in_rank2(dft_node* q, void* in, void* out, int64_t howmany, void* w) {
+  using F = facts<R>;
+  dft_node* s = q->next;
+  const int64_t n1 = q->length, n2 = s->length, c = n1 / 2 + 1;
+  const int64_t G = q->input_distance, H = q->output_distance;
+  const bool coincide = in == out && q->input_stride == 1 && q->output_stride == 1 &&
+                        s->output_stride == 2 * s->input_stride && H == 2 * G;
+  if (coincide || howmany <= 1) return complex_backward_out<R>(q, in, out, howmany, w);
+  const int64_t l = c * n2 * F::cbytes;
+  vek::scratch stage(static_cast<size_t>(howmany * l), static_cast<size_t>(block_alignment()));
+  if (!stage) return status_memory;
+  auto* st = stage.as<unsigned char>();
+  auto* x = static_cast<unsigned char*>(in);
+  for (int64_t t = 0; t < howmany; ++t) F::gather_c(c, n2, st + t * l, c, x + t * G * F::cbytes, q->input_stride, s->input_stride);
+  const int64_t A = 1, B = c;
+  auto* y = static_cast<unsigned char*>(out);
+  for (int64_t t = 0; t < howmany; ++t, y += H * F::rbytes)
+    if (const int32_t r = passes<R>::backward(st + t * l, y, &A, &B, &q->output_stride, &s->output_stride, q, w)) return r;
+  return 0;
+}
+
 // In place: the out-of-place driver when the layouts coincide (same address, unit strides, the
 // real distance twice the complex one); otherwise the batch is staged, so no output overwrites an
 // input still to be read.
@@ -220,6 +308,7 @@ template <class R> int32_t complex_backward_in(dft_node* q, void* in, void* out,
   using F = facts<R>;
   const int64_t n = q->length, c = n / 2 + 1, is = q->input_stride, os = q->output_stride;
   const int64_t G = q->input_distance, H = q->output_distance;
+  if (q->committed_rank == 2) return complex_backward_in_rank2<R>(q, in, out, howmany, w);
   if (q->committed_rank != 1) return howmany <= 0 ? 0 : status_unimplemented;
   if (in == out && is == 1 && os == 1 && H == 2 * G) return complex_backward_out<R>(q, in, out, howmany, w);
   if (howmany <= 0) return 0;

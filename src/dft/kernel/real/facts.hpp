@@ -15,6 +15,10 @@ using rows_back_fn = void (*)(int64_t, int64_t, const void*, int64_t, void*, int
 using row_copy_fn = void (*)(void*, const int64_t*, const int64_t*, int64_t, void*);
 using row_back_fn = void (*)(void*, const int64_t*, const int64_t*, int64_t, void*, dft_node*);
 
+using columns_fn = int32_t (*)(void*, int64_t, kernel_1d_fn, dft_node*, int64_t, int64_t, int32_t, void*);
+using columns_out_fn = int32_t (*)(void*, int64_t, void*, int64_t, kernel_1d_fn, dft_node*, int64_t, int64_t, int64_t,
+                                   int32_t, void*);
+
 template <class R> struct facts;
 
 template <> struct facts<double> {
@@ -25,6 +29,10 @@ template <> struct facts<double> {
   static constexpr rows_back_fn scatter_r = vek_dft_qj_scatter_d_d;
   static constexpr rows_fn gather_c = vek_dft_qj_gather_z_z;
   static constexpr rows_back_fn scatter_c = vek_dft_qj_scatter_z_z;
+  template <way W> static kernel_1d_fn cfn(const dft_node* q) { return W == way::forward ? q->z1d_forward : q->z1d_backward; }
+  static constexpr columns_fn columns = vek_dft_qj_xzdft1d_copy;
+  static constexpr columns_out_fn columns_out = vek_dft_qj_xzdft1d_out_copy;
+  static constexpr int32_t column_exponent = 3;
   // The row copies of width k at index k (0 and 1 unused).
   static constexpr row_copy_fn rows[] = {nullptr, nullptr, vek_dft_qj_dft_row_ddcopy_2, vek_dft_qj_dft_row_ddcopy_3,
                                          vek_dft_qj_dft_row_ddcopy_4, vek_dft_qj_dft_row_ddcopy_5,
@@ -46,6 +54,10 @@ template <> struct facts<float> {
   static constexpr rows_back_fn scatter_r = vek_dft_qj_scatter_s_s;
   static constexpr rows_fn gather_c = vek_dft_qj_gather_c_c;
   static constexpr rows_back_fn scatter_c = vek_dft_qj_scatter_c_c;
+  template <way W> static kernel_1d_fn cfn(const dft_node* q) { return W == way::forward ? q->c1d_forward : q->c1d_backward; }
+  static constexpr columns_fn columns = vek_dft_qj_xcdft1d_copy;
+  static constexpr columns_out_fn columns_out = vek_dft_qj_xcdft1d_out_copy;
+  static constexpr int32_t column_exponent = 4;
   static constexpr row_copy_fn rows[] = {
       nullptr, nullptr, vek_dft_qj_dft_row_sscopy_2, vek_dft_qj_dft_row_sscopy_3, vek_dft_qj_dft_row_sscopy_4,
       vek_dft_qj_dft_row_sscopy_5, vek_dft_qj_dft_row_sscopy_6, vek_dft_qj_dft_row_sscopy_7,

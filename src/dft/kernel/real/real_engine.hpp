@@ -134,4 +134,18 @@ int32_t vek_dft_qj_xzdbackward_out(dft_node* node, void* in, void* out, int64_t 
 int32_t vek_dft_qj_xcsbackward(dft_node* node, void* in, void* out, int64_t howmany, void* work);
 int32_t vek_dft_qj_xcsbackward_out(dft_node* node, void* in, void* out, int64_t howmany, void* work);
 
+// Two-dimensional passes of the complex storage.
+#define VEK_REAL_PASS_DECL(name)                                                                          \
+  int32_t vek_dft_qj_x##name##dft2d(void* in, void* out, const int64_t* A, const int64_t* B, const int64_t* C, \
+                                    const int64_t* D, dft_node* node, void* work);
+VEK_REAL_PASS_DECL(dzz)
+VEK_REAL_PASS_DECL(zzd)
+VEK_REAL_PASS_DECL(scc)
+VEK_REAL_PASS_DECL(ccs)
+#undef VEK_REAL_PASS_DECL
+int32_t vek_dft_qj_xdzzdft2d_tmp(void* in, void* out, const int64_t* A, const int64_t* B, const int64_t* C,
+                                 const int64_t* D, void* staging, dft_node* node, void* work);
+int32_t vek_dft_qj_xsccdft2d_tmp(void* in, void* out, const int64_t* A, const int64_t* B, const int64_t* C,
+                                 const int64_t* D, void* staging, dft_node* node, void* work);
+
 }  // extern "C"
