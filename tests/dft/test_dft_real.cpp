@@ -710,3 +710,97 @@ TEST_F(RealPublic, RankTwoComplexStorage) {
           plane_case_run<float>({n1, n2, H, s0, inplace});
         }
 }
+
+// ---------------- rank 2, packed formats ----------------
+namespace {
+
+template <class R> void packed_plane_run(i64 n1, i64 n2, int format, i64 s0, bool inplace, i64 howmany) {
+  SCOPED_TRACE(::testing::Message() << n1 << " x " << n2 << " format " << format << " stride " << s0
+                                    << (inplace ? " in place " : " out of place ") << howmany << " " << sizeof(R));
+  const i64 c = n1 / 2 + 1, o = format == 54 ? n1 + 2 : n1, rows = format == 54 ? n2 + 2 : n2;
+  const i64 orow = o * s0, irow = (inplace ? o : n1) * s0;
+  const i64 odist = orow * rows + 5, idist = inplace ? odist : irow * n2 + 3;
+  const i64 lengths[2] = {n2, n1};
+  auto make2 = [&](const i64* si, const i64* so, i64 di, i64 dout) {
+    VEK_DFT_HANDLE h = nullptr;
+    EXPECT_EQ(sizeof(R) == 8 ? vek_dft_dfticreatedescriptor_d_md(&h, 33, 2, lengths) : vek_dft_dfticreatedescriptor_s_md(&h, 33, 2, lengths), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 21, format), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 11, inplace ? 43 : 44), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 7, howmany), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 12, si), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 13, so), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 14, di), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 15, dout), 0);
+    EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+    return h;
+  };
+  const i64 real_s[3] = {0, irow, s0}, spec_s[3] = {0, orow, s0};
+  vt::Rng rng(static_cast<uint64_t>(n1 * 13 + n2 + format));
+  std::vector<R> x(static_cast<size_t>(n1 * n2 * howmany));
+  rng.fill(x.data(), x.size());
+  std::vector<std::complex<R>> ref(static_cast<size_t>(c * n2 * howmany));
+  {
+    std::vector<R> dense = x;
+    fftw<R>().run(true, {{static_cast<int>(n2), static_cast<int>(n1), static_cast<int>(c)}, {static_cast<int>(n1), 1, 1}},
+                  {{static_cast<int>(howmany), static_cast<int>(n1 * n2), static_cast<int>(c * n2)}}, dense.data(), ref.data());
+  }
+  const R sentinel = R(4.75);
+  const size_t rsize = static_cast<size_t>(idist * howmany + irow * n2 + 8), ssize = static_cast<size_t>(odist * howmany + 8);
+  std::vector<R> data(std::max(rsize, ssize), sentinel), out(ssize, sentinel);
+  for (i64 t = 0; t < howmany; ++t)
+    for (i64 i2 = 0; i2 < n2; ++i2)
+      for (i64 i1 = 0; i1 < n1; ++i1)
+        data[static_cast<size_t>(t * idist + i2 * irow + i1 * s0)] = x[static_cast<size_t>((t * n2 + i2) * n1 + i1)];
+  VEK_DFT_HANDLE f = make2(real_s, inplace ? real_s : spec_s, idist, inplace ? idist : odist);
+  ASSERT_EQ(inplace ? vek_dft_dfticomputeforward(f, data.data()) : vek_dft_dfticomputeforward(f, data.data(), out.data()), 0);
+  const std::vector<R>& y = inplace ? data : out;
+  const i64 ydist = inplace ? idist : odist;
+  auto at = [&](i64 t, i64 row, i64 place) { return y[static_cast<size_t>(t * ydist + row * orow + place * s0)]; };
+  double err = 0, size = 0;
+  for (i64 t = 0; t < howmany; ++t)
+    for (i64 k1 = 0; k1 < c; ++k1) {
+      const bool real_column = k1 == 0 || 2 * k1 == n1;
+      const i64 col = k1 == 0 ? 0 : place_of(format, n1, k1).re;
+      for (i64 k2 = 0; k2 < (real_column ? n2 / 2 + 1 : n2); ++k2) {
+        std::complex<double> got;
+        if (real_column) {
+          const spot s = place_of(format, n2, k2);
+          got = {static_cast<double>(at(t, s.re, col)), s.im < 0 ? 0.0 : static_cast<double>(at(t, s.im, col))};
+        } else {
+          got = {static_cast<double>(at(t, k2, col)), static_cast<double>(at(t, k2, col + 1))};
+        }
+        const std::complex<double> want(ref[static_cast<size_t>((t * n2 + k2) * c + k1)]);
+        err = std::max(err, std::abs(got - want));
+        size = std::max(size, std::abs(want));
+      }
+    }
+  EXPECT_LT(err / size, bound<R>(n1 * n2));
+  // Backward of the spectrum: n1 n2 x.
+  VEK_DFT_HANDLE b = make2(inplace ? real_s : spec_s, real_s, inplace ? idist : odist, idist);
+  std::vector<R> bin = y, bout(rsize, sentinel);
+  ASSERT_EQ(inplace ? vek_dft_dfticomputebackward(b, bin.data()) : vek_dft_dfticomputebackward(b, bin.data(), bout.data()), 0);
+  if (!inplace) EXPECT_TRUE(same(bin.data(), y.data(), static_cast<i64>(y.size())));
+  const std::vector<R>& r = inplace ? bin : bout;
+  double berr = 0;
+  for (i64 t = 0; t < howmany; ++t)
+    for (i64 i2 = 0; i2 < n2; ++i2)
+      for (i64 i1 = 0; i1 < n1; ++i1)
+        berr = std::max(berr, std::abs(static_cast<double>(r[static_cast<size_t>(t * idist + i2 * irow + i1 * s0)]) / (n1 * n2) -
+                                       x[static_cast<size_t>((t * n2 + i2) * n1 + i1)]));
+  EXPECT_LT(berr, bound<R>(n1 * n2));
+  vek_dft_dftifreedescriptor(&b);
+  vek_dft_dftifreedescriptor(&f);
+}
+
+}  // namespace
+
+TEST_F(RealPublic, RankTwoPackedFormats) {
+  const std::pair<i64, i64> sizes[] = {{8, 4}, {12, 5}, {15, 6}, {16, 1}, {1, 8}, {2, 3}, {64, 16}, {9, 7}, {6, 2}};
+  for (auto [n1, n2] : sizes)
+    for (int format : {54, 55, 56})
+      for (bool inplace : {false, true})
+        for (i64 s0 : {1, 2}) {
+          packed_plane_run<double>(n1, n2, format, s0, inplace, s0 == 1 ? 1 : 2);
+          packed_plane_run<float>(n1, n2, format, s0, inplace, 1);
+        }
+}

@@ -32,7 +32,9 @@ template <> struct real_facts<double> {
   template <way W> static kernel_1d_fn fn(const dft_node* n) { return W == way::forward ? n->d1d_forward : n->d1d_backward; }
   static void set_codelets(dft_node* q) { vek_dft_qj_set_codelet_df(q), vek_dft_qj_set_codelet_db(q); }
   static void set_2d(dft_node* h) {
-    h->d2d_forward = reinterpret_cast<void*>(vek_dft_qj_xdzzdft2d), h->d2d_backward = reinterpret_cast<void*>(vek_dft_qj_xzzddft2d);
+    const bool cc = h->conjugate_even_storage == complex_complex;
+    h->d2d_forward = reinterpret_cast<void*>(cc ? vek_dft_qj_xdzzdft2d : vek_dft_qj_xdzdft2d);
+    h->d2d_backward = reinterpret_cast<void*>(cc ? vek_dft_qj_xzzddft2d : vek_dft_qj_xzddft2d);
   }
   template <way W> static int32_t packed_in(dft_node* q, void* d, int64_t h, void* w) {
     return W == way::forward ? vek_dft_qj_xdforward(q, d, h, w) : vek_dft_qj_xdbackward(q, d, h, w);
@@ -57,7 +59,9 @@ template <> struct real_facts<float> {
   template <way W> static kernel_1d_fn fn(const dft_node* n) { return W == way::forward ? n->s1d_forward : n->s1d_backward; }
   static void set_codelets(dft_node* q) { vek_dft_qj_set_codelet_sf(q), vek_dft_qj_set_codelet_sb(q); }
   static void set_2d(dft_node* h) {
-    h->s2d_forward = reinterpret_cast<void*>(vek_dft_qj_xsccdft2d), h->s2d_backward = reinterpret_cast<void*>(vek_dft_qj_xccsdft2d);
+    const bool cc = h->conjugate_even_storage == complex_complex;
+    h->s2d_forward = reinterpret_cast<void*>(cc ? vek_dft_qj_xsccdft2d : vek_dft_qj_xscdft2d);
+    h->s2d_backward = reinterpret_cast<void*>(cc ? vek_dft_qj_xccsdft2d : vek_dft_qj_xcsdft2d);
   }
   template <way W> static int32_t packed_in(dft_node* q, void* d, int64_t h, void* w) {
     return W == way::forward ? vek_dft_qj_xsforward(q, d, h, w) : vek_dft_qj_xsbackward(q, d, h, w);
@@ -137,9 +141,7 @@ template <class R, rank_class C> int32_t real_core(dft_node* head) {
     q->commit_status = committed;
     if (q->primitives_buffer_bytes > head->workspace_bytes) head->workspace_bytes = q->primitives_buffer_bytes;
   }
-  // The packed formats' rank-2 passes are not part of the engine: their slots stay empty and the
-  // drivers answer 6 for such a node.
-  if (head->committed_rank == 2 && head->conjugate_even_storage == complex_complex) F::set_2d(head);
+  if (head->committed_rank == 2) F::set_2d(head);
   const int m = head->placement == inplace ? 0 : 2;
   const compute_fn* e = (C == rank_class::one || head->committed_rank == 1) ? entries<R, rank_class::one>::e
                                                                              : entries<R, rank_class::many>::e;

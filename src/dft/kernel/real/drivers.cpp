@@ -11,10 +11,9 @@
 // the case where the real and the complex layouts coincide byte for byte to the out-of-place
 // driver. The first non-zero status ends the driver; a failed transform is not scattered.
 //
-// Rank 2 of the complex storage runs one two-dimensional pass per transform (in place through a
-// staging buffer, the batch copied first when transforms could overlap). The packed formats'
-// rank-2 passes and every rank above 2 are not carried: those drivers answer 6 before anything
-// is written.
+// Rank 2 runs one two-dimensional pass per transform (the complex storage in place through a
+// staging buffer, the batch copied first when transforms could overlap). Ranks above 2 are not
+// carried: the drivers answer 6 before anything is written.
 #include "common/scratch.hpp"
 #include "dft/kernel/real/facts.hpp"
 
@@ -31,6 +30,22 @@ template <class R, way W> int32_t batched(dft_node* q, void* in, void* out, kern
 
 // ---- packed formats ----
 
+template <class R> struct packed_passes;
+template <> struct packed_passes<double> {
+  static constexpr auto forward = vek_dft_qj_xdzdft2d;
+  static constexpr auto backward = vek_dft_qj_xzddft2d;
+};
+template <> struct packed_passes<float> {
+  static constexpr auto forward = vek_dft_qj_xscdft2d;
+  static constexpr auto backward = vek_dft_qj_xcsdft2d;
+};
+template <class R, way W>
+int32_t packed_plane(void* in, void* out, const int64_t* a, const int64_t* b, const int64_t* c, const int64_t* d,
+                     dft_node* q, void* w) {
+  return W == way::forward ? packed_passes<R>::forward(in, out, a, b, c, d, q, w)
+                           : packed_passes<R>::backward(in, out, a, b, c, d, q, w);
+}
+
 template <class R, way W> int32_t packed_in(dft_node* q, void* data, int64_t howmany, void* w) {
   using F = facts<R>;
   const layout l = decode<W>(q);
@@ -39,6 +54,12 @@ template <class R, way W> int32_t packed_in(dft_node* q, void* data, int64_t how
   const int64_t read = W == way::forward ? l.n : l.places, written = W == way::forward ? l.places : l.n;
   auto* x = static_cast<unsigned char*>(data);
   for (int64_t t = 0; t < howmany; ++t, x += q->input_distance * F::rbytes) {
+    if (q->committed_rank == 2) {
+      const int64_t* a = &q->input_stride;
+      const int64_t* b = &q->next->input_stride;
+      if (const int32_t s = packed_plane<R, W>(x, x, a, b, a, b, q, w)) return s;
+      continue;
+    }
     if (q->committed_rank != 1) return status_unimplemented;
     if (q->input_stride == 1) {
       if (const int32_t s = f(x, x, q, w)) return s;
@@ -64,6 +85,12 @@ template <class R, way W> int32_t packed_out(dft_node* q, void* in, void* out, i
   auto* x = static_cast<unsigned char*>(in);
   auto* y = static_cast<unsigned char*>(out);
   for (int64_t t = 0; t < howmany; ++t, x += q->input_distance * F::rbytes, y += q->output_distance * F::rbytes) {
+    if (q->committed_rank == 2) {
+      if (const int32_t s = packed_plane<R, W>(x, y, &q->input_stride, &q->next->input_stride, &q->output_stride,
+                                               &q->next->output_stride, q, w))
+        return s;
+      continue;
+    }
     if (q->committed_rank != 1) return status_unimplemented;
     int32_t s;
     if (os == 1 && is == 1) {

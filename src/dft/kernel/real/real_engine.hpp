@@ -134,7 +134,7 @@ int32_t vek_dft_qj_xzdbackward_out(dft_node* node, void* in, void* out, int64_t 
 int32_t vek_dft_qj_xcsbackward(dft_node* node, void* in, void* out, int64_t howmany, void* work);
 int32_t vek_dft_qj_xcsbackward_out(dft_node* node, void* in, void* out, int64_t howmany, void* work);
 
-// Two-dimensional passes of the complex storage.
+// Two-dimensional passes: complex storage (dzz, zzd, scc, ccs) and the packed formats (dz, zd, sc, cs).
 #define VEK_REAL_PASS_DECL(name)                                                                          \
   int32_t vek_dft_qj_x##name##dft2d(void* in, void* out, const int64_t* A, const int64_t* B, const int64_t* C, \
                                     const int64_t* D, dft_node* node, void* work);
@@ -142,6 +142,10 @@ VEK_REAL_PASS_DECL(dzz)
 VEK_REAL_PASS_DECL(zzd)
 VEK_REAL_PASS_DECL(scc)
 VEK_REAL_PASS_DECL(ccs)
+VEK_REAL_PASS_DECL(dz)
+VEK_REAL_PASS_DECL(zd)
+VEK_REAL_PASS_DECL(sc)
+VEK_REAL_PASS_DECL(cs)
 #undef VEK_REAL_PASS_DECL
 int32_t vek_dft_qj_xdzzdft2d_tmp(void* in, void* out, const int64_t* A, const int64_t* B, const int64_t* C,
                                  const int64_t* D, void* staging, dft_node* node, void* work);
