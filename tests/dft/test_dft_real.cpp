@@ -804,3 +804,125 @@ TEST_F(RealPublic, RankTwoPackedFormats) {
           packed_plane_run<float>(n1, n2, format, s0, inplace, 1);
         }
 }
+
+// ---------------- rank 3 and 4, complex storage ----------------
+namespace {
+
+template <class R> void nd_case_run(const std::vector<i64>& listed, bool inplace, i64 howmany) {
+  SCOPED_TRACE(::testing::Message() << "rank " << listed.size() << " last " << listed.back() << (inplace ? " in place " : " out of place ")
+                                    << howmany << " " << sizeof(R));
+  const int r = static_cast<int>(listed.size());
+  const i64 n0 = listed.back(), c = n0 / 2 + 1;
+  i64 total = 1, half = 1;
+  for (i64 v : listed) total *= v;
+  half = total / n0 * c;
+  // Row-major strides with the last listed dimension contiguous; the real rows padded in place.
+  std::vector<i64> rs(static_cast<size_t>(r + 1), 0), cs(static_cast<size_t>(r + 1), 0);
+  i64 a = 1, b = 1;
+  for (int j = r - 1; j >= 0; --j) {
+    rs[static_cast<size_t>(j + 1)] = a, cs[static_cast<size_t>(j + 1)] = b;
+    a *= j == r - 1 ? (inplace ? 2 * c : n0) : listed[static_cast<size_t>(j)];
+    b *= j == r - 1 ? c : listed[static_cast<size_t>(j)];
+  }
+  const i64 rdist = inplace ? 2 * b : a + 1, cdist = b + 3;
+  const i64 rdist_in = inplace ? 2 * cdist : rdist;
+  auto make = [&](bool forward) {
+    VEK_DFT_HANDLE h = nullptr;
+    EXPECT_EQ(sizeof(R) == 8 ? vek_dft_dfticreatedescriptor_d_md(&h, 33, r, listed.data()) : vek_dft_dfticreatedescriptor_s_md(&h, 33, r, listed.data()), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 10, 39), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 11, inplace ? 43 : 44), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 7, howmany), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 12, forward ? rs.data() : cs.data()), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 13, forward ? cs.data() : rs.data()), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 14, forward ? rdist_in : cdist), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 15, forward ? cdist : rdist_in), 0);
+    EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+    return h;
+  };
+  std::vector<dftt::iodim> rdims, cdims;  // FFTW: the user's layout on both sides
+  for (int j = 0; j < r; ++j) {
+    const int n = static_cast<int>(listed[static_cast<size_t>(j)]);
+    rdims.push_back({n, static_cast<int>(rs[static_cast<size_t>(j + 1)]), static_cast<int>(cs[static_cast<size_t>(j + 1)])});
+    cdims.push_back({n, static_cast<int>(cs[static_cast<size_t>(j + 1)]), static_cast<int>(rs[static_cast<size_t>(j + 1)])});
+  }
+  vt::Rng rng(static_cast<uint64_t>(total + r));
+  const size_t rsize = static_cast<size_t>(rdist_in * howmany + 8), csize = static_cast<size_t>(cdist * howmany * 2 + 8);
+  std::vector<R> data(std::max(rsize, csize), R(0));
+  // Real values at the real layout's places (padding stays 0).
+  std::vector<R> dense(static_cast<size_t>(total * howmany));
+  rng.fill(dense.data(), dense.size());
+  std::vector<i64> idx(static_cast<size_t>(r), 0);
+  for (i64 t = 0; t < howmany; ++t)
+    for (i64 e = 0; e < total; ++e) {
+      i64 rem = e, off = t * rdist_in;
+      for (int j = r - 1; j >= 0; --j) {
+        off += (rem % listed[static_cast<size_t>(j)]) * rs[static_cast<size_t>(j + 1)];
+        rem /= listed[static_cast<size_t>(j)];
+      }
+      data[static_cast<size_t>(off)] = dense[static_cast<size_t>(t * total + e)];
+    }
+  std::vector<std::complex<R>> ref(static_cast<size_t>(cdist * howmany + 4));
+  {
+    std::vector<R> copy = data;
+    fftw<R>().run(true, rdims, {{static_cast<int>(howmany), static_cast<int>(rdist_in), static_cast<int>(cdist)}}, copy.data(), ref.data());
+  }
+  VEK_DFT_HANDLE f = make(true);
+  std::vector<R> out(csize, R(0));
+  ASSERT_EQ(inplace ? vek_dft_dfticomputeforward(f, data.data()) : vek_dft_dfticomputeforward(f, data.data(), out.data()), 0);
+  const std::vector<R>& y = inplace ? data : out;
+  // Compare at every complex place of the layout (FFTW wrote the same places).
+  double err = 0, size = 0;
+  std::vector<std::complex<R>> spectrum(ref.size());
+  for (i64 t = 0; t < howmany; ++t)
+    for (i64 e = 0; e < half; ++e) {
+      i64 rem = e, off = t * cdist;
+      for (int j = r - 1; j >= 0; --j) {
+        const i64 len = j == r - 1 ? c : listed[static_cast<size_t>(j)];
+        off += (rem % len) * cs[static_cast<size_t>(j + 1)];
+        rem /= len;
+      }
+      const std::complex<R> got(y[static_cast<size_t>(2 * off)], y[static_cast<size_t>(2 * off + 1)]);
+      spectrum[static_cast<size_t>(off)] = got;
+      err = std::max(err, static_cast<double>(std::abs(got - ref[static_cast<size_t>(off)])));
+      size = std::max(size, static_cast<double>(std::abs(ref[static_cast<size_t>(off)])));
+    }
+  EXPECT_LT(err / size, bound<R>(total));
+  // Backward against FFTW's c2r of the same spectrum.
+  std::vector<R> want(rsize, R(0));
+  {
+    std::vector<std::complex<R>> copy = spectrum;
+    fftw<R>().run(false, cdims, {{static_cast<int>(howmany), static_cast<int>(cdist), static_cast<int>(rdist_in)}}, copy.data(), want.data());
+  }
+  VEK_DFT_HANDLE bk = make(false);
+  std::vector<R> bin = y, bout(rsize, R(0));
+  const std::vector<R> before = bin;
+  ASSERT_EQ(inplace ? vek_dft_dfticomputebackward(bk, bin.data()) : vek_dft_dfticomputebackward(bk, bin.data(), bout.data()), 0);
+  if (!inplace) EXPECT_TRUE(same(bin.data(), before.data(), static_cast<i64>(bin.size())));
+  const std::vector<R>& res = inplace ? bin : bout;
+  double berr = 0, bsize = 0;
+  for (i64 t = 0; t < howmany; ++t)
+    for (i64 e = 0; e < total; ++e) {
+      i64 rem = e, off = t * rdist_in;
+      for (int j = r - 1; j >= 0; --j) {
+        off += (rem % listed[static_cast<size_t>(j)]) * rs[static_cast<size_t>(j + 1)];
+        rem /= listed[static_cast<size_t>(j)];
+      }
+      berr = std::max(berr, std::abs(static_cast<double>(res[static_cast<size_t>(off)]) - want[static_cast<size_t>(off)]));
+      bsize = std::max(bsize, std::abs(static_cast<double>(want[static_cast<size_t>(off)])));
+    }
+  EXPECT_LT(berr / bsize, bound<R>(total));
+  vek_dft_dftifreedescriptor(&bk);
+  vek_dft_dftifreedescriptor(&f);
+}
+
+}  // namespace
+
+TEST_F(RealPublic, RanksThreeAndFourComplexStorage) {
+  const std::vector<std::vector<i64>> shapes = {{4, 6, 8}, {3, 5, 7}, {2, 1, 16}, {1, 4, 6}, {5, 3, 2, 9}, {2, 3, 4, 64}, {8, 8, 8}};
+  for (const auto& s : shapes)
+    for (bool inplace : {false, true})
+      for (i64 H : {1, 2}) {
+        nd_case_run<double>(s, inplace, H);
+        nd_case_run<float>(s, inplace, H);
+      }
+}

@@ -12,8 +12,9 @@
 // driver. The first non-zero status ends the driver; a failed transform is not scattered.
 //
 // Rank 2 runs one two-dimensional pass per transform (the complex storage in place through a
-// staging buffer, the batch copied first when transforms could overlap). Ranks above 2 are not
-// carried: the drivers answer 6 before anything is written.
+// staging buffer, the batch copied first when transforms could overlap); the complex storage's
+// higher ranks go to nd_drivers.cpp. The packed formats stop at rank 2 (the commit refuses more;
+// a node of another rank reaching the packed drivers gets 6 before anything is written).
 #include "common/scratch.hpp"
 #include "dft/kernel/real/facts.hpp"
 
@@ -164,7 +165,7 @@ template <class R> int32_t complex_forward_out(dft_node* q, void* in, void* out,
     return rows_forward<R>(q, in, out, f, howmany, w);
   if (howmany <= 0) return 0;
   if (q->committed_rank == 2) return complex_rank2<R, way::forward>(q, in, out, howmany, w);
-  if (q->committed_rank != 1) return status_unimplemented;
+  if (q->committed_rank != 1) return nd_forward<R>(q, in, out, howmany, w, false);
   const bool in_place = q->placement == inplace;
   vek::scratch row;
   auto* x = static_cast<unsigned char*>(in);
@@ -235,7 +236,7 @@ template <class R> int32_t complex_forward_in(dft_node* q, void* in, void* out, 
   const int64_t G = q->input_distance, H = q->output_distance;
   const kernel_1d_fn f = F::template fn<way::forward>(q);
   if (q->committed_rank == 2) return complex_forward_in_rank2<R>(q, in, out, howmany, w);
-  if (q->committed_rank != 1) return howmany <= 0 ? 0 : status_unimplemented;
+  if (q->committed_rank != 1) return nd_forward<R>(q, in, out, howmany, w, true);
   auto* x = static_cast<unsigned char*>(in);
   auto* y = static_cast<unsigned char*>(out);
   const bool staged = G == 1 || H == 1 || x + G * F::rbytes < y + H * F::cbytes || G < 2 * H;
@@ -275,7 +276,7 @@ template <class R> int32_t complex_backward_out(dft_node* q, void* in, void* out
     return rows_backward<R>(q, in, out, f, howmany, w);
   if (howmany <= 0) return 0;
   if (q->committed_rank == 2) return complex_rank2<R, way::backward>(q, in, out, howmany, w);
-  if (q->committed_rank != 1) return status_unimplemented;
+  if (q->committed_rank != 1) return nd_backward<R>(q, in, out, howmany, w);
   const bool in_place = q->placement == inplace;
   auto* x = static_cast<unsigned char*>(in);
   auto* y = static_cast<unsigned char*>(out);
@@ -336,7 +337,7 @@ template <class R> int32_t complex_backward_in(dft_node* q, void* in, void* out,
   const int64_t n = q->length, c = n / 2 + 1, is = q->input_stride, os = q->output_stride;
   const int64_t G = q->input_distance, H = q->output_distance;
   if (q->committed_rank == 2) return complex_backward_in_rank2<R>(q, in, out, howmany, w);
-  if (q->committed_rank != 1) return howmany <= 0 ? 0 : status_unimplemented;
+  if (q->committed_rank != 1) return nd_backward<R>(q, in, out, howmany, w);
   if (in == out && is == 1 && os == 1 && H == 2 * G) return complex_backward_out<R>(q, in, out, howmany, w);
   if (howmany <= 0) return 0;
   const kernel_1d_fn f = F::template fn<way::backward>(q);

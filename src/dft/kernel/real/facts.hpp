@@ -75,4 +75,8 @@ template <> struct facts<float> {
   static int32_t exponent(int64_t howmany, int64_t n) { return (howmany >= 64 && (howmany > 32768 || n > 32)) ? 4 : 3; }
 };
 
+// Rank 3 and above of the complex storage (nd_drivers.cpp).
+template <class R> int32_t nd_forward(dft_node* q, void* in, void* out, int64_t howmany, void* w, bool in_place);
+template <class R> int32_t nd_backward(dft_node* q, void* in, void* out, int64_t howmany, void* w);
+
 }  // namespace vek::dft::real
