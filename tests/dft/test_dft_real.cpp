@@ -926,3 +926,106 @@ TEST_F(RealPublic, RanksThreeAndFourComplexStorage) {
         nd_case_run<float>(s, inplace, H);
       }
 }
+
+// ---------------- real row copies and conjugate-even column transforms ----------------
+namespace {
+
+template <class R> void pair_copy_case(int w, const std::string& name) {
+  using fn = void (*)(void*, const i64*, const i64*, void*);
+  auto g = reinterpret_cast<fn>(vt::kernel_or_die(name.c_str()));
+  const std::string back = name.substr(0, name.rfind('_')) + "_back" + name.substr(name.rfind('_'));
+  auto s = reinterpret_cast<fn>(vt::kernel_or_die(back.c_str()));
+  for (i64 n : {0, 1, 2, 3, 7, 9})
+    for (i64 d : {i64{2} * w, i64{2} * w + 3}) {
+      const i64 user = std::max<i64>(1, (n - 1) * d + 2 * w), vec = std::max<i64>(1, 2 * w * n);
+      vt::Guarded<R> a(static_cast<size_t>(user), 8), z(static_cast<size_t>(vec), 8);
+      for (i64 i = 0; i < user; ++i) a[static_cast<size_t>(i)] = static_cast<R>(i + 1);
+      for (i64 i = 0; i < vec; ++i) z[static_cast<size_t>(i)] = static_cast<R>(-1 - i);
+      const auto z0 = z.values();
+      g(a.data(), &d, &n, z.data());
+      for (i64 r = 0; r < n; ++r)
+        for (int j = 0; j < w; ++j)
+          for (int p = 0; p < 2; ++p)
+            ASSERT_BITEQ(z[static_cast<size_t>(2 * (j * n + r) + p)], n >= 2 ? a[static_cast<size_t>(r * d + 2 * j + p)] : z0[static_cast<size_t>(2 * (j * n + r) + p)]) << name;
+      for (i64 i = 0; i < vec; ++i) z[static_cast<size_t>(i)] = static_cast<R>(500 + i);
+      const auto a0 = a.values();
+      s(a.data(), &d, &n, z.data());
+      std::vector<char> put(static_cast<size_t>(user), 0);
+      for (i64 r = 0; r < n; ++r)
+        for (int j = 0; j < w; ++j)
+          for (int p = 0; p < 2; ++p) {
+            ASSERT_BITEQ(a[static_cast<size_t>(r * d + 2 * j + p)], z[static_cast<size_t>(2 * (j * n + r) + p)]) << back;
+            put[static_cast<size_t>(r * d + 2 * j + p)] = 1;
+          }
+      for (i64 i = 0; i < user; ++i)
+        if (!put[static_cast<size_t>(i)]) ASSERT_BITEQ(a[static_cast<size_t>(i)], a0[static_cast<size_t>(i)]);
+      EXPECT_TRUE(a.canaries_intact() && z.canaries_intact()) << name;
+    }
+}
+
+// A column "transform" that scales its vector by (call + 2) and fails at the chosen call.
+int column_calls = 0, column_fail = -1;
+template <class R> int32_t fake_column(void* in, void* out, dft_node* q, void*) {
+  const int call = column_calls++;
+  const R* x = static_cast<const R*>(in);
+  R* y = static_cast<R*>(out);
+  for (i64 i = 0; i < 2 * q->length; ++i) y[i] = x[i] * static_cast<R>(call % 7 + 2);
+  return call == column_fail ? 5 : 0;
+}
+
+template <class R> void columns_case(bool complex_input, i64 m, i64 s, int fail) {
+  SCOPED_TRACE(::testing::Message() << (complex_input ? "complex" : "real") << " input m " << m << " stride " << s << " fail " << fail << " " << sizeof(R));
+  const i64 n1 = 2 * m + 2, n2 = 5;
+  dft_node first = codelet_node(n1, 54, 40, false), second = codelet_node(n2, 54, 40, false);
+  first.next = &second;
+  const i64 unit = complex_input ? 2 : 1;
+  const i64 a = 1, b = 2;
+  const i64 s_in = s, d_in = (complex_input ? (m + a) : (2 * m + a)) * s + 3, s_out = s, d_out = (2 * m + b + 1) * s + 1;
+  std::vector<R> in(static_cast<size_t>(unit * (n2 * d_in + 8)));
+  vt::Rng rng(static_cast<uint64_t>(m * 3 + s));
+  rng.fill(in.data(), in.size());
+  const std::vector<R> in0 = in;
+  std::vector<R> out(static_cast<size_t>(n2 * d_out + 8), R(-7)), scratch(static_cast<size_t>(2 * 16 * n2));
+  column_calls = 0, column_fail = fail;
+  const int32_t st = complex_input
+      ? (sizeof(R) == 8 ? VEK_FN(vek_dft_qj_zd_complex_for_real_by_row) : VEK_FN(vek_dft_qj_cs_complex_for_real_by_row))(
+            in.data(), out.data(), &s_in, &d_in, &s_out, &d_out, &first, fake_column<R>, scratch.data(), nullptr, a, b, m)
+      : (sizeof(R) == 8 ? VEK_FN(vek_dft_qj_d_complex_for_real_by_row) : VEK_FN(vek_dft_qj_c_complex_for_real_by_row))(
+            in.data(), out.data(), &s_in, &d_in, &s_out, &d_out, &first, fake_column<R>, scratch.data(), nullptr, a, b, m);
+  EXPECT_EQ(st, fail >= 0 && fail < m ? 5 : 0);
+  EXPECT_TRUE(same(in.data(), in0.data(), static_cast<i64>(in.size())));
+  if (fail >= 0) {
+    // The failing column's block is not written back.
+    for (i64 r = 0; r < n2; ++r) EXPECT_EQ(out[static_cast<size_t>((b + 2 * fail) * s_out + r * d_out)], R(-7));
+    return;
+  }
+  EXPECT_EQ(column_calls, m);
+  // Every column: the call's factor times the input pair, at the one output rule. The calls run
+  // in column order, so call j transformed column j.
+  for (i64 j = 0; j < m; ++j)
+    for (i64 r = 0; r < n2; ++r)
+      for (int p = 0; p < 2; ++p) {
+        const R x = complex_input ? in[static_cast<size_t>(2 * ((a + j) * s_in + r * d_in) + p)] : in[static_cast<size_t>((a + 2 * j + p) * s_in + r * d_in)];
+        ASSERT_BITEQ(out[static_cast<size_t>((b + 2 * j + p) * s_out + r * d_out)], x * static_cast<R>(j % 7 + 2)) << j << " " << r;
+      }
+}
+
+}  // namespace
+
+TEST(RealColumns, RowCopiesAgainstTheIndexDefinition) {
+  for (int w = 1; w <= 8; ++w) pair_copy_case<double>(w, "vek_dft_qj_dft_row_dcopy_" + std::to_string(w));
+  for (int w = 1; w <= 16; ++w) pair_copy_case<float>(w, "vek_dft_qj_dft_row_scopy_" + std::to_string(w));
+}
+
+TEST(RealColumns, BlocksPiecesAndColumnsOneRule) {
+  for (bool complex_input : {false, true})
+    for (i64 m : {1, 7, 9, 13, 23, 31})
+      for (i64 s : {1, 2}) {
+        columns_case<double>(complex_input, m, s, -1);
+        columns_case<float>(complex_input, m, s, -1);
+      }
+  for (int fail : {0, 2, 9}) {
+    columns_case<double>(true, 13, 1, fail);
+    columns_case<float>(false, 23, 2, fail);
+  }
+}

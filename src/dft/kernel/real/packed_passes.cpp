@@ -11,7 +11,8 @@
 //   Pack   | N1              | N1 - 1                | 1
 //   Perm   | N1              | 1                     | 2 (even N1), 1 (odd)
 // Forward: rows (first node's real forward), then the real columns (second node's real
-// forward) and the interior columns (second node's complex forward on the gathered pairs).
+// forward) and the interior columns (second node's complex forward through the column
+// transforms).
 // Backward: the interior columns (complex backward) and the real columns (real backward) into the
 // output, then every row (first node's real backward). Out of place with CCS the real functions of
 // rank 2 read Perm (`real_codelet_format`, the adapters' rows), so the output rows are laid out in
@@ -49,13 +50,20 @@ template <class R> void ccs_to_perm(R* v, int64_t n, int64_t s) {
   }
 }
 
-// Gathers the interior column pair at real offset `at` (re at at, im at at + e) of n rows lying d
-// apart into interleaved complex scratch, and the reverse.
-template <class R> void gather_pair(R* z, const R* a, int64_t n, int64_t e, int64_t d) {
-  for (int64_t i = 0; i < n; ++i) z[2 * i] = a[i * d], z[2 * i + 1] = a[i * d + e];
-}
-template <class R> void scatter_pair(const R* z, R* a, int64_t n, int64_t e, int64_t d) {
-  for (int64_t i = 0; i < n; ++i) a[i * d] = z[2 * i], a[i * d + e] = z[2 * i + 1];
+// The column transforms of the precision and the widest block they stage.
+template <class R> struct interior;
+template <> struct interior<double> {
+  static constexpr auto columns = vek_dft_qj_d_complex_for_real_by_row;
+  static constexpr int64_t widest = 8;
+};
+template <> struct interior<float> {
+  static constexpr auto columns = vek_dft_qj_c_complex_for_real_by_row;
+  static constexpr int64_t widest = 16;
+};
+
+// One block for rows, real columns and the column transforms' vectors.
+template <class R> int64_t block_reals(int64_t n1, int64_t n2) {
+  return std::max(2 * (std::max(n1, n2) + 2), 2 * interior<R>::widest * n2);
 }
 
 template <class R>
@@ -67,7 +75,7 @@ int32_t forward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp, 
   const int64_t n1 = node->length, n2 = second->length;
   const format fmt = effective_format(node);
   const places pl = places_of(fmt, n1);
-  vek::scratch block(static_cast<size_t>(2 * (std::max(n1, n2) + 2) * F::rbytes), static_cast<size_t>(block_alignment()));
+  vek::scratch block(static_cast<size_t>(block_reals<R>(n1, n2) * F::rbytes), static_cast<size_t>(block_alignment()));
   if (!block) return status_memory;
   R* z = block.as<R>();
   R* x = static_cast<R*>(in);
@@ -103,14 +111,8 @@ int32_t forward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp, 
   if (const int32_t s = real_column(0)) return s;
   if (n1 % 2 == 0)
     if (const int32_t s = real_column(pl.m)) return s;
-  const kernel_1d_fn cz = F::template cfn<way::forward>(second);
-  for (int64_t j = 0; j < (n1 - 1) / 2; ++j) {
-    R* a = y + (pl.k0 + 2 * j) * C;
-    gather_pair(z, a, n2, C, D);
-    if (const int32_t s = cz(z, z, second, work)) return s;
-    scatter_pair(z, a, n2, C, D);
-  }
-  return 0;
+  return interior<R>::columns(y, y, &C, &D, &C, &D, node, F::template cfn<way::forward>(second), z, work, pl.k0, pl.k0,
+                              (n1 - 1) / 2);
 }
 
 template <class R>
@@ -125,19 +127,16 @@ int32_t backward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp,
   const places in_pl = places_of(fmt, n1);
   // The output rows: Perm when the row functions read Perm, the format's own layout otherwise.
   const places out_pl = perm_rows ? places_of(format::perm, n1) : in_pl;
-  vek::scratch block(static_cast<size_t>(2 * (std::max(n1, n2) + 2) * F::rbytes), static_cast<size_t>(block_alignment()));
+  vek::scratch block(static_cast<size_t>(block_reals<R>(n1, n2) * F::rbytes), static_cast<size_t>(block_alignment()));
   if (!block) return status_memory;
   R* z = block.as<R>();
   R* x = static_cast<R*>(in);
   R* y = static_cast<R*>(out);
   const kernel_1d_fn row = F::template fn<way::backward>(node);
   if (n2 > 1) {
-    const kernel_1d_fn cz = F::template cfn<way::backward>(second);
-    for (int64_t j = 0; j < (n1 - 1) / 2; ++j) {
-      gather_pair(z, x + (in_pl.k0 + 2 * j) * A, n2, A, B);
-      if (const int32_t s = cz(z, z, second, work)) return s;
-      scatter_pair(z, y + (out_pl.k0 + 2 * j) * C, n2, C, D);
-    }
+    if (const int32_t s = interior<R>::columns(x, y, &A, &B, &C, &D, node, F::template cfn<way::backward>(second), z, work,
+                                               in_pl.k0, out_pl.k0, (n1 - 1) / 2))
+      return s;
     const kernel_1d_fn col = F::template fn<way::backward>(second);
     const int64_t u = fmt == format::ccs ? n2 + 2 : n2;
     auto real_column = [&](int64_t from, int64_t to) -> int32_t {

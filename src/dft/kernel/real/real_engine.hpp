@@ -152,4 +152,16 @@ int32_t vek_dft_qj_xdzzdft2d_tmp(void* in, void* out, const int64_t* A, const in
 int32_t vek_dft_qj_xsccdft2d_tmp(void* in, void* out, const int64_t* A, const int64_t* B, const int64_t* C,
                                  const int64_t* D, void* staging, dft_node* node, void* work);
 
+// Conjugate-even column transforms: real input (d, c) or complex input (zd, cs), real output.
+#define VEK_REAL_COLUMNS_DECL(name)                                                                                \
+  int32_t vek_dft_qj_##name##_complex_for_real_by_row(void* in, void* out, const int64_t* s_in, const int64_t* d_in, \
+                                                      const int64_t* s_out, const int64_t* d_out, dft_node* node,   \
+                                                      kernel_1d_fn fn, void* scratch, void* work, int64_t a, int64_t b, \
+                                                      int64_t m);
+VEK_REAL_COLUMNS_DECL(d)
+VEK_REAL_COLUMNS_DECL(c)
+VEK_REAL_COLUMNS_DECL(zd)
+VEK_REAL_COLUMNS_DECL(cs)
+#undef VEK_REAL_COLUMNS_DECL
+
 }  // extern "C"

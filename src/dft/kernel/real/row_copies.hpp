@@ -48,7 +48,19 @@ void row_copy(void* array, const int64_t* stride_p, const int64_t* count_p, int6
   X(ss, float, 7) X(ss, float, 8) X(ss, float, 9) X(ss, float, 10) X(ss, float, 11) X(ss, float, 12)      \
   X(ss, float, 13) X(ss, float, 14) X(ss, float, 15) X(ss, float, 16)
 
+// The real row copies of the column transforms: (letter, element type, width).
+#define VEK_REAL_PAIR_COPIES(X)                                                                                  \
+  X(d, double, 1) X(d, double, 2) X(d, double, 3) X(d, double, 4) X(d, double, 5) X(d, double, 6)               \
+  X(d, double, 7) X(d, double, 8) X(s, float, 1) X(s, float, 2) X(s, float, 3) X(s, float, 4) X(s, float, 5)    \
+  X(s, float, 6) X(s, float, 7) X(s, float, 8) X(s, float, 9) X(s, float, 10) X(s, float, 11) X(s, float, 12)  \
+  X(s, float, 13) X(s, float, 14) X(s, float, 15) X(s, float, 16)
+
 extern "C" {
+#define VEK_REAL_PAIR_COPY_DECL(p, R, W)                                                                  \
+  void vek_dft_qj_dft_row_##p##copy_##W(void* rows, const int64_t* d, const int64_t* n, void* scratch); \
+  void vek_dft_qj_dft_row_##p##copy_back_##W(void* rows, const int64_t* d, const int64_t* n, void* scratch);
+VEK_REAL_PAIR_COPIES(VEK_REAL_PAIR_COPY_DECL)
+#undef VEK_REAL_PAIR_COPY_DECL
 #define VEK_REAL_ROW_COPY_DECL(p, E, K)                                                                        \
   void vek_dft_qj_dft_row_##p##copy_##K(void* array, const int64_t* stride, const int64_t* count, int64_t pitch, \
                                         void* scratch);                                                        \
