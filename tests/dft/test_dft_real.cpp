@@ -1029,3 +1029,81 @@ TEST(RealColumns, BlocksPiecesAndColumnsOneRule) {
     columns_case<float>(false, 23, 2, fail);
   }
 }
+
+// ---------------- threads ----------------
+namespace {
+
+struct thread_case {
+  i64 n, howmany;
+  int format, storage;
+  bool inplace, side_by_side;
+};
+
+// The forward and backward results of a batch on T threads.
+template <class R> std::vector<R> threaded(const thread_case& c, int T) {
+  const bool cce = c.storage == 39;
+  const i64 sp = cce ? 2 * (c.n / 2 + 1) : (c.format == 54 ? c.n + 2 : c.n);  // reals per spectrum
+  const i64 H = c.howmany;
+  VEK_DFT_HANDLE h = nullptr, b = nullptr;
+  for (VEK_DFT_HANDLE* p : {&h, &b}) {
+    EXPECT_EQ(sizeof(R) == 8 ? vek_dft_dfticreatedescriptor_d_1d(p, 33, c.n) : vek_dft_dfticreatedescriptor_s_1d(p, 33, c.n), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(*p, 21, c.format), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(*p, 10, c.storage), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(*p, 11, c.inplace ? 43 : 44), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(*p, 7, H), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(*p, 18, int64_t{T}), 0);
+    if (c.side_by_side) {
+      const i64 s[2] = {0, H};
+      EXPECT_EQ(vek_dft_dftisetvalue(*p, 12, s), 0);
+      EXPECT_EQ(vek_dft_dftisetvalue(*p, 13, s), 0);
+      EXPECT_EQ(vek_dft_dftisetvalue(*p, 14, int64_t{1}), 0);
+      EXPECT_EQ(vek_dft_dftisetvalue(*p, 15, int64_t{1}), 0);
+    }
+  }
+  const i64 rdist = c.inplace ? sp : c.n, cdist = cce ? sp / 2 : sp;
+  if (!c.side_by_side) {
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 14, rdist), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 15, cdist), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(b, 14, cdist), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(b, 15, rdist), 0);
+  }
+  EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+  EXPECT_EQ(vek_dft_dfticommitdescriptor(b), 0);
+  EXPECT_EQ(static_cast<dft_node*>(vek_core_test_dft_node(h))->threads, T);
+  std::vector<R> data(static_cast<size_t>((sp + 2) * H + 8)), out(data.size(), R(0)), back(data.size(), R(0));
+  vt::Rng rng(11);
+  rng.fill(data.data(), data.size());
+  std::vector<R> result;
+  if (c.inplace) {
+    EXPECT_EQ(vek_dft_dfticomputeforward(h, data.data()), 0);
+    result = data;
+    EXPECT_EQ(vek_dft_dfticomputebackward(b, data.data()), 0);
+    result.insert(result.end(), data.begin(), data.end());
+  } else {
+    EXPECT_EQ(vek_dft_dfticomputeforward(h, data.data(), out.data()), 0);
+    EXPECT_EQ(vek_dft_dfticomputebackward(b, out.data(), back.data()), 0);
+    result = out;
+    result.insert(result.end(), back.begin(), back.end());
+  }
+  vek_dft_dftifreedescriptor(&h);
+  vek_dft_dftifreedescriptor(&b);
+  return result;
+}
+
+}  // namespace
+
+TEST_F(RealPublic, ThreadsGiveTheSerialBits) {
+  vek_core_test_dft_threads(0, 0);  // no thread rule: the limit is the count
+  const thread_case cases[] = {{64, 301, 54, 40, false, false}, {64, 301, 56, 40, true, true},  {100, 77, 55, 40, false, true},
+                               {16, 1000, 54, 39, false, false}, {12, 97, 54, 39, true, false}, {64, 50, 54, 39, false, true}};
+  for (const thread_case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.n << " " << c.howmany << " " << c.format << " " << c.storage << " " << c.inplace);
+    const auto serial_d = threaded<double>(c, 1);
+    const auto serial_s = threaded<float>(c, 1);
+    for (int T = 2; T <= 8; ++T) {
+      EXPECT_TRUE(same(threaded<double>(c, T).data(), serial_d.data(), static_cast<i64>(serial_d.size()))) << T;
+      EXPECT_TRUE(same(threaded<float>(c, T).data(), serial_s.data(), static_cast<i64>(serial_s.size()))) << T;
+    }
+  }
+  vek_core_test_dft_threads(0, -1);
+}

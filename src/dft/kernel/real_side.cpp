@@ -5,9 +5,9 @@
 // head's first strides are both 1, and the primitives' real adapters otherwise. The compute
 // entries run the direct 1-D path (one transform of unit strides on one thread) or the serial
 // drivers of the real engine: the packed-format drivers for complex-real storage, the
-// complex-storage drivers for complex-complex storage. The real engine carries no threading-layer
-// entries, so a node committed for several threads computes through the same serial drivers (the
-// result does not depend on the thread count).
+// complex-storage drivers for complex-complex storage; a node committed for several threads goes
+// to the threading layer's real entries, which split the batch over the threads through the same
+// drivers (the result does not depend on the thread count).
 #include "common/scratch.hpp"
 #include "dft/dft_node.hpp"
 #include "dft/kernel/node_internal.hpp"
@@ -48,6 +48,14 @@ template <> struct real_facts<double> {
   template <way W> static int32_t complex_out(dft_node* q, void* i, void* o, int64_t h, void* w) {
     return W == way::forward ? vek_dft_qj_xdzforward_out(q, i, o, h, w) : vek_dft_qj_xzdbackward_out(q, i, o, h, w);
   }
+  template <way W, bool Out> static int32_t par(dft_node** h, bool cce, void* i, void* o, void* w) {
+    if (cce) {
+      if constexpr (W == way::forward) return Out ? vek_dft_compute_forward_dz_out_par(h, i, o, w) : vek_dft_compute_forward_dz_par(h, i, o, w);
+      else return Out ? vek_dft_compute_backward_zd_out_par(h, i, o, w) : vek_dft_compute_backward_zd_par(h, i, o, w);
+    }
+    if constexpr (W == way::forward) return Out ? vek_dft_compute_forward_d_out_par(h, i, o, w) : vek_dft_compute_forward_d_par(h, i, o, w);
+    else return Out ? vek_dft_compute_backward_d_out_par(h, i, o, w) : vek_dft_compute_backward_d_par(h, i, o, w);
+  }
 };
 template <> struct real_facts<float> {
   static constexpr bool single = true;
@@ -74,6 +82,14 @@ template <> struct real_facts<float> {
   }
   template <way W> static int32_t complex_out(dft_node* q, void* i, void* o, int64_t h, void* w) {
     return W == way::forward ? vek_dft_qj_xscforward_out(q, i, o, h, w) : vek_dft_qj_xcsbackward_out(q, i, o, h, w);
+  }
+  template <way W, bool Out> static int32_t par(dft_node** h, bool cce, void* i, void* o, void* w) {
+    if (cce) {
+      if constexpr (W == way::forward) return Out ? vek_dft_compute_forward_sc_out_par(h, i, o, w) : vek_dft_compute_forward_sc_par(h, i, o, w);
+      else return Out ? vek_dft_compute_backward_cs_out_par(h, i, o, w) : vek_dft_compute_backward_cs_par(h, i, o, w);
+    }
+    if constexpr (W == way::forward) return Out ? vek_dft_compute_forward_s_out_par(h, i, o, w) : vek_dft_compute_forward_s_par(h, i, o, w);
+    else return Out ? vek_dft_compute_backward_s_out_par(h, i, o, w) : vek_dft_compute_backward_s_par(h, i, o, w);
   }
 };
 
@@ -175,6 +191,10 @@ int32_t real_compute(dft_node* node, void* a, void* b, void*, void*) {
     out = (P == place::in && !cce) ? in : base_b + node->output_offset * rbytes;
   }
   if (node->flags & flag_direct_1d) return F::template fn<W>(node)(in, out, node, work.get());
+  if (node->threads > 1) {
+    dft_node* h = node;
+    return F::template par<W, P == place::out>(&h, cce, in, out, work.get());
+  }
   if (!cce) {
     if constexpr (P == place::in) return F::template packed_in<W>(node, in, node->howmany, work.get());
     else return F::template packed_out<W>(node, in, out, node->howmany, work.get());

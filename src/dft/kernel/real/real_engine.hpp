@@ -152,6 +152,22 @@ int32_t vek_dft_qj_xdzzdft2d_tmp(void* in, void* out, const int64_t* A, const in
 int32_t vek_dft_qj_xsccdft2d_tmp(void* in, void* out, const int64_t* A, const int64_t* B, const int64_t* C,
                                  const int64_t* D, void* staging, dft_node* node, void* work);
 
+// The threading layer's entries of real descriptors (the core provides them): the batch over the
+// node's threads; (node address, input, output, workspace), the output ignored in place with the
+// packed formats.
+#define VEK_REAL_PAR_DECL(dir, p)                                                         \
+  int32_t vek_dft_compute_##dir##_##p##_par(dft_node** h, void* in, void* out, void* work); \
+  int32_t vek_dft_compute_##dir##_##p##_out_par(dft_node** h, void* in, void* out, void* work);
+VEK_REAL_PAR_DECL(forward, d)
+VEK_REAL_PAR_DECL(backward, d)
+VEK_REAL_PAR_DECL(forward, s)
+VEK_REAL_PAR_DECL(backward, s)
+VEK_REAL_PAR_DECL(forward, dz)
+VEK_REAL_PAR_DECL(forward, sc)
+VEK_REAL_PAR_DECL(backward, zd)
+VEK_REAL_PAR_DECL(backward, cs)
+#undef VEK_REAL_PAR_DECL
+
 // Conjugate-even column transforms: real input (d, c) or complex input (zd, cs), real output.
 #define VEK_REAL_COLUMNS_DECL(name)                                                                                \
   int32_t vek_dft_qj_##name##_complex_for_real_by_row(void* in, void* out, const int64_t* s_in, const int64_t* d_in, \
