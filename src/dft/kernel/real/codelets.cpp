@@ -128,25 +128,20 @@ int32_t perm_rows(const dft_node* q) {
 VEK_REAL_CODELET_LENGTHS(VEK_REAL_CODELET_DEF)
 #undef VEK_REAL_CODELET_DEF
 
-VEK_API int32_t vek_dft_qj_set_codelet_df(dft_node* node) {
+namespace {
+
+// Installs the member of the node's length in one slot; the backward selectors also set the Perm
+// rows flag.
+template <kernel_1d_fn dft_node::*Slot, const kernel_1d_fn* Members, bool Backward> int32_t select(dft_node* node) {
   node->uses_primitives = 0;
-  if (const int i = slot_of(node->length); i >= 0) node->d1d_forward = d_forward[i];
+  if constexpr (Backward) node->real_codelet_format = perm_rows(node);
+  if (const int i = slot_of(node->length); i >= 0) node->*Slot = Members[i];
   return 0;
 }
-VEK_API int32_t vek_dft_qj_set_codelet_db(dft_node* node) {
-  node->uses_primitives = 0;
-  node->real_codelet_format = perm_rows(node);
-  if (const int i = slot_of(node->length); i >= 0) node->d1d_backward = d_backward[i];
-  return 0;
-}
-VEK_API int32_t vek_dft_qj_set_codelet_sf(dft_node* node) {
-  node->uses_primitives = 0;
-  if (const int i = slot_of(node->length); i >= 0) node->s1d_forward = s_forward[i];
-  return 0;
-}
-VEK_API int32_t vek_dft_qj_set_codelet_sb(dft_node* node) {
-  node->uses_primitives = 0;
-  node->real_codelet_format = perm_rows(node);
-  if (const int i = slot_of(node->length); i >= 0) node->s1d_backward = s_backward[i];
-  return 0;
-}
+
+}  // namespace
+
+VEK_API int32_t vek_dft_qj_set_codelet_df(dft_node* q) { return select<&dft_node::d1d_forward, d_forward, false>(q); }
+VEK_API int32_t vek_dft_qj_set_codelet_db(dft_node* q) { return select<&dft_node::d1d_backward, d_backward, true>(q); }
+VEK_API int32_t vek_dft_qj_set_codelet_sf(dft_node* q) { return select<&dft_node::s1d_forward, s_forward, false>(q); }
+VEK_API int32_t vek_dft_qj_set_codelet_sb(dft_node* q) { return select<&dft_node::s1d_backward, s_backward, true>(q); }

@@ -31,20 +31,11 @@ template <class R, way W> int32_t batched(dft_node* q, void* in, void* out, kern
 
 // ---- packed formats ----
 
-template <class R> struct packed_passes;
-template <> struct packed_passes<double> {
-  static constexpr auto forward = vek_dft_qj_xdzdft2d;
-  static constexpr auto backward = vek_dft_qj_xzddft2d;
-};
-template <> struct packed_passes<float> {
-  static constexpr auto forward = vek_dft_qj_xscdft2d;
-  static constexpr auto backward = vek_dft_qj_xcsdft2d;
-};
 template <class R, way W>
 int32_t packed_plane(void* in, void* out, const int64_t* a, const int64_t* b, const int64_t* c, const int64_t* d,
                      dft_node* q, void* w) {
-  return W == way::forward ? packed_passes<R>::forward(in, out, a, b, c, d, q, w)
-                           : packed_passes<R>::backward(in, out, a, b, c, d, q, w);
+  return W == way::forward ? planes<R>::packed_forward(in, out, a, b, c, d, q, w)
+                           : planes<R>::packed_backward(in, out, a, b, c, d, q, w);
 }
 
 template <class R, way W> int32_t packed_in(dft_node* q, void* data, int64_t howmany, void* w) {
@@ -127,18 +118,6 @@ template <class R> int32_t rows_backward(dft_node* q, void* in, void* out, kerne
   else return vek_dft_qj_xcsdft_out_mult(q, in, out, f, howmany, w);
 }
 
-template <class R> struct passes;
-template <> struct passes<double> {
-  static constexpr auto forward = vek_dft_qj_xdzzdft2d;
-  static constexpr auto forward_tmp = vek_dft_qj_xdzzdft2d_tmp;
-  static constexpr auto backward = vek_dft_qj_xzzddft2d;
-};
-template <> struct passes<float> {
-  static constexpr auto forward = vek_dft_qj_xsccdft2d;
-  static constexpr auto forward_tmp = vek_dft_qj_xsccdft2d_tmp;
-  static constexpr auto backward = vek_dft_qj_xccsdft2d;
-};
-
 // Rank 2, one pass per transform from the arrays as they lie.
 template <class R, way W> int32_t complex_rank2(dft_node* q, void* in, void* out, int64_t howmany, void* w) {
   using F = facts<R>;
@@ -148,8 +127,8 @@ template <class R, way W> int32_t complex_rank2(dft_node* q, void* in, void* out
   dft_node* s = q->next;
   for (int64_t t = 0; t < howmany; ++t, x += q->input_distance * ib, y += q->output_distance * ob) {
     const int32_t st = W == way::forward
-                           ? passes<R>::forward(x, y, &q->input_stride, &s->input_stride, &q->output_stride, &s->output_stride, q, w)
-                           : passes<R>::backward(x, y, &q->input_stride, &s->input_stride, &q->output_stride, &s->output_stride, q, w);
+                           ? planes<R>::forward(x, y, &q->input_stride, &s->input_stride, &q->output_stride, &s->output_stride, q, w)
+                           : planes<R>::backward(x, y, &q->input_stride, &s->input_stride, &q->output_stride, &s->output_stride, q, w);
     if (st) return st;
   }
   return 0;
@@ -225,7 +204,7 @@ template <class R> int32_t complex_forward_in_rank2(dft_node* q, void* in, void*
     x = stage.as<unsigned char>(), A = 1, B = 2 * c, step = l * F::rbytes;
   }
   for (int64_t t = 0; t < howmany; ++t, x += step, y += H * F::cbytes)
-    if (const int32_t st = passes<R>::forward_tmp(x, y, &A, &B, &q->output_stride, &s->output_stride, staging.get(), q, w))
+    if (const int32_t st = planes<R>::forward_tmp(x, y, &A, &B, &q->output_stride, &s->output_stride, staging.get(), q, w))
       return st;
   return 0;
 }
@@ -325,7 +304,7 @@ template <class R> int32_t complex_backward_in_rank2(dft_node* q, void* in, void
   const int64_t A = 1, B = c;
   auto* y = static_cast<unsigned char*>(out);
   for (int64_t t = 0; t < howmany; ++t, y += H * F::rbytes)
-    if (const int32_t r = passes<R>::backward(st + t * l, y, &A, &B, &q->output_stride, &s->output_stride, q, w)) return r;
+    if (const int32_t r = planes<R>::backward(st + t * l, y, &A, &B, &q->output_stride, &s->output_stride, q, w)) return r;
   return 0;
 }
 

@@ -75,6 +75,24 @@ template <> struct facts<float> {
   static int32_t exponent(int64_t howmany, int64_t n) { return (howmany >= 64 && (howmany > 32768 || n > 32)) ? 4 : 3; }
 };
 
+// The two-dimensional passes of each precision: complex storage (forward, its staged form,
+// backward) and the packed formats.
+template <class R> struct planes;
+template <> struct planes<double> {
+  static constexpr auto forward = vek_dft_qj_xdzzdft2d;
+  static constexpr auto forward_tmp = vek_dft_qj_xdzzdft2d_tmp;
+  static constexpr auto backward = vek_dft_qj_xzzddft2d;
+  static constexpr auto packed_forward = vek_dft_qj_xdzdft2d;
+  static constexpr auto packed_backward = vek_dft_qj_xzddft2d;
+};
+template <> struct planes<float> {
+  static constexpr auto forward = vek_dft_qj_xsccdft2d;
+  static constexpr auto forward_tmp = vek_dft_qj_xsccdft2d_tmp;
+  static constexpr auto backward = vek_dft_qj_xccsdft2d;
+  static constexpr auto packed_forward = vek_dft_qj_xscdft2d;
+  static constexpr auto packed_backward = vek_dft_qj_xcsdft2d;
+};
+
 // Rank 3 and above of the complex storage (nd_drivers.cpp).
 template <class R> int32_t nd_forward(dft_node* q, void* in, void* out, int64_t howmany, void* w, bool in_place);
 template <class R> int32_t nd_backward(dft_node* q, void* in, void* out, int64_t howmany, void* w);

@@ -63,23 +63,13 @@ int32_t for_each_tuple(const chain& ch, int first, const bool* skip, const int64
   }
 }
 
-template <class R> struct nd_facts;
-template <> struct nd_facts<double> {
-  static constexpr auto forward = vek_dft_qj_xdzzdft2d;
-  static constexpr auto backward = vek_dft_qj_xzzddft2d;
-};
-template <> struct nd_facts<float> {
-  static constexpr auto forward = vek_dft_qj_xsccdft2d;
-  static constexpr auto backward = vek_dft_qj_xccsdft2d;
-};
-
 // One forward transform from real strides `is` to complex strides `os`.
 template <class R> int32_t forward_one(const chain& ch, unsigned char* x, unsigned char* y, const int64_t* is, const int64_t* os, void* w) {
   using F = facts<R>;
   const int64_t c = ch.n[0] / 2 + 1;
   bool skip[max_rank] = {true, true};
   if (const int32_t s = for_each_tuple(ch, 2, skip, is, os, [&](int64_t a, int64_t b) {
-        return nd_facts<R>::forward(x + a * F::rbytes, y + b * F::cbytes, &is[0], &is[1], &os[0], &os[1], ch.node[0], w);
+        return planes<R>::forward(x + a * F::rbytes, y + b * F::cbytes, &is[0], &is[1], &os[0], &os[1], ch.node[0], w);
       }))
     return s;
   for (int I = 2; I < ch.r; ++I) {
@@ -169,9 +159,9 @@ template <class R> int32_t nd_backward(dft_node* q, void* in, void* out, int64_t
           }))
         return s;
     }
-    bool planes[max_rank] = {true, true};
-    if (const int32_t s = for_each_tuple(ch, 2, planes, ts, ch.os, [&](int64_t a, int64_t b) {
-          return nd_facts<R>::backward(T + a * F::cbytes, y + b * F::rbytes, &ts[0], &ts[1], &ch.os[0], &ch.os[1], ch.node[0], w);
+    bool plane_dims[max_rank] = {true, true};
+    if (const int32_t s = for_each_tuple(ch, 2, plane_dims, ts, ch.os, [&](int64_t a, int64_t b) {
+          return planes<R>::backward(T + a * F::cbytes, y + b * F::rbytes, &ts[0], &ts[1], &ch.os[0], &ch.os[1], ch.node[0], w);
         }))
       return s;
   }

@@ -46,18 +46,22 @@ int32_t rows_forward(void* in, unsigned char* rows, int64_t row_pitch, int64_t A
   return 0;
 }
 
+// Takes the row block of strided rows into `row` (none for unit strides); false when refused.
+template <class R> bool row_block(vek::scratch& row, int64_t A, int64_t n1) {
+  if (A == 1) return true;
+  row.adopt(vek_serv_allocate(static_cast<size_t>((n1 + 2) * facts<R>::rbytes), static_cast<size_t>(block_alignment())));
+  return static_cast<bool>(row);
+}
+
 // The staged forward pass: rows into `staging` (N2 rows of c complex values), columns from there
 // to the output.
 template <class R>
 int32_t forward_staged(void* in, void* out, int64_t A, int64_t B, int64_t C, int64_t D, void* staging, dft_node* node,
                        void* work) {
   using F = facts<R>;
-  const int64_t n1 = node->length, n2 = node->next->length, c = n1 / 2 + 1;
+  const int64_t n1 = node->length, c = n1 / 2 + 1;
   vek::scratch row;
-  if (A != 1) {
-    row.adopt(vek_serv_allocate(static_cast<size_t>((n1 + 2) * F::rbytes), static_cast<size_t>(block_alignment())));
-    if (!row) return status_memory;
-  }
+  if (!row_block<R>(row, A, n1)) return status_memory;
   auto* st = static_cast<unsigned char*>(staging);
   if (const int32_t s = rows_forward<R>(in, st, c, A, B, node, row.as<unsigned char>(), work)) return s;
   dft_node* second = node->next;
@@ -78,10 +82,7 @@ int32_t forward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp, 
     return forward_staged<R>(in, out, A, B, C, D, staging.get(), node, work);
   }
   vek::scratch row;
-  if (A != 1) {
-    row.adopt(vek_serv_allocate(static_cast<size_t>((n1 + 2) * F::rbytes), static_cast<size_t>(block_alignment())));
-    if (!row) return status_memory;
-  }
+  if (!row_block<R>(row, A, n1)) return status_memory;
   if (const int32_t s = rows_forward<R>(in, static_cast<unsigned char*>(out), D, A, B, node, row.as<unsigned char>(), work))
     return s;
   if (n2 <= 1) return 0;
