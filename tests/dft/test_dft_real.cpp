@@ -1107,3 +1107,25 @@ TEST_F(RealPublic, ThreadsGiveTheSerialBits) {
   }
   vek_core_test_dft_threads(0, -1);
 }
+
+// CCE belongs to the complex storage at rank 1 (also for the codelet lengths); the packed formats
+// stop at rank 2; the complex storage takes any rank.
+TEST_F(RealPublic, CommitRefusals) {
+  for (bool dbl : {true, false})
+    for (i64 n : {8, 12}) {
+      VEK_DFT_HANDLE h = nullptr;
+      ASSERT_EQ(dbl ? vek_dft_dfticreatedescriptor_d_1d(&h, 33, n) : vek_dft_dfticreatedescriptor_s_1d(&h, 33, n), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 21, 57), 0);
+      EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 6) << n;
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 10, 39), 0);
+      EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 0) << n;
+      vek_dft_dftifreedescriptor(&h);
+      const i64 l3[3] = {2, 3, n};
+      ASSERT_EQ(dbl ? vek_dft_dfticreatedescriptor_d_md(&h, 33, 3, l3) : vek_dft_dfticreatedescriptor_s_md(&h, 33, 3, l3), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 11, 44), 0);
+      EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 6) << n;
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 10, 39), 0);
+      EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 0) << n;
+      vek_dft_dftifreedescriptor(&h);
+    }
+}
