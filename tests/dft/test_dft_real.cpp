@@ -1129,3 +1129,48 @@ TEST_F(RealPublic, CommitRefusals) {
       vek_dft_dftifreedescriptor(&h);
     }
 }
+
+// The side-by-side batched path with the codelets: every transform the codelet's bits on its row
+// alone, blocks and rests alike (9, 11, 63, 100 transforms).
+template <class R> void batched_codelet_case(i64 n, i64 H, int format, bool inplace, kernel_1d_fn f, kernel_1d_fn b) {
+  SCOPED_TRACE(::testing::Message() << n << " x " << H << " format " << format << (inplace ? " in place " : " out of place ") << sizeof(R));
+  dft_node q = codelet_node(n, format, 40, inplace, 0.5, 2.0);
+  q.input_stride = q.output_stride = H;
+  q.input_distance = q.output_distance = 1;
+  const i64 places = format == 54 ? n + 2 : n;
+  std::vector<R> x(static_cast<size_t>(places * H)), y(x.size(), R(-2));
+  vt::Rng rng(static_cast<uint64_t>(n + H));
+  rng.fill(x.data(), x.size());
+  const std::vector<R> x0 = x;
+  auto mult = sizeof(R) == 8 ? VEK_FN(vek_dft_qj_xddft_out_mult) : VEK_FN(vek_dft_qj_xsdft_out_mult);
+  ASSERT_EQ(mult(&q, x.data(), inplace ? x.data() : y.data(), f, 0, H, nullptr), 0);
+  const std::vector<R>& out = inplace ? x : y;
+  dft_node one = codelet_node(n, format, 40, false, 0.5, 2.0);
+  for (i64 t = 0; t < H; ++t) {
+    std::vector<R> row(static_cast<size_t>(n)), spec(static_cast<size_t>(places));
+    for (i64 i = 0; i < n; ++i) row[static_cast<size_t>(i)] = x0[static_cast<size_t>(i * H + t)];
+    ASSERT_EQ(f(row.data(), spec.data(), &one, nullptr), 0);
+    for (i64 p = 0; p < places; ++p) ASSERT_BITEQ(out[static_cast<size_t>(p * H + t)], spec[static_cast<size_t>(p)]) << t << " " << p;
+  }
+  // Backward of the batch: each transform the codelet alone (in place the CCS extra places too).
+  std::vector<R> spec = out, back(spec.size(), R(-2));
+  ASSERT_EQ(mult(&q, spec.data(), inplace ? spec.data() : back.data(), b, 1, H, nullptr), 0);
+  const std::vector<R>& res = inplace ? spec : back;
+  for (i64 t = 0; t < H; ++t) {
+    std::vector<R> s(static_cast<size_t>(places)), r(static_cast<size_t>(n));
+    for (i64 p = 0; p < places; ++p) s[static_cast<size_t>(p)] = out[static_cast<size_t>(p * H + t)];
+    ASSERT_EQ(b(s.data(), r.data(), &one, nullptr), 0);
+    for (i64 i = 0; i < n; ++i) ASSERT_BITEQ(res[static_cast<size_t>(i * H + t)], r[static_cast<size_t>(i)]) << t << " " << i;
+  }
+}
+
+TEST(RealBatched, CodeletsBitForBitAlone) {
+  for (i64 H : {9, 11, 63, 100})
+    for (int format : {54, 55, 56})
+      for (bool inplace : {false, true}) {
+        batched_codelet_case<double>(16, H, format, inplace, VEK_FN(vek_dft_qj_xd_f16_1df), VEK_FN(vek_dft_qj_xd_f16_1db));
+        batched_codelet_case<double>(64, H, format, inplace, VEK_FN(vek_dft_qj_xd_f64_1df), VEK_FN(vek_dft_qj_xd_f64_1db));
+        batched_codelet_case<float>(16, H, format, inplace, VEK_FN(vek_dft_qj_xs_f16_1df), VEK_FN(vek_dft_qj_xs_f16_1db));
+        batched_codelet_case<float>(64, H, format, inplace, VEK_FN(vek_dft_qj_xs_f64_1df), VEK_FN(vek_dft_qj_xs_f64_1db));
+      }
+}
