@@ -1174,3 +1174,64 @@ TEST(RealBatched, CodeletsBitForBitAlone) {
         batched_codelet_case<float>(64, H, format, inplace, VEK_FN(vek_dft_qj_xs_f64_1df), VEK_FN(vek_dft_qj_xs_f64_1db));
       }
 }
+
+// Every allocation of a multi-dimensional compute refused in turn: status 1, nothing live, and the
+// next call succeeds.
+TEST_F(RealPublic, MultiDimensionalAllocationFailures) {
+  struct shape {
+    std::vector<i64> lengths;
+    int storage, format;
+    bool inplace;
+  };
+  const shape shapes[] = {{{6, 12}, 39, 54, false}, {{6, 12}, 39, 54, true}, {{5, 8}, 40, 54, false}, {{5, 8}, 40, 56, true},
+                          {{3, 4, 10}, 39, 54, false}, {{3, 4, 10}, 39, 54, true}};
+  for (const shape& s : shapes)
+    for (bool forward : {true, false}) {
+      VEK_DFT_HANDLE h = nullptr;
+      ASSERT_EQ(vek_dft_dfticreatedescriptor_d_md(&h, 33, static_cast<i64>(s.lengths.size()), s.lengths.data()), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 10, s.storage), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 21, s.format), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 11, s.inplace ? 43 : 44), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 7, int64_t{2}), 0);
+      const i64 n0 = s.lengths.back(), rest = s.lengths.size() == 2 ? s.lengths[0] : s.lengths[0] * s.lengths[1];
+      const i64 row = s.storage == 39 ? 2 * (n0 / 2 + 1) : n0 + 2;
+      if (s.inplace && s.storage == 39) {
+        std::vector<i64> rs = {0}, cs = {0};
+        i64 a = 1, b = 1;
+        std::vector<i64> rr, cc;
+        for (int j = static_cast<int>(s.lengths.size()) - 1; j >= 0; --j) {
+          rr.insert(rr.begin(), a), cc.insert(cc.begin(), b);
+          a *= j == static_cast<int>(s.lengths.size()) - 1 ? row : s.lengths[static_cast<size_t>(j)];
+          b *= j == static_cast<int>(s.lengths.size()) - 1 ? row / 2 : s.lengths[static_cast<size_t>(j)];
+        }
+        rs.insert(rs.end(), rr.begin(), rr.end()), cs.insert(cs.end(), cc.begin(), cc.end());
+        ASSERT_EQ(vek_dft_dftisetvalue(h, 12, forward ? rs.data() : cs.data()), 0);
+        ASSERT_EQ(vek_dft_dftisetvalue(h, 13, forward ? cs.data() : rs.data()), 0);
+        ASSERT_EQ(vek_dft_dftisetvalue(h, 14, forward ? row * rest + 2 : (row * rest + 2) / 2), 0);
+        ASSERT_EQ(vek_dft_dftisetvalue(h, 15, forward ? (row * rest + 2) / 2 : row * rest + 2), 0);
+      } else {
+        ASSERT_EQ(vek_dft_dftisetvalue(h, 14, 3 * row * rest), 0);
+        ASSERT_EQ(vek_dft_dftisetvalue(h, 15, 3 * row * rest), 0);
+      }
+      ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+      std::vector<double> in(static_cast<size_t>(12 * row * rest), 0.5), out(in.size(), 0.0);
+      auto call = [&] {
+        if (s.inplace) return forward ? vek_dft_dfticomputeforward(h, in.data()) : vek_dft_dfticomputebackward(h, in.data());
+        return forward ? vek_dft_dfticomputeforward(h, in.data(), out.data()) : vek_dft_dfticomputebackward(h, in.data(), out.data());
+      };
+      const int64_t before = vek_core_test_live_blocks();
+      int refused = 0;
+      for (int nth = 1; nth <= 40; ++nth) {
+        vek_core_test_fail_allocation(nth, 0);
+        const int64_t st = call();
+        vek_core_test_fail_allocation(0, 0);
+        EXPECT_EQ(vek_core_test_live_blocks(), before);
+        if (st == 0) break;
+        EXPECT_EQ(st, 1) << nth;
+        ++refused;
+      }
+      EXPECT_GE(refused, 1);
+      EXPECT_EQ(call(), 0);
+      vek_dft_dftifreedescriptor(&h);
+    }
+}
