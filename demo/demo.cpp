@@ -29,6 +29,7 @@
 #include "blas/kernel/qj/level3/r9d/syrk_family.h"
 #include "serv/kernel/edition.h"
 #include "vek/core.h"
+#include "vek/dft.h"
 
 namespace {
 
@@ -664,6 +665,38 @@ int main() {
       r.theirs_gbs = gflop / seconds(plain);
       del(&task);
     }
+
+  // A real two-dimensional round trip through the transform interface: forward real-to-complex,
+  // backward with the scale 1/(n1 n2), against the input; beside a plain copy of the same bytes.
+  {
+    const int64_t n = 256, lengths[2] = {n, n}, c = n / 2 + 1;
+    VEK_DFT_HANDLE h = nullptr;
+    int64_t st = vek_dft_dfticreatedescriptor_d_md(&h, 33, 2, lengths);
+    const int64_t is[3] = {0, n, 1}, os[3] = {0, c, 1};
+    if (st == 0) st = vek_dft_dftisetvalue(h, 10, 39) | vek_dft_dftisetvalue(h, 11, 44) |
+                      vek_dft_dftisetvalue(h, 5, 1.0 / double(n * n));
+    VEK_DFT_HANDLE b = nullptr;
+    if (st == 0) st = vek_dft_dfticreatedescriptor_d_md(&b, 33, 2, lengths);
+    if (st == 0) st = vek_dft_dftisetvalue(h, 12, is) | vek_dft_dftisetvalue(h, 13, os) | vek_dft_dfticommitdescriptor(h);
+    if (st == 0) st = vek_dft_dftisetvalue(b, 10, 39) | vek_dft_dftisetvalue(b, 11, 44) |
+                      vek_dft_dftisetvalue(b, 5, 1.0 / double(n * n)) | vek_dft_dftisetvalue(b, 12, os) |
+                      vek_dft_dftisetvalue(b, 13, is) | vek_dft_dfticommitdescriptor(b);
+    row r{"dft r2c 2d", n * n, 0, 0, 0, st == 0};
+    if (r.present) {
+      std::vector<double> x(n * n), back(n * n), spec(2 * c * n);
+      for (double& v : x) v = u(gen);
+      vek_dft_dfticomputeforward(h, x.data(), spec.data());
+      vek_dft_dfticomputebackward(b, spec.data(), back.data());
+      r.error = normwise(back, x);
+      const double bytes = double(n * n) * 8 * 2 + double(c * n) * 16 * 2;
+      r.ours_gbs = bytes * gb / seconds([&] {
+        vek_dft_dfticomputeforward(h, x.data(), spec.data());
+        vek_dft_dfticomputebackward(b, spec.data(), back.data());
+      });
+      r.theirs_gbs = bytes * gb / seconds([&] { std::memcpy(back.data(), x.data(), sizeof(double) * x.size()); });
+    }
+    vek_dft_dftifreedescriptor(&h);
+    vek_dft_dftifreedescriptor(&b);
     rows.push_back(r);
   }
 

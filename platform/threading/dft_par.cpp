@@ -1,4 +1,5 @@
-// The threading layer's parallel compute entries of complex descriptors. Up to the node's
+// The threading layer's parallel compute entries of complex and real descriptors (the real ones
+// at the end of the file). Up to the node's
 // `threads` real threads each run the kernel library's per-thread body on their share of one
 // pass: rank 1 splits the batch (_c_ bodies); rank 2 the rows of every transform (_c_), then its
 // columns (_r_); higher ranks the planes over the last dimension (2_nd), then every further
@@ -152,7 +153,66 @@ int32_t compute_par(dft_node** hp, void* in, void* out, void* work) {
   return 0;
 }
 
+// ---- real descriptors ----
+// The batch split over the threads, each share through the kernel library's serial real driver of
+// the descriptor's storage (packed formats: d, s; complex storage: dz, sc forward, zd, cs
+// backward) on its transforms. A share runs exactly the 1-D functions the serial driver runs on
+// the same transforms, so the bits are the serial ones. The batch is split only where the
+// transforms own their places: out of place, in place with the packed formats, and in place with
+// the complex storage when the real and the complex layouts coincide; otherwise (and for a single
+// transform) the serial driver runs once on the whole call.
+using real_driver_in = int32_t (*)(dft_node*, void*, int64_t, void*);
+using real_driver = int32_t (*)(dft_node*, void*, void*, int64_t, void*);
+
+template <way W, bool Out>
+int32_t real_compute_par(dft_node** hp, void* in, void* out, void* work, const char* prec, bool complex_storage) {
+  dft_node* head = *hp;
+  const bool dbl = prec[0] == 'd' || prec[0] == 'z';
+  const int64_t rb = dbl ? 8 : 4, cb = 2 * rb;
+  std::string name = std::string("vek_dft_qj_x") + prec + (W == way::forward ? "forward" : "backward") + (Out ? "_out" : "");
+  void* driver = vek_core_kernel(name.c_str());
+  if (!driver) return status_internal;
+  // Element sizes of the input and output sides.
+  const int64_t ib = complex_storage && W == way::backward ? cb : rb;
+  const int64_t ob = complex_storage && W == way::forward ? cb : rb;
+  bool separable = Out || !complex_storage;
+  if (!separable) {
+    bool coincide = in == out && head->input_stride == 1 && head->output_stride == 1;
+    const int64_t G = head->input_distance, H = head->output_distance;
+    coincide = coincide && (W == way::forward ? G == 2 * H : H == 2 * G);
+    int32_t k = 1;
+    for (dft_node* q = head->next; q && k < head->committed_rank; q = q->next, ++k)
+      coincide = coincide && (W == way::forward ? q->input_stride == 2 * q->output_stride : q->output_stride == 2 * q->input_stride);
+    separable = coincide;
+  }
+  auto run = [&](i64 first, i64 count, void* w) -> int32_t {
+    void* a = at(in, first * head->input_distance, ib);
+    void* b = at(out, first * head->output_distance, ob);
+    if (!complex_storage && !Out) return reinterpret_cast<real_driver_in>(driver)(head, a, count, w);
+    return reinterpret_cast<real_driver>(driver)(head, a, b, count, w);
+  };
+  if (!separable || head->howmany <= 1) return run(0, head->howmany, work);
+  return shares(head, head->howmany, run, work);
+}
+
 }  // namespace
+
+#define VEK_REAL_PAR(dir, W, p, cs)                                                                                  \
+  CORE_API int32_t vek_dft_compute_##dir##_##p##_par(dft_node** h, void* i, void* o, void* w) {                      \
+    return real_compute_par<way::W, false>(h, i, o, w, #p, cs);                                                      \
+  }                                                                                                                  \
+  CORE_API int32_t vek_dft_compute_##dir##_##p##_out_par(dft_node** h, void* i, void* o, void* w) {                  \
+    return real_compute_par<way::W, true>(h, i, o, w, #p, cs);                                                       \
+  }
+VEK_REAL_PAR(forward, forward, d, false)
+VEK_REAL_PAR(backward, backward, d, false)
+VEK_REAL_PAR(forward, forward, s, false)
+VEK_REAL_PAR(backward, backward, s, false)
+VEK_REAL_PAR(forward, forward, dz, true)
+VEK_REAL_PAR(forward, forward, sc, true)
+VEK_REAL_PAR(backward, backward, zd, true)
+VEK_REAL_PAR(backward, backward, cs, true)
+#undef VEK_REAL_PAR
 
 CORE_API int32_t vek_dft_compute_forward_z_par(dft_node** h, void* d, void* w) { return compute_par<true, way::forward, false>(h, d, d, w); }
 CORE_API int32_t vek_dft_compute_backward_z_par(dft_node** h, void* d, void* w) { return compute_par<true, way::backward, false>(h, d, d, w); }

@@ -585,13 +585,13 @@ TEST_F(Public, Statuses) {
     EXPECT_EQ(vek_dft_dftierrorclass(s, 0), s == 0 ? 1 : 0);
     EXPECT_STREQ(vek_dft_dfti_error_message_external("", 0, &s), vek_dft_dftierrormessage(s));
   }
-  // Real transforms beyond one transform of unit strides need the real engine: 6 at compute.
+  // A batch of real transforms computes through the real engine's drivers.
   ASSERT_EQ(vek_dft_dfticreatedescriptor_d_1d(&h, 33, 16), 0);
   ASSERT_EQ(vek_dft_dftisetvalue(h, 7, int64_t{2}), 0);
   ASSERT_EQ(vek_dft_dftisetvalue(h, 14, int64_t{18}), 0);
   EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 0);
   std::vector<double> r(40);
-  EXPECT_EQ(vek_dft_dfticomputeforward(h, r.data()), 6);
+  EXPECT_EQ(vek_dft_dfticomputeforward(h, r.data()), 0);
   EXPECT_EQ(vek_dft_dftifreedescriptor(&h), 0);
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
 }

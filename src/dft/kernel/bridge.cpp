@@ -221,23 +221,7 @@ VEK_API int32_t vek_dft_qj_c_zor_real_init(dft_node* node, dft_node* head, int64
   return build(node, head, spec_r32f, prim::zq_zorsDFTInitAlloc_R_32f(), prim::zq_zorsDFTGetBufSize_R_32f(), true);
 }
 
-// The real codelets belong to the real engine, which this library does not carry yet: the
-// selectors set the node's facts and change no slot.
-VEK_API int32_t vek_dft_qj_set_codelet_df(dft_node* node) {
-  node->uses_primitives = 0;
-  return 0;
-}
-VEK_API int32_t vek_dft_qj_set_codelet_sf(dft_node* node) {
-  node->uses_primitives = 0;
-  return 0;
-}
-VEK_API int32_t vek_dft_qj_set_codelet_db(dft_node* node) {
-  node->real_codelet_format = (node->placement != inplace && node->committed_rank >= 2 &&
-                               (node->packed_format == cce_format || node->packed_format == ccs_format)) ? 1 : 0;
-  node->uses_primitives = 0;
-  return 0;
-}
-VEK_API int32_t vek_dft_qj_set_codelet_sb(dft_node* node) { return vek_dft_qj_set_codelet_db(node); }
+// The real codelets and their selectors live with the real engine (src/dft/kernel/real).
 
 VEK_API int32_t vek_dft_qj_set_codelet_cf(dft_node* node) {
   node->uses_primitives = 0;

@@ -1,14 +1,17 @@
 // The descriptor layer's side of real transforms: the real commit cores, the complex transform of
 // the later nodes of a real chain, and the sixteen real compute entries.
 //
-// The real engine (drivers, rank-2 passes, real codelets, the parallel real backend) is not part
-// of the library yet, and nothing here names it. Until it is, the cores give every node the
-// primitives' real adapters (also for the powers of two up to 64 that the real codelets will
-// take), and the compute entries run the direct 1-D path (one transform of unit strides on one
-// thread) and answer 6 wherever the real drivers or rank-2 passes would run.
+// The cores give a node the real codelets when its length is a power of two from 2 to 64 and the
+// head's first strides are both 1, and the primitives' real adapters otherwise. The compute
+// entries run the direct 1-D path (one transform of unit strides on one thread) or the serial
+// drivers of the real engine: the packed-format drivers for complex-real storage, the
+// complex-storage drivers for complex-complex storage; a node committed for several threads goes
+// to the threading layer's real entries, which split the batch over the threads through the same
+// drivers (the result does not depend on the thread count).
 #include "common/scratch.hpp"
 #include "dft/dft_node.hpp"
 #include "dft/kernel/node_internal.hpp"
+#include "dft/kernel/real/real_engine.hpp"
 
 using namespace vek::dft;
 
@@ -27,6 +30,32 @@ template <> struct real_facts<double> {
   static int32_t real_init(dft_node* q, dft_node* h, int64_t i) { return vek_dft_qj_z_zor_real_init(q, h, i); }
   static int32_t complex_part(dft_node** q, dft_node* h) { return vek_dft_qj_complex_for_real_dft_d(q, h); }
   template <way W> static kernel_1d_fn fn(const dft_node* n) { return W == way::forward ? n->d1d_forward : n->d1d_backward; }
+  static void set_codelets(dft_node* q) { vek_dft_qj_set_codelet_df(q), vek_dft_qj_set_codelet_db(q); }
+  static void set_2d(dft_node* h) {
+    const bool cc = h->conjugate_even_storage == complex_complex;
+    h->d2d_forward = reinterpret_cast<void*>(cc ? vek_dft_qj_xdzzdft2d : vek_dft_qj_xdzdft2d);
+    h->d2d_backward = reinterpret_cast<void*>(cc ? vek_dft_qj_xzzddft2d : vek_dft_qj_xzddft2d);
+  }
+  template <way W> static int32_t packed_in(dft_node* q, void* d, int64_t h, void* w) {
+    return W == way::forward ? vek_dft_qj_xdforward(q, d, h, w) : vek_dft_qj_xdbackward(q, d, h, w);
+  }
+  template <way W> static int32_t packed_out(dft_node* q, void* i, void* o, int64_t h, void* w) {
+    return W == way::forward ? vek_dft_qj_xdforward_out(q, i, o, h, w) : vek_dft_qj_xdbackward_out(q, i, o, h, w);
+  }
+  template <way W> static int32_t complex_in(dft_node* q, void* i, void* o, int64_t h, void* w) {
+    return W == way::forward ? vek_dft_qj_xdzforward(q, i, o, h, w) : vek_dft_qj_xzdbackward(q, i, o, h, w);
+  }
+  template <way W> static int32_t complex_out(dft_node* q, void* i, void* o, int64_t h, void* w) {
+    return W == way::forward ? vek_dft_qj_xdzforward_out(q, i, o, h, w) : vek_dft_qj_xzdbackward_out(q, i, o, h, w);
+  }
+  template <way W, bool Out> static int32_t par(dft_node** h, bool cce, void* i, void* o, void* w) {
+    if (cce) {
+      if constexpr (W == way::forward) return Out ? vek_dft_compute_forward_dz_out_par(h, i, o, w) : vek_dft_compute_forward_dz_par(h, i, o, w);
+      else return Out ? vek_dft_compute_backward_zd_out_par(h, i, o, w) : vek_dft_compute_backward_zd_par(h, i, o, w);
+    }
+    if constexpr (W == way::forward) return Out ? vek_dft_compute_forward_d_out_par(h, i, o, w) : vek_dft_compute_forward_d_par(h, i, o, w);
+    else return Out ? vek_dft_compute_backward_d_out_par(h, i, o, w) : vek_dft_compute_backward_d_par(h, i, o, w);
+  }
 };
 template <> struct real_facts<float> {
   static constexpr bool single = true;
@@ -36,6 +65,32 @@ template <> struct real_facts<float> {
   static int32_t real_init(dft_node* q, dft_node* h, int64_t i) { return vek_dft_qj_c_zor_real_init(q, h, i); }
   static int32_t complex_part(dft_node** q, dft_node* h) { return vek_dft_qj_complex_for_real_dft_c(q, h); }
   template <way W> static kernel_1d_fn fn(const dft_node* n) { return W == way::forward ? n->s1d_forward : n->s1d_backward; }
+  static void set_codelets(dft_node* q) { vek_dft_qj_set_codelet_sf(q), vek_dft_qj_set_codelet_sb(q); }
+  static void set_2d(dft_node* h) {
+    const bool cc = h->conjugate_even_storage == complex_complex;
+    h->s2d_forward = reinterpret_cast<void*>(cc ? vek_dft_qj_xsccdft2d : vek_dft_qj_xscdft2d);
+    h->s2d_backward = reinterpret_cast<void*>(cc ? vek_dft_qj_xccsdft2d : vek_dft_qj_xcsdft2d);
+  }
+  template <way W> static int32_t packed_in(dft_node* q, void* d, int64_t h, void* w) {
+    return W == way::forward ? vek_dft_qj_xsforward(q, d, h, w) : vek_dft_qj_xsbackward(q, d, h, w);
+  }
+  template <way W> static int32_t packed_out(dft_node* q, void* i, void* o, int64_t h, void* w) {
+    return W == way::forward ? vek_dft_qj_xsforward_out(q, i, o, h, w) : vek_dft_qj_xsbackward_out(q, i, o, h, w);
+  }
+  template <way W> static int32_t complex_in(dft_node* q, void* i, void* o, int64_t h, void* w) {
+    return W == way::forward ? vek_dft_qj_xscforward(q, i, o, h, w) : vek_dft_qj_xcsbackward(q, i, o, h, w);
+  }
+  template <way W> static int32_t complex_out(dft_node* q, void* i, void* o, int64_t h, void* w) {
+    return W == way::forward ? vek_dft_qj_xscforward_out(q, i, o, h, w) : vek_dft_qj_xcsbackward_out(q, i, o, h, w);
+  }
+  template <way W, bool Out> static int32_t par(dft_node** h, bool cce, void* i, void* o, void* w) {
+    if (cce) {
+      if constexpr (W == way::forward) return Out ? vek_dft_compute_forward_sc_out_par(h, i, o, w) : vek_dft_compute_forward_sc_par(h, i, o, w);
+      else return Out ? vek_dft_compute_backward_cs_out_par(h, i, o, w) : vek_dft_compute_backward_cs_par(h, i, o, w);
+    }
+    if constexpr (W == way::forward) return Out ? vek_dft_compute_forward_s_out_par(h, i, o, w) : vek_dft_compute_forward_s_par(h, i, o, w);
+    else return Out ? vek_dft_compute_backward_s_out_par(h, i, o, w) : vek_dft_compute_backward_s_par(h, i, o, w);
+  }
 };
 
 // In place with complex-complex storage the offsets and the strides after the first must pair
@@ -78,6 +133,18 @@ template <class R, rank_class C> int32_t real_core(dft_node* head) {
       dft_node* v = q;
       if (int32_t s = F::complex_part(&v, head)) return s;
     }
+    // CCE is a layout of complex-complex storage only, for the one-dimensional core.
+    if (C == rank_class::one && head->packed_format == cce_format && head->conjugate_even_storage == complex_real) {
+      head->uncommit(head);
+      return status_unimplemented;
+    }
+    const uint64_t n = static_cast<uint64_t>(q->length);
+    if (is_pow2(n) && n >= 2 && n <= 64 && head->input_stride == 1 && head->output_stride == 1) {
+      // The codelets need no record and no buffer.
+      F::set_codelets(q);
+      q->commit_status = committed;
+      continue;
+    }
     F::set_pair(q);
     if (!real_prims(q, F::single)) {
       // The chain goes back whole through the head (clearing q's `next` first would lose the
@@ -90,6 +157,7 @@ template <class R, rank_class C> int32_t real_core(dft_node* head) {
     q->commit_status = committed;
     if (q->primitives_buffer_bytes > head->workspace_bytes) head->workspace_bytes = q->primitives_buffer_bytes;
   }
+  if (head->committed_rank == 2) F::set_2d(head);
   const int m = head->placement == inplace ? 0 : 2;
   const compute_fn* e = (C == rank_class::one || head->committed_rank == 1) ? entries<R, rank_class::one>::e
                                                                              : entries<R, rank_class::many>::e;
@@ -108,8 +176,6 @@ int32_t real_compute(dft_node* node, void* a, void* b, void*, void*) {
     work.adopt(vek_serv_allocate(static_cast<size_t>(node->workspace_bytes), 4096));
     if (!work) return status_memory;
   }
-  // Only the direct 1-D path exists without the real engine.
-  if (!(node->flags & flag_direct_1d)) return status_unimplemented;
   const bool cce = node->conjugate_even_storage == complex_complex;
   const int64_t cbytes = 2 * static_cast<int64_t>(sizeof(R)), rbytes = sizeof(R);
   auto* base_a = static_cast<unsigned char*>(a);
@@ -124,7 +190,17 @@ int32_t real_compute(dft_node* node, void* a, void* b, void*, void*) {
     in = base_a + node->input_offset * (cce ? cbytes : rbytes);
     out = (P == place::in && !cce) ? in : base_b + node->output_offset * rbytes;
   }
-  return F::template fn<W>(node)(in, out, node, work.get());
+  if (node->flags & flag_direct_1d) return F::template fn<W>(node)(in, out, node, work.get());
+  if (node->threads > 1) {
+    dft_node* h = node;
+    return F::template par<W, P == place::out>(&h, cce, in, out, work.get());
+  }
+  if (!cce) {
+    if constexpr (P == place::in) return F::template packed_in<W>(node, in, node->howmany, work.get());
+    else return F::template packed_out<W>(node, in, out, node->howmany, work.get());
+  }
+  if constexpr (P == place::in) return F::template complex_in<W>(node, in, out, node->howmany, work.get());
+  else return F::template complex_out<W>(node, in, out, node->howmany, work.get());
 }
 
 }  // namespace
