@@ -665,6 +665,8 @@ int main() {
       r.theirs_gbs = gflop / seconds(plain);
       del(&task);
     }
+    rows.push_back(r);
+  }
 
   // A real two-dimensional round trip through the transform interface: forward real-to-complex,
   // backward with the scale 1/(n1 n2), against the input; beside a plain copy of the same bytes.

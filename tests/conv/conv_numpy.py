@@ -259,36 +259,6 @@ def dense_strides(shape):
     return s
 
 
-# Whether the core's descriptor layer computes real transforms of two dimensions (it answers
-# "not implemented" while the real engine serves one dimension only); where it does not, the real
-# pairs' rank-2 pieces report -2800 and are not compared.
-def real_2d_commits():
-    h = ctypes.c_void_p()
-    core.vek_dft_dfticreatedescriptor_d_md.argtypes = [ctypes.POINTER(ctypes.c_void_p), ctypes.c_int32,
-                                                       ctypes.c_int64, ctypes.POINTER(ctypes.c_int64)]
-    core.vek_dft_dfticreatedescriptor_d_md.restype = ctypes.c_int64
-    core.vek_dft_dfticommitdescriptor.argtypes = [ctypes.c_void_p]
-    core.vek_dft_dfticommitdescriptor.restype = ctypes.c_int64
-    core.vek_dft_dftifreedescriptor.argtypes = [ctypes.POINTER(ctypes.c_void_p)]
-    lengths = (ctypes.c_int64 * 2)(4, 8)
-    if core.vek_dft_dfticreatedescriptor_d_md(ctypes.byref(h), 33, 2, lengths) != 0:
-        return False
-    core.vek_dft_dftisetvalue.restype = ctypes.c_int64
-    core.vek_dft_dftisetvalue(h, ctypes.c_int32(11), ctypes.c_int(44))
-    core.vek_dft_dftisetvalue(h, ctypes.c_int32(21), ctypes.c_int(57))
-    core.vek_dft_dftisetvalue(h, ctypes.c_int32(10), ctypes.c_int(39))
-    works = core.vek_dft_dfticommitdescriptor(h) == 0
-    if works:
-        core.vek_dft_dfticomputeforward.restype = ctypes.c_int64
-        src, dst = (ctypes.c_double * 32)(), (ctypes.c_double * 80)()
-        works = core.vek_dft_dfticomputeforward(h, src, dst) == 0
-    core.vek_dft_dftifreedescriptor(ctypes.byref(h))
-    return works
-
-
-real_2d = real_2d_commits()
-if not real_2d:
-    print('real two-dimensional transforms not computed by the descriptor layer: real rank-2 pieces not compared')
 for p, (edt, wdt, eps) in pairs.items():
     cplx = np.issubdtype(edt, np.complexfloating)
     for shape_x, shape_y in (((5,), (100,)), ((100,), (5,)), ((4,), (6,)), ((17,), (40,)), ((3,), (1000,)),
@@ -307,8 +277,6 @@ for p, (edt, wdt, eps) in pairs.items():
             st = fft_all_entries[p, o](rank, x.ctypes.data, ints(*xs_), ints(*dense_strides(xs_)), y.ctypes.data,
                                        ints(*ys_), ints(*dense_strides(ys_)), z.ctypes.data, ints(*full),
                                        ints(*dense_strides(full)), ints(*start), ints(*([1] * rank)))
-            if st == -2800 and not cplx and rank == 2 and not real_2d:
-                continue
             xw, yw = x.astype(np.complex128), y.astype(np.complex128)
             if o == 'corr':
                 xw = np.flip(xw)

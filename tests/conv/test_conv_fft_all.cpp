@@ -115,10 +115,6 @@ TEST(FftAll, PaddingRealOrComplexAndSettings) {
       std::vector<vek_complex16> z;
       st = p.run<vek_complex16>("zz", "fft_all", false, z);
     }
-    if (st == -2800 && r.create.find(" 33 2 ") != std::string::npos) {
-      // Real transforms of two dimensions come with the real engine of the descriptor layer.
-      continue;
-    }
     ASSERT_EQ(st, 0) << r.create;
     std::vector<std::string> want = {r.create};
     want.insert(want.end(), r.settings.begin(), r.settings.end());

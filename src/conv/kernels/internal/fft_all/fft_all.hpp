@@ -18,7 +18,8 @@
 // precision), freed; the spectra multiplied element by element as (ar*br - ai*bi, ar*bi + ai*br);
 // the block of the result extent stored (one piece) or added (the pieces of a split) into the
 // result buffer. Real data of rank 1 and 2 take real transforms (conjugate-even spectra stored as
-// complex values, out of place) and the product covers the spectrum the forward transforms wrote;
+// complex values, out of place; both spectra cleared first, so the product over every element reads
+// nothing unwritten);
 // real data of rank 3 and up travel as complex values with zero imaginary parts. Every transform
 // answer outside class 0 is -2800 (a failed free too, after the block was stored); a refused
 // block is -2001. Sizes, byte counts and positions are formed in 64 bits and a product that does
@@ -190,12 +191,15 @@ struct fft_all {
     cplx* const y_spectrum = ys.as<cplx>();
     real* const x_signal = xr.as<real>();
     real* const y_signal = yr.as<real>();
+    // The spectra are cleared in the real case too: the forward transforms write them in the
+    // interface's default layout, wherever that puts the conjugate-even half, and the product then
+    // runs over every element without reading one that nobody wrote.
+    for (u64 k = 0; k < padded_total; ++k) x_spectrum[k] = y_spectrum[k] = cplx{real(0), real(0)};
     if (real_case) {
       for (u64 k = 0; k < padded_total; ++k) x_signal[k] = y_signal[k] = real(0);
       pack<false>(rank, x_signal, padded_stride, x, xshape, xstride, x_origin, x_length, kind != 0);
       pack<false>(rank, y_signal, padded_stride, y, yshape, ystride, y_origin, y_length, false);
     } else {
-      for (u64 k = 0; k < padded_total; ++k) x_spectrum[k] = y_spectrum[k] = cplx{real(0), real(0)};
       pack<true>(rank, x_spectrum, padded_stride, x, xshape, xstride, x_origin, x_length, kind != 0);
       pack<true>(rank, y_spectrum, padded_stride, y, yshape, ystride, y_origin, y_length, false);
     }
@@ -222,16 +226,14 @@ struct fft_all {
     }
     if (!ok(vek_dft_dftisetvalue(h, 5, 1.0 / double(padded_total)))) return fail();
     if (!ok(vek_dft_dfticommitdescriptor(h))) return fail();
-    u64 spectrum = padded_total;  // the elements the forward transforms write
     if (real_case) {
       if (!ok(vek_dft_dfticomputeforward(h, x_signal, x_spectrum))) return fail();
       if (!ok(vek_dft_dfticomputeforward(h, y_signal, y_spectrum))) return fail();
-      spectrum = padded_total / padded_shape[0] * (padded_shape[0] / 2 + 1);
     } else {
       if (!ok(vek_dft_dfticomputeforward(h, x_spectrum))) return fail();
       if (!ok(vek_dft_dfticomputeforward(h, y_spectrum))) return fail();
     }
-    for (u64 k = 0; k < spectrum; ++k) y_spectrum[k] = mul(x_spectrum[k], y_spectrum[k]);
+    for (u64 k = 0; k < padded_total; ++k) y_spectrum[k] = mul(x_spectrum[k], y_spectrum[k]);
     if (real_case) {
       if (!ok(vek_dft_dfticomputebackward(h, y_spectrum, y_signal))) return fail();
     } else {
