@@ -76,8 +76,13 @@ namespace vek::csr::sv {
 // Index bases and layouts of C
 // ---------------------------------------------------------------------------------------------
 
+// Whether the rows of one right-hand side are adjacent elements (x, and C by columns) or ldc apart
+// (C by rows).
+enum class rows_apart : std::uint8_t { adjacent, strided };
+
 // One-based columns, C by columns (csr1 ... f).
 struct base_one {
+  static constexpr rows_apart layout = rows_apart::adjacent;
   static constexpr char digit = '1';
   static constexpr i64 column_shift = 0;  // added to a stored column to make it one-based
   // Offset of C(r, j) (r, j one-based) and the distance between rows r and r + 1 of one column.
@@ -91,6 +96,7 @@ struct base_one {
 
 // Zero-based columns, C by rows (csr0 ... c).
 struct base_zero {
+  static constexpr rows_apart layout = rows_apart::strided;
   static constexpr char digit = '0';
   static constexpr i64 column_shift = 1;
   static i64 column_start(i64 j, i64) { return j - 1; }
@@ -223,18 +229,24 @@ VEK_INLINE row_span<I> stretch_of(const M& a, row_span<I> s, I d, i64 i) {
 // One right-hand side as a strided view
 // ---------------------------------------------------------------------------------------------
 
-// x_r for r = 1..m: element (r - 1) * stride of base.
-template <class T>
+// x_r for r = 1..m: element (r - 1) * stride of base (stride 1 when the rows are adjacent).
+template <class T, rows_apart R>
 struct view {
+  using value = T;
   T* base;
   i64 stride;
-  T at(i64 r) const { return load(base, (r - 1) * stride); }
-  void set(i64 r, T v) const { store(base, (r - 1) * stride, v); }
+  i64 offset(i64 r) const {
+    if constexpr (R == rows_apart::adjacent) return r - 1;
+    else return (r - 1) * stride;
+  }
+  T at(i64 r) const { return load(base, offset(r)); }
+  void set(i64 r, T v) const { store(base, offset(r), v); }
 };
 
 // The upper gather sum over [lo, hi): positional lanes of G entries, offset k into lane k mod L.
-template <int G, int L, class M, class T, class I>
-inline T lane_sum(const M& a, const view<T>& x, row_span<I> st) {
+template <int G, int L, class M, class V, class I>
+inline typename V::value lane_sum(const M& a, const V& x, row_span<I> st) {
+  using T = typename V::value;
   T s = zero_of<T>();
   const I k = static_cast<I>(st.e - st.b);
   I p = st.b;
@@ -254,8 +266,8 @@ inline T lane_sum(const M& a, const view<T>& x, row_span<I> st) {
 
 // The scatter of a transposed row: x_c := x_c + v * (-t) over the stretch, one entry at a time
 // (a repeated column gets every one of its terms), highest position first in the lower kinds.
-template <uplo U, class M, class T, class I>
-VEK_INLINE void scatter(const M& a, const view<T>& x, row_span<I> st, T t) {
+template <uplo U, class M, class V, class I, class T>
+VEK_INLINE void scatter(const M& a, const V& x, row_span<I> st, T t) {
   const T w = neg(t);
   if constexpr (is_lower(U)) {
     for (I p = static_cast<I>(st.e - 1); p >= st.b; --p) {
@@ -301,26 +313,21 @@ constexpr i64 block_rows() {
 
 // The right-hand sides j = first..last of one call as views; for a one-vector solve first = last
 // = 1 and the view is x itself.
-template <class T>
+template <class T, rows_apart R>
 struct rhs_set {
   T* c;
   i64 ldc;
   i64 first, last;
   i64 start_step;  // offset from right-hand side j to j + 1
   i64 stride;      // offset from row r to r + 1
-  view<T> column(i64 j) const { return {c + (j - first) * start_step, stride}; }
+  view<T, R> column(i64 j) const { return {c + (j - first) * start_step, stride}; }
 };
 
 // The n, s row i of one right-hand side, its divisor (or the reciprocal) already found.
-template <uplo U, diag D, finish F, int G, int L, class M, class T, class I>
-VEK_INLINE void gather_row(const M& a, const view<T>& x, row_span<I> st, i64 i, T d) {
-  T s;
-  if constexpr (is_lower(U)) {
-    s = zero_of<T>();
-    for (I p = st.b; p < st.e; ++p) s = add(s, mul(a.value(p), x.at(a.column(p))));
-  } else {
-    s = lane_sum<G, L>(a, x, st);
-  }
+// The lower rows take the running sum s formed by their search; the upper ones sum their stretch.
+template <uplo U, diag D, finish F, int G, int L, class M, class V, class I, class T>
+VEK_INLINE void gather_row(const M& a, const V& x, row_span<I> st, i64 i, T d, T s) {
+  if constexpr (!is_lower(U)) s = lane_sum<G, L>(a, x, st);
   const T t = sub(x.at(i), s);
   if constexpr (is_unit(D)) x.set(i, t);
   else if constexpr (F == finish::divide) x.set(i, quotient(t, d));
@@ -329,15 +336,32 @@ VEK_INLINE void gather_row(const M& a, const view<T>& x, row_span<I> st, i64 i, 
 
 // All rows of the n, s and t, c kinds for the right-hand sides of set, one after another within
 // each row (the search made once per row); F the finish of the non-unit n, s rows.
-template <shape S, finish F, opt::trans O, uplo U, diag D, class T, class Base, class M>
-void solve_rows(const M& a, i64 m, const rhs_set<T>& set) {
+template <shape S, finish F, opt::trans O, uplo U, diag D, class T, class Base, class M, rows_apart R>
+void solve_rows(const M& matrix_in, i64 m, const rhs_set<T, R>& set_in) {
+  // Local copies: the stores into x and C cannot alias them, so nothing is read back per row.
+  const M a = matrix_in;
+  const rhs_set<T, R> set = set_in;
   using I = decltype(a.rs.base);
   using lanes = sum_lanes<T, Base, S>;
   constexpr bool gather = O == opt::trans::n;
   constexpr bool ascending = gather == is_lower(U);
   auto row = [&](i64 i) VEK_INLINE_LAMBDA {
     const row_span<I> s = span_of(a, i);
-    const I d = (gather || !is_lower(U)) ? forward_search(a, s, i) : backward_search(a, s, i);
+    // The lower n, s kinds sum their stretch in the pass of the search (one right-hand side).
+    T sum = zero_of<T>();
+    I d;
+    if constexpr (gather && is_lower(U) && S == shape::one_vector) {
+      const view<T, R> x = set.column(set.first);
+      I p = s.b;
+      for (; p < s.e; ++p) {
+        const i64 c = a.column(p);
+        if (c >= i) break;
+        sum = add(sum, mul(a.value(p), x.at(c)));
+      }
+      d = p;
+    } else {
+      d = (gather || !is_lower(U)) ? forward_search(a, s, i) : backward_search(a, s, i);
+    }
     const row_span<I> st = stretch_of<U, D, O>(a, s, d, i);
     T div = zero_of<T>();
     if constexpr (!is_unit(D)) {
@@ -345,9 +369,13 @@ void solve_rows(const M& a, i64 m, const rhs_set<T>& set) {
       if constexpr (gather && F == finish::reciprocal) div = reciprocal(div);
     }
     for (i64 j = set.first; j <= set.last; ++j) {
-      const view<T> x = set.column(j);
+      const view<T, R> x = set.column(j);
       if constexpr (gather) {
-        gather_row<U, D, F, lanes::group, lanes::lanes>(a, x, st, i, div);
+        if constexpr (is_lower(U) && S == shape::many) {
+          sum = zero_of<T>();
+          for (I p = st.b; p < st.e; ++p) sum = add(sum, mul(a.value(p), x.at(a.column(p))));
+        }
+        gather_row<U, D, F, lanes::group, lanes::lanes>(a, x, st, i, div, sum);
       } else {
         if constexpr (!is_unit(D)) x.set(i, quotient(x.at(i), div));
         scatter<U>(a, x, st, x.at(i));
@@ -362,47 +390,69 @@ void solve_rows(const M& a, i64 m, const rhs_set<T>& set) {
 }
 
 // The diagonal kinds: q := alpha / d once per row, x_i := q * x_i for every right-hand side.
-template <class T, class M>
-void scale_rows(const M& a, i64 m, T alpha, const rhs_set<T>& set) {
+template <class T, class M, rows_apart R>
+void scale_rows(const M& matrix_in, i64 m, T alpha, const rhs_set<T, R>& set_in) {
+  const M a = matrix_in;
+  const rhs_set<T, R> set = set_in;
   using I = decltype(a.rs.base);
   for (i64 i = 1; i <= m; ++i) {
     const row_span<I> s = span_of(a, i);
     const T q = quotient(alpha, divisor(a, s, forward_search(a, s, i)));
     for (i64 j = set.first; j <= set.last; ++j) {
-      const view<T> x = set.column(j);
+      const view<T, R> x = set.column(j);
       x.set(i, mul(q, x.at(i)));
     }
   }
 }
 
-// The lower n, s kinds with the work vector w (element j - 1 for right-hand side j): each row's
-// entries are read once for all the right-hand sides of the range.
-template <diag D, class T, class M>
-void solve_lower_with_work(const M& a, i64 m, const rhs_set<T>& set, T* w) {
+// The lower n, s kinds with the work vector w (element j - 1 for right-hand side j). Every
+// right-hand side is computed on its own, so the columns may be taken in groups: with C by rows
+// all the right-hand sides of the range at once (a row of C is contiguous), with C by columns four
+// at a time (an entry then touches four columns, which stay in cache). Within a group each row's
+// entries are read once for all its right-hand sides and r is formed once per row.
+template <diag D, class T, class M, rows_apart R>
+void solve_lower_with_work(const M& matrix_in, i64 m, const rhs_set<T, R>& set_in, T* work) {
+  const M a = matrix_in;
+  const rhs_set<T, R> set = set_in;
   using I = decltype(a.rs.base);
-  walk_rows<true>(m, 10000, [&](i64 i) VEK_INLINE_LAMBDA {
-    const row_span<I> s = span_of(a, i);
-    for (i64 j = set.first; j <= set.last; ++j) store(w, j - 1, zero_of<T>());
-    I p = s.b;
-    for (; p < s.e; ++p) {
-      const i64 c = a.column(p);
-      if (c >= i) break;
-      const T v = a.value(p);
-      for (i64 j = set.first; j <= set.last; ++j) store(w, j - 1, add(load(w, j - 1), mul(v, set.column(j).at(c))));
-    }
-    if constexpr (is_unit(D)) {
-      for (i64 j = set.first; j <= set.last; ++j) {
-        const view<T> x = set.column(j);
-        x.set(i, sub(x.at(i), load(w, j - 1)));
-      }
-    } else {
-      const T r = reciprocal(divisor(a, s, p));
-      for (i64 j = set.first; j <= set.last; ++j) {
-        const view<T> x = set.column(j);
-        x.set(i, mul(sub(x.at(i), load(w, j - 1)), r));
-      }
-    }
-  });
+  constexpr bool by_rows = R == rows_apart::strided;
+  const i64 count = set.last - set.first + 1;
+  const i64 group = by_rows ? count : 4;
+  // Element (r, first + o + g) of C is c0[(r - 1) * row_step + g * step] with c0 the group's start.
+  const i64 row_step = by_rows ? set.stride : 1;
+  for (i64 o = 0; o < count; o += group) {
+    const i64 len = count - o < group ? count - o : group;
+    T* const w = work + (set.first - 1 + o);
+    T* const c0 = set.c + o * set.start_step;
+    auto at = [&](i64 r, i64 g) VEK_INLINE_LAMBDA {
+      if constexpr (by_rows) return c0 + (r - 1) * row_step + g;
+      else return c0 + (r - 1) + g * set.start_step;
+    };
+    // A whole group of four by columns has its length as a constant, so its loops unroll.
+    auto rows_of = [&](auto fixed) VEK_INLINE_LAMBDA {
+      constexpr i64 n_fixed = decltype(fixed)::value;
+      const i64 n = n_fixed > 0 ? n_fixed : len;
+      walk_rows<true>(m, 10000, [&](i64 i) VEK_INLINE_LAMBDA {
+        const row_span<I> s = span_of(a, i);
+        for (i64 g = 0; g < n; ++g) store(w, g, zero_of<T>());
+        I p = s.b;
+        for (; p < s.e; ++p) {
+          const i64 c = a.column(p);
+          if (c >= i) break;
+          const T v = a.value(p);
+          for (i64 g = 0; g < n; ++g) store(w, g, add(load(w, g), mul(v, load(at(c, g)))));
+        }
+        if constexpr (is_unit(D)) {
+          for (i64 g = 0; g < n; ++g) store(at(i, g), sub(load(at(i, g)), load(w, g)));
+        } else {
+          const T r = reciprocal(divisor(a, s, p));
+          for (i64 g = 0; g < n; ++g) store(at(i, g), mul(sub(load(at(i, g)), load(w, g)), r));
+        }
+      });
+    };
+    if (!by_rows && len == 4) rows_of(std::integral_constant<i64, 4>{});
+    else rows_of(std::integral_constant<i64, 0>{});
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -437,7 +487,7 @@ void triangular_one(CSR_SV_SEQ_PARAMS(T, typename B::index)) {
   const i64 mm = load(m);
   if (mm < 1) return;
   const auto a = matrix_of<T, I, Base, E>(values, column_indices, row_begin, row_end);
-  solve_rows<shape::one_vector, finish::divide, O, U, D, T, Base>(a, mm, rhs_set<T>{x, 0, 1, 1, 0, 1});
+  solve_rows<shape::one_vector, finish::divide, O, U, D, T, Base>(a, mm, rhs_set<T, rows_apart::adjacent>{x, 0, 1, 1, 0, 1});
 }
 
 // The diagonal kinds, one right-hand side.
@@ -447,12 +497,12 @@ void diagonal_one(CSR_SV_SEQ_PARAMS(T, typename B::index)) {
   const i64 mm = load(m);
   if (mm < 1) return;
   const auto a = matrix_of<T, I, Base, E>(values, column_indices, row_begin, row_end);
-  scale_rows(a, mm, load(alpha), rhs_set<T>{x, 0, 1, 1, 0, 1});
+  scale_rows(a, mm, load(alpha), rhs_set<T, rows_apart::adjacent>{x, 0, 1, 1, 0, 1});
 }
 
 // The right-hand sides first..last of C as views in the layout of Base.
 template <class T, class Base>
-VEK_INLINE rhs_set<T> rhs_of(T* c, i64 ldc, i64 first, i64 last) {
+VEK_INLINE rhs_set<T, Base::layout> rhs_of(T* c, i64 ldc, i64 first, i64 last) {
   return {c + Base::column_start(first, ldc), ldc, first, last, Base::column_step(ldc), Base::row_stride(ldc)};
 }
 
@@ -471,7 +521,7 @@ void triangular_many(CSR_SM_PAR_PARAMS(T, typename B::index)) {
   const i64 mm = load(m), first = load(range_first), last = load(range_last);
   if (mm < 1 || last < first) return;
   const auto a = matrix_of<T, I, Base, E>(values, column_indices, row_begin, row_end);
-  const rhs_set<T> set = rhs_of<T, Base>(C, load(ldc), first, last);
+  const auto set = rhs_of<T, Base>(C, load(ldc), first, last);
   if constexpr (work_kind) {
     if (work) {
       solve_lower_with_work<D>(a, mm, set, work.as<T>());
@@ -480,7 +530,7 @@ void triangular_many(CSR_SM_PAR_PARAMS(T, typename B::index)) {
       // the reciprocal of the other path (formed anew per column, so both paths agree).
       constexpr finish f = is_complex_v<T> ? finish::reciprocal : finish::divide;
       for (i64 j = first; j <= last; ++j) {
-        const rhs_set<T> one{set.column(j).base, 0, 1, 1, 0, set.stride};
+        const rhs_set<T, Base::layout> one{set.column(j).base, 0, 1, 1, 0, set.stride};
         solve_rows<shape::many, f, O, U, D, T, Base>(a, mm, one);
       }
     }
