@@ -14,7 +14,9 @@
 //                  rows) against Eigen on a row-major block.
 //
 // Each iteration first copies the right-hand sides in (both sides alike), so that the repeated
-// solves do not drift to subnormal values. Counters: GB/s of the compulsory bytes (values and
+// solves do not drift to subnormal values. BM_paired_* time the two sides back to back in rounds
+// (bench_common.hpp) and report vs_eigen, the median of Eigen's time over ours: the ratio to
+// quote on a shared machine. Counters: GB/s of the compulsory bytes (values and
 // columns of the triangle, row bounds, the right-hand sides read and written once), and
 // sweepGB/s, the read-sweep bandwidth of the same size: bound% = GB/s / sweepGB/s.
 #define EIGEN_DONT_PARALLELIZE
@@ -30,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_common.hpp"
 #include "stream.hpp"
 #include "vek/core.h"
 
@@ -237,6 +240,73 @@ void BM_eigen_sm(benchmark::State& st) {
   counters(st, p, p.bytes + double(m) * 16 * double(k - 1));
 }
 
+// ---- paired rounds ----
+// Ours and Eigen back to back on one shared machine, the right-hand sides restored outside the
+// timed calls: the median over the rounds of Eigen's time over ours (above 1: ours faster).
+void BM_paired_sv(benchmark::State& st) {
+  const int which = int(st.range(0));
+  problem& p = problems()[size_t(st.range(1) + (which == 2 ? 3 : 0))];
+  const char* names[] = {"vek_spblas_qj_dcsr1ntlnf__svout_seq", "vek_spblas_qj_dcsr0ntlnc__svout_seq",
+                         "vek_spblas_qj_dcsr1ntunf__svout_seq", "vek_spblas_qj_dcsr1ttlnf__svout_seq"};
+  auto* f = kernel<sv64>(names[which]);
+  if (!f) return st.SkipWithError("kernel missing");
+  const bool zero = which == 1;
+  const auto b = rhs(p.t.m);
+  std::vector<double> x(b.size());
+  Eigen::VectorXd y(p.t.m);
+  const i64 m = p.t.m;
+  const double alpha = 1;
+  double ratio = 0;
+  for (auto _ : st) {
+    ratio = bench::paired_restored_ratio(
+        41, [&](int side) { std::memcpy(side == 0 ? x.data() : y.data(), b.data(), b.size() * 8); },
+        [&](int side) {
+          if (side == 0) {
+            f(&m, &alpha, p.t.vals.data(), zero ? p.cols0.data() : p.cols1.data(), zero ? p.rb0.data() : p.rb.data(),
+              zero ? p.re0.data() : p.re.data(), x.data());
+          } else if (which == 2) {
+            p.eigen.triangularView<Eigen::Upper>().solveInPlace(y);
+          } else if (which == 3) {
+            p.eigen.transpose().triangularView<Eigen::Upper>().solveInPlace(y);
+          } else {
+            p.eigen.triangularView<Eigen::Lower>().solveInPlace(y);
+          }
+        });
+  }
+  st.counters["vs_eigen"] = ratio;
+  st.SetLabel(p.t.name);
+}
+void BM_paired_sm(benchmark::State& st) {
+  const bool rows = st.range(0) == 1;
+  problem& p = problems()[size_t(st.range(1))];
+  const i64 k = st.range(2), m = p.t.m;
+  auto* f = kernel<sm64>(rows ? "vek_spblas_qj_dcsr0ntlnc__smout_par" : "vek_spblas_qj_dcsr1ntlnf__smout_par");
+  if (!f) return st.SkipWithError("kernel missing");
+  const auto b = rhs(m * k);
+  std::vector<double> c(b.size());
+  Eigen::MatrixXd cc(m, k);
+  Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> cr(m, k);
+  const i64 one = 1, ldc = rows ? k : m;
+  const double alpha = 1;
+  double ratio = 0;
+  for (auto _ : st) {
+    ratio = bench::paired_restored_ratio(
+        k >= 128 ? 5 : 11,
+        [&](int side) { std::memcpy(side == 0 ? c.data() : rows ? cr.data() : cc.data(), b.data(), b.size() * 8); },
+        [&](int side) {
+          if (side == 0)
+            f(&one, &k, &m, &k, &alpha, p.t.vals.data(), rows ? p.cols0.data() : p.cols1.data(),
+              rows ? p.rb0.data() : p.rb.data(), rows ? p.re0.data() : p.re.data(), c.data(), &ldc);
+          else if (rows)
+            p.eigen.triangularView<Eigen::Lower>().solveInPlace(cr);
+          else
+            p.eigen.triangularView<Eigen::Lower>().solveInPlace(cc);
+        });
+  }
+  st.counters["vs_eigen"] = ratio;
+  st.SetLabel(p.t.name);
+}
+
 void sv_args(benchmark::internal::Benchmark* b) {
   for (int w = 0; w < 4; ++w)
     for (int mtx = 0; mtx < 3; ++mtx) b->Args({w, mtx});
@@ -250,6 +320,8 @@ BENCHMARK(BM_sv)->Apply(sv_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_sv)->Apply(sv_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_sm)->Apply(sm_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_eigen_sm)->Apply(sm_args)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_paired_sv)->Apply(sv_args)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_paired_sm)->Apply(sm_args)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

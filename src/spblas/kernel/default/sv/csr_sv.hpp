@@ -368,8 +368,7 @@ void solve_rows(const M& matrix_in, i64 m, const rhs_set<T, R>& set_in) {
       div = divisor(a, s, d);
       if constexpr (gather && F == finish::reciprocal) div = reciprocal(div);
     }
-    for (i64 j = set.first; j <= set.last; ++j) {
-      const view<T, R> x = set.column(j);
+    auto step = [&](const view<T, R>& x) VEK_INLINE_LAMBDA {
       if constexpr (gather) {
         if constexpr (is_lower(U) && S == shape::many) {
           sum = zero_of<T>();
@@ -380,6 +379,11 @@ void solve_rows(const M& matrix_in, i64 m, const rhs_set<T, R>& set_in) {
         if constexpr (!is_unit(D)) x.set(i, quotient(x.at(i), div));
         scatter<U>(a, x, st, x.at(i));
       }
+    };
+    if constexpr (S == shape::one_vector) {
+      step(set.column(set.first));
+    } else {
+      for (i64 j = set.first; j <= set.last; ++j) step(set.column(j));
     }
   };
   if constexpr (!gather && is_lower(U)) {
