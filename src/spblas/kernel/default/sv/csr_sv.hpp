@@ -411,9 +411,10 @@ void scale_rows(const M& matrix_in, i64 m, T alpha, const rhs_set<T, R>& set_in)
 
 // The lower n, s kinds with the work vector w (element j - 1 for right-hand side j). Every
 // right-hand side is computed on its own, so the columns may be taken in groups: with C by rows
-// all the right-hand sides of the range at once (a row of C is contiguous), with C by columns four
-// at a time (an entry then touches four columns, which stay in cache). Within a group each row's
-// entries are read once for all its right-hand sides and r is formed once per row.
+// all the right-hand sides of the range at once (a row of C is contiguous), with C by columns two
+// at a time (an entry then touches two columns, whose working set stays in cache; the matrix is
+// read once per pair). Within a group each row's entries are read once for all its right-hand
+// sides and r is formed once per row.
 template <diag D, class T, class M, rows_apart R>
 void solve_lower_with_work(const M& matrix_in, i64 m, const rhs_set<T, R>& set_in, T* work) {
   const M a = matrix_in;
@@ -421,7 +422,7 @@ void solve_lower_with_work(const M& matrix_in, i64 m, const rhs_set<T, R>& set_i
   using I = decltype(a.rs.base);
   constexpr bool by_rows = R == rows_apart::strided;
   const i64 count = set.last - set.first + 1;
-  const i64 group = by_rows ? count : 4;
+  const i64 group = by_rows ? count : 2;
   // Element (r, first + o + g) of C is c0[(r - 1) * row_step + g * step] with c0 the group's start.
   const i64 row_step = by_rows ? set.stride : 1;
   for (i64 o = 0; o < count; o += group) {
@@ -432,20 +433,26 @@ void solve_lower_with_work(const M& matrix_in, i64 m, const rhs_set<T, R>& set_i
       if constexpr (by_rows) return c0 + (r - 1) * row_step + g;
       else return c0 + (r - 1) + g * set.start_step;
     };
-    // A whole group of four by columns has its length as a constant, so its loops unroll.
+    // Groups of 1, 2, 4 or 8 have their length as a constant, so their loops unroll.
     auto rows_of = [&](auto fixed) VEK_INLINE_LAMBDA {
       constexpr i64 n_fixed = decltype(fixed)::value;
       const i64 n = n_fixed > 0 ? n_fixed : len;
       walk_rows<true>(m, 10000, [&](i64 i) VEK_INLINE_LAMBDA {
         const row_span<I> s = span_of(a, i);
-        for (i64 g = 0; g < n; ++g) store(w, g, zero_of<T>());
+        // A fixed group keeps its running sums in registers and stores them into the work
+        // vector once per row; a group of any length accumulates in the work vector itself.
+        T acc[n_fixed > 0 ? n_fixed : 1];
+        T* const sums = n_fixed > 0 ? acc : w;
+        for (i64 g = 0; g < n; ++g) sums[g] = zero_of<T>();
         I p = s.b;
         for (; p < s.e; ++p) {
           const i64 c = a.column(p);
           if (c >= i) break;
           const T v = a.value(p);
-          for (i64 g = 0; g < n; ++g) store(w, g, add(load(w, g), mul(v, load(at(c, g)))));
+          for (i64 g = 0; g < n; ++g) sums[g] = add(sums[g], mul(v, load(at(c, g))));
         }
+        if constexpr (n_fixed > 0)
+          for (i64 g = 0; g < n; ++g) store(w, g, acc[g]);
         if constexpr (is_unit(D)) {
           for (i64 g = 0; g < n; ++g) store(at(i, g), sub(load(at(i, g)), load(w, g)));
         } else {
@@ -454,7 +461,10 @@ void solve_lower_with_work(const M& matrix_in, i64 m, const rhs_set<T, R>& set_i
         }
       });
     };
-    if (!by_rows && len == 4) rows_of(std::integral_constant<i64, 4>{});
+    if (len == 8) rows_of(std::integral_constant<i64, 8>{});
+    else if (len == 4) rows_of(std::integral_constant<i64, 4>{});
+    else if (len == 2) rows_of(std::integral_constant<i64, 2>{});
+    else if (len == 1) rows_of(std::integral_constant<i64, 1>{});
     else rows_of(std::integral_constant<i64, 0>{});
   }
 }
