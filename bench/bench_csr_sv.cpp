@@ -11,7 +11,8 @@
 //                  triangularView and the transposed (column-major view) upper one;
 //   many vectors   8, 32, 128 right-hand sides: dcsr1ntlnf__smout_par (C by columns, the work vector
 //                  path) against Eigen on a column-major block, and dcsr0ntlnc__smout_par (C by
-//                  rows) against Eigen on a row-major block.
+//                  rows) against Eigen on a row-major block; in the paired rounds also the
+//                  transposed ttln and the upper ntun kinds of both layouts.
 //
 // Each iteration first copies the right-hand sides in (both sides alike), so that the repeated
 // solves do not drift to subnormal values. BM_paired_* time the two sides back to back in rounds
@@ -276,11 +277,16 @@ void BM_paired_sv(benchmark::State& st) {
   st.counters["vs_eigen"] = ratio;
   st.SetLabel(p.t.name);
 }
+// range(3): the kind, 0 ntln (lower), 1 ttln (lower, transposed), 2 ntun (upper).
 void BM_paired_sm(benchmark::State& st) {
   const bool rows = st.range(0) == 1;
-  problem& p = problems()[size_t(st.range(1))];
+  const int kind = int(st.range(3));
+  problem& p = problems()[size_t(st.range(1) + (kind == 2 ? 3 : 0))];
   const i64 k = st.range(2), m = p.t.m;
-  auto* f = kernel<sm64>(rows ? "vek_spblas_qj_dcsr0ntlnc__smout_par" : "vek_spblas_qj_dcsr1ntlnf__smout_par");
+  const char* names[2][3] = {
+      {"vek_spblas_qj_dcsr1ntlnf__smout_par", "vek_spblas_qj_dcsr1ttlnf__smout_par", "vek_spblas_qj_dcsr1ntunf__smout_par"},
+      {"vek_spblas_qj_dcsr0ntlnc__smout_par", "vek_spblas_qj_dcsr0ttlnc__smout_par", "vek_spblas_qj_dcsr0ntunc__smout_par"}};
+  auto* f = kernel<sm64>(names[rows][kind]);
   if (!f) return st.SkipWithError("kernel missing");
   const auto b = rhs(m * k);
   std::vector<double> c(b.size());
@@ -297,6 +303,14 @@ void BM_paired_sm(benchmark::State& st) {
           if (side == 0)
             f(&one, &k, &m, &k, &alpha, p.t.vals.data(), rows ? p.cols0.data() : p.cols1.data(),
               rows ? p.rb0.data() : p.rb.data(), rows ? p.re0.data() : p.re.data(), c.data(), &ldc);
+          else if (kind == 1 && rows)
+            p.eigen.transpose().triangularView<Eigen::Upper>().solveInPlace(cr);
+          else if (kind == 1)
+            p.eigen.transpose().triangularView<Eigen::Upper>().solveInPlace(cc);
+          else if (kind == 2 && rows)
+            p.eigen.triangularView<Eigen::Upper>().solveInPlace(cr);
+          else if (kind == 2)
+            p.eigen.triangularView<Eigen::Upper>().solveInPlace(cc);
           else if (rows)
             p.eigen.triangularView<Eigen::Lower>().solveInPlace(cr);
           else
@@ -321,7 +335,13 @@ BENCHMARK(BM_eigen_sv)->Apply(sv_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_sm)->Apply(sm_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_eigen_sm)->Apply(sm_args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paired_sv)->Apply(sv_args)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_paired_sm)->Apply(sm_args)->Iterations(1)->Unit(benchmark::kMillisecond);
+void paired_sm_args(benchmark::internal::Benchmark* b) {
+  for (int kind = 0; kind < 3; ++kind)
+    for (int r = 0; r < 2; ++r)
+      for (int mtx = 0; mtx < 3; ++mtx)
+        for (int k : {8, 32, 128}) b->Args({r, mtx, k, kind});
+}
+BENCHMARK(BM_paired_sm)->Apply(paired_sm_args)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

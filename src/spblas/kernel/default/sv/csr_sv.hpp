@@ -323,6 +323,38 @@ struct rhs_set {
   view<T, R> column(i64 j) const { return {c + (j - first) * start_step, stride}; }
 };
 
+// The t, c row i of the right-hand sides of set with C by rows: the same operations as scatter()
+// column by column, taken eight right-hand sides at a time so that every entry updates one
+// contiguous stretch of a row of C. The negated x_i of the eight are held before the updates,
+// as scatter() holds its one.
+template <uplo U, diag D, class M, class T, rows_apart R, class I>
+VEK_INLINE void scatter_by_rows(const M& a, const rhs_set<T, R>& set, row_span<I> st, i64 i, T div) {
+  const i64 count = set.last - set.first + 1;
+  T* const xi = set.c + (i - 1) * set.stride;
+  for (i64 o = 0; o < count; o += 8) {
+    const i64 len = count - o < 8 ? count - o : 8;
+    T w[8];
+    for (i64 g = 0; g < len; ++g) {
+      T t = load(xi, o + g);
+      if constexpr (!is_unit(D)) {
+        t = quotient(t, div);
+        store(xi, o + g, t);
+      }
+      w[g] = neg(t);
+    }
+    auto apply = [&](I p) VEK_INLINE_LAMBDA {
+      const T v = a.value(p);
+      T* const xc = set.c + (a.column(p) - 1) * set.stride + o;
+      for (i64 g = 0; g < len; ++g) store(xc, g, add(load(xc, g), mul(v, w[g])));
+    };
+    if constexpr (is_lower(U)) {
+      for (I p = static_cast<I>(st.e - 1); p >= st.b; --p) apply(p);
+    } else {
+      for (I p = st.b; p < st.e; ++p) apply(p);
+    }
+  }
+}
+
 // The n, s row i of one right-hand side, its divisor (or the reciprocal) already found.
 // The lower rows take the running sum s formed by their search; the upper ones sum their stretch.
 template <uplo U, diag D, finish F, int G, int L, class M, class V, class I, class T>
@@ -382,6 +414,8 @@ void solve_rows(const M& matrix_in, i64 m, const rhs_set<T, R>& set_in) {
     };
     if constexpr (S == shape::one_vector) {
       step(set.column(set.first));
+    } else if constexpr (!gather && R == rows_apart::strided) {
+      scatter_by_rows<U, D>(a, set, st, i, div);
     } else {
       for (i64 j = set.first; j <= set.last; ++j) step(set.column(j));
     }
@@ -547,6 +581,17 @@ void triangular_many(CSR_SM_PAR_PARAMS(T, typename B::index)) {
         const rhs_set<T, Base::layout> one{set.column(j).base, 0, 1, 1, 0, set.stride};
         solve_rows<shape::many, f, O, U, D, T, Base>(a, mm, one);
       }
+    }
+  } else if constexpr (Base::layout == rows_apart::adjacent) {
+    // C by columns: a few right-hand sides per row walk (the upper n, s kinds one, the t, c kinds
+    // two), so that the columns one walk gathers from or scatters into stay in cache; every
+    // right-hand side is solved on its own, so this changes nothing.
+    constexpr i64 per_walk = O == opt::trans::n ? 1 : 2;
+    for (i64 j = first; j <= last; j += per_walk) {
+      const i64 end = last - j < per_walk ? last : j + per_walk - 1;
+      const rhs_set<T, Base::layout> part{set.column(j).base, set.ldc, j, end, set.start_step, set.stride};
+      solve_rows<shape::many, finish::reciprocal, O, U, D, T, Base>(a, mm, part);
+      if (end == last) break;  // j + per_walk may pass the largest integer
     }
   } else {
     solve_rows<shape::many, finish::reciprocal, O, U, D, T, Base>(a, mm, set);
