@@ -163,162 +163,152 @@ std::vector<double> rhs(i64 count) {
   return b;
 }
 
-// ---- one vector ----
-// which: 0 ntln csr1, 1 ntln csr0, 2 ntun csr1, 3 ttln csr1 (the lower triangles for 0, 1, 3; the
-// upper for 2).
-void BM_sv(benchmark::State& st) {
+// ---- the sides ----
+// One vector, which: 0 ntln csr1, 1 ntln csr0, 2 ntun csr1, 3 ttln csr1 (the lower triangles for
+// 0, 1, 3; the upper for 2). Many: range(0) 0 by columns (csr1), 1 by rows (csr0); range(1) the
+// matrix; range(2) the count; range(3) the kind: 0 ntln (always outside the paired rounds), 1 ttln, 2 ntun.
+struct sv_case {
+  problem* p;
+  sv64* f;
+  int which;
+  void ours(double* x) const {
+    const bool zero = which == 1;
+    const i64 m = p->t.m;
+    const double alpha = 1;
+    f(&m, &alpha, p->t.vals.data(), zero ? p->cols0.data() : p->cols1.data(), zero ? p->rb0.data() : p->rb.data(),
+      zero ? p->re0.data() : p->re.data(), x);
+  }
+  void eigen(Eigen::VectorXd& x) const {
+    if (which == 2) p->eigen.triangularView<Eigen::Upper>().solveInPlace(x);
+    else if (which == 3) p->eigen.transpose().triangularView<Eigen::Upper>().solveInPlace(x);
+    else p->eigen.triangularView<Eigen::Lower>().solveInPlace(x);
+  }
+};
+sv_case sv_of(benchmark::State& st) {
   const int which = int(st.range(0));
-  problem& p = problems()[size_t(st.range(1) + (which == 2 ? 3 : 0))];
   const char* names[] = {"vek_spblas_qj_dcsr1ntlnf__svout_seq", "vek_spblas_qj_dcsr0ntlnc__svout_seq",
                          "vek_spblas_qj_dcsr1ntunf__svout_seq", "vek_spblas_qj_dcsr1ttlnf__svout_seq"};
-  auto* f = kernel<sv64>(names[which]);
-  if (!f) return st.SkipWithError("kernel missing");
-  const bool zero = which == 1;
-  const auto b = rhs(p.t.m);
-  std::vector<double> x(b.size());
-  const i64 m = p.t.m;
-  const double alpha = 1;
-  for (auto _ : st) {
-    std::memcpy(x.data(), b.data(), b.size() * 8);
-    f(&m, &alpha, p.t.vals.data(), zero ? p.cols0.data() : p.cols1.data(), zero ? p.rb0.data() : p.rb.data(),
-      zero ? p.re0.data() : p.re.data(), x.data());
-    benchmark::ClobberMemory();
-  }
-  counters(st, p, p.bytes);
-}
-void BM_eigen_sv(benchmark::State& st) {
-  const int which = int(st.range(0));
-  problem& p = problems()[size_t(st.range(1) + (which == 2 ? 3 : 0))];
-  const auto b = rhs(p.t.m);
-  Eigen::VectorXd x(p.t.m);
-  for (auto _ : st) {
-    std::memcpy(x.data(), b.data(), b.size() * 8);
-    if (which == 2) p.eigen.triangularView<Eigen::Upper>().solveInPlace(x);
-    else if (which == 3) p.eigen.transpose().triangularView<Eigen::Upper>().solveInPlace(x);
-    else p.eigen.triangularView<Eigen::Lower>().solveInPlace(x);
-    benchmark::ClobberMemory();
-  }
-  counters(st, p, p.bytes);
+  return {&problems()[size_t(st.range(1) + (which == 2 ? 3 : 0))], kernel<sv64>(names[which]), which};
 }
 
-// ---- many right-hand sides ----
-// which: 0 by columns (csr1), 1 by rows (csr0); range(1) the matrix, range(2) the count.
-void BM_sm(benchmark::State& st) {
+using col_major = Eigen::MatrixXd;
+using row_major = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+struct sm_case {
+  problem* p;
+  sm64* f;
+  bool rows;
+  int kind;
+  i64 k;
+  void ours(double* c) const {
+    const i64 one = 1, m = p->t.m, ldc = rows ? k : m;
+    const double alpha = 1;
+    f(&one, &k, &m, &k, &alpha, p->t.vals.data(), rows ? p->cols0.data() : p->cols1.data(),
+      rows ? p->rb0.data() : p->rb.data(), rows ? p->re0.data() : p->re.data(), c, &ldc);
+  }
+  template <class X>
+  void eigen(X& c) const {
+    if (kind == 1) p->eigen.transpose().triangularView<Eigen::Upper>().solveInPlace(c);
+    else if (kind == 2) p->eigen.triangularView<Eigen::Upper>().solveInPlace(c);
+    else p->eigen.triangularView<Eigen::Lower>().solveInPlace(c);
+  }
+  double bytes() const { return p->bytes + double(p->t.m) * 16 * double(k - 1); }
+};
+sm_case sm_of(benchmark::State& st) {
   const bool rows = st.range(0) == 1;
-  problem& p = problems()[size_t(st.range(1))];
-  const i64 k = st.range(2), m = p.t.m;
-  auto* f = kernel<sm64>(rows ? "vek_spblas_qj_dcsr0ntlnc__smout_par" : "vek_spblas_qj_dcsr1ntlnf__smout_par");
-  if (!f) return st.SkipWithError("kernel missing");
-  const auto b = rhs(m * k);
-  std::vector<double> c(b.size());
-  const i64 one = 1, ldc = rows ? k : m;
-  const double alpha = 1;
+  const int kind = int(st.range(3));
+  const char* names[2][3] = {
+      {"vek_spblas_qj_dcsr1ntlnf__smout_par", "vek_spblas_qj_dcsr1ttlnf__smout_par", "vek_spblas_qj_dcsr1ntunf__smout_par"},
+      {"vek_spblas_qj_dcsr0ntlnc__smout_par", "vek_spblas_qj_dcsr0ttlnc__smout_par", "vek_spblas_qj_dcsr0ntunc__smout_par"}};
+  return {&problems()[size_t(st.range(1) + (kind == 2 ? 3 : 0))], kernel<sm64>(names[rows][kind]), rows, kind,
+          st.range(2)};
+}
+
+// ---- timed one side at a time ----
+void BM_sv(benchmark::State& st) {
+  const sv_case c = sv_of(st);
+  if (!c.f) return st.SkipWithError("kernel missing");
+  const auto b = rhs(c.p->t.m);
+  std::vector<double> x(b.size());
   for (auto _ : st) {
-    std::memcpy(c.data(), b.data(), b.size() * 8);
-    f(&one, &k, &m, &k, &alpha, p.t.vals.data(), rows ? p.cols0.data() : p.cols1.data(), rows ? p.rb0.data() : p.rb.data(),
-      rows ? p.re0.data() : p.re.data(), c.data(), &ldc);
+    std::memcpy(x.data(), b.data(), b.size() * 8);
+    c.ours(x.data());
     benchmark::ClobberMemory();
   }
-  counters(st, p, p.bytes + double(m) * 16 * double(k - 1));
+  counters(st, *c.p, c.p->bytes);
+}
+void BM_eigen_sv(benchmark::State& st) {
+  const sv_case c = sv_of(st);
+  const auto b = rhs(c.p->t.m);
+  Eigen::VectorXd x(c.p->t.m);
+  for (auto _ : st) {
+    std::memcpy(x.data(), b.data(), b.size() * 8);
+    c.eigen(x);
+    benchmark::ClobberMemory();
+  }
+  counters(st, *c.p, c.p->bytes);
+}
+void BM_sm(benchmark::State& st) {
+  const sm_case c = sm_of(st);
+  if (!c.f) return st.SkipWithError("kernel missing");
+  const auto b = rhs(c.p->t.m * c.k);
+  std::vector<double> x(b.size());
+  for (auto _ : st) {
+    std::memcpy(x.data(), b.data(), b.size() * 8);
+    c.ours(x.data());
+    benchmark::ClobberMemory();
+  }
+  counters(st, *c.p, c.bytes());
 }
 void BM_eigen_sm(benchmark::State& st) {
-  const bool rows = st.range(0) == 1;
-  problem& p = problems()[size_t(st.range(1))];
-  const i64 k = st.range(2), m = p.t.m;
-  const auto b = rhs(m * k);
-  Eigen::MatrixXd cc(m, k);
-  Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> cr(m, k);
+  const sm_case c = sm_of(st);
+  const auto b = rhs(c.p->t.m * c.k);
+  col_major cc(c.p->t.m, c.k);
+  row_major cr(c.p->t.m, c.k);
   for (auto _ : st) {
-    if (rows) {
-      std::memcpy(cr.data(), b.data(), b.size() * 8);
-      p.eigen.triangularView<Eigen::Lower>().solveInPlace(cr);
-    } else {
-      std::memcpy(cc.data(), b.data(), b.size() * 8);
-      p.eigen.triangularView<Eigen::Lower>().solveInPlace(cc);
-    }
+    std::memcpy(c.rows ? cr.data() : cc.data(), b.data(), b.size() * 8);
+    if (c.rows) c.eigen(cr);
+    else c.eigen(cc);
     benchmark::ClobberMemory();
   }
-  counters(st, p, p.bytes + double(m) * 16 * double(k - 1));
+  counters(st, *c.p, c.bytes());
 }
 
 // ---- paired rounds ----
 // Ours and Eigen back to back on one shared machine, the right-hand sides restored outside the
 // timed calls: the median over the rounds of Eigen's time over ours (above 1: ours faster).
 void BM_paired_sv(benchmark::State& st) {
-  const int which = int(st.range(0));
-  problem& p = problems()[size_t(st.range(1) + (which == 2 ? 3 : 0))];
-  const char* names[] = {"vek_spblas_qj_dcsr1ntlnf__svout_seq", "vek_spblas_qj_dcsr0ntlnc__svout_seq",
-                         "vek_spblas_qj_dcsr1ntunf__svout_seq", "vek_spblas_qj_dcsr1ttlnf__svout_seq"};
-  auto* f = kernel<sv64>(names[which]);
-  if (!f) return st.SkipWithError("kernel missing");
-  const bool zero = which == 1;
-  const auto b = rhs(p.t.m);
+  const sv_case c = sv_of(st);
+  if (!c.f) return st.SkipWithError("kernel missing");
+  const auto b = rhs(c.p->t.m);
   std::vector<double> x(b.size());
-  Eigen::VectorXd y(p.t.m);
-  const i64 m = p.t.m;
-  const double alpha = 1;
+  Eigen::VectorXd y(c.p->t.m);
   double ratio = 0;
-  for (auto _ : st) {
+  for (auto _ : st)
     ratio = bench::paired_restored_ratio(
         41, [&](int side) { std::memcpy(side == 0 ? x.data() : y.data(), b.data(), b.size() * 8); },
-        [&](int side) {
-          if (side == 0) {
-            f(&m, &alpha, p.t.vals.data(), zero ? p.cols0.data() : p.cols1.data(), zero ? p.rb0.data() : p.rb.data(),
-              zero ? p.re0.data() : p.re.data(), x.data());
-          } else if (which == 2) {
-            p.eigen.triangularView<Eigen::Upper>().solveInPlace(y);
-          } else if (which == 3) {
-            p.eigen.transpose().triangularView<Eigen::Upper>().solveInPlace(y);
-          } else {
-            p.eigen.triangularView<Eigen::Lower>().solveInPlace(y);
-          }
-        });
-  }
+        [&](int side) { side == 0 ? c.ours(x.data()) : c.eigen(y); });
   st.counters["vs_eigen"] = ratio;
-  st.SetLabel(p.t.name);
+  st.SetLabel(c.p->t.name);
 }
-// range(3): the kind, 0 ntln (lower), 1 ttln (lower, transposed), 2 ntun (upper).
 void BM_paired_sm(benchmark::State& st) {
-  const bool rows = st.range(0) == 1;
-  const int kind = int(st.range(3));
-  problem& p = problems()[size_t(st.range(1) + (kind == 2 ? 3 : 0))];
-  const i64 k = st.range(2), m = p.t.m;
-  const char* names[2][3] = {
-      {"vek_spblas_qj_dcsr1ntlnf__smout_par", "vek_spblas_qj_dcsr1ttlnf__smout_par", "vek_spblas_qj_dcsr1ntunf__smout_par"},
-      {"vek_spblas_qj_dcsr0ntlnc__smout_par", "vek_spblas_qj_dcsr0ttlnc__smout_par", "vek_spblas_qj_dcsr0ntunc__smout_par"}};
-  auto* f = kernel<sm64>(names[rows][kind]);
-  if (!f) return st.SkipWithError("kernel missing");
-  const auto b = rhs(m * k);
-  std::vector<double> c(b.size());
-  Eigen::MatrixXd cc(m, k);
-  Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> cr(m, k);
-  const i64 one = 1, ldc = rows ? k : m;
-  const double alpha = 1;
+  const sm_case c = sm_of(st);
+  if (!c.f) return st.SkipWithError("kernel missing");
+  const auto b = rhs(c.p->t.m * c.k);
+  std::vector<double> x(b.size());
+  col_major cc(c.p->t.m, c.k);
+  row_major cr(c.p->t.m, c.k);
   double ratio = 0;
-  for (auto _ : st) {
+  for (auto _ : st)
     ratio = bench::paired_restored_ratio(
-        k >= 128 ? 5 : 11,
-        [&](int side) { std::memcpy(side == 0 ? c.data() : rows ? cr.data() : cc.data(), b.data(), b.size() * 8); },
+        c.k >= 128 ? 5 : 11,
+        [&](int side) { std::memcpy(side == 0 ? x.data() : c.rows ? cr.data() : cc.data(), b.data(), b.size() * 8); },
         [&](int side) {
-          if (side == 0)
-            f(&one, &k, &m, &k, &alpha, p.t.vals.data(), rows ? p.cols0.data() : p.cols1.data(),
-              rows ? p.rb0.data() : p.rb.data(), rows ? p.re0.data() : p.re.data(), c.data(), &ldc);
-          else if (kind == 1 && rows)
-            p.eigen.transpose().triangularView<Eigen::Upper>().solveInPlace(cr);
-          else if (kind == 1)
-            p.eigen.transpose().triangularView<Eigen::Upper>().solveInPlace(cc);
-          else if (kind == 2 && rows)
-            p.eigen.triangularView<Eigen::Upper>().solveInPlace(cr);
-          else if (kind == 2)
-            p.eigen.triangularView<Eigen::Upper>().solveInPlace(cc);
-          else if (rows)
-            p.eigen.triangularView<Eigen::Lower>().solveInPlace(cr);
-          else
-            p.eigen.triangularView<Eigen::Lower>().solveInPlace(cc);
+          if (side == 0) c.ours(x.data());
+          else if (c.rows) c.eigen(cr);
+          else c.eigen(cc);
         });
-  }
   st.counters["vs_eigen"] = ratio;
-  st.SetLabel(p.t.name);
+  st.SetLabel(c.p->t.name);
 }
 
 void sv_args(benchmark::internal::Benchmark* b) {
@@ -328,7 +318,7 @@ void sv_args(benchmark::internal::Benchmark* b) {
 void sm_args(benchmark::internal::Benchmark* b) {
   for (int r = 0; r < 2; ++r)
     for (int mtx = 0; mtx < 3; ++mtx)
-      for (int k : {8, 32, 128}) b->Args({r, mtx, k});
+      for (int k : {8, 32, 128}) b->Args({r, mtx, k, 0});
 }
 BENCHMARK(BM_sv)->Apply(sv_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_sv)->Apply(sv_args)->Unit(benchmark::kMicrosecond);

@@ -25,27 +25,16 @@ import argparse
 import ctypes
 import os
 import statistics
+import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import numpy as np
 import scipy.sparse as sp
 from scipy.sparse.linalg import spsolve_triangular
 
-
-def idlest_cpu():
-    def sample():
-        out = {}
-        with open('/proc/stat') as f:
-            for line in f:
-                if line.startswith('cpu') and line[3].isdigit():
-                    v = line.split()
-                    out[int(v[0][3:])] = int(v[4]) + int(v[5])
-        return out
-    a = sample()
-    time.sleep(1)
-    b = sample()
-    allowed = os.sched_getaffinity(0)
-    return max((c for c in b if c in allowed), key=lambda c: b[c] - a.get(c, 0))
+from bench_csr_scipy import idlest_cpu  # the same choice of processor
 
 
 def triangle(kind, m, rng):
