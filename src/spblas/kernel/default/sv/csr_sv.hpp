@@ -642,21 +642,27 @@ void diagonal_many(CSR_SM_PAR_PARAMS(T, typename B::index)) {
   X(tl, ctun, triangular, entries::conjugated, opt::trans::t, uplo::upper, diag::non_unit)                    \
   X(tl, ctuu, triangular, entries::conjugated, opt::trans::t, uplo::upper, diag::unit)
 
-// One exported body: prefix, build, base digit, convention letter, shape (sv one vector, sm many).
-#define VEK_CSR_SV_EXPORT_sv(prefix, B, Base, digit, conv, tl, kind, form, ...)                         \
-  VEK_API void prefix##tl##csr##digit##kind##conv##__svout_seq(CSR_SV_SEQ_PARAMS(VEK_CSR_VALUE_##tl, B::index)) { \
-    ::vek::csr::sv::form##_one<VEK_CSR_VALUE_##tl, B, Base, __VA_ARGS__>(CSR_SV_SEQ_ARGS);               \
+// The argument lists and the body template of each shape, by the name suffix the macros paste.
+#define VEK_CSR_SV_PARAMS_svout_seq(T, I) CSR_SV_SEQ_PARAMS(T, I)
+#define VEK_CSR_SV_PARAMS_smout_par(T, I) CSR_SM_PAR_PARAMS(T, I)
+#define VEK_CSR_SV_ARGS_svout_seq CSR_SV_SEQ_ARGS
+#define VEK_CSR_SV_ARGS_smout_par CSR_SM_PAR_ARGS
+#define VEK_CSR_SV_FORM_svout_seq(form) form##_one
+#define VEK_CSR_SV_FORM_smout_par(form) form##_many
+// One exported body: prefix, build, base policy, base digit, convention letter, shape suffix
+// (svout_seq one vector, smout_par many right-hand sides).
+#define VEK_CSR_SV_EXPORT(prefix, B, Base, digit, conv, shape, tl, kind, form, ...)                      \
+  VEK_API void prefix##tl##csr##digit##kind##conv##__##shape(                                         \
+      VEK_CSR_SV_PARAMS_##shape(VEK_CSR_VALUE_##tl, B::index)) {                                      \
+    ::vek::csr::sv::VEK_CSR_SV_FORM_##shape(form)<VEK_CSR_VALUE_##tl, B, Base, __VA_ARGS__>(          \
+        VEK_CSR_SV_ARGS_##shape);                                                                     \
   }
-#define VEK_CSR_SV_EXPORT_sm(prefix, B, Base, digit, conv, tl, kind, form, ...)                         \
-  VEK_API void prefix##tl##csr##digit##kind##conv##__smout_par(CSR_SM_PAR_PARAMS(VEK_CSR_VALUE_##tl, B::index)) { \
-    ::vek::csr::sv::form##_many<VEK_CSR_VALUE_##tl, B, Base, __VA_ARGS__>(CSR_SM_PAR_ARGS);              \
-  }
-#define VEK_CSR_SV_BUILDS(shape, Base, digit, conv, tl, kind, form, ...)                                       \
-  VEK_CSR_SV_EXPORT_##shape(vek_spblas_qj_, ::vek::csr::build_ilp64, Base, digit, conv, tl, kind, form, __VA_ARGS__) \
-  VEK_CSR_SV_EXPORT_##shape(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, Base, digit, conv, tl, kind, form, __VA_ARGS__)
+#define VEK_CSR_SV_BUILDS(shape, Base, digit, conv, tl, kind, form, ...)                                   \
+  VEK_CSR_SV_EXPORT(vek_spblas_qj_, ::vek::csr::build_ilp64, Base, digit, conv, shape, tl, kind, form, __VA_ARGS__) \
+  VEK_CSR_SV_EXPORT(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, Base, digit, conv, shape, tl, kind, form, __VA_ARGS__)
 // The eight exports of one member line.
-#define VEK_CSR_SV_MEMBER(tl, kind, form, ...)                                                     \
-  VEK_CSR_SV_BUILDS(sv, ::vek::csr::sv::base_one, 1, f, tl, kind, form, __VA_ARGS__)               \
-  VEK_CSR_SV_BUILDS(sm, ::vek::csr::sv::base_one, 1, f, tl, kind, form, __VA_ARGS__)               \
-  VEK_CSR_SV_BUILDS(sv, ::vek::csr::sv::base_zero, 0, c, tl, kind, form, __VA_ARGS__)              \
-  VEK_CSR_SV_BUILDS(sm, ::vek::csr::sv::base_zero, 0, c, tl, kind, form, __VA_ARGS__)
+#define VEK_CSR_SV_MEMBER(tl, kind, form, ...)                                                      \
+  VEK_CSR_SV_BUILDS(svout_seq, ::vek::csr::sv::base_one, 1, f, tl, kind, form, __VA_ARGS__)        \
+  VEK_CSR_SV_BUILDS(smout_par, ::vek::csr::sv::base_one, 1, f, tl, kind, form, __VA_ARGS__)        \
+  VEK_CSR_SV_BUILDS(svout_seq, ::vek::csr::sv::base_zero, 0, c, tl, kind, form, __VA_ARGS__)       \
+  VEK_CSR_SV_BUILDS(smout_par, ::vek::csr::sv::base_zero, 0, c, tl, kind, form, __VA_ARGS__)
