@@ -54,13 +54,17 @@
 // The squared modulus lives in the wider exponent range, so no finite divisor overflows it.
 //
 // Many right-hand sides: the row walk is the one-vector walk; each right-hand side j of the range
-// is solved by itself, in ascending j, with the row's search made once. The lower n, s kinds take
-// a work vector of n elements (vek_serv_allocate(n * element size, 128), held by vek::scratch,
-// released as the call's last action on every path, also for an empty range or m < 1): per row
-// work_j := 0, each stretch entry a added as work_j := work_j + a * x_(c, j) for every j, then the
-// finish. Without the work vector (a null block) the columns are the outer loop and each column
-// is solved as by the one-vector walk with the finish of its path. Only the elements of rows 1..m
-// and right-hand sides range_first..range_last are read or written.
+// is solved by itself, in ascending j, with the row's search made once for a group of right-hand
+// sides. Since no operation of one right-hand side reads another, the groups change no result:
+// C by rows takes the whole range per walk (the t, c updates eight right-hand sides at a time,
+// along a row of C), C by columns one (upper n, s) or two (t, c, and the lower n, s with the work
+// vector) right-hand sides per walk, so that the columns a walk touches stay in cache. The lower
+// n, s kinds take a work vector of n elements (vek_serv_allocate(n * element size, 128), held by
+// vek::scratch, released as the call's last action on every path, also for an empty range or
+// m < 1): per row work_j := 0, each stretch entry a added as work_j := work_j + a * x_(c, j) for
+// every j of the group, then the finish. Without the work vector (a null block) the columns are
+// the outer loop and each column is solved as by the one-vector walk with the finish of its path.
+// Only the elements of rows 1..m and right-hand sides range_first..range_last are read or written.
 #pragma once
 
 #include <cstddef>
