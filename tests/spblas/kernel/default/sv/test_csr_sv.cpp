@@ -119,7 +119,7 @@ TYPED_TEST(CsrSolve, ManyMatchesModelBitForBitOnBothPaths) {
   using T = TypeParam;
   const i64 m = 41, n = 19;
   for (auto [first, last, drop] : {std::tuple<i64, i64, bool>{2, 5, false}, {2, 5, true}, {1, 6, false}, {3, 3, false},
-                                   {2, 19, false}}) {
+                                   {2, 19, false}, {1, 8, false}, {4, 5, false}}) {
     const auto a = random_matrix<T>(m, 20, 7, drop);
     for (const kind& k : kinds_of(num<T>::complex)) {
       if (drop && !k.unit()) continue;
