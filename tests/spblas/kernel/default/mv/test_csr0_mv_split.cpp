@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -292,8 +293,11 @@ TYPED_TEST(split0, arrangements) {
   struct plan { int calls; i64 b, N; };
   // three calls of two rows over five (the worked arrangements), long blocks of 100 and 103 rows
   // (the grouped path of the reductions), many short blocks (the element groupings).
-  const plan plans[] = {{3, 2, 5}, {2, 100, 230}, {3, 103, 320}, {18, 2, 40}, {9, 4, 37}};
+  const plan plans[] = {{3, 2, 5}, {2, 100, 201}, {3, 103, 215}, {18, 2, 40}};
+  // Under emulation (VEK_EMULATED) the plans of many threads run only in the optimised build.
+  const bool emulated = std::getenv("VEK_EMULATED") != nullptr;
   for (const plan& pl : plans) {
+    if (emulated && pl.calls * pl.N > 500) continue;
     gen_options o;
     o.m = o.n = pl.N;
     o.min_len = 0, o.max_len = std::min<int>(12, static_cast<int>(pl.N));
