@@ -26,6 +26,15 @@ namespace csr0_testing {
 
 using namespace csr_testing;
 
+// The value types and builds of the typed tests.
+template <class T_, class B_> struct pair_of {
+  using T = T_;
+  using B = B_;
+};
+using all_pairs = ::testing::Types<pair_of<float, b64>, pair_of<double, b64>, pair_of<vek_complex8, b64>,
+                                   pair_of<vek_complex16, b64>, pair_of<float, b32>, pair_of<double, b32>,
+                                   pair_of<vek_complex8, b32>, pair_of<vek_complex16, b32>>;
+
 enum arrangement { gather = 0, whole = 1, lower_blocks = 2, upper_blocks = 3, upper_relative = 4 };
 
 // ---- the kinds ----

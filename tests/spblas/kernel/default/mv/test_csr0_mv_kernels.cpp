@@ -19,13 +19,6 @@ constexpr double nan_v = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf_v = std::numeric_limits<double>::infinity();
 
 template <class P> struct csr0_kernels : ::testing::Test {};
-template <class T_, class B_> struct pair_of {
-  using T = T_;
-  using B = B_;
-};
-using all_pairs = ::testing::Types<pair_of<float, b64>, pair_of<double, b64>, pair_of<vek_complex8, b64>,
-                                   pair_of<vek_complex16, b64>, pair_of<float, b32>, pair_of<double, b32>,
-                                   pair_of<vek_complex8, b32>, pair_of<vek_complex16, b32>>;
 TYPED_TEST_SUITE(csr0_kernels, all_pairs);
 
 struct shape {

@@ -68,13 +68,6 @@ template <class T, class P> void block_model(grouping g, T* y, i64 L, i64 V, P p
 }
 
 template <class P> struct split0 : ::testing::Test {};
-template <class T_, class B_> struct pair_of {
-  using T = T_;
-  using B = B_;
-};
-using all_pairs = ::testing::Types<pair_of<float, b64>, pair_of<double, b64>, pair_of<vek_complex8, b64>,
-                                   pair_of<vek_complex16, b64>, pair_of<float, b32>, pair_of<double, b32>,
-                                   pair_of<vek_complex8, b32>, pair_of<vek_complex16, b32>>;
 TYPED_TEST_SUITE(split0, all_pairs);
 
 // Whole vectors: vector j at j*stride, added in order into the range; nothing for an empty range
