@@ -1,6 +1,8 @@
 // The mirrored CSR kinds: symmetric (ns, cs), Hermitian (nh, th) and anti-symmetric (na, ca)
 // per-thread products y := beta*y + alpha*op(A)*x, where one triangle of A is stored and every
-// strict-triangle entry (c, v) of row r stands both for A(r, c) and for its mirror A(c, r).
+// strict-triangle entry (c, v) of row r stands both for A(r, c) and for its mirror A(c, r). Both
+// families use them: columns are one-based (the one-based family) or zero-based (zero_based<B>),
+// and an entry is classified by comparing its column with the row's own column number.
 //
 // All three kinds are one algorithm, mirrored_rows below; a kind only fixes the form of v used
 // for each of the three roles of an entry and how the diagonal is made up:
@@ -12,6 +14,13 @@
 //   th    conj(v)        + v              stored / 1
 //   na    v              - v              0
 //   ca    conj(v)        - conj(v)        0
+//
+// How the row's own value is summed and finished is the member's row_form (below): the stored-
+// diagonal ns members and every stored-diagonal member of the one-based family sum the kept entries
+// in one running sum (selective); the unit and anti-symmetric members sum the strict triangle in
+// the positional lanes of their value type (grouped); the stored-diagonal cs, nh and th members of
+// the zero-based family sum strict triangle and diagonal in those lanes and finish as
+// y_r - alpha*(-s) (grouped_negated).
 //
 // Every call is a scatter kind: it first runs the beta pass over the n (fourth argument) elements
 // of the y it is given, then adds the rows of its range into y at the rows and, mirrored, at the
