@@ -44,10 +44,10 @@ def bench(vek, name, A, reps, rng):
             one, mm = np.array([1], it), np.array([m], it)
             y = y0.copy()
             args = [p(one), p(mm), p(mm), p(mm), p(alpha), p(data), p(cols), p(rb), p(re), p(x), p(y), p(beta)]
-            res[bits] = timed(lambda: f(*args), reps)[1]
+            res[bits] = timed(lambda: f(*args), reps)[0]
         y = y0.copy()
         peer = _sparsetools.csr_matvec if code == 'ng__c' else _sparsetools.csc_matvec
-        sc = timed(lambda: peer(m, m, ip, ix, data, x, y), reps)[1]
+        sc = timed(lambda: peer(m, m, ip, ix, data, x, y), reps)[0]
         line = f'{letter}{code[:2]} {name:9s} nnz={A.nnz:8d}'
         for bits in (32, 64):
             line += f'  ours{bits} {res[bits] * 1e3:7.3f} ms (x{sc / res[bits]:.2f})'
@@ -62,7 +62,7 @@ def main():
     a = ap.parse_args()
     cpu = a.cpu if a.cpu is not None else idlest_cpu()
     os.sched_setaffinity(0, {cpu})
-    print(f'pinned to processor {cpu}; times are medians of {a.reps}; (xR) = scipy time / ours')
+    print(f'pinned to processor {cpu}; times are the best of {a.reps}; (xR) = scipy time / ours')
     vek = Vek(a.build)
     rng = np.random.default_rng(1)
     for name, A in (('banded', banded(200000, rng)), ('random', random_rows(250000, np.full(250000, 8), rng)),

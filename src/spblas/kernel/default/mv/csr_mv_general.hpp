@@ -82,6 +82,66 @@ VEK_INLINE double row_sum_q_sse2(const double* values, const I* cols, const doub
   return s;
 }
 
+// The complex product conj_if<C>(v)*x in the operand order of vek::mul, for the complex pairs of a
+// register: (vr*xr - vi*xi, vr*xi + vi*xr), each product rounded once, nothing fused.
+template <bool C, class V>
+VEK_INLINE V complex_product(V v, V x) {
+  if constexpr (C) v = sse::conj(v);
+  return sse::addsub(sse::mul(sse::dup_re(v), x), sse::mul(sse::dup_im(v), sse::swap_parts(x)));
+}
+
+// Loop Q for double complex with the four partial sums in SSE3 registers: exactly the sums of
+// row_sum_q (each lane one IEEE double operation).
+template <bool C, int Base, class I>
+VEK_INLINE vek_complex16 row_sum_q_z(const vek_complex16* values, const I* cols, const vek_complex16* x, I p0, I k) {
+  auto v_at = [&](I p) VEK_INLINE_LAMBDA { return sse::loadu(reinterpret_cast<const double*>(values + p)); };
+  auto x_of = [&](I p) VEK_INLINE_LAMBDA {
+    return sse::loadu(reinterpret_cast<const double*>(x + (static_cast<i64>(load(cols, p)) - Base)));
+  };
+  sse::d2 s = sse::zero<double>();
+  I p = p0;
+  if (k >= 4) {
+    sse::d2 a0 = sse::zero<double>(), a1 = sse::zero<double>(), a2 = sse::zero<double>(), a3 = sse::zero<double>();
+    const I groups_end = p0 + (k & ~I{3});
+    for (; p < groups_end; p += 4) {
+      a0 = sse::add(a0, complex_product<C>(v_at(p), x_of(p)));
+      a1 = sse::add(a1, complex_product<C>(v_at(p + 1), x_of(p + 1)));
+      a2 = sse::add(a2, complex_product<C>(v_at(p + 2), x_of(p + 2)));
+      a3 = sse::add(a3, complex_product<C>(v_at(p + 3), x_of(p + 3)));
+    }
+    s = sse::add(sse::add(sse::add(a0, a1), a2), a3);
+  }
+  const I end = p0 + k;
+  for (; p < end; ++p) s = sse::add(s, complex_product<C>(v_at(p), x_of(p)));
+  vek_complex16 r;
+  sse::storeu(reinterpret_cast<double*>(&r), s);
+  return r;
+}
+
+// Loop E for single complex with the even and odd partial sums side by side in one register: the
+// low pair takes the even offsets, the high pair the odd ones, exactly the sums of row_sum_e.
+template <bool C, int Base, class I>
+VEK_INLINE vek_complex8 row_sum_e_c(const vek_complex8* values, const I* cols, const vek_complex8* x, I p0, I k) {
+  auto x_of = [&](I p) VEK_INLINE_LAMBDA {
+    return sse::load_pair(x + (static_cast<i64>(load(cols, p)) - Base));
+  };
+  I p = p0;
+  vek_complex8 s{0.0f, 0.0f};
+  if (k >= 8) {
+    sse::f4 acc = sse::zero<float>();
+    const I blocks_end = p0 + (k & ~I{7});
+    for (; p < blocks_end; p += 2) {
+      const sse::f4 v = sse::loadu(reinterpret_cast<const float*>(values + p));
+      acc = sse::add(acc, complex_product<C>(v, sse::movelh(x_of(p), x_of(p + 1))));
+    }
+    const sse::f4 joined = sse::add(acc, sse::movehl(acc, acc));  // even + odd in the low pair
+    sse::store_pair(&s, joined);
+  }
+  const I end = p0 + k;
+  for (; p < end; ++p) s = add(s, entry_product<C, Base>(values, cols, x, p));
+  return s;
+}
+
 // ng and sg: the row kinds. The loop and the beta case are chosen once per call, outside the rows.
 template <class T, class B, entries E>
 void rows_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
@@ -120,7 +180,9 @@ void rows_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
       }
     }
   } else if constexpr (std::is_same_v<T, vek_complex8>) {
-    run([&](I p0, I k) { return row_sum_e<conjugated(E), Base>(values, column_indices, x, p0, k); });
+    run([&](I p0, I k) VEK_INLINE_LAMBDA { return row_sum_e_c<conjugated(E), Base>(values, column_indices, x, p0, k); });
+  } else if constexpr (std::is_same_v<T, vek_complex16>) {
+    run([&](I p0, I k) VEK_INLINE_LAMBDA { return row_sum_q_z<conjugated(E), Base>(values, column_indices, x, p0, k); });
   } else {
     run([&](I p0, I k) { return row_sum_q<conjugated(E), Base>(values, column_indices, x, p0, k); });
   }
