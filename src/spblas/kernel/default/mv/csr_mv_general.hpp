@@ -18,9 +18,10 @@
 //   c   loop E (even and odd partial sums over blocks of eight)
 //   z   loop Q with complex partial sums
 //
-// The scatter kinds update one entry at a time: every target is read, added to and stored before
-// the next entry, so a column repeated within a row counts once per occurrence. With distinct
-// columns this is exactly what a paired update gives.
+// The scatter kinds update two entries per step, reading both targets before writing either when
+// their columns differ and one after the other when they are equal, so every target receives its
+// terms in position order and a column repeated within a row counts once per occurrence: the bits
+// of one entry at a time.
 #pragma once
 
 #include <type_traits>
@@ -202,10 +203,24 @@ void transposed_product(CSR_MV_PAR_PARAMS(T, typename B::index)) {
     if (k <= 0) continue;
     const I p0 = R.first(r), end = p0 + k;
     const T w = mul(load(x, r - 1), a);
-    for (I p = p0; p < end; ++p) {
-      const i64 c = static_cast<i64>(load(column_indices, p)) - column_base<B>;
-      store(y, c, add(load(y, c), mul(conj_if<conjugated(E)>(load(values, p)), w)));
+    auto term = [&](I p) VEK_INLINE_LAMBDA { return mul(conj_if<conjugated(E)>(load(values, p)), w); };
+    auto target = [&](I p) VEK_INLINE_LAMBDA { return static_cast<i64>(load(column_indices, p)) - column_base<B>; };
+    I p = p0;
+    // Two entries per step, both targets read before either is written when their columns
+    // differ (the two read-modify-writes then overlap); equal columns are updated one after the
+    // other. Either way every y_c receives its terms in position order, as one at a time.
+    for (; end - p >= 2; p += 2) {
+      const i64 c0 = target(p), c1 = target(p + 1);
+      const T t0 = term(p), t1 = term(p + 1);
+      if (c0 != c1) {
+        const T y0 = load(y, c0), y1 = load(y, c1);
+        store(y, c0, add(y0, t0));
+        store(y, c1, add(y1, t1));
+      } else {
+        store(y, c0, add(add(load(y, c0), t0), t1));
+      }
     }
+    if (p < end) store(y, target(p), add(load(y, target(p)), term(p)));
   }
 }
 
