@@ -12,7 +12,8 @@
 //                    t = 0 .. V - 1.
 //
 // Every addition is one rounded operation of the element type (complex: part by part). The whole
-// vector reduction adds the vectors one after another. The two triangle reductions: with 100 or
+// vector reduction adds the vectors one after another (complex vectors as the real arrays of their
+// parts, four registers per step, y in stretches that stay in cache while every vector is added). The two triangle reductions: with 100 or
 // more elements, the first 4*floor(L/4) elements add their contributions one after another
 // (y + p_0) + p_1 ...; every other element, and every element of a shorter block, follows the
 // element grouping of its type, shape and build (element_grouping below):
@@ -34,6 +35,7 @@
 #include <type_traits>
 
 #include "common/inline.hpp"
+#include "common/sse.hpp"
 #include "common/scalar.hpp"
 #include "common/unaligned.hpp"
 #include "common/vek_kernel_types.h"
@@ -116,15 +118,39 @@ VEK_INLINE void reduce_block(T* y, i64 L, i64 count, V&& vec) {
     store(y, e, element_sum<G>(load(y, e), count, [&](i64 t) VEK_INLINE_LAMBDA { return load(vec(t), e); }));
 }
 
+// y[0 .. n-1] += p[0 .. n-1] over real parts: a complex vector is added as the real array of its
+// parts. Four registers per step, then one part at a time; every part is one rounded addition.
+template <class R>
+VEK_INLINE void add_parts(R* y, const R* p, i64 n) {
+  constexpr i64 L = sse::lanes<R>;
+  i64 e = 0;
+  for (; n - e >= 4 * L; e += 4 * L) {
+    static_for<4>([&](auto j) VEK_INLINE_LAMBDA {
+      const i64 at = e + j * L;
+      sse::storeu(y + at, sse::add(sse::loadu(y + at), sse::loadu(p + at)));
+    });
+  }
+  for (; e < n; ++e) store(y, e, load(y, e) + load(p, e));
+}
+
 template <class T, class I>
 void whole_vectors(const I* range_first, const I* range_last, const I* partial_count, const I* partial_stride,
                    const T* partial_vectors, T* y) {
   const i64 first = load(range_first), last = load(range_last), count = load(partial_count);
   if (last < first || count <= 1) return;
   const i64 stride = load(partial_stride);
-  for (i64 j = 0; j + 1 < count; ++j) {
-    const T* p = partial_vectors + j * stride;
-    for (i64 e = first - 1; e < last; ++e) store(y, e, add(load(y, e), load(p, e)));
+  using R = real_t<T>;
+  constexpr i64 parts = is_complex_v<T> ? 2 : 1;
+  R* yr = reinterpret_cast<R*>(y + (first - 1));
+  const R* pr = reinterpret_cast<const R*>(partial_vectors + (first - 1));
+  const i64 n = (last - first + 1) * parts, step = stride * parts;
+  // Stretches of y small enough to stay in the first-level cache take every vector in turn, so y
+  // is read and written once instead of once per vector; each part still receives the vectors in
+  // increasing order.
+  constexpr i64 stretch = 2048 / sizeof(R) * 4;
+  for (i64 e = 0; e < n; e += stretch) {
+    const i64 len = n - e < stretch ? n - e : stretch;
+    for (i64 j = 0; j + 1 < count; ++j) add_parts(yr + e, pr + j * step + e, len);
   }
 }
 

@@ -77,11 +77,12 @@ TYPED_TEST(split0, whole_vectors) {
   using B = typename TypeParam::B;
   using I = typename B::I;
   vt::Rng rng(17 + vt::value<T>::letter + B::bits);
-  const i64 N = 37, stride = 41;
+  // 37 elements, and 3001 (past the stretches of y that the reduction takes at a time)
+  for (auto [N, stride] : {std::pair<i64, i64>{37, 41}, {3001, 3003}})
   for (i64 count : {0, 1, 2, 5, 11}) {
     const auto P = random_vector<T>(rng, stride * std::max<i64>(count, 1));
     const auto y0 = random_vector<T>(rng, N);
-    for (auto [f, l] : {std::pair<i64, i64>{1, N}, {3, 20}, {9, 8}, {30, 37}}) {
+    for (auto [f, l] : {std::pair<i64, i64>{1, N}, {3, 20}, {9, 8}, {30, 37}, {2, N - 1}}) {
       SCOPED_TRACE("count " + std::to_string(count) + " range " + std::to_string(f) + ".." + std::to_string(l));
       vt::Guarded<T> y(static_cast<size_t>(N));
       y.assign(y0);
