@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "stream.hpp"
+#include "csr_bench.hpp"
 #include "vek/core.h"
 
 namespace {
@@ -148,27 +148,8 @@ std::vector<problem>& symmetric_problems() {
   return v;
 }
 
-// Read-sweep bandwidth of an array as big as the bytes moved, in bytes per second.
-double sweep_rate(double bytes) {
-  static std::map<i64, double> cache;
-  const i64 count = static_cast<i64>(bytes / 8);
-  auto it = cache.find(count);
-  if (it != cache.end()) return it->second;
-  std::vector<double> a(static_cast<size_t>(count), 1.0);
-  double best = 0;
-  for (int rep = 0; rep < 20; ++rep) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bw::read1(a.data(), count));
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    best = std::max(best, bytes / s);
-  }
-  cache[count] = best;
-  return best;
-}
-
 void counters(benchmark::State& st, double bytes) {
-  st.counters["GB/s"] = benchmark::Counter(bytes * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
-  st.counters["sweepGB/s"] = sweep_rate(bytes) * 1e-9;
+  csr_bench::rate_counters(st, bytes);
   st.SetLabel("");
 }
 

@@ -16,7 +16,7 @@ namespace vek::csr::mirrored {
 template <class T, class B, entries E, uplo U>
 void antisymmetric_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   constexpr bool C = conjugated(E);
-  mirrored_rows<T, B, pattern<C, C, true>, U, diagonal::zero, false>(CSR_MV_PAR_ARGS);
+  mirrored_rows<T, B, pattern<C, C, true>, U, diagonal::zero, row_form::grouped, false>(CSR_MV_PAR_ARGS);
 }
 
 }  // namespace vek::csr::mirrored

@@ -1,5 +1,8 @@
-// What every one-based CSR matrix-vector kernel shares beyond csr_common.hpp: the row sums of the
-// gather kinds, the positional lane schemes, the beta pass and the argument lists.
+// What every CSR matrix-vector kernel shares beyond csr_common.hpp, for the one-based family
+// (columns counted from 1, the builds of csr_common.hpp) and the zero-based family (columns counted
+// from 0, zero_based<build> below): the column base and the orders in which the two families
+// differ, the row sums of the gather kinds, the positional lane schemes, the beta pass, the
+// argument lists and the zero-based export macros.
 //
 //   template <class T, class B, entries E>
 //   void rows_product(CSR_MV_PAR_PARAMS(T, typename B::index)) { ... }
@@ -21,29 +24,78 @@
 namespace vek::csr {
 
 // ---------------------------------------------------------------------------------------------
+// The two families
+// ---------------------------------------------------------------------------------------------
+//
+// A kernel template takes the build B; the one-based family passes build_ilp64 / build_lp64, the
+// zero-based family zero_based<build_ilp64> / zero_based<build_lp64>. Everything that differs
+// between the two families is a field of family_rules<B>, read with `if constexpr`.
+template <class B>
+struct zero_based : B {};
+
+// How the double general row kinds (ng) sum a row.
+enum class double_row_sum {
+  by_average,  // four partial sums, or eight when the share's average row length exceeds 8
+  eight_way,   // always eight partial sums
+};
+// How the stored-diagonal members of the mirrored kinds other than ns (cs, nh, th) form a row.
+enum class stored_diagonal_rows {
+  selective,        // one sweep, one running sum over the kept entries, y_r + alpha*s
+  grouped_negated,  // the positional lanes over the kept entries, y_r - alpha*(-s)
+};
+// How the unit-diagonal triangular row kinds (nt, st) finish a row.
+enum class unit_triangle_rows {
+  folded,         // y_r := beta*y_r + alpha*(t + x_r)
+  scaled_first,   // the share of y scaled by beta first; then (y_r + alpha*t) - alpha*(0 - x_r)
+};
+
+template <class B>
+struct family_rules {
+  static constexpr int column_base = 1;
+  static constexpr double_row_sum double_rows = double_row_sum::by_average;
+  static constexpr stored_diagonal_rows mirrored_stored = stored_diagonal_rows::selective;
+  static constexpr unit_triangle_rows unit_triangle = unit_triangle_rows::folded;
+};
+template <class B>
+struct family_rules<zero_based<B>> {
+  static constexpr int column_base = 0;
+  static constexpr double_row_sum double_rows = double_row_sum::eight_way;
+  static constexpr stored_diagonal_rows mirrored_stored = stored_diagonal_rows::grouped_negated;
+  static constexpr unit_triangle_rows unit_triangle = unit_triangle_rows::scaled_first;
+};
+template <class B> inline constexpr int column_base = family_rules<B>::column_base;
+
+// The column number that row r (one-based) has in the build's column numbering: r in the one-based
+// family, r - 1 in the zero-based one. Entries are classified by comparing their column with it.
+template <int Base, class I>
+VEK_INLINE I column_of_row(I r) {
+  return static_cast<I>(r - (1 - Base));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Row sums
 // ---------------------------------------------------------------------------------------------
 //
 // Each sum runs over the k entries at offsets p0 .. p0 + k - 1 of values and column indices and
-// adds the products conj_if<C>(v) * x[c - 1]; every partial sum starts at +0 and is accumulated in
-// storage order. k <= 0 gives +0.
+// adds the products conj_if<C>(v) * x[c - Base]; every partial sum starts at +0 and is accumulated
+// in storage order. k <= 0 gives +0.
 
-// Element c - 1 of x for the one-based column c. The column is widened to 64 bits before the
-// subtraction, so that the -1 becomes part of the address (one sign-extending load of the index in
-// the 32-bit build, no separate decrement).
-template <class T, class I>
+// Element c - Base of x for the column c (Base 1: one-based columns, 0: zero-based). The column is
+// widened to 64 bits before the subtraction, so that the -1 becomes part of the address (one
+// sign-extending load of the index in the 32-bit build, no separate decrement).
+template <int Base = 1, class T, class I>
 VEK_INLINE T x_at(const T* x, I c) {
-  return load(x, static_cast<i64>(c) - 1);
+  return load(x, static_cast<i64>(c) - Base);
 }
 
-template <bool C, class T, class I>
+template <bool C, int Base = 1, class T, class I>
 inline T entry_product(const T* values, const I* cols, const T* x, I p) {
-  return mul(conj_if<C>(load(values, p)), x_at(x, load(cols, p)));
+  return mul(conj_if<C>(load(values, p)), x_at<Base>(x, load(cols, p)));
 }
 
 // Four partial sums over groups of four, ((p0 + p1) + p2) + p3, then the tail one at a time.
 // Rows of fewer than four entries: 0 plus the entries one at a time.
-template <bool C, class T, class I>
+template <bool C, int Base = 1, class T, class I>
 inline T row_sum_q(const T* values, const I* cols, const T* x, I p0, I k) {
   T s = zero_of<T>();
   I p = p0;
@@ -51,21 +103,21 @@ inline T row_sum_q(const T* values, const I* cols, const T* x, I p0, I k) {
     T a0 = zero_of<T>(), a1 = zero_of<T>(), a2 = zero_of<T>(), a3 = zero_of<T>();
     const I groups_end = p0 + (k & ~I{3});
     for (; p < groups_end; p += 4) {
-      a0 = add(a0, entry_product<C>(values, cols, x, p));
-      a1 = add(a1, entry_product<C>(values, cols, x, p + 1));
-      a2 = add(a2, entry_product<C>(values, cols, x, p + 2));
-      a3 = add(a3, entry_product<C>(values, cols, x, p + 3));
+      a0 = add(a0, entry_product<C, Base>(values, cols, x, p));
+      a1 = add(a1, entry_product<C, Base>(values, cols, x, p + 1));
+      a2 = add(a2, entry_product<C, Base>(values, cols, x, p + 2));
+      a3 = add(a3, entry_product<C, Base>(values, cols, x, p + 3));
     }
     s = add(add(add(a0, a1), a2), a3);
   }
   const I end = p0 + k;
-  for (; p < end; ++p) s = add(s, entry_product<C>(values, cols, x, p));
+  for (; p < end; ++p) s = add(s, entry_product<C, Base>(values, cols, x, p));
   return s;
 }
 
 // Two partial sums (even and odd offsets) over blocks of eight, even + odd, then the tail one at a
 // time. Rows of fewer than eight entries: 0 plus the entries one at a time.
-template <bool C, class T, class I>
+template <bool C, int Base = 1, class T, class I>
 inline T row_sum_e(const T* values, const I* cols, const T* x, I p0, I k) {
   T s = zero_of<T>();
   I p = p0;
@@ -73,13 +125,13 @@ inline T row_sum_e(const T* values, const I* cols, const T* x, I p0, I k) {
     T even = zero_of<T>(), odd = zero_of<T>();
     const I blocks_end = p0 + (k & ~I{7});
     for (; p < blocks_end; p += 2) {
-      even = add(even, entry_product<C>(values, cols, x, p));
-      odd = add(odd, entry_product<C>(values, cols, x, p + 1));
+      even = add(even, entry_product<C, Base>(values, cols, x, p));
+      odd = add(odd, entry_product<C, Base>(values, cols, x, p + 1));
     }
     s = add(even, odd);
   }
   const I end = p0 + k;
-  for (; p < end; ++p) s = add(s, entry_product<C>(values, cols, x, p));
+  for (; p < end; ++p) s = add(s, entry_product<C, Base>(values, cols, x, p));
   return s;
 }
 
@@ -177,3 +229,29 @@ template <class T, class I> using csr_mv_par_fn = void(CSR_MV_PAR_PARAMS(T, I));
 template <class T, class I> using csr_mv_seq_fn = void(CSR_MV_SEQ_PARAMS(T, I));
 
 }  // namespace vek::csr
+
+// ---------------------------------------------------------------------------------------------
+// Zero-based export macros
+// ---------------------------------------------------------------------------------------------
+//
+// VEK_CSR0_PAR(op, t, code, kernel, flags...) and VEK_CSR0_SEQ(...): as VEK_CSR_PAR / VEK_CSR_SEQ
+// of csr_common.hpp for the zero-based family: the exported names carry `csr0` and the kernel is
+// instantiated with zero_based<build>. The code is the five-letter kind with its layout letter
+// (ng__c, nslnc, ttluc, ...):
+//
+//   VEK_CSR0_PAR(mv, d, ng__c, rows_product, entries::as_stored)
+//
+// defines vek_spblas_qj_dcsr0ng__c__mvout_par and vek_spblas_lp64_qj_dcsr0ng__c__mvout_par.
+#define VEK_CSR0_EXPORT_ONE(prefix, B, op, mode, t, code, kernel, ...)                            \
+  VEK_API void prefix##t##csr0##code##__##op##out_##mode(                                        \
+      VEK_CSR_PARAMS_##op##_##mode(VEK_CSR_VALUE_##t, B::index)) {                               \
+    kernel<VEK_CSR_VALUE_##t, B __VA_OPT__(, ) __VA_ARGS__>(VEK_CSR_ARGS_##op##_##mode);          \
+  }
+#define VEK_CSR0_EXPORT(op, mode, t, code, kernel, ...)                                                  \
+  VEK_CSR0_EXPORT_ONE(vek_spblas_qj_, ::vek::csr::zero_based<::vek::csr::build_ilp64>, op, mode, t, code, \
+                      kernel, __VA_ARGS__)                                                               \
+  VEK_CSR0_EXPORT_ONE(vek_spblas_lp64_qj_, ::vek::csr::zero_based<::vek::csr::build_lp64>, op, mode, t,   \
+                      code, kernel, __VA_ARGS__)
+
+#define VEK_CSR0_PAR(op, t, code, kernel, ...) VEK_CSR0_EXPORT(op, par, t, code, kernel, __VA_ARGS__)
+#define VEK_CSR0_SEQ(op, t, code, kernel, ...) VEK_CSR0_EXPORT(op, seq, t, code, kernel, __VA_ARGS__)

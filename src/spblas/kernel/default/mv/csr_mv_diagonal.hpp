@@ -1,8 +1,9 @@
-// Diagonal CSR matrix-vector products (sequential), one-based columns, both integer builds.
+// Diagonal CSR matrix-vector products (sequential) of both column bases, both integer builds.
 //
 //   nd_n, cd_n  y := beta*y + alpha*op(D)*x with D the stored diagonal: the beta pass over
-//               y_1..y_n, then for r = 1..m and every entry (c, v) of row r in storage order with
-//               c = r: u := alpha*v' (v' = conj(v) in cd), y_r := y_r + u*x_r. Entries off the
+//               y_1..y_n, then for r = 1..m and every entry (c, v) of row r in storage order whose
+//               column is the row's own (c = r one-based, c = r - 1 zero-based): u := alpha*v'
+//               (v' = conj(v) in cd), y_r := y_r + u*x_r. Entries off the
 //               diagonal are skipped without arithmetic; several diagonal entries of a row all add.
 //   nd_u        the beta pass, then the core's axpy y_1..y_m += alpha*x_1..x_m as the last action;
 //               the matrix is not read.
@@ -57,7 +58,7 @@ void stored_diagonal(CSR_MV_SEQ_PARAMS(T, typename B::index)) {
     if (k <= 0) continue;
     const I p0 = R.first(r), end = p0 + k;
     for (I p = p0; p < end; ++p) {
-      if (load(column_indices, p) != r) continue;
+      if (load(column_indices, p) != column_of_row<column_base<B>>(r)) continue;
       const T u = mul(a, conj_if<conjugated(E)>(load(values, p)));
       store(y, r - 1, add(load(y, r - 1), mul(u, load(x, r - 1))));
     }

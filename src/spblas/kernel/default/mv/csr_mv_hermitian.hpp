@@ -18,7 +18,7 @@ void hermitian_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   static_assert(is_complex_v<T>, "the Hermitian kind has complex members only");
   constexpr bool Trans = opt::transposes(Op);
   mirrored_rows<T, B, pattern<Trans, !Trans, false>, U, is_unit(D) ? diagonal::unit : diagonal::stored,
-                false>(CSR_MV_PAR_ARGS);
+                is_unit(D) ? row_form::grouped : stored_form<B>, false>(CSR_MV_PAR_ARGS);
 }
 
 }  // namespace vek::csr::mirrored

@@ -1,6 +1,8 @@
 // The mirrored CSR kinds: symmetric (ns, cs), Hermitian (nh, th) and anti-symmetric (na, ca)
 // per-thread products y := beta*y + alpha*op(A)*x, where one triangle of A is stored and every
-// strict-triangle entry (c, v) of row r stands both for A(r, c) and for its mirror A(c, r).
+// strict-triangle entry (c, v) of row r stands both for A(r, c) and for its mirror A(c, r). Both
+// families use them: columns are one-based (the one-based family) or zero-based (zero_based<B>),
+// and an entry is classified by comparing its column with the row's own column number.
 //
 // All three kinds are one algorithm, mirrored_rows below; a kind only fixes the form of v used
 // for each of the three roles of an entry and how the diagonal is made up:
@@ -12,6 +14,13 @@
 //   th    conj(v)        + v              stored / 1
 //   na    v              - v              0
 //   ca    conj(v)        - conj(v)        0
+//
+// How the row's own value is summed and finished is the member's row_form (below): the stored-
+// diagonal ns members and every stored-diagonal member of the one-based family sum the kept entries
+// in one running sum (selective); the unit and anti-symmetric members sum the strict triangle in
+// the positional lanes of their value type (grouped); the stored-diagonal cs, nh and th members of
+// the zero-based family sum strict triangle and diagonal in those lanes and finish as
+// y_r - alpha*(-s) (grouped_negated).
 //
 // Every call is a scatter kind: it first runs the beta pass over the n (fourth argument) elements
 // of the y it is given, then adds the rows of its range into y at the rows and, mirrored, at the
@@ -51,9 +60,9 @@
 // Stored diagonal entries (unit-diagonal and anti-symmetric members) and entries of the other
 // triangle (every member) are not part of A. They are skipped, never summed and subtracted again,
 // so a full matrix stored with both triangles is valid input and a NaN or an infinity there never
-// reaches y. The stored-diagonal members read neither the value of such an entry nor x at its
-// column. The unit-diagonal and anti-symmetric members still sum a row with the unrolled
-// positional partial sums of their value type: an entry keeps its offset in the row, and an
+// reaches y. The selective members (row_form below) read neither the value of such an entry nor x
+// at its column. The grouped members still sum a row with the unrolled positional partial sums of
+// their value type: an entry keeps its offset in the row, and an
 // excluded one adds nothing to its partial sum (within whole groups its product is formed and
 // replaced by +0, which leaves a partial sum that starts at +0 unchanged bit for bit), so a row
 // without excluded entries gets the same bits as the two-sweep add-and-subtract formulation, in
@@ -84,52 +93,80 @@ struct pattern {
   }
 };
 
-// The unit-diagonal and anti-symmetric members sum a row in the positional lanes of their value
-// type (lane_scheme, csr_mv_common.hpp).
+// How a member forms the row's own value y_r (the mirrors are the same in every form).
+enum class row_form {
+  // One sweep over the kept entries (strict triangle and stored diagonal), one running sum in
+  // storage order: y_r + alpha*s. The ns stored-diagonal members of both families and the
+  // stored-diagonal members of the one-based family.
+  selective,
+  // The positional lanes of the value type (lane_scheme, csr_mv_common.hpp) over the strict
+  // triangle: y_r + alpha*s, then + alpha*x_r for a unit diagonal. The unit and anti-symmetric
+  // members.
+  grouped,
+  // The positional lanes over the strict triangle and the stored diagonal, finished as
+  // y_r - alpha*(-s). The cs, nh and th stored-diagonal members of the zero-based family
+  // (family_rules::mirrored_stored).
+  grouped_negated,
+};
 
-// One call over the rows range_first..range_last. Windowed: the nsun addressing above; element j
-// of x and y is at offset j - shift.
-template <class T, class B, class P, uplo U, diagonal D, bool Windowed>
+// The form of a stored-diagonal member whose gather form is not the plain stored value (cs, nh,
+// th): the family's rule. The ns members always take the selective sweep.
+template <class B>
+inline constexpr row_form stored_form =
+    family_rules<B>::mirrored_stored == stored_diagonal_rows::grouped_negated ? row_form::grouped_negated
+                                                                              : row_form::selective;
+
+// One call over the rows range_first..range_last. Windowed: the nsun addressing above. Element
+// offsets are formed at 64 bits (the column widened before the shift is taken off), so that the
+// shift becomes part of the address: row r is element r - row_shift, column c element c - col_shift.
+template <class T, class B, class P, uplo U, diagonal D, row_form F, bool Windowed>
 void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
+  constexpr int Base = column_base<B>;
+  static_assert(F != row_form::grouped_negated || D == diagonal::stored);
+  static_assert(F != row_form::selective || D == diagonal::stored);
   beta_pass(load(n), load(beta), y);
   const I first = load(range_first), last = load(range_last);
   if (last < first) return;
   const T a = load(alpha);
   const rows<I> rw(row_begin, row_end);
-  // Element offsets are formed at 64 bits (the column widened before the shift is taken off), so
-  // that the shift becomes part of the address.
-  const i64 shift = Windowed ? static_cast<i64>(first) : i64{1};
+  const i64 row_shift = Windowed ? static_cast<i64>(first) : i64{1};
+  const i64 col_shift = row_shift - 1 + Base;
 
   // The mirror of a strict-triangle entry (c, v) of a row: y_c := y_c +- scatter(v)*w, with
   // w = alpha*x_r. Each target is read, updated and stored before the next entry, so a column
   // repeated within a row counts once per occurrence.
   auto mirror_into_y = [&](I c, T v, T w) {
-    const i64 at = static_cast<i64>(c) - shift;
+    const i64 at = static_cast<i64>(c) - col_shift;
     store(y, at, P::mirror(load(y, at), mul(P::scatter(v), w)));
   };
 
   for (I r = first; r <= last; ++r) {
     const I p0 = rw.first(r), k = rw.count(r);
-    const T w = mul(a, load(x, static_cast<i64>(r) - shift));
+    const I rc = column_of_row<Base>(r);  // the row's own column number
+    const T w = mul(a, load(x, static_cast<i64>(r) - row_shift));
     T s = zero_of<T>();
-    if constexpr (D == diagonal::stored) {
+    if constexpr (F == row_form::selective) {
       // One sweep, one partial sum in storage order, mirrors interleaved in the same order.
       const I end = p0 + k;
       for (I p = p0; p < end; ++p) {
         const I c = load(column_indices, p);
-        if (strictly_inside<U>(c, r)) {
+        if (strictly_inside<U>(c, rc)) {
           const T v = load(values, p);
-          s = add(s, mul(P::gather(v), load(x, static_cast<i64>(c) - shift)));
+          s = add(s, mul(P::gather(v), load(x, static_cast<i64>(c) - col_shift)));
           mirror_into_y(c, v, w);
-        } else if (c == r) {
-          s = add(s, mul(P::gather(load(values, p)), load(x, static_cast<i64>(r) - shift)));
+        } else if (c == rc) {
+          s = add(s, mul(P::gather(load(values, p)), load(x, static_cast<i64>(r) - row_shift)));
         }
       }
     } else {
-      // The positional partial sums of the value type over the strict-triangle entries, the
-      // mirrors in storage order in the same sweep (they never touch y_r).
+      // The positional partial sums of the value type over the kept entries, the mirrors in
+      // storage order in the same sweep (they never touch y_r).
       constexpr int G = lane_scheme<T>::group, L = lane_scheme<T>::lanes;
+      auto kept = [&](I c) VEK_INLINE_LAMBDA {
+        if constexpr (D == diagonal::stored) return strictly_inside<U>(c, rc) || c == rc;
+        else return strictly_inside<U>(c, rc);
+      };
       I p = p0;
       const I end = p0 + k;
       if (k >= G) {
@@ -143,27 +180,32 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
 #pragma GCC unroll 8
           for (int j = 0; j < G; ++j) {
             const I c = load(column_indices, p + j);
-            const bool in = strictly_inside<U>(c, r);
             const T v = load(values, p + j);
-            const T term = mul(P::gather(v), load(x, static_cast<i64>(c) - shift));
-            lane[j % L] = add(lane[j % L], in ? term : zero_of<T>());
-            if (in) mirror_into_y(c, v, w);
+            const T term = mul(P::gather(v), load(x, static_cast<i64>(c) - col_shift));
+            lane[j % L] = add(lane[j % L], kept(c) ? term : zero_of<T>());
+            if (strictly_inside<U>(c, rc)) mirror_into_y(c, v, w);
           }
         }
         s = join_lanes<T, L>(lane);
       }
       for (; p < end; ++p) {
         const I c = load(column_indices, p);
-        if (strictly_inside<U>(c, r)) {
+        if (kept(c)) {
           const T v = load(values, p);
-          s = add(s, mul(P::gather(v), load(x, static_cast<i64>(c) - shift)));
-          mirror_into_y(c, v, w);
+          s = add(s, mul(P::gather(v), load(x, static_cast<i64>(c) - col_shift)));
+          if (strictly_inside<U>(c, rc)) mirror_into_y(c, v, w);
         }
       }
     }
-    T yr = add(load(y, static_cast<i64>(r) - shift), mul(a, s));
-    if constexpr (D == diagonal::unit) yr = add(yr, w);
-    store(y, static_cast<i64>(r) - shift, yr);
+    const i64 at = static_cast<i64>(r) - row_shift;
+    T yr;
+    if constexpr (F == row_form::grouped_negated) {
+      yr = sub(load(y, at), mul(a, neg(s)));
+    } else {
+      yr = add(load(y, at), mul(a, s));
+      if constexpr (D == diagonal::unit) yr = add(yr, w);
+    }
+    store(y, at, yr);
   }
 }
 
@@ -172,7 +214,8 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
 template <class T, class B, entries E, uplo U, diag D>
 void symmetric_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   constexpr bool C = conjugated(E);
-  mirrored_rows<T, B, pattern<C, C, false>, U, is_unit(D) ? diagonal::unit : diagonal::stored,
+  constexpr row_form F = is_unit(D) ? row_form::grouped : C ? stored_form<B> : row_form::selective;
+  mirrored_rows<T, B, pattern<C, C, false>, U, is_unit(D) ? diagonal::unit : diagonal::stored, F,
                 !C && !is_lower(U) && !is_unit(D)>(CSR_MV_PAR_ARGS);
 }
 

@@ -1,4 +1,6 @@
-// Triangular CSR matrix-vector products, one-based columns, both integer builds.
+// Triangular CSR matrix-vector products of both column bases (one-based and zero-based family),
+// both integer builds. Rows r are one-based below; a column c is compared with the row's own
+// column number (r one-based, r - 1 zero-based) and is element c - base of x or y.
 //
 //   per-thread row kinds  nt (op = A), st (op = conj(A))     y_r := beta*y_r + alpha*t_r, r in the share
 //   sequential kinds      tt (op = A^T), ct (op = A^H)       y := beta*y, then every row scattered into y
@@ -26,9 +28,11 @@
 //   z  groups of 4, lane = offset mod 4, joined ((S0 + S1) + S2) + S3
 //
 // (a row shorter than its group has no groups and is summed one entry at a time from +0). The unit
-// kinds add x_r to the finished sum; alpha is applied once to the row value, and beta as the row
-// kinds' rule: beta*y_r + alpha*t with both products formed first, or alpha*t without reading y_r
-// when beta is zero. Conjugation (st, ct) touches the stored values only, never x, y, alpha, beta
+// kinds of the one-based family add x_r to the finished sum; alpha is applied once to the row value,
+// and beta as the row kinds' rule: beta*y_r + alpha*t with both products formed first, or alpha*t
+// without reading y_r when beta is zero. The unit kinds of the zero-based family first scale the
+// share of y (beta*y_r, or +0 without reading y_r when beta is zero), then finish each row as
+// (y_r + alpha*t) - alpha*(0 - x_r) (family_rules::unit_triangle). Conjugation (st, ct) touches the stored values only, never x, y, alpha, beta
 // or the unit diagonal.
 //
 // Sequential kinds: the beta pass over y_1..y_n first; then for r = 1..m in order:
@@ -64,7 +68,8 @@ namespace vek::csr::tri {
 // positions of the excluded entries left empty. Every lane starts at +0 and no sum formed this way
 // is ever -0, so an empty position changes nothing: without excluded entries this is exactly the
 // plain positional sum of the whole row.
-template <uplo U, diag D, bool C, class T, class I>
+// r is the row's own column number.
+template <uplo U, diag D, bool C, int Base, class T, class I>
 inline T used_row_sum(const T* values, const I* cols, const T* x, I p0, I k, I r) {
   constexpr int G = lane_scheme<T>::group, L = lane_scheme<T>::lanes;
   T s = zero_of<T>();
@@ -80,7 +85,7 @@ inline T used_row_sum(const T* values, const I* cols, const T* x, I p0, I k, I r
       for (int j = 0; j < G; ++j) {
         const I c = load(cols, p + j);
         if (in_triangle<U, D>(c, r))
-          lane[j % L] = add(lane[j % L], mul(conj_if<C>(load(values, p + j)), x_at(x, c)));
+          lane[j % L] = add(lane[j % L], mul(conj_if<C>(load(values, p + j)), x_at<Base>(x, c)));
       }
     }
     s = join_lanes<T, L>(lane);
@@ -88,7 +93,7 @@ inline T used_row_sum(const T* values, const I* cols, const T* x, I p0, I k, I r
   const I end = p0 + k;
   for (; p < end; ++p) {
     const I c = load(cols, p);
-    if (in_triangle<U, D>(c, r)) s = add(s, mul(conj_if<C>(load(values, p)), x_at(x, c)));
+    if (in_triangle<U, D>(c, r)) s = add(s, mul(conj_if<C>(load(values, p)), x_at<Base>(x, c)));
   }
   return s;
 }
@@ -98,18 +103,36 @@ inline T used_row_sum(const T* values, const I* cols, const T* x, I p0, I k, I r
 template <class T, class B, entries E, uplo U, diag D>
 void row_kernel(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
+  constexpr int Base = column_base<B>;
   const I first = load(range_first), last = load(range_last);
   if (last < first) return;
   const T b = load(beta);
   const bool beta_zero = is_zero(b);
   const T a = load(alpha);
   const rows<I> rs(row_begin, row_end);
-  for (I r = first;; ++r) {  // stops at last without stepping past it (last may be the largest I)
-    T t = used_row_sum<U, D, conjugated(E)>(values, column_indices, x, rs.first(r), rs.count(r), r);
-    if constexpr (is_unit(D)) t = add(t, load(x, r - 1));
-    const T at = mul(a, t);
-    store(y, r - 1, beta_zero ? at : add(mul(b, load(y, r - 1)), at));
-    if (r == last) break;
+  auto row_sum = [&](I r) VEK_INLINE_LAMBDA {
+    return used_row_sum<U, D, conjugated(E), Base>(values, column_indices, x, rs.first(r), rs.count(r),
+                                                   column_of_row<Base>(r));
+  };
+  if constexpr (is_unit(D) && family_rules<B>::unit_triangle == unit_triangle_rows::scaled_first) {
+    for (I r = first;; ++r) {
+      store(y, r - 1, beta_zero ? zero_of<T>() : mul(b, load(y, r - 1)));
+      if (r == last) break;
+    }
+    for (I r = first;; ++r) {
+      const T e = add(load(y, r - 1), mul(a, row_sum(r)));
+      const T u = sub(zero_of<T>(), load(x, r - 1));  // the unit diagonal, taken out with the excluded part
+      store(y, r - 1, sub(e, mul(a, u)));
+      if (r == last) break;
+    }
+  } else {
+    for (I r = first;; ++r) {  // stops at last without stepping past it (last may be the largest I)
+      T t = row_sum(r);
+      if constexpr (is_unit(D)) t = add(t, load(x, r - 1));
+      const T at = mul(a, t);
+      store(y, r - 1, beta_zero ? at : add(mul(b, load(y, r - 1)), at));
+      if (r == last) break;
+    }
   }
 }
 
@@ -124,10 +147,10 @@ template <class T, class B> struct scatter_scheme { static constexpr int group =
 template <class B> struct scatter_scheme<double, B> { static constexpr int group = B::pair_scatter_block; };
 template <class B> struct scatter_scheme<vek_complex8, B> { static constexpr int group = 4; };
 
-// y_c := y_c + p for one entry.
-template <class T, class I>
+// y_c := y_c + p for one entry of column c.
+template <int Base, class T, class I>
 inline void scatter_one(T* y, I c, T p) {
-  const i64 at = static_cast<i64>(c) - 1;  // widened first: the -1 folds into the address
+  const i64 at = static_cast<i64>(c) - Base;  // widened first: the -1 folds into the address
   store(y, at, add(load(y, at), p));
 }
 
@@ -137,9 +160,11 @@ template <class T, class B, uplo U, diag D, bool C, class I = typename B::index>
 inline void scatter_row(I r, T a, const T* values, const I* column_indices, const rows<I>& rs,
                         const T* x, T* y) {
   constexpr int G = scatter_scheme<T, B>::group;
+  constexpr int Base = column_base<B>;
+  const I rc = column_of_row<Base>(r);
   const I k = rs.count(r);
   if (k <= 0) {
-    if constexpr (is_unit(D)) scatter_one(y, r, mul(a, load(x, r - 1)));
+    if constexpr (is_unit(D)) scatter_one<Base>(y, rc, mul(a, load(x, r - 1)));
     return;
   }
   const T t = mul(a, load(x, r - 1));
@@ -149,10 +174,10 @@ inline void scatter_row(I r, T a, const T* values, const I* column_indices, cons
     const I groups_end = p0 + static_cast<I>(k - k % G);
     for (; p < groups_end; p += 2) {
       const I c0 = load(column_indices, p), c1 = load(column_indices, p + 1);
-      const bool u0 = in_triangle<U, D>(c0, r), u1 = in_triangle<U, D>(c1, r);
+      const bool u0 = in_triangle<U, D>(c0, rc), u1 = in_triangle<U, D>(c1, rc);
       if (u0 && u1 && c0 != c1) {
         // Both targets read, then both written, the first before the second.
-        const i64 at0 = static_cast<i64>(c0) - 1, at1 = static_cast<i64>(c1) - 1;
+        const i64 at0 = static_cast<i64>(c0) - Base, at1 = static_cast<i64>(c1) - Base;
         const T y0 = load(y, at0), y1 = load(y, at1);
         const T s0 = add(y0, mul(conj_if<C>(load(values, p)), t));
         const T s1 = add(y1, mul(conj_if<C>(load(values, p + 1)), t));
@@ -160,16 +185,16 @@ inline void scatter_row(I r, T a, const T* values, const I* column_indices, cons
         store(y, at1, s1);
       } else {
         // A repeated column, or an excluded entry: one entry at a time.
-        if (u0) scatter_one(y, c0, mul(conj_if<C>(load(values, p)), t));
-        if (u1) scatter_one(y, c1, mul(conj_if<C>(load(values, p + 1)), t));
+        if (u0) scatter_one<Base>(y, c0, mul(conj_if<C>(load(values, p)), t));
+        if (u1) scatter_one<Base>(y, c1, mul(conj_if<C>(load(values, p + 1)), t));
       }
     }
   }
   for (; p < end; ++p) {
     const I c = load(column_indices, p);
-    if (in_triangle<U, D>(c, r)) scatter_one(y, c, mul(conj_if<C>(load(values, p)), t));
+    if (in_triangle<U, D>(c, rc)) scatter_one<Base>(y, c, mul(conj_if<C>(load(values, p)), t));
   }
-  if constexpr (is_unit(D)) scatter_one(y, r, t);
+  if constexpr (is_unit(D)) scatter_one<Base>(y, rc, t);
 }
 
 // tt (entries as stored) and ct (conjugated): y := beta*y over y_1..y_n, then rows 1..m scattered
