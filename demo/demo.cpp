@@ -668,6 +668,36 @@ int main() {
     rows.push_back(r);
   }
 
+  {  // two-dimensional convolution of a 512 x 512 double image with a 9 x 9 kernel through a task,
+     // run directly (mode 1) and through padded DFTs (mode 0); the FFT result against the direct
+     // one, speeds in GFLOP/s of the direct sums
+    using newtask_t = int(void**, int, int, int, int, int, int, const int*, const int*, const int*);
+    using exec_t = int(void*, const void*, const int*, const void*, const int*, void*, const int*);
+    using delete_t = int(void**);
+    auto newtask = ours<newtask_t>("vek_conv_qj_newtask");
+    auto exec = ours<exec_t>("vek_conv_qj_exec");
+    auto del = ours<delete_t>("vek_conv_qj_deletetask");
+    const int n = 512, k = 9, full = n + k - 1;
+    row r{"conv2d GF", int64_t(n) * n, 0, 0, 0, newtask && exec && del};
+    if (r.present) {
+      std::vector<double> h(k * k), img(x.begin(), x.begin() + n * n), direct(full * full), fft(full * full);
+      for (double& v : h) v = u(gen);
+      void *td = nullptr, *tf = nullptr;
+      const int xs[2] = {k, k}, ys[2] = {n, n}, zs[2] = {full, full};
+      newtask(&td, 1, 0, 1, 0, 2, 2, xs, ys, zs);
+      newtask(&tf, 1, 0, 0, 0, 2, 2, xs, ys, zs);
+      exec(td, h.data(), nullptr, img.data(), nullptr, direct.data(), nullptr);
+      exec(tf, h.data(), nullptr, img.data(), nullptr, fft.data(), nullptr);
+      r.error = normwise(fft, direct);
+      const double gflop = 2.0 * k * k * double(n) * n * 1e-9;
+      r.ours_gbs = gflop / seconds([&] { exec(tf, h.data(), nullptr, img.data(), nullptr, fft.data(), nullptr); });
+      r.theirs_gbs = gflop / seconds([&] { exec(td, h.data(), nullptr, img.data(), nullptr, direct.data(), nullptr); });
+      del(&td);
+      del(&tf);
+    }
+    rows.push_back(r);
+  }
+
   // A real two-dimensional round trip through the transform interface: forward real-to-complex,
   // backward with the scale 1/(n1 n2), against the input; beside a plain copy of the same bytes.
   {
