@@ -573,6 +573,42 @@ TEST(CsrMmSingle, CostModelPathsForcedByShape) {
   EXPECT_EQ(C.at(1, 1), 7.0f);
 }
 
+// The general kinds on shapes that take the row order (pairs of columns, an odd last column,
+// beta zero and not) and the block order with a remainder block, against the model.
+template <class T> void general_sweeps(char t) {
+  const Case sweeps[] = {
+      {30, 40, 300000, 5, 7, 24, 36, false, 1, 2.0, 0.5},   // row order, odd range
+      {30, 40, 300000, 5, 8, 24, 36, true, 1, 0.0, -0.0},   // row order, beta zero
+      {30, 40, 300000, 5, 5, 24, 36, false, 1, 0.0, 0.0},   // row order, one column, beta zero
+      {50, 19, 30356, 1, 3, 0, 2, true, 1, 1.0, 0.0},       // block order with a remainder
+  };
+  for_kinds<T>(t, [&](const Kind& K) {
+    if (K.f != fam::ng) return;
+    std::uint64_t seed = 3;
+    for (const Case& c : sweeps) {
+      vt::Rng rng(seed++);
+      gen_options o;
+      o.m = c.m, o.n = c.k, o.min_len = c.min_len, o.max_len = c.max_len, o.duplicates = c.duplicates;
+      o.sorted = false;
+      const csr<T> A = random_csr<T>(o, rng);
+      const i64 cols = c.last + 2;  // n only feeds the cost model
+      const auto Bm = random_mat<T>(rng, c.k, cols, c.k + 1);
+      auto C0 = random_mat<T>(rng, c.m, cols, c.m + 2);
+      const T alpha = make<T>(0.875, -0.25), beta = make<T>(c.beta_re, c.beta_im);
+      if (zero_beta(beta)) C0.fill(make<T>(nan_v, nan_v));
+      dense_mat<T> want = C0, g64 = C0, g32 = C0;
+      model(K, A, c.first, c.last, c.n, alpha, Bm, want, beta);
+      call_mm_par<T, b64>(K.code, A, c.first, c.last, c.n, c.k, alpha, Bm, g64, beta);
+      call_mm_par<T, b32>(K.code, A, c.first, c.last, c.n, c.k, alpha, Bm, g32, beta);
+      EXPECT_TRUE(same_columns(g64, want, 1, cols)) << "n=" << c.n << " range " << c.first << ".." << c.last;
+      EXPECT_TRUE(same_columns(g32, want, 1, cols));
+    }
+  });
+}
+
+TEST(CsrMmSingle, GeneralSweepsReal) { general_sweeps<float>('s'); }
+TEST(CsrMmSingle, GeneralSweepsComplex) { general_sweeps<c8>('c'); }
+
 TEST(CsrMmSingle, ElevenEntriesEightWayThenBackwards) {
   vt::Rng rng(66);
   std::vector<std::pair<i64, float>> row;
