@@ -1,10 +1,10 @@
 // Sparse CSR matrix times dense matrix against Eigen's SparseMatrix (header-only, compiled here with
 // the library's flags, single-threaded): C := 0.5*C + A*B with B and C column-major, for n = 8, 32
 // and 128 dense columns. A: 20,000 rows of 8 random columns each (160,000 entries). Products: the
-// general dcsr1ng and zcsr1ng (both integer builds), each one per-thread call over
-// all columns, against Eigen's row-major A*B for the same value type (C *= 0.5; C += A*B).
+// general scsr1ng, dcsr1ng, ccsr1ng and zcsr1ng (both integer builds), each one per-thread call
+// over all columns, against Eigen's row-major A*B for the same value type (C *= 0.5; C += A*B).
 //
-// Counter: GF/s of the useful arithmetic (2 flops per entry and column for double, 8 for complex).
+// Counter: GF/s of the useful arithmetic (2 flops per entry and column for real, 8 for complex).
 #define EIGEN_DONT_PARALLELIZE
 #include <Eigen/Dense>
 #include <Eigen/SparseCore>
@@ -24,6 +24,7 @@ namespace {
 using i64 = std::int64_t;
 using i32 = std::int32_t;
 using zd = std::complex<double>;
+using cf = std::complex<float>;
 
 constexpr i64 rows = 20000, per_row = 8;
 
@@ -33,8 +34,12 @@ struct problem {
   std::vector<i32> cols32, rb32, re32;
   std::vector<double> vals;
   std::vector<zd> zvals;
+  std::vector<float> svals;
+  std::vector<cf> cvals;
   Eigen::SparseMatrix<double, Eigen::RowMajor, i64> eigen;
   Eigen::SparseMatrix<zd, Eigen::RowMajor, i64> zeigen;
+  Eigen::SparseMatrix<float, Eigen::RowMajor, i64> seigen;
+  Eigen::SparseMatrix<cf, Eigen::RowMajor, i64> ceigen;
 };
 
 problem& the_problem() {
@@ -67,6 +72,10 @@ problem& the_problem() {
     q.zeigen.resize(rows, rows);
     q.zeigen.setFromTriplets(tz.begin(), tz.end());
     q.zeigen.makeCompressed();
+    for (double v : q.vals) q.svals.push_back(static_cast<float>(v));
+    for (zd v : q.zvals) q.cvals.emplace_back(static_cast<float>(v.real()), static_cast<float>(v.imag()));
+    q.seigen = q.eigen.cast<float>();
+    q.ceigen = q.zeigen.cast<cf>();
     return q;
   }();
   return p;
@@ -77,8 +86,8 @@ template <class T> std::vector<T> dense(i64 n, std::uint64_t seed) {
   std::uniform_real_distribution<double> u(-1, 1);
   std::vector<T> v(static_cast<size_t>(rows * n));
   for (auto& x : v) {
-    if constexpr (std::is_same_v<T, zd>) x = zd(u(g), u(g));
-    else x = u(g);
+    if constexpr (std::is_same_v<T, zd> || std::is_same_v<T, cf>) x = T(u(g), u(g));
+    else x = static_cast<T>(u(g));
   }
   return v;
 }
@@ -131,6 +140,23 @@ void BM_zng32(benchmark::State& st) {
   run_ours<zd, i32>(st, "vek_spblas_lp64_qj_zcsr1ng__f__mmout_par", p.cols32, p.rb32, p.re32, p.zvals.data(), 8);
 }
 
+void BM_sng64(benchmark::State& st) {
+  problem& p = the_problem();
+  run_ours<float, i64>(st, "vek_spblas_qj_scsr1ng__f__mmout_par", p.cols1, p.rb1, p.re1, p.svals.data(), 2);
+}
+void BM_sng32(benchmark::State& st) {
+  problem& p = the_problem();
+  run_ours<float, i32>(st, "vek_spblas_lp64_qj_scsr1ng__f__mmout_par", p.cols32, p.rb32, p.re32, p.svals.data(), 2);
+}
+void BM_cng64(benchmark::State& st) {
+  problem& p = the_problem();
+  run_ours<cf, i64>(st, "vek_spblas_qj_ccsr1ng__f__mmout_par", p.cols1, p.rb1, p.re1, p.cvals.data(), 8);
+}
+void BM_cng32(benchmark::State& st) {
+  problem& p = the_problem();
+  run_ours<cf, i32>(st, "vek_spblas_lp64_qj_ccsr1ng__f__mmout_par", p.cols32, p.rb32, p.re32, p.cvals.data(), 8);
+}
+
 template <class T, class S> void run_eigen(benchmark::State& st, const S& A, double per_entry) {
   const i64 n = st.range(0);
   auto Bv = dense<T>(n, 1), Cv = dense<T>(n, 2);
@@ -146,6 +172,8 @@ template <class T, class S> void run_eigen(benchmark::State& st, const S& A, dou
 }
 void BM_eigen_d(benchmark::State& st) { run_eigen<double>(st, the_problem().eigen, 2); }
 void BM_eigen_z(benchmark::State& st) { run_eigen<zd>(st, the_problem().zeigen, 8); }
+void BM_eigen_s(benchmark::State& st) { run_eigen<float>(st, the_problem().seigen, 2); }
+void BM_eigen_c(benchmark::State& st) { run_eigen<cf>(st, the_problem().ceigen, 8); }
 
 BENCHMARK(BM_dng64)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_dng32)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
@@ -153,6 +181,12 @@ BENCHMARK(BM_eigen_d)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_zng64)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_zng32)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_z)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_sng64)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_sng32)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eigen_s)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cng64)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cng32)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eigen_c)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -42,11 +42,11 @@
 //
 // m < 1 returns at once: the cost model would read row_end(m) outside the array.
 //
-// Column pairs: in the column and blocked sweeps two real columns share one pass over a row's
-// entries (for doubles in the two lanes of an SSE2 register), complex columns take one pass each
-// (a double-complex sum in one SSE3 register); in the row sweep the pairs of every type share a
-// pass. Each lane is its own chain of operations in its column's scheme, so the bits are those of
-// one column at a time.
+// Column groups: in the column and blocked sweeps four float columns (the lanes of one SSE
+// register), two double columns (an SSE2 register) or two single-complex columns (an SSE3
+// register) share one pass over a row's entries; double-complex columns take one pass each (one
+// SSE3 register per sum); in the row sweep the pairs of every type share a pass. Each lane is its
+// own chain of operations in its column's scheme, so the bits are those of one column at a time.
 #pragma once
 
 #include <cstdint>
@@ -181,6 +181,52 @@ struct two<C, vek_complex16> {
     const sse::d2 a = complex_entry<C>(values, p);
     const std::int64_t c = static_cast<std::int64_t>(load(cols, p)) - 1;
     return {complex_product(a, sse::loadu_as<double>(b0 + c)), complex_product(a, sse::loadu_as<double>(b1 + c))};
+  }
+};
+
+// Two single-complex columns in one SSE3 register: (re, im) of column j in lanes (0, 1), of
+// column j + 1 in lanes (2, 3). The stored value is duplicated into both halves; dup_re(a)*b and
+// dup_im(a)*swap_parts(b) joined by addsub give each half the operations of vek::mul.
+template <bool C>
+struct two<C, vek_complex8> {
+  using T = vek_complex8;
+  using acc = sse::f4;
+  static constexpr int width = 2;
+  const T* b0;
+  const T* b1;
+  static acc zero_acc() { return sse::zero<float>(); }
+  static acc plus(acc x, acc y) { return sse::add(x, y); }
+  static void split(acc x, T (&s)[2]) {
+    sse::store_pair(&s[0], x);
+    sse::store_high_pair(&s[1], x);
+  }
+  template <class I>
+  acc product(const T* values, const I* cols, I p) const {
+    sse::f4 a = sse::load_pair(values + p);
+    if constexpr (C) a = sse::conj(a);
+    a = sse::movelh(a, a);
+    const std::int64_t c = static_cast<std::int64_t>(load(cols, p)) - 1;
+    const sse::f4 bv = sse::load_high_half(sse::load_pair(b0 + c), b1 + c);
+    return sse::addsub(sse::mul(sse::dup_re(a), bv), sse::mul(sse::dup_im(a), sse::swap_parts(bv)));
+  }
+};
+
+// Four float columns in the four lanes of one SSE register (lane g: column j + g).
+struct four_floats {
+  using T = float;
+  using acc = sse::f4;
+  static constexpr int width = 4;
+  const float* b0;
+  const float* b1;
+  const float* b2;
+  const float* b3;
+  static acc zero_acc() { return sse::zero<float>(); }
+  static acc plus(acc x, acc y) { return sse::add(x, y); }
+  static void split(acc x, float (&s)[4]) { sse::storeu(s, x); }
+  template <class I>
+  acc product(const float* values, const I* cols, I p) const {
+    const std::int64_t c = static_cast<std::int64_t>(load(cols, p)) - 1;
+    return sse::mul(sse::splat(load(values, p)), sse::set_lanes(load(b0, c), load(b1, c), load(b2, c), load(b3, c)));
   }
 };
 
@@ -328,9 +374,14 @@ void rows_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
     }
   };
   auto bcol = [&](std::int64_t j) { return column(b, lb, static_cast<I>(j)); };
+  // Floats go four columns at a time, doubles and single complex two (one register per group);
+  // double complex one column at a time (pairs were slower).
   auto column_sweep = [&] {
     std::int64_t j = first;
-    if constexpr (!is_complex_v<T>) {
+    if constexpr (std::is_same_v<T, float>) {
+      for (; j + 3 <= last; j += 4) group(four_floats{bcol(j), bcol(j + 1), bcol(j + 2), bcol(j + 3)}, j);
+    }
+    if constexpr (!std::is_same_v<T, vek_complex16>) {
       for (; j < last; j += 2) group(two<Conj, T>{bcol(j), bcol(j + 1)}, j);
     }
     for (; j <= last; ++j) group(one<Conj, T>{bcol(j)}, j);
