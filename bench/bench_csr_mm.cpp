@@ -4,6 +4,9 @@
 // general scsr1ng, dcsr1ng, ccsr1ng and zcsr1ng (both integer builds), each one per-thread call
 // over all columns, against Eigen's row-major A*B for the same value type (C *= 0.5; C += A*B).
 //
+// The zero-based kernels with row-major B and C (?csr0ng__c, one per-thread call over all rows)
+// run against Eigen's row-major A times a row-major dense matrix.
+//
 // Counter: GF/s of the useful arithmetic (2 flops per entry and column for real, 8 for complex).
 #define EIGEN_DONT_PARALLELIZE
 #include <Eigen/Dense>
@@ -32,6 +35,7 @@ struct problem {
   std::vector<i64> rp, cols;  // zero-based
   std::vector<i64> cols1, rb1, re1;
   std::vector<i32> cols32, rb32, re32;
+  std::vector<i64> rb0, re0;  // zero-based row arrays (columns: cols)
   std::vector<double> vals;
   std::vector<zd> zvals;
   std::vector<float> svals;
@@ -61,6 +65,7 @@ problem& the_problem() {
       q.rb1.push_back(q.rp[i] + 1), q.re1.push_back(q.rp[i + 1] + 1);
       q.rb32.push_back(static_cast<i32>(q.rp[i] + 1)), q.re32.push_back(static_cast<i32>(q.rp[i + 1] + 1));
     }
+    for (i64 i = 0; i < rows; ++i) q.rb0.push_back(q.rp[i]), q.re0.push_back(q.rp[i + 1]);
     for (i64 c : q.cols) q.cols1.push_back(c + 1), q.cols32.push_back(static_cast<i32>(c + 1));
     std::vector<Eigen::Triplet<double, i64>> t;
     std::vector<Eigen::Triplet<zd, i64>> tz;
@@ -157,6 +162,44 @@ void BM_cng32(benchmark::State& st) {
   run_ours<cf, i32>(st, "vek_spblas_lp64_qj_ccsr1ng__f__mmout_par", p.cols32, p.rb32, p.re32, p.cvals.data(), 8);
 }
 
+// Zero-based, row-major: the per-thread call over all rows (range = rows).
+template <class T>
+void run_ours_row_major(benchmark::State& st, const char* name, const T* vals, double per_entry) {
+  problem& p = the_problem();
+  auto* f = kernel<par_fn<T, i64>>(name);
+  if (!f) return st.SkipWithError("kernel missing");
+  const i64 n = st.range(0), one = 1, m = rows;
+  auto B = dense<T>(n, 1), C = dense<T>(n, 2);
+  const T alpha = T(1.0), beta = T(0.5);
+  for (auto _ : st) {
+    f(&one, &m, &m, &n, &m, &alpha, vals, p.cols.data(), p.rb0.data(), p.re0.data(), B.data(), &n, C.data(), &n, &beta);
+    benchmark::ClobberMemory();
+  }
+  flops(st, per_entry);
+}
+void BM_sng0(benchmark::State& st) { run_ours_row_major<float>(st, "vek_spblas_qj_scsr0ng__c__mmout_par", the_problem().svals.data(), 2); }
+void BM_dng0(benchmark::State& st) { run_ours_row_major<double>(st, "vek_spblas_qj_dcsr0ng__c__mmout_par", the_problem().vals.data(), 2); }
+void BM_cng0(benchmark::State& st) { run_ours_row_major<cf>(st, "vek_spblas_qj_ccsr0ng__c__mmout_par", the_problem().cvals.data(), 8); }
+void BM_zng0(benchmark::State& st) { run_ours_row_major<zd>(st, "vek_spblas_qj_zcsr0ng__c__mmout_par", the_problem().zvals.data(), 8); }
+
+template <class T, class S> void run_eigen_row_major(benchmark::State& st, const S& A, double per_entry) {
+  const i64 n = st.range(0);
+  auto Bv = dense<T>(n, 1), Cv = dense<T>(n, 2);
+  using M = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+  Eigen::Map<const M> B(Bv.data(), rows, n);
+  Eigen::Map<M> C(Cv.data(), rows, n);
+  for (auto _ : st) {
+    C *= T(0.5);
+    C.noalias() += A * B;
+    benchmark::ClobberMemory();
+  }
+  flops(st, per_entry);
+}
+void BM_eigen_rm_s(benchmark::State& st) { run_eigen_row_major<float>(st, the_problem().seigen, 2); }
+void BM_eigen_rm_d(benchmark::State& st) { run_eigen_row_major<double>(st, the_problem().eigen, 2); }
+void BM_eigen_rm_c(benchmark::State& st) { run_eigen_row_major<cf>(st, the_problem().ceigen, 8); }
+void BM_eigen_rm_z(benchmark::State& st) { run_eigen_row_major<zd>(st, the_problem().zeigen, 8); }
+
 template <class T, class S> void run_eigen(benchmark::State& st, const S& A, double per_entry) {
   const i64 n = st.range(0);
   auto Bv = dense<T>(n, 1), Cv = dense<T>(n, 2);
@@ -187,6 +230,14 @@ BENCHMARK(BM_eigen_s)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cng64)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cng32)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_c)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_sng0)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eigen_rm_s)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_dng0)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eigen_rm_d)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cng0)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eigen_rm_c)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_zng0)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eigen_rm_z)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

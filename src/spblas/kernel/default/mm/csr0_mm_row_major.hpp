@@ -49,7 +49,9 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
+#include "common/sse.hpp"
 #include "spblas/kernel/default/mm/csr_mm_common.hpp"
 
 namespace vek::csr::row_major {
@@ -137,10 +139,35 @@ VEK_INLINE void start_band(const I* range_first, const I* range_last, const I* m
   range_first, range_last, m, static_cast<i64>(load(beta_rows)), alpha, values, column_indices, row_begin, \
       row_end, b, ldb, c, ldc, beta
 
-// C(i, c) := C(i, c) + B(q, c)*t over the band, t = w*alpha of one entry.
+// B(q, c)*t for a register of band elements: real lanes times t; complex elements as vek::mul
+// (B first): dup_re(b)*t and dup_im(b)*swap_parts(t) joined by addsub.
+template <class V>
+VEK_INLINE V complex_times(V b, V t) {
+  return sse::addsub(sse::mul(sse::dup_re(b), t), sse::mul(sse::dup_im(b), sse::swap_parts(t)));
+}
+
+// C(i, c) := C(i, c) + B(q, c)*t over the band, t = w*alpha of one entry: one SSE register of
+// elements at a time (four floats, two doubles, two single or one double complex), the rest one
+// by one; lane by lane the operations of the scalar form.
 template <class T>
 VEK_INLINE void add_row_term(T* ci, const T* bq, i64 len, T t) {
-  for (i64 c = 0; c < len; ++c) store(ci, c, add(load(ci, c), mul(load(bq, c), t)));
+  i64 c = 0;
+  if constexpr (std::is_same_v<T, float>) {
+    const sse::f4 tv = sse::splat(t);
+    for (; c + 4 <= len; c += 4) sse::storeu(ci + c, sse::add(sse::loadu(ci + c), sse::mul(sse::loadu(bq + c), tv)));
+  } else if constexpr (std::is_same_v<T, double>) {
+    const sse::d2 tv = sse::splat(t);
+    for (; c + 2 <= len; c += 2) sse::storeu(ci + c, sse::add(sse::loadu(ci + c), sse::mul(sse::loadu(bq + c), tv)));
+  } else if constexpr (std::is_same_v<T, vek_complex8>) {
+    const sse::f4 t1 = sse::load_pair(&t), tv = sse::movelh(t1, t1);
+    for (; c + 2 <= len; c += 2)
+      sse::storeu_as(ci + c, sse::add(sse::loadu_as<float>(ci + c), complex_times(sse::loadu_as<float>(bq + c), tv)));
+  } else {
+    const sse::d2 tv = sse::loadu_as<double>(&t);
+    for (; c < len; ++c)
+      sse::storeu_as(ci + c, sse::add(sse::loadu_as<double>(ci + c), complex_times(sse::loadu_as<double>(bq + c), tv)));
+  }
+  for (; c < len; ++c) store(ci, c, add(load(ci, c), mul(load(bq, c), t)));
 }
 // C(i, c) := C(i, c) + alpha*B(i, c) over the band.
 template <class T>
