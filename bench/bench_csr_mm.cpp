@@ -182,10 +182,13 @@ void BM_dng0(benchmark::State& st) { run_ours_row_major<double>(st, "vek_spblas_
 void BM_cng0(benchmark::State& st) { run_ours_row_major<cf>(st, "vek_spblas_qj_ccsr0ng__c__mmout_par", the_problem().cvals.data(), 8); }
 void BM_zng0(benchmark::State& st) { run_ours_row_major<zd>(st, "vek_spblas_qj_zcsr0ng__c__mmout_par", the_problem().zvals.data(), 8); }
 
-template <class T, class S> void run_eigen_row_major(benchmark::State& st, const S& A, double per_entry) {
+// Eigen's A*B with dense operands of the storage order Order (column-major for the one-based
+// kernels, row-major for the zero-based ones).
+template <class T, int Order = Eigen::ColMajor, class S>
+void run_eigen(benchmark::State& st, const S& A, double per_entry) {
   const i64 n = st.range(0);
   auto Bv = dense<T>(n, 1), Cv = dense<T>(n, 2);
-  using M = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+  using M = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic, Order>;
   Eigen::Map<const M> B(Bv.data(), rows, n);
   Eigen::Map<M> C(Cv.data(), rows, n);
   for (auto _ : st) {
@@ -195,24 +198,10 @@ template <class T, class S> void run_eigen_row_major(benchmark::State& st, const
   }
   flops(st, per_entry);
 }
-void BM_eigen_rm_s(benchmark::State& st) { run_eigen_row_major<float>(st, the_problem().seigen, 2); }
-void BM_eigen_rm_d(benchmark::State& st) { run_eigen_row_major<double>(st, the_problem().eigen, 2); }
-void BM_eigen_rm_c(benchmark::State& st) { run_eigen_row_major<cf>(st, the_problem().ceigen, 8); }
-void BM_eigen_rm_z(benchmark::State& st) { run_eigen_row_major<zd>(st, the_problem().zeigen, 8); }
-
-template <class T, class S> void run_eigen(benchmark::State& st, const S& A, double per_entry) {
-  const i64 n = st.range(0);
-  auto Bv = dense<T>(n, 1), Cv = dense<T>(n, 2);
-  using M = Eigen::Matrix<T, Eigen::Dynamic, Eigen::Dynamic>;
-  Eigen::Map<const M> B(Bv.data(), rows, n);
-  Eigen::Map<M> C(Cv.data(), rows, n);
-  for (auto _ : st) {
-    C *= T(0.5);
-    C.noalias() += A * B;
-    benchmark::ClobberMemory();
-  }
-  flops(st, per_entry);
-}
+void BM_eigen_rm_s(benchmark::State& st) { run_eigen<float, Eigen::RowMajor>(st, the_problem().seigen, 2); }
+void BM_eigen_rm_d(benchmark::State& st) { run_eigen<double, Eigen::RowMajor>(st, the_problem().eigen, 2); }
+void BM_eigen_rm_c(benchmark::State& st) { run_eigen<cf, Eigen::RowMajor>(st, the_problem().ceigen, 8); }
+void BM_eigen_rm_z(benchmark::State& st) { run_eigen<zd, Eigen::RowMajor>(st, the_problem().zeigen, 8); }
 void BM_eigen_d(benchmark::State& st) { run_eigen<double>(st, the_problem().eigen, 2); }
 void BM_eigen_z(benchmark::State& st) { run_eigen<zd>(st, the_problem().zeigen, 8); }
 void BM_eigen_s(benchmark::State& st) { run_eigen<float>(st, the_problem().seigen, 2); }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "csr_mm_kind_table.hpp"
 #include "csr_testing.hpp"
 #include "oracles.hpp"
 #include "vek_test.hpp"
@@ -68,64 +69,10 @@ template <class T>
 // The kinds
 // ---------------------------------------------------------------------------------------------
 
-enum class fam { ng, tg, sym, na, nt, tt, ndn, ndu };
-
-struct Kind {
-  std::string code;
-  fam f;
-  bool lower = false, unit = false;
-  bool own = false, mirror = false;
-  bool seq() const { return f == fam::ndn || f == fam::ndu; }
-  bool transposed() const { return f == fam::tg || f == fam::tt; }
-  bool rows_range() const { return f == fam::ng; }
-  // Whether the entry (i, q) (zero-based) gives an own term (or, for tg/tt, a scattered term).
-  bool own_term(i64 i, i64 q) const {
-    switch (f) {
-      case fam::ng:
-      case fam::tg: return true;
-      case fam::sym: return lower ? (unit ? q < i : q <= i) : (unit ? q > i : q >= i);
-      case fam::na: return lower ? q < i : q > i;
-      case fam::nt:
-      case fam::tt: return lower ? (unit ? q < i : q <= i) : (unit ? q > i : q >= i);
-      case fam::ndn: return q == i;
-      case fam::ndu: return false;
-    }
-    return false;
-  }
-  bool mirrored(i64 i, i64 q) const { return (f == fam::sym || f == fam::na) && (lower ? q < i : q > i); }
-  bool excluded(i64 i, i64 q) const { return !own_term(i, q); }
-};
-
-std::vector<Kind> kinds_of(bool cx) {
-  std::vector<Kind> k;
-  k.push_back({"ng__c", fam::ng});
-  if (cx) k.push_back({"sg__c", fam::ng, false, false, true});
-  k.push_back({"tg__c", fam::tg});
-  if (cx) k.push_back({"cg__c", fam::tg, false, false, true});
-  struct sym_op {
-    const char* op;
-    bool own, mirror;
-  };
-  std::vector<sym_op> sy = {{"ns", false, false}};
-  if (cx) sy.insert(sy.end(), {{"cs", true, true}, {"nh", false, true}, {"th", true, false}});
-  for (auto s : sy)
-    for (bool lo : {true, false})
-      for (bool un : {false, true})
-        k.push_back({std::string(s.op) + (lo ? "l" : "u") + (un ? "u" : "n") + "c", fam::sym, lo, un, s.own, s.mirror});
-  for (bool c : cx ? std::vector<bool>{false, true} : std::vector<bool>{false})
-    for (bool lo : {true, false}) k.push_back({std::string(c ? "ca" : "na") + (lo ? "l" : "u") + "_c", fam::na, lo, false, c});
-  for (fam f : {fam::nt, fam::tt})
-    for (bool c : cx ? std::vector<bool>{false, true} : std::vector<bool>{false})
-      for (bool lo : {true, false})
-        for (bool un : {false, true}) {
-          const char* op = f == fam::nt ? (c ? "st" : "nt") : (c ? "ct" : "tt");
-          k.push_back({std::string(op) + (lo ? "l" : "u") + (un ? "u" : "n") + "c", f, lo, un, c});
-        }
-  k.push_back({"nd_nc", fam::ndn});
-  if (cx) k.push_back({"cd_nc", fam::ndn, false, false, true});
-  k.push_back({"nd_uc", fam::ndu, false, true});
-  return k;
-}
+using csr_mm_kinds::fam;
+using csr_mm_kinds::Kind;
+bool rows_range(const Kind& K) { return K.f == fam::ng; }
+std::vector<Kind> kinds_of(bool cx) { return csr_mm_kinds::kinds_of(cx, 'c'); }
 
 // A zero-based matrix: the one-based generator's matrix with its columns shifted down by one.
 template <class T> csr<T> zero_based(csr<T> A) {
@@ -163,7 +110,7 @@ void model(const Kind& K, const csr<T>& A, i64 first, i64 last, i64 n, T alpha, 
     return;
   }
   if (last < first) return;
-  if (K.rows_range()) {
+  if (rows_range(K)) {
     pre(first - 1, last, 0, n);
     for (i64 i = first - 1; i < last; ++i)
       each(i, [&](i64 q, T v) {
@@ -330,7 +277,7 @@ template <class T> void for_kinds(const std::function<void(const Kind&)>& f) {
 // The range of a case for a kind: rows for ng and sg (cut to m), the band otherwise.
 void range_for(const Kind& K, const Case& c, i64& f, i64& l) {
   f = c.first, l = c.last;
-  if (K.rows_range()) f = std::min(f, c.m), l = std::min(l, c.m);
+  if (rows_range(K)) f = std::min(f, c.m), l = std::min(l, c.m);
   else l = std::min(l, c.n), f = std::min(f, l);
 }
 
@@ -402,7 +349,7 @@ template <class T> void oracle_check() {
       const bool seq = K.seq();
       for (i64 i = 0; i < rows; ++i)
         for (i64 j = 0; j < c.n; ++j) {
-          const bool mine = seq || (K.rows_range() ? (i >= f - 1 && i < l) : (j >= f - 1 && j < l));
+          const bool mine = seq || (rows_range(K) ? (i >= f - 1 && i < l) : (j >= f - 1 && j < l));
           if (!mine) {
             EXPECT_TRUE(vt::same_bits(got.at(i, j), op.C0.at(i, j))) << i << "," << j;
             continue;
@@ -433,7 +380,7 @@ template <class T> void ranges() {
     vt::Rng rng(31);
     const Case c{19, 19, 11, 1, 11, 0, 12, true, 0, 0.5, 0.25};
     auto op = make_operands<T>(K, c, rng);
-    const i64 total = K.rows_range() ? c.m : c.n;
+    const i64 total = rows_range(K) ? c.m : c.n;
     const T alpha = make<T>(1.25, 0.5), beta = make<T>(c.beta_re, c.beta_im);
     rm_mat<T> one = op.C0, split = op.C0;
     run<T, b64>(K, op.A, 1, total, c.n, c.k, alpha, op.Bm, one, beta);
@@ -505,7 +452,7 @@ template <class T> void no_rows() {
     const csr<T> A = from_rows<T>(1, {}, 0);
     rm_mat<T> Bm(3, 2), C(3, 2);
     C.fill(make<T>(2.0, 0.0));
-    if (K.rows_range()) {
+    if (rows_range(K)) {
       run<T, b64>(K, A, 1, 0, 2, 3, make<T>(1.0, 0.0), Bm, C, make<T>(0.5, 0.0), true);
       EXPECT_EQ(re_of(C.at(0, 0)), 2.0);
       return;

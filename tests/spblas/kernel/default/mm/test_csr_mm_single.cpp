@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "csr_mm_kind_table.hpp"
 #include "csr_mm_testing.hpp"
 #include "csr_testing.hpp"
 #include "vek_test.hpp"
@@ -44,66 +45,12 @@ template <class T> T cj(bool c, T v) { return c ? conj_v(v) : v; }
 // The kinds
 // ---------------------------------------------------------------------------------------------
 
-enum class fam { ng, tg, sym, na, nt, tt, ndn, ndu };
-
-struct Kind {
-  char t;
-  std::string code;
-  fam f;
-  bool lower = false, unit = false;
-  bool own = false;     // the stored value is conjugated where the row (or the scatter) uses it
-  bool mirror = false;  // the symmetric and Hermitian kinds: conjugated in the mirror term
-  bool seq() const { return f == fam::ndn || f == fam::ndu; }
-  bool transposed() const { return f == fam::tg || f == fam::tt; }
-  // Whether a stored entry (r, c) is one the kind leaves out (the other triangle, the stored
-  // diagonal of the unit and anti-symmetric kinds, off-diagonal entries of nd_n).
-  bool excluded(i64 r, i64 c) const { return !used(r, c) && !(f == fam::sym && !unit && c == r); }
-  bool used(i64 r, i64 c) const {
-    switch (f) {
-      case fam::ng:
-      case fam::tg: return true;
-      case fam::sym:
-      case fam::na: return lower ? c < r : c > r;
-      case fam::nt:
-      case fam::tt: return lower ? (unit ? c < r : c <= r) : (unit ? c > r : c >= r);
-      case fam::ndn: return c == r;
-      case fam::ndu: return false;
-    }
-    return false;
-  }
-};
-
-std::vector<Kind> kinds_of(char t) {
-  std::vector<Kind> k;
-  const bool cx = t == 'c';
-  k.push_back({t, "ng__f", fam::ng});
-  if (cx) k.push_back({t, "sg__f", fam::ng, false, false, true});
-  k.push_back({t, "tg__f", fam::tg});
-  if (cx) k.push_back({t, "cg__f", fam::tg, false, false, true});
-  struct sym_op {
-    const char* op;
-    bool own, mirror;
-  };
-  std::vector<sym_op> sy = {{"ns", false, false}};
-  if (cx) sy.insert(sy.end(), {{"cs", true, true}, {"nh", false, true}, {"th", true, false}});
-  for (auto s : sy)
-    for (bool lo : {true, false})
-      for (bool un : {false, true})
-        k.push_back({t, std::string(s.op) + (lo ? "l" : "u") + (un ? "u" : "n") + "f", fam::sym, lo, un, s.own, s.mirror});
-  for (bool c : cx ? std::vector<bool>{false, true} : std::vector<bool>{false})
-    for (bool lo : {true, false}) k.push_back({t, std::string(c ? "ca" : "na") + (lo ? "l" : "u") + "_f", fam::na, lo, false, c});
-  for (fam f : {fam::nt, fam::tt})
-    for (bool c : cx ? std::vector<bool>{false, true} : std::vector<bool>{false})
-      for (bool lo : {true, false})
-        for (bool un : {false, true}) {
-          const char* op = f == fam::nt ? (c ? "st" : "nt") : (c ? "ct" : "tt");
-          k.push_back({t, std::string(op) + (lo ? "l" : "u") + (un ? "u" : "n") + "f", f, lo, un, c});
-        }
-  k.push_back({t, "nd_nf", fam::ndn});
-  if (cx) k.push_back({t, "cd_nf", fam::ndn, false, false, true});
-  k.push_back({t, "nd_uf", fam::ndu, false, true});
-  return k;
-}
+using csr_mm_kinds::fam;
+using csr_mm_kinds::Kind;
+// The entries that take part: the mirrored strict triangle for the symmetric and Hermitian kinds
+// (their diagonal is handled apart), each kind's own terms otherwise.
+bool used(const Kind& K, i64 r, i64 c) { return K.f == fam::sym ? K.mirrored(r, c) : K.own_term(r, c); }
+std::vector<Kind> kinds_of(char t) { return csr_mm_kinds::kinds_of(t == 'c', 'f'); }
 
 // ---------------------------------------------------------------------------------------------
 // The literal scalar model
@@ -215,7 +162,7 @@ void model(const Kind& K, const csr<T>& A, i64 first, i64 last, i64 n, T alpha, 
         for (i64 i = 1; i <= m; ++i) {
           const T t = mul_v(alpha, B.at(i, j));
           each(i, [&](i64 c, T a) {
-            if (K.used(i, c)) C.at(c, j) = add_v(C.at(c, j), mul_v(cj(K.own, a), t));
+            if (used(K, i, c)) C.at(c, j) = add_v(C.at(c, j), mul_v(cj(K.own, a), t));
           });
           if (K.unit) C.at(i, j) = add_v(C.at(i, j), mul_v(alpha, B.at(i, j)));
         }
@@ -227,7 +174,7 @@ void model(const Kind& K, const csr<T>& A, i64 first, i64 last, i64 n, T alpha, 
           T s{};
           const T t = mul_v(alpha, B.at(i, j));
           each(i, [&](i64 c, T a) {
-            if (K.used(i, c)) {
+            if (used(K, i, c)) {
               C.at(c, j) = add_v(C.at(c, j), mul_v(cj(K.mirror, a), t));
               s = add_v(s, mul_v(cj(K.own, a), B.at(c, j)));
             } else if (c == i && !K.unit) {
@@ -246,7 +193,7 @@ void model(const Kind& K, const csr<T>& A, i64 first, i64 last, i64 n, T alpha, 
           std::vector<T> p;
           std::vector<bool> use;
           each(i, [&](i64 c, T a) {
-            use.push_back(K.used(i, c));
+            use.push_back(used(K, i, c));
             p.push_back(use.back() ? mul_v(mul_v(alpha, cj(K.own, a)), B.at(c, j)) : T{});
           });
           if (!p.empty()) C.at(i, j) = grouped(p, use, C.at(i, j));
@@ -256,7 +203,7 @@ void model(const Kind& K, const csr<T>& A, i64 first, i64 last, i64 n, T alpha, 
         for (i64 j = first; j <= last; ++j)
           for (i64 i = 1; i <= m; ++i)
             each(i, [&](i64 c, T a) {
-              if (K.used(i, c)) C.at(c, j) = sub_v(C.at(c, j), mul_v(mul_v(alpha, cj(K.own, a)), B.at(i, j)));
+              if (used(K, i, c)) C.at(c, j) = sub_v(C.at(c, j), mul_v(mul_v(alpha, cj(K.own, a)), B.at(i, j)));
             });
       return;
     }
@@ -290,12 +237,12 @@ template <class T> std::vector<T> op_dense(const Kind& K, const csr<T>& A, i64 k
       switch (K.f) {
         case fam::ng: at(r, c) = add_v(at(r, c), a); break;
         case fam::tg: at(c, r) = add_v(at(c, r), a); break;
-        case fam::tt: if (K.used(r, c)) at(c, r) = add_v(at(c, r), a); break;
-        case fam::nt: if (K.used(r, c)) at(r, c) = add_v(at(r, c), a); break;
+        case fam::tt: if (used(K, r, c)) at(c, r) = add_v(at(c, r), a); break;
+        case fam::nt: if (used(K, r, c)) at(r, c) = add_v(at(r, c), a); break;
         case fam::ndn: if (c == r) at(r, r) = add_v(at(r, r), a); break;
         case fam::ndu: break;
         case fam::sym:
-          if (K.used(r, c)) {
+          if (used(K, r, c)) {
             at(r, c) = add_v(at(r, c), a);
             at(c, r) = add_v(at(c, r), cj(K.mirror, A.values[p]));
           } else if (c == r && !K.unit) {
@@ -303,7 +250,7 @@ template <class T> std::vector<T> op_dense(const Kind& K, const csr<T>& A, i64 k
           }
           break;
         case fam::na:
-          if (K.used(r, c)) at(r, c) = add_v(at(r, c), a), at(c, r) = sub_v(at(c, r), a);
+          if (used(K, r, c)) at(r, c) = add_v(at(r, c), a), at(c, r) = sub_v(at(c, r), a);
           break;
       }
     }
