@@ -373,7 +373,34 @@ TEST(Csr0MmRowMajor, ReferenceGemmDouble) { oracle_check<double>(); }
 TEST(Csr0MmRowMajor, ReferenceGemmComplex8) { oracle_check<c8>(); }
 TEST(Csr0MmRowMajor, ReferenceGemmComplex16) { oracle_check<z16>(); }
 
-// Disjoint ranges equal one call.
+}  // namespace
+
+// The stand-in runner's entries (platform/threading/spblas_mm_par.cpp): ranges of columns, or of
+// rows for the zero-based general kinds.
+extern "C" int vek_core_spblas_mm_run(void*, char, int, int, const void*, const void*, const void*, const void*,
+                                      const void*, const void*, const void*, const void*, const void*, const void*,
+                                      void*, const void*, const void*);
+extern "C" int vek_core_spblas_mm_run_rows(void*, char, int, int, const void*, const void*, const void*, const void*,
+                                           const void*, const void*, const void*, const void*, const void*,
+                                           const void*, void*, const void*, const void*);
+
+namespace {
+
+// The whole product on `threads` real threads of the stand-in runner, each call on its own range.
+template <class T, class B>
+int run_threads(const Kind& K, int threads, const csr<T>& A, i64 n, i64 k, T alpha, const rm_mat<T>& Bm,
+                rm_mat<T>& Cm, T beta) {
+  using I = typename B::I;
+  index_arrays<I> ix(A);
+  const I m = static_cast<I>(A.m), nn = static_cast<I>(n), kk = static_cast<I>(k), ldb = static_cast<I>(Bm.ld),
+          ldc = static_cast<I>(Cm.ld);
+  void* kern = reinterpret_cast<void*>(vt::fn<par_mm<T, I>>(name_of<T, B>(K).c_str()));
+  auto* run = rows_range(K) ? vek_core_spblas_mm_run_rows : vek_core_spblas_mm_run;
+  return run(kern, vt::value<T>::letter, B::bits, threads, &m, &nn, &kk, &alpha, A.values.data(), ix.cols.data(),
+             ix.rb.data(), ix.re.data(), Bm.a.data(), &ldb, Cm.a.data(), &ldc, &beta);
+}
+
+// Disjoint ranges equal one call, direct and on the runner's threads.
 template <class T> void ranges() {
   for_kinds<T>([&](const Kind& K) {
     if (K.seq()) return;
@@ -387,10 +414,17 @@ template <class T> void ranges() {
     for (auto [f, l] : {std::pair<i64, i64>{1, 3}, {4, 4}, {5, total}})
       run<T, b32>(K, op.A, f, l, c.n, c.k, alpha, op.Bm, split, beta);
     EXPECT_TRUE(same(split, one));
+    for (int threads : {2, 3}) {
+      rm_mat<T> par = op.C0;
+      EXPECT_EQ((run_threads<T, b64>(K, threads, op.A, c.n, c.k, alpha, op.Bm, par, beta)), 0);
+      EXPECT_TRUE(same(par, one)) << threads << " threads";
+    }
   });
 }
 TEST(Csr0MmRowMajor, DisjointRangesFloat) { ranges<float>(); }
 TEST(Csr0MmRowMajor, DisjointRangesComplex16) { ranges<z16>(); }
+TEST(Csr0MmRowMajor, DisjointRangesDouble) { ranges<double>(); }
+TEST(Csr0MmRowMajor, DisjointRangesComplex8) { ranges<c8>(); }
 
 // Conjugated kinds equal their partners on conj(A); complex kinds on real data equal the real ones.
 TEST(Csr0MmRowMajor, ConjugatedPartnersAndRealData) {
