@@ -146,6 +146,49 @@ VEK_INLINE V complex_times(V b, V t) {
   return sse::addsub(sse::mul(sse::dup_re(b), t), sse::mul(sse::dup_im(b), sse::swap_parts(t)));
 }
 
+// The SSE register of a value type, its element count, t in every element of a register, and
+// B(q, c)*t for one register of elements (lane by lane the operations of vek::mul(B, t)).
+template <class T> using reg_of = std::conditional_t<std::is_same_v<real_t<T>, float>, sse::f4, sse::d2>;
+template <class T> inline constexpr int per_reg = 16 / static_cast<int>(sizeof(T));
+template <class T>
+VEK_INLINE reg_of<T> broadcast_term(const T& t) {
+  if constexpr (!is_complex_v<T>) return sse::splat(t);
+  else if constexpr (std::is_same_v<T, vek_complex8>) {
+    const sse::f4 t1 = sse::load_pair(&t);
+    return sse::movelh(t1, t1);
+  } else {
+    return sse::loadu_as<double>(&t);
+  }
+}
+template <class T>
+VEK_INLINE reg_of<T> term_times(reg_of<T> b, reg_of<T> tv) {
+  if constexpr (is_complex_v<T>) return complex_times(b, tv);
+  else return sse::mul(b, tv);
+}
+template <class T>
+VEK_INLINE reg_of<T> load_reg(const T* p) {
+  return sse::loadu_as<real_t<T>>(p);
+}
+
+// Row i of ng, sg when n is 8, 16, 24 or 32 and the row fits in 8 registers: the row of C held in NR registers
+// across all entries of the row, each entry's terms added in stored order as in add_row_term, the
+// row stored after its last entry.
+template <int NR, bool Own, class T, class I>
+VEK_INLINE void held_row(const frame<T, I>& fr, const zero_based_rows<I>& rs, i64 i) {
+  const i64 p0 = rs.first(i), cnt = rs.count(i);
+  if (cnt <= 0) return;
+  constexpr int E = per_reg<T>;
+  T* ci = fr.cm.row(i);
+  reg_of<T> acc[NR];
+  static_for<NR>([&](auto r) VEK_INLINE_LAMBDA { acc[r] = load_reg(ci + r * E); });
+  for (i64 p = p0; p < p0 + cnt; ++p) {
+    const T* bq = fr.bm.row(static_cast<i64>(load(fr.cols, p)));
+    const reg_of<T> tv = broadcast_term(mul(conj_if<Own>(load(fr.values, p)), fr.alpha));
+    static_for<NR>([&](auto r) VEK_INLINE_LAMBDA { acc[r] = sse::add(acc[r], term_times<T>(load_reg(bq + r * E), tv)); });
+  }
+  static_for<NR>([&](auto r) VEK_INLINE_LAMBDA { sse::storeu_as(ci + r * E, acc[r]); });
+}
+
 // C(i, c) := C(i, c) + B(q, c)*t over the band, t = w*alpha of one entry: one SSE register of
 // elements at a time (four floats, two doubles, two single or one double complex), the rest one
 // by one; lane by lane the operations of the scalar form.
@@ -202,6 +245,19 @@ void rows_general(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   const frame<T, I> fr{0, cols_n, 0, load(alpha), values, column_indices,
                        dense<const T>{b, static_cast<i64>(load(ldb))}, cm};
   const zero_based_rows<I> rs(row_begin, row_end);
+  // Rows of 8, 16, 24 or 32 elements that fit in at most 8 registers stay in registers.
+  constexpr int per = per_reg<T>;
+  bool held = false;
+  static_for<4>([&](auto g) VEK_INLINE_LAMBDA {
+    constexpr int len = 8 * (g + 1), nr = len / per;
+    if constexpr (nr <= 8) {
+      if (!held && cols_n == len) {
+        for (i64 i = first - 1; i < last; ++i) held_row<nr, conjugated(E)>(fr, rs, i);
+        held = true;
+      }
+    }
+  });
+  if (held) return;
   for (i64 i = first - 1; i < last; ++i) own_terms<part::all, conjugated(E)>(fr, rs, i);
 }
 
