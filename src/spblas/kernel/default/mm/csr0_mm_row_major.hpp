@@ -218,6 +218,20 @@ VEK_INLINE void add_unit_term(T* ci, const T* bi, i64 len, T a) {
   for (i64 c = 0; c < len; ++c) store(ci, c, add(load(ci, c), mul(a, load(bi, c))));
 }
 
+// Two entries of one row at once: C(i, c) := (C(i, c) + B(q0, c)*t0) + B(q1, c)*t1, the first
+// entry's term added first; the same roundings as one entry after the other, with C read and
+// written once per pair.
+template <class T>
+VEK_INLINE void add_row_terms2(T* ci, const T* b0, const T* b1, i64 len, T t0, T t1) {
+  constexpr i64 per = per_reg<T>;
+  const reg_of<T> v0 = broadcast_term(t0), v1 = broadcast_term(t1);
+  i64 c = 0;
+  for (; c + per <= len; c += per)
+    sse::storeu_as(ci + c, sse::add(sse::add(load_reg(ci + c), term_times<T>(load_reg(b0 + c), v0)),
+                                    term_times<T>(load_reg(b1 + c), v1)));
+  for (; c < len; ++c) store(ci, c, add(add(load(ci, c), mul(load(b0, c), t0)), mul(load(b1, c), t1)));
+}
+
 // The own terms of row i over the band: every used entry in stored order.
 template <part P, bool Own, class T, class I>
 VEK_INLINE void own_terms(const frame<T, I>& fr, const zero_based_rows<I>& rs, i64 i) {
@@ -258,7 +272,16 @@ void rows_general(CSR_MM_PAR_PARAMS(T, typename B::index)) {
     }
   });
   if (held) return;
-  for (i64 i = first - 1; i < last; ++i) own_terms<part::all, conjugated(E)>(fr, rs, i);
+  // Other lengths: the entries of a row two at a time, an odd last one alone.
+  for (i64 i = first - 1; i < last; ++i) {
+    const i64 p0 = rs.first(i), cnt = rs.count(i);
+    T* ci = fr.cm.row(i);
+    auto t_of = [&](i64 p) VEK_INLINE_LAMBDA { return mul(conj_if<conjugated(E)>(load(values, p)), fr.alpha); };
+    auto b_of = [&](i64 p) VEK_INLINE_LAMBDA { return fr.bm.row(static_cast<i64>(load(column_indices, p))); };
+    i64 p = p0;
+    for (; p + 1 < p0 + cnt; p += 2) add_row_terms2(ci, b_of(p), b_of(p + 1), cols_n, t_of(p), t_of(p + 1));
+    if (p < p0 + cnt) add_row_term(ci, b_of(p), cols_n, t_of(p));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
