@@ -42,10 +42,10 @@
 //
 // m < 1 returns at once: the cost model would read row_end(m) outside the array.
 //
-// Column groups: in the column and blocked sweeps four float columns (the lanes of one SSE
-// register), two double columns (an SSE2 register) or two single-complex columns (an SSE3
-// register) share one pass over a row's entries; double-complex columns take one pass each (one
-// SSE3 register per sum); in the row sweep the pairs of every type share a pass. Each lane is its
+// Column groups: in the column and blocked sweeps two double columns (an SSE2 register) or two
+// single-complex columns (an SSE3 register) share one pass over a row's entries; float and
+// double-complex columns take one pass each; in the row sweep the pairs of every type share a
+// pass. Each lane is its
 // own chain of operations in its column's scheme, so the bits are those of one column at a time.
 #pragma once
 
@@ -211,25 +211,6 @@ struct two<C, vek_complex8> {
   }
 };
 
-// Four float columns in the four lanes of one SSE register (lane g: column j + g).
-struct four_floats {
-  using T = float;
-  using acc = sse::f4;
-  static constexpr int width = 4;
-  const float* b0;
-  const float* b1;
-  const float* b2;
-  const float* b3;
-  static acc zero_acc() { return sse::zero<float>(); }
-  static acc plus(acc x, acc y) { return sse::add(x, y); }
-  static void split(acc x, float (&s)[4]) { sse::storeu(s, x); }
-  template <class I>
-  acc product(const float* values, const I* cols, I p) const {
-    const std::int64_t c = static_cast<std::int64_t>(load(cols, p)) - 1;
-    return sse::mul(sse::splat(load(values, p)), sse::set_lanes(load(b0, c), load(b1, c), load(b2, c), load(b3, c)));
-  }
-};
-
 template <>
 struct two<false, double> {
   using acc = sse::d2;  // lane 0: column j, lane 1: column j + 1
@@ -374,14 +355,12 @@ void rows_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
     }
   };
   auto bcol = [&](std::int64_t j) { return column(b, lb, static_cast<I>(j)); };
-  // Floats go four columns at a time, doubles and single complex two (one register per group);
-  // double complex one column at a time (pairs were slower).
+  // Doubles and single complex go two columns at a time (one register per group); floats and
+  // double complex one column at a time: for floats, groups of two or four columns were slower
+  // (the scattered reads of B then miss the second-level cache, as for doubles beyond two).
   auto column_sweep = [&] {
     std::int64_t j = first;
-    if constexpr (std::is_same_v<T, float>) {
-      for (; j + 3 <= last; j += 4) group(four_floats{bcol(j), bcol(j + 1), bcol(j + 2), bcol(j + 3)}, j);
-    }
-    if constexpr (!std::is_same_v<T, vek_complex16>) {
+    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, vek_complex8>) {
       for (; j < last; j += 2) group(two<Conj, T>{bcol(j), bcol(j + 1)}, j);
     }
     for (; j <= last; ++j) group(one<Conj, T>{bcol(j)}, j);
