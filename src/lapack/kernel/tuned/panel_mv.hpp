@@ -1,0 +1,277 @@
+// Symmetric and Hermitian matrix-vector products restricted to a panel: y := beta*y + alpha*H_J*x,
+// H_J the symmetric (Hermitian) matrix of the panel's stored triangle and its mirror, zero in the
+// block the panel leaves out. Members: dsymv_nb, ssymv_nb, chemv_nb, zhemv_nb.
+//
+// Order of one call:
+//   n < 1 or nb < 1: return. beta: (1, 0) leaves y; otherwise both parts == 0 store zeros without
+//   reading y; otherwise y(i) := beta*y(i). Then vek_serv_cbwr_get(1): 1 the blocked path.
+//   Products: t = alpha*x(j) (complex (xr*ar - xi*ai, xr*ai + xi*ar)); a row's term A(k,j)*t;
+//   a column's dot term conj(A(k,j))*x(k); the diagonal Re A(j,j)*t; alpha*s once per column.
+// Plain path, one column at a time (upper j = n-1 down to n-nb, lower j = 0 up to nb-1):
+//   upper: rows 0..j-1 get y(k) += A(k,j)*t, s sums the dot terms; y(j) := (y(j) + alpha*s) + d*t;
+//   lower: y(j) += d*t; rows j+1..n-1 as above; y(j) += alpha*s.
+//   The dot sum s of m rows follows the member's `plain_sum`:
+//     running  one sum in row order (double complex);
+//     pairs4   rows four at a time into two lanes (even, odd offsets), s = lane0 + lane1, then
+//              the last m mod 4 rows one at a time (single complex);
+//     pairs8   rows eight at a time into two accumulators of two lanes, the first taking rows 0,1
+//              and 4,5 of each eight, s = (p0 + q0) + (p1 + q1), then the rest (double);
+//     quads8   rows eight at a time into two four-lane sums P (rows 0..3) and Q (rows 4..7),
+//              R = P + Q, s = (R0 + R2) + (R1 + R3), then the rest (single real).
+//   With fewer rows than one step, s is the plain sum from zero.
+// Blocked path (cbwr answer 1): groups of four columns (upper from the right end, lower from the
+// left), then the nb mod 4 remaining columns with the plain arithmetic. One pass over the rows
+// outside a group's 4x4 diagonal block serves its four columns: y(k) gains the four terms one
+// after another in the member's column order, the four dot sums run over row pairs into two
+// lanes (double complex: one running sum), s_i = lane0 + lane1, then a leftover row.
+//   upper group: rows above, then y(c_r) := y(c_r) + alpha*s_r plus the block terms B(r,i)*t_i
+//     one at a time, i = 1,2,3,0 in the aligned class and 0,1,2,3 otherwise;
+//   lower group: y(c_r) := (((y(c_r) + B(r,0)t0) + B(r,1)t1) + B(r,2)t2) + B(r,3)t3, then the rows
+//     below, then y(c_r) += alpha*s_r.
+//   In the aligned and offset classes a row range whose first element does not lie on a multiple
+//   of 16 starts with that row alone: its terms are added to y first (in an upper group of the
+//   offset class as y(0) := (((P0 + P1) + P2) + P3) + y(0)) and its dot term is lane 0 itself.
+//   A remaining column without rows off the diagonal adds no alpha*s in the classes the member
+//   names (`skips_empty`).
+// The single real member's blocked orders are free; it runs the double member's orders without
+// peeled rows.
+#pragma once
+
+#include "common/inline.hpp"
+#include "common/scalar.hpp"
+#include "common/vek_types.hpp"
+#include "lapack/kernel/tuned/core_calls.hpp"
+#include "lapack/kernel/tuned/panel_common.hpp"
+
+namespace vek::lapack::tuned {
+
+enum class plain_sum : std::uint8_t { running, pairs4, pairs8, quads8 };
+enum class term_order : std::uint8_t { c0_first, c3_first };
+
+struct mv_rules {
+  plain_sum sum;            // the plain path's dot sum
+  term_order row_terms;     // order of a group's four terms added to y(k)
+  bool pair_lanes;          // group dot sums over row pairs (else one running sum)
+  bool element_16;          // 16-byte elements: classes aligned/general, no peeled rows
+  bool classes;             // the blocked path depends on the class (false: free orders, general)
+  bool skip_empty_aligned_lower;  // the classes where an empty remaining column adds no alpha*s
+  bool skip_empty_offset;
+};
+
+template <class T>
+VEK_INLINE T row_term(T e, T t) {
+  return mul(e, t);
+}
+// conj(e)*x: (er*xr + ei*xi, er*xi - ei*xr).
+template <class T>
+VEK_INLINE T dot_term(T e, T x) {
+  return mul_conj(e, x);
+}
+template <class T>
+VEK_INLINE T diag_term(T e, T t) {
+  if constexpr (is_complex_v<T>)
+    return mul(t, e.re);
+  else
+    return mul(e, t);
+}
+
+// Dot sum and row updates of one column over rows lo..hi-1 with the plain path's grouping; a
+// peeled first row's dot term starts lane 0 of the first accumulator.
+template <class T, plain_sum S>
+VEK_INLINE T column_rows(const T* col, const T* x, T* y, i64 lo, i64 hi, T t, bool peel) {
+  const T zero = zero_of<T>();
+  for (i64 i = lo; i < hi; ++i) y[i] = add(y[i], row_term(col[i], t));
+  if constexpr (S == plain_sum::running) {
+    T s = zero;
+    for (i64 i = lo; i < hi; ++i) s = add(s, dot_term(col[i], x[i]));
+    return s;
+  } else {
+    constexpr i64 step = S == plain_sum::pairs4 ? 4 : 8;
+    i64 i = lo;
+    T acc[2][4] = {{zero, zero, zero, zero}, {zero, zero, zero, zero}};
+    bool grouped = false;
+    if (peel && i < hi) {
+      acc[0][0] = dot_term(col[i], x[i]);
+      ++i;
+      grouped = true;
+    }
+    for (; hi - i >= step; i += step) {
+      grouped = true;
+      for (int r = 0; r < step; ++r) {
+        const int which = S == plain_sum::pairs4 ? 0 : S == plain_sum::pairs8 ? (r >> 1) & 1 : r >> 2;
+        const int lane = S == plain_sum::quads8 ? r & 3 : r & 1;
+        acc[which][lane] = add(acc[which][lane], dot_term(col[i + r], x[i + r]));
+      }
+    }
+    T s = zero;
+    if (grouped) {
+      if constexpr (S == plain_sum::pairs4) {
+        s = add(acc[0][0], acc[0][1]);
+      } else if constexpr (S == plain_sum::pairs8) {
+        s = add(add(acc[0][0], acc[1][0]), add(acc[0][1], acc[1][1]));
+      } else {
+        T r0 = add(acc[0][0], acc[1][0]), r1 = add(acc[0][1], acc[1][1]);
+        T r2 = add(acc[0][2], acc[1][2]), r3 = add(acc[0][3], acc[1][3]);
+        s = add(add(r0, r2), add(r1, r3));
+      }
+    }
+    for (; i < hi; ++i) s = add(s, dot_term(col[i], x[i]));
+    return s;
+  }
+}
+
+// One pass of a group of four columns over rows lo..hi-1: the row terms and the four dot sums.
+template <class T, mv_rules Rules>
+VEK_INLINE void group_rows(const T* const* col, const T* x, T* y, i64 lo, i64 hi, const T* t, T* s, bool peel,
+                           bool peel_sums_first) {
+  const T zero = zero_of<T>();
+  T lane0[4] = {zero, zero, zero, zero}, lane1[4] = {zero, zero, zero, zero};
+  auto add_terms = [&](i64 k) VEK_INLINE_LAMBDA {
+    T v = y[k];
+    if constexpr (Rules.row_terms == term_order::c0_first) {
+      for (int c = 0; c < 4; ++c) v = add(v, row_term(col[c][k], t[c]));
+    } else {
+      for (int c = 3; c >= 0; --c) v = add(v, row_term(col[c][k], t[c]));
+    }
+    y[k] = v;
+  };
+  i64 k = lo;
+  if (peel && k < hi) {
+    if (peel_sums_first) {
+      T p = row_term(col[0][k], t[0]);
+      for (int c = 1; c < 4; ++c) p = add(p, row_term(col[c][k], t[c]));
+      y[k] = add(p, y[k]);
+    } else {
+      add_terms(k);
+    }
+    for (int c = 0; c < 4; ++c) lane0[c] = dot_term(col[c][k], x[k]);
+    ++k;
+  }
+  if constexpr (Rules.pair_lanes) {
+    for (; hi - k >= 2; k += 2) {
+      add_terms(k);
+      add_terms(k + 1);
+      for (int c = 0; c < 4; ++c) {
+        lane0[c] = add(lane0[c], dot_term(col[c][k], x[k]));
+        lane1[c] = add(lane1[c], dot_term(col[c][k + 1], x[k + 1]));
+      }
+    }
+    for (int c = 0; c < 4; ++c) s[c] = add(lane0[c], lane1[c]);
+    if (k < hi) {
+      add_terms(k);
+      for (int c = 0; c < 4; ++c) s[c] = add(s[c], dot_term(col[c][k], x[k]));
+    }
+  } else {
+    for (int c = 0; c < 4; ++c) s[c] = lane0[c];
+    for (; k < hi; ++k) {
+      add_terms(k);
+      for (int c = 0; c < 4; ++c) s[c] = add(s[c], dot_term(col[c][k], x[k]));
+    }
+  }
+}
+
+template <class T, mv_rules Rules>
+void panel_mv(const char* uplo, const i64* n_arg, const i64* nb_arg, const T* alpha_arg, const T* a,
+              const i64* lda_arg, const T* x, const T* beta_arg, T* y) {
+  const i64 n = *n_arg;
+  if (n < 1 || *nb_arg < 1) return;
+  const i64 nb = panel_width(n, *nb_arg), lda = *lda_arg;
+  const T alpha = *alpha_arg, beta = *beta_arg;
+  if (!is_one(beta)) {
+    if (is_zero(beta)) {
+      for (i64 i = 0; i < n; ++i) y[i] = zero_of<T>();
+    } else {
+      for (i64 i = 0; i < n; ++i) y[i] = mul(beta, y[i]);
+    }
+  }
+  const bool blocked = blocked_allowed();
+  const bool upper = panel_triangle(uplo) == opt::uplo::upper;
+  auto col = [&](i64 j) VEK_INLINE_LAMBDA { return a + j * lda; };
+  auto t_of = [&](i64 j) VEK_INLINE_LAMBDA { return mul(x[j], alpha); };
+
+  if (!blocked) {
+    if (upper) {
+      for (i64 j = n - 1; j >= n - nb; --j) {
+        const T t = t_of(j);
+        const T s = column_rows<T, Rules.sum>(col(j), x, y, 0, j, t, false);
+        y[j] = add(add(y[j], mul(alpha, s)), diag_term(col(j)[j], t));
+      }
+    } else {
+      for (i64 j = 0; j < nb; ++j) {
+        const T t = t_of(j);
+        y[j] = add(y[j], diag_term(col(j)[j], t));
+        const T s = column_rows<T, Rules.sum>(col(j), x, y, j + 1, n, t, false);
+        y[j] = add(y[j], mul(alpha, s));
+      }
+    }
+    return;
+  }
+
+  align_class cls = align_class::general;
+  if constexpr (Rules.classes) {
+    if constexpr (Rules.element_16)
+      cls = class_of_16(a, x, y);
+    else
+      cls = class_of_8(lda, a, x, y);
+  }
+  const bool can_peel = !Rules.element_16 && Rules.classes;
+  const i64 groups = nb / 4;
+  // The block entry B(r, i) = H(c_r, c_i) times t_i, from the stored triangle.
+  auto block_term = [&](const i64* c, int r, int i, const T* t) VEK_INLINE_LAMBDA {
+    if (r == i) return diag_term(col(c[r])[c[r]], t[i]);
+    const bool stored = upper ? r < i : r > i;
+    if (stored) return row_term(col(c[i])[c[r]], t[i]);
+    return dot_term(col(c[r])[c[i]], t[i]);
+  };
+  auto single_column = [&](i64 j) VEK_INLINE_LAMBDA {
+    const T t = t_of(j);
+    const i64 lo = upper ? 0 : j + 1, hi = upper ? j : n;
+    const bool empty = lo >= hi;
+    const bool skip = empty && ((Rules.skip_empty_aligned_lower && !upper && cls == align_class::aligned) ||
+                                (Rules.skip_empty_offset && cls == align_class::offset));
+    if (!upper) y[j] = add(y[j], diag_term(col(j)[j], t));
+    const T s = column_rows<T, Rules.sum>(col(j), x, y, lo, hi, t, can_peel && peels(cls, lo));
+    if (upper) {
+      T v = skip ? y[j] : add(y[j], mul(alpha, s));
+      y[j] = add(v, diag_term(col(j)[j], t));
+    } else if (!skip) {
+      y[j] = add(y[j], mul(alpha, s));
+    }
+  };
+
+  for (i64 g = 0; g < groups; ++g) {
+    const i64 c0 = upper ? n - 4 * g - 4 : 4 * g;
+    const i64 c[4] = {c0, c0 + 1, c0 + 2, c0 + 3};
+    const T* cols[4] = {col(c[0]), col(c[1]), col(c[2]), col(c[3])};
+    T t[4], s[4];
+    for (int r = 0; r < 4; ++r) t[r] = t_of(c[r]);
+    if (upper) {
+      const bool peel = can_peel && peels(cls, 0);
+      group_rows<T, Rules>(cols, x, y, 0, c0, t, s, peel, peel && cls == align_class::offset);
+      static constexpr int aligned_order[4] = {1, 2, 3, 0};
+      for (int r = 0; r < 4; ++r) {
+        T v = add(y[c[r]], mul(alpha, s[r]));
+        for (int q = 0; q < 4; ++q) {
+          const int i = cls == align_class::aligned ? aligned_order[q] : q;
+          v = add(v, block_term(c, r, i, t));
+        }
+        y[c[r]] = v;
+      }
+    } else {
+      for (int r = 0; r < 4; ++r) {
+        T v = y[c[r]];
+        for (int i = 0; i < 4; ++i) v = add(v, block_term(c, r, i, t));
+        y[c[r]] = v;
+      }
+      group_rows<T, Rules>(cols, x, y, c0 + 4, n, t, s, can_peel && peels(cls, c0 + 4), false);
+      for (int r = 0; r < 4; ++r) y[c[r]] = add(y[c[r]], mul(alpha, s[r]));
+    }
+  }
+  if (upper) {
+    for (i64 j = n - 4 * groups - 1; j >= n - nb; --j) single_column(j);
+  } else {
+    for (i64 j = 4 * groups; j < nb; ++j) single_column(j);
+  }
+}
+
+}  // namespace vek::lapack::tuned
