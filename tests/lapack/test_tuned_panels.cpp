@@ -269,6 +269,202 @@ TEST(PanelMv, SingleComplexInfiniteAlphaExample) {
   }
 }
 
+
+// ---- a model of the blocked orders of dsymv_nb, chemv_nb and zhemv_nb ----
+// cls: 0 aligned, 1 offset, 2 general. Written from the order of operations: groups of four
+// columns, row pairs into two lanes (double complex: one running sum), peeled first rows, the
+// block orders, then the remaining columns with the plain sums.
+template <class T>
+struct MvModel {
+  char kind;  // 'd', 'c' or 'z'
+  int cls;
+  bool upper;
+  i64 n, nb, lda;
+  T alpha;
+  const std::vector<T>* a;
+  const std::vector<T>* x;
+
+  T A(i64 i, i64 j) const { return (*a)[i + j * lda]; }
+  T re_only(T v) const { return vt::make<T>(vt::re(v), 0); }
+  T rowt(T e, T t) const { return model::mul(e, t); }
+  T dott(T e, T v) const { return model::mul(model::conj(e), v); }
+  T diagt(T e, T t) const {
+    if constexpr (vt::is_complex<T>)
+      return T{t.re * e.re, t.im * e.re};
+    else
+      return e * t;
+  }
+  bool peel(i64 first) const {
+    if (kind == 'z') return false;
+    if (cls == 0) return first % 2 == 1;
+    if (cls == 1) return first % 2 == 0;
+    return false;
+  }
+  // the plain dot sum with an optional peeled first row
+  T plain_sum(i64 j, i64 lo, i64 hi, bool pl) const {
+    const T z = vt::make<T>(0, 0);
+    if (kind == 'z') {
+      T s = z;
+      for (i64 i = lo; i < hi; ++i) s = model::add(s, dott(A(i, j), (*x)[i]));
+      return s;
+    }
+    const i64 step = kind == 'c' ? 4 : 8;
+    T acc[2][2] = {{z, z}, {z, z}};
+    i64 i = lo;
+    bool grouped = false;
+    if (pl && i < hi) {
+      acc[0][0] = dott(A(i, j), (*x)[i]);
+      ++i;
+      grouped = true;
+    }
+    for (; hi - i >= step; i += step) {
+      grouped = true;
+      for (i64 r = 0; r < step; ++r) {
+        const int w = kind == 'c' ? 0 : int((r / 2) % 2);
+        acc[w][r % 2] = model::add(acc[w][r % 2], dott(A(i + r, j), (*x)[i + r]));
+      }
+    }
+    T s = z;
+    if (grouped)
+      s = kind == 'c' ? model::add(acc[0][0], acc[0][1])
+                      : model::add(model::add(acc[0][0], acc[1][0]), model::add(acc[0][1], acc[1][1]));
+    for (; i < hi; ++i) s = model::add(s, dott(A(i, j), (*x)[i]));
+    return s;
+  }
+  T block(const i64* c, int r, int i, const T* t) const {
+    if (r == i) return diagt(A(c[r], c[r]), t[i]);
+    if (upper ? r < i : r > i) return rowt(A(c[r], c[i]), t[i]);
+    return dott(A(c[i], c[r]), t[i]);
+  }
+  void run(std::vector<T>& y) const {
+    const i64 groups = nb / 4;
+    auto t_of = [&](i64 j) { return model::mul((*x)[j], alpha); };
+    for (i64 g = 0; g < groups; ++g) {
+      const i64 c0 = upper ? n - 4 * g - 4 : 4 * g;
+      const i64 c[4] = {c0, c0 + 1, c0 + 2, c0 + 3};
+      T t[4], s[4], l0[4], l1[4];
+      for (int r = 0; r < 4; ++r) {
+        t[r] = t_of(c[r]);
+        l0[r] = l1[r] = vt::make<T>(0, 0);
+      }
+      auto terms = [&](i64 k) {
+        for (int q = 0; q < 4; ++q) {
+          const int ci = kind == 'z' ? 3 - q : q;
+          y[k] = model::add(y[k], rowt(A(k, c[ci]), t[ci]));
+        }
+      };
+      auto rows = [&](i64 lo, i64 hi) {
+        i64 k = lo;
+        if (peel(lo) && k < hi) {
+          if (upper && cls == 1) {
+            T p = rowt(A(k, c[0]), t[0]);
+            for (int q = 1; q < 4; ++q) p = model::add(p, rowt(A(k, c[q]), t[q]));
+            y[k] = model::add(p, y[k]);
+          } else {
+            terms(k);
+          }
+          for (int q = 0; q < 4; ++q) l0[q] = dott(A(k, c[q]), (*x)[k]);
+          ++k;
+        }
+        if (kind == 'z') {
+          for (int q = 0; q < 4; ++q) s[q] = l0[q];
+          for (; k < hi; ++k) {
+            terms(k);
+            for (int q = 0; q < 4; ++q) s[q] = model::add(s[q], dott(A(k, c[q]), (*x)[k]));
+          }
+          return;
+        }
+        for (; k + 1 < hi; k += 2) {
+          terms(k);
+          terms(k + 1);
+          for (int q = 0; q < 4; ++q) {
+            l0[q] = model::add(l0[q], dott(A(k, c[q]), (*x)[k]));
+            l1[q] = model::add(l1[q], dott(A(k + 1, c[q]), (*x)[k + 1]));
+          }
+        }
+        for (int q = 0; q < 4; ++q) s[q] = model::add(l0[q], l1[q]);
+        if (k < hi) {
+          terms(k);
+          for (int q = 0; q < 4; ++q) s[q] = model::add(s[q], dott(A(k, c[q]), (*x)[k]));
+        }
+      };
+      if (upper) {
+        rows(0, c0);
+        const int aligned_order[4] = {1, 2, 3, 0};
+        for (int r = 0; r < 4; ++r) {
+          y[c[r]] = model::add(y[c[r]], model::mul(alpha, s[r]));
+          for (int q = 0; q < 4; ++q) y[c[r]] = model::add(y[c[r]], block(c, r, cls == 0 ? aligned_order[q] : q, t));
+        }
+      } else {
+        for (int r = 0; r < 4; ++r)
+          for (int i = 0; i < 4; ++i) y[c[r]] = model::add(y[c[r]], block(c, r, i, t));
+        rows(c0 + 4, n);
+        for (int r = 0; r < 4; ++r) y[c[r]] = model::add(y[c[r]], model::mul(alpha, s[r]));
+      }
+    }
+    auto single = [&](i64 j) {
+      const T t = t_of(j);
+      const i64 lo = upper ? 0 : j + 1, hi = upper ? j : n;
+      const bool skip = lo >= hi && ((!upper && cls == 0) || (cls == 1 && kind != 'z'));
+      if (!upper) y[j] = model::add(y[j], diagt(A(j, j), t));
+      for (i64 i = lo; i < hi; ++i) y[i] = model::add(y[i], rowt(A(i, j), t));
+      const T s = plain_sum(j, lo, hi, peel(lo));
+      if (!skip) y[j] = model::add(y[j], model::mul(alpha, s));
+      if (upper) y[j] = model::add(y[j], diagt(A(j, j), t));
+    };
+    if (upper)
+      for (i64 j = n - 4 * groups - 1; j >= n - nb; --j) single(j);
+    else
+      for (i64 j = 4 * groups; j < nb; ++j) single(j);
+  }
+};
+
+template <class T>
+class BlockedMv : public ::testing::Test {};
+using FixedOrderTypes = ::testing::Types<double, vek_complex8, vek_complex16>;
+TYPED_TEST_SUITE(BlockedMv, FixedOrderTypes);
+
+TYPED_TEST(BlockedMv, EveryClassFollowsItsOrder) {
+  using T = TypeParam;
+  auto f = mv_kernel<T>();
+  Mode mode(1);
+  const char kind = vt::value<T>::letter;
+  const T alpha = vt::make<T>(0.7, -0.3), beta = vt::make<T>(1, 0);
+  struct Place {
+    i64 pad;
+    size_t shift;
+  };
+  for (Place p : {Place{0, 0}, Place{2, 8}, Place{1, 0}, Place{0, 8}, Place{1, 8}})
+    for (bool upper : {true, false})
+      for (i64 n : {1, 4, 5, 8, 11, 22})
+        for (i64 nb : {i64{1}, i64{3}, i64{4}, i64{5}, i64{7}, i64{8}, n}) {
+          if (nb > n) continue;
+          if (kind == 'z' && p.shift == 8) continue;  // 16-byte elements: placements 0 mod 16 only
+          const i64 lda = n + p.pad;
+          // an odd leading dimension makes the general class of 8-byte elements; 16-byte elements
+          // placed at 0 mod 16 are aligned whatever the leading dimension
+          const int cls = kind == 'z' ? 0 : (lda % 2 ? 2 : p.shift == 8 ? 1 : 0);
+          auto a = random_values<T>(lda * n, 3 * n + nb), x = random_values<T>(n, 8), y = random_values<T>(n, 9);
+          Placed<T> pa(a, p.shift), px(x, p.shift), py(y, p.shift);
+          f(upper ? "U" : "L", n, nb, alpha, pa.data(), lda, px.data(), beta, py.data());
+          std::vector<T> want = y;
+          MvModel<T>{kind, cls, upper, n, nb, lda, alpha, &a, &x}.run(want);
+          EXPECT_TRUE(model::same(py.values(), want))
+              << "class " << cls << " upper " << upper << " n " << n << " nb " << nb << " lda " << lda;
+        }
+  if (kind == 'z') {  // the general class of the double complex kernel: one array off 16
+    const i64 n = 9, nb = 9, lda = 9;
+    for (bool upper : {true, false}) {
+      auto a = random_values<T>(lda * n, 1), x = random_values<T>(n, 2), y = random_values<T>(n, 3);
+      Placed<T> pa(a, 8), px(x, 0), py(y, 0);
+      f(upper ? "U" : "L", n, nb, alpha, pa.data(), lda, px.data(), beta, py.data());
+      std::vector<T> want = y;
+      MvModel<T>{kind, 2, upper, n, nb, lda, alpha, &a, &x}.run(want);
+      EXPECT_TRUE(model::same(py.values(), want)) << upper;
+    }
+  }
+}
+
 // ---------------- rank-2 ----------------
 
 template <class T>
