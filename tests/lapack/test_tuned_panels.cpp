@@ -552,6 +552,82 @@ TYPED_TEST(PanelRank2, EdgeCases) {
   }
 }
 
+
+// The blocked forms of dsyr2_nb and cher2_nb: F1 = (A + p1) + p2, F2 = (p1 + p2) + A,
+// F3 = (A + p2) + p1 by position in the pairs and classes.
+TEST(PanelRank2, BlockedFormsFollowTheirPositions) {
+  auto check = [](auto zero) {
+    using T = decltype(zero);
+    auto* f = vt::fn<rank2_fn<T>>(kname<T>("syr2_nb", "her2_nb").c_str());
+    Mode mode(1);
+    const T alpha = vt::make<T>(0.8125, 0.3);
+    for (auto [pad, shift] : {std::pair<i64, size_t>{0, 0}, {0, 8}, {1, 0}, {0, 4}})
+      for (bool upper : {true, false})
+        for (i64 n : {2, 5, 8, 11})
+          for (i64 nb : {i64{1}, i64{2}, i64{3}, i64{4}, n}) {
+            if (nb > n || shift % alignof(T)) continue;
+            const i64 lda = n + pad + (n + pad) % 2 * (pad == 0);  // pad 0: even, pad 1: odd or even
+            auto a = random_values<T>(lda * n, 5 * n + nb), x = random_values<T>(n, 1), y = random_values<T>(n, 2);
+            Placed<T> pa(a, shift), px(x, shift), py(y, shift);
+            const i64 inc = 1;
+            f(upper ? "U" : "L", &n, &nb, &alpha, px.data(), &inc, py.data(), &inc, pa.data(), &lda);
+            const int cls = lda % 2 ? 2 : shift == 0 ? 0 : shift == 8 ? 1 : 2;
+            auto want = a;
+            auto t12 = [&](i64 j, T& t1, T& t2) {
+              if constexpr (vt::is_complex<T>) {
+                t1 = model::mul(alpha, model::conj(y[j]));
+                t2 = model::conj(model::mul(alpha, x[j]));
+              } else {
+                t1 = alpha * y[j];
+                t2 = alpha * x[j];
+              }
+            };
+            auto entry = [&](i64 i, i64 j, int form) {
+              T t1, t2;
+              t12(j, t1, t2);
+              T& e = want[i + j * lda];
+              const T p1 = model::mul(x[i], t1), p2 = model::mul(y[i], t2);
+              e = form == 1 ? model::add(model::add(e, p1), p2)
+                  : form == 2 ? model::add(model::add(p1, p2), e) : model::add(model::add(e, p2), p1);
+            };
+            auto real_diag = [&](i64 j) {
+              if constexpr (vt::is_complex<T>) want[j + j * lda].im = 0;
+            };
+            for (i64 p = 0; p < nb / 2; ++p) {
+              const i64 j0 = upper ? n - 2 - 2 * p : 2 * p, j1 = j0 + 1;
+              if (upper) {
+                const i64 count = j0 + 1;
+                for (i64 i = 0; i < count; ++i) {
+                  const int form = cls != 2 ? 2 : (count % 2 && i == count - 1 ? 2 : 1);
+                  entry(i, j0, form);
+                  entry(i, j1, form);
+                }
+                entry(j1, j1, cls != 2 ? 1 : 3);
+              } else {
+                entry(j0, j0, 2);
+                const i64 first = j1, peeled = cls == 0 ? 1 : 0;
+                for (i64 i = first; i < n; ++i) {
+                  const bool alone = (i < first + peeled) || ((n - first - peeled) % 2 && i == n - 1);
+                  entry(i, j0, alone ? 2 : 1);
+                  entry(i, j1, alone ? 2 : 1);
+                }
+              }
+              real_diag(j0);
+              real_diag(j1);
+            }
+            if (nb % 2) {
+              const i64 j = upper ? n - nb : nb - 1;
+              for (i64 i = upper ? 0 : j; i < (upper ? j + 1 : n); ++i) entry(i, j, 1);
+              real_diag(j);
+            }
+            EXPECT_TRUE(model::same(pa.values(), want))
+                << "class " << cls << " upper " << upper << " n " << n << " nb " << nb << " lda " << lda;
+          }
+  };
+  check(0.0);
+  check(vek_complex8{0, 0});
+}
+
 // ---------------- rank-2k ----------------
 
 template <class T>
