@@ -39,6 +39,7 @@
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 #include "lapack/kernel/tuned/core_calls.hpp"
 #include "lapack/kernel/tuned/panel_common.hpp"
@@ -77,9 +78,51 @@ VEK_INLINE T diag_term(T e, T t) {
 
 // Dot sum and row updates of one column over rows lo..hi-1 with the plain path's grouping; a
 // peeled first row's dot term starts lane 0 of the first accumulator.
+// The double plain sum's eight-row steps in two two-lane accumulators (rows 0,1 and 4,5 to the
+// first, 2,3 and 6,7 to the second), the rows' y updates in the same pass; unaligned accesses.
+VEK_INLINE i64 column_chunks_d2(const double* col, const double* x, double* y, i64 i, i64 hi, double t,
+                                double (&acc)[2][4]) {
+  using namespace sse;
+  const d2 tv = splat(t);
+  d2 p = set_lanes(acc[0][0], acc[0][1]), q = set_lanes(acc[1][0], acc[1][1]);
+  for (; hi - i >= 8; i += 8) {
+    const d2 a0 = loadu(col + i), a1 = loadu(col + i + 2), a2 = loadu(col + i + 4), a3 = loadu(col + i + 6);
+    storeu(y + i, add(loadu(y + i), mul(a0, tv)));
+    storeu(y + i + 2, add(loadu(y + i + 2), mul(a1, tv)));
+    storeu(y + i + 4, add(loadu(y + i + 4), mul(a2, tv)));
+    storeu(y + i + 6, add(loadu(y + i + 6), mul(a3, tv)));
+    p = add(p, mul(a0, loadu(x + i)));
+    q = add(q, mul(a1, loadu(x + i + 2)));
+    p = add(p, mul(a2, loadu(x + i + 4)));
+    q = add(q, mul(a3, loadu(x + i + 6)));
+  }
+  acc[0][0] = low(p), acc[0][1] = low(swap_halves(p));
+  acc[1][0] = low(q), acc[1][1] = low(swap_halves(q));
+  return i;
+}
+
 template <class T, plain_sum S>
 VEK_INLINE T column_rows(const T* col, const T* x, T* y, i64 lo, i64 hi, T t, bool peel) {
   const T zero = zero_of<T>();
+  if constexpr (std::is_same_v<T, double> && S == plain_sum::pairs8) {
+    double acc[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+    i64 i = lo;
+    bool grouped = false;
+    if (peel && i < hi) {
+      y[i] = y[i] + col[i] * t;
+      acc[0][0] = col[i] * x[i];
+      ++i;
+      grouped = true;
+    }
+    if (hi - i >= 8) grouped = true;
+    i = column_chunks_d2(col, x, y, i, hi, t, acc);
+    double s = grouped ? (acc[0][0] + acc[1][0]) + (acc[0][1] + acc[1][1]) : 0.0;
+    for (; i < hi; ++i) {
+      y[i] = y[i] + col[i] * t;
+      s = s + col[i] * x[i];
+    }
+    return s;
+  }
   for (i64 i = lo; i < hi; ++i) y[i] = add(y[i], row_term(col[i], t));
   if constexpr (S == plain_sum::running) {
     T s = zero;
@@ -120,10 +163,42 @@ VEK_INLINE T column_rows(const T* col, const T* x, T* y, i64 lo, i64 hi, T t, bo
   }
 }
 
+// The row pairs of a double group in two-lane vectors: lane 0 the first row of each pair, lane 1
+// the second, so that the lanes are the pair sums and every y(k) gets its four terms in column
+// order. Aligned: the pairs start on multiples of 16 in A's columns, x and y.
+template <bool Aligned>
+VEK_INLINE i64 group_pairs_d2(const double* const* col, const double* x, double* y, i64 k, i64 hi, const double* t,
+                              double* lane0, double* lane1) {
+  using namespace sse;
+  const d2 t0 = splat(t[0]), t1 = splat(t[1]), t2 = splat(t[2]), t3 = splat(t[3]);
+  d2 s0 = set_lanes(lane0[0], lane1[0]), s1 = set_lanes(lane0[1], lane1[1]);
+  d2 s2 = set_lanes(lane0[2], lane1[2]), s3 = set_lanes(lane0[3], lane1[3]);
+  for (; hi - k >= 2; k += 2) {
+    const d2 xv = load<Aligned>(x + k);
+    const d2 a0 = load<Aligned>(col[0] + k), a1 = load<Aligned>(col[1] + k);
+    const d2 a2 = load<Aligned>(col[2] + k), a3 = load<Aligned>(col[3] + k);
+    d2 yv = load<Aligned>(y + k);
+    yv = add(yv, mul(a0, t0));
+    yv = add(yv, mul(a1, t1));
+    yv = add(yv, mul(a2, t2));
+    yv = add(yv, mul(a3, t3));
+    store<Aligned>(y + k, yv);
+    s0 = add(s0, mul(a0, xv));
+    s1 = add(s1, mul(a1, xv));
+    s2 = add(s2, mul(a2, xv));
+    s3 = add(s3, mul(a3, xv));
+  }
+  lane0[0] = low(s0), lane1[0] = low(swap_halves(s0));
+  lane0[1] = low(s1), lane1[1] = low(swap_halves(s1));
+  lane0[2] = low(s2), lane1[2] = low(swap_halves(s2));
+  lane0[3] = low(s3), lane1[3] = low(swap_halves(s3));
+  return k;
+}
+
 // One pass of a group of four columns over rows lo..hi-1: the row terms and the four dot sums.
 template <class T, mv_rules Rules>
 VEK_INLINE void group_rows(const T* const* col, const T* x, T* y, i64 lo, i64 hi, const T* t, T* s, bool peel,
-                           bool peel_sums_first) {
+                           bool peel_sums_first, bool aligned_pairs) {
   const T zero = zero_of<T>();
   T lane0[4] = {zero, zero, zero, zero}, lane1[4] = {zero, zero, zero, zero};
   auto add_terms = [&](i64 k) VEK_INLINE_LAMBDA {
@@ -148,6 +223,10 @@ VEK_INLINE void group_rows(const T* const* col, const T* x, T* y, i64 lo, i64 hi
     ++k;
   }
   if constexpr (Rules.pair_lanes) {
+    if constexpr (std::is_same_v<T, double>) {
+      k = aligned_pairs ? group_pairs_d2<true>(col, x, y, k, hi, t, lane0, lane1)
+                        : group_pairs_d2<false>(col, x, y, k, hi, t, lane0, lane1);
+    }
     for (; hi - k >= 2; k += 2) {
       add_terms(k);
       add_terms(k + 1);
@@ -247,7 +326,8 @@ void panel_mv(const char* uplo, const i64* n_arg, const i64* nb_arg, const T* al
     for (int r = 0; r < 4; ++r) t[r] = t_of(c[r]);
     if (upper) {
       const bool peel = can_peel && peels(cls, 0);
-      group_rows<T, Rules>(cols, x, y, 0, c0, t, s, peel, peel && cls == align_class::offset);
+      group_rows<T, Rules>(cols, x, y, 0, c0, t, s, peel, peel && cls == align_class::offset,
+                           cls != align_class::general);
       static constexpr int aligned_order[4] = {1, 2, 3, 0};
       for (int r = 0; r < 4; ++r) {
         T v = add(y[c[r]], mul(alpha, s[r]));
@@ -263,7 +343,8 @@ void panel_mv(const char* uplo, const i64* n_arg, const i64* nb_arg, const T* al
         for (int i = 0; i < 4; ++i) v = add(v, block_term(c, r, i, t));
         y[c[r]] = v;
       }
-      group_rows<T, Rules>(cols, x, y, c0 + 4, n, t, s, can_peel && peels(cls, c0 + 4), false);
+      group_rows<T, Rules>(cols, x, y, c0 + 4, n, t, s, can_peel && peels(cls, c0 + 4), false,
+                           cls != align_class::general);
       for (int r = 0; r < 4; ++r) y[c[r]] = add(y[c[r]], mul(alpha, s[r]));
     }
   }
