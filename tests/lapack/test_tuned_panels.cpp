@@ -309,6 +309,23 @@ struct MvModel {
       return s;
     }
     const i64 step = kind == 'c' ? 4 : 8;
+    if (kind == 's') {  // P rows 0..3, Q rows 4..7 of each eight; (R0 + R2) + (R1 + R3)
+      T p4[4] = {z, z, z, z}, q4[4] = {z, z, z, z};
+      i64 i = lo;
+      T s = z;
+      if (hi - lo >= 8) {
+        for (; hi - i >= 8; i += 8)
+          for (int r = 0; r < 4; ++r) {
+            p4[r] = model::add(p4[r], dott(A(i + r, j), (*x)[i + r]));
+            q4[r] = model::add(q4[r], dott(A(i + 4 + r, j), (*x)[i + 4 + r]));
+          }
+        T r4[4];
+        for (int r = 0; r < 4; ++r) r4[r] = model::add(p4[r], q4[r]);
+        s = model::add(model::add(r4[0], r4[2]), model::add(r4[1], r4[3]));
+      }
+      for (; i < hi; ++i) s = model::add(s, dott(A(i, j), (*x)[i]));
+      return s;
+    }
     T acc[2][2] = {{z, z}, {z, z}};
     i64 i = lo;
     bool grouped = false;
@@ -335,6 +352,17 @@ struct MvModel {
     if (r == i) return diagt(A(c[r], c[r]), t[i]);
     if (upper ? r < i : r > i) return rowt(A(c[r], c[i]), t[i]);
     return dott(A(c[i], c[r]), t[i]);
+  }
+  void run_plain(std::vector<T>& y) const {
+    for (i64 q = 0; q < nb; ++q) {
+      const i64 j = upper ? n - 1 - q : q;
+      const T t = model::mul((*x)[j], alpha);
+      const i64 lo = upper ? 0 : j + 1, hi = upper ? j : n;
+      if (!upper) y[j] = model::add(y[j], diagt(A(j, j), t));
+      for (i64 i = lo; i < hi; ++i) y[i] = model::add(y[i], rowt(A(i, j), t));
+      y[j] = model::add(y[j], model::mul(alpha, plain_sum(j, lo, hi, false)));
+      if (upper) y[j] = model::add(y[j], diagt(A(j, j), t));
+    }
   }
   void run(std::vector<T>& y) const {
     const i64 groups = nb / 4;
@@ -418,6 +446,24 @@ struct MvModel {
       for (i64 j = 4 * groups; j < nb; ++j) single(j);
   }
 };
+
+TYPED_TEST(PanelMv, PlainPathFollowsItsOrder) {
+  using T = TypeParam;
+  auto f = mv_kernel<T>();
+  Mode mode(0);
+  const T alpha = vt::make<T>(-0.6, 0.45), beta = vt::make<T>(1, 0);
+  for (bool upper : {true, false})
+    for (i64 n : {1, 3, 8, 9, 17, 40})
+      for (i64 nb : {i64{1}, i64{5}, n}) {
+        if (nb > n) continue;
+        const i64 lda = n + 1;
+        auto a = random_values<T>(lda * n, n * 7 + nb), x = random_values<T>(n, 4), y = random_values<T>(n, 5);
+        auto want = y;
+        f(upper ? "U" : "L", n, nb, alpha, a.data(), lda, x.data(), beta, y.data());
+        MvModel<T>{vt::value<T>::letter, 2, upper, n, nb, lda, alpha, &a, &x}.run_plain(want);
+        EXPECT_TRUE(model::same(y, want)) << "upper " << upper << " n " << n << " nb " << nb;
+      }
+}
 
 template <class T>
 class BlockedMv : public ::testing::Test {};

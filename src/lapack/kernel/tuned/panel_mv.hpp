@@ -101,9 +101,39 @@ VEK_INLINE i64 column_chunks_d2(const double* col, const double* x, double* y, i
   return i;
 }
 
+// The single real plain sum's eight-row steps: P takes rows 0..3 and Q rows 4..7 lane by lane,
+// the rows' y updates in the same pass; s = (R0 + R2) + (R1 + R3) with R = P + Q.
+VEK_INLINE i64 column_chunks_f4(const float* col, const float* x, float* y, i64 i, i64 hi, float t, float& s) {
+  using namespace sse;
+  const f4 tv = splat(t);
+  f4 p = zero<float>(), q = zero<float>();
+  for (; hi - i >= 8; i += 8) {
+    const f4 a0 = loadu(col + i), a1 = loadu(col + i + 4);
+    storeu(y + i, add(loadu(y + i), mul(a0, tv)));
+    storeu(y + i + 4, add(loadu(y + i + 4), mul(a1, tv)));
+    p = add(p, mul(a0, loadu(x + i)));
+    q = add(q, mul(a1, loadu(x + i + 4)));
+  }
+  const f4 r = add(p, q);
+  const f4 h = add(r, movehl(r, r));  // (R0 + R2, R1 + R3)
+  s = low(add(h, shuffle<1, 1, 1, 1>(h, h)));
+  return i;
+}
+
 template <class T, plain_sum S>
 VEK_INLINE T column_rows(const T* col, const T* x, T* y, i64 lo, i64 hi, T t, bool peel) {
   const T zero = zero_of<T>();
+  if constexpr (std::is_same_v<T, float> && S == plain_sum::quads8) {
+    (void)peel;  // the single real member peels nothing
+    float s = 0.0f;
+    i64 i = lo;
+    if (hi - lo >= 8) i = column_chunks_f4(col, x, y, i, hi, t, s);
+    for (; i < hi; ++i) {
+      y[i] = y[i] + col[i] * t;
+      s = s + col[i] * x[i];
+    }
+    return s;
+  }
   if constexpr (std::is_same_v<T, double> && S == plain_sum::pairs8) {
     double acc[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
     i64 i = lo;
@@ -195,6 +225,35 @@ VEK_INLINE i64 group_pairs_d2(const double* const* col, const double* x, double*
   return k;
 }
 
+// The single real group's rows four at a time (its blocked association is free): one four-lane
+// sum per column, reduced as (lane0 + lane2) + (lane1 + lane3); returns the first row left.
+VEK_INLINE i64 group_quads_f4(const float* const* col, const float* x, float* y, i64 k, i64 hi, const float* t,
+                              float* s) {
+  using namespace sse;
+  const f4 t0 = splat(t[0]), t1 = splat(t[1]), t2 = splat(t[2]), t3 = splat(t[3]);
+  f4 s0 = zero<float>(), s1 = zero<float>(), s2 = zero<float>(), s3 = zero<float>();
+  for (; hi - k >= 4; k += 4) {
+    const f4 xv = loadu(x + k);
+    const f4 a0 = loadu(col[0] + k), a1 = loadu(col[1] + k), a2 = loadu(col[2] + k), a3 = loadu(col[3] + k);
+    f4 yv = loadu(y + k);
+    yv = add(yv, mul(a0, t0));
+    yv = add(yv, mul(a1, t1));
+    yv = add(yv, mul(a2, t2));
+    yv = add(yv, mul(a3, t3));
+    storeu(y + k, yv);
+    s0 = add(s0, mul(a0, xv));
+    s1 = add(s1, mul(a1, xv));
+    s2 = add(s2, mul(a2, xv));
+    s3 = add(s3, mul(a3, xv));
+  }
+  const auto reduce = [](f4 v) VEK_INLINE_LAMBDA {
+    const f4 h = add(v, movehl(v, v));  // (lane0 + lane2, lane1 + lane3)
+    return low(add(h, shuffle<1, 1, 1, 1>(h, h)));
+  };
+  s[0] = reduce(s0), s[1] = reduce(s1), s[2] = reduce(s2), s[3] = reduce(s3);
+  return k;
+}
+
 // One pass of a group of four columns over rows lo..hi-1: the row terms and the four dot sums.
 template <class T, mv_rules Rules>
 VEK_INLINE void group_rows(const T* const* col, const T* x, T* y, i64 lo, i64 hi, const T* t, T* s, bool peel,
@@ -211,6 +270,14 @@ VEK_INLINE void group_rows(const T* const* col, const T* x, T* y, i64 lo, i64 hi
     y[k] = v;
   };
   i64 k = lo;
+  if constexpr (std::is_same_v<T, float>) {
+    k = group_quads_f4(col, x, y, k, hi, t, s);
+    for (; k < hi; ++k) {
+      add_terms(k);
+      for (int c = 0; c < 4; ++c) s[c] = add(s[c], dot_term(col[c][k], x[k]));
+    }
+    return;
+  }
   if (peel && k < hi) {
     if (peel_sums_first) {
       T p = row_term(col[0][k], t[0]);
