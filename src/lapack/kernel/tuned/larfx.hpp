@@ -15,6 +15,7 @@
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 #include "lapack/kernel/tuned/core_calls.hpp"
 
@@ -37,11 +38,69 @@ VEK_INLINE T order_one_factor(T v1, T tau) {
   }
 }
 
+// Two lines side by side in one register: for double one element of each, for single complex one
+// complex value of each. `adjacent`: the two lines' elements lie next to each other (the right
+// side's rows), else each half is moved on its own.
+template <class T>
+struct line_pair;
+template <>
+struct line_pair<double> {
+  using V = sse::d2;
+  static VEK_INLINE V load(const double* p0, const double* p1, bool adjacent) {
+    return adjacent ? sse::loadu(p0) : sse::load_high_half(sse::load_low(p0), p1);
+  }
+  static VEK_INLINE void store(double* p0, double* p1, V v, bool adjacent) {
+    if (adjacent) {
+      sse::storeu(p0, v);
+    } else {
+      sse::store_low(p0, v);
+      sse::store_high(p1, v);
+    }
+  }
+  // w*v and v*w lane by lane: one rounded product each
+  static VEK_INLINE V times(double w, V v) { return sse::mul(sse::splat(w), v); }
+};
+template <>
+struct line_pair<vek_complex8> {
+  using V = sse::f4;
+  static VEK_INLINE V load(const vek_complex8* p0, const vek_complex8* p1, bool adjacent) {
+    return adjacent ? sse::loadu(reinterpret_cast<const float*>(p0))
+                    : sse::load_high_half(sse::load_pair(p0), p1);
+  }
+  static VEK_INLINE void store(vek_complex8* p0, vek_complex8* p1, V v, bool adjacent) {
+    if (adjacent) {
+      sse::storeu(reinterpret_cast<float*>(p0), v);
+    } else {
+      sse::store_pair(p0, v);
+      sse::store_high_pair(p1, v);
+    }
+  }
+  // w*v for each complex v: (vr*wr - vi*wi, vi*wr + vr*wi), the products of vek::mul(w, v)
+  static VEK_INLINE V times(vek_complex8 w, V v) {
+    return sse::addsub(sse::mul(v, sse::splat(w.re)), sse::mul(sse::swap_parts(v), sse::splat(w.im)));
+  }
+};
+
 // Rows (left) or columns (right) of C of one straight-line order R: `count` lines of R elements,
-// element k of line l at c[k*step + l*stride].
+// element k of line l at c[k*step + l*stride]. Lines go in pairs through line_pair, a last odd
+// line alone; every element receives the same operations either way.
 template <int R, class T>
 VEK_INLINE void reflect_lines(const T* w, const T* tv, T* c, i64 count, i64 step, i64 stride) {
-  for (i64 l = 0; l < count; ++l) {
+  using P = line_pair<T>;
+  const bool adjacent = stride == 1;
+  i64 l = 0;
+  for (; count - l >= 2; l += 2) {
+    T* l0 = c + l * stride;
+    T* l1 = l0 + stride;
+    typename P::V v[R];
+    static_for<R>([&](auto k) VEK_INLINE_LAMBDA { v[k] = P::load(l0 + k * step, l1 + k * step, adjacent); });
+    typename P::V s = P::times(w[0], v[0]);
+    static_for<R - 1>([&](auto k) VEK_INLINE_LAMBDA { s = sse::add(s, P::times(w[k + 1], v[k + 1])); });
+    static_for<R>([&](auto k) VEK_INLINE_LAMBDA {
+      P::store(l0 + k * step, l1 + k * step, sse::sub(v[k], P::times(tv[k], s)), adjacent);
+    });
+  }
+  for (; l < count; ++l) {
     T* line = c + l * stride;
     T s = mul(w[0], line[0]);
     static_for<R - 1>([&](auto k) VEK_INLINE_LAMBDA { s = add(s, mul(w[k + 1], line[(k + 1) * step])); });
