@@ -90,16 +90,45 @@ void potrf_small(const i64* n_arg, T* a, const i64* lda_arg, i64* info) {
     } else if constexpr (lower) {
       // column j: for each earlier column k, every row loses its product; each element still
       // sees its products in ascending k
-      for (i64 k = 0; k < j; ++k) {
+      T* dst = &A(0, j);
+      i64 k = 0;
+      for (; j - k >= 4; k += 4) {  // four earlier columns per sweep, subtracted in ascending k
+        const T c0 = A(j, k), c1 = A(j, k + 1), c2 = A(j, k + 2), c3 = A(j, k + 3);
+        const T *s0 = &A(0, k), *s1 = &A(0, k + 1), *s2 = &A(0, k + 2), *s3 = &A(0, k + 3);
+        for (i64 i = j; i < n; ++i) {
+          T v = dst[i];
+          v = sub(v, mul_conj(c0, s0[i]));
+          v = sub(v, mul_conj(c1, s1[i]));
+          v = sub(v, mul_conj(c2, s2[i]));
+          v = sub(v, mul_conj(c3, s3[i]));
+          dst[i] = v;
+        }
+      }
+      for (; k < j; ++k) {
         const T c = A(j, k);
         const T* src = &A(0, k);
-        T* dst = &A(0, j);
         for (i64 i = j; i < n; ++i) dst[i] = sub(dst[i], mul_conj(c, src[i]));
       }
     } else {
       // row j: each target column runs through the earlier rows in ascending k
       const T* colj = &A(0, j);
-      for (i64 c = j; c < n; ++c) {
+      i64 c = j;
+      for (; n - c >= 4; c += 4) {  // four independent chains side by side
+        T* q0 = &A(0, c);
+        T* q1 = q0 + lda;
+        T* q2 = q1 + lda;
+        T* q3 = q2 + lda;
+        T t0 = q0[j], t1 = q1[j], t2 = q2[j], t3 = q3[j];
+        for (i64 k = 0; k < j; ++k) {
+          const T a = colj[k];
+          t0 = sub(t0, mul_conj(a, q0[k]));
+          t1 = sub(t1, mul_conj(a, q1[k]));
+          t2 = sub(t2, mul_conj(a, q2[k]));
+          t3 = sub(t3, mul_conj(a, q3[k]));
+        }
+        q0[j] = t0, q1[j] = t1, q2[j] = t2, q3[j] = t3;
+      }
+      for (; c < n; ++c) {
         T* col = &A(0, c);
         T t = col[j];
         for (i64 k = 0; k < j; ++k) t = sub(t, mul_conj(colj[k], col[k]));
