@@ -79,7 +79,7 @@ T one() {
 }
 
 enum class who { plain, blocked, ref, open };
-const char* tag(who w) {
+std::string tag(who w) {
   switch (w) {
     case who::plain: return "ours_plain/";
     case who::blocked: return "ours_blocked/";
@@ -249,22 +249,22 @@ void stream_read(benchmark::State& st, i64 bytes) {
   st.SetBytesProcessed(st.iterations() * bytes);
 }
 
+// Each shape's sides are registered next to each other, so that they run under the same load.
+template <class F>
+void side_by_side(const std::string& name, std::initializer_list<who> sides, std::vector<std::vector<int64_t>> shapes,
+                  F body) {
+  for (const auto& shape : shapes)
+    for (who w : sides)
+      benchmark::RegisterBenchmark((tag(w) + name).c_str(), [=](benchmark::State& st) { body(st, w); })->Args(shape);
+}
+
 template <class T>
-void register_panels(const char* name) {
-  for (who w : {who::plain, who::blocked, who::ref, who::open}) {
-    const std::string t = tag(w);
-    benchmark::RegisterBenchmark((t + name + "_mv").c_str(), [=](benchmark::State& st) { panel_mv<T>(st, w); })
-        ->Args({200, 200})->Args({1000, 1000})->Args({4000, 4000});
-    benchmark::RegisterBenchmark((t + name + "_rank2").c_str(), [=](benchmark::State& st) { panel_rank2<T>(st, w); })
-        ->Args({1000, 1000})->Args({4000, 4000});
-    if (w != who::blocked)
-      benchmark::RegisterBenchmark((t + name + "_rank2k").c_str(), [=](benchmark::State& st) { panel_rank2k<T>(st, w); })
-          ->Args({1000, 32})->Args({1000, 64});
-  }
-  for (who w : {who::plain, who::blocked})
-    benchmark::RegisterBenchmark((std::string(tag(w)) + name + "_mv_panel").c_str(),
-                                 [=](benchmark::State& st) { panel_mv<T>(st, w); })
-        ->Args({1000, 32})->Args({4000, 64});
+void register_panels(const std::string& name) {
+  const auto all = {who::plain, who::blocked, who::ref, who::open};
+  side_by_side(name + "_mv", all, {{200, 200}, {1000, 1000}, {4000, 4000}}, panel_mv<T>);
+  side_by_side(name + "_mv_panel", {who::plain, who::blocked}, {{1000, 32}, {4000, 64}}, panel_mv<T>);
+  side_by_side(name + "_rank2", all, {{1000, 1000}, {4000, 4000}}, panel_rank2<T>);
+  side_by_side(name + "_rank2k", {who::plain, who::ref, who::open}, {{1000, 32}, {1000, 64}}, panel_rank2k<T>);
 }
 
 void register_all() {
@@ -275,25 +275,19 @@ void register_all() {
   register_panels<float>("s");
   register_panels<vek_complex8>("c");
   register_panels<vek_complex16>("z");
-  for (who w : {who::plain, who::ref}) {
-    const std::string t = w == who::ref ? "ref/" : "ours/";
-    for (auto [name, fn] : {std::pair<const char*, void (*)(benchmark::State&, who)>{"dpotrf_l", potrf<double>},
-                            {"spotrf_l", potrf<float>},
-                            {"cpotrf_l", potrf<vek_complex8>},
-                            {"zpotrf_l", potrf<vek_complex16>}})
-      benchmark::RegisterBenchmark((t + name).c_str(), [=](benchmark::State& st) { fn(st, w); })
-          ->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Arg(64);
-    benchmark::RegisterBenchmark((t + "dsytrf_l").c_str(), [=](benchmark::State& st) { sytrf<double>(st, w, true); })
-        ->Arg(4)->Arg(16)->Arg(64);
-    benchmark::RegisterBenchmark((t + "dsytrf_u").c_str(), [=](benchmark::State& st) { sytrf<double>(st, w, false); })
-        ->Arg(4)->Arg(16)->Arg(64);
-    benchmark::RegisterBenchmark((t + "ssytrf_l").c_str(), [=](benchmark::State& st) { sytrf<float>(st, w, true); })
-        ->Arg(4)->Arg(16)->Arg(64);
-    benchmark::RegisterBenchmark((t + "dlarfx").c_str(), [=](benchmark::State& st) { larfx<double>(st, w); })
-        ->DenseRange(1, 12);
-    benchmark::RegisterBenchmark((t + "clarfx").c_str(), [=](benchmark::State& st) { larfx<vek_complex8>(st, w); })
-        ->DenseRange(1, 12);
-  }
+  const auto pair = {who::plain, who::ref};
+  const std::vector<std::vector<int64_t>> orders = {{4}, {8}, {16}, {32}, {64}};
+  side_by_side("dpotrf_l", pair, orders, potrf<double>);
+  side_by_side("spotrf_l", pair, orders, potrf<float>);
+  side_by_side("cpotrf_l", pair, orders, potrf<vek_complex8>);
+  side_by_side("zpotrf_l", pair, orders, potrf<vek_complex16>);
+  side_by_side("dsytrf_l", pair, {{4}, {16}, {64}}, [](benchmark::State& st, who w) { sytrf<double>(st, w, true); });
+  side_by_side("dsytrf_u", pair, {{4}, {16}, {64}}, [](benchmark::State& st, who w) { sytrf<double>(st, w, false); });
+  side_by_side("ssytrf_l", pair, {{4}, {16}, {64}}, [](benchmark::State& st, who w) { sytrf<float>(st, w, true); });
+  std::vector<std::vector<int64_t>> larfx_orders;
+  for (int64_t m = 1; m <= 12; ++m) larfx_orders.push_back({m});
+  side_by_side("dlarfx", pair, larfx_orders, larfx<double>);
+  side_by_side("clarfx", pair, larfx_orders, larfx<vek_complex8>);
 }
 
 }  // namespace

@@ -103,6 +103,9 @@ void potrf_model(i64 n, std::vector<T>& a, i64 lda, bool lower, i64& info) {
   }
 }
 
+template <class R>
+std::vector<R> symmetric(i64 n, i64 lda, bool lower, uint64_t seed);
+
 template <class T>
 class Potrf : public ::testing::Test {};
 using AllTypes = ::testing::Types<float, double, vek_complex8, vek_complex16>;
@@ -224,6 +227,28 @@ TYPED_TEST(Potrf, ThresholdsSwitchToTheCore) {
       EXPECT_EQ(calls > 0, core) << n << " lower " << lower;
     }
   }
+}
+
+// The factorizations never ask the reproducibility question.
+TYPED_TEST(Potrf, NeverAskTheReproducibilityMode) {
+  using T = TypeParam;
+  const int64_t before = vek_core_test_cbwr_calls();
+  for (bool lower : {true, false})
+    for (i64 n : {5, 60}) {
+      auto a = spd<T>(n, n, lower, 1);
+      i64 info = 0;
+      potrf<T>(lower)("L", &n, a.data(), &n, &info);
+    }
+  if constexpr (!vt::is_complex<T>) {
+    for (bool lower : {true, false}) {
+      const i64 n = 6;
+      auto a = symmetric<T>(n, n, lower, 2);
+      std::vector<i64> ipiv(n);
+      i64 info = 0;
+      sytrf<T>(lower)("L", &n, a.data(), &n, ipiv.data(), &info);
+    }
+  }
+  EXPECT_EQ(vek_core_test_cbwr_calls(), before);
 }
 
 TEST(Potrf, SingleComplexUpperScalesThroughTheCoreAtEverySize) {
