@@ -36,14 +36,6 @@ int straight_max(bool left) {
 }
 
 template <class T>
-std::vector<T> random_values(size_t count, uint64_t seed) {
-  vt::Rng rng(seed);
-  std::vector<T> v(count);
-  rng.fill(v.data(), count);
-  return v;
-}
-
-template <class T>
 class Larfx : public ::testing::Test {};
 using Types = ::testing::Types<double, vek_complex8>;
 TYPED_TEST_SUITE(Larfx, Types);
@@ -56,7 +48,7 @@ TYPED_TEST(Larfx, StraightLineOrdersMatchReferenceBitForBit) {
     for (int order = 1; order <= straight_max<T>(left); ++order)
       for (i64 other : {1, 2, 7}) {
         const i64 m = left ? order : other, n = left ? other : order, ldc = m + 1;
-        auto v = random_values<T>(order, order), c = random_values<T>(ldc * n, order + other), r = c;
+        auto v = model::random_values<T>(order, order), c = model::random_values<T>(ldc * n, order + other), r = c;
         const T tau = vt::make<T>(1.25, -0.5);
         std::vector<T> work(16, vt::make<T>(nan_value, nan_value));
         const auto work0 = work;
@@ -78,11 +70,11 @@ TYPED_TEST(Larfx, GeneralPathIsAnInvolutionThroughTheCore) {
     for (int order : {straight_max<T>(left) + 1, 12, 17}) {
       const i64 other = 5;
       const i64 m = left ? order : other, n = left ? other : order, ldc = m;
-      auto v = random_values<T>(order, 3 * order);
+      auto v = model::random_values<T>(order, 3 * order);
       double norm = 0;
       for (const T& e : v) norm += double(vt::re(e)) * vt::re(e) + double(vt::im(e)) * vt::im(e);
       const T tau = vt::make<T>(2.0 / norm, 0.0);  // a real reflector: H*H = I
-      auto c = random_values<T>(ldc * n, 9), c0 = c, r = c;
+      auto c = model::random_values<T>(ldc * n, 9), c0 = c, r = c;
       std::vector<T> work(32, vt::make<T>(nan_value, 0));
       vek_core_test_record_gemv(1);
       const i64 before = vek_core_test_entry_calls(rank1);
@@ -107,7 +99,7 @@ TYPED_TEST(Larfx, ZeroTauAndNaNTau) {
   }
   for (T tau : {vt::make<T>(nan_value, 0), vt::make<T>(0, vt::is_complex<T> ? nan_value : 0.0)}) {
     if (!vt::is_complex<T> && !std::isnan(vt::re(tau))) continue;
-    auto v = random_values<T>(4, 1), c = random_values<T>(12, 2);
+    auto v = model::random_values<T>(4, 1), c = model::random_values<T>(12, 2);
     std::vector<T> work(4);
     f("L", &m, &n, v.data(), &tau, c.data(), &ldc, work.data(), 1);
     for (const T& e : c) EXPECT_TRUE(std::isnan(vt::re(e)) || std::isnan(vt::im(e)));

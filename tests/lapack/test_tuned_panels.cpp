@@ -43,14 +43,6 @@ struct Placed {
   std::vector<T> values() const { return buf.values(); }
 };
 
-template <class T>
-std::vector<T> random_values(size_t count, uint64_t seed) {
-  vt::Rng rng(seed);
-  std::vector<T> v(count);
-  rng.fill(v.data(), count);
-  return v;
-}
-
 bool in_panel(bool upper, i64 n, i64 nb, i64 i, i64 j) {
   return upper ? (j >= n - nb && i <= j) : (j < nb && i >= j);
 }
@@ -133,7 +125,7 @@ TYPED_TEST(PanelMv, EveryPathAndClassMatchesTheDensePanel) {
           for (i64 lda : {n, n + 1})
             for (size_t shift : {size_t{0}, size_t{8}}) {
               Mode mode(answer);
-              auto a = random_values<T>(lda * n, n * 31 + nb), x = random_values<T>(n, 5), y = random_values<T>(n, 6);
+              auto a = model::random_values<T>(lda * n, n * 31 + nb), x = model::random_values<T>(n, 5), y = model::random_values<T>(n, 6);
               poison_outside(a, n, lda, nb, upper, true);
               const auto h = dense_panel(a, n, lda, nb, upper);
               Placed<T> pa(a, shift), px(x, shift), py(y, shift);
@@ -164,7 +156,7 @@ TYPED_TEST(PanelMv, PlainPathIgnoresPlacement) {
         for (i64 lda : {n + 1, n + 2})
           for (size_t shift : {size_t{0}, size_t{4}, size_t{8}, size_t{12}}) {
             if (shift % alignof(T)) continue;
-            auto a = random_values<T>((n + 2) * n, n + nb), x = random_values<T>(n, 2), y = random_values<T>(n, 3);
+            auto a = model::random_values<T>((n + 2) * n, n + nb), x = model::random_values<T>(n, 2), y = model::random_values<T>(n, 3);
             std::vector<T> packed(lda * n);
             for (i64 j = 0; j < n; ++j)
               for (i64 i = 0; i < n; ++i) packed[i + j * lda] = a[i + j * (n + 2)];
@@ -188,7 +180,7 @@ TEST(PanelMv, PlainLowerMatchesReference) {
     auto f = mv_kernel<T>();
     for (i64 n : {1, 2, 5, 17, 40}) {
       const i64 lda = n + 1, one = 1;
-      auto a = random_values<T>(lda * n, n), x = random_values<T>(n, 1), y = random_values<T>(n, 2), r = y;
+      auto a = model::random_values<T>(lda * n, n), x = model::random_values<T>(n, 1), y = model::random_values<T>(n, 2), r = y;
       const T alpha{0.5, -0.75}, beta{1.25, 0.5};
       f("L", n, n, alpha, a.data(), lda, x.data(), beta, y.data());
       ref("L", &n, &alpha, a.data(), &lda, x.data(), &one, &beta, r.data(), &one, 1);
@@ -205,7 +197,7 @@ TEST(PanelMv, PlainLowerMatchesReference) {
     auto f = mv_kernel<double>();
     for (i64 n : {1, 2, 3, 5, 8}) {
       const i64 lda = n, one = 1;
-      auto a = random_values<double>(lda * n, n), x = random_values<double>(n, 1), y = random_values<double>(n, 2),
+      auto a = model::random_values<double>(lda * n, n), x = model::random_values<double>(n, 1), y = model::random_values<double>(n, 2),
            r = y;
       f("L", n, n, 0.625, a.data(), lda, x.data(), -1.5, y.data());
       const double alpha = 0.625, beta = -1.5;
@@ -219,7 +211,7 @@ TYPED_TEST(PanelMv, BetaAndQuickReturn) {
   using T = TypeParam;
   auto f = mv_kernel<T>();
   const i64 n = 6, lda = 6;
-  auto a = random_values<T>(lda * n, 1), x = random_values<T>(n, 2);
+  auto a = model::random_values<T>(lda * n, 1), x = model::random_values<T>(n, 2);
   struct Case {
     double br, bi;
     bool cleared;  // y's NaN gone
@@ -457,7 +449,7 @@ TYPED_TEST(PanelMv, PlainPathFollowsItsOrder) {
       for (i64 nb : {i64{1}, i64{5}, n}) {
         if (nb > n) continue;
         const i64 lda = n + 1;
-        auto a = random_values<T>(lda * n, n * 7 + nb), x = random_values<T>(n, 4), y = random_values<T>(n, 5);
+        auto a = model::random_values<T>(lda * n, n * 7 + nb), x = model::random_values<T>(n, 4), y = model::random_values<T>(n, 5);
         auto want = y;
         f(upper ? "U" : "L", n, nb, alpha, a.data(), lda, x.data(), beta, y.data());
         MvModel<T>{vt::value<T>::letter, 2, upper, n, nb, lda, alpha, &a, &x}.run_plain(want);
@@ -490,7 +482,7 @@ TYPED_TEST(BlockedMv, EveryClassFollowsItsOrder) {
           // an odd leading dimension makes the general class of 8-byte elements; 16-byte elements
           // placed at 0 mod 16 are aligned whatever the leading dimension
           const int cls = kind == 'z' ? 0 : (lda % 2 ? 2 : p.shift == 8 ? 1 : 0);
-          auto a = random_values<T>(lda * n, 3 * n + nb), x = random_values<T>(n, 8), y = random_values<T>(n, 9);
+          auto a = model::random_values<T>(lda * n, 3 * n + nb), x = model::random_values<T>(n, 8), y = model::random_values<T>(n, 9);
           Placed<T> pa(a, p.shift), px(x, p.shift), py(y, p.shift);
           f(upper ? "U" : "L", n, nb, alpha, pa.data(), lda, px.data(), beta, py.data());
           std::vector<T> want = y;
@@ -501,7 +493,7 @@ TYPED_TEST(BlockedMv, EveryClassFollowsItsOrder) {
   if (kind == 'z') {  // the general class of the double complex kernel: one array off 16
     const i64 n = 9, nb = 9, lda = 9;
     for (bool upper : {true, false}) {
-      auto a = random_values<T>(lda * n, 1), x = random_values<T>(n, 2), y = random_values<T>(n, 3);
+      auto a = model::random_values<T>(lda * n, 1), x = model::random_values<T>(n, 2), y = model::random_values<T>(n, 3);
       Placed<T> pa(a, 8), px(x, 0), py(y, 0);
       f(upper ? "U" : "L", n, nb, alpha, pa.data(), lda, px.data(), beta, py.data());
       std::vector<T> want = y;
@@ -538,7 +530,7 @@ TYPED_TEST(PanelRank2, PlainMatchesReferenceAndBlockedToRounding) {
           for (i64 lda : {n, n + 1})
             for (size_t shift : {size_t{0}, size_t{8}}) {
               Mode mode(answer);
-              auto a = random_values<T>(lda * n, n + 7 * nb), x = random_values<T>(n, 3), y = random_values<T>(n, 4);
+              auto a = model::random_values<T>(lda * n, n + 7 * nb), x = model::random_values<T>(n, 3), y = model::random_values<T>(n, 4);
               auto full = a;
               poison_outside(a, n, lda, nb, upper, false);
               Placed<T> pa(a, shift), px(x, shift), py(y, shift);
@@ -571,11 +563,11 @@ TYPED_TEST(PanelRank2, EdgeCases) {
   using T = TypeParam;
   auto* f = vt::fn<rank2_fn<T>>(kname<T>("syr2_nb", "her2_nb").c_str());
   const i64 n = 4, lda = 4, inc = 1;
-  auto x = random_values<T>(n, 1), y = random_values<T>(n, 2);
+  auto x = model::random_values<T>(n, 1), y = model::random_values<T>(n, 2);
   for (int answer : {0, 1}) {
     Mode mode(answer);
     // quick return keeps every bit, no question asked
-    auto a = random_values<T>(lda * n, 3);
+    auto a = model::random_values<T>(lda * n, 3);
     const auto before = a;
     const int64_t calls = vek_core_test_cbwr_calls();
     for (auto [nn, nb] : {std::pair<i64, i64>{0, 1}, {4, 0}, {-2, 1}}) {
@@ -613,7 +605,7 @@ TEST(PanelRank2, BlockedFormsFollowTheirPositions) {
           for (i64 nb : {i64{1}, i64{2}, i64{3}, i64{4}, n}) {
             if (nb > n || shift % alignof(T)) continue;
             const i64 lda = n + pad + (n + pad) % 2 * (pad == 0);  // pad 0: even, pad 1: odd or even
-            auto a = random_values<T>(lda * n, 5 * n + nb), x = random_values<T>(n, 1), y = random_values<T>(n, 2);
+            auto a = model::random_values<T>(lda * n, 5 * n + nb), x = model::random_values<T>(n, 1), y = model::random_values<T>(n, 2);
             Placed<T> pa(a, shift), px(x, shift), py(y, shift);
             const i64 inc = 1;
             f(upper ? "U" : "L", &n, &nb, &alpha, px.data(), &inc, py.data(), &inc, pa.data(), &lda);
@@ -712,8 +704,8 @@ TYPED_TEST(PanelRank2k, MatchesReferenceInEveryClass) {
           for (Place p : {Place{0, 0}, Place{4, 4}, Place{0, 8}, Place{4, 12}, Place{1, 0}, Place{4, 0}}) {
             if (p.shift % alignof(T)) continue;
             const i64 ld = n + p.pad;
-            auto a = random_values<T>(ld * k, n + k), b = random_values<T>(ld * k, 2 * n + k);
-            auto c = random_values<T>(ld * n, nb);
+            auto a = model::random_values<T>(ld * k, n + k), b = model::random_values<T>(ld * k, 2 * n + k);
+            auto c = model::random_values<T>(ld * n, nb);
             auto full = c;
             poison_outside(c, n, ld, nb, upper, false);
             Placed<T> pa(a, p.shift), pb(b, p.shift), pc(c, p.shift);
@@ -779,7 +771,7 @@ TEST(PanelRank2k, RealCornersFoldInTheAlignedClasses) {
     for (bool upper : {true, false})
       for (i64 k : {3, 4, 9}) {
         const i64 n = 7, nb = 5, ld = 8;
-        auto a = random_values<T>(ld * k, k), b = random_values<T>(ld * k, k + 1), c = random_values<T>(ld * n, 2);
+        auto a = model::random_values<T>(ld * k, k), b = model::random_values<T>(ld * k, k + 1), c = model::random_values<T>(ld * n, 2);
         Placed<T> pa(a, 0), pb(b, 0), pc(c, 0);
         f(upper ? "U" : "L", nullptr, &n, &k, &nb, nullptr, pa.data(), &ld, pb.data(), &ld, nullptr, pc.data(), &ld);
         const auto got = pc.values();
