@@ -153,12 +153,15 @@ VEK_INLINE T column_rows(const T* col, const T* x, T* y, i64 lo, i64 hi, T t, bo
     }
     return s;
   }
-  for (i64 i = lo; i < hi; ++i) y[i] = add(y[i], row_term(col[i], t));
   if constexpr (S == plain_sum::running) {
     T s = zero;
-    for (i64 i = lo; i < hi; ++i) s = add(s, dot_term(col[i], x[i]));
+    for (i64 i = lo; i < hi; ++i) {
+      y[i] = add(y[i], row_term(col[i], t));
+      s = add(s, dot_term(col[i], x[i]));
+    }
     return s;
   } else {
+    for (i64 i = lo; i < hi; ++i) y[i] = add(y[i], row_term(col[i], t));
     constexpr i64 step = S == plain_sum::pairs4 ? 4 : 8;
     i64 i = lo;
     T acc[2][4] = {{zero, zero, zero, zero}, {zero, zero, zero, zero}};

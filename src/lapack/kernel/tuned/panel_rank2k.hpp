@@ -95,8 +95,14 @@ void panel_rank2k(const char* uplo, const i64* n_arg, const i64* k_arg, const i6
     const i64 lo = upper ? 0 : j, hi = upper ? j + 1 : n;
     const i64 rlo = corner && !upper ? lo + 1 : lo, rhi = corner && upper ? hi - 1 : hi;
     T* cj = c + j * ldc;
-    for (i64 l = 0; l < k4; l += 4) rank2k_rows4(a, lda, b, ldb, cj, j, rlo, rhi, l);
-    rank2k_rows(a, lda, b, ldb, cj, j, rlo, rhi, k4, k);
+    if constexpr (sizeof(T) == 16) {
+      // double complex: eight multipliers of a group would not stay in registers; one value of l
+      // per sweep gives each entry the same sequence
+      rank2k_rows(a, lda, b, ldb, cj, j, rlo, rhi, 0, k);
+    } else {
+      for (i64 l = 0; l < k4; l += 4) rank2k_rows4(a, lda, b, ldb, cj, j, rlo, rhi, l);
+      rank2k_rows(a, lda, b, ldb, cj, j, rlo, rhi, k4, k);
+    }
     if constexpr (F != fold_class::never) {
       if (corner) {
         T d = cj[j];
