@@ -78,6 +78,17 @@ VEK_INLINE T diag_term(T e, T t) {
 
 // Dot sum and row updates of one column over rows lo..hi-1 with the plain path's grouping; a
 // peeled first row's dot term starts lane 0 of the first accumulator.
+// Double complex values one per register. e*t with t's parts broadcast:
+// (er*tr - ei*ti, ei*tr + er*ti), the products and sums of vek::mul(e, t).
+VEK_INLINE sse::d2 z_times(sse::d2 e, sse::d2 tr, sse::d2 ti) {
+  return sse::addsub(sse::mul(e, tr), sse::mul(sse::swap_parts(e), ti));
+}
+// conj(e)*x with xs = x's parts swapped: (xr*er - xi*(-ei), xi*er + xr*(-ei)), which is
+// (er*xr + ei*xi, er*xi - ei*xr) of vek::mul_conj(e, x) exactly (negation is exact).
+VEK_INLINE sse::d2 z_conj_times(sse::d2 e, sse::d2 xv, sse::d2 xs) {
+  return sse::addsub(sse::mul(xv, sse::dup_re(e)), sse::mul(xs, sse::negate(sse::dup_im(e))));
+}
+
 // The double plain sum's eight-row steps in two two-lane accumulators (rows 0,1 and 4,5 to the
 // first, 2,3 and 6,7 to the second), the rows' y updates in the same pass; unaligned accesses.
 VEK_INLINE i64 column_chunks_d2(const double* col, const double* x, double* y, i64 i, i64 hi, double t,
@@ -155,6 +166,19 @@ VEK_INLINE T column_rows(const T* col, const T* x, T* y, i64 lo, i64 hi, T t, bo
   }
   if constexpr (S == plain_sum::running) {
     T s = zero;
+    if constexpr (std::is_same_v<T, vek_complex16>) {
+      using namespace sse;
+      const d2 tr = splat(t.re), ti = splat(t.im);
+      d2 sv = sse::zero<double>();
+      for (i64 i = lo; i < hi; ++i) {
+        const double* e_at = reinterpret_cast<const double*>(col + i);
+        const d2 e = loadu(e_at), xv = loadu(reinterpret_cast<const double*>(x + i));
+        double* y_at = reinterpret_cast<double*>(y + i);
+        storeu(y_at, add(loadu(y_at), z_times(e, tr, ti)));
+        sv = add(sv, z_conj_times(e, xv, swap_parts(xv)));
+      }
+      return vek_complex16{low(sv), low(swap_halves(sv))};
+    }
     for (i64 i = lo; i < hi; ++i) {
       y[i] = add(y[i], row_term(col[i], t));
       s = add(s, dot_term(col[i], x[i]));
@@ -226,6 +250,33 @@ VEK_INLINE i64 group_pairs_d2(const double* const* col, const double* x, double*
   lane0[2] = low(s2), lane1[2] = low(swap_halves(s2));
   lane0[3] = low(s3), lane1[3] = low(swap_halves(s3));
   return k;
+}
+
+// A double complex group's rows: each y(k) gains the terms of c3, c2, c1, c0 in that order, each
+// dot sum runs in row order.
+template <bool Aligned>
+VEK_INLINE void group_rows_z(const vek_complex16* const* col, const vek_complex16* x, vek_complex16* y, i64 k, i64 hi,
+                             const vek_complex16* t, vek_complex16* s) {
+  using namespace sse;
+  auto at = [](const vek_complex16* p) VEK_INLINE_LAMBDA { return reinterpret_cast<const double*>(p); };
+  d2 tr[4], ti[4], sv[4];
+  for (int c = 0; c < 4; ++c) {
+    tr[c] = splat(t[c].re);
+    ti[c] = splat(t[c].im);
+    sv[c] = set_lanes(s[c].re, s[c].im);
+  }
+  for (; k < hi; ++k) {
+    const d2 xv = load<Aligned>(at(x + k)), xs = swap_parts(xv);
+    d2 yv = load<Aligned>(at(y + k));
+    static_for<4>([&](auto q) VEK_INLINE_LAMBDA {
+      constexpr int c = 3 - decltype(q)::value;
+      const d2 e = load<Aligned>(at(col[c] + k));
+      yv = add(yv, z_times(e, tr[c], ti[c]));
+      sv[c] = add(sv[c], z_conj_times(e, xv, xs));
+    });
+    store<Aligned>(reinterpret_cast<double*>(y + k), yv);
+  }
+  for (int c = 0; c < 4; ++c) s[c] = vek_complex16{low(sv[c]), low(swap_halves(sv[c]))};
 }
 
 // The single real group's rows four at a time (its blocked association is free): one four-lane
@@ -312,6 +363,13 @@ VEK_INLINE void group_rows(const T* const* col, const T* x, T* y, i64 lo, i64 hi
     }
   } else {
     for (int c = 0; c < 4; ++c) s[c] = lane0[c];
+    if constexpr (std::is_same_v<T, vek_complex16>) {
+      if (aligned_pairs)
+        group_rows_z<true>(col, x, y, k, hi, t, s);
+      else
+        group_rows_z<false>(col, x, y, k, hi, t, s);
+      return;
+    }
     for (; k < hi; ++k) {
       add_terms(k);
       for (int c = 0; c < 4; ++c) s[c] = add(s[c], dot_term(col[c][k], x[k]));
