@@ -89,6 +89,15 @@ VEK_INLINE sse::d2 z_conj_times(sse::d2 e, sse::d2 xv, sse::d2 xs) {
   return sse::addsub(sse::mul(xv, sse::dup_re(e)), sse::mul(xs, sse::negate(sse::dup_im(e))));
 }
 
+// Single complex values two per register (rows k and k+1). e*t with t's parts broadcast, per value
+// (er*tr - ei*ti, ei*tr + er*ti); conj(e)*x as in z_conj_times.
+VEK_INLINE sse::f4 c_times(sse::f4 e, sse::f4 tr, sse::f4 ti) {
+  return sse::addsub(sse::mul(e, tr), sse::mul(sse::swap_parts(e), ti));
+}
+VEK_INLINE sse::f4 c_conj_times(sse::f4 e, sse::f4 xv, sse::f4 xs) {
+  return sse::addsub(sse::mul(xv, sse::dup_re(e)), sse::mul(xs, sse::negate(sse::dup_im(e))));
+}
+
 // The double plain sum's eight-row steps in two two-lane accumulators (rows 0,1 and 4,5 to the
 // first, 2,3 and 6,7 to the second), the rows' y updates in the same pass; unaligned accesses.
 VEK_INLINE i64 column_chunks_d2(const double* col, const double* x, double* y, i64 i, i64 hi, double t,
@@ -134,6 +143,44 @@ VEK_INLINE i64 column_chunks_f4(const float* col, const float* x, float* y, i64 
 template <class T, plain_sum S>
 VEK_INLINE T column_rows(const T* col, const T* x, T* y, i64 lo, i64 hi, T t, bool peel) {
   const T zero = zero_of<T>();
+  if constexpr (std::is_same_v<T, vek_complex8> && S == plain_sum::pairs4) {
+    // rows four at a time as two registers of two into one sum register: its low half the rows
+    // at even offsets, its high half those at odd offsets
+    using namespace sse;
+    auto at = [](const vek_complex8* p) VEK_INLINE_LAMBDA { return reinterpret_cast<const float*>(p); };
+    auto atw = [](vek_complex8* p) VEK_INLINE_LAMBDA { return reinterpret_cast<float*>(p); };
+    i64 i = lo;
+    bool grouped = false;
+    f4 acc = sse::zero<float>();
+    if (peel && i < hi) {
+      y[i] = add(y[i], row_term(col[i], t));
+      const vek_complex8 p0 = dot_term(col[i], x[i]);
+      acc = set_lanes(p0.re, p0.im, 0.0f, 0.0f);
+      ++i;
+      grouped = true;
+    }
+    const f4 tr = splat(t.re), ti = splat(t.im);
+    for (; hi - i >= 4; i += 4) {
+      grouped = true;
+      const f4 e0 = loadu(at(col + i)), e1 = loadu(at(col + i + 2));
+      const f4 x0 = loadu(at(x + i)), x1 = loadu(at(x + i + 2));
+      storeu(atw(y + i), add(loadu(at(y + i)), c_times(e0, tr, ti)));
+      storeu(atw(y + i + 2), add(loadu(at(y + i + 2)), c_times(e1, tr, ti)));
+      acc = add(acc, c_conj_times(e0, x0, swap_parts(x0)));
+      acc = add(acc, c_conj_times(e1, x1, swap_parts(x1)));
+    }
+    vek_complex8 s = zero;
+    if (grouped) {
+      alignas(16) float v[4];
+      store(v, acc);
+      s = add(vek_complex8{v[0], v[1]}, vek_complex8{v[2], v[3]});
+    }
+    for (; i < hi; ++i) {
+      y[i] = add(y[i], row_term(col[i], t));
+      s = add(s, dot_term(col[i], x[i]));
+    }
+    return s;
+  }
   if constexpr (std::is_same_v<T, float> && S == plain_sum::quads8) {
     (void)peel;  // the single real member peels nothing
     float s = 0.0f;
@@ -308,6 +355,39 @@ VEK_INLINE i64 group_quads_f4(const float* const* col, const float* x, float* y,
   return k;
 }
 
+// The row pairs of a single complex group: the first row of each pair in the register's low half
+// (the first partial sum), the second in the high half.
+template <bool Aligned>
+VEK_INLINE i64 group_pairs_c(const vek_complex8* const* col, const vek_complex8* x, vek_complex8* y, i64 k, i64 hi,
+                             const vek_complex8* t, vek_complex8* lane0, vek_complex8* lane1) {
+  using namespace sse;
+  auto at = [](const vek_complex8* p) VEK_INLINE_LAMBDA { return reinterpret_cast<const float*>(p); };
+  f4 tr[4], ti[4], sv[4];
+  for (int c = 0; c < 4; ++c) {
+    tr[c] = splat(t[c].re);
+    ti[c] = splat(t[c].im);
+    sv[c] = set_lanes(lane0[c].re, lane0[c].im, lane1[c].re, lane1[c].im);
+  }
+  for (; hi - k >= 2; k += 2) {
+    const f4 xv = load<Aligned>(at(x + k)), xs = swap_parts(xv);
+    f4 yv = load<Aligned>(at(y + k));
+    static_for<4>([&](auto q) VEK_INLINE_LAMBDA {
+      constexpr int c = decltype(q)::value;
+      const f4 e = load<Aligned>(at(col[c] + k));
+      yv = add(yv, c_times(e, tr[c], ti[c]));
+      sv[c] = add(sv[c], c_conj_times(e, xv, xs));
+    });
+    store<Aligned>(reinterpret_cast<float*>(y + k), yv);
+  }
+  for (int c = 0; c < 4; ++c) {
+    alignas(16) float v[4];
+    store(v, sv[c]);
+    lane0[c] = vek_complex8{v[0], v[1]};
+    lane1[c] = vek_complex8{v[2], v[3]};
+  }
+  return k;
+}
+
 // One pass of a group of four columns over rows lo..hi-1: the row terms and the four dot sums.
 template <class T, mv_rules Rules>
 VEK_INLINE void group_rows(const T* const* col, const T* x, T* y, i64 lo, i64 hi, const T* t, T* s, bool peel,
@@ -347,6 +427,9 @@ VEK_INLINE void group_rows(const T* const* col, const T* x, T* y, i64 lo, i64 hi
     if constexpr (std::is_same_v<T, double>) {
       k = aligned_pairs ? group_pairs_d2<true>(col, x, y, k, hi, t, lane0, lane1)
                         : group_pairs_d2<false>(col, x, y, k, hi, t, lane0, lane1);
+    } else if constexpr (std::is_same_v<T, vek_complex8>) {
+      k = aligned_pairs ? group_pairs_c<true>(col, x, y, k, hi, t, lane0, lane1)
+                        : group_pairs_c<false>(col, x, y, k, hi, t, lane0, lane1);
     }
     for (; hi - k >= 2; k += 2) {
       add_terms(k);
