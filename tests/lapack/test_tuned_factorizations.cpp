@@ -122,7 +122,7 @@ TYPED_TEST(Potrf, OwnLoopsFollowTheirOrderAndCoreMatchesPotf2) {
       const i64 lda = n + 3;
       auto a = spd<T>(n, lda, lower, 100 + n), m = a, r = a;
       i64 info = 0, minfo = 0, rinfo = 0;
-      f("x", &n, a.data(), &lda, &info);
+      f(nullptr, &n, a.data(), &lda, &info);  // uplo is not read
       ref(lower ? "L" : "U", &n, r.data(), &lda, &rinfo, 1);
       EXPECT_EQ(info, 0) << n;
       EXPECT_EQ(rinfo, 0);
@@ -302,7 +302,7 @@ TYPED_TEST(Sytrf, MatchesSytf2AndSolves) {
       auto a = symmetric<R>(n, lda, lower, 50 + n), r = a, a0 = a;
       std::vector<i64> ipiv(n, -99), rpiv(n, -98);
       i64 info = 0, rinfo = 0;
-      f("x", &n, a.data(), &lda, ipiv.data(), &info);
+      f(nullptr, &n, a.data(), &lda, ipiv.data(), &info);  // uplo is not read
       ref(lower ? "L" : "U", &n, r.data(), &lda, rpiv.data(), &rinfo, 1);
       EXPECT_EQ(info, rinfo) << n;
       EXPECT_EQ(ipiv, rpiv) << n << " lower " << lower;

@@ -73,16 +73,14 @@ mv_call<T> mv_kernel() {
                     const T*, T*, const i64*);
     auto* f = vt::fn<fn>(name.c_str());
     return [f](const char* u, i64 n, i64 nb, T alpha, const T* a, i64 lda, const T* x, T beta, T* y) {
-      const i64 inc = -7;
-      f(u, &n, &nb, &alpha, a, &lda, x, &inc, &beta, y, &inc);
+      f(u, &n, &nb, &alpha, a, &lda, x, nullptr, &beta, y, nullptr);  // the increments are not read
     };
   } else {
     using fn = void(const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*,
                     const T*, T*);
     auto* f = vt::fn<fn>(name.c_str());
     return [f](const char* u, i64 n, i64 nb, T alpha, const T* a, i64 lda, const T* x, T beta, T* y) {
-      const i64 inc = 0;
-      f(u, &n, &nb, &alpha, a, &lda, x, &inc, &beta, y);
+      f(u, &n, &nb, &alpha, a, &lda, x, nullptr, &beta, y);  // incx is not read
     };
   }
 }
@@ -534,8 +532,8 @@ TYPED_TEST(PanelRank2, PlainMatchesReferenceAndBlockedToRounding) {
               auto full = a;
               poison_outside(a, n, lda, nb, upper, false);
               Placed<T> pa(a, shift), px(x, shift), py(y, shift);
-              const i64 inc = 0, one = 1;
-              f(upper ? "U" : "L", &n, &nb, &alpha, px.data(), &inc, py.data(), &inc, pa.data(), &lda);
+              const i64 one = 1;
+              f(upper ? "U" : "L", &n, &nb, &alpha, px.data(), nullptr, py.data(), nullptr, pa.data(), &lda);
               ref(upper ? "U" : "L", &n, &alpha, x.data(), &one, y.data(), &one, full.data(), &lda, 1);
               const auto got = pa.values();
               for (i64 j = 0; j < n; ++j)
