@@ -106,6 +106,28 @@ TYPED_TEST(Larfx, ZeroTauAndNaNTau) {
   }
 }
 
+// An order of 0 takes the general path: the core's entries receive the sizes as they are and
+// change nothing.
+TYPED_TEST(Larfx, OrderZeroGoesToTheCore) {
+  using T = TypeParam;
+  auto* f = kernel<T>();
+  const char* rank1 = vt::is_complex<T> ? "cgerc" : "dger";
+  for (bool left : {true, false}) {
+    const i64 m = left ? 0 : 3, n = left ? 3 : 0, ldc = 3;
+    auto c = model::random_values<T>(9, 1), v = model::random_values<T>(3, 2);
+    const auto before = c;
+    std::vector<T> work(3);
+    const T tau = vt::make<T>(0.5, 0);
+    vek_core_test_record_gemv(1);
+    const i64 calls = vek_core_test_entry_calls(rank1);
+    f(left ? "L" : "R", &m, &n, v.data(), &tau, c.data(), &ldc, work.data(), 1);
+    EXPECT_EQ(vek_core_test_gemv_calls(), 1);
+    vek_core_test_record_gemv(0);
+    EXPECT_EQ(vek_core_test_entry_calls(rank1), calls + 1);
+    EXPECT_TRUE(model::same(c, before));
+  }
+}
+
 TEST(Larfx, WorkedExamples) {
   {
     auto* f = kernel<double>();
