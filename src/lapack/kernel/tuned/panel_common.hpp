@@ -12,10 +12,8 @@
 
 namespace vek::lapack::tuned {
 
-// 'U' or 'u' select the upper panel, every other byte the lower one.
-VEK_INLINE opt::uplo panel_triangle(const char* uplo) {
-  return (*uplo == 'U' || *uplo == 'u') ? opt::uplo::upper : opt::uplo::lower;
-}
+// 'U' or 'u' select the upper panel, every other byte the lower one (opt::decode_uplo's rule).
+VEK_INLINE opt::uplo panel_triangle(const char* uplo) { return opt::decode_uplo(uplo); }
 
 // Only the answer 1 lets a panel kernel take its blocked, alignment-dependent path.
 VEK_INLINE bool blocked_allowed() { return vek_serv_cbwr_get(1) == 1; }
