@@ -41,6 +41,7 @@
 #include "common/scalar.hpp"
 #include "common/sse.hpp"
 #include "common/vek_types.hpp"
+#include "lapack/kernel/tuned/complex_lanes.hpp"
 #include "lapack/kernel/tuned/core_calls.hpp"
 #include "lapack/kernel/tuned/panel_common.hpp"
 
@@ -78,26 +79,6 @@ VEK_INLINE T diag_term(T e, T t) {
 
 // Dot sum and row updates of one column over rows lo..hi-1 with the plain path's grouping; a
 // peeled first row's dot term starts lane 0 of the first accumulator.
-// Double complex values one per register. e*t with t's parts broadcast:
-// (er*tr - ei*ti, ei*tr + er*ti), the products and sums of vek::mul(e, t).
-VEK_INLINE sse::d2 z_times(sse::d2 e, sse::d2 tr, sse::d2 ti) {
-  return sse::addsub(sse::mul(e, tr), sse::mul(sse::swap_parts(e), ti));
-}
-// conj(e)*x with xs = x's parts swapped: (xr*er - xi*(-ei), xi*er + xr*(-ei)), which is
-// (er*xr + ei*xi, er*xi - ei*xr) of vek::mul_conj(e, x) exactly (negation is exact).
-VEK_INLINE sse::d2 z_conj_times(sse::d2 e, sse::d2 xv, sse::d2 xs) {
-  return sse::addsub(sse::mul(xv, sse::dup_re(e)), sse::mul(xs, sse::negate(sse::dup_im(e))));
-}
-
-// Single complex values two per register (rows k and k+1). e*t with t's parts broadcast, per value
-// (er*tr - ei*ti, ei*tr + er*ti); conj(e)*x as in z_conj_times.
-VEK_INLINE sse::f4 c_times(sse::f4 e, sse::f4 tr, sse::f4 ti) {
-  return sse::addsub(sse::mul(e, tr), sse::mul(sse::swap_parts(e), ti));
-}
-VEK_INLINE sse::f4 c_conj_times(sse::f4 e, sse::f4 xv, sse::f4 xs) {
-  return sse::addsub(sse::mul(xv, sse::dup_re(e)), sse::mul(xs, sse::negate(sse::dup_im(e))));
-}
-
 // The double plain sum's eight-row steps in two two-lane accumulators (rows 0,1 and 4,5 to the
 // first, 2,3 and 6,7 to the second), the rows' y updates in the same pass; unaligned accesses.
 VEK_INLINE i64 column_chunks_d2(const double* col, const double* x, double* y, i64 i, i64 hi, double t,

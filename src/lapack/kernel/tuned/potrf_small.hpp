@@ -21,6 +21,7 @@
 #include "common/options.hpp"
 #include "common/scalar.hpp"
 #include "common/vek_types.hpp"
+#include "lapack/kernel/tuned/complex_lanes.hpp"
 #include "lapack/kernel/tuned/core_calls.hpp"
 
 namespace vek::lapack::tuned {
@@ -95,7 +96,24 @@ void potrf_small(const i64* n_arg, T* a, const i64* lda_arg, i64* info) {
       for (; j - k >= 4; k += 4) {  // four earlier columns per sweep, subtracted in ascending k
         const T c0 = A(j, k), c1 = A(j, k + 1), c2 = A(j, k + 2), c3 = A(j, k + 3);
         const T *s0 = &A(0, k), *s1 = &A(0, k + 1), *s2 = &A(0, k + 2), *s3 = &A(0, k + 3);
-        for (i64 i = j; i < n; ++i) {
+        i64 i = j;
+        if constexpr (std::is_same_v<T, vek_complex16>) {
+          // one complex value per register: conj(c)*s as (sr*cr - si*(-ci), si*cr + sr*(-ci))
+          using namespace sse;
+          auto v2 = [](const T& e) VEK_INLINE_LAMBDA { return loadu(reinterpret_cast<const double*>(&e)); };
+          const d2 c0v = v2(c0), c1v = v2(c1), c2v = v2(c2), c3v = v2(c3);
+          for (; i < n; ++i) {
+            double* d = reinterpret_cast<double*>(dst + i);
+            d2 v = loadu(d);
+            const d2 x0 = v2(s0[i]), x1 = v2(s1[i]), x2 = v2(s2[i]), x3 = v2(s3[i]);
+            v = sub(v, z_conj_times(c0v, x0, swap_parts(x0)));
+            v = sub(v, z_conj_times(c1v, x1, swap_parts(x1)));
+            v = sub(v, z_conj_times(c2v, x2, swap_parts(x2)));
+            v = sub(v, z_conj_times(c3v, x3, swap_parts(x3)));
+            storeu(d, v);
+          }
+        }
+        for (; i < n; ++i) {
           T v = dst[i];
           v = sub(v, mul_conj(c0, s0[i]));
           v = sub(v, mul_conj(c1, s1[i]));
