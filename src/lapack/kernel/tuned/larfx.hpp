@@ -93,6 +93,26 @@ VEK_INLINE void reflect_lines(const T* w, const T* tv, T* c, i64 count, i64 step
     T* l0 = c + l * stride;
     T* l1 = l0 + stride;
     typename P::V v[R];
+    if constexpr (std::is_same_v<T, double>) {
+      if (step == 1) {
+        // double columns: two rows of each column in one load, regrouped by row with unpacks
+        static_for<R / 2>([&](auto h) VEK_INLINE_LAMBDA {
+          const sse::d2 a = sse::loadu(l0 + 2 * h), b = sse::loadu(l1 + 2 * h);
+          v[2 * h] = sse::unpacklo(a, b);
+          v[2 * h + 1] = sse::unpackhi(a, b);
+        });
+        if constexpr (R % 2) v[R - 1] = P::load(l0 + R - 1, l1 + R - 1, false);
+        sse::d2 s = P::times(w[0], v[0]);
+        static_for<R - 1>([&](auto k) VEK_INLINE_LAMBDA { s = sse::add(s, P::times(w[k + 1], v[k + 1])); });
+        static_for<R>([&](auto k) VEK_INLINE_LAMBDA { v[k] = sse::sub(v[k], P::times(tv[k], s)); });
+        static_for<R / 2>([&](auto h) VEK_INLINE_LAMBDA {
+          sse::storeu(l0 + 2 * h, sse::unpacklo(v[2 * h], v[2 * h + 1]));
+          sse::storeu(l1 + 2 * h, sse::unpackhi(v[2 * h], v[2 * h + 1]));
+        });
+        if constexpr (R % 2) P::store(l0 + R - 1, l1 + R - 1, v[R - 1], false);
+        continue;
+      }
+    }
     static_for<R>([&](auto k) VEK_INLINE_LAMBDA { v[k] = P::load(l0 + k * step, l1 + k * step, adjacent); });
     typename P::V s = P::times(w[0], v[0]);
     static_for<R - 1>([&](auto k) VEK_INLINE_LAMBDA { s = sse::add(s, P::times(w[k + 1], v[k + 1])); });
