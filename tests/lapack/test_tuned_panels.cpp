@@ -788,4 +788,38 @@ TEST(PanelRank2k, RealCornersFoldInTheAlignedClasses) {
   check(0.0f);
 }
 
+// nb beyond n is taken as n: the panel is the whole triangle, nothing outside the matrix is touched.
+TYPED_TEST(PanelMv, WidthBeyondTheOrderIsTheWholeTriangle) {
+  using T = TypeParam;
+  auto f = mv_kernel<T>();
+  auto* r2 = vt::fn<rank2_fn<T>>(kname<T>("syr2_nb", "her2_nb").c_str());
+  auto* r2k = vt::fn<rank2k_fn<T>>(kname<T>("syr2k_nb", "her2k_nb").c_str());
+  const T alpha = vt::make<T>(0.5, 0.25), beta = vt::make<T>(1, 0);
+  for (int answer : {0, 1}) {
+    Mode mode(answer);
+    for (bool upper : {true, false}) {
+      const i64 n = 9, lda = 9, k = 5, wide = n + 3;
+      auto a = model::random_values<T>(lda * n, 1), x = model::random_values<T>(n, 2), y = model::random_values<T>(n, 3);
+      auto y2 = y;
+      Placed<T> ga(a, 0);
+      f(upper ? "U" : "L", n, n, alpha, a.data(), lda, x.data(), beta, y.data());
+      f(upper ? "U" : "L", n, wide, alpha, ga.data(), lda, x.data(), beta, y2.data());
+      EXPECT_TRUE(model::same(y, y2));
+      auto c = a, c2 = a;
+      Placed<T> gc(c2, 0);
+      r2(upper ? "U" : "L", &n, &n, &alpha, x.data(), nullptr, y.data(), nullptr, c.data(), &lda);
+      r2(upper ? "U" : "L", &n, &wide, &alpha, x.data(), nullptr, y.data(), nullptr, gc.data(), &lda);
+      EXPECT_TRUE(model::same(c, gc.values()));
+      EXPECT_TRUE(gc.buf.canaries_intact());
+      auto b = model::random_values<T>(lda * k, 4), ak = model::random_values<T>(lda * k, 5);
+      auto d = a;
+      Placed<T> gd(a, 0);
+      r2k(upper ? "U" : "L", nullptr, &n, &k, &n, nullptr, ak.data(), &lda, b.data(), &lda, nullptr, d.data(), &lda);
+      r2k(upper ? "U" : "L", nullptr, &n, &k, &wide, nullptr, ak.data(), &lda, b.data(), &lda, nullptr, gd.data(), &lda);
+      EXPECT_TRUE(model::same(d, gd.values()));
+      EXPECT_TRUE(gd.buf.canaries_intact());
+    }
+  }
+}
+
 }  // namespace
