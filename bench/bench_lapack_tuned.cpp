@@ -32,14 +32,17 @@ void* open_symbol(const char* path, const char* name) {
   }
   return p;
 }
-void* ref_blas(const std::string& name) { return open_symbol("/usr/lib/x86_64-linux-gnu/blas64/libblas64.so.3", name.c_str()); }
+void* ref_blas(const std::string& name) {
+  return open_symbol("/usr/lib/x86_64-linux-gnu/blas64/libblas64.so.3", name.c_str());
+}
 void* ref_lapack(const std::string& name) {
   return open_symbol("/usr/lib/x86_64-linux-gnu/lapack64/liblapack64.so.3", name.c_str());
 }
 void* openblas(const std::string& name) {
   static bool once = [] {
-    auto* set = reinterpret_cast<void (*)(int)>(
-        open_symbol("/usr/lib/x86_64-linux-gnu/openblas-pthread/libopenblas.so.0", "openblas_set_num_threads"));
+    auto* set =
+        reinterpret_cast<void (*)(int)>(open_symbol("/usr/lib/x86_64-linux-gnu/openblas-pthread/libopenblas.so.0",
+                                                    "openblas_set_num_threads"));
     set(1);
     return true;
   }();
@@ -55,12 +58,18 @@ void* ours(const std::string& name) {
   return p;
 }
 
-template <class T> constexpr char letter = 0;
-template <> constexpr char letter<float> = 's';
-template <> constexpr char letter<double> = 'd';
-template <> constexpr char letter<vek_complex8> = 'c';
-template <> constexpr char letter<vek_complex16> = 'z';
-template <class T> constexpr bool complex_v = sizeof(T) == 16 || std::is_same_v<T, vek_complex8>;
+template <class T>
+constexpr char letter = 0;
+template <>
+constexpr char letter<float> = 's';
+template <>
+constexpr char letter<double> = 'd';
+template <>
+constexpr char letter<vek_complex8> = 'c';
+template <>
+constexpr char letter<vek_complex16> = 'z';
+template <class T>
+constexpr bool complex_v = sizeof(T) == 16 || std::is_same_v<T, vek_complex8>;
 
 template <class T>
 std::vector<T> random_values(std::size_t n, unsigned seed = 1) {
@@ -74,8 +83,10 @@ std::vector<T> random_values(std::size_t n, unsigned seed = 1) {
 }
 template <class T>
 T one() {
-  if constexpr (complex_v<T>) return T{1, 0};
-  else return T(1);
+  if constexpr (complex_v<T>)
+    return T{1, 0};
+  else
+    return T(1);
 }
 
 enum class who { plain, blocked, ref, open };
@@ -98,8 +109,8 @@ void panel_mv(benchmark::State& st, who w) {
   const i64 inc = 1;
   if (w == who::plain || w == who::blocked) {
     vek_core_test_set_cbwr(w == who::blocked ? 1 : 0);
-    using fn = void(const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*,
-                    const T*, T*, const i64*);
+    using fn = void(const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*, const T*,
+                    T*, const i64*);
     auto* f = reinterpret_cast<fn*>(ours(letter<T> + stem + "_nb"));
     for (auto _ : st) f("L", &n, &nb, &alpha, a.data(), &n, x.data(), &inc, &beta, y.data(), &inc);
     vek_core_test_set_cbwr(1);
@@ -124,24 +135,27 @@ void panel_rank2(benchmark::State& st, who w) {
   const i64 n = st.range(0), nb = st.range(1);
   auto a = random_values<T>(n * n), x = random_values<T>(n, 2), y = random_values<T>(n, 3);
   T alpha = one<T>();
-  if constexpr (complex_v<T>) alpha.re = 1e-3f; else alpha = T(1e-3);
+  if constexpr (complex_v<T>)
+    alpha.re = 1e-3f;
+  else
+    alpha = T(1e-3);
   const std::string stem = complex_v<T> ? "her2" : "syr2";
   const i64 inc = 1;
   if (w == who::plain || w == who::blocked) {
     vek_core_test_set_cbwr(w == who::blocked ? 1 : 0);
-    using fn = void(const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*, T*,
-                    const i64*);
+    using fn =
+        void(const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*, T*, const i64*);
     auto* f = reinterpret_cast<fn*>(ours(letter<T> + stem + "_nb"));
     for (auto _ : st) f("L", &n, &nb, &alpha, x.data(), &inc, y.data(), &inc, a.data(), &n);
     vek_core_test_set_cbwr(1);
   } else if (w == who::ref) {
-    using fn = void(const char*, const i64*, const T*, const T*, const i64*, const T*, const i64*, T*, const i64*,
-                    size_t);
+    using fn =
+        void(const char*, const i64*, const T*, const T*, const i64*, const T*, const i64*, T*, const i64*, size_t);
     auto* f = reinterpret_cast<fn*>(ref_blas(letter<T> + stem + "_"));
     for (auto _ : st) f("L", &n, &alpha, x.data(), &inc, y.data(), &inc, a.data(), &n, 1);
   } else {
-    using fn = void(const char*, const i32*, const T*, const T*, const i32*, const T*, const i32*, T*, const i32*,
-                    size_t);
+    using fn =
+        void(const char*, const i32*, const T*, const T*, const i32*, const T*, const i32*, T*, const i32*, size_t);
     auto* f = reinterpret_cast<fn*>(openblas(letter<T> + stem + "_"));
     const i32 n32 = i32(n), one32 = 1;
     for (auto _ : st) f("L", &n32, &alpha, x.data(), &one32, y.data(), &one32, a.data(), &n32, 1);
@@ -156,7 +170,10 @@ void panel_rank2k(benchmark::State& st, who w) {
   auto a = random_values<T>(n * k), b = random_values<T>(n * k, 2), c = random_values<T>(n * n, 3);
   const std::string stem = complex_v<T> ? "her2k" : "syr2k";
   T alpha = one<T>();
-  if constexpr (complex_v<T>) alpha.re = -1; else alpha = T(-1);
+  if constexpr (complex_v<T>)
+    alpha.re = -1;
+  else
+    alpha = T(-1);
   using R = std::conditional_t<sizeof(T) == 4 || std::is_same_v<T, vek_complex8>, float, double>;
   const T beta_t = one<T>();
   const R beta_r = 1;
@@ -186,8 +203,10 @@ template <class T>
 std::vector<T> spd(i64 n) {
   auto a = random_values<T>(n * n, 7);
   for (i64 i = 0; i < n; ++i) {
-    if constexpr (complex_v<T>) a[i + i * n] = T{decltype(T{}.re)(n + 1), 0};
-    else a[i + i * n] = T(n + 1);
+    if constexpr (complex_v<T>)
+      a[i + i * n] = T{decltype(T{}.re)(n + 1), 0};
+    else
+      a[i + i * n] = T(n + 1);
   }
   return a;
 }
@@ -203,8 +222,10 @@ void potrf(benchmark::State& st, who w) {
   auto* r = w == who::ref ? reinterpret_cast<fn_ref*>(ref_lapack(std::string(1, letter<T>) + "potf2_")) : nullptr;
   for (auto _ : st) {
     a = a0;
-    if (f) f("L", &n, a.data(), &n, &info);
-    else r("L", &n, a.data(), &n, &info, 1);
+    if (f)
+      f("L", &n, a.data(), &n, &info);
+    else
+      r("L", &n, a.data(), &n, &info, 1);
     benchmark::DoNotOptimize(a.data());
   }
 }
@@ -217,14 +238,17 @@ void sytrf(benchmark::State& st, who w, bool lower) {
   i64 info = 0;
   using fn_ours = void(const char*, const i64*, R*, const i64*, i64*, i64*);
   using fn_ref = void(const char*, const i64*, R*, const i64*, i64*, i64*, size_t);
-  auto* f = w == who::ref ? nullptr
-                          : reinterpret_cast<fn_ours*>(ours(std::string(1, letter<R>) + (lower ? "sytrf_l_small" : "sytrf_u_small")));
+  auto* f = w == who::ref
+      ? nullptr
+      : reinterpret_cast<fn_ours*>(ours(std::string(1, letter<R>) + (lower ? "sytrf_l_small" : "sytrf_u_small")));
   auto* r = w == who::ref ? reinterpret_cast<fn_ref*>(ref_lapack(std::string(1, letter<R>) + "sytf2_")) : nullptr;
   for (auto _ : st) {
     a = a0;
     info = 0;
-    if (f) f("L", &n, a.data(), &n, ipiv.data(), &info);
-    else r(lower ? "L" : "U", &n, a.data(), &n, ipiv.data(), &info, 1);
+    if (f)
+      f("L", &n, a.data(), &n, ipiv.data(), &info);
+    else
+      r(lower ? "L" : "U", &n, a.data(), &n, ipiv.data(), &info, 1);
     benchmark::DoNotOptimize(a.data());
   }
 }

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lapack/kernel/tuned/tuned_core.h"
 #include "vek/core.h"
 #include "vek/lapack_core.h"
-#include "lapack/kernel/tuned/tuned_core.h"
 
 #define CORE_API extern "C" __attribute__((visibility("default")))
 
@@ -81,8 +81,9 @@ CORE_API void vek_blas_cgerc(const int64_t* m, const int64_t* n, const vek_compl
   vek_core_count_entry("cgerc");
   if (*m <= 0 || *n <= 0) return;
   kernel<void(const int64_t*, const int64_t*, const vek_complex8*, const vek_complex8*, const int64_t*,
-              const vek_complex8*, const int64_t*, vek_complex8*, const int64_t*)>("vek_blas_qj_cgerc")(
-      m, n, alpha, x, incx, y, incy, a, lda);
+              const vek_complex8*, const int64_t*, vek_complex8*, const int64_t*)>("vek_blas_qj_cgerc")(m, n, alpha, x,
+                                                                                                        incx, y, incy,
+                                                                                                        a, lda);
 }
 
 CORE_API void vek_blas_cdotc(vek_complex8* result, const int64_t* n, const vek_complex8* x, const int64_t* incx,
@@ -99,8 +100,8 @@ CORE_API void vek_blas_zdotc(vek_complex16* result, const int64_t* n, const vek_
 
 // A := alpha*x*x^T + A on one triangle, column by column: temp = alpha*x(j), then
 // A(i, j) += x(i)*temp, as the reference SSYR does (zero x(j) skipped like there).
-CORE_API void vek_blas_ssyr(const char* uplo, const int64_t* n, const float* alpha, const float* x,
-                            const int64_t* incx, float* a, const int64_t* lda, size_t) {
+CORE_API void vek_blas_ssyr(const char* uplo, const int64_t* n, const float* alpha, const float* x, const int64_t* incx,
+                            float* a, const int64_t* lda, size_t) {
   vek_core_count_entry("ssyr");
   const int64_t nn = *n, inc = *incx, ld = *lda;
   if (nn <= 0 || *alpha == 0.0f) return;

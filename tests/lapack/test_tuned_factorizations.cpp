@@ -44,8 +44,8 @@ sytrf_fn<R>* sytrf(bool lower) {
 
 // Threshold of each member and the core entry whose calls show the core path.
 struct potrf_member {
-  i64 threshold;          // n at or above it takes the core path (0: none)
-  const char* entry;      // counted entry that only the core path calls ("" for gemv)
+  i64 threshold;      // n at or above it takes the core path (0: none)
+  const char* entry;  // counted entry that only the core path calls ("" for gemv)
 };
 template <class T>
 potrf_member member(bool lower) {

@@ -43,9 +43,7 @@ struct Placed {
   std::vector<T> values() const { return buf.values(); }
 };
 
-bool in_panel(bool upper, i64 n, i64 nb, i64 i, i64 j) {
-  return upper ? (j >= n - nb && i <= j) : (j < nb && i >= j);
-}
+bool in_panel(bool upper, i64 n, i64 nb, i64 i, i64 j) { return upper ? (j >= n - nb && i <= j) : (j < nb && i >= j); }
 
 // Every entry outside the panel's stored triangle NaN, the diagonal's imaginary parts too.
 template <class T>
@@ -69,15 +67,15 @@ template <class T>
 mv_call<T> mv_kernel() {
   const std::string name = kname<T>("symv_nb", "hemv_nb");
   if constexpr (std::is_same_v<T, float>) {
-    using fn = void(const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*,
-                    const T*, T*, const i64*);
+    using fn = void(const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*, const T*,
+                    T*, const i64*);
     auto* f = vt::fn<fn>(name.c_str());
     return [f](const char* u, i64 n, i64 nb, T alpha, const T* a, i64 lda, const T* x, T beta, T* y) {
       f(u, &n, &nb, &alpha, a, &lda, x, nullptr, &beta, y, nullptr);  // the increments are not read
     };
   } else {
-    using fn = void(const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*,
-                    const T*, T*);
+    using fn =
+        void(const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*, const T*, T*);
     auto* f = vt::fn<fn>(name.c_str());
     return [f](const char* u, i64 n, i64 nb, T alpha, const T* a, i64 lda, const T* x, T beta, T* y) {
       f(u, &n, &nb, &alpha, a, &lda, x, nullptr, &beta, y);  // incx is not read
@@ -123,7 +121,8 @@ TYPED_TEST(PanelMv, EveryPathAndClassMatchesTheDensePanel) {
           for (i64 lda : {n, n + 1})
             for (size_t shift : {size_t{0}, size_t{8}}) {
               Mode mode(answer);
-              auto a = model::random_values<T>(lda * n, n * 31 + nb), x = model::random_values<T>(n, 5), y = model::random_values<T>(n, 6);
+              auto a = model::random_values<T>(lda * n, n * 31 + nb), x = model::random_values<T>(n, 5),
+                   y = model::random_values<T>(n, 6);
               poison_outside(a, n, lda, nb, upper, true);
               const auto h = dense_panel(a, n, lda, nb, upper);
               Placed<T> pa(a, shift), px(x, shift), py(y, shift);
@@ -154,7 +153,8 @@ TYPED_TEST(PanelMv, PlainPathIgnoresPlacement) {
         for (i64 lda : {n + 1, n + 2})
           for (size_t shift : {size_t{0}, size_t{4}, size_t{8}, size_t{12}}) {
             if (shift % alignof(T)) continue;
-            auto a = model::random_values<T>((n + 2) * n, n + nb), x = model::random_values<T>(n, 2), y = model::random_values<T>(n, 3);
+            auto a = model::random_values<T>((n + 2) * n, n + nb), x = model::random_values<T>(n, 2),
+                 y = model::random_values<T>(n, 3);
             std::vector<T> packed(lda * n);
             for (i64 j = 0; j < n; ++j)
               for (i64 i = 0; i < n; ++i) packed[i + j * lda] = a[i + j * (n + 2)];
@@ -178,7 +178,8 @@ TEST(PanelMv, PlainLowerMatchesReference) {
     auto f = mv_kernel<T>();
     for (i64 n : {1, 2, 5, 17, 40}) {
       const i64 lda = n + 1, one = 1;
-      auto a = model::random_values<T>(lda * n, n), x = model::random_values<T>(n, 1), y = model::random_values<T>(n, 2), r = y;
+      auto a = model::random_values<T>(lda * n, n), x = model::random_values<T>(n, 1),
+           y = model::random_values<T>(n, 2), r = y;
       const T alpha{0.5, -0.75}, beta{1.25, 0.5};
       f("L", n, n, alpha, a.data(), lda, x.data(), beta, y.data());
       ref("L", &n, &alpha, a.data(), &lda, x.data(), &one, &beta, r.data(), &one, 1);
@@ -195,8 +196,8 @@ TEST(PanelMv, PlainLowerMatchesReference) {
     auto f = mv_kernel<double>();
     for (i64 n : {1, 2, 3, 5, 8}) {
       const i64 lda = n, one = 1;
-      auto a = model::random_values<double>(lda * n, n), x = model::random_values<double>(n, 1), y = model::random_values<double>(n, 2),
-           r = y;
+      auto a = model::random_values<double>(lda * n, n), x = model::random_values<double>(n, 1),
+           y = model::random_values<double>(n, 2), r = y;
       f("L", n, n, 0.625, a.data(), lda, x.data(), -1.5, y.data());
       const double alpha = 0.625, beta = -1.5;
       ref("L", &n, &alpha, a.data(), &lda, x.data(), &one, &beta, r.data(), &one, 1);
@@ -447,7 +448,8 @@ TYPED_TEST(PanelMv, PlainPathFollowsItsOrder) {
       for (i64 nb : {i64{1}, i64{5}, n}) {
         if (nb > n) continue;
         const i64 lda = n + 1;
-        auto a = model::random_values<T>(lda * n, n * 7 + nb), x = model::random_values<T>(n, 4), y = model::random_values<T>(n, 5);
+        auto a = model::random_values<T>(lda * n, n * 7 + nb), x = model::random_values<T>(n, 4),
+             y = model::random_values<T>(n, 5);
         auto want = y;
         f(upper ? "U" : "L", n, nb, alpha, a.data(), lda, x.data(), beta, y.data());
         MvModel<T>{vt::value<T>::letter, 2, upper, n, nb, lda, alpha, &a, &x}.run_plain(want);
@@ -480,7 +482,8 @@ TYPED_TEST(BlockedMv, EveryClassFollowsItsOrder) {
           // an odd leading dimension makes the general class of 8-byte elements; 16-byte elements
           // placed at 0 mod 16 are aligned whatever the leading dimension
           const int cls = kind == 'z' ? 0 : (lda % 2 ? 2 : p.shift == 8 ? 1 : 0);
-          auto a = model::random_values<T>(lda * n, 3 * n + nb), x = model::random_values<T>(n, 8), y = model::random_values<T>(n, 9);
+          auto a = model::random_values<T>(lda * n, 3 * n + nb), x = model::random_values<T>(n, 8),
+               y = model::random_values<T>(n, 9);
           Placed<T> pa(a, p.shift), px(x, p.shift), py(y, p.shift);
           f(upper ? "U" : "L", n, nb, alpha, pa.data(), lda, px.data(), beta, py.data());
           std::vector<T> want = y;
@@ -491,7 +494,8 @@ TYPED_TEST(BlockedMv, EveryClassFollowsItsOrder) {
   if (kind == 'z') {  // the general class of the double complex kernel: one array off 16
     const i64 n = 9, nb = 9, lda = 9;
     for (bool upper : {true, false}) {
-      auto a = model::random_values<T>(lda * n, 1), x = model::random_values<T>(n, 2), y = model::random_values<T>(n, 3);
+      auto a = model::random_values<T>(lda * n, 1), x = model::random_values<T>(n, 2),
+           y = model::random_values<T>(n, 3);
       Placed<T> pa(a, 8), px(x, 0), py(y, 0);
       f(upper ? "U" : "L", n, nb, alpha, pa.data(), lda, px.data(), beta, py.data());
       std::vector<T> want = y;
@@ -515,10 +519,11 @@ TYPED_TEST(PanelRank2, PlainMatchesReferenceAndBlockedToRounding) {
   using T = TypeParam;
   using R = R_of<T>;
   auto* f = vt::fn<rank2_fn<T>>(kname<T>("syr2_nb", "her2_nb").c_str());
-  using ref_fn = void(const char*, const i64*, const T*, const T*, const i64*, const T*, const i64*, T*, const i64*,
-                      size_t);
-  auto* ref = oracle::get<ref_fn>(oracle::lib::ref64,
-                                  (std::string(1, vt::value<T>::letter) + (vt::is_complex<T> ? "her2_" : "syr2_")).c_str());
+  using ref_fn =
+      void(const char*, const i64*, const T*, const T*, const i64*, const T*, const i64*, T*, const i64*, size_t);
+  auto* ref =
+      oracle::get<ref_fn>(oracle::lib::ref64,
+                          (std::string(1, vt::value<T>::letter) + (vt::is_complex<T> ? "her2_" : "syr2_")).c_str());
   const T alpha = vt::make<T>(0.625, -0.375);
   for (int answer : {0, 1})
     for (bool upper : {true, false})
@@ -528,7 +533,8 @@ TYPED_TEST(PanelRank2, PlainMatchesReferenceAndBlockedToRounding) {
           for (i64 lda : {n, n + 1})
             for (size_t shift : {size_t{0}, size_t{8}}) {
               Mode mode(answer);
-              auto a = model::random_values<T>(lda * n, n + 7 * nb), x = model::random_values<T>(n, 3), y = model::random_values<T>(n, 4);
+              auto a = model::random_values<T>(lda * n, n + 7 * nb), x = model::random_values<T>(n, 3),
+                   y = model::random_values<T>(n, 4);
               auto full = a;
               poison_outside(a, n, lda, nb, upper, false);
               Placed<T> pa(a, shift), px(x, shift), py(y, shift);
@@ -603,7 +609,8 @@ TEST(PanelRank2, BlockedFormsFollowTheirPositions) {
           for (i64 nb : {i64{1}, i64{2}, i64{3}, i64{4}, n}) {
             if (nb > n || shift % alignof(T)) continue;
             const i64 lda = n + pad + (n + pad) % 2 * (pad == 0);  // pad 0: even, pad 1: odd or even
-            auto a = model::random_values<T>(lda * n, 5 * n + nb), x = model::random_values<T>(n, 1), y = model::random_values<T>(n, 2);
+            auto a = model::random_values<T>(lda * n, 5 * n + nb), x = model::random_values<T>(n, 1),
+                 y = model::random_values<T>(n, 2);
             Placed<T> pa(a, shift), px(x, shift), py(y, shift);
             const i64 inc = 1;
             f(upper ? "U" : "L", &n, &nb, &alpha, px.data(), &inc, py.data(), &inc, pa.data(), &lda);
@@ -623,8 +630,9 @@ TEST(PanelRank2, BlockedFormsFollowTheirPositions) {
               t12(j, t1, t2);
               T& e = want[i + j * lda];
               const T p1 = model::mul(x[i], t1), p2 = model::mul(y[i], t2);
-              e = form == 1 ? model::add(model::add(e, p1), p2)
-                  : form == 2 ? model::add(model::add(p1, p2), e) : model::add(model::add(e, p2), p1);
+              e = form == 1   ? model::add(model::add(e, p1), p2)
+                  : form == 2 ? model::add(model::add(p1, p2), e)
+                              : model::add(model::add(e, p2), p1);
             };
             auto real_diag = [&](i64 j) {
               if constexpr (vt::is_complex<T>) want[j + j * lda].im = 0;
@@ -680,8 +688,9 @@ TYPED_TEST(PanelRank2k, MatchesReferenceInEveryClass) {
   auto* f = vt::fn<rank2k_fn<T>>(kname<T>("syr2k_nb", "her2k_nb").c_str());
   using ref_fn = void(const char*, const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*,
                       const i64*, const void*, T*, const i64*, size_t, size_t);
-  auto* ref = oracle::get<ref_fn>(
-      oracle::lib::ref64, (std::string(1, vt::value<T>::letter) + (vt::is_complex<T> ? "her2k_" : "syr2k_")).c_str());
+  auto* ref =
+      oracle::get<ref_fn>(oracle::lib::ref64,
+                          (std::string(1, vt::value<T>::letter) + (vt::is_complex<T> ? "her2k_" : "syr2k_")).c_str());
   const T minus_one = vt::make<T>(-1, 0);
   const R one_r = 1;
   const T one_t = vt::make<T>(1, 0);
@@ -711,9 +720,8 @@ TYPED_TEST(PanelRank2k, MatchesReferenceInEveryClass) {
             ref(upper ? "U" : "L", "N", &n, &k, &minus_one, a.data(), &ld, b.data(), &ld, beta, full.data(), &ld, 1, 1);
             const auto got = pc.values();
             std::vector<T> panel;
-            const bool real_aligned =
-                !vt::is_complex<T> && (sizeof(T) == 8 ? (ld % 2 == 0 && p.shift % 8 == 0)
-                                                      : (ld % 4 == 0 && p.shift % 4 == 0));
+            const bool real_aligned = !vt::is_complex<T> &&
+                (sizeof(T) == 8 ? (ld % 2 == 0 && p.shift % 8 == 0) : (ld % 4 == 0 && p.shift % 4 == 0));
             for (i64 j = 0; j < n; ++j)
               for (i64 i = 0; i < ld; ++i) {
                 const T g = got[i + j * ld];
@@ -766,23 +774,26 @@ TEST(PanelRank2k, RealCornersFoldInTheAlignedClasses) {
   auto check = [](auto zero) {
     using T = decltype(zero);
     auto* f = vt::fn<rank2k_fn<T>>(kname<T>("syr2k_nb", "her2k_nb").c_str());
-    for (bool upper : {true, false})
-      for (i64 k : {3, 4, 9}) {
-        const i64 n = 7, nb = 5, ld = 8;
-        auto a = model::random_values<T>(ld * k, k), b = model::random_values<T>(ld * k, k + 1), c = model::random_values<T>(ld * n, 2);
-        Placed<T> pa(a, 0), pb(b, 0), pc(c, 0);
-        f(upper ? "U" : "L", nullptr, &n, &k, &nb, nullptr, pa.data(), &ld, pb.data(), &ld, nullptr, pc.data(), &ld);
-        const auto got = pc.values();
-        for (i64 q = 0; q < 4; q += 2) {
-          const i64 j = upper ? n - 1 - q : q;
-          auto t = [&](i64 m) { return ((-b[j + m * ld]) - b[j + m * ld]) * a[j + m * ld]; };
-          T d = c[j + j * ld];
-          const i64 k4 = k / 4 * 4;
-          for (i64 l = 0; l < k4; l += 4) d = (((d + t(l + 3)) + t(l + 2)) + t(l + 1)) + t(l);
-          for (i64 l = k4; l < k; ++l) d = d + t(l);
-          EXPECT_BITEQ(got[j + j * ld], d) << upper << " k " << k << " column " << j;
+    for (size_t shift : {size_t{0}, size_t{4}, size_t{8}, size_t{12}})
+      for (bool upper : {true, false})
+        for (i64 k : {3, 4, 9}) {
+          if (shift % alignof(T)) continue;
+          const i64 n = 7, nb = 5, ld = 8;
+          auto a = model::random_values<T>(ld * k, k), b = model::random_values<T>(ld * k, k + 1),
+               c = model::random_values<T>(ld * n, 2);
+          Placed<T> pa(a, shift), pb(b, shift), pc(c, shift);
+          f(upper ? "U" : "L", nullptr, &n, &k, &nb, nullptr, pa.data(), &ld, pb.data(), &ld, nullptr, pc.data(), &ld);
+          const auto got = pc.values();
+          for (i64 q = 0; q < 4; q += 2) {
+            const i64 j = upper ? n - 1 - q : q;
+            auto t = [&](i64 m) { return ((-b[j + m * ld]) - b[j + m * ld]) * a[j + m * ld]; };
+            T d = c[j + j * ld];
+            const i64 k4 = k / 4 * 4;
+            for (i64 l = 0; l < k4; l += 4) d = (((d + t(l + 3)) + t(l + 2)) + t(l + 1)) + t(l);
+            for (i64 l = k4; l < k; ++l) d = d + t(l);
+            EXPECT_BITEQ(got[j + j * ld], d) << upper << " k " << k << " column " << j;
+          }
         }
-      }
   };
   check(0.0);
   check(0.0f);
@@ -799,7 +810,8 @@ TYPED_TEST(PanelMv, WidthBeyondTheOrderIsTheWholeTriangle) {
     Mode mode(answer);
     for (bool upper : {true, false}) {
       const i64 n = 9, lda = 9, k = 5, wide = n + 3;
-      auto a = model::random_values<T>(lda * n, 1), x = model::random_values<T>(n, 2), y = model::random_values<T>(n, 3);
+      auto a = model::random_values<T>(lda * n, 1), x = model::random_values<T>(n, 2),
+           y = model::random_values<T>(n, 3);
       auto y2 = y;
       Placed<T> ga(a, 0);
       f(upper ? "U" : "L", n, n, alpha, a.data(), lda, x.data(), beta, y.data());
@@ -815,7 +827,8 @@ TYPED_TEST(PanelMv, WidthBeyondTheOrderIsTheWholeTriangle) {
       auto d = a;
       Placed<T> gd(a, 0);
       r2k(upper ? "U" : "L", nullptr, &n, &k, &n, nullptr, ak.data(), &lda, b.data(), &lda, nullptr, d.data(), &lda);
-      r2k(upper ? "U" : "L", nullptr, &n, &k, &wide, nullptr, ak.data(), &lda, b.data(), &lda, nullptr, gd.data(), &lda);
+      r2k(upper ? "U" : "L", nullptr, &n, &k, &wide, nullptr, ak.data(), &lda, b.data(), &lda, nullptr, gd.data(),
+          &lda);
       EXPECT_TRUE(model::same(d, gd.values()));
       EXPECT_TRUE(gd.buf.canaries_intact());
     }

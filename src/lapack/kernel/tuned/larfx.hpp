@@ -64,8 +64,7 @@ template <>
 struct line_pair<vek_complex8> {
   using V = sse::f4;
   static VEK_INLINE V load(const vek_complex8* p0, const vek_complex8* p1, bool adjacent) {
-    return adjacent ? sse::loadu(reinterpret_cast<const float*>(p0))
-                    : sse::load_high_half(sse::load_pair(p0), p1);
+    return adjacent ? sse::loadu(reinterpret_cast<const float*>(p0)) : sse::load_high_half(sse::load_pair(p0), p1);
   }
   static VEK_INLINE void store(vek_complex8* p0, vek_complex8* p1, V v, bool adjacent) {
     if (adjacent) {
@@ -153,8 +152,8 @@ VEK_INLINE void unrolled(bool left, i64 m, i64 n, const T* v, T tau, T* c, i64 l
 }
 
 template <class T, larfx_rules Rules>
-void larfx(const char* side, const i64* m_arg, const i64* n_arg, const T* v, const T* tau_arg, T* c,
-           const i64* ldc_arg, T* work) {
+void larfx(const char* side, const i64* m_arg, const i64* n_arg, const T* v, const T* tau_arg, T* c, const i64* ldc_arg,
+           T* work) {
   const T tau = *tau_arg;
   if (is_zero(tau)) return;
   const bool left = vek_serv_lsame(side, "L", 1, 1) != 0;

@@ -51,11 +51,11 @@ enum class plain_sum : std::uint8_t { running, pairs4, pairs8, quads8 };
 enum class term_order : std::uint8_t { c0_first, c3_first };
 
 struct mv_rules {
-  plain_sum sum;            // the plain path's dot sum
-  term_order row_terms;     // order of a group's four terms added to y(k)
-  bool pair_lanes;          // group dot sums over row pairs (else one running sum)
-  bool element_16;          // 16-byte elements: classes aligned/general, no peeled rows
-  bool classes;             // the blocked path depends on the class (false: free orders, general)
+  plain_sum sum;                  // the plain path's dot sum
+  term_order row_terms;           // order of a group's four terms added to y(k)
+  bool pair_lanes;                // group dot sums over row pairs (else one running sum)
+  bool element_16;                // 16-byte elements: classes aligned/general, no peeled rows
+  bool classes;                   // the blocked path depends on the class (false: free orders, general)
   bool skip_empty_aligned_lower;  // the classes where an empty remaining column adds no alpha*s
   bool skip_empty_offset;
 };
@@ -442,8 +442,8 @@ VEK_INLINE void group_rows(const T* const* col, const T* x, T* y, i64 lo, i64 hi
 }
 
 template <class T, mv_rules Rules>
-void panel_mv(const char* uplo, const i64* n_arg, const i64* nb_arg, const T* alpha_arg, const T* a,
-              const i64* lda_arg, const T* x, const T* beta_arg, T* y) {
+void panel_mv(const char* uplo, const i64* n_arg, const i64* nb_arg, const T* alpha_arg, const T* a, const i64* lda_arg,
+              const T* x, const T* beta_arg, T* y) {
   const i64 n = *n_arg;
   if (n < 1 || *nb_arg < 1) return;
   const i64 nb = panel_width(n, *nb_arg), lda = *lda_arg;
@@ -498,8 +498,9 @@ void panel_mv(const char* uplo, const i64* n_arg, const i64* nb_arg, const T* al
     const T t = t_of(j);
     const i64 lo = upper ? 0 : j + 1, hi = upper ? j : n;
     const bool empty = lo >= hi;
-    const bool skip = empty && ((Rules.skip_empty_aligned_lower && !upper && cls == align_class::aligned) ||
-                                (Rules.skip_empty_offset && cls == align_class::offset));
+    const bool skip = empty &&
+        ((Rules.skip_empty_aligned_lower && !upper && cls == align_class::aligned) ||
+         (Rules.skip_empty_offset && cls == align_class::offset));
     if (!upper) y[j] = add(y[j], diag_term(col(j)[j], t));
     const T s = column_rows<T, Rules.sum>(col(j), x, y, lo, hi, t, can_peel && peels(cls, lo));
     if (upper) {

@@ -25,9 +25,9 @@
 namespace vek::lapack::tuned {
 
 enum class fold_class : std::uint8_t {
-  never,       // complex members: every class gives the same entries
-  parity_8,    // double: even leading dimensions and a, b, c all 0 or all 8 mod 16
-  phase_4,     // single: leading dimensions multiples of 4, a, b, c one phase mod 16 (a multiple of 4)
+  never,     // complex members: every class gives the same entries
+  parity_8,  // double: even leading dimensions and a, b, c all 0 or all 8 mod 16
+  phase_4,   // single: leading dimensions multiples of 4, a, b, c one phase mod 16 (a multiple of 4)
 };
 
 template <fold_class F>
@@ -45,8 +45,7 @@ VEK_INLINE bool folds(i64 lda, i64 ldb, i64 ldc, const void* a, const void* b, c
 
 // Rows lo..hi-1 of column j receive the values l of [l0, l1).
 template <class T>
-VEK_INLINE void rank2k_rows(const T* a, i64 lda, const T* b, i64 ldb, T* cj, i64 j, i64 lo, i64 hi, i64 l0,
-                            i64 l1) {
+VEK_INLINE void rank2k_rows(const T* a, i64 lda, const T* b, i64 ldb, T* cj, i64 j, i64 lo, i64 hi, i64 l0, i64 l1) {
   for (i64 l = l0; l < l1; ++l) {
     const T* al = a + l * lda;
     const T* bl = b + l * ldb;

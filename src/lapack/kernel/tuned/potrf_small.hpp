@@ -30,17 +30,17 @@ using opt::uplo;
 
 // How step 1 and step 4 run at and above the threshold.
 enum class potrf_core : std::uint8_t {
-  none,             // every step in the kernel's own loops
-  dot_gemv,         // cdotc/zdotc on the conjugated part, then gemv (complex, left-looking)
-  gemv_whole,       // one dgemv over the diagonal and the part after it (double)
-  scal_only,        // own update, scaling by the core's scal (single real lower)
-  right_looking,    // zdscal and zher per column (double complex lower)
+  none,           // every step in the kernel's own loops
+  dot_gemv,       // cdotc/zdotc on the conjugated part, then gemv (complex, left-looking)
+  gemv_whole,     // one dgemv over the diagonal and the part after it (double)
+  scal_only,      // own update, scaling by the core's scal (single real lower)
+  right_looking,  // zdscal and zher per column (double complex lower)
 };
 
 struct potrf_rules {
-  i64 core_from;            // n at or above this takes the core path (0: never)
-  potrf_core core;          // what the core path does
-  bool core_scal_always;    // step 4 by the core's scal at every n (single complex upper)
+  i64 core_from;          // n at or above this takes the core path (0: never)
+  potrf_core core;        // what the core path does
+  bool core_scal_always;  // step 4 by the core's scal at every n (single complex upper)
 };
 
 template <class T, uplo U, potrf_rules Rules>
@@ -70,11 +70,10 @@ void potrf_small(const i64* n_arg, T* a, const i64* lda_arg, i64* info) {
           const T minus_one{R(-1), R(-0.0)}, one{R(1), R(0)};
           const i64 rest = n - j - 1, unit = 1;
           if constexpr (lower)
-            core_gemv("No traspose", &rest, &j, &minus_one, &A(j + 1, 0), &lda, part, &lda, &one, &A(j + 1, j),
-                      &unit, 11);
+            core_gemv("No traspose", &rest, &j, &minus_one, &A(j + 1, 0), &lda, part, &lda, &one, &A(j + 1, j), &unit,
+                      11);
           else
-            core_gemv("Transpose", &j, &rest, &minus_one, &A(0, j + 1), &lda, part, &unit, &one, &A(j, j + 1), &lda,
-                      9);
+            core_gemv("Transpose", &j, &rest, &minus_one, &A(0, j + 1), &lda, part, &unit, &one, &A(j, j + 1), &lda, 9);
           conjugate_in_place(part, j, part_inc);
         }
       } else if constexpr (Rules.core == potrf_core::gemv_whole) {
@@ -167,10 +166,10 @@ void potrf_small(const i64* n_arg, T* a, const i64* lda_arg, i64* info) {
     i64 rest = n - j - 1;
     R r = R(1) / s;
     T* after = lower ? &A(j + 1, j) : &A(j, j + 1);
-    const bool by_core =
-        Rules.core_scal_always ||
-        (core_path && (Rules.core == potrf_core::scal_only || Rules.core == potrf_core::right_looking ||
-                       (Rules.core == potrf_core::dot_gemv && lower)));
+    const bool by_core = Rules.core_scal_always ||
+        (core_path &&
+         (Rules.core == potrf_core::scal_only || Rules.core == potrf_core::right_looking ||
+          (Rules.core == potrf_core::dot_gemv && lower)));
     if (by_core) {
       core_scal(&rest, &r, after, &after_inc);
     } else {

@@ -34,9 +34,9 @@
 namespace vek::lapack::tuned {
 
 struct sytrf_rules {
-  i64 scal_from;       // 1x1 scaling by the core's ?scal from this n on (0: never)
-  i64 rank1_from;      // 1x1 rank-1 update by the core's ssyr from this n on (0: never)
-  bool upper_blocks;   // upper kernel: the blocks of eight columns and their two associations
+  i64 scal_from;      // 1x1 scaling by the core's ?scal from this n on (0: never)
+  i64 rank1_from;     // 1x1 rank-1 update by the core's ssyr from this n on (0: never)
+  bool upper_blocks;  // upper kernel: the blocks of eight columns and their two associations
 };
 
 template <class R>

@@ -32,8 +32,8 @@ void vek_blas_zdotc(vek_complex16* result, const int64_t* n, const vek_complex16
                     const vek_complex16* y, const int64_t* incy);
 void vek_blas_ssyr(const char* uplo, const int64_t* n, const float* alpha, const float* x, const int64_t* incx,
                    float* a, const int64_t* lda, size_t uplo_length);
-void vek_blas_zher(const char* uplo, const int64_t* n, const double* alpha, const vek_complex16* x,
-                   const int64_t* incx, vek_complex16* a, const int64_t* lda, size_t uplo_length);
+void vek_blas_zher(const char* uplo, const int64_t* n, const double* alpha, const vek_complex16* x, const int64_t* incx,
+                   vek_complex16* a, const int64_t* lda, size_t uplo_length);
 
 #ifdef __cplusplus
 }

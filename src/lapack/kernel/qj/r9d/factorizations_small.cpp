@@ -29,13 +29,13 @@ constexpr sytrf_rules ssytrf_u{.scal_from = 1, .rank1_from = 0, .upper_blocks = 
 
 }  // namespace
 
-#define VEK_POTRF_SMALL(name, T, triangle, rules)                                          \
+#define VEK_POTRF_SMALL(name, T, triangle, rules)                                                    \
   VEK_API void vek_lapack_ps_qj_##name(const char*, const i64* n, T* a, const i64* lda, i64* info) { \
-    vek::lapack::tuned::potrf_small<T, triangle, rules>(n, a, lda, info);                  \
+    vek::lapack::tuned::potrf_small<T, triangle, rules>(n, a, lda, info);                            \
   }
-#define VEK_SYTRF_SMALL(name, R, triangle, rules)                                                      \
+#define VEK_SYTRF_SMALL(name, R, triangle, rules)                                                               \
   VEK_API void vek_lapack_ps_qj_##name(const char*, const i64* n, R* a, const i64* lda, i64* ipiv, i64* info) { \
-    vek::lapack::tuned::sytrf_small<R, triangle, rules>(n, a, lda, ipiv, info);                        \
+    vek::lapack::tuned::sytrf_small<R, triangle, rules>(n, a, lda, ipiv, info);                                 \
   }
 
 VEK_POTRF_SMALL(cpotrf_l_small, vek_complex8, uplo::lower, cpotrf_l)

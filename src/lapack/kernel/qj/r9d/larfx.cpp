@@ -8,10 +8,10 @@ constexpr vek::lapack::tuned::larfx_rules clarfx_orders{.left_max = 10, .right_m
 constexpr vek::lapack::tuned::larfx_rules dlarfx_orders{.left_max = 8, .right_max = 10};
 }  // namespace
 
-#define VEK_LARFX(name, T, orders)                                                                           \
-  VEK_API void vek_lapack_ps_qj_##name(const char* side, const vek::i64* m, const vek::i64* n, const T* v,   \
-                                       const T* tau, T* c, const vek::i64* ldc, T* work, size_t) {            \
-    vek::lapack::tuned::larfx<T, orders>(side, m, n, v, tau, c, ldc, work);                                   \
+#define VEK_LARFX(name, T, orders)                                                                         \
+  VEK_API void vek_lapack_ps_qj_##name(const char* side, const vek::i64* m, const vek::i64* n, const T* v, \
+                                       const T* tau, T* c, const vek::i64* ldc, T* work, size_t) {         \
+    vek::lapack::tuned::larfx<T, orders>(side, m, n, v, tau, c, ldc, work);                                \
   }
 
 VEK_LARFX(clarfx, vek_complex8, clarfx_orders)

@@ -15,17 +15,33 @@ using tuned::plain_sum;
 using tuned::rank2_rules;
 using tuned::term_order;
 
-constexpr mv_rules chemv{.sum = plain_sum::pairs4, .row_terms = term_order::c0_first, .pair_lanes = true,
-                         .element_16 = false, .classes = true, .skip_empty_aligned_lower = true,
+constexpr mv_rules chemv{.sum = plain_sum::pairs4,
+                         .row_terms = term_order::c0_first,
+                         .pair_lanes = true,
+                         .element_16 = false,
+                         .classes = true,
+                         .skip_empty_aligned_lower = true,
                          .skip_empty_offset = true};
-constexpr mv_rules zhemv{.sum = plain_sum::running, .row_terms = term_order::c3_first, .pair_lanes = false,
-                         .element_16 = true, .classes = true, .skip_empty_aligned_lower = true,
+constexpr mv_rules zhemv{.sum = plain_sum::running,
+                         .row_terms = term_order::c3_first,
+                         .pair_lanes = false,
+                         .element_16 = true,
+                         .classes = true,
+                         .skip_empty_aligned_lower = true,
                          .skip_empty_offset = false};
-constexpr mv_rules dsymv{.sum = plain_sum::pairs8, .row_terms = term_order::c0_first, .pair_lanes = true,
-                         .element_16 = false, .classes = true, .skip_empty_aligned_lower = true,
+constexpr mv_rules dsymv{.sum = plain_sum::pairs8,
+                         .row_terms = term_order::c0_first,
+                         .pair_lanes = true,
+                         .element_16 = false,
+                         .classes = true,
+                         .skip_empty_aligned_lower = true,
                          .skip_empty_offset = true};
-constexpr mv_rules ssymv{.sum = plain_sum::quads8, .row_terms = term_order::c0_first, .pair_lanes = true,
-                         .element_16 = false, .classes = false, .skip_empty_aligned_lower = false,
+constexpr mv_rules ssymv{.sum = plain_sum::quads8,
+                         .row_terms = term_order::c0_first,
+                         .pair_lanes = true,
+                         .element_16 = false,
+                         .classes = false,
+                         .skip_empty_aligned_lower = false,
                          .skip_empty_offset = false};
 
 constexpr rank2_rules fixed_forms{.fixed_forms = true};
@@ -33,21 +49,21 @@ constexpr rank2_rules free_forms{.fixed_forms = false};
 
 }  // namespace
 
-#define VEK_PANEL_MV(name, T, rules)                                                                           \
+#define VEK_PANEL_MV(name, T, rules)                                                                              \
   VEK_API void vek_lapack_ps_qj_##name(const char* uplo, const i64* n, const i64* nb, const T* alpha, const T* a, \
-                                       const i64* lda, const T* x, const i64*, const T* beta, T* y) {           \
-    tuned::panel_mv<T, rules>(uplo, n, nb, alpha, a, lda, x, beta, y);                                          \
+                                       const i64* lda, const T* x, const i64*, const T* beta, T* y) {             \
+    tuned::panel_mv<T, rules>(uplo, n, nb, alpha, a, lda, x, beta, y);                                            \
   }
-#define VEK_PANEL_RANK2(name, T, rules)                                                                        \
+#define VEK_PANEL_RANK2(name, T, rules)                                                                           \
   VEK_API void vek_lapack_ps_qj_##name(const char* uplo, const i64* n, const i64* nb, const T* alpha, const T* x, \
-                                       const i64*, const T* y, const i64*, T* a, const i64* lda) {              \
-    tuned::panel_rank2<T, rules>(uplo, n, nb, alpha, x, y, a, lda);                                             \
+                                       const i64*, const T* y, const i64*, T* a, const i64* lda) {                \
+    tuned::panel_rank2<T, rules>(uplo, n, nb, alpha, x, y, a, lda);                                               \
   }
-#define VEK_PANEL_RANK2K(name, T, fold)                                                                       \
+#define VEK_PANEL_RANK2K(name, T, fold)                                                                          \
   VEK_API void vek_lapack_ps_qj_##name(const char* uplo, const void*, const i64* n, const i64* k, const i64* nb, \
-                                       const void*, const T* a, const i64* lda, const T* b, const i64* ldb,    \
-                                       const void*, T* c, const i64* ldc) {                                    \
-    tuned::panel_rank2k<T, fold>(uplo, n, k, nb, a, lda, b, ldb, c, ldc);                                      \
+                                       const void*, const T* a, const i64* lda, const T* b, const i64* ldb,      \
+                                       const void*, T* c, const i64* ldc) {                                      \
+    tuned::panel_rank2k<T, fold>(uplo, n, k, nb, a, lda, b, ldb, c, ldc);                                        \
   }
 
 VEK_PANEL_MV(chemv_nb, vek_complex8, chemv)
