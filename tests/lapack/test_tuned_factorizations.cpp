@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lapack_models.hpp"
@@ -329,6 +330,121 @@ TYPED_TEST(Sytrf, MatchesSytf2AndSolves) {
         xnorm = std::max(xnorm, double(std::fabs(x[i])));
       }
       EXPECT_LT(worst / (bnorm + n * xnorm), 1e3 * std::numeric_limits<R>::epsilon()) << n;
+    }
+  }
+}
+
+
+// The Bunch-Kaufman steps in their order, on whole columns: 1x1 updates A(i,c) - A(i,k)*(r*A(c,k))
+// (the upper double blocks of eight: (A(i,k)*r)*A(j,k) above a block), then the multipliers times
+// r; 2x2 updates with u, v as the kernels form them.
+template <class R>
+void sytrf_model(i64 n, std::vector<R>& a, i64 lda, bool lower, std::vector<i64>& ipiv, i64& info) {
+  auto A = [&](i64 i, i64 j) -> R& { return a[(i - 1) + (j - 1) * lda]; };
+  const R alpha = R(0.6403882032022076);
+  const bool blocks = !lower && sizeof(R) == 8;
+  for (i64 k = lower ? 1 : n; lower ? k <= n : k >= 1;) {
+    const R absakk = std::fabs(A(k, k));
+    R colmax = 0;
+    i64 imax = lower ? k + 1 : 1;
+    for (i64 i = lower ? k + 1 : 1; i <= (lower ? n : k - 1); ++i)
+      if (std::fabs(A(i, k)) > colmax) colmax = std::fabs(A(i, k)), imax = i;
+    if ((absakk > colmax ? absakk : colmax) == 0) {
+      if (info == 0) info = k;
+      ipiv[k - 1] = k;
+      k += lower ? 1 : -1;
+      continue;
+    }
+    i64 kp = k;
+    int order = 1;
+    if (!(absakk >= alpha * colmax)) {
+      R rowmax = 0;
+      auto at = [&](i64 i, i64 j) {
+        return std::fabs(lower ? (i >= j ? A(i, j) : A(j, i)) : (i <= j ? A(i, j) : A(j, i)));
+      };
+      for (i64 j = lower ? k : 1; j <= (lower ? n : k); ++j)
+        if (j != imax && at(imax, j) > rowmax) rowmax = at(imax, j);
+      if (absakk >= (alpha * colmax) * (colmax / rowmax))
+        kp = k;
+      else if (std::fabs(A(imax, imax)) >= rowmax * alpha)
+        kp = imax;
+      else
+        kp = imax, order = 2;
+    }
+    const i64 kk = lower ? k + order - 1 : k - order + 1;
+    if (kp != kk) {
+      if (lower) {
+        if (order == 2) std::swap(A(k + 1, k), A(kp, k));
+        for (i64 j = kk + 1; j < kp; ++j) std::swap(A(j, kk), A(kp, j));
+        for (i64 i = kp + 1; i <= n; ++i) std::swap(A(i, kk), A(i, kp));
+      } else {
+        for (i64 i = 1; i < kp; ++i) std::swap(A(i, kk), A(i, kp));
+        for (i64 j = kp + 1; j < kk; ++j) std::swap(A(j, kk), A(kp, j));
+        if (order == 2) std::swap(A(k - 1, k), A(kp, k));
+      }
+      std::swap(A(kk, kk), A(kp, kp));
+    }
+    if (order == 1) {
+      ipiv[k - 1] = kp;
+      const R r = R(1) / A(k, k);
+      if (lower) {
+        for (i64 c = k + 1; c <= n; ++c)
+          for (i64 i = c; i <= n; ++i) A(i, c) = A(i, c) - A(i, k) * (r * A(c, k));
+        for (i64 i = k + 1; i <= n; ++i) A(i, k) = A(i, k) * r;
+        k += 1;
+      } else {
+        for (i64 j = 1; j < k; ++j) {
+          const i64 first = blocks && j <= (k - 1) / 8 * 8 ? (j - 1) / 8 * 8 + 1 : j;
+          for (i64 i = 1; i <= j; ++i)
+            A(i, j) = A(i, j) - (i < first ? (A(i, k) * r) * A(j, k) : A(i, k) * (A(j, k) * r));
+        }
+        for (i64 i = 1; i < k; ++i) A(i, k) = A(i, k) * r;
+        k -= 1;
+      }
+    } else if (lower) {
+      ipiv[k - 1] = ipiv[k] = -kp;
+      if (k < n - 1) {
+        const R b = A(k + 1, k), p = A(k + 1, k + 1) / b, q = A(k, k) / b, w = R(1) / (A(k, k) * p - b);
+        for (i64 j = k + 2; j <= n; ++j) {
+          const R u = (p * A(j, k) - A(j, k + 1)) * w, v = (A(j, k + 1) * q - A(j, k)) * w;
+          for (i64 i = j; i <= n; ++i) A(i, j) = (A(i, j) - A(i, k) * u) - A(i, k + 1) * v;
+          A(j, k) = u, A(j, k + 1) = v;
+        }
+      }
+      k += 2;
+    } else {
+      ipiv[k - 1] = ipiv[k - 2] = -kp;
+      if (k > 2) {
+        const R b = A(k - 1, k), p = A(k, k) / b, q = A(k - 1, k - 1) / b, w = R(1) / (A(k - 1, k - 1) * p - b);
+        for (i64 j = k - 2; j >= 1; --j) {
+          const R u = (p * A(j, k - 1) - A(j, k)) * w, v = (A(j, k) * q - A(j, k - 1)) * w;
+          for (i64 i = 1; i <= j; ++i) A(i, j) = (A(i, j) - A(i, k - 1) * u) - A(i, k) * v;
+          A(j, k - 1) = u, A(j, k) = v;
+        }
+      }
+      k -= 2;
+    }
+  }
+}
+
+TYPED_TEST(Sytrf, FollowsItsOrderBitForBit) {
+  using R = TypeParam;
+  for (bool lower : {true, false}) {
+    if (sizeof(R) == 4 && !lower) continue;  // the single upper association is free
+    auto* f = sytrf<R>(lower);
+    for (i64 n : {1, 2, 3, 7, 9, 17, 30, 44, 45, 59, 60}) {
+      const i64 lda = n + 1;
+      auto a = symmetric<R>(n, lda, lower, 70 + n), m = a;
+      for (i64 j = 0; j < n; j += 3) a[j + j * lda] = m[j + j * lda] = R(0.01);  // some 2x2 pivots
+      std::vector<i64> ipiv(n), mpiv(n);
+      i64 info = 0, minfo = 0;
+      f(nullptr, &n, a.data(), &lda, ipiv.data(), &info);
+      sytrf_model<R>(n, m, lda, lower, mpiv, minfo);
+      EXPECT_EQ(ipiv, mpiv) << n << " lower " << lower;
+      EXPECT_EQ(info, minfo);
+      for (i64 j = 0; j < n; ++j)
+        for (i64 i = 0; i < n; ++i)
+          if (lower ? i >= j : i <= j) EXPECT_BITEQ(a[i + j * lda], m[i + j * lda]) << n << " " << i << " " << j;
     }
   }
 }
