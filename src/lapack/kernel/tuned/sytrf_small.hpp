@@ -144,32 +144,10 @@ void sytrf_small(const i64* n_arg, R* a, const i64* lda_arg, i64* ipiv, i64* inf
               vek_blas_ssyr("Lower", &m, &minus_r, &A(k + 1, k), &unit, &A(k + 1, k + 1), &lda, 5);
             }
           } else {
-            // four columns at a time (their 4x4 triangle column by column, then the rows below
-            // with one load of A(i, k) for the four), then single columns; every entry takes
-            // A(i,c) - A(i,k)*t once
-            const R* src = &A(1, k);
-            i64 c = k + 1;
-            for (; n - c + 1 >= 4; c += 4) {
-              const R t0 = r * A(c, k), t1 = r * A(c + 1, k), t2 = r * A(c + 2, k), t3 = r * A(c + 3, k);
-              R* d0 = &A(1, c);
-              R* d1 = d0 + lda;
-              R* d2 = d1 + lda;
-              R* d3 = d2 + lda;
-              const R ts[4] = {t0, t1, t2, t3};
-              R* ds[4] = {d0, d1, d2, d3};
-              for (int q = 0; q < 4; ++q)
-                for (i64 i = c + q; i < c + 4; ++i) ds[q][i - 1] = ds[q][i - 1] - src[i - 1] * ts[q];
-              for (i64 i = c + 4; i <= n; ++i) {
-                const R xi = src[i - 1];
-                d0[i - 1] = d0[i - 1] - xi * t0;
-                d1[i - 1] = d1[i - 1] - xi * t1;
-                d2[i - 1] = d2[i - 1] - xi * t2;
-                d3[i - 1] = d3[i - 1] - xi * t3;
-              }
-            }
-            for (; c <= n; ++c) {
+            for (i64 c = k + 1; c <= n; ++c) {
               const R t = r * A(c, k);
               R* dst = &A(1, c);
+              const R* src = &A(1, k);
               for (i64 i = c; i <= n; ++i) dst[i - 1] = dst[i - 1] - src[i - 1] * t;
             }
           }
