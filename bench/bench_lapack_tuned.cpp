@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +200,22 @@ void panel_rank2k(benchmark::State& st, who w) {
 }
 
 // ---- factorizations against ?potf2_ / ?sytf2_ ----
+// The input copied afresh into a 64-byte-aligned buffer (a copy between buffers of unrelated
+// alignment can cost more than a small factorization).
+template <class T>
+struct Fresh {
+  std::vector<T> from;
+  T* to;
+  explicit Fresh(std::vector<T> v)
+      : from(std::move(v)), to(static_cast<T*>(std::aligned_alloc(64, (from.size() * sizeof(T) + 63) / 64 * 64))) {}
+  ~Fresh() { std::free(to); }
+  Fresh(const Fresh&) = delete;
+  Fresh& operator=(const Fresh&) = delete;
+  T* reset() {
+    std::copy(from.begin(), from.end(), to);
+    return to;
+  }
+};
 template <class T>
 std::vector<T> spd(i64 n) {
   auto a = random_values<T>(n * n, 7);
@@ -213,27 +230,25 @@ std::vector<T> spd(i64 n) {
 template <class T>
 void potrf(benchmark::State& st, who w) {
   const i64 n = st.range(0);
-  const auto a0 = spd<T>(n);
-  auto a = a0;
+  Fresh<T> a(spd<T>(n));
   i64 info = 0;
   using fn_ours = void(const char*, const i64*, T*, const i64*, i64*);
   using fn_ref = void(const char*, const i64*, T*, const i64*, i64*, size_t);
   auto* f = w == who::ref ? nullptr : reinterpret_cast<fn_ours*>(ours(std::string(1, letter<T>) + "potrf_l_small"));
   auto* r = w == who::ref ? reinterpret_cast<fn_ref*>(ref_lapack(std::string(1, letter<T>) + "potf2_")) : nullptr;
   for (auto _ : st) {
-    a = a0;
+    T* p = a.reset();
     if (f)
-      f("L", &n, a.data(), &n, &info);
+      f("L", &n, p, &n, &info);
     else
-      r("L", &n, a.data(), &n, &info, 1);
-    benchmark::DoNotOptimize(a.data());
+      r("L", &n, p, &n, &info, 1);
+    benchmark::DoNotOptimize(p);
   }
 }
 template <class R>
 void sytrf(benchmark::State& st, who w, bool lower) {
   const i64 n = st.range(0);
-  const auto a0 = random_values<R>(n * n, 9);
-  auto a = a0;
+  Fresh<R> a(random_values<R>(n * n, 9));
   std::vector<i64> ipiv(n);
   i64 info = 0;
   using fn_ours = void(const char*, const i64*, R*, const i64*, i64*, i64*);
@@ -243,13 +258,13 @@ void sytrf(benchmark::State& st, who w, bool lower) {
       : reinterpret_cast<fn_ours*>(ours(std::string(1, letter<R>) + (lower ? "sytrf_l_small" : "sytrf_u_small")));
   auto* r = w == who::ref ? reinterpret_cast<fn_ref*>(ref_lapack(std::string(1, letter<R>) + "sytf2_")) : nullptr;
   for (auto _ : st) {
-    a = a0;
+    R* p = a.reset();
     info = 0;
     if (f)
-      f("L", &n, a.data(), &n, ipiv.data(), &info);
+      f("L", &n, p, &n, ipiv.data(), &info);
     else
-      r(lower ? "L" : "U", &n, a.data(), &n, ipiv.data(), &info, 1);
-    benchmark::DoNotOptimize(a.data());
+      r(lower ? "L" : "U", &n, p, &n, ipiv.data(), &info, 1);
+    benchmark::DoNotOptimize(p);
   }
 }
 
