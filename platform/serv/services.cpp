@@ -25,7 +25,8 @@ std::atomic<int> forced_cpu_class{-1};
 std::atomic<int> forced_haskql{-1};
 std::atomic<int> cpu_detect_calls{0};
 std::atomic<int> haskql_calls{0};
-std::atomic<int> forced_cbwr{0};
+std::atomic<int> forced_cbwr{1};
+std::atomic<int64_t> cbwr_calls{0};
 
 std::atomic<int64_t> live_blocks{0};
 std::atomic<int64_t> allocation_calls{0};
@@ -256,8 +257,11 @@ CORE_API void vek_core_test_set_cache_size(int64_t bytes, int forced) {
   cache_size_forced.store(forced != 0);
 }
 
+// Answer 1 lets the processor-tuned LAPACK panel kernels take their alignment-dependent paths;
+// a test selects the plain paths by setting another answer.
 CORE_API int vek_serv_cbwr_get(int what) {
   (void)what;
+  cbwr_calls.fetch_add(1);
   return forced_cbwr.load();
 }
 
@@ -318,6 +322,7 @@ CORE_API void vek_core_test_set_haskql(int answer) { forced_haskql.store(answer)
 CORE_API int vek_core_test_cpu_detect_calls(void) { return cpu_detect_calls.load(); }
 CORE_API int vek_core_test_haskql_calls(void) { return haskql_calls.load(); }
 CORE_API void vek_core_test_set_cbwr(int answer) { forced_cbwr.store(answer); }
+CORE_API int64_t vek_core_test_cbwr_calls(void) { return cbwr_calls.load(); }
 
 CORE_API void vek_core_test_set_cache_record(const int32_t* record, int count) {
   std::lock_guard<std::mutex> g(record_lock);
@@ -387,7 +392,7 @@ CORE_API int64_t vek_core_test_xerbla_position(void) {
 CORE_API void vek_core_test_reset(void) {
   forced_cpu_class.store(-1);
   forced_haskql.store(-1);
-  forced_cbwr.store(0);
+  forced_cbwr.store(1);
   fail_all.store(0);
   fail_at.store(0);
   malloc_fail_all.store(0);

@@ -76,7 +76,14 @@ void vek_core_test_refuse_checks(int count);
 int vek_core_test_xerbla_count(void);
 const char* vek_core_test_xerbla_name(void);
 int64_t vek_core_test_xerbla_position(void);
+/* The answer of vek_serv_cbwr_get (1 by default and after vek_core_test_reset); the number of
+   vek_serv_cbwr_get calls so far. */
 void vek_core_test_set_cbwr(int answer);
+int64_t vek_core_test_cbwr_calls(void);
+/* Calls so far of the core's BLAS entry named entry ("vek_blas_dscal", ...) made by the LAPACK
+   helper kernels: the scal family, dger, cgerc, cdotc, zdotc, ssyr and zher; -1 for another
+   name. */
+int64_t vek_core_test_entry_calls(const char* entry);
 /* Nonzero: the threading layer's transposition asks the loader for its serial routines under
    names no library exports (vek_core_kernel answers null), as with a library that lacks them;
    0 restores the real names. */
