@@ -1,0 +1,45 @@
+// The members of the COO matrix-vector family, one X-macro line per exported kind and index base;
+// the exports (coo0_mv.cpp, coo1_mv.cpp) and the tests' list of names both come from it.
+//
+//   VEK_COO_MV_MEMBERS_OF_BASE(M, b) calls M(t, b, op, k, tri, dia) for every member of base b
+//   (0 or 1): t the value letter, op the operation (n: A, s: conj(A)), k the kind letter (g, d, a,
+//   h, s, t), tri the triangle (l, u or _) and dia the diagonal (n, u or _). The name is
+//   <prefix><t>coo<b><op><k><tri><dia><layout>__mvout_<mode>, the layout c for b = 0 and f for
+//   b = 1, the mode seq for the diagonal kinds and par for all others.
+//
+// Pure macros: the tests include this header to list the names.
+#pragma once
+
+// Every value type for A, the complex ones also for conj(A).
+#define VEK_COO_MV_NS(M, b, k, tri, dia) \
+  M(s, b, n, k, tri, dia) M(d, b, n, k, tri, dia) M(c, b, n, k, tri, dia) M(z, b, n, k, tri, dia) \
+  M(c, b, s, k, tri, dia) M(z, b, s, k, tri, dia)
+// Every value type for A only.
+#define VEK_COO_MV_N(M, b, k, tri, dia) \
+  M(s, b, n, k, tri, dia) M(d, b, n, k, tri, dia) M(c, b, n, k, tri, dia) M(z, b, n, k, tri, dia)
+// The complex types for A only.
+#define VEK_COO_MV_NC(M, b, k, tri, dia) M(c, b, n, k, tri, dia) M(z, b, n, k, tri, dia)
+
+#define VEK_COO_MV_MEMBERS_OF_BASE(M, b)                                                    \
+  VEK_COO_MV_NS(M, b, g, _, _)                                                              \
+  VEK_COO_MV_NS(M, b, d, _, n)                                                              \
+  VEK_COO_MV_N(M, b, d, _, u)                                                               \
+  VEK_COO_MV_NS(M, b, a, l, _) VEK_COO_MV_NS(M, b, a, u, _)                                 \
+  VEK_COO_MV_NC(M, b, h, l, n) VEK_COO_MV_NC(M, b, h, l, u)                                 \
+  VEK_COO_MV_NC(M, b, h, u, n) VEK_COO_MV_NC(M, b, h, u, u)                                 \
+  VEK_COO_MV_NS(M, b, s, l, n) VEK_COO_MV_NS(M, b, s, l, u)                                 \
+  VEK_COO_MV_NS(M, b, s, u, n) VEK_COO_MV_NS(M, b, s, u, u)                                 \
+  VEK_COO_MV_NS(M, b, t, l, n) VEK_COO_MV_NS(M, b, t, l, u)                                 \
+  VEK_COO_MV_NS(M, b, t, u, n) VEK_COO_MV_NS(M, b, t, u, u)
+
+#define VEK_COO_MV_MEMBERS(M) VEK_COO_MV_MEMBERS_OF_BASE(M, 0) VEK_COO_MV_MEMBERS_OF_BASE(M, 1)
+
+// The layout letter and the mode of a member, by base and kind letter.
+#define VEK_COO_LAYOUT_0 c
+#define VEK_COO_LAYOUT_1 f
+#define VEK_COO_MODE_g par
+#define VEK_COO_MODE_d seq
+#define VEK_COO_MODE_a par
+#define VEK_COO_MODE_h par
+#define VEK_COO_MODE_s par
+#define VEK_COO_MODE_t par

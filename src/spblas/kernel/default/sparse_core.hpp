@@ -1,0 +1,154 @@
+// The format-neutral sparse core: what the COO kernels (coo/) share with the one-based CSR kernels
+// and what every entry-list format adds to it.
+//
+// From the CSR core (csr_common.hpp) it takes the named flags of the kinds (entries, uplo, diag),
+// the triangle rule (in_triangle, strictly_inside) and the integer builds; it adds
+//
+//   - the COO build records: the CSR records plus the rounding choices of the entry-list kernels,
+//     each a named flag read with `if constexpr` where it matters;
+//   - index_base (zero- or one-based indices) and coo_entries<T, I>, the three parallel arrays of a
+//     COO matrix with the element of a vector that an index names, the offset formed in 64 bits;
+//   - the kinds as one record (which entries a kind admits, how an admitted off-diagonal entry is
+//     mirrored) so that the kind logic is written once, for every kind;
+//   - the unit-diagonal term and the core's axpy of the unit diagonal kinds.
+//
+// Floating-point order: every product and sum is one rounded IEEE operation in the value type,
+// nothing fused (the tree builds with -ffp-contract=off); complex products are vek::mul,
+// (ar*br - ai*bi, ar*bi + ai*br), sums part by part.
+#pragma once
+
+#include <cstdint>
+
+#include "common/scalar.hpp"
+#include "common/unaligned.hpp"
+#include "spblas/kernel/default/csr_common.hpp"
+#include "spblas/kernel/default/mv/csr_mv_diagonal.hpp"
+
+namespace vek::sparse {
+
+namespace flags {
+using csr::flags::diag;
+using csr::flags::entries;
+using csr::flags::uplo;
+using csr::flags::conjugated;
+using csr::flags::is_lower;
+using csr::flags::is_unit;
+
+// How the row and column indices of the entries count: from 0 (coo0, layout letter c) or from 1
+// (coo1, layout letter f).
+enum class index_base : std::uint8_t { zero, one };
+
+// Which stored entries a kind uses: every one, those with row = column, or those of the kind's
+// triangle (csr::in_triangle with the kind's uplo and diag, strictly for a unit or zero diagonal).
+enum class admit : std::uint8_t { all, diagonal, triangle };
+// How an admitted strictly off-diagonal entry also stands for its mirror a(c, r): not at all, with
+// the same value (symmetric), the negated value (antisymmetric: its diagonal is zero, so diagonal
+// entries are never admitted) or the conjugated value (Hermitian).
+enum class mirror : std::uint8_t { none, plain, negated, conjugated };
+// The entries a call takes: all entry_count of them, or the one-based positions range_first to
+// range_last.
+enum class share : std::uint8_t { all_entries, positions };
+
+struct kind {
+  admit admitted;
+  mirror mirrored;
+};
+inline constexpr kind general{admit::all, mirror::none};
+inline constexpr kind diagonal{admit::diagonal, mirror::none};
+inline constexpr kind triangular{admit::triangle, mirror::none};
+inline constexpr kind symmetric{admit::triangle, mirror::plain};
+inline constexpr kind hermitian{admit::triangle, mirror::conjugated};
+inline constexpr kind antisymmetric{admit::triangle, mirror::negated};
+
+VEK_INLINE constexpr bool is_mirrored(kind k) { return k.mirrored != mirror::none; }
+// The kind uses stored diagonal entries: general and diagonal kinds always, triangle kinds with a
+// stored diagonal, never an antisymmetric kind.
+VEK_INLINE constexpr bool uses_diagonal(kind k, diag d) {
+  return k.admitted != admit::triangle || (!is_unit(d) && k.mirrored != mirror::negated);
+}
+}  // namespace flags
+using namespace flags;
+
+// ---------------------------------------------------------------------------------------------
+// Builds
+// ---------------------------------------------------------------------------------------------
+//
+// The COO kernels run the same loops in both builds; where they group a product differently the
+// flag below says which grouping each build takes.
+struct build_ilp64 : csr::build_ilp64 {
+  // Strictly off-diagonal entries of the symmetric, Hermitian and antisymmetric matrix-vector
+  // kinds: true forms each term as w*(alpha*x), false as (w*alpha)*x with w*alpha once per entry.
+  static constexpr bool coo_mv_mirror_scales_x_first = true;
+  // Entries of the unit-diagonal triangular matrix-vector kinds: true v*(alpha*x), false
+  // (v*alpha)*x.
+  static constexpr bool coo_mv_unit_triangle_scales_x_first = true;
+  // The real general, diagonal and triangular matrix-vector loops take two entries per turn (the
+  // second entry's element of y is read after the first is written back: no result changes).
+  static constexpr int coo_mv_real_entries_per_turn = 2;
+};
+
+struct build_lp64 : csr::build_lp64 {
+  static constexpr bool coo_mv_mirror_scales_x_first = false;
+  static constexpr bool coo_mv_unit_triangle_scales_x_first = false;
+  static constexpr int coo_mv_real_entries_per_turn = 1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// COO entries
+// ---------------------------------------------------------------------------------------------
+//
+// Entry p (zero-based position) is values[p] at row rows[p], column cols[p], counted from the
+// base. Indices are read at the build's width and compared as stored; the element that an index
+// names is reached through an offset formed in 64 bits (the 32-bit build sign-extends), so that
+// subtracting a one-based index's 1 becomes part of the address.
+template <class T, class I, index_base Base>
+struct coo_entries {
+  const T* values;
+  const I* rows;
+  const I* cols;
+
+  static constexpr i64 base = Base == index_base::one ? 1 : 0;
+
+  VEK_INLINE I row(I p) const { return load(rows, p); }
+  VEK_INLINE I col(I p) const { return load(cols, p); }
+  template <entries E>
+  VEK_INLINE T value(I p) const {
+    return conj_if<conjugated(E)>(load(values, p));
+  }
+  // The zero-based element of a vector that index i names.
+  VEK_INLINE static i64 element(I i) { return static_cast<i64>(i) - base; }
+};
+
+// Whether entry (r, c) is used by kind K with triangle U and diagonal D.
+template <kind K, uplo U, diag D, class I>
+VEK_INLINE bool admits(I r, I c) {
+  if constexpr (K.admitted == admit::all) {
+    return true;
+  } else if constexpr (K.admitted == admit::diagonal) {
+    return c == r;
+  } else if constexpr (uses_diagonal(K, D)) {
+    return csr::in_triangle<U, diag::non_unit>(c, r);
+  } else {
+    return csr::strictly_inside<U>(c, r);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The unit diagonal
+// ---------------------------------------------------------------------------------------------
+
+// y[i] := y[i] + alpha*x[i] for i = 0 .. m-1; nothing when m <= 0. Eight elements per turn, then
+// the rest; every element is updated once, so the split changes no result.
+template <class T, class I>
+inline void unit_term(I m, T a, const T* x, T* y) {
+  i64 i = 0;
+  const i64 n = m;
+  for (; i + 8 <= n; i += 8)
+    static_for<8>([&](auto k) VEK_INLINE_LAMBDA { store(y, i + k, add(load(y, i + k), mul(a, load(x, i + k)))); });
+  for (; i < n; ++i) store(y, i, add(load(y, i), mul(a, load(x, i))));
+}
+
+// The core's axpy of the value type and the build's integer width, y(1..m) += alpha*x(1..m).
+using csr::diagonal::core_axpy;
+
+}  // namespace vek::sparse
