@@ -85,12 +85,20 @@ struct build_ilp64 : csr::build_ilp64 {
   // The real general, diagonal and triangular matrix-vector loops take two entries per turn (the
   // second entry's element of y is read after the first is written back: no result changes).
   static constexpr int coo_mv_real_entries_per_turn = 2;
+  // Strictly off-diagonal entries of the symmetric and Hermitian matrix-matrix kinds: true forms
+  // each term as w*(alpha*b), false as (alpha*w)*b with alpha*w once per entry and column.
+  static constexpr bool coo_mm_mirror_scales_x_first = true;
+  // Two entries of one position pair in the same row (general matrix-matrix kinds, entry-pair
+  // order): true (c + p2) + p1, false (p1 + p2) + c.
+  static constexpr bool coo_mm_pair_joins_c_first = true;
 };
 
 struct build_lp64 : csr::build_lp64 {
   static constexpr bool coo_mv_mirror_scales_x_first = false;
   static constexpr bool coo_mv_unit_triangle_scales_x_first = false;
   static constexpr int coo_mv_real_entries_per_turn = 1;
+  static constexpr bool coo_mm_mirror_scales_x_first = false;
+  static constexpr bool coo_mm_pair_joins_c_first = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -134,6 +142,82 @@ VEK_INLINE bool admits(I r, I c) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The COO entry loop
+// ---------------------------------------------------------------------------------------------
+//
+// The update of one vector y (a column of C in the matrix-matrix kinds) from one vector x (the
+// column of B) by entry p, for every kind. Entries the kind does not admit are skipped after the
+// comparison of their indices; their value and the elements their indices name are never read.
+// With v the value (conjugated when E says so), r its row and c its column:
+//
+//   - no mirror, or a diagonal entry: y(r) += (v*alpha)*x(c), or v*(alpha*x(c)) when G is x_first
+//     and the entry strictly off the diagonal (the unit triangular kinds);
+//   - a strictly off-diagonal entry of a mirrored kind: y(r) += T(v, x(c)), written back, then
+//     y(c) +=/-= T(w, x(r)), read after that write, w = conj(v) (Hermitian) or v; T(w, z) is
+//     w*(alpha*z) (x_first) or (w*alpha)*z (value_first, v*alpha formed once for both terms when
+//     w = v).
+enum class grouping : std::uint8_t { value_first, x_first };
+
+template <class T, class I, kind K, index_base Base, entries E, uplo U, diag D, grouping G>
+struct entry_step {
+  using entries_t = coo_entries<T, I, Base>;
+
+  VEK_INLINE static void add_to(T* y, i64 i, T term) { store(y, i, add(load(y, i), term)); }
+
+  VEK_INLINE static void apply(const entries_t& A, I p, T a, const T* x, T* y) {
+    const I r = A.row(p), c = A.col(p);
+    if (!admits<K, U, D>(r, c)) return;
+    const T v = A.template value<E>(p);
+    const i64 yr = entries_t::element(r), xc = entries_t::element(c);
+    if constexpr (!is_mirrored(K)) {
+      if constexpr (G == grouping::x_first)
+        add_to(y, yr, mul(v, mul(a, load(x, xc))));
+      else
+        add_to(y, yr, mul(mul(v, a), load(x, xc)));
+    } else {
+      if constexpr (uses_diagonal(K, D)) {
+        if (c == r) {
+          add_to(y, yr, mul(mul(v, a), load(x, yr)));
+          return;
+        }
+      }
+      const T x_c = load(x, xc), x_r = load(x, yr);
+      // The mirror's value: v itself, or conj(v) (Hermitian).
+      const T w = K.mirrored == mirror::conjugated ? conj(v) : v;
+      T mirrored;
+      if constexpr (G == grouping::x_first) {
+        add_to(y, yr, mul(v, mul(a, x_c)));
+        mirrored = mul(w, mul(a, x_r));
+      } else {
+        const T va = mul(v, a);
+        add_to(y, yr, mul(va, x_c));
+        mirrored = K.mirrored == mirror::conjugated ? mul(mul(w, a), x_r) : mul(va, x_r);
+      }
+      if constexpr (K.mirrored == mirror::negated)
+        store(y, xc, sub(load(y, xc), mirrored));
+      else
+        add_to(y, xc, mirrored);
+    }
+  }
+};
+
+// Positions p0 .. end-1 in increasing order, Turn entries per loop turn (1 or 2): the second
+// entry's element of y is read after the first's is written, so every turn width gives the result
+// of a plain loop.
+template <class T, class I, kind K, index_base Base, entries E, uplo U, diag D, grouping G, int Turn>
+inline void entry_pass(const coo_entries<T, I, Base>& A, I p0, I end, T a, const T* x, T* y) {
+  using step = entry_step<T, I, K, Base, E, U, D, G>;
+  I p = p0;
+  if constexpr (Turn == 2) {
+    for (; end - p >= 2; p += 2) {
+      step::apply(A, p, a, x, y);
+      step::apply(A, p + 1, a, x, y);
+    }
+  }
+  for (; p < end; ++p) step::apply(A, p, a, x, y);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The unit diagonal
 // ---------------------------------------------------------------------------------------------
 
@@ -152,3 +236,21 @@ inline void unit_term(I m, T a, const T* x, T* y) {
 using csr::diagonal::core_axpy;
 
 }  // namespace vek::sparse
+
+// The template arguments that the letters of a COO kernel's name stand for (coo/coo_members.hpp).
+#define VEK_COO_KIND_g ::vek::sparse::general
+#define VEK_COO_KIND_d ::vek::sparse::diagonal
+#define VEK_COO_KIND_a ::vek::sparse::antisymmetric
+#define VEK_COO_KIND_h ::vek::sparse::hermitian
+#define VEK_COO_KIND_s ::vek::sparse::symmetric
+#define VEK_COO_KIND_t ::vek::sparse::triangular
+#define VEK_COO_ENTRIES_n ::vek::sparse::entries::as_stored
+#define VEK_COO_ENTRIES_s ::vek::sparse::entries::conjugated
+#define VEK_COO_UPLO_l ::vek::sparse::uplo::lower
+#define VEK_COO_UPLO_u ::vek::sparse::uplo::upper
+#define VEK_COO_UPLO__ ::vek::sparse::uplo::lower  /* no triangle: not read */
+#define VEK_COO_DIAG_n ::vek::sparse::diag::non_unit
+#define VEK_COO_DIAG_u ::vek::sparse::diag::unit
+#define VEK_COO_DIAG__ ::vek::sparse::diag::non_unit  /* no diagonal letter: not read */
+#define VEK_COO_BASE_0 ::vek::sparse::index_base::zero
+#define VEK_COO_BASE_1 ::vek::sparse::index_base::one

@@ -47,73 +47,23 @@ VEK_INLINE constexpr share share_of(kind k, index_base b) {
   return is_mirrored(k) ? share::positions : share::all_entries;
 }
 
+// The grouping of the strictly off-diagonal terms of a kind in this operation.
+template <class B, kind K, diag D>
+inline constexpr grouping mv_grouping =
+    is_mirrored(K) ? (B::coo_mv_mirror_scales_x_first ? grouping::x_first : grouping::value_first)
+    : (K.admitted == admit::triangle && is_unit(D))
+        ? (B::coo_mv_unit_triangle_scales_x_first ? grouping::x_first : grouping::value_first)
+        : grouping::value_first;
+
+// The real general, diagonal and triangular loops of the build with two entries per turn.
+template <class T, class B, kind K>
+inline constexpr int mv_entries_per_turn = !is_complex_v<T> && !is_mirrored(K) ? B::coo_mv_real_entries_per_turn : 1;
+
 template <class T, class B, kind K, index_base Base, entries E, uplo U, diag D>
-struct entry_step {
-  using I = typename B::index;
-  using entries_t = coo_entries<T, I, Base>;
-
-  // The grouping of the term of a strictly off-diagonal entry.
-  static constexpr bool scales_x_first = is_mirrored(K) ? B::coo_mv_mirror_scales_x_first
-                                         : (K.admitted == admit::triangle && is_unit(D))
-                                             ? B::coo_mv_unit_triangle_scales_x_first
-                                             : false;
-
-  VEK_INLINE static void add_to(T* y, i64 i, T term) { store(y, i, add(load(y, i), term)); }
-
-  VEK_INLINE static void apply(const entries_t& A, I p, T a, const T* x, T* y) {
-    const I r = A.row(p), c = A.col(p);
-    if (!admits<K, U, D>(r, c)) return;
-    const T v = A.template value<E>(p);
-    const i64 yr = entries_t::element(r), xc = entries_t::element(c);
-    if constexpr (!is_mirrored(K)) {
-      if constexpr (scales_x_first)
-        add_to(y, yr, mul(v, mul(a, load(x, xc))));
-      else
-        add_to(y, yr, mul(mul(v, a), load(x, xc)));
-    } else {
-      if constexpr (uses_diagonal(K, D)) {
-        if (c == r) {
-          add_to(y, yr, mul(mul(v, a), load(x, yr)));
-          return;
-        }
-      }
-      const T x_c = load(x, xc), x_r = load(x, yr);
-      // The mirror's value: v itself, or conj(v) (Hermitian).
-      const T w = K.mirrored == mirror::conjugated ? conj(v) : v;
-      T direct, mirrored;
-      if constexpr (scales_x_first) {
-        direct = mul(v, mul(a, x_c));
-        add_to(y, yr, direct);
-        mirrored = mul(w, mul(a, x_r));
-      } else {
-        const T va = mul(v, a);
-        direct = mul(va, x_c);
-        add_to(y, yr, direct);
-        mirrored = K.mirrored == mirror::conjugated ? mul(mul(w, a), x_r) : mul(va, x_r);
-      }
-      if constexpr (K.mirrored == mirror::negated)
-        store(y, xc, sub(load(y, xc), mirrored));
-      else
-        add_to(y, xc, mirrored);
-    }
-  }
-};
-
-// Positions p0 .. end-1, in increasing order.
-template <class T, class B, kind K, index_base Base, entries E, uplo U, diag D>
-inline void entry_pass(const coo_entries<T, typename B::index, Base>& A, typename B::index p0,
-                       typename B::index end, T a, const T* x, T* y) {
-  using I = typename B::index;
-  using step = entry_step<T, B, K, Base, E, U, D>;
-  I p = p0;
-  if constexpr (!is_complex_v<T> && !is_mirrored(K) && B::coo_mv_real_entries_per_turn == 2) {
-    // The second entry's y is read after the first's is written: the order of a plain loop.
-    for (; end - p >= 2; p += 2) {
-      step::apply(A, p, a, x, y);
-      step::apply(A, p + 1, a, x, y);
-    }
-  }
-  for (; p < end; ++p) step::apply(A, p, a, x, y);
+VEK_INLINE void mv_entries(const coo_entries<T, typename B::index, Base>& A, typename B::index p0,
+                           typename B::index end, T a, const T* x, T* y) {
+  entry_pass<T, typename B::index, K, Base, E, U, D, mv_grouping<B, K, D>, mv_entries_per_turn<T, B, K>>(A, p0, end, a,
+                                                                                                        x, y);
 }
 
 template <class T, class B, kind K, index_base Base, entries E, uplo U, diag D>
@@ -129,7 +79,7 @@ void product(COO_MV_PAR_PARAMS(T, typename B::index)) {
   }
   if (end <= p0 && !is_unit(D)) return;
   const T a = load(alpha);
-  if (p0 < end) entry_pass<T, B, K, Base, E, U, D>(A, p0, end, a, x, y);
+  if (p0 < end) mv_entries<T, B, K, Base, E, U, D>(A, p0, end, a, x, y);
   if constexpr (is_unit(D)) unit_term(load(m), a, x, y);
 }
 
@@ -145,7 +95,7 @@ void whole_product(COO_MV_SEQ_PARAMS(T, typename B::index)) {
     const I end = load(entry_count);
     if (end <= 0) return;
     const coo_entries<T, I, Base> A{values, row_indices, column_indices};
-    entry_pass<T, B, K, Base, E, U, D>(A, I{0}, end, load(alpha), x, y);
+    mv_entries<T, B, K, Base, E, U, D>(A, I{0}, end, load(alpha), x, y);
   }
 }
 
@@ -155,25 +105,9 @@ void whole_product(COO_MV_SEQ_PARAMS(T, typename B::index)) {
 // Export macros
 // ---------------------------------------------------------------------------------------------
 //
-// VEK_COO_MV_EXPORT(t, b, op, k, tri, dia) defines one member of coo_mv_members.hpp in both builds:
-// the letters select the template arguments below, the base and the kind the name's layout and
-// mode.
-#define VEK_COO_KIND_g ::vek::sparse::general
-#define VEK_COO_KIND_d ::vek::sparse::diagonal
-#define VEK_COO_KIND_a ::vek::sparse::antisymmetric
-#define VEK_COO_KIND_h ::vek::sparse::hermitian
-#define VEK_COO_KIND_s ::vek::sparse::symmetric
-#define VEK_COO_KIND_t ::vek::sparse::triangular
-#define VEK_COO_ENTRIES_n ::vek::sparse::entries::as_stored
-#define VEK_COO_ENTRIES_s ::vek::sparse::entries::conjugated
-#define VEK_COO_UPLO_l ::vek::sparse::uplo::lower
-#define VEK_COO_UPLO_u ::vek::sparse::uplo::upper
-#define VEK_COO_UPLO__ ::vek::sparse::uplo::lower  /* no triangle: not read */
-#define VEK_COO_DIAG_n ::vek::sparse::diag::non_unit
-#define VEK_COO_DIAG_u ::vek::sparse::diag::unit
-#define VEK_COO_DIAG__ ::vek::sparse::diag::non_unit  /* no diagonal letter: not read */
-#define VEK_COO_BASE_0 ::vek::sparse::index_base::zero
-#define VEK_COO_BASE_1 ::vek::sparse::index_base::one
+// VEK_COO_MV_EXPORT(t, b, op, k, tri, dia) defines one member of coo_members.hpp in both builds:
+// the letters select the template arguments (sparse_core.hpp: VEK_COO_KIND_ and the like), the base
+// and the kind the name's layout and mode.
 #define VEK_COO_KERNEL_par ::vek::sparse::coo_mv::product
 #define VEK_COO_KERNEL_seq ::vek::sparse::coo_mv::whole_product
 #define VEK_COO_PARAMS_par COO_MV_PAR_PARAMS

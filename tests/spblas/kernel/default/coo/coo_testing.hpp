@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "csr_testing.hpp"
-#include "spblas/kernel/default/coo/coo_mv_members.hpp"
+#include "spblas/kernel/default/coo/coo_members.hpp"
 
 namespace coo_testing {
 
@@ -84,6 +84,9 @@ struct member {
   std::string code() const {
     return std::string(1, op) + k + tri + dia + (base == 0 ? 'c' : 'f');
   }
+  template <class B> std::string mm_name() const {
+    return std::string(B::prefix) + t + "coo1" + code() + "__mmout_par";
+  }
   template <class B> std::string name() const {
     return std::string(B::prefix) + t + "coo" + char('0' + base) + code() + (seq() ? "__mvout_seq" : "__mvout_par");
   }
@@ -96,6 +99,16 @@ inline const std::vector<member>& mv_members() {
   return all;
 }
 
+inline const std::vector<member>& mm1_members() {
+#define COO_TESTING_MEMBER(t, b, op, k, tri, dia) member{#t[0], b, #op[0], #k[0], #tri[0], #dia[0]},
+  static const std::vector<member> all = {VEK_COO_MM1_MEMBERS(COO_TESTING_MEMBER)};
+#undef COO_TESTING_MEMBER
+  return all;
+}
+
+template <class T, class I>
+using coo_mm_fn = void(const I*, const I*, const I*, const I*, const T*, const T*, const I*, const I*, const I*, const T*,
+                       const I*, T*, const I*, const T*);
 template <class T, class I>
 using coo_par_fn = void(const I*, const I*, const I*, const I*, const T*, const T*, const I*, const I*, const I*, const T*, T*);
 template <class T, class I>
@@ -125,13 +138,35 @@ void call_mv(const member& M, const coo<T>& A, i64 first, i64 last, i64 m, T alp
     vt::fn<coo_par_fn<T, I>>(name.c_str())(&f, &l, &mm, &junk, &alpha, vals, ix.rows.data(), ix.cols.data(), &n, x, y);
 }
 
+// One call of the matrix-matrix member on columns first..last.
+template <class T, class B>
+void call_mm(const member& M, const coo<T>& A, i64 first, i64 last, i64 m, i64 k, T alpha, const T* b, i64 ldb, T* c,
+             i64 ldc, T beta) {
+  using I = typename B::I;
+  coo_index<I> ix(A);
+  const I f = static_cast<I>(first), l = static_cast<I>(last), mm = static_cast<I>(m), kk = static_cast<I>(k),
+          n = static_cast<I>(A.count()), lb = static_cast<I>(ldb), lc = static_cast<I>(ldc);
+  const T* vals = A.values.empty() ? &alpha : A.values.data();
+  vt::fn<coo_mm_fn<T, I>>(M.mm_name<B>().c_str())(&f, &l, &mm, &kk, &alpha, vals, ix.rows.data(), ix.cols.data(), &n, b,
+                                                  &lb, c, &lc, &beta);
+}
+
 // ---- the scalar model ----
 //
-// Entry by entry as the kinds prescribe; bits is the build (64 or 32), which decides the grouping
-// of the mirrored kinds' off-diagonal terms and of the unit triangular kinds' terms.
+// Entry by entry as the kinds prescribe. Which strictly off-diagonal terms multiply alpha by the
+// element of x (or b) first, by operation and build: the symmetric and Hermitian kinds in the
+// 64-bit build of both operations; the antisymmetric kinds in the 64-bit matrix-vector build
+// only; the unit triangular kinds in the 64-bit matrix-vector build and in both matrix-matrix
+// builds.
+struct x_first {
+  bool mirror, antisymmetric, unit_triangle;
+};
+inline x_first mv_groups(int bits) { return {bits == 64, bits == 64, bits == 64}; }
+inline x_first mm_groups(int bits) { return {bits == 64, false, true}; }
+
 template <class T>
-void model_mv(const member& M, int bits, const coo<T>& A, i64 first, i64 last, i64 m, T a, const T* x, T* y,
-              i64 count = own_count) {
+void model_entries(const member& M, x_first G, const coo<T>& A, i64 first, i64 last, i64 m, T a, const T* x, T* y,
+                   i64 count = own_count) {
   if (count == own_count) count = A.count();
   i64 p0 = 0, end = count;
   if (M.positions()) {
@@ -143,7 +178,7 @@ void model_mv(const member& M, int bits, const coo<T>& A, i64 first, i64 last, i
     return;
   }
   const i64 b = M.base;
-  const bool x_first_mirror = bits == 64, x_first_unit_tri = bits == 64;
+  const bool x_first_unit_tri = G.unit_triangle, x_first_mirror = M.k == 'a' ? G.antisymmetric : G.mirror;
   for (i64 p = p0; p < end; ++p) {
     const i64 r = A.rows[p], c = A.cols[p];
     T v = M.conj() ? conj_v(A.values[p]) : A.values[p];
@@ -184,6 +219,49 @@ void model_mv(const member& M, int bits, const coo<T>& A, i64 first, i64 last, i
   }
   if (M.unit() && M.k != 'a')
     for (i64 i = 0; i < m; ++i) y[i] = add_v(y[i], mul_v(a, x[i]));
+}
+
+template <class T>
+void model_mv(const member& M, int bits, const coo<T>& A, i64 first, i64 last, i64 m, T a, const T* x, T* y,
+              i64 count = own_count) {
+  model_entries(M, mv_groups(bits), A, first, last, m, a, x, y, count);
+}
+
+// The matrix-matrix model: the output pre-pass over rows 1..r of the columns first..last (r = k for
+// the triangular kinds), then every column as one matrix-vector update with the matrix-matrix
+// groupings, all entries; the general kind by position pairs when N > 2m.
+template <class T>
+void model_mm(const member& M, int bits, const coo<T>& A, i64 first, i64 last, i64 m, i64 k, T a, const T* b, i64 ldb,
+              T* c, i64 ldc, T beta) {
+  if (last < first) return;
+  const i64 rows = M.k == 't' ? k : m;
+  const bool clear = re_of(beta) == 0 && im_of(beta) == 0;
+  for (i64 j = first; j <= last; ++j)
+    for (i64 i = 0; i < rows; ++i) {
+      T& e = c[(j - 1) * ldc + i];
+      e = clear ? T{} : mul_v(e, beta);
+    }
+  const i64 n = A.count();
+  for (i64 j = first; j <= last; ++j) {
+    const T* bj = b + (j - 1) * ldb;
+    T* cj = c + (j - 1) * ldc;
+    if (M.k != 'g') {
+      model_entries(M, mm_groups(bits), A, 1, n, m, a, bj, cj);
+      continue;
+    }
+    auto term = [&](i64 e) { return mul_v(mul_v(a, M.conj() ? conj_v(A.values[e]) : A.values[e]), bj[A.cols[e] - 1]); };
+    if (n > 2 * m) {
+      for (i64 q = 0; q + 1 < n; q += 2) {
+        const i64 r1 = A.rows[q] - 1, r2 = A.rows[q + 1] - 1;
+        const T p1 = term(q), p2 = term(q + 1);
+        if (r1 == r2) cj[r1] = bits == 64 ? add_v(add_v(cj[r1], p2), p1) : add_v(add_v(p1, p2), cj[r1]);
+        else cj[r1] = add_v(cj[r1], p1), cj[r2] = add_v(cj[r2], p2);
+      }
+      if (n % 2) cj[A.rows[n - 1] - 1] = add_v(cj[A.rows[n - 1] - 1], term(n - 1));
+    } else {
+      for (i64 e = 0; e < n; ++e) cj[A.rows[e] - 1] = add_v(cj[A.rows[e] - 1], term(e));
+    }
+  }
 }
 
 // ---- the densified operator ----

@@ -1,11 +1,14 @@
-// The members of the COO matrix-vector family, one X-macro line per exported kind and index base;
-// the exports (coo0_mv.cpp, coo1_mv.cpp) and the tests' list of names both come from it.
+// The members of the COO product families, one X-macro line per exported kind; the exports
+// (coo0_mv.cpp, coo1_mv.cpp, coo1_mm.cpp) and the tests' lists of names all come from here.
 //
-//   VEK_COO_MV_MEMBERS_OF_BASE(M, b) calls M(t, b, op, k, tri, dia) for every member of base b
-//   (0 or 1): t the value letter, op the operation (n: A, s: conj(A)), k the kind letter (g, d, a,
-//   h, s, t), tri the triangle (l, u or _) and dia the diagonal (n, u or _). The name is
-//   <prefix><t>coo<b><op><k><tri><dia><layout>__mvout_<mode>, the layout c for b = 0 and f for
-//   b = 1, the mode seq for the diagonal kinds and par for all others.
+//   VEK_COO_KINDS_OF_BASE(M, b) calls M(t, b, op, k, tri, dia) for every kind of base b (0 or 1):
+//   t the value letter, op the operation (n: A, s: conj(A)), k the kind letter (g, d, a, h, s, t),
+//   tri the triangle (l, u or _) and dia the diagonal (n, u or _).
+//
+//   matrix-vector (both bases): <prefix><t>coo<b><op><k><tri><dia><layout>__mvout_<mode>, the
+//   layout c for b = 0 and f for b = 1, the mode seq for the diagonal kinds and par for all others;
+//   one-based matrix-matrix, column-major form: <prefix><t>coo1<op><k><tri><dia>f__mmout_par, the
+//   same kinds as the one-based matrix-vector family.
 //
 // Pure macros: the tests include this header to list the names.
 #pragma once
@@ -20,7 +23,7 @@
 // The complex types for A only.
 #define VEK_COO_MV_NC(M, b, k, tri, dia) M(c, b, n, k, tri, dia) M(z, b, n, k, tri, dia)
 
-#define VEK_COO_MV_MEMBERS_OF_BASE(M, b)                                                    \
+#define VEK_COO_KINDS_OF_BASE(M, b)                                                    \
   VEK_COO_MV_NS(M, b, g, _, _)                                                              \
   VEK_COO_MV_NS(M, b, d, _, n)                                                              \
   VEK_COO_MV_N(M, b, d, _, u)                                                               \
@@ -32,7 +35,8 @@
   VEK_COO_MV_NS(M, b, t, l, n) VEK_COO_MV_NS(M, b, t, l, u)                                 \
   VEK_COO_MV_NS(M, b, t, u, n) VEK_COO_MV_NS(M, b, t, u, u)
 
-#define VEK_COO_MV_MEMBERS(M) VEK_COO_MV_MEMBERS_OF_BASE(M, 0) VEK_COO_MV_MEMBERS_OF_BASE(M, 1)
+#define VEK_COO_MV_MEMBERS(M) VEK_COO_KINDS_OF_BASE(M, 0) VEK_COO_KINDS_OF_BASE(M, 1)
+#define VEK_COO_MM1_MEMBERS(M) VEK_COO_KINDS_OF_BASE(M, 1)
 
 // The layout letter and the mode of a member, by base and kind letter.
 #define VEK_COO_LAYOUT_0 c

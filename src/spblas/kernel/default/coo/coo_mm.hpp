@@ -1,0 +1,140 @@
+// One-based COO matrix times column-major dense matrix, C := alpha*op(A)*B + beta*C on the dense
+// columns range_first..range_last, every kind, both integer builds (column-major form, layout
+// letter f).
+//
+// A call returns at once on an empty range. Otherwise:
+//
+//   1. the output pre-pass over rows 1..r of every column of the range (r = k for the triangular
+//      kinds, m for all others): c := c*beta, or +0 stored without reading c when beta is zero
+//      (a complex beta is zero when both parts compare equal to 0; NaN is not zero);
+//   2. for every column j in increasing order, the entries in stored order, the arrays read again
+//      for every column, each term added to its element of c as soon as it is formed:
+//      - general: p(e) = (alpha*w)*b(s, j). With more than 2m entries (2m formed in 64 bits) the
+//        entries go in position pairs (1, 2), (3, 4), ...; a pair whose two entries share row i
+//        updates c(i, j) once, (c + p2) + p1 in the build with coo_mm_pair_joins_c_first and
+//        (p1 + p2) + c in the other; an odd last entry comes alone after the pairs. Otherwise
+//        (N <= 2m) one entry at a time;
+//      - the other kinds: the COO entry loop of sparse_core.hpp (entry_step) on b(:, j) and
+//        c(:, j), grouped as mm_grouping says (the symmetric and Hermitian off-diagonal terms by
+//        the build's coo_mm_mirror_scales_x_first, the unit triangular terms alpha*b first in both
+//        builds, every other term (alpha*w)*b);
+//      - the unit kinds (nd_u, unit triangular, symmetric, Hermitian) then add alpha*b(i, j) to
+//        c(i, j) for i = 1..m, after the column's entries (nd_u has no entry pass).
+//
+// Columns never interact, so any split of the range gives the same bits. Offsets (j-1)*ld are
+// formed in 64 bits.
+#pragma once
+
+#include "spblas/kernel/default/sparse_core.hpp"
+
+namespace vek::sparse::coo_mm {
+
+// range_first, range_last, m, k, alpha, values, row_indices, column_indices, entry_count, b, ldb,
+// c, ldc, beta, all by address.
+#define COO_MM_PAR_PARAMS(T, I)                                                                            \
+  const I *range_first, const I *range_last, const I *m, const I *k, const T *alpha, const T *values,     \
+      const I *row_indices, const I *column_indices, const I *entry_count, const T *b, const I *ldb, T *c, \
+      const I *ldc, const T *beta
+#define COO_MM_PAR_ARGS \
+  range_first, range_last, m, k, alpha, values, row_indices, column_indices, entry_count, b, ldb, c, ldc, beta
+
+// Rows 1..rows of the columns first..last: times beta, or +0 without reading c when beta is zero.
+template <class T, class I>
+inline void pre_pass(I first, I last, I rows, T beta, T* c, i64 ldc) {
+  if (rows <= 0) return;
+  const bool clear = is_zero(beta);
+  for (i64 j = first; j <= last; ++j) {
+    T* cj = c + (j - 1) * ldc;
+    if (clear)
+      for (i64 i = 0; i < rows; ++i) store(cj, i, zero_of<T>());
+    else
+      for (i64 i = 0; i < rows; ++i) store(cj, i, mul(load(cj, i), beta));
+  }
+}
+
+template <class B, kind K, diag D>
+inline constexpr grouping mm_grouping =
+    (is_mirrored(K) && K.mirrored != mirror::negated)
+        ? (B::coo_mm_mirror_scales_x_first ? grouping::x_first : grouping::value_first)
+    : (K.admitted == admit::triangle && !is_mirrored(K) && is_unit(D)) ? grouping::x_first
+                                                                        : grouping::value_first;
+
+// The general kind on one column.
+template <class T, class B, entries E>
+inline void general_column(const coo_entries<T, typename B::index, index_base::one>& A, i64 count, i64 m, T a,
+                           const T* bj, T* cj) {
+  using I = typename B::index;
+  using entries_t = coo_entries<T, I, index_base::one>;
+  const auto term = [&](I e) VEK_INLINE_LAMBDA {
+    return mul(mul(a, A.template value<E>(e)), load(bj, entries_t::element(A.col(e))));
+  };
+  if (count > 2 * m) {
+    const I pairs = static_cast<I>(count / 2);
+    for (I q = 0; q < pairs; ++q) {
+      const I e1 = 2 * q, e2 = e1 + 1;
+      const I r1 = A.row(e1), r2 = A.row(e2);
+      const T p1 = term(e1), p2 = term(e2);
+      const i64 i1 = entries_t::element(r1), i2 = entries_t::element(r2);
+      if (r1 == r2) {
+        if constexpr (B::coo_mm_pair_joins_c_first)
+          store(cj, i1, add(add(load(cj, i1), p2), p1));
+        else
+          store(cj, i1, add(add(p1, p2), load(cj, i1)));
+      } else {
+        store(cj, i1, add(load(cj, i1), p1));
+        store(cj, i2, add(load(cj, i2), p2));
+      }
+    }
+    if (count & 1) {
+      const I e = static_cast<I>(count - 1);
+      const i64 i = entries_t::element(A.row(e));
+      store(cj, i, add(load(cj, i), term(e)));
+    }
+  } else {
+    for (I e = 0; e < static_cast<I>(count); ++e) {
+      const i64 i = entries_t::element(A.row(e));
+      store(cj, i, add(load(cj, i), term(e)));
+    }
+  }
+}
+
+template <class T, class B, kind K, index_base Base, entries E, uplo U, diag D>
+void columns_product(COO_MM_PAR_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  static_assert(Base == index_base::one);
+  const I first = load(range_first), last = load(range_last);
+  if (last < first) return;
+  constexpr bool triangular_rows = K.admitted == admit::triangle && !is_mirrored(K);
+  const i64 lb = load(ldb), lc = load(ldc);
+  pre_pass(first, last, triangular_rows ? load(k) : load(m), load(beta), c, lc);
+  const T a = load(alpha);
+  const coo_entries<T, I, Base> A{values, row_indices, column_indices};
+  constexpr bool unit_diagonal_only = K.admitted == admit::diagonal && is_unit(D);
+  const I count = unit_diagonal_only ? I{0} : load(entry_count);
+  const I unit_rows = is_unit(D) ? load(m) : I{0};
+  constexpr int turn = !is_complex_v<T> && !is_mirrored(K) ? 2 : 1;
+  for (i64 j = first; j <= last; ++j) {
+    const T* bj = b + (j - 1) * lb;
+    T* cj = c + (j - 1) * lc;
+    if constexpr (K.admitted == admit::all) {
+      general_column<T, B, E>(A, count, load(m), a, bj, cj);
+    } else if constexpr (!unit_diagonal_only) {
+      if (count > 0) entry_pass<T, I, K, Base, E, U, D, mm_grouping<B, K, D>, turn>(A, I{0}, count, a, bj, cj);
+    }
+    if constexpr (is_unit(D)) unit_term(unit_rows, a, bj, cj);
+  }
+}
+
+}  // namespace vek::sparse::coo_mm
+
+// VEK_COO_MM1_EXPORT(t, b, op, k, tri, dia): one member of VEK_COO_MM1_MEMBERS in both builds.
+#define VEK_COO_MM_PASTE(prefix, t, op, k, tri, dia) prefix##t##coo1##op##k##tri##dia##f__mmout_par
+#define VEK_COO_MM_ONE(prefix, B, t, op, k, tri, dia)                                                        \
+  VEK_API void VEK_COO_MM_PASTE(prefix, t, op, k, tri, dia)(COO_MM_PAR_PARAMS(VEK_CSR_VALUE_##t, B::index)) { \
+    ::vek::sparse::coo_mm::columns_product<VEK_CSR_VALUE_##t, B, VEK_COO_KIND_##k, VEK_COO_BASE_1,           \
+                                           VEK_COO_ENTRIES_##op, VEK_COO_UPLO_##tri, VEK_COO_DIAG_##dia>(     \
+        COO_MM_PAR_ARGS);                                                                                     \
+  }
+#define VEK_COO_MM1_EXPORT(t, b, op, k, tri, dia)                                   \
+  VEK_COO_MM_ONE(vek_spblas_qj_, ::vek::sparse::build_ilp64, t, op, k, tri, dia)    \
+  VEK_COO_MM_ONE(vek_spblas_lp64_qj_, ::vek::sparse::build_lp64, t, op, k, tri, dia)

@@ -1,0 +1,225 @@
+// One-based COO matrix times column-major dense matrix, every member of both integer builds: the
+// export list against the member list, bit for bit against the scalar model (pre-pass, the
+// general kind's pair order, the groupings of each build), the densified operator through the
+// reference gemm, column splits, where the builds may differ, and the edge cases of beta, empty
+// ranges, zero alpha and the pair rule.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "spblas/kernel/default/coo/coo_testing.hpp"
+
+namespace {
+
+using namespace coo_testing;
+
+constexpr double nan_v = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf_v = std::numeric_limits<double>::infinity();
+
+template <class F> void for_each_member(F&& f) {
+  for (const member& M : mm1_members()) {
+    SCOPED_TRACE(M.mm_name<b64>());
+    switch (M.t) {
+      case 's': f(M, float{}); break;
+      case 'd': f(M, double{}); break;
+      case 'c': f(M, vek_complex8{}); break;
+      default: f(M, vek_complex16{}); break;
+    }
+  }
+}
+
+template <class T>
+using gemm_fn = void(const char*, const char*, const i64*, const i64*, const i64*, const T*, const T*, const i64*, const T*,
+                     const i64*, const T*, T*, const i64*, size_t, size_t);
+
+// C := alpha*D*B + beta*C, the reference BLAS ?gemm_ (64-bit integers), D column-major m x m.
+template <class T>
+void ref_gemm(i64 m, i64 n, T alpha, const std::vector<T>& D, const T* b, i64 ldb, T beta, T* c, i64 ldc) {
+  static const std::string name = std::string(1, vt::value<T>::letter) + "gemm_";
+  auto* f = oracle::get<gemm_fn<T>>(oracle::lib::ref64, name.c_str());
+  const char nn = 'N';
+  f(&nn, &nn, &m, &n, &m, &alpha, D.data(), &m, b, &ldb, &beta, c, &ldc, 1, 1);
+}
+
+// A problem: m x m, n dense columns, guard rows below m in b and c (ld = m + 3), NaN in the guard.
+template <class T>
+struct problem {
+  i64 m, n, ld;
+  coo<T> A;
+  std::vector<T> b, c0;
+  problem(vt::Rng& rng, i64 m_, i64 n_, i64 count) : m(m_), n(n_), ld(m_ + 3) {
+    A = random_coo<T>(rng, m, count, 1);
+    b = random_vector<T>(rng, ld * n), c0 = random_vector<T>(rng, ld * n);
+    for (i64 j = 0; j < n; ++j)
+      for (i64 i = m; i < ld; ++i) b[j * ld + i] = make<T>(nan_v, nan_v), c0[j * ld + i] = make<T>(nan_v, nan_v);
+  }
+};
+
+TEST(CooMm, ExportListIsTheMemberList) {
+  std::set<std::string> names;
+  for (const member& M : mm1_members()) names.insert(M.mm_name<b64>()), names.insert(M.mm_name<b32>());
+  EXPECT_EQ(names.size(), 168u);
+  std::string f = __FILE__;
+  std::ifstream in(f.substr(0, f.rfind("/spblas/")) + "/exports/expected/spblas_coo_mm.txt");
+  ASSERT_TRUE(in.good());
+  std::set<std::string> listed;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) listed.insert(line);
+  EXPECT_EQ(names, listed);
+}
+
+// Counts around the pair rule (2m and 2m + 1, m = 19), odd and even; ranges whole, inner and of
+// one column; beta of every class.
+TEST(CooMm, EveryMemberFollowsItsOrderBitForBit) {
+  vt::Rng rng(54);
+  for_each_member([&](const member& M, auto tag) {
+    using T = decltype(tag);
+    for (i64 count : {0, 1, 37, 38, 39, 120}) {
+      problem<T> P(rng, 19, 5, count);
+      const T alpha = make<T>(0.75, -1.25);
+      const T betas[] = {T{}, make<T>(-0.0, 0.0), make<T>(1.5, 0.5), make<T>(0.0, nan_v), make<T>(1.0, 0.0)};
+      const std::pair<i64, i64> ranges[] = {{1, 5}, {2, 4}, {3, 3}, {4, 3}};
+      for (const T& beta : betas)
+        for (auto [first, last] : ranges)
+          for (int bits : {64, 32}) {
+            vt::Guarded<T> c(P.c0.size());
+            c.assign(P.c0);
+            if (bits == 64) call_mm<T, b64>(M, P.A, first, last, P.m, P.m, alpha, P.b.data(), P.ld, c.data(), P.ld, beta);
+            else call_mm<T, b32>(M, P.A, first, last, P.m, P.m, alpha, P.b.data(), P.ld, c.data(), P.ld, beta);
+            ASSERT_TRUE(c.canaries_intact());
+            auto want = P.c0;
+            model_mm<T>(M, bits, P.A, first, last, P.m, P.m, alpha, P.b.data(), P.ld, want.data(), P.ld, beta);
+            ASSERT_TRUE(same_bits_all(c.data(), want.data(), static_cast<i64>(want.size())))
+                << bits << " count " << count << " range " << first << ".." << last << " beta " << vt::hex(beta);
+          }
+    }
+  });
+}
+
+TEST(CooMm, DensifiedOperatorAgainstReferenceGemm) {
+  vt::Rng rng(55);
+  for_each_member([&](const member& M, auto tag) {
+    using T = decltype(tag);
+    for (i64 count : {30, 300}) {
+      problem<T> P(rng, 24, 6, count);
+      const T alpha = make<T>(-1.5, 0.5), beta = make<T>(0.5, -0.25);
+      const auto D = dense_op(M, P.A, P.m, 0, count);
+      auto want = P.c0;
+      ref_gemm<T>(P.m, P.n, alpha, D, P.b.data(), P.ld, beta, want.data(), P.ld);
+      for (int bits : {64, 32}) {
+        auto c = P.c0;
+        if (bits == 64) call_mm<T, b64>(M, P.A, 1, P.n, P.m, P.m, alpha, P.b.data(), P.ld, c.data(), P.ld, beta);
+        else call_mm<T, b32>(M, P.A, 1, P.n, P.m, P.m, alpha, P.b.data(), P.ld, c.data(), P.ld, beta);
+        for (i64 j = 0; j < P.n; ++j) {
+          const auto bnd = bounds(D, P.m, P.m, P.b.data() + j * P.ld, alpha, beta, P.c0.data() + j * P.ld);
+          std::vector<double> wide(bnd.size());
+          for (size_t i = 0; i < bnd.size(); ++i) wide[i] = 4 * bnd[i];
+          EXPECT_TRUE(within(c.data() + j * P.ld, want.data() + j * P.ld, wide, P.m)) << bits << " column " << j + 1;
+        }
+      }
+    }
+  });
+}
+
+// Columns never interact: 1..3 and 4..n equal 1..n bit for bit.
+TEST(CooMm, ColumnSplitsEqualOneCall) {
+  vt::Rng rng(56);
+  for_each_member([&](const member& M, auto tag) {
+    using T = decltype(tag);
+    problem<T> P(rng, 15, 7, 80);
+    const T alpha = make<T>(1.25, 0.5), beta = make<T>(-0.5, 0.0);
+    auto one = P.c0, split = P.c0;
+    call_mm<T, b32>(M, P.A, 1, 7, P.m, P.m, alpha, P.b.data(), P.ld, one.data(), P.ld, beta);
+    call_mm<T, b32>(M, P.A, 1, 3, P.m, P.m, alpha, P.b.data(), P.ld, split.data(), P.ld, beta);
+    call_mm<T, b32>(M, P.A, 4, 7, P.m, P.m, alpha, P.b.data(), P.ld, split.data(), P.ld, beta);
+    EXPECT_TRUE(same_bits_all(one.data(), split.data(), static_cast<i64>(one.size())));
+  });
+}
+
+// The builds differ in the symmetric and Hermitian off-diagonal terms and in the general kind's
+// same-row pairs (N > 2m); everywhere else they agree bit for bit.
+TEST(CooMm, BuildsDifferExactlyWhereTheirGroupingsDo) {
+  vt::Rng rng(57);
+  for_each_member([&](const member& M, auto tag) {
+    using T = decltype(tag);
+    problem<T> P(rng, 6, 4, 200);  // many same-row pairs at m = 6
+    for (auto& v : P.A.values) v = make<T>(vt::re(v) * 3.3, vt::im(v) * 1.7);
+    const T alpha = make<T>(0.1, 0.3), beta = make<T>(0.5, 0.0);
+    auto c64 = P.c0, c32 = P.c0;
+    call_mm<T, b64>(M, P.A, 1, 4, P.m, P.m, alpha, P.b.data(), P.ld, c64.data(), P.ld, beta);
+    call_mm<T, b32>(M, P.A, 1, 4, P.m, P.m, alpha, P.b.data(), P.ld, c32.data(), P.ld, beta);
+    const bool differ = M.k == 'g' || M.k == 's' || M.k == 'h';
+    EXPECT_EQ(!differ, same_bits_all(c64.data(), c32.data(), static_cast<i64>(c64.size())));
+  });
+}
+
+// The pair rule by hand (double, m = 2, one column, c = 1 in row 1): entries 1 and 2 in row 1 with
+// -2^60 and 2^60. At N = 2m + 1 they are one pair: (c + p2) + p1 = 0 in the 64-bit build,
+// (p1 + p2) + c = 1 in the 32-bit build; at N = 2m one after the other, (c + p1) + p2 = 0 in both.
+// Entries 2 and 3 in one row belong to different pairs and are never joined; an odd last entry
+// comes after the pairs.
+TEST(CooMm, EntryPairsByPosition) {
+  const member M{'d', 1, 'n', 'g', '_', '_'};
+  const double big = std::ldexp(1.0, 60);
+  const double b[2] = {1.0, 1.0};
+  auto run = [&](const coo<double>& A, int bits) {
+    double c[2] = {1.0, 0.0};
+    if (bits == 64) call_mm<double, b64>(M, A, 1, 1, 2, 2, 1.0, b, 2, c, 2, 1.0);
+    else call_mm<double, b32>(M, A, 1, 1, 2, 2, 1.0, b, 2, c, 2, 1.0);
+    return c[0];
+  };
+  coo<double> A;
+  A.base = 1, A.rows = {1, 1, 2, 2, 2}, A.cols = {1, 1, 1, 1, 1}, A.values = {-big, big, 1.0, 1.0, 1.0};
+  EXPECT_EQ(run(A, 64), 0.0);
+  EXPECT_EQ(run(A, 32), 1.0);
+  coo<double> B = A;  // N = 4 = 2m: one entry at a time
+  B.rows.pop_back(), B.cols.pop_back(), B.values.pop_back();
+  EXPECT_EQ(run(B, 64), 0.0);
+  EXPECT_EQ(run(B, 32), 0.0);
+  // Entries 2 and 3 in row 1, N = 5: pairs (1, 2) rows 2, 1 and (3, 4) rows 1, 2 are never joined.
+  coo<double> C;
+  C.base = 1, C.rows = {2, 1, 1, 2, 1}, C.cols = {1, 1, 1, 1, 1}, C.values = {1.0, -big, big, 1.0, 0.5};
+  EXPECT_EQ(run(C, 64), 0.5);  // ((1 - 2^60) + 2^60) + 0.5
+  EXPECT_EQ(run(C, 32), 0.5);
+}
+
+// An empty range touches nothing whatever beta; beta = 0 clears NaN in rows 1..r and leaves the
+// guard rows; alpha = 0 still forms the terms, so an infinite b reaches c as NaN; N = 0 leaves the
+// pre-pass and the unit term.
+TEST(CooMm, EdgeCases) {
+  vt::Rng rng(58);
+  for_each_member([&](const member& M, auto tag) {
+    using T = decltype(tag);
+    problem<T> P(rng, 9, 3, 25);
+    for (auto& v : P.c0) v = make<T>(nan_v, inf_v);
+    auto c = P.c0;
+    call_mm<T, b64>(M, P.A, 3, 2, P.m, P.m, make<T>(1.0), P.b.data(), P.ld, c.data(), P.ld, T{});
+    EXPECT_TRUE(same_bits_all(c.data(), P.c0.data(), static_cast<i64>(c.size())));
+    // beta = 0, alpha = 0, no entries: +0 in rows 1..m (plus the unit kinds' 0*b), guard rows kept.
+    coo<T> none;
+    none.base = 1;
+    call_mm<T, b32>(M, none, 1, 3, P.m, P.m, T{}, P.b.data(), P.ld, c.data(), P.ld, make<T>(-0.0, 0.0));
+    for (i64 j = 0; j < 3; ++j)
+      for (i64 i = 0; i < P.ld; ++i) {
+        const T got = c[j * P.ld + i];
+        if (i < P.m) EXPECT_TRUE(re_of(got) == 0 && im_of(got) == 0) << i;
+        else EXPECT_TRUE(vt::same_bits(got, P.c0[j * P.ld + i])) << i;
+      }
+    // alpha = 0 with b infinite: every element an admitted entry reaches is NaN.
+    if (M.k == 'd' && M.unit()) return;
+    coo<T> one;
+    one.base = 1;
+    const bool low = M.tri != 'u';
+    one.rows = {low ? 3 : 1}, one.cols = {low ? 1 : 3}, one.values = {make<T>(1.0, 1.0)};
+    if (M.k == 'd') one.rows = {2}, one.cols = {2};
+    std::vector<T> b(static_cast<size_t>(P.ld), make<T>(inf_v)), cc(static_cast<size_t>(P.ld), make<T>(1.0));
+    call_mm<T, b64>(M, one, 1, 1, P.m, P.m, T{}, b.data(), P.ld, cc.data(), P.ld, make<T>(1.0));
+    EXPECT_TRUE(is_nan_v(cc[one.rows[0] - 1]));
+  });
+}
+
+}  // namespace
