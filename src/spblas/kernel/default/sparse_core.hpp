@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/scalar.hpp"
 #include "common/unaligned.hpp"
@@ -25,6 +26,20 @@
 #include "spblas/kernel/default/mv/csr_mv_diagonal.hpp"
 
 namespace vek::sparse {
+
+// The columns (bit j-1 for column j of the range, counted from range_first) in which a same-row
+// pair of the general work-copy matrix-matrix kinds adds the second entry's term first, by value
+// letter and width of the range; every column not listed adds the first entry's term first.
+struct work_copy_pair_rule {
+  char value;
+  int width;
+  std::uint32_t columns;
+};
+
+template <class T>
+inline constexpr char value_letter = std::is_same_v<T, float> ? 's' : std::is_same_v<T, double> ? 'd'
+                                     : std::is_same_v<T, vek_complex8>                         ? 'c'
+                                                                                                : 'z';
 
 namespace flags {
 using csr::flags::diag;
@@ -91,6 +106,10 @@ struct build_ilp64 : csr::build_ilp64 {
   // Two entries of one position pair in the same row (general matrix-matrix kinds, entry-pair
   // order): true (c + p2) + p1, false (p1 + p2) + c.
   static constexpr bool coo_mm_pair_joins_c_first = true;
+  // The work-copy kinds' same-row pairs: the columns that add the second entry's term first.
+  static constexpr work_copy_pair_rule coo_mm_work_copy_second_first[] = {
+      {'s', 6, 0x30}, {'s', 9, 0x100}, {'s', 10, 0x300}, {'d', 9, 0x100}, {'c', 9, 0x100},
+      {'z', 2, 0x3},  {'z', 4, 0xf},   {'z', 6, 0x3f},   {'z', 8, 0xff},  {'z', 9, 0x1ff}, {'z', 10, 0x3ff}};
 };
 
 struct build_lp64 : csr::build_lp64 {
@@ -99,7 +118,16 @@ struct build_lp64 : csr::build_lp64 {
   static constexpr int coo_mv_real_entries_per_turn = 1;
   static constexpr bool coo_mm_mirror_scales_x_first = false;
   static constexpr bool coo_mm_pair_joins_c_first = false;
+  static constexpr work_copy_pair_rule coo_mm_work_copy_second_first[] = {{'-', 0, 0}};  // none
 };
+
+// The second-first columns of a range of the given width in build B, value type T.
+template <class T, class B>
+inline std::uint32_t work_copy_second_first(i64 width) {
+  for (const work_copy_pair_rule& r : B::coo_mm_work_copy_second_first)
+    if (r.value == value_letter<T> && r.width == width) return r.columns;
+  return 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // COO entries

@@ -37,6 +37,9 @@
 
 #define VEK_COO_MV_MEMBERS(M) VEK_COO_KINDS_OF_BASE(M, 0) VEK_COO_KINDS_OF_BASE(M, 1)
 #define VEK_COO_MM1_MEMBERS(M) VEK_COO_KINDS_OF_BASE(M, 1)
+// The one-based general matrix-matrix kinds on row-major work copies, <prefix><t>coo1ng__c__mmout_par:
+// M(t) for every value type.
+#define VEK_COO_MM1_WORK_MEMBERS(M) M(s) M(d) M(c) M(z)
 
 // The layout letter and the mode of a member, by base and kind letter.
 #define VEK_COO_LAYOUT_0 c

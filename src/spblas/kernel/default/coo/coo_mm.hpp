@@ -27,6 +27,19 @@
 
 #include "spblas/kernel/default/sparse_core.hpp"
 
+// The DFT engine's row gather and scatter (exported by this library): block[i*step + k] :=
+// data[i*dist + k*stride] and back, for i < rows, k < count; nothing when either is not positive.
+extern "C" {
+void vek_dft_qj_gather_s_s(int64_t, int64_t, void*, int64_t, const void*, int64_t, int64_t);
+void vek_dft_qj_gather_d_d(int64_t, int64_t, void*, int64_t, const void*, int64_t, int64_t);
+void vek_dft_qj_gather_c_c(int64_t, int64_t, void*, int64_t, const void*, int64_t, int64_t);
+void vek_dft_qj_gather_z_z(int64_t, int64_t, void*, int64_t, const void*, int64_t, int64_t);
+void vek_dft_qj_scatter_s_s(int64_t, int64_t, const void*, int64_t, void*, int64_t, int64_t);
+void vek_dft_qj_scatter_d_d(int64_t, int64_t, const void*, int64_t, void*, int64_t, int64_t);
+void vek_dft_qj_scatter_c_c(int64_t, int64_t, const void*, int64_t, void*, int64_t, int64_t);
+void vek_dft_qj_scatter_z_z(int64_t, int64_t, const void*, int64_t, void*, int64_t, int64_t);
+}
+
 namespace vek::sparse::coo_mm {
 
 // range_first, range_last, m, k, alpha, values, row_indices, column_indices, entry_count, b, ldb,
@@ -37,6 +50,15 @@ namespace vek::sparse::coo_mm {
       const I *ldc, const T *beta
 #define COO_MM_PAR_ARGS \
   range_first, range_last, m, k, alpha, values, row_indices, column_indices, entry_count, b, ldb, c, ldc, beta
+
+// The work-copy form: range_first, range_last, m, k, alpha, values, row_indices, column_indices,
+// entry_count, b, ldb, two arguments nobody reads, work, accumulator, all by address.
+#define COO_MM_WORK_PARAMS(T, I)                                                                           \
+  const I *range_first, const I *range_last, const I *m, const I *k, const T *alpha, const T *values,     \
+      const I *row_indices, const I *column_indices, const I *entry_count, const T *b, const I *ldb,       \
+      const void *, const void *, T *work, T *accumulator
+#define COO_MM_WORK_ARGS \
+  range_first, range_last, m, k, alpha, values, row_indices, column_indices, entry_count, b, ldb, nullptr, nullptr, work, accumulator
 
 // Rows 1..rows of the columns first..last: times beta, or +0 without reading c when beta is zero.
 template <class T, class I>
@@ -125,7 +147,97 @@ void columns_product(COO_MM_PAR_PARAMS(T, typename B::index)) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The general kind on row-major work copies (layout letter c)
+// ---------------------------------------------------------------------------------------------
+//
+// With R = range_last and M = max(m, k): the copy-in gathers b (column-major, ldb) into work as an
+// M x R row-major W; the products add into the caller's row-major M x R accumulator X at the
+// range's columns; the copy-out scatters all of X over work, column-major with leading dimension
+// M. The products: s(e) = alpha*v(e) once per entry, the term at column j s(e)*W(c(e), j). The
+// entries go in position pairs; a pair in one row updates X(r, j) once, (X + t1) + t2, or
+// (X + t2) + t1 in the columns work_copy_second_first names for the build; other pairs update
+// their two rows; an odd last entry comes alone after the pairs.
+//
+// The copy-in gathers k rows, not M: the products read rows of W named by column indices (at most
+// k) and the copy-out overwrites all of work, so rows k+1..M of b, which need not exist when
+// m > k, are never read and no result changes.
+//
+// The copies are the DFT engine's row gather and scatter of the value type.
+template <class T> struct row_copies;
+template <> struct row_copies<float> {
+  static constexpr auto gather = vek_dft_qj_gather_s_s;
+  static constexpr auto scatter = vek_dft_qj_scatter_s_s;
+};
+template <> struct row_copies<double> {
+  static constexpr auto gather = vek_dft_qj_gather_d_d;
+  static constexpr auto scatter = vek_dft_qj_scatter_d_d;
+};
+template <> struct row_copies<vek_complex8> {
+  static constexpr auto gather = vek_dft_qj_gather_c_c;
+  static constexpr auto scatter = vek_dft_qj_scatter_c_c;
+};
+template <> struct row_copies<vek_complex16> {
+  static constexpr auto gather = vek_dft_qj_gather_z_z;
+  static constexpr auto scatter = vek_dft_qj_scatter_z_z;
+};
+
+template <class T, class B>
+void work_copy_product(COO_MM_WORK_PARAMS(T, typename B::index)) {
+  using I = typename B::index;
+  using entries_t = coo_entries<T, I, index_base::one>;
+  const i64 R = load(range_last), rows_a = load(m), cols_a = load(k);
+  const i64 M = rows_a > cols_a ? rows_a : cols_a;
+  if (R > 0 && cols_a > 0) row_copies<T>::gather(R, cols_a, work, R, b, load(ldb), 1);
+  const i64 first = load(range_first), width = R - first + 1;
+  if (width > 0) {
+    const std::uint32_t second_first = work_copy_second_first<T, B>(width);
+    const entries_t A{values, row_indices, column_indices};
+    const T a = load(alpha);
+    const T* W = work;
+    T* X = accumulator;
+    const i64 col0 = first - 1;
+    // One entry's terms into its row of X.
+    const auto apply = [&](I e, T s) VEK_INLINE_LAMBDA {
+      T* x = X + entries_t::element(A.row(e)) * R + col0;
+      const T* w = W + entries_t::element(A.col(e)) * R + col0;
+      for (i64 j = 0; j < width; ++j) store(x, j, add(load(x, j), mul(s, load(w, j))));
+    };
+    const I count = load(entry_count);
+    for (I e1 = 0; count - e1 >= 2; e1 += 2) {
+      const I e2 = e1 + 1;
+      const T s1 = mul(a, A.template value<entries::as_stored>(e1));
+      const T s2 = mul(a, A.template value<entries::as_stored>(e2));
+      if (A.row(e1) == A.row(e2)) {
+        T* x = X + entries_t::element(A.row(e1)) * R + col0;
+        const T* w1 = W + entries_t::element(A.col(e1)) * R + col0;
+        const T* w2 = W + entries_t::element(A.col(e2)) * R + col0;
+        for (i64 j = 0; j < width; ++j) {
+          const T t1 = mul(s1, load(w1, j)), t2 = mul(s2, load(w2, j));
+          if ((second_first >> j) & 1u)
+            store(x, j, add(add(load(x, j), t2), t1));
+          else
+            store(x, j, add(add(load(x, j), t1), t2));
+        }
+      } else {
+        apply(e1, s1);
+        apply(e2, s2);
+      }
+    }
+    if (count > 0 && (count & 1)) apply(count - 1, mul(a, A.template value<entries::as_stored>(count - 1)));
+  }
+  if (R > 0 && M > 0) row_copies<T>::scatter(R, M, accumulator, R, work, M, 1);
+}
+
 }  // namespace vek::sparse::coo_mm
+
+#define VEK_COO_MM_WORK_ONE(prefix, B, t)                                                         \
+  VEK_API void prefix##t##coo1ng__c__mmout_par(COO_MM_WORK_PARAMS(VEK_CSR_VALUE_##t, B::index)) { \
+    ::vek::sparse::coo_mm::work_copy_product<VEK_CSR_VALUE_##t, B>(COO_MM_WORK_ARGS);            \
+  }
+#define VEK_COO_MM1_WORK_EXPORT(t)                                   \
+  VEK_COO_MM_WORK_ONE(vek_spblas_qj_, ::vek::sparse::build_ilp64, t) \
+  VEK_COO_MM_WORK_ONE(vek_spblas_lp64_qj_, ::vek::sparse::build_lp64, t)
 
 // VEK_COO_MM1_EXPORT(t, b, op, k, tri, dia): one member of VEK_COO_MM1_MEMBERS in both builds.
 #define VEK_COO_MM_PASTE(prefix, t, op, k, tri, dia) prefix##t##coo1##op##k##tri##dia##f__mmout_par

@@ -5,6 +5,9 @@
 // ranges, zero alpha and the pair rule.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <limits>
 #include <set>
@@ -62,7 +65,12 @@ struct problem {
 TEST(CooMm, ExportListIsTheMemberList) {
   std::set<std::string> names;
   for (const member& M : mm1_members()) names.insert(M.mm_name<b64>()), names.insert(M.mm_name<b32>());
-  EXPECT_EQ(names.size(), 168u);
+#define COO_WORK_NAME(t) \
+  names.insert(std::string("vek_spblas_qj_") + #t + "coo1ng__c__mmout_par"), \
+      names.insert(std::string("vek_spblas_lp64_qj_") + #t + "coo1ng__c__mmout_par");
+  VEK_COO_MM1_WORK_MEMBERS(COO_WORK_NAME)
+#undef COO_WORK_NAME
+  EXPECT_EQ(names.size(), 176u);
   std::string f = __FILE__;
   std::ifstream in(f.substr(0, f.rfind("/spblas/")) + "/exports/expected/spblas_coo_mm.txt");
   ASSERT_TRUE(in.good());
@@ -220,6 +228,153 @@ TEST(CooMm, EdgeCases) {
     call_mm<T, b64>(M, one, 1, 1, P.m, P.m, T{}, b.data(), P.ld, cc.data(), P.ld, make<T>(1.0));
     EXPECT_TRUE(is_nan_v(cc[one.rows[0] - 1]));
   });
+}
+
+// ---- the general kinds on row-major work copies ----
+
+template <class T, class I>
+using work_fn = void(const I*, const I*, const I*, const I*, const T*, const T*, const I*, const I*, const I*, const T*,
+                     const I*, const void*, const void*, T*, T*);
+
+template <class T, class B>
+void call_work(const coo<T>& A, i64 first, i64 last, i64 m, i64 k, T alpha, const T* b, i64 ldb, T* work, T* acc) {
+  using I = typename B::I;
+  coo_index<I> ix(A);
+  const I f = static_cast<I>(first), l = static_cast<I>(last), mm = static_cast<I>(m), kk = static_cast<I>(k),
+          n = static_cast<I>(A.count()), lb = static_cast<I>(ldb);
+  const std::string name = std::string(B::prefix) + vt::value<T>::letter + "coo1ng__c__mmout_par";
+  const T* vals = A.values.empty() ? &alpha : A.values.data();
+  vt::fn<work_fn<T, I>>(name.c_str())(&f, &l, &mm, &kk, &alpha, vals, ix.rows.data(), ix.cols.data(), &n, b, &lb, nullptr,
+                                      nullptr, work, acc);
+}
+
+// The columns of a range (1 = range_first) in which the 64-bit build adds a same-row pair's second
+// term first, as the kinds' table gives them.
+template <class T> bool second_first(int bits, i64 width, i64 col) {
+  if (bits != 64) return false;
+  switch (vt::value<T>::letter) {
+    case 's': return (width == 6 && col >= 5) || (width == 9 && col == 9) || (width == 10 && col >= 9);
+    case 'd': return width == 9 && col == 9;
+    case 'c': return width == 9 && col == 9;
+    default: return width == 2 || width == 4 || width == 6 || width == 8 || width == 9 || width == 10;
+  }
+}
+
+// The model: W = rows 1..k of b row-major (R = last), the pairs and the odd entry into X, work =
+// X column-major with leading dimension M = max(m, k).
+template <class T>
+void model_work(int bits, const coo<T>& A, i64 first, i64 last, i64 m, i64 k, T a, const T* b, i64 ldb, std::vector<T>& work,
+                std::vector<T>& X) {
+  const i64 R = last, M = std::max(m, k), width = last - first + 1, n = A.count();
+  auto W = [&](i64 row, i64 j) { return b[(row - 1) + (j - 1) * ldb]; };
+  auto x = [&](i64 row, i64 j) -> T& { return X[(row - 1) * R + (j - 1)]; };
+  auto s_of = [&](i64 e) { return mul_v(a, A.values[e]); };
+  if (width > 0) {
+    for (i64 e = 0; e + 1 < n; e += 2) {
+      const T s1 = s_of(e), s2 = s_of(e + 1);
+      for (i64 j = first; j <= last; ++j) {
+        const T t1 = mul_v(s1, W(A.cols[e], j)), t2 = mul_v(s2, W(A.cols[e + 1], j));
+        if (A.rows[e] == A.rows[e + 1]) {
+          T& v = x(A.rows[e], j);
+          v = second_first<T>(bits, width, j - first + 1) ? add_v(add_v(v, t2), t1) : add_v(add_v(v, t1), t2);
+        } else {
+          x(A.rows[e], j) = add_v(x(A.rows[e], j), t1);
+          x(A.rows[e + 1], j) = add_v(x(A.rows[e + 1], j), t2);
+        }
+      }
+    }
+    if (n % 2)
+      for (i64 j = first; j <= last; ++j) x(A.rows[n - 1], j) = add_v(x(A.rows[n - 1], j), mul_v(s_of(n - 1), W(A.cols[n - 1], j)));
+  }
+  for (i64 i = 1; i <= M; ++i)
+    for (i64 j = 1; j <= R; ++j) work[(i - 1) + (j - 1) * M] = x(i, j);
+}
+
+// Widths 1 to 12 from column 1 and from column 3, with many same-row pairs, odd and even counts;
+// both builds bit for bit against the model; the builds differ only in the listed columns.
+TEST(CooMmWorkCopy, EveryWidthFollowsItsOrderBitForBit) {
+  vt::Rng rng(59);
+  const auto run = [&](auto tag) {
+    using T = decltype(tag);
+    SCOPED_TRACE(vt::value<T>::letter);
+    for (i64 count : {0, 1, 2, 3, 40, 41})
+      for (i64 first : {1, 3})
+        for (i64 width = 0; width <= 12; ++width) {
+          const i64 m = 5, k = 5, last = first + width - 1, R = std::max<i64>(last, 0), ldb = k + 2;
+          auto A = random_coo<T>(rng, 5, count, 1);
+          for (auto& v : A.values) v = make<T>(vt::re(v) * 1e3, vt::im(v) * 1e-3);
+          const auto b = random_vector<T>(rng, ldb * std::max<i64>(R, 1));
+          const auto acc0 = random_vector<T>(rng, std::max<i64>(m, k) * std::max<i64>(R, 1));
+          const T alpha = make<T>(0.3, -0.7);
+          std::vector<std::vector<T>> got;
+          for (int bits : {64, 32}) {
+            vt::Guarded<T> work(acc0.size()), acc(acc0.size());
+            acc.assign(acc0);
+            if (bits == 64) call_work<T, b64>(A, first, last, m, k, alpha, b.data(), ldb, work.data(), acc.data());
+            else call_work<T, b32>(A, first, last, m, k, alpha, b.data(), ldb, work.data(), acc.data());
+            ASSERT_TRUE(work.canaries_intact() && acc.canaries_intact());
+            std::vector<T> want_work(acc0.size()), X = acc0;
+            model_work<T>(bits, A, first, last, m, k, alpha, b.data(), ldb, want_work, X);
+            const i64 used = std::max<i64>(m, k) * R;
+            ASSERT_TRUE(same_bits_all(acc.data(), X.data(), used)) << bits << " width " << width << " count " << count;
+            ASSERT_TRUE(same_bits_all(work.data(), want_work.data(), used)) << bits << " width " << width;
+            got.emplace_back(work.data(), work.data() + used);
+          }
+          bool listed = false;
+          for (i64 j = 1; j <= width; ++j) listed = listed || second_first<T>(64, width, j);
+          if (!listed) EXPECT_TRUE(same_bits_all(got[0].data(), got[1].data(), static_cast<i64>(got[0].size())));
+        }
+  };
+  run(float{});
+  run(double{});
+  run(vek_complex8{});
+  run(vek_complex16{});
+}
+
+// Same-row pair 1-2 with X = 1, t1 = 2^p, t2 = 1 (p the significand width, so 2^p + 1 is a tie
+// that rounds to 2^p): (X + t1) + t2 = 2^p, (X + t2) + t1 = 2^p + 2. The 64-bit build's listed
+// columns give the second, every other column the first.
+TEST(CooMmWorkCopy, SecondTermFirstOnlyInTheListedColumns) {
+  const auto run = [&](auto tag, i64 width) {
+    using T = decltype(tag);
+    using R = vt::real_of<T>;
+    const R big = std::ldexp(R(1), std::numeric_limits<R>::digits);
+    coo<T> A;
+    A.base = 1, A.rows = {1, 1}, A.cols = {1, 2}, A.values = {make<T>(big), make<T>(1.0)};
+    const i64 ldb = 2, M = 2;
+    std::vector<T> b(static_cast<size_t>(ldb * width), make<T>(1.0)), work(static_cast<size_t>(M * width));
+    for (int bits : {64, 32}) {
+      std::vector<T> acc(static_cast<size_t>(M * width), make<T>(1.0));
+      if (bits == 64) call_work<T, b64>(A, 1, width, 2, 2, make<T>(1.0), b.data(), ldb, work.data(), acc.data());
+      else call_work<T, b32>(A, 1, width, 2, 2, make<T>(1.0), b.data(), ldb, work.data(), acc.data());
+      for (i64 j = 1; j <= width; ++j) {
+        const double want = second_first<T>(bits, width, j) ? double(big) + 2 : double(big);
+        EXPECT_EQ(re_of(acc[j - 1]), want) << bits << " width " << width << " column " << j;
+      }
+    }
+  };
+  for (i64 w : {2, 3, 6, 8, 9, 10}) run(float{}, w), run(double{}, w), run(vek_complex8{}, w), run(vek_complex16{}, w);
+}
+
+// m > k with ldb = k: rows k+1..m of b do not exist. b ends at a page that may not be read; the
+// result still holds every row of the accumulator.
+TEST(CooMmWorkCopy, BEndingAtAGuardPageWhenMExceedsK) {
+  const long page = sysconf(_SC_PAGESIZE);
+  const i64 m = 7, k = 3, R = 4;
+  void* region = mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(region, MAP_FAILED);
+  ASSERT_EQ(0, mprotect(static_cast<char*>(region) + page, static_cast<size_t>(page), PROT_NONE));
+  double* b = reinterpret_cast<double*>(static_cast<char*>(region) + page) - k * R;
+  for (i64 i = 0; i < k * R; ++i) b[i] = double(i + 1);
+  coo<double> A;
+  A.base = 1, A.rows = {7, 1, 4}, A.cols = {3, 1, 2}, A.values = {2.0, -1.0, 0.5};
+  std::vector<double> work(static_cast<size_t>(m * R)), acc(static_cast<size_t>(m * R), 1.0);
+  call_work<double, b64>(A, 2, R, m, k, 1.0, b, k, work.data(), acc.data());
+  std::vector<double> want_work(work.size()), X(acc.size(), 1.0);
+  model_work<double>(64, A, 2, R, m, k, 1.0, b, k, want_work, X);
+  EXPECT_TRUE(same_bits_all(work.data(), want_work.data(), m * R));
+  EXPECT_TRUE(same_bits_all(acc.data(), X.data(), m * R));
+  munmap(region, static_cast<size_t>(2 * page));
 }
 
 }  // namespace
