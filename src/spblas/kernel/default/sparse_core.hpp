@@ -186,45 +186,59 @@ VEK_INLINE bool admits(I r, I c) {
 //     w = v).
 enum class grouping : std::uint8_t { value_first, x_first };
 
+// How the elements of a vector are spaced: one apart (a vector, a column of a column-major
+// matrix) or ld apart (a column of a row-major matrix). The offset is formed in 64 bits.
+struct unit_stride {
+  VEK_INLINE constexpr i64 operator()(i64 i) const { return i; }
+};
+struct row_stride {
+  i64 ld;
+  VEK_INLINE i64 operator()(i64 i) const { return i * ld; }
+};
+
 template <class T, class I, kind K, index_base Base, entries E, uplo U, diag D, grouping G>
 struct entry_step {
   using entries_t = coo_entries<T, I, Base>;
 
-  VEK_INLINE static void add_to(T* y, i64 i, T term) { store(y, i, add(load(y, i), term)); }
+  template <class SY>
+  VEK_INLINE static void add_to(T* y, SY sy, i64 i, T term) {
+    store(y, sy(i), add(load(y, sy(i)), term));
+  }
 
-  VEK_INLINE static void apply(const entries_t& A, I p, T a, const T* x, T* y) {
+  template <class SX, class SY>
+  VEK_INLINE static void apply(const entries_t& A, I p, T a, const T* x, SX sx, T* y, SY sy) {
     const I r = A.row(p), c = A.col(p);
     if (!admits<K, U, D>(r, c)) return;
     const T v = A.template value<E>(p);
     const i64 yr = entries_t::element(r), xc = entries_t::element(c);
     if constexpr (!is_mirrored(K)) {
       if constexpr (G == grouping::x_first)
-        add_to(y, yr, mul(v, mul(a, load(x, xc))));
+        add_to(y, sy, yr, mul(v, mul(a, load(x, sx(xc)))));
       else
-        add_to(y, yr, mul(mul(v, a), load(x, xc)));
+        add_to(y, sy, yr, mul(mul(v, a), load(x, sx(xc))));
     } else {
       if constexpr (uses_diagonal(K, D)) {
         if (c == r) {
-          add_to(y, yr, mul(mul(v, a), load(x, yr)));
+          add_to(y, sy, yr, mul(mul(v, a), load(x, sx(yr))));
           return;
         }
       }
-      const T x_c = load(x, xc), x_r = load(x, yr);
+      const T x_c = load(x, sx(xc)), x_r = load(x, sx(yr));
       // The mirror's value: v itself, or conj(v) (Hermitian).
       const T w = K.mirrored == mirror::conjugated ? conj(v) : v;
       T mirrored;
       if constexpr (G == grouping::x_first) {
-        add_to(y, yr, mul(v, mul(a, x_c)));
+        add_to(y, sy, yr, mul(v, mul(a, x_c)));
         mirrored = mul(w, mul(a, x_r));
       } else {
         const T va = mul(v, a);
-        add_to(y, yr, mul(va, x_c));
+        add_to(y, sy, yr, mul(va, x_c));
         mirrored = K.mirrored == mirror::conjugated ? mul(mul(w, a), x_r) : mul(va, x_r);
       }
       if constexpr (K.mirrored == mirror::negated)
-        store(y, xc, sub(load(y, xc), mirrored));
+        store(y, sy(xc), sub(load(y, sy(xc)), mirrored));
       else
-        add_to(y, xc, mirrored);
+        add_to(y, sy, xc, mirrored);
     }
   }
 };
@@ -232,17 +246,18 @@ struct entry_step {
 // Positions p0 .. end-1 in increasing order, Turn entries per loop turn (1 or 2): the second
 // entry's element of y is read after the first's is written, so every turn width gives the result
 // of a plain loop.
-template <class T, class I, kind K, index_base Base, entries E, uplo U, diag D, grouping G, int Turn>
-inline void entry_pass(const coo_entries<T, I, Base>& A, I p0, I end, T a, const T* x, T* y) {
+template <class T, class I, kind K, index_base Base, entries E, uplo U, diag D, grouping G, int Turn,
+          class SX = unit_stride, class SY = unit_stride>
+inline void entry_pass(const coo_entries<T, I, Base>& A, I p0, I end, T a, const T* x, T* y, SX sx = {}, SY sy = {}) {
   using step = entry_step<T, I, K, Base, E, U, D, G>;
   I p = p0;
   if constexpr (Turn == 2) {
     for (; end - p >= 2; p += 2) {
-      step::apply(A, p, a, x, y);
-      step::apply(A, p + 1, a, x, y);
+      step::apply(A, p, a, x, sx, y, sy);
+      step::apply(A, p + 1, a, x, sx, y, sy);
     }
   }
-  for (; p < end; ++p) step::apply(A, p, a, x, y);
+  for (; p < end; ++p) step::apply(A, p, a, x, sx, y, sy);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,13 +266,13 @@ inline void entry_pass(const coo_entries<T, I, Base>& A, I p0, I end, T a, const
 
 // y[i] := y[i] + alpha*x[i] for i = 0 .. m-1; nothing when m <= 0. Eight elements per turn, then
 // the rest; every element is updated once, so the split changes no result.
-template <class T, class I>
-inline void unit_term(I m, T a, const T* x, T* y) {
+template <class T, class I, class SX = unit_stride, class SY = unit_stride>
+inline void unit_term(I m, T a, const T* x, T* y, SX sx = {}, SY sy = {}) {
   i64 i = 0;
   const i64 n = m;
-  for (; i + 8 <= n; i += 8)
-    static_for<8>([&](auto k) VEK_INLINE_LAMBDA { store(y, i + k, add(load(y, i + k), mul(a, load(x, i + k)))); });
-  for (; i < n; ++i) store(y, i, add(load(y, i), mul(a, load(x, i))));
+  const auto one = [&](i64 e) VEK_INLINE_LAMBDA { store(y, sy(e), add(load(y, sy(e)), mul(a, load(x, sx(e))))); };
+  for (; i + 8 <= n; i += 8) static_for<8>([&](auto k) VEK_INLINE_LAMBDA { one(i + k); });
+  for (; i < n; ++i) one(i);
 }
 
 // The core's axpy of the value type and the build's integer width, y(1..m) += alpha*x(1..m).

@@ -3,5 +3,5 @@
 #include "spblas/kernel/default/coo/coo_members.hpp"
 #include "spblas/kernel/default/coo/coo_mm.hpp"
 
-VEK_COO_MM1_MEMBERS(VEK_COO_MM1_EXPORT)
+VEK_COO_MM1_MEMBERS(VEK_COO_MM_EXPORT)
 VEK_COO_MM1_WORK_MEMBERS(VEK_COO_MM1_WORK_EXPORT)

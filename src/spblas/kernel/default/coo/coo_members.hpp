@@ -7,8 +7,8 @@
 //
 //   matrix-vector (both bases): <prefix><t>coo<b><op><k><tri><dia><layout>__mvout_<mode>, the
 //   layout c for b = 0 and f for b = 1, the mode seq for the diagonal kinds and par for all others;
-//   one-based matrix-matrix, column-major form: <prefix><t>coo1<op><k><tri><dia>f__mmout_par, the
-//   same kinds as the one-based matrix-vector family.
+//   matrix-matrix: <prefix><t>coo<b><op><k><tri><dia><layout>__mmout_par, the same kinds as the
+//   matrix-vector family of the base (column-major dense operands one-based, row-major zero-based).
 //
 // Pure macros: the tests include this header to list the names.
 #pragma once
@@ -37,6 +37,8 @@
 
 #define VEK_COO_MV_MEMBERS(M) VEK_COO_KINDS_OF_BASE(M, 0) VEK_COO_KINDS_OF_BASE(M, 1)
 #define VEK_COO_MM1_MEMBERS(M) VEK_COO_KINDS_OF_BASE(M, 1)
+// Zero-based matrix-matrix, row-major form: <prefix><t>coo0<op><k><tri><dia>c__mmout_par.
+#define VEK_COO_MM0_MEMBERS(M) VEK_COO_KINDS_OF_BASE(M, 0)
 // The one-based general matrix-matrix kinds on row-major work copies, <prefix><t>coo1ng__c__mmout_par:
 // M(t) for every value type.
 #define VEK_COO_MM1_WORK_MEMBERS(M) M(s) M(d) M(c) M(z)

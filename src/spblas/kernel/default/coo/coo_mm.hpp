@@ -1,8 +1,12 @@
-// One-based COO matrix times column-major dense matrix, C := alpha*op(A)*B + beta*C on the dense
-// columns range_first..range_last, every kind, both integer builds (column-major form, layout
-// letter f).
+// COO matrix times dense matrix, C := alpha*op(A)*B + beta*C on the dense columns
+// range_first..range_last, every kind, both integer builds: one-based indices with column-major B
+// and C (layout letter f) and zero-based indices with row-major B and C (layout letter c), and the
+// one-based general kinds on row-major work copies.
 //
 // A call returns at once on an empty range. Otherwise:
+//
+// Both layouts give every element the same operations in the same order; only the general kinds
+// differ, the one-based ones by the position pairs below, the zero-based ones one entry at a time.
 //
 //   1. the output pre-pass over rows 1..r of every column of the range (r = k for the triangular
 //      kinds, m for all others): c := c*beta, or +0 stored without reading c when beta is zero
@@ -21,8 +25,8 @@
 //      - the unit kinds (nd_u, unit triangular, symmetric, Hermitian) then add alpha*b(i, j) to
 //        c(i, j) for i = 1..m, after the column's entries (nd_u has no entry pass).
 //
-// Columns never interact, so any split of the range gives the same bits. Offsets (j-1)*ld are
-// formed in 64 bits.
+// Columns never interact, so any split of the range gives the same bits. Offsets (j-1)*ld and
+// i*ld are formed in 64 bits.
 #pragma once
 
 #include "spblas/kernel/default/sparse_core.hpp"
@@ -60,17 +64,36 @@ namespace vek::sparse::coo_mm {
 #define COO_MM_WORK_ARGS \
   range_first, range_last, m, k, alpha, values, row_indices, column_indices, entry_count, b, ldb, nullptr, nullptr, work, accumulator
 
-// Rows 1..rows of the columns first..last: times beta, or +0 without reading c when beta is zero.
-template <class T, class I>
-inline void pre_pass(I first, I last, I rows, T beta, T* c, i64 ldc) {
+// The dense operands: column-major with one-based indices (layout letter f: element (i, j) at
+// i + j*ld, zero-based) or row-major with zero-based indices (layout letter c: at i*ld + j).
+// Either way column j is a vector of its own: its first element and the spacing of the rest.
+enum class dense_layout : std::uint8_t { column_major, row_major };
+
+template <dense_layout L>
+struct columns {
+  i64 ld;
+  template <class T> VEK_INLINE T* column(T* p, i64 j) const {
+    return L == dense_layout::column_major ? p + j * ld : p + j;
+  }
+  VEK_INLINE auto stride() const {
+    if constexpr (L == dense_layout::column_major) return unit_stride{};
+    else return row_stride{ld};
+  }
+};
+
+// Rows 0..rows-1 of the columns first-1..last-1: times beta, or +0 without reading c when beta is
+// zero.
+template <dense_layout L, class T, class I>
+inline void pre_pass(I first, I last, I rows, T beta, T* c, columns<L> C) {
   if (rows <= 0) return;
   const bool clear = is_zero(beta);
-  for (i64 j = first; j <= last; ++j) {
-    T* cj = c + (j - 1) * ldc;
+  const auto s = C.stride();
+  for (i64 j = first - 1; j < last; ++j) {
+    T* cj = C.column(c, j);
     if (clear)
-      for (i64 i = 0; i < rows; ++i) store(cj, i, zero_of<T>());
+      for (i64 i = 0; i < rows; ++i) store(cj, s(i), zero_of<T>());
     else
-      for (i64 i = 0; i < rows; ++i) store(cj, i, mul(load(cj, i), beta));
+      for (i64 i = 0; i < rows; ++i) store(cj, s(i), mul(load(cj, s(i)), beta));
   }
 }
 
@@ -81,16 +104,18 @@ inline constexpr grouping mm_grouping =
     : (K.admitted == admit::triangle && !is_mirrored(K) && is_unit(D)) ? grouping::x_first
                                                                         : grouping::value_first;
 
-// The general kind on one column.
-template <class T, class B, entries E>
-inline void general_column(const coo_entries<T, typename B::index, index_base::one>& A, i64 count, i64 m, T a,
-                           const T* bj, T* cj) {
+// The general kind on one column. The one-based column-major kinds pair the entries by position
+// when there are more than 2m of them; the zero-based row-major kinds take one entry at a time.
+template <class T, class B, index_base Base, entries E, class SX, class SY>
+inline void general_column(const coo_entries<T, typename B::index, Base>& A, i64 count, i64 m, T a, const T* bj,
+                           SX sx, T* cj, SY sy) {
   using I = typename B::index;
-  using entries_t = coo_entries<T, I, index_base::one>;
+  using entries_t = coo_entries<T, I, Base>;
   const auto term = [&](I e) VEK_INLINE_LAMBDA {
-    return mul(mul(a, A.template value<E>(e)), load(bj, entries_t::element(A.col(e))));
+    return mul(mul(a, A.template value<E>(e)), load(bj, sx(entries_t::element(A.col(e)))));
   };
-  if (count > 2 * m) {
+  const auto add_term = [&](i64 i, T t) VEK_INLINE_LAMBDA { store(cj, sy(i), add(load(cj, sy(i)), t)); };
+  if (Base == index_base::one && count > 2 * m) {
     const I pairs = static_cast<I>(count / 2);
     for (I q = 0; q < pairs; ++q) {
       const I e1 = 2 * q, e2 = e1 + 1;
@@ -99,51 +124,49 @@ inline void general_column(const coo_entries<T, typename B::index, index_base::o
       const i64 i1 = entries_t::element(r1), i2 = entries_t::element(r2);
       if (r1 == r2) {
         if constexpr (B::coo_mm_pair_joins_c_first)
-          store(cj, i1, add(add(load(cj, i1), p2), p1));
+          store(cj, sy(i1), add(add(load(cj, sy(i1)), p2), p1));
         else
-          store(cj, i1, add(add(p1, p2), load(cj, i1)));
+          store(cj, sy(i1), add(add(p1, p2), load(cj, sy(i1))));
       } else {
-        store(cj, i1, add(load(cj, i1), p1));
-        store(cj, i2, add(load(cj, i2), p2));
+        add_term(i1, p1);
+        add_term(i2, p2);
       }
     }
     if (count & 1) {
       const I e = static_cast<I>(count - 1);
-      const i64 i = entries_t::element(A.row(e));
-      store(cj, i, add(load(cj, i), term(e)));
+      add_term(entries_t::element(A.row(e)), term(e));
     }
   } else {
-    for (I e = 0; e < static_cast<I>(count); ++e) {
-      const i64 i = entries_t::element(A.row(e));
-      store(cj, i, add(load(cj, i), term(e)));
-    }
+    for (I e = 0; e < static_cast<I>(count); ++e) add_term(entries_t::element(A.row(e)), term(e));
   }
 }
 
 template <class T, class B, kind K, index_base Base, entries E, uplo U, diag D>
 void columns_product(COO_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
-  static_assert(Base == index_base::one);
+  constexpr dense_layout L = Base == index_base::one ? dense_layout::column_major : dense_layout::row_major;
   const I first = load(range_first), last = load(range_last);
   if (last < first) return;
   constexpr bool triangular_rows = K.admitted == admit::triangle && !is_mirrored(K);
-  const i64 lb = load(ldb), lc = load(ldc);
-  pre_pass(first, last, triangular_rows ? load(k) : load(m), load(beta), c, lc);
+  const columns<L> Bc{load(ldb)}, Cc{load(ldc)};
+  pre_pass(first, last, triangular_rows ? load(k) : load(m), load(beta), c, Cc);
   const T a = load(alpha);
   const coo_entries<T, I, Base> A{values, row_indices, column_indices};
   constexpr bool unit_diagonal_only = K.admitted == admit::diagonal && is_unit(D);
   const I count = unit_diagonal_only ? I{0} : load(entry_count);
   const I unit_rows = is_unit(D) ? load(m) : I{0};
   constexpr int turn = !is_complex_v<T> && !is_mirrored(K) ? 2 : 1;
-  for (i64 j = first; j <= last; ++j) {
-    const T* bj = b + (j - 1) * lb;
-    T* cj = c + (j - 1) * lc;
+  const auto sb = Bc.stride();
+  const auto sc = Cc.stride();
+  for (i64 j = first - 1; j < last; ++j) {
+    const T* bj = Bc.column(b, j);
+    T* cj = Cc.column(c, j);
     if constexpr (K.admitted == admit::all) {
-      general_column<T, B, E>(A, count, load(m), a, bj, cj);
+      general_column<T, B, Base, E>(A, count, load(m), a, bj, sb, cj, sc);
     } else if constexpr (!unit_diagonal_only) {
-      if (count > 0) entry_pass<T, I, K, Base, E, U, D, mm_grouping<B, K, D>, turn>(A, I{0}, count, a, bj, cj);
+      if (count > 0) entry_pass<T, I, K, Base, E, U, D, mm_grouping<B, K, D>, turn>(A, I{0}, count, a, bj, cj, sb, sc);
     }
-    if constexpr (is_unit(D)) unit_term(unit_rows, a, bj, cj);
+    if constexpr (is_unit(D)) unit_term(unit_rows, a, bj, cj, sb, sc);
   }
 }
 
@@ -240,13 +263,17 @@ void work_copy_product(COO_MM_WORK_PARAMS(T, typename B::index)) {
   VEK_COO_MM_WORK_ONE(vek_spblas_lp64_qj_, ::vek::sparse::build_lp64, t)
 
 // VEK_COO_MM1_EXPORT(t, b, op, k, tri, dia): one member of VEK_COO_MM1_MEMBERS in both builds.
-#define VEK_COO_MM_PASTE(prefix, t, op, k, tri, dia) prefix##t##coo1##op##k##tri##dia##f__mmout_par
-#define VEK_COO_MM_ONE(prefix, B, t, op, k, tri, dia)                                                        \
-  VEK_API void VEK_COO_MM_PASTE(prefix, t, op, k, tri, dia)(COO_MM_PAR_PARAMS(VEK_CSR_VALUE_##t, B::index)) { \
-    ::vek::sparse::coo_mm::columns_product<VEK_CSR_VALUE_##t, B, VEK_COO_KIND_##k, VEK_COO_BASE_1,           \
-                                           VEK_COO_ENTRIES_##op, VEK_COO_UPLO_##tri, VEK_COO_DIAG_##dia>(     \
-        COO_MM_PAR_ARGS);                                                                                     \
+// VEK_COO_MM_EXPORT(t, b, op, k, tri, dia): one member of VEK_COO_MM1_MEMBERS (b = 1, layout f)
+// or VEK_COO_MM0_MEMBERS (b = 0, layout c) in both builds.
+#define VEK_COO_MM_PASTE(prefix, t, b, op, k, tri, dia, layout) prefix##t##coo##b##op##k##tri##dia##layout##__mmout_par
+#define VEK_COO_MM_NAME(prefix, t, b, op, k, tri, dia, layout) VEK_COO_MM_PASTE(prefix, t, b, op, k, tri, dia, layout)
+#define VEK_COO_MM_ONE(prefix, B, t, b, op, k, tri, dia)                                                        \
+  VEK_API void VEK_COO_MM_NAME(prefix, t, b, op, k, tri, dia, VEK_COO_LAYOUT_##b)(                              \
+      COO_MM_PAR_PARAMS(VEK_CSR_VALUE_##t, B::index)) {                                                         \
+    ::vek::sparse::coo_mm::columns_product<VEK_CSR_VALUE_##t, B, VEK_COO_KIND_##k, VEK_COO_BASE_##b,            \
+                                           VEK_COO_ENTRIES_##op, VEK_COO_UPLO_##tri, VEK_COO_DIAG_##dia>(        \
+        COO_MM_PAR_ARGS);                                                                                        \
   }
-#define VEK_COO_MM1_EXPORT(t, b, op, k, tri, dia)                                   \
-  VEK_COO_MM_ONE(vek_spblas_qj_, ::vek::sparse::build_ilp64, t, op, k, tri, dia)    \
-  VEK_COO_MM_ONE(vek_spblas_lp64_qj_, ::vek::sparse::build_lp64, t, op, k, tri, dia)
+#define VEK_COO_MM_EXPORT(t, b, op, k, tri, dia)                                   \
+  VEK_COO_MM_ONE(vek_spblas_qj_, ::vek::sparse::build_ilp64, t, b, op, k, tri, dia) \
+  VEK_COO_MM_ONE(vek_spblas_lp64_qj_, ::vek::sparse::build_lp64, t, b, op, k, tri, dia)

@@ -85,7 +85,7 @@ struct member {
     return std::string(1, op) + k + tri + dia + (base == 0 ? 'c' : 'f');
   }
   template <class B> std::string mm_name() const {
-    return std::string(B::prefix) + t + "coo1" + code() + "__mmout_par";
+    return std::string(B::prefix) + t + "coo" + char('0' + base) + code() + "__mmout_par";
   }
   template <class B> std::string name() const {
     return std::string(B::prefix) + t + "coo" + char('0' + base) + code() + (seq() ? "__mvout_seq" : "__mvout_par");
@@ -99,9 +99,9 @@ inline const std::vector<member>& mv_members() {
   return all;
 }
 
-inline const std::vector<member>& mm1_members() {
+inline const std::vector<member>& mm_members() {
 #define COO_TESTING_MEMBER(t, b, op, k, tri, dia) member{#t[0], b, #op[0], #k[0], #tri[0], #dia[0]},
-  static const std::vector<member> all = {VEK_COO_MM1_MEMBERS(COO_TESTING_MEMBER)};
+  static const std::vector<member> all = {VEK_COO_MM1_MEMBERS(COO_TESTING_MEMBER) VEK_COO_MM0_MEMBERS(COO_TESTING_MEMBER)};
 #undef COO_TESTING_MEMBER
   return all;
 }
@@ -227,40 +227,44 @@ void model_mv(const member& M, int bits, const coo<T>& A, i64 first, i64 last, i
   model_entries(M, mv_groups(bits), A, first, last, m, a, x, y, count);
 }
 
-// The matrix-matrix model: the output pre-pass over rows 1..r of the columns first..last (r = k for
-// the triangular kinds), then every column as one matrix-vector update with the matrix-matrix
-// groupings, all entries; the general kind by position pairs when N > 2m.
+// The matrix-matrix model: the output pre-pass over rows 0..r-1 of the columns first-1..last-1
+// (r = k for the triangular kinds), then every column as one matrix-vector update with the
+// matrix-matrix groupings, all entries; the one-based general kind by position pairs when N > 2m.
+// Element (i, j) (zero-based) is at i + j*ld (one-based kinds, column-major) or i*ld + j
+// (zero-based kinds, row-major); B and C have `rows` rows.
 template <class T>
 void model_mm(const member& M, int bits, const coo<T>& A, i64 first, i64 last, i64 m, i64 k, T a, const T* b, i64 ldb,
-              T* c, i64 ldc, T beta) {
+              T* c, i64 ldc, T beta, i64 rows) {
   if (last < first) return;
-  const i64 rows = M.k == 't' ? k : m;
+  const auto at = [&](i64 i, i64 j, i64 ld) { return M.base == 1 ? i + j * ld : i * ld + j; };
+  const i64 pre = M.k == 't' ? k : m;
   const bool clear = re_of(beta) == 0 && im_of(beta) == 0;
-  for (i64 j = first; j <= last; ++j)
-    for (i64 i = 0; i < rows; ++i) {
-      T& e = c[(j - 1) * ldc + i];
+  for (i64 j = first - 1; j < last; ++j)
+    for (i64 i = 0; i < pre; ++i) {
+      T& e = c[at(i, j, ldc)];
       e = clear ? T{} : mul_v(e, beta);
     }
-  const i64 n = A.count();
-  for (i64 j = first; j <= last; ++j) {
-    const T* bj = b + (j - 1) * ldb;
-    T* cj = c + (j - 1) * ldc;
+  const i64 n = A.count(), base = A.base;
+  std::vector<T> bj(static_cast<size_t>(rows)), cj(static_cast<size_t>(rows));
+  for (i64 j = first - 1; j < last; ++j) {
+    for (i64 i = 0; i < rows; ++i) bj[i] = b[at(i, j, ldb)], cj[i] = c[at(i, j, ldc)];
     if (M.k != 'g') {
-      model_entries(M, mm_groups(bits), A, 1, n, m, a, bj, cj);
-      continue;
-    }
-    auto term = [&](i64 e) { return mul_v(mul_v(a, M.conj() ? conj_v(A.values[e]) : A.values[e]), bj[A.cols[e] - 1]); };
-    if (n > 2 * m) {
-      for (i64 q = 0; q + 1 < n; q += 2) {
-        const i64 r1 = A.rows[q] - 1, r2 = A.rows[q + 1] - 1;
-        const T p1 = term(q), p2 = term(q + 1);
-        if (r1 == r2) cj[r1] = bits == 64 ? add_v(add_v(cj[r1], p2), p1) : add_v(add_v(p1, p2), cj[r1]);
-        else cj[r1] = add_v(cj[r1], p1), cj[r2] = add_v(cj[r2], p2);
-      }
-      if (n % 2) cj[A.rows[n - 1] - 1] = add_v(cj[A.rows[n - 1] - 1], term(n - 1));
+      model_entries(M, mm_groups(bits), A, 1, n, m, a, bj.data(), cj.data(), n);
     } else {
-      for (i64 e = 0; e < n; ++e) cj[A.rows[e] - 1] = add_v(cj[A.rows[e] - 1], term(e));
+      auto term = [&](i64 e) { return mul_v(mul_v(a, M.conj() ? conj_v(A.values[e]) : A.values[e]), bj[A.cols[e] - base]); };
+      if (M.base == 1 && n > 2 * m) {
+        for (i64 q = 0; q + 1 < n; q += 2) {
+          const i64 r1 = A.rows[q] - base, r2 = A.rows[q + 1] - base;
+          const T p1 = term(q), p2 = term(q + 1);
+          if (r1 == r2) cj[r1] = bits == 64 ? add_v(add_v(cj[r1], p2), p1) : add_v(add_v(p1, p2), cj[r1]);
+          else cj[r1] = add_v(cj[r1], p1), cj[r2] = add_v(cj[r2], p2);
+        }
+        if (n % 2) cj[A.rows[n - 1] - base] = add_v(cj[A.rows[n - 1] - base], term(n - 1));
+      } else {
+        for (i64 e = 0; e < n; ++e) cj[A.rows[e] - base] = add_v(cj[A.rows[e] - base], term(e));
+      }
     }
+    for (i64 i = 0; i < rows; ++i) c[at(i, j, ldc)] = cj[i];
   }
 }
 

@@ -24,7 +24,7 @@ constexpr double nan_v = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf_v = std::numeric_limits<double>::infinity();
 
 template <class F> void for_each_member(F&& f) {
-  for (const member& M : mm1_members()) {
+  for (const member& M : mm_members()) {
     SCOPED_TRACE(M.mm_name<b64>());
     switch (M.t) {
       case 's': f(M, float{}); break;
@@ -48,35 +48,48 @@ void ref_gemm(i64 m, i64 n, T alpha, const std::vector<T>& D, const T* b, i64 ld
   f(&nn, &nn, &m, &n, &m, &alpha, D.data(), &m, b, &ldb, &beta, c, &ldc, 1, 1);
 }
 
-// A problem: m x m, n dense columns, guard rows below m in b and c (ld = m + 3), NaN in the guard.
+// A problem: m x m, n dense columns; one-based kinds column-major with three guard rows (ld =
+// m + 3), zero-based kinds row-major with three guard columns (ld = n + 3); NaN in the guards.
 template <class T>
 struct problem {
-  i64 m, n, ld;
+  i64 m, n, base, ld;
   coo<T> A;
   std::vector<T> b, c0;
-  problem(vt::Rng& rng, i64 m_, i64 n_, i64 count) : m(m_), n(n_), ld(m_ + 3) {
-    A = random_coo<T>(rng, m, count, 1);
-    b = random_vector<T>(rng, ld * n), c0 = random_vector<T>(rng, ld * n);
-    for (i64 j = 0; j < n; ++j)
-      for (i64 i = m; i < ld; ++i) b[j * ld + i] = make<T>(nan_v, nan_v), c0[j * ld + i] = make<T>(nan_v, nan_v);
+  i64 at(i64 i, i64 j) const { return base == 1 ? i + j * ld : i * ld + j; }
+  problem(vt::Rng& rng, i64 m_, i64 n_, i64 count, i64 base_) : m(m_), n(n_), base(base_), ld(base_ == 1 ? m_ + 3 : n_ + 3) {
+    A = random_coo<T>(rng, m, count, base);
+    const i64 size = base == 1 ? ld * n : ld * m;
+    b = random_vector<T>(rng, size), c0 = random_vector<T>(rng, size);
+    for (i64 e = 0; e < size; ++e) {
+      const bool guard = base == 1 ? e % ld >= m : e % ld >= n;
+      if (guard) b[e] = make<T>(nan_v, nan_v), c0[e] = make<T>(nan_v, nan_v);
+    }
+  }
+  // Column j (zero-based) of a dense matrix of the problem's layout, rows 0..m-1.
+  std::vector<T> column(const T* d, i64 j) const {
+    std::vector<T> v(static_cast<size_t>(m));
+    for (i64 i = 0; i < m; ++i) v[i] = d[at(i, j)];
+    return v;
   }
 };
 
 TEST(CooMm, ExportListIsTheMemberList) {
   std::set<std::string> names;
-  for (const member& M : mm1_members()) names.insert(M.mm_name<b64>()), names.insert(M.mm_name<b32>());
+  for (const member& M : mm_members()) names.insert(M.mm_name<b64>()), names.insert(M.mm_name<b32>());
 #define COO_WORK_NAME(t) \
   names.insert(std::string("vek_spblas_qj_") + #t + "coo1ng__c__mmout_par"), \
       names.insert(std::string("vek_spblas_lp64_qj_") + #t + "coo1ng__c__mmout_par");
   VEK_COO_MM1_WORK_MEMBERS(COO_WORK_NAME)
 #undef COO_WORK_NAME
-  EXPECT_EQ(names.size(), 176u);
+  EXPECT_EQ(names.size(), 176u + 168u);
   std::string f = __FILE__;
-  std::ifstream in(f.substr(0, f.rfind("/spblas/")) + "/exports/expected/spblas_coo_mm.txt");
-  ASSERT_TRUE(in.good());
   std::set<std::string> listed;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) listed.insert(line);
+  for (const char* list : {"spblas_coo_mm.txt", "spblas_coo_mm0.txt"}) {
+    std::ifstream in(f.substr(0, f.rfind("/spblas/")) + "/exports/expected/" + list);
+    ASSERT_TRUE(in.good()) << list;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) listed.insert(line);
+  }
   EXPECT_EQ(names, listed);
 }
 
@@ -87,7 +100,7 @@ TEST(CooMm, EveryMemberFollowsItsOrderBitForBit) {
   for_each_member([&](const member& M, auto tag) {
     using T = decltype(tag);
     for (i64 count : {0, 1, 37, 38, 39, 120}) {
-      problem<T> P(rng, 19, 5, count);
+      problem<T> P(rng, 19, 5, count, M.base);
       const T alpha = make<T>(0.75, -1.25);
       const T betas[] = {T{}, make<T>(-0.0, 0.0), make<T>(1.5, 0.5), make<T>(0.0, nan_v), make<T>(1.0, 0.0)};
       const std::pair<i64, i64> ranges[] = {{1, 5}, {2, 4}, {3, 3}, {4, 3}};
@@ -100,7 +113,7 @@ TEST(CooMm, EveryMemberFollowsItsOrderBitForBit) {
             else call_mm<T, b32>(M, P.A, first, last, P.m, P.m, alpha, P.b.data(), P.ld, c.data(), P.ld, beta);
             ASSERT_TRUE(c.canaries_intact());
             auto want = P.c0;
-            model_mm<T>(M, bits, P.A, first, last, P.m, P.m, alpha, P.b.data(), P.ld, want.data(), P.ld, beta);
+            model_mm<T>(M, bits, P.A, first, last, P.m, P.m, alpha, P.b.data(), P.ld, want.data(), P.ld, beta, P.m);
             ASSERT_TRUE(same_bits_all(c.data(), want.data(), static_cast<i64>(want.size())))
                 << bits << " count " << count << " range " << first << ".." << last << " beta " << vt::hex(beta);
           }
@@ -113,20 +126,27 @@ TEST(CooMm, DensifiedOperatorAgainstReferenceGemm) {
   for_each_member([&](const member& M, auto tag) {
     using T = decltype(tag);
     for (i64 count : {30, 300}) {
-      problem<T> P(rng, 24, 6, count);
+      problem<T> P(rng, 24, 6, count, M.base);
       const T alpha = make<T>(-1.5, 0.5), beta = make<T>(0.5, -0.25);
       const auto D = dense_op(M, P.A, P.m, 0, count);
-      auto want = P.c0;
-      ref_gemm<T>(P.m, P.n, alpha, D, P.b.data(), P.ld, beta, want.data(), P.ld);
+      // Column-major copies for the reference.
+      std::vector<T> Bc, Cc;
+      for (i64 j = 0; j < P.n; ++j) {
+        const auto bj = P.column(P.b.data(), j), cj = P.column(P.c0.data(), j);
+        Bc.insert(Bc.end(), bj.begin(), bj.end()), Cc.insert(Cc.end(), cj.begin(), cj.end());
+      }
+      auto want = Cc;
+      ref_gemm<T>(P.m, P.n, alpha, D, Bc.data(), P.m, beta, want.data(), P.m);
       for (int bits : {64, 32}) {
         auto c = P.c0;
         if (bits == 64) call_mm<T, b64>(M, P.A, 1, P.n, P.m, P.m, alpha, P.b.data(), P.ld, c.data(), P.ld, beta);
         else call_mm<T, b32>(M, P.A, 1, P.n, P.m, P.m, alpha, P.b.data(), P.ld, c.data(), P.ld, beta);
         for (i64 j = 0; j < P.n; ++j) {
-          const auto bnd = bounds(D, P.m, P.m, P.b.data() + j * P.ld, alpha, beta, P.c0.data() + j * P.ld);
+          const auto bnd = bounds(D, P.m, P.m, Bc.data() + j * P.m, alpha, beta, Cc.data() + j * P.m);
           std::vector<double> wide(bnd.size());
           for (size_t i = 0; i < bnd.size(); ++i) wide[i] = 4 * bnd[i];
-          EXPECT_TRUE(within(c.data() + j * P.ld, want.data() + j * P.ld, wide, P.m)) << bits << " column " << j + 1;
+          const auto got = P.column(c.data(), j);
+          EXPECT_TRUE(within(got.data(), want.data() + j * P.m, wide, P.m)) << bits << " column " << j + 1;
         }
       }
     }
@@ -138,7 +158,7 @@ TEST(CooMm, ColumnSplitsEqualOneCall) {
   vt::Rng rng(56);
   for_each_member([&](const member& M, auto tag) {
     using T = decltype(tag);
-    problem<T> P(rng, 15, 7, 80);
+    problem<T> P(rng, 15, 7, 80, M.base);
     const T alpha = make<T>(1.25, 0.5), beta = make<T>(-0.5, 0.0);
     auto one = P.c0, split = P.c0;
     call_mm<T, b32>(M, P.A, 1, 7, P.m, P.m, alpha, P.b.data(), P.ld, one.data(), P.ld, beta);
@@ -154,13 +174,13 @@ TEST(CooMm, BuildsDifferExactlyWhereTheirGroupingsDo) {
   vt::Rng rng(57);
   for_each_member([&](const member& M, auto tag) {
     using T = decltype(tag);
-    problem<T> P(rng, 6, 4, 200);  // many same-row pairs at m = 6
+    problem<T> P(rng, 6, 4, 200, M.base);  // many same-row pairs at m = 6
     for (auto& v : P.A.values) v = make<T>(vt::re(v) * 3.3, vt::im(v) * 1.7);
     const T alpha = make<T>(0.1, 0.3), beta = make<T>(0.5, 0.0);
     auto c64 = P.c0, c32 = P.c0;
     call_mm<T, b64>(M, P.A, 1, 4, P.m, P.m, alpha, P.b.data(), P.ld, c64.data(), P.ld, beta);
     call_mm<T, b32>(M, P.A, 1, 4, P.m, P.m, alpha, P.b.data(), P.ld, c32.data(), P.ld, beta);
-    const bool differ = M.k == 'g' || M.k == 's' || M.k == 'h';
+    const bool differ = (M.k == 'g' && M.base == 1) || M.k == 's' || M.k == 'h';
     EXPECT_EQ(!differ, same_bits_all(c64.data(), c32.data(), static_cast<i64>(c64.size())));
   });
 }
@@ -202,32 +222,82 @@ TEST(CooMm, EdgeCases) {
   vt::Rng rng(58);
   for_each_member([&](const member& M, auto tag) {
     using T = decltype(tag);
-    problem<T> P(rng, 9, 3, 25);
+    problem<T> P(rng, 9, 3, 25, M.base);
     for (auto& v : P.c0) v = make<T>(nan_v, inf_v);
     auto c = P.c0;
     call_mm<T, b64>(M, P.A, 3, 2, P.m, P.m, make<T>(1.0), P.b.data(), P.ld, c.data(), P.ld, T{});
     EXPECT_TRUE(same_bits_all(c.data(), P.c0.data(), static_cast<i64>(c.size())));
-    // beta = 0, alpha = 0, no entries: +0 in rows 1..m (plus the unit kinds' 0*b), guard rows kept.
+    // beta = -0, alpha = 0, no entries: +0 in rows 0..m-1 (plus the unit kinds' 0*b), guards kept.
     coo<T> none;
-    none.base = 1;
+    none.base = M.base;
     call_mm<T, b32>(M, none, 1, 3, P.m, P.m, T{}, P.b.data(), P.ld, c.data(), P.ld, make<T>(-0.0, 0.0));
-    for (i64 j = 0; j < 3; ++j)
-      for (i64 i = 0; i < P.ld; ++i) {
-        const T got = c[j * P.ld + i];
-        if (i < P.m) EXPECT_TRUE(re_of(got) == 0 && im_of(got) == 0) << i;
-        else EXPECT_TRUE(vt::same_bits(got, P.c0[j * P.ld + i])) << i;
-      }
+    for (i64 e = 0; e < static_cast<i64>(c.size()); ++e) {
+      const bool guard = M.base == 1 ? e % P.ld >= P.m : e % P.ld >= P.n;
+      if (guard) EXPECT_TRUE(vt::same_bits(c[e], P.c0[e])) << e;
+      else EXPECT_TRUE(re_of(c[e]) == 0 && im_of(c[e]) == 0) << e;
+    }
     // alpha = 0 with b infinite: every element an admitted entry reaches is NaN.
     if (M.k == 'd' && M.unit()) return;
     coo<T> one;
-    one.base = 1;
+    one.base = M.base;
+    const i64 b0 = M.base;
     const bool low = M.tri != 'u';
-    one.rows = {low ? 3 : 1}, one.cols = {low ? 1 : 3}, one.values = {make<T>(1.0, 1.0)};
-    if (M.k == 'd') one.rows = {2}, one.cols = {2};
-    std::vector<T> b(static_cast<size_t>(P.ld), make<T>(inf_v)), cc(static_cast<size_t>(P.ld), make<T>(1.0));
+    one.rows = {(low ? 2 : 0) + b0}, one.cols = {(low ? 0 : 2) + b0}, one.values = {make<T>(1.0, 1.0)};
+    if (M.k == 'd') one.rows = {1 + b0}, one.cols = {1 + b0};
+    std::vector<T> b(P.b.size(), make<T>(inf_v)), cc(P.c0.size(), make<T>(1.0));
     call_mm<T, b64>(M, one, 1, 1, P.m, P.m, T{}, b.data(), P.ld, cc.data(), P.ld, make<T>(1.0));
-    EXPECT_TRUE(is_nan_v(cc[one.rows[0] - 1]));
+    EXPECT_TRUE(is_nan_v(cc[P.at(one.rows[0] - b0, 0)]));
   });
+}
+
+// The groupings show at the edge of the range (zero-based kinds): in double precision alpha =
+// 2^1000, one off-diagonal entry 2^-1000 and B(k, j) = 2^100 give infinity at C(r, j) in the 64-bit
+// symmetric build (alpha*B first overflows) and 2^100 in the 32-bit build (alpha*v = 1 first); in
+// single precision alpha = 1e30, v = 1e-30, B(k, j) = 1e30 likewise (Hermitian: NaN imaginary).
+TEST(CooMm, OverflowShowsTheGrouping) {
+  for (char kind : {'s', 'h'}) {
+    const member M{kind == 'h' ? 'z' : 'd', 0, 'n', kind, 'l', 'n'};
+    coo<vek_complex16> Az;
+    coo<double> Ad;
+    Ad.rows = {2}, Ad.cols = {0}, Ad.values = {std::ldexp(1.0, -1000)};
+    Az.rows = {2}, Az.cols = {0}, Az.values = {{std::ldexp(1.0, -1000), 0.0}};
+    for (int bits : {64, 32}) {
+      if (kind == 's') {
+        std::vector<double> b(3, 0.0), c(3, 5.0);
+        b[0] = std::ldexp(1.0, 100);
+        const double alpha = std::ldexp(1.0, 1000);
+        if (bits == 64) call_mm<double, b64>(M, Ad, 1, 1, 3, 3, alpha, b.data(), 1, c.data(), 1, 0.0);
+        else call_mm<double, b32>(M, Ad, 1, 1, 3, 3, alpha, b.data(), 1, c.data(), 1, 0.0);
+        EXPECT_EQ(c[2], bits == 64 ? inf_v : std::ldexp(1.0, 100)) << bits;
+        EXPECT_EQ(c[0], 0.0);
+      } else {
+        std::vector<vek_complex16> b(3, {0.0, 0.0}), c(3, {5.0, 5.0});
+        b[0] = {std::ldexp(1.0, 100), 0.0};
+        const vek_complex16 alpha{std::ldexp(1.0, 1000), 0.0};
+        if (bits == 64) call_mm<vek_complex16, b64>(M, Az, 1, 1, 3, 3, alpha, b.data(), 1, c.data(), 1, {0.0, 0.0});
+        else call_mm<vek_complex16, b32>(M, Az, 1, 1, 3, 3, alpha, b.data(), 1, c.data(), 1, {0.0, 0.0});
+        if (bits == 64) {
+          EXPECT_TRUE(std::isinf(c[2].re) && std::isnan(c[2].im)) << c[2].re << " " << c[2].im;
+        } else {
+          EXPECT_EQ(c[2].re, std::ldexp(1.0, 100));
+          EXPECT_EQ(c[2].im, 0.0);
+        }
+      }
+    }
+  }
+  // Single precision, 1e30 and 1e-30.
+  const member M{'s', 0, 'n', 's', 'u', 'u'};
+  coo<float> A;
+  A.rows = {0}, A.cols = {2}, A.values = {1e-30f};
+  for (int bits : {64, 32}) {
+    std::vector<float> b(3, 0.0f), c(3, 0.0f);
+    b[2] = 1e30f;
+    if (bits == 64) call_mm<float, b64>(M, A, 1, 1, 0, 3, 1e30f, b.data(), 1, c.data(), 1, 0.0f);
+    else call_mm<float, b32>(M, A, 1, 1, 0, 3, 1e30f, b.data(), 1, c.data(), 1, 0.0f);
+    const float one = 1e30f * 1e-30f;
+    if (bits == 64) EXPECT_TRUE(std::isinf(c[0]));
+    else EXPECT_EQ(c[0], one * 1e30f);
+  }
 }
 
 // ---- the general kinds on row-major work copies ----
