@@ -33,6 +33,33 @@ int vek_core_spblas_coo_mv_run(void* kernel, int share_class, char value, int in
                                const void* row_indices, const void* column_indices, const void* entry_count,
                                const void* x, void* y, const void* beta);
 
+/* The runner of the COO matrix-matrix per-thread bodies (fourteen arguments: range_first,
+   range_last, m, k, alpha, values, row_indices, column_indices, entry_count, b, ldb, c, ldc,
+   beta): the dense columns 1..n are cut into thread_count contiguous ranges (never more than n,
+   at least one), one call per range on real threads, all on the one c. VEK_SPBLAS_COO_MM_GENERAL
+   for the general kinds; VEK_SPBLAS_COO_MM_SQUARE for every other kind, which the runner refuses
+   with -2 (calling nothing) unless m = k. Answers 0, or -1 for an unknown class, letter or
+   width. */
+enum { VEK_SPBLAS_COO_MM_GENERAL = 0, VEK_SPBLAS_COO_MM_SQUARE = 1 };
+
+int vek_core_spblas_coo_mm_run(void* kernel, int kind_class, char value, int index_bits, int thread_count,
+                               const void* m, const void* k, const void* n, const void* alpha, const void* values,
+                               const void* row_indices, const void* column_indices, const void* entry_count,
+                               const void* b, const void* ldb, void* c, const void* ldc, const void* beta);
+
+/* The driver of the one-based general work-copy bodies (fifteen arguments: range_first,
+   range_last, m, k, alpha, values, row_indices, column_indices, entry_count, b, ldb, two unread,
+   work, accumulator) for C := alpha*A*B + beta*C on column-major b and c: the columns 1..n are cut
+   into ranges as above; the call of range f..l gets its own work and accumulator of
+   max(m, k)*l values, the accumulator holding beta*C(i, j) row-major (i < m, j < l; +0 for beta
+   zero and in the rows from m on); the columns f..l of the result are then taken from work
+   (column-major, leading dimension max(m, k)) into c. Answers 0, or -1 for an unknown letter or
+   width. */
+int vek_core_spblas_coo_mm_work_run(void* kernel, char value, int index_bits, int thread_count, const void* m,
+                                    const void* k, const void* n, const void* alpha, const void* values,
+                                    const void* row_indices, const void* column_indices, const void* entry_count,
+                                    const void* b, const void* ldb, void* c, const void* ldc, const void* beta);
+
 #ifdef __cplusplus
 }
 #endif

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "spblas/kernel/default/coo/coo_testing.hpp"
+#include "vek/spblas_coo.h"
 
 namespace {
 
@@ -445,6 +446,118 @@ TEST(CooMmWorkCopy, BEndingAtAGuardPageWhenMExceedsK) {
   EXPECT_TRUE(same_bits_all(work.data(), want_work.data(), m * R));
   EXPECT_TRUE(same_bits_all(acc.data(), X.data(), m * R));
   munmap(region, static_cast<size_t>(2 * page));
+}
+
+// ---- the stand-in runners ----
+
+template <class T, class B>
+int run_columns(const member& M, int threads, const coo<T>& A, i64 m, i64 k, i64 n, T alpha, const T* b, i64 ldb, T* c,
+                i64 ldc, T beta) {
+  using I = typename B::I;
+  coo_index<I> ix(A);
+  const I mm = static_cast<I>(m), kk = static_cast<I>(k), nn = static_cast<I>(n), cnt = static_cast<I>(A.count()),
+          lb = static_cast<I>(ldb), lc = static_cast<I>(ldc);
+  void* f = reinterpret_cast<void*>(vt::fn<coo_mm_fn<T, I>>(M.mm_name<B>().c_str()));
+  return vek_core_spblas_coo_mm_run(f, M.k == 'g' ? VEK_SPBLAS_COO_MM_GENERAL : VEK_SPBLAS_COO_MM_SQUARE,
+                                    vt::value<T>::letter, B::bits, threads, &mm, &kk, &nn, &alpha,
+                                    A.values.empty() ? &alpha : A.values.data(), ix.rows.data(), ix.cols.data(), &cnt, b,
+                                    &lb, c, &lc, &beta);
+}
+
+// Column ranges on real threads share one C and give the bits of one call; the square kinds are
+// refused for m != k.
+TEST(CooMmRunner, ColumnSplitsOnThreadsEqualOneCall) {
+  vt::Rng rng(60);
+  for_each_member([&](const member& M, auto tag) {
+    using T = decltype(tag);
+    problem<T> P(rng, 13, 9, 90, M.base);
+    const T alpha = make<T>(0.5, 1.5), beta = make<T>(-1.0, 0.25);
+    auto one = P.c0;
+    call_mm<T, b64>(M, P.A, 1, P.n, P.m, P.m, alpha, P.b.data(), P.ld, one.data(), P.ld, beta);
+    for (int threads : {2, 4}) {
+      auto c = P.c0;
+      ASSERT_EQ(0, (run_columns<T, b64>(M, threads, P.A, P.m, P.m, P.n, alpha, P.b.data(), P.ld, c.data(), P.ld, beta)));
+      EXPECT_TRUE(same_bits_all(c.data(), one.data(), static_cast<i64>(c.size()))) << threads;
+    }
+    auto c = P.c0;
+    EXPECT_EQ(M.k == 'g' ? 0 : -2,
+              (run_columns<T, b32>(M, 2, P.A, P.m, P.m - 1, P.n, alpha, P.b.data(), P.ld, c.data(), P.ld, beta)));
+    if (M.k != 'g') EXPECT_TRUE(same_bits_all(c.data(), P.c0.data(), static_cast<i64>(c.size())));
+  });
+}
+
+// The work-copy driver: every call its own work and accumulator (beta*C row-major), the result
+// taken from work, for m = k, m > k and m < k on one and three threads, against the reference gemm;
+// the rows of c below m are not touched.
+TEST(CooMmRunner, WorkCopyDriver) {
+  vt::Rng rng(61);
+  const auto run = [&](auto tag) {
+    using T = decltype(tag);
+    SCOPED_TRACE(vt::value<T>::letter);
+    for (auto [m, k] : {std::pair<i64, i64>{12, 12}, {14, 9}, {8, 11}}) {
+      const i64 n = 10, ldb = k + 1, ldc = m + 2;
+      coo<T> A;
+      A.base = 1;
+      auto& g = rng.engine();
+      for (int e = 0; e < 70; ++e) {
+        A.rows.push_back(std::uniform_int_distribution<i64>(1, m)(g));
+        A.cols.push_back(std::uniform_int_distribution<i64>(1, k)(g));
+        A.values.push_back(T{});
+        rng.fill(&A.values.back(), 1);
+      }
+      const auto b = random_vector<T>(rng, ldb * n), c0 = random_vector<T>(rng, ldc * n);
+      const T alpha = make<T>(0.75, -0.5), beta = make<T>(1.5, 0.5);
+      // Reference: D is m x k here; embed in max(m, k) square.
+      const i64 s = std::max(m, k);
+      std::vector<T> D(static_cast<size_t>(s * s), T{}), Bs(static_cast<size_t>(s * n), T{}), Cs(static_cast<size_t>(s * n), T{});
+      for (i64 e = 0; e < A.count(); ++e) {
+        T& d = D[(A.rows[e] - 1) + (A.cols[e] - 1) * s];
+        d = add_v(d, A.values[e]);
+      }
+      for (i64 j = 0; j < n; ++j) {
+        for (i64 i = 0; i < k; ++i) Bs[i + j * s] = b[i + j * ldb];
+        for (i64 i = 0; i < m; ++i) Cs[i + j * s] = c0[i + j * ldc];
+      }
+      auto want = Cs;
+      ref_gemm<T>(s, n, alpha, D, Bs.data(), s, beta, want.data(), s);
+      for (int bits : {64, 32})
+        for (int threads : {1, 3}) {
+          auto c = c0;
+          using I64 = b64::I;
+          using I32 = b32::I;
+          int rc;
+          const std::string name = std::string(bits == 64 ? b64::prefix : b32::prefix) + vt::value<T>::letter + "coo1ng__c__mmout_par";
+          if (bits == 64) {
+            coo_index<I64> ix(A);
+            const I64 mm = m, kk = k, nn = n, cnt = A.count(), lb = ldb, lc = ldc;
+            rc = vek_core_spblas_coo_mm_work_run(vt::fn<void>(name.c_str()), vt::value<T>::letter, 64, threads, &mm, &kk, &nn,
+                                                 &alpha, A.values.data(), ix.rows.data(), ix.cols.data(), &cnt, b.data(), &lb,
+                                                 c.data(), &lc, &beta);
+          } else {
+            coo_index<I32> ix(A);
+            const I32 mm = static_cast<I32>(m), kk = static_cast<I32>(k), nn = static_cast<I32>(n),
+                      cnt = static_cast<I32>(A.count()), lb = static_cast<I32>(ldb), lc = static_cast<I32>(ldc);
+            rc = vek_core_spblas_coo_mm_work_run(vt::fn<void>(name.c_str()), vt::value<T>::letter, 32, threads, &mm, &kk, &nn,
+                                                 &alpha, A.values.data(), ix.rows.data(), ix.cols.data(), &cnt, b.data(), &lb,
+                                                 c.data(), &lc, &beta);
+          }
+          ASSERT_EQ(rc, 0);
+          for (i64 j = 0; j < n; ++j) {
+            std::vector<T> got(static_cast<size_t>(m));
+            for (i64 i = 0; i < m; ++i) got[i] = c[i + j * ldc];
+            const auto bnd = bounds(D, s, s, Bs.data() + j * s, alpha, beta, Cs.data() + j * s);
+            std::vector<double> wide(static_cast<size_t>(m));
+            for (i64 i = 0; i < m; ++i) wide[i] = 4 * bnd[i];
+            EXPECT_TRUE(within(got.data(), want.data() + j * s, wide, m)) << bits << " threads " << threads << " column " << j;
+            for (i64 i = m; i < ldc; ++i) EXPECT_TRUE(vt::same_bits(c[i + j * ldc], c0[i + j * ldc]));
+          }
+        }
+    }
+  };
+  run(float{});
+  run(double{});
+  run(vek_complex8{});
+  run(vek_complex16{});
 }
 
 }  // namespace
