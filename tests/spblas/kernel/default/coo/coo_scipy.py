@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""scipy.sparse as a second oracle of the COO matrix-vector kernels.
+"""scipy.sparse as a second oracle of the COO matrix-vector and matrix-matrix kernels.
 
-usage: coo_mv_scipy.py CORE_LIBRARY KERNEL_LIBRARY
+usage: coo_scipy.py CORE_LIBRARY KERNEL_LIBRARY
 
 The kernels are reached as the core reaches them (the stand-in core loads the kernel library and
 hands out entries by name). Random COO matrices with repeated (row, column) pairs, in random
@@ -9,7 +9,9 @@ order, are multiplied by every kind of both index bases and both integer builds 
 scipy's coo_matrix products of the operator each kind stands for (tril/triu, the mirrors, conj,
 the identity of the unit kinds) to a bound of a few eps times |op(A)||x|. The real general kinds at
 alpha = 1 and y = 0 must equal scipy's product bit for bit: both add the entries' products in
-position order.
+position order. The matrix-matrix kernels (one-based column-major, zero-based row-major, and the
+one-based general work-copy form through the stand-in driver) are compared with scipy's
+alpha*op(A) @ B + beta*C on the same operators.
 
 Exit status 77 (a skip for ctest) only when scipy is missing and the dependency script was not
 run.
@@ -22,7 +24,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 from csr_scipy_support import BUILDS, check, checks, failures, kernel, np, open_core, ptr, scalar, sp  # noqa: E402
 
 TYPES = {'s': np.float32, 'd': np.float64, 'c': np.complex64, 'z': np.complex128}
-open_core('vek_core_spblas_coo_mv_run', [ctypes.c_void_p, ctypes.c_int, ctypes.c_char, ctypes.c_int, ctypes.c_int] + [ctypes.c_void_p] * 10)
+core = open_core('vek_core_spblas_coo_mv_run', [ctypes.c_void_p, ctypes.c_int, ctypes.c_char, ctypes.c_int, ctypes.c_int] + [ctypes.c_void_p] * 10)
+work_run = core.vek_core_spblas_coo_mm_work_run
+work_run.argtypes = [ctypes.c_void_p, ctypes.c_char, ctypes.c_int, ctypes.c_int] + [ctypes.c_void_p] * 13
+work_run.restype = ctypes.c_int
 
 # (op, kind, triangle, diagonal) of every member, and the types each exists for.
 KINDS = ([('n', 'g', '_', '_'), ('s', 'g', '_', '_'), ('n', 'd', '_', 'n'), ('s', 'd', '_', 'n'), ('n', 'd', '_', 'u')]
@@ -85,6 +90,65 @@ def call(letter, bits, base, kind, A, alpha, x, y, share_all):
     return name
 
 
+def mm_checks(rng):
+    """C := alpha*op(A)*B + beta*C by every matrix-matrix kind of both layouts and builds."""
+    for letter, t in TYPES.items():
+        cplx = letter in 'cz'
+        eps = np.finfo(t).eps
+        n, cols = 60, 7
+        A = random_coo(rng, n, 500, t)
+        B = (rng.uniform(-1, 1, (n, cols)) + (1j * rng.uniform(-1, 1, (n, cols)) if cplx else 0)).astype(t)
+        C0 = (rng.uniform(-1, 1, (n, cols)) + (1j * rng.uniform(-1, 1, (n, cols)) if cplx else 0)).astype(t)
+        alpha = scalar(0.75 - 0.5j if cplx else 0.75, t)
+        beta = scalar(-0.5 + 0.25j if cplx else -0.5, t)
+        wide = np.complex128 if cplx else np.float64
+        for kind in KINDS:
+            op, k, tri, dia = kind
+            if op == 's' and not cplx or k == 'h' and not cplx:
+                continue
+            Op = sp.csr_matrix(operator(A, *kind).astype(wide))
+            want = alpha[0] * (Op @ B.astype(wide)) + beta[0] * C0.astype(wide)
+            terms = abs(alpha[0]) * (abs(Op) @ np.abs(B)) + abs(beta[0]) * np.abs(C0)
+            lengths = np.asarray((abs(Op) != 0).sum(axis=1)).ravel()
+            bound = 16 * eps * (lengths[:, None] + 8) * terms + 1e-30
+            code = f'{op}{k}{tri}{dia}'
+            for bits, (prefix, it) in BUILDS.items():
+                for base in (0, 1):
+                    name = f'{prefix}{letter}coo{base}{code}{"c" if base == 0 else "f"}__mmout_par'
+                    kern = kernel(name, 14)
+                    if kern is None:
+                        continue
+                    order = 'C' if base == 0 else 'F'
+                    Bl = np.array(B, order=order)
+                    C = np.array(C0, order=order)
+                    ld = scalar(cols if base == 0 else n, it)
+                    rows, colsi = (A.row + base).astype(it), (A.col + base).astype(it)
+                    first, last, mm, nnz = scalar(1, it), scalar(cols, it), scalar(n, it), scalar(A.nnz, it)
+                    kern[1](ptr(first), ptr(last), ptr(mm), ptr(mm), ptr(alpha), ptr(A.data), ptr(rows), ptr(colsi),
+                            ptr(nnz), ptr(Bl), ptr(ld), ptr(C), ptr(ld), ptr(beta))
+                    check(name, C, want, bound)
+        # The work-copy general form through the stand-in driver on three threads.
+        Op = sp.csr_matrix(A.astype(wide))
+        want = alpha[0] * (Op @ B.astype(wide)) + beta[0] * C0.astype(wide)
+        terms = abs(alpha[0]) * (abs(Op) @ np.abs(B)) + abs(beta[0]) * np.abs(C0)
+        lengths = np.asarray((abs(Op) != 0).sum(axis=1)).ravel()
+        bound = 16 * eps * (lengths[:, None] + 8) * terms + 1e-30
+        for bits, (prefix, it) in BUILDS.items():
+            name = f'{prefix}{letter}coo1ng__c__mmout_par'
+            kern = kernel(name, 15)
+            if kern is None:
+                continue
+            Bl = np.array(B, order='F')
+            C = np.array(C0, order='F')
+            rows, colsi = (A.row + 1).astype(it), (A.col + 1).astype(it)
+            mm, nn, nnz, ld = scalar(n, it), scalar(cols, it), scalar(A.nnz, it), scalar(n, it)
+            rc = work_run(kern[0], letter.encode(), bits, 3, ptr(mm), ptr(mm), ptr(nn), ptr(alpha), ptr(A.data), ptr(rows),
+                          ptr(colsi), ptr(nnz), ptr(Bl), ptr(ld), ptr(C), ptr(ld), ptr(beta))
+            if rc != 0:
+                failures.append(f'{name}: the driver answered {rc}')
+            check(name + ' (work-copy driver, 3 threads)', C, want, bound)
+
+
 def main():
     rng = np.random.default_rng(40)
     for letter, t in TYPES.items():
@@ -120,6 +184,7 @@ def main():
                     checks[0] += 1
                     if name and not np.array_equal(y.view(np.uint8), want.astype(t).view(np.uint8)):
                         failures.append(f'{name}: not bit for bit scipy coo_matrix @ x')
+    mm_checks(rng)
     for f in failures:
         print(f)
     print(f'{checks[0]} checks, {len(failures)} failures')
