@@ -205,11 +205,18 @@ struct entry_step {
     store(y, sy(i), add(load(y, sy(i)), term));
   }
 
+  // Entry p's row, column and value (conjugated when E says so), when the kind admits it; its
+  // value is not read otherwise.
+  VEK_INLINE static bool take(const entries_t& A, I p, I& r, I& c, T& v) {
+    r = A.row(p), c = A.col(p);
+    if (!admits<K, U, D>(r, c)) return false;
+    v = A.template value<E>(p);
+    return true;
+  }
+
+  // The updates of an admitted entry (r, c, v) on the vectors x and y.
   template <class SX, class SY>
-  VEK_INLINE static void apply(const entries_t& A, I p, T a, const T* x, SX sx, T* y, SY sy) {
-    const I r = A.row(p), c = A.col(p);
-    if (!admits<K, U, D>(r, c)) return;
-    const T v = A.template value<E>(p);
+  VEK_INLINE static void update(I r, I c, T v, T a, const T* x, SX sx, T* y, SY sy) {
     const i64 yr = entries_t::element(r), xc = entries_t::element(c);
     if constexpr (!is_mirrored(K)) {
       if constexpr (G == grouping::x_first)
@@ -240,6 +247,13 @@ struct entry_step {
       else
         add_to(y, sy, xc, mirrored);
     }
+  }
+
+  template <class SX, class SY>
+  VEK_INLINE static void apply(const entries_t& A, I p, T a, const T* x, SX sx, T* y, SY sy) {
+    I r, c;
+    T v;
+    if (take(A, p, r, c, v)) update(r, c, v, a, x, sx, y, sy);
   }
 };
 

@@ -25,6 +25,10 @@
 //      - the unit kinds (nd_u, unit triangular, symmetric, Hermitian) then add alpha*b(i, j) to
 //        c(i, j) for i = 1..m, after the column's entries (nd_u has no entry pass).
 //
+// The row-major kinds run the entries outside and the contiguous run of the range's columns inside
+// (each entry's term formed for every column in turn); as columns never interact, every element
+// receives the same operations in the same order as in the column loop above.
+//
 // Columns never interact, so any split of the range gives the same bits. Offsets (j-1)*ld and
 // i*ld are formed in 64 bits.
 #pragma once
@@ -158,6 +162,34 @@ void columns_product(COO_MM_PAR_PARAMS(T, typename B::index)) {
   constexpr int turn = !is_complex_v<T> && !is_mirrored(K) ? 2 : 1;
   const auto sb = Bc.stride();
   const auto sc = Cc.stride();
+  if constexpr (L == dense_layout::row_major) {
+    // Row-major operands: the entries outside, the contiguous run of the range's columns inside.
+    // Every element still receives its terms in entry order and then the unit term.
+    using step = entry_step<T, I, K, Base, E, U, D, mm_grouping<B, K, D>>;
+    using entries_t = coo_entries<T, I, Base>;
+    const i64 j0 = first - 1, width = last - j0;
+    for (I e = 0; e < count; ++e) {
+      if constexpr (K.admitted == admit::all) {
+        const T t = mul(a, A.template value<E>(e));
+        const T* br = b + entries_t::element(A.col(e)) * Bc.ld + j0;
+        T* cr = c + entries_t::element(A.row(e)) * Cc.ld + j0;
+        for (i64 j = 0; j < width; ++j) store(cr, j, add(load(cr, j), mul(t, load(br, j))));
+      } else {
+        I r, col;
+        T v;
+        if (!step::take(A, e, r, col, v)) continue;
+        for (i64 j = j0; j < last; ++j) step::update(r, col, v, a, b + j, sb, c + j, sc);
+      }
+    }
+    if constexpr (is_unit(D)) {
+      for (i64 i = 0; i < unit_rows; ++i) {
+        const T* br = b + i * Bc.ld + j0;
+        T* cr = c + i * Cc.ld + j0;
+        for (i64 j = 0; j < width; ++j) store(cr, j, add(load(cr, j), mul(a, load(br, j))));
+      }
+    }
+    return;
+  }
   for (i64 j = first - 1; j < last; ++j) {
     const T* bj = Bc.column(b, j);
     T* cj = Cc.column(c, j);
