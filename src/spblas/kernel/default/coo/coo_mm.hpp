@@ -170,10 +170,29 @@ void columns_product(COO_MM_PAR_PARAMS(T, typename B::index)) {
     const i64 j0 = first - 1, width = last - j0;
     for (I e = 0; e < count; ++e) {
       if constexpr (K.admitted == admit::all) {
-        const T t = mul(a, A.template value<E>(e));
-        const T* br = b + entries_t::element(A.col(e)) * Bc.ld + j0;
-        T* cr = c + entries_t::element(A.row(e)) * Cc.ld + j0;
-        for (i64 j = 0; j < width; ++j) store(cr, j, add(load(cr, j), mul(t, load(br, j))));
+        // A run of consecutive entries of one row: its slice of C is held in registers, a chunk
+        // of columns at a time, while the run's terms are added one entry after the other; each
+        // element still receives c + t1*b1, then + t2*b2, ... in entry order.
+        const I r = A.row(e);
+        I run_end = e + 1;
+        while (run_end < count && A.row(run_end) == r) ++run_end;
+        T* cr = c + entries_t::element(r) * Cc.ld + j0;
+        const auto add_run = [&](i64 j, auto lanes) VEK_INLINE_LAMBDA {
+          constexpr int n = decltype(lanes)::value;
+          T acc[n];
+          static_for<n>([&](auto q) VEK_INLINE_LAMBDA { acc[q] = load(cr, j + q); });
+          for (I f = e; f < run_end; ++f) {
+            const T t = mul(a, A.template value<E>(f));
+            const T* br = b + entries_t::element(A.col(f)) * Bc.ld + j0;
+            static_for<n>([&](auto q) VEK_INLINE_LAMBDA { acc[q] = add(acc[q], mul(t, load(br, j + q))); });
+          }
+          static_for<n>([&](auto q) VEK_INLINE_LAMBDA { store(cr, j + q, acc[q]); });
+        };
+        constexpr int chunk = 64 / sizeof(T);  // four 16-byte registers
+        i64 j = 0;
+        for (; j + chunk <= width; j += chunk) add_run(j, std::integral_constant<int, chunk>{});
+        for (; j < width; ++j) add_run(j, std::integral_constant<int, 1>{});
+        e = run_end - 1;
       } else {
         I r, col;
         T v;
