@@ -169,6 +169,30 @@ TEST(CooMm, ColumnSplitsEqualOneCall) {
   });
 }
 
+// The zero-based row-major kinds equal the one-based column-major kinds of the same kind on indices
+// one larger and the same dense matrices in the other layout, bit for bit (the general kinds when
+// N <= 2m, where the one-based kinds take one entry at a time too).
+TEST(CooMm, BothLayoutsAgree) {
+  vt::Rng rng(62);
+  for_each_member([&](const member& M, auto tag) {
+    using T = decltype(tag);
+    if (M.base != 0) return;
+    member F = M;
+    F.base = 1;
+    problem<T> P(rng, 11, 6, 21, 0);  // row-major, 21 <= 2m entries
+    const T alpha = make<T>(-0.75, 0.5), beta = make<T>(0.25, 1.0);
+    auto c0 = P.c0;
+    call_mm<T, b64>(M, P.A, 2, 5, P.m, P.m, alpha, P.b.data(), P.ld, c0.data(), P.ld, beta);
+    // The same problem column-major, leading dimension m.
+    std::vector<T> bf(static_cast<size_t>(P.m * P.n)), cf(bf.size());
+    for (i64 i = 0; i < P.m; ++i)
+      for (i64 j = 0; j < P.n; ++j) bf[i + j * P.m] = P.b[P.at(i, j)], cf[i + j * P.m] = P.c0[P.at(i, j)];
+    call_mm<T, b64>(F, shifted(P.A, 1), 2, 5, P.m, P.m, alpha, bf.data(), P.m, cf.data(), P.m, beta);
+    for (i64 i = 0; i < P.m; ++i)
+      for (i64 j = 0; j < P.n; ++j) EXPECT_TRUE(vt::same_bits(c0[P.at(i, j)], cf[i + j * P.m])) << i << ", " << j;
+  });
+}
+
 // The builds differ in the symmetric and Hermitian off-diagonal terms and in the general kind's
 // same-row pairs (N > 2m); everywhere else they agree bit for bit.
 TEST(CooMm, BuildsDifferExactlyWhereTheirGroupingsDo) {
