@@ -108,40 +108,48 @@ inline constexpr grouping mm_grouping =
     : (K.admitted == admit::triangle && !is_mirrored(K) && is_unit(D)) ? grouping::x_first
                                                                         : grouping::value_first;
 
-// The general kind on one column. The one-based column-major kinds pair the entries by position
-// when there are more than 2m of them; the zero-based row-major kinds take one entry at a time.
-template <class T, class B, index_base Base, entries E, class SX, class SY>
-inline void general_column(const coo_entries<T, typename B::index, Base>& A, i64 count, i64 m, T a, const T* bj,
-                           SX sx, T* cj, SY sy) {
+// The general kind on NB columns at once (each entry read once for all NB; every column receives
+// the operations of a column alone). The one-based column-major kinds pair the entries by
+// position when there are more than 2m of them; the zero-based kinds take one entry at a time.
+template <int NB, class T, class B, index_base Base, entries E, class SX, class SY>
+inline void general_columns(const coo_entries<T, typename B::index, Base>& A, i64 count, i64 m, T a,
+                            const T* const (&bj)[NB], SX sx, T* const (&cj)[NB], SY sy) {
   using I = typename B::index;
   using entries_t = coo_entries<T, I, Base>;
-  const auto term = [&](I e) VEK_INLINE_LAMBDA {
-    return mul(mul(a, A.template value<E>(e)), load(bj, sx(entries_t::element(A.col(e)))));
-  };
-  const auto add_term = [&](i64 i, T t) VEK_INLINE_LAMBDA { store(cj, sy(i), add(load(cj, sy(i)), t)); };
+  const auto add_term = [&](T* y, i64 i, T t) VEK_INLINE_LAMBDA { store(y, sy(i), add(load(y, sy(i)), t)); };
   if (Base == index_base::one && count > 2 * m) {
     const I pairs = static_cast<I>(count / 2);
     for (I q = 0; q < pairs; ++q) {
       const I e1 = 2 * q, e2 = e1 + 1;
       const I r1 = A.row(e1), r2 = A.row(e2);
-      const T p1 = term(e1), p2 = term(e2);
+      const T t1 = mul(a, A.template value<E>(e1)), t2 = mul(a, A.template value<E>(e2));
+      const i64 s1 = sx(entries_t::element(A.col(e1))), s2 = sx(entries_t::element(A.col(e2)));
       const i64 i1 = entries_t::element(r1), i2 = entries_t::element(r2);
-      if (r1 == r2) {
-        if constexpr (B::coo_mm_pair_joins_c_first)
-          store(cj, sy(i1), add(add(load(cj, sy(i1)), p2), p1));
-        else
-          store(cj, sy(i1), add(add(p1, p2), load(cj, sy(i1))));
-      } else {
-        add_term(i1, p1);
-        add_term(i2, p2);
-      }
+      static_for<NB>([&](auto k) VEK_INLINE_LAMBDA {
+        const T p1 = mul(t1, load(bj[k], s1)), p2 = mul(t2, load(bj[k], s2));
+        if (r1 == r2) {
+          if constexpr (B::coo_mm_pair_joins_c_first)
+            store(cj[k], sy(i1), add(add(load(cj[k], sy(i1)), p2), p1));
+          else
+            store(cj[k], sy(i1), add(add(p1, p2), load(cj[k], sy(i1))));
+        } else {
+          add_term(cj[k], i1, p1);
+          add_term(cj[k], i2, p2);
+        }
+      });
     }
     if (count & 1) {
       const I e = static_cast<I>(count - 1);
-      add_term(entries_t::element(A.row(e)), term(e));
+      const T t = mul(a, A.template value<E>(e));
+      const i64 s = sx(entries_t::element(A.col(e))), i = entries_t::element(A.row(e));
+      static_for<NB>([&](auto k) VEK_INLINE_LAMBDA { add_term(cj[k], i, mul(t, load(bj[k], s))); });
     }
   } else {
-    for (I e = 0; e < static_cast<I>(count); ++e) add_term(entries_t::element(A.row(e)), term(e));
+    for (I e = 0; e < static_cast<I>(count); ++e) {
+      const T t = mul(a, A.template value<E>(e));
+      const i64 s = sx(entries_t::element(A.col(e))), i = entries_t::element(A.row(e));
+      static_for<NB>([&](auto k) VEK_INLINE_LAMBDA { add_term(cj[k], i, mul(t, load(bj[k], s))); });
+    }
   }
 }
 
@@ -159,7 +167,6 @@ void columns_product(COO_MM_PAR_PARAMS(T, typename B::index)) {
   constexpr bool unit_diagonal_only = K.admitted == admit::diagonal && is_unit(D);
   const I count = unit_diagonal_only ? I{0} : load(entry_count);
   const I unit_rows = is_unit(D) ? load(m) : I{0};
-  constexpr int turn = !is_complex_v<T> && !is_mirrored(K) ? 2 : 1;
   const auto sb = Bc.stride();
   const auto sc = Cc.stride();
   if constexpr (L == dense_layout::row_major) {
@@ -209,16 +216,31 @@ void columns_product(COO_MM_PAR_PARAMS(T, typename B::index)) {
     }
     return;
   }
-  for (i64 j = first - 1; j < last; ++j) {
-    const T* bj = Bc.column(b, j);
-    T* cj = Cc.column(c, j);
+  // Column-major operands: two columns at a time share one read of each entry (wider blocks lose
+  // more to the scattered rows of C when the entries come in no order), then the rest
+  // one at a time; every column receives the operations of a column alone.
+  const auto block = [&](i64 j, auto width) VEK_INLINE_LAMBDA {
+    constexpr int nb = decltype(width)::value;
+    const T* bj[nb];
+    T* cj[nb];
+    static_for<nb>([&](auto q) VEK_INLINE_LAMBDA { bj[q] = Bc.column(b, j + q), cj[q] = Cc.column(c, j + q); });
     if constexpr (K.admitted == admit::all) {
-      general_column<T, B, Base, E>(A, count, load(m), a, bj, sb, cj, sc);
+      general_columns<nb, T, B, Base, E>(A, count, load(m), a, bj, sb, cj, sc);
     } else if constexpr (!unit_diagonal_only) {
-      if (count > 0) entry_pass<T, I, K, Base, E, U, D, mm_grouping<B, K, D>, turn>(A, I{0}, count, a, bj, cj, sb, sc);
+      using step = entry_step<T, I, K, Base, E, U, D, mm_grouping<B, K, D>>;
+      for (I e = 0; e < count; ++e) {
+        I r, col;
+        T v;
+        if (!step::take(A, e, r, col, v)) continue;
+        static_for<nb>([&](auto q) VEK_INLINE_LAMBDA { step::update(r, col, v, a, bj[q], sb, cj[q], sc); });
+      }
     }
-    if constexpr (is_unit(D)) unit_term(unit_rows, a, bj, cj, sb, sc);
-  }
+    if constexpr (is_unit(D))
+      static_for<nb>([&](auto q) VEK_INLINE_LAMBDA { unit_term(unit_rows, a, bj[q], cj[q], sb, sc); });
+  };
+  i64 j = first - 1;
+  for (; last - j >= 2; j += 2) block(j, std::integral_constant<int, 2>{});
+  for (; j < last; ++j) block(j, std::integral_constant<int, 1>{});
 }
 
 // ---------------------------------------------------------------------------------------------
