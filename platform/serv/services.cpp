@@ -136,11 +136,17 @@ const message catalogue[] = {
 
 }  // namespace
 
+// Set by a threading-layer runner on the one thread whose scratch it refuses (see
+// vek_core_test_refuse_allocations_here).
+thread_local bool refuse_on_this_thread = false;
+
+CORE_API void vek_core_test_refuse_allocations_here(int refuse) { refuse_on_this_thread = refuse != 0; }
+
 CORE_API void* vek_serv_allocate(size_t bytes, int alignment) {
   int64_t call = allocation_calls.fetch_add(1) + 1;
   request_bytes[call % request_record_length].store(static_cast<int64_t>(bytes));
   request_alignment[call % request_record_length].store(alignment);
-  if (fail_all.load()) return nullptr;
+  if (fail_all.load() || refuse_on_this_thread) return nullptr;
   int64_t at = fail_at.load();
   if (at != 0 && call == at) return nullptr;
   void* p = aligned_block(bytes, alignment, false);

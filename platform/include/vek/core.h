@@ -58,6 +58,9 @@ int vek_core_test_allocation_alignment(int64_t call);
    call of vek_serv_malloc from now on fails (1 = the next one), fail_all makes every call fail,
    both 0 restore service; blocks of vek_serv_malloc and vek_serv_calloc not yet freed; the
    malloc calls made so far; the bytes and alignment of the latest malloc call (-1 before any). */
+/* Every vek_serv_allocate call made on the calling thread from now on is refused (nonzero) or
+   served again (0); other threads are not affected. */
+void vek_core_test_refuse_allocations_here(int refuse);
 void vek_core_test_fail_malloc(int nth, int fail_all);
 int64_t vek_core_test_malloc_live_blocks(void);
 int64_t vek_core_test_malloc_calls(void);
