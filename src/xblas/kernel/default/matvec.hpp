@@ -1,0 +1,318 @@
+// The engine of the extended-precision general and band matrix-vector families:
+// y := alpha*op(A)*x + beta*y, one template over the member (types of y, A and x, the operand
+// order of its extended products, general or band form) and the arithmetic.
+//
+// Order of operations, per output k (outputs in increasing k, each stored once):
+//   - the sum s starts at zero in every part (+0) and takes the terms t = lo, lo+1, ..., hi of
+//     the output's range one after the other, s := s + term (s the first operand);
+//   - a term is the product of the element of A (its imaginary part negated first when op
+//     conjugates) and the element of x, formed in the arithmetic of the body:
+//       single / dbl: the rounded products of the inputs (widened to double for dbl), complex
+//         products as (ar*br - ai*bi, ar*bi + ai*br) with the member's factor order (x first in
+//         the double-complex band members, A first otherwise);
+//       extra: the double-double product of common/double_double.hpp, exact (p, +0) when both
+//         factors were single, the factor order of the member table otherwise;
+//   - p = alpha*s and q = beta*y (q with beta first for complex outputs in the double paths and
+//     in the single-complex and double-complex band extended paths, y first otherwise; exact in
+//     double for single outputs), then y := p + q part by part (extended: the head of the
+//     double-double sum, p first);
+//   - the cases: both scalars zero store +0 and read nothing; alpha = 0 stores q without forming
+//     the sums; beta = 0 stores p (or s itself when the general form has alpha = 1) without
+//     reading y.
+// Several outputs of equal term count run side by side as independent chains, each keeping its
+// own sequence, so no result depends on the grouping. An extended-path output that comes out
+// NaN is recomputed with the guarded double-double sequences, which keep the true double-double
+// result where the plain split overflows and let infinities through as the double path does.
+// Memory: reads only the elements of A in each output's range, the elements of x they meet and,
+// where the case reads it, y; writes only the outputs of y.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "common/inline.hpp"
+#include "common/scalar.hpp"
+#include "xblas/kernel/default/matvec_api.hpp"
+#include "xblas/kernel/default/xblas.hpp"
+
+namespace vek::xblas::mv {
+
+enum class shape { general, band };
+// The first factor of an extended product of a matrix element and a vector element.
+enum class terms { a_x, x_a };
+enum class conj { no, yes };
+// Which combination of the scalars an output receives.
+enum class scalars { zero, beta_only, alpha_only, sum_only, general };
+
+template <class T_, class A_, class X_, shape S, terms O>
+struct member {
+  using T = T_;
+  using A = A_;
+  using X = X_;
+  static constexpr shape form = S;
+  static constexpr terms order = O;
+  // Both factors single: every extended term is exact in double.
+  static constexpr bool exact_terms = std::is_same_v<real_t<A>, float> && std::is_same_v<real_t<X>, float>;
+  // A single output: beta*y is exact in double.
+  static constexpr bool exact_beta = std::is_same_v<real_t<T>, float>;
+  // The double-complex band members multiply x by a in their double path.
+  static constexpr bool x_first_plain = S == shape::band && std::is_same_v<T, vek_complex16>;
+  // The extended q with beta first (single-complex outputs, double-complex band members).
+  static constexpr bool beta_first = is_complex_v<T> && (exact_beta || S == shape::band);
+};
+
+// ---- arithmetic of one output ----
+
+template <class M, arith R, guard G, conj C>
+VEK_INLINE auto term(typename M::A a, typename M::X x) {
+  auto av = work<R>(a);
+  if constexpr (C == conj::yes && is_complex_v<typename M::A>) av.im = -av.im;
+  auto xv = work<R>(x);
+  if constexpr (R != arith::extra) {
+    if constexpr (M::x_first_plain)
+      return plain_mul(xv, av);
+    else
+      return plain_mul(av, xv);
+  } else {
+    if constexpr (M::order == terms::x_a)
+      return extra_mul<G, M::exact_terms>(xv, av);
+    else
+      return extra_mul<G, M::exact_terms>(av, xv);
+  }
+}
+
+template <class M, arith R>
+using sum_t = decltype(term<M, R, guard::off, conj::no>(typename M::A{}, typename M::X{}));
+
+template <arith R, guard G, class S>
+VEK_INLINE S accumulate(S s, S t) {
+  if constexpr (R == arith::extra)
+    return dd::add<G>(s, t);
+  else
+    return vek::add(s, t);
+}
+
+// p = alpha*s: a real sum in a complex output gives (al_re*s, al_im*s).
+template <class M, arith R, guard G, class S>
+VEK_INLINE auto alpha_times(S s, typename M::T alpha) {
+  using T = typename M::T;
+  auto al = work<R>(alpha);
+  if constexpr (R != arith::extra) {
+    if constexpr (is_complex_v<T> && !is_complex_v<S>)
+      return decltype(al){al.re * s, al.im * s};
+    else if constexpr (is_complex_v<T>)
+      return vek::mul(al, s);
+    else
+      return s * al;
+  } else {
+    if constexpr (!is_complex_v<T>)
+      return dd::times_double<G>(s, al);
+    else if constexpr (std::is_same_v<S, cdd>)
+      return dd::complex_times_complex<G>(s, al);
+    else
+      return dd::times_complex<G>(s, al);
+  }
+}
+
+// q = beta*y.
+template <class M, arith R, guard G>
+VEK_INLINE auto beta_times(typename M::T y, typename M::T beta) {
+  auto be = work<R>(beta), yv = work<R>(y);
+  if constexpr (R != arith::extra) {
+    if constexpr (is_complex_v<typename M::T>)
+      return vek::mul(be, yv);
+    else
+      return yv * be;
+  } else {
+    if constexpr (M::beta_first)
+      return extra_mul<G, M::exact_beta>(be, yv);
+    else
+      return extra_mul<G, M::exact_beta>(yv, be);
+  }
+}
+
+template <arith R, guard G, class P>
+VEK_INLINE P combine(P p, P q) {
+  if constexpr (R == arith::extra)
+    return dd::add<G>(p, q);
+  else
+    return vek::add(p, q);
+}
+
+// The sum itself as the output (alpha = 1, beta = 0): a real sum in a complex output is (s, +0).
+template <class T, class S>
+VEK_INLINE T sum_as_output(S s) {
+  if constexpr (is_complex_v<T> && std::is_same_v<S, dd::dd>)
+    return T{static_cast<real_t<T>>(s.head), 0};
+  else if constexpr (is_complex_v<T> && std::is_arithmetic_v<S>)
+    return T{static_cast<real_t<T>>(s), 0};
+  else
+    return store_as<T>(s);
+}
+
+template <class M, arith R, guard G, class S>
+VEK_INLINE typename M::T output(scalars c, S s, typename M::T y, typename M::T alpha, typename M::T beta) {
+  using T = typename M::T;
+  switch (c) {
+    case scalars::zero: return T{};
+    case scalars::beta_only: return store_as<T>(beta_times<M, R, G>(y, beta));
+    case scalars::alpha_only: return store_as<T>(alpha_times<M, R, G>(s, alpha));
+    case scalars::sum_only: return sum_as_output<T>(s);
+    default: {
+      auto p = alpha_times<M, R, G>(s, alpha);
+      auto q = beta_times<M, R, G>(y, beta);
+      return store_as<T>(combine<R, G>(p, q));
+    }
+  }
+}
+
+// ---- the walk over the outputs ----
+
+// The terms of one output: count elements of A from a at step apart (in elements of A), meeting
+// the elements of x from xs at incx apart.
+template <class A, class X>
+struct range {
+  const A* a;
+  const X* xs;
+  i64 count;
+};
+
+// A general matrix: every output has dot_length terms from k*out_step, step term_step.
+template <class A, class X>
+struct dense_walk {
+  const A* a;
+  i64 out_step, term_step;
+  const X* x0;  // element 0 of x
+  i64 dot_length;
+  VEK_INLINE range<A, X> operator()(i64 k) const { return {a + k * out_step, x0, dot_length}; }
+};
+
+// A band matrix: output k sums over t = lo .. hi of its row (not transposed) or column, the
+// element at a_of(k, lo) and then step apart.
+template <class A, class X>
+struct band_walk {
+  const A* a;
+  const X* x0;
+  i64 incx;
+  i64 lo_back, hi_ahead, last;  // lo = max(0, k - lo_back), hi = min(last, k + hi_ahead)
+  i64 diag, lda;                // the diagonal's place in a stored line, the lines' distance
+  bool along_stored;            // the output's elements lie in its own stored line
+  VEK_INLINE range<A, X> operator()(i64 k) const {
+    i64 lo = k - lo_back > 0 ? k - lo_back : 0;
+    i64 hi = k + hi_ahead < last ? k + hi_ahead : last;
+    // Output k's element t lies in stored line k at diag + t - k, or in stored line t at
+    // diag + k - t.
+    const A* first = along_stored ? a + (diag + lo - k) + k * lda : a + (diag + k - lo) + lo * lda;
+    return {first, x0 + lo * incx, hi - lo + 1};
+  }
+};
+
+template <class M, arith R, guard G, conj C, int K, class Walk>
+VEK_INLINE void sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R> (&s)[K], i64 count) {
+  const typename M::A* ap[K];
+  const typename M::X* xp[K];
+  static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
+    range<typename M::A, typename M::X> r = w(k0 + j);
+    ap[j] = r.a;
+    xp[j] = r.xs;
+    s[j] = sum_t<M, R>{};
+  });
+  for (i64 t = 0; t < count; ++t)
+    static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
+      s[j] = accumulate<R, G>(s[j], term<M, R, G, C>(ap[j][t * step], xp[j][t * incx]));
+    });
+}
+
+template <class M, arith R, guard G, conj C, class Walk>
+VEK_INLINE typename M::T one_output(const Walk& w, i64 k, i64 step, i64 incx, scalars c, typename M::T y,
+                                    typename M::T alpha, typename M::T beta) {
+  sum_t<M, R> s[1];
+  sums<M, R, G, C, 1>(w, k, step, incx, s, w(k).count);
+  return output<M, R, G>(c, s[0], y, alpha, beta);
+}
+
+// Outputs per block of side-by-side chains.
+template <class M, arith R>
+inline constexpr int chains = 4;
+
+// Every output of a call whose case needs the sums.
+template <class M, arith R, conj C, class Walk>
+void outputs(const Walk& w, i64 count_out, i64 step, i64 incx, strided<typename M::T> y, scalars c,
+             typename M::T alpha, typename M::T beta) {
+  using T = typename M::T;
+  constexpr int K = chains<M, R>;
+  auto finish = [&](i64 k, sum_t<M, R> s) VEK_INLINE_LAMBDA {
+    T old = c == scalars::general ? y[k] : T{};
+    T v = output<M, R, guard::off>(c, s, old, alpha, beta);
+    if constexpr (R == arith::extra) {
+      if (has_nan(v)) v = one_output<M, R, guard::on, C>(w, k, step, incx, c, old, alpha, beta);
+    }
+    y[k] = v;
+  };
+  i64 k = 0;
+  for (; k + K <= count_out; k += K) {
+    i64 n0 = w(k).count;
+    bool equal = true;
+    static_for<K>([&](auto j) VEK_INLINE_LAMBDA { equal = equal && w(k + j).count == n0; });
+    if (equal) {
+      sum_t<M, R> s[K];
+      sums<M, R, guard::off, C, K>(w, k, step, incx, s, n0 > 0 ? n0 : 0);
+      static_for<K>([&](auto j) VEK_INLINE_LAMBDA { finish(k + j, s[j]); });
+    } else {
+      for (int j = 0; j < K; ++j) {
+        sum_t<M, R> s[1];
+        i64 nj = w(k + j).count;
+        sums<M, R, guard::off, C, 1>(w, k + j, step, incx, s, nj > 0 ? nj : 0);
+        finish(k + j, s[0]);
+      }
+    }
+  }
+  for (; k < count_out; ++k) {
+    sum_t<M, R> s[1];
+    i64 nk = w(k).count;
+    sums<M, R, guard::off, C, 1>(w, k, step, incx, s, nk > 0 ? nk : 0);
+    finish(k, s[0]);
+  }
+}
+
+// The outputs of a case that reads no sums: +0, or q alone.
+template <class M, arith R>
+void scale_only(i64 count_out, strided<typename M::T> y, scalars c, typename M::T beta) {
+  using T = typename M::T;
+  for (i64 k = 0; k < count_out; ++k) {
+    if (c == scalars::zero) {
+      y[k] = T{};
+      continue;
+    }
+    T old = y[k];
+    T v = output<M, R, guard::off>(c, sum_t<M, R>{}, old, T{}, beta);
+    if constexpr (R == arith::extra) {
+      if (has_nan(v)) v = output<M, R, guard::on>(c, sum_t<M, R>{}, old, T{}, beta);
+    }
+    y[k] = v;
+  }
+}
+
+// A whole call after its checks, in arithmetic R: the case, then the outputs.
+template <class M, arith R, class Walk>
+void run(const Walk& w, bool conjugated, i64 count_out, i64 step, i64 incx, strided<typename M::T> y, scalars c,
+         typename M::T alpha, typename M::T beta) {
+  if (c == scalars::zero || c == scalars::beta_only) return scale_only<M, R>(count_out, y, c, beta);
+  if (conjugated && is_complex_v<typename M::A>)
+    outputs<M, R, conj::yes>(w, count_out, step, incx, y, c, alpha, beta);
+  else
+    outputs<M, R, conj::no>(w, count_out, step, incx, y, c, alpha, beta);
+}
+
+// The arithmetic of a call: the output's own precision for a plain form, prec's choice for an _x
+// form; false (return at once, nothing checked) for a prec outside 211 to 214.
+template <class T>
+VEK_INLINE bool body_of(bool plain, int prec, arith& r) {
+  r = plain_arith<T>;
+  return plain || arith_of<T>(prec, r);
+}
+
+// An enumeration as the hook receives it: its 32 bits zero-extended.
+VEK_INLINE i64 enum_value(int v) { return static_cast<i64>(static_cast<std::uint32_t>(v)); }
+
+}  // namespace vek::xblas::mv
