@@ -32,6 +32,7 @@
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "xblas/kernel/default/matvec_api.hpp"
 #include "xblas/kernel/default/xblas.hpp"
 
@@ -223,6 +224,124 @@ VEK_INLINE void sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R> (&s)
     });
 }
 
+// Real sums in double or double-double run two outputs in the two lanes of one register: each
+// lane takes exactly the one-output sequence (the double-double operations are the same
+// templates over a register of two doubles), so the pairing changes no result.
+template <class M, arith R>
+inline constexpr bool lanes_fit =
+    R != arith::single && !is_complex_v<typename M::A> && !is_complex_v<typename M::X>;
+
+template <class M, arith R, int P, class Walk>
+VEK_INLINE void lane_sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R> (&s)[2 * P], i64 count) {
+  using sse::d2;
+  using S = std::conditional_t<R == arith::extra, dd::basic_dd<d2>, d2>;
+  const typename M::A* ap[2 * P];
+  const typename M::X* xp[2 * P];
+  S acc[P];
+  static_for<2 * P>([&](auto j) VEK_INLINE_LAMBDA {
+    range<typename M::A, typename M::X> r = w(k0 + j);
+    ap[j] = r.a;
+    xp[j] = r.xs;
+  });
+  static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
+    if constexpr (R == arith::extra)
+      acc[j] = S{sse::zero<double>(), sse::zero<double>()};
+    else
+      acc[j] = sse::zero<double>();
+  });
+  for (i64 t = 0; t < count; ++t)
+    static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
+      d2 a = sse::set_lanes(widen(ap[2 * j][t * step]), widen(ap[2 * j + 1][t * step]));
+      d2 x = sse::set_lanes(widen(xp[2 * j][t * incx]), widen(xp[2 * j + 1][t * incx]));
+      if constexpr (R == arith::extra) {
+        dd::basic_dd<d2> term;
+        if constexpr (M::exact_terms)
+          term = dd::exact_single_product(a, x);
+        else if constexpr (M::order == terms::x_a)
+          term = dd::two_product(x, a);
+        else
+          term = dd::two_product(a, x);
+        acc[j] = dd::add(acc[j], term);
+      } else {
+        acc[j] = sse::add(acc[j], sse::mul(a, x));
+      }
+    });
+  static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
+    if constexpr (R == arith::extra) {
+      alignas(16) double h[2], t[2];
+      sse::store(h, acc[j].head);
+      sse::store(t, acc[j].tail);
+      s[2 * j] = {h[0], t[0]};
+      s[2 * j + 1] = {h[1], t[1]};
+    } else {
+      alignas(16) double h[2];
+      sse::store(h, acc[j]);
+      s[2 * j] = h[0];
+      s[2 * j + 1] = h[1];
+    }
+  });
+}
+
+// The same lanes over a block of outputs that lie next to each other in A (out_step 1): the
+// terms t of every output of the block are taken column by column, each output's running sum
+// kept in a stack block and updated once per column, so every output still adds its terms in
+// increasing t, one at a time, while A is read along its columns.
+inline constexpr int sweep_block = 64;
+
+template <class M, arith R>
+VEK_INLINE auto lane_term(sse::d2 a, sse::d2 x) {
+  if constexpr (R == arith::extra) {
+    if constexpr (M::exact_terms)
+      return dd::exact_single_product(a, x);
+    else if constexpr (M::order == terms::x_a)
+      return dd::two_product(x, a);
+    else
+      return dd::two_product(a, x);
+  } else {
+    return sse::mul(a, x);
+  }
+}
+
+template <class M, arith R>
+void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* x, i64 incx, i64 count,
+                  sum_t<M, R>* s) {
+  using sse::d2;
+  using S = std::conditional_t<R == arith::extra, dd::basic_dd<d2>, d2>;
+  constexpr int P = sweep_block / 2;
+  S acc[P];
+  for (int j = 0; j < P; ++j) {
+    if constexpr (R == arith::extra)
+      acc[j] = S{sse::zero<double>(), sse::zero<double>()};
+    else
+      acc[j] = sse::zero<double>();
+  }
+  for (i64 t = 0; t < count; ++t) {
+    const typename M::A* col = a + t * term_step;
+    d2 xv = sse::splat(widen(x[t * incx]));
+    for (int j = 0; j < P; ++j) {
+      d2 av = sse::set_lanes(widen(col[2 * j]), widen(col[2 * j + 1]));
+      if constexpr (R == arith::extra)
+        acc[j] = dd::add(acc[j], lane_term<M, R>(av, xv));
+      else
+        acc[j] = sse::add(acc[j], lane_term<M, R>(av, xv));
+    }
+  }
+  for (int j = 0; j < P; ++j) {
+    if constexpr (R == arith::extra) {
+      alignas(16) double h[2], tl[2];
+      sse::store(h, acc[j].head);
+      sse::store(tl, acc[j].tail);
+      s[2 * j] = {h[0], tl[0]};
+      s[2 * j + 1] = {h[1], tl[1]};
+    } else {
+      alignas(16) double h[2];
+      sse::store(h, acc[j]);
+      s[2 * j] = h[0];
+      s[2 * j + 1] = h[1];
+    }
+  }
+}
+
 template <class M, arith R, guard G, conj C, class Walk>
 VEK_INLINE typename M::T one_output(const Walk& w, i64 k, i64 step, i64 incx, scalars c, typename M::T y,
                                     typename M::T alpha, typename M::T beta) {
@@ -250,13 +369,24 @@ void outputs(const Walk& w, i64 count_out, i64 step, i64 incx, strided<typename 
     y[k] = v;
   };
   i64 k = 0;
+  if constexpr (lanes_fit<M, R> && std::is_same_v<Walk, dense_walk<typename M::A, typename M::X>>) {
+    if (w.out_step == 1 && w.term_step != 1)
+      for (; k + sweep_block <= count_out; k += sweep_block) {
+        sum_t<M, R> s[sweep_block];
+        column_sweep<M, R>(w.a + k, w.term_step, w.x0, incx, w.dot_length, s);
+        for (int j = 0; j < sweep_block; ++j) finish(k + j, s[j]);
+      }
+  }
   for (; k + K <= count_out; k += K) {
     i64 n0 = w(k).count;
     bool equal = true;
     static_for<K>([&](auto j) VEK_INLINE_LAMBDA { equal = equal && w(k + j).count == n0; });
     if (equal) {
       sum_t<M, R> s[K];
-      sums<M, R, guard::off, C, K>(w, k, step, incx, s, n0 > 0 ? n0 : 0);
+      if constexpr (lanes_fit<M, R>)
+        lane_sums<M, R, K / 2>(w, k, step, incx, s, n0 > 0 ? n0 : 0);
+      else
+        sums<M, R, guard::off, C, K>(w, k, step, incx, s, n0 > 0 ? n0 : 0);
       static_for<K>([&](auto j) VEK_INLINE_LAMBDA { finish(k + j, s[j]); });
     } else {
       for (int j = 0; j < K; ++j) {
