@@ -342,6 +342,102 @@ void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* x,
   }
 }
 
+// Complex sums in double or double-double keep an output's real and imaginary parts in the two
+// lanes of one register. A complex term f*g becomes two lane-wise products, (fr*gr, fr*gi) and
+// (fi*gi, fi*gr) with the first lane of the second negated (a sign flip, as the scalar negation),
+// then one lane-wise subtraction/addition (double: the rounded products combined once) or one
+// double-double sum of the two two-products (exact sum when both factors were single); a real
+// factor is spread over both lanes. Each lane runs the scalar sequence of its part.
+template <class M, arith R>
+inline constexpr bool complex_lanes_fit = R != arith::single && is_complex_v<sum_t<M, R>>;
+
+VEK_INLINE sse::d2 as_pair(double v) { return sse::splat(v); }
+VEK_INLINE sse::d2 as_pair(float v) { return sse::splat(static_cast<double>(v)); }
+VEK_INLINE sse::d2 as_pair(vek_complex16 v) { return sse::set_lanes(v.re, v.im); }
+VEK_INLINE sse::d2 as_pair(vek_complex8 v) { return sse::set_lanes(static_cast<double>(v.re), static_cast<double>(v.im)); }
+// The real lane's sign flipped.
+VEK_INLINE sse::d2 negate_re(sse::d2 v) { return sse::bit_xor(v, sse::swap_parts(sse::conj_mask<double>())); }
+
+template <class M, arith R, conj C>
+VEK_INLINE auto complex_lane_term(typename M::A a, typename M::X x) {
+  using sse::d2;
+  d2 av = as_pair(a), xv = as_pair(x);
+  if constexpr (C == conj::yes && is_complex_v<typename M::A>) av = sse::conj(av);
+  constexpr bool x_first = R == arith::extra ? M::order == terms::x_a : M::x_first_plain;
+  d2 f = x_first ? xv : av, g = x_first ? av : xv;
+  constexpr bool both = is_complex_v<typename M::A> && is_complex_v<typename M::X>;
+  if constexpr (R == arith::extra) {
+    if constexpr (both) {
+      if constexpr (M::exact_terms) {
+        d2 u = sse::mul(sse::dup_re(f), g), v = negate_re(sse::mul(sse::dup_im(f), sse::swap_parts(g)));
+        return dd::exact_sum(u, v);
+      } else {
+        dd::basic_dd<d2> p1 = dd::two_product(sse::dup_re(f), g);
+        dd::basic_dd<d2> p2 = dd::two_product(sse::dup_im(f), sse::swap_parts(g));
+        return dd::add(p1, dd::basic_dd<d2>{negate_re(p2.head), negate_re(p2.tail)});
+      }
+    } else if constexpr (M::exact_terms) {
+      return dd::exact_single_product(f, g);
+    } else {
+      return dd::two_product(f, g);
+    }
+  } else {
+    if constexpr (both)
+      return sse::addsub(sse::mul(sse::dup_re(f), g), sse::mul(sse::dup_im(f), sse::swap_parts(g)));
+    else
+      return sse::mul(f, g);
+  }
+}
+
+template <class M, arith R, conj C, int K, class Walk>
+VEK_INLINE void complex_lane_sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R> (&s)[K], i64 count) {
+  using sse::d2;
+  using S = std::conditional_t<R == arith::extra, dd::basic_dd<d2>, d2>;
+  const typename M::A* ap[K];
+  const typename M::X* xp[K];
+  S acc[K];
+  static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
+    range<typename M::A, typename M::X> r = w(k0 + j);
+    ap[j] = r.a;
+    xp[j] = r.xs;
+    if constexpr (R == arith::extra)
+      acc[j] = S{sse::zero<double>(), sse::zero<double>()};
+    else
+      acc[j] = sse::zero<double>();
+  });
+  for (i64 t = 0; t < count; ++t)
+    static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
+      auto term = complex_lane_term<M, R, C>(ap[j][t * step], xp[j][t * incx]);
+      if constexpr (R == arith::extra)
+        acc[j] = dd::add(acc[j], term);
+      else
+        acc[j] = sse::add(acc[j], term);
+    });
+  static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
+    if constexpr (R == arith::extra) {
+      alignas(16) double h[2], tl[2];
+      sse::store(h, acc[j].head);
+      sse::store(tl, acc[j].tail);
+      s[j] = cdd{{h[0], tl[0]}, {h[1], tl[1]}};
+    } else {
+      alignas(16) double h[2];
+      sse::store(h, acc[j]);
+      s[j] = vek_complex16{h[0], h[1]};
+    }
+  });
+}
+
+// The side-by-side sums of one block in the plain sequences: lanes where they fit.
+template <class M, arith R, conj C, int K, class Walk>
+VEK_INLINE void block_sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R> (&s)[K], i64 count) {
+  if constexpr (lanes_fit<M, R> && K % 2 == 0)
+    lane_sums<M, R, K / 2>(w, k0, step, incx, s, count);
+  else if constexpr (complex_lanes_fit<M, R>)
+    complex_lane_sums<M, R, C, K>(w, k0, step, incx, s, count);
+  else
+    sums<M, R, guard::off, C, K>(w, k0, step, incx, s, count);
+}
+
 template <class M, arith R, guard G, conj C, class Walk>
 VEK_INLINE typename M::T one_output(const Walk& w, i64 k, i64 step, i64 incx, scalars c, typename M::T y,
                                     typename M::T alpha, typename M::T beta) {
@@ -383,16 +479,13 @@ void outputs(const Walk& w, i64 count_out, i64 step, i64 incx, strided<typename 
     static_for<K>([&](auto j) VEK_INLINE_LAMBDA { equal = equal && w(k + j).count == n0; });
     if (equal) {
       sum_t<M, R> s[K];
-      if constexpr (lanes_fit<M, R>)
-        lane_sums<M, R, K / 2>(w, k, step, incx, s, n0 > 0 ? n0 : 0);
-      else
-        sums<M, R, guard::off, C, K>(w, k, step, incx, s, n0 > 0 ? n0 : 0);
+      block_sums<M, R, C, K>(w, k, step, incx, s, n0 > 0 ? n0 : 0);
       static_for<K>([&](auto j) VEK_INLINE_LAMBDA { finish(k + j, s[j]); });
     } else {
       for (int j = 0; j < K; ++j) {
         sum_t<M, R> s[1];
         i64 nj = w(k + j).count;
-        sums<M, R, guard::off, C, 1>(w, k + j, step, incx, s, nj > 0 ? nj : 0);
+        block_sums<M, R, C, 1>(w, k + j, step, incx, s, nj > 0 ? nj : 0);
         finish(k + j, s[0]);
       }
     }
@@ -400,7 +493,7 @@ void outputs(const Walk& w, i64 count_out, i64 step, i64 incx, strided<typename 
   for (; k < count_out; ++k) {
     sum_t<M, R> s[1];
     i64 nk = w(k).count;
-    sums<M, R, guard::off, C, 1>(w, k, step, incx, s, nk > 0 ? nk : 0);
+    block_sums<M, R, C, 1>(w, k, step, incx, s, nk > 0 ? nk : 0);
     finish(k, s[0]);
   }
 }
