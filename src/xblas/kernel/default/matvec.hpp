@@ -349,7 +349,8 @@ void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* x,
 // double-double sum of the two two-products (exact sum when both factors were single); a real
 // factor is spread over both lanes. Each lane runs the scalar sequence of its part.
 template <class M, arith R>
-inline constexpr bool complex_lanes_fit = R != arith::single && is_complex_v<sum_t<M, R>>;
+inline constexpr bool complex_lanes_fit =
+    R != arith::single && (is_complex_v<sum_t<M, R>> || std::is_same_v<sum_t<M, R>, cdd>);
 
 VEK_INLINE sse::d2 as_pair(double v) { return sse::splat(v); }
 VEK_INLINE sse::d2 as_pair(float v) { return sse::splat(static_cast<double>(v)); }
