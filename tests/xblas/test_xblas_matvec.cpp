@@ -95,7 +95,7 @@ void general_sweep(const member<T, A, X>& mb) {
   struct dims {
     i64 m, n;
   };
-  const dims shapes[] = {{5, 7}, {8, 3}, {1, 1}, {0, 4}, {9, 9}, {70, 9}, {9, 70}};
+  const dims shapes[] = {{5, 7}, {8, 3}, {1, 1}, {0, 4}, {9, 9}, {70, 9}, {9, 70}, {262, 5}, {5, 262}};
   const i64 incs[][2] = {{1, 1}, {-1, 1}, {3, -3}, {-3, -1}};
   for (int order : {101, 102, 7})
     for (int trans : {111, 112, 113, 114, 0})

@@ -286,7 +286,7 @@ VEK_INLINE void lane_sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R>
 // terms t of every output of the block are taken column by column, each output's running sum
 // kept in a stack block and updated once per column, so every output still adds its terms in
 // increasing t, one at a time, while A is read along its columns.
-inline constexpr int sweep_block = 64;
+inline constexpr int sweep_block = 256;
 
 template <class M, arith R>
 VEK_INLINE auto lane_term(sse::d2 a, sse::d2 x) {
@@ -302,6 +302,10 @@ VEK_INLINE auto lane_term(sse::d2 a, sse::d2 x) {
   }
 }
 
+// Two adjacent elements widened to double.
+VEK_INLINE sse::d2 pair_at(const double* p) { return sse::loadu(p); }
+VEK_INLINE sse::d2 pair_at(const float* p) { return sse::widen_low(sse::load_pair(p)); }
+
 template <class M, arith R>
 void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* x, i64 incx, i64 count,
                   sum_t<M, R>* s) {
@@ -315,17 +319,31 @@ void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* x,
     else
       acc[j] = sse::zero<double>();
   }
-  for (i64 t = 0; t < count; ++t) {
-    const typename M::A* col = a + t * term_step;
-    d2 xv = sse::splat(widen(x[t * incx]));
+  // Columns in groups of U per pass over the block: each output still takes them one after the
+  // other, in increasing t.
+  constexpr int U = R == arith::extra ? 1 : 4;
+  auto step_terms = [&](i64 t0, auto u) VEK_INLINE_LAMBDA {
+    const typename M::A* col[decltype(u)::value];
+    d2 xv[decltype(u)::value];
+    static_for<decltype(u)::value>([&](auto q) VEK_INLINE_LAMBDA {
+      col[q] = a + (t0 + q) * term_step;
+      xv[q] = sse::splat(widen(x[(t0 + q) * incx]));
+    });
     for (int j = 0; j < P; ++j) {
-      d2 av = sse::set_lanes(widen(col[2 * j]), widen(col[2 * j + 1]));
-      if constexpr (R == arith::extra)
-        acc[j] = dd::add(acc[j], lane_term<M, R>(av, xv));
-      else
-        acc[j] = sse::add(acc[j], lane_term<M, R>(av, xv));
+      S v = acc[j];
+      static_for<decltype(u)::value>([&](auto q) VEK_INLINE_LAMBDA {
+        d2 av = pair_at(col[q] + 2 * j);
+        if constexpr (R == arith::extra)
+          v = dd::add(v, lane_term<M, R>(av, xv[q]));
+        else
+          v = sse::add(v, lane_term<M, R>(av, xv[q]));
+      });
+      acc[j] = v;
     }
-  }
+  };
+  i64 t = 0;
+  for (; t + U <= count; t += U) step_terms(t, std::integral_constant<int, U>{});
+  for (; t < count; ++t) step_terms(t, std::integral_constant<int, 1>{});
   for (int j = 0; j < P; ++j) {
     if constexpr (R == arith::extra) {
       alignas(16) double h[2], tl[2];
