@@ -84,76 +84,44 @@ struct member {
 
 // ---- the members as records ----
 
-#define MT_GEMV_RECORD(nm, T, A, X, forms, O)                                                                    \
-  inline ::mt::member<T, A, X> record_##nm() {                                                                   \
-    ::mt::member<T, A, X> r;                                                                                       \
-    r.name = #nm;                                                                                                \
-    r.x_first = std::string(#O) == "x_a";                                                                          \
-    auto fx = VEK_FN(vek_xblas_qj_BLAS_##nm##_x);                                                                \
-    auto tx = VEK_FN(vek_xblas_qj_blas_##nm##_x);                                                                \
-    std::function<void(::mt::problem<T, A, X>&, bool)> plain, twin_plain;                                          \
-    VEK_XBLAS_IF_##forms(r.has_plain = true; auto fpl = VEK_FN(vek_xblas_qj_BLAS_##nm);                          \
-                         auto tpl = VEK_FN(vek_xblas_qj_blas_##nm);                                              \
-                         plain = [fpl](::mt::problem<T, A, X>& p, bool) {                                          \
-                           fpl(p.order, p.trans, p.m, p.n, ::mt::pass(p.alpha), p.a.data(), p.lda, p.x.data(),     \
-                               p.incx, ::mt::pass(p.beta), p.y.data(), p.incy);                                    \
-                         };                                                                                        \
-                         twin_plain = [tpl](::mt::problem<T, A, X>& p, bool) {                                     \
-                           tpl(&p.trans, &p.m, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta,   \
-                               p.y.data(), &p.incy);                                                               \
-                         };)                                                                                       \
-    r.call = [=](::mt::problem<T, A, X>& p, ::mt::form f, int prec) {                                              \
-      switch (f) {                                                                                                 \
-        case ::mt::form::x:                                                                                        \
-          fx(p.order, p.trans, p.m, p.n, ::mt::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx,               \
-             ::mt::pass(p.beta), p.y.data(), p.incy, prec);                                                        \
-          break;                                                                                                   \
-        case ::mt::form::twin_x:                                                                                   \
-          tx(&p.trans, &p.m, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.y.data(),         \
-             &p.incy, &prec);                                                                                      \
-          break;                                                                                                   \
-        case ::mt::form::plain: plain(p, true); break;                                                             \
-        case ::mt::form::twin_plain: twin_plain(p, true); break;                                                   \
-      }                                                                                                            \
-    };                                                                                                             \
-    return r;                                                                                                      \
-  }
+// The arguments of a problem as each form takes them.
+#define MT_GEMV_ARGS(p) \
+  p.order, p.trans, p.m, p.n, ::mt::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx, ::mt::pass(p.beta), \
+      p.y.data(), p.incy
+#define MT_GEMV_REFS(p) \
+  &p.trans, &p.m, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.y.data(), &p.incy
+#define MT_GBMV_ARGS(p)                                                                                          \
+  p.order, p.trans, p.m, p.n, p.kl, p.ku, ::mt::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx,          \
+      ::mt::pass(p.beta), p.y.data(), p.incy
+#define MT_GBMV_REFS(p)                                                                                          \
+  &p.trans, &p.m, &p.n, &p.kl, &p.ku, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.y.data(), \
+      &p.incy
 
-#define MT_GBMV_RECORD(nm, T, A, X, forms, O)                                                                    \
+#define MT_RECORD(FAMILY, is_band, nm, T, A, X, forms, O)                                                        \
   inline ::mt::member<T, A, X> record_##nm() {                                                                   \
-    ::mt::member<T, A, X> r;                                                                                       \
+    ::mt::member<T, A, X> r;                                                                                     \
     r.name = #nm;                                                                                                \
-    r.band = true;                                                                                                 \
-    r.x_first = std::string(#O) == "x_a";                                                                          \
+    r.band = is_band;                                                                                            \
+    r.x_first = std::string(#O) == "x_a";                                                                        \
     auto fx = VEK_FN(vek_xblas_qj_BLAS_##nm##_x);                                                                \
     auto tx = VEK_FN(vek_xblas_qj_blas_##nm##_x);                                                                \
-    std::function<void(::mt::problem<T, A, X>&, bool)> plain, twin_plain;                                          \
+    std::function<void(::mt::problem<T, A, X>&)> plain, twin_plain;                                              \
     VEK_XBLAS_IF_##forms(r.has_plain = true; auto fpl = VEK_FN(vek_xblas_qj_BLAS_##nm);                          \
                          auto tpl = VEK_FN(vek_xblas_qj_blas_##nm);                                              \
-                         plain = [fpl](::mt::problem<T, A, X>& p, bool) {                                          \
-                           fpl(p.order, p.trans, p.m, p.n, p.kl, p.ku, ::mt::pass(p.alpha), p.a.data(), p.lda,     \
-                               p.x.data(), p.incx, ::mt::pass(p.beta), p.y.data(), p.incy);                        \
-                         };                                                                                        \
-                         twin_plain = [tpl](::mt::problem<T, A, X>& p, bool) {                                     \
-                           tpl(&p.trans, &p.m, &p.n, &p.kl, &p.ku, &p.alpha, p.a.data(), &p.lda, p.x.data(),       \
-                               &p.incx, &p.beta, p.y.data(), &p.incy);                                             \
-                         };)                                                                                       \
-    r.call = [=](::mt::problem<T, A, X>& p, ::mt::form f, int prec) {                                              \
-      switch (f) {                                                                                                 \
-        case ::mt::form::x:                                                                                        \
-          fx(p.order, p.trans, p.m, p.n, p.kl, p.ku, ::mt::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx,   \
-             ::mt::pass(p.beta), p.y.data(), p.incy, prec);                                                        \
-          break;                                                                                                   \
-        case ::mt::form::twin_x:                                                                                   \
-          tx(&p.trans, &p.m, &p.n, &p.kl, &p.ku, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta,       \
-             p.y.data(), &p.incy, &prec);                                                                          \
-          break;                                                                                                   \
-        case ::mt::form::plain: plain(p, true); break;                                                             \
-        case ::mt::form::twin_plain: twin_plain(p, true); break;                                                   \
-      }                                                                                                            \
-    };                                                                                                             \
-    return r;                                                                                                      \
+                         plain = [fpl](::mt::problem<T, A, X>& p) { fpl(MT_##FAMILY##_ARGS(p)); };               \
+                         twin_plain = [tpl](::mt::problem<T, A, X>& p) { tpl(MT_##FAMILY##_REFS(p)); };)          \
+    r.call = [=](::mt::problem<T, A, X>& p, ::mt::form f, int prec) {                                            \
+      switch (f) {                                                                                               \
+        case ::mt::form::x: fx(MT_##FAMILY##_ARGS(p), prec); break;                                              \
+        case ::mt::form::twin_x: tx(MT_##FAMILY##_REFS(p), &prec); break;                                        \
+        case ::mt::form::plain: plain(p); break;                                                                 \
+        case ::mt::form::twin_plain: twin_plain(p); break;                                                       \
+      }                                                                                                          \
+    };                                                                                                           \
+    return r;                                                                                                    \
   }
+#define MT_GEMV_RECORD(...) MT_RECORD(GEMV, false, __VA_ARGS__)
+#define MT_GBMV_RECORD(...) MT_RECORD(GBMV, true, __VA_ARGS__)
 
 VEK_XBLAS_GEMV_MEMBERS(MT_GEMV_RECORD)
 VEK_XBLAS_GBMV_MEMBERS(MT_GBMV_RECORD)

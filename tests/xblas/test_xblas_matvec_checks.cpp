@@ -52,23 +52,42 @@ problem<T, A, X> base_problem(bool band) {
   return p;
 }
 
+// One change of the valid call and the report it must make.
 template <class T, class A, class X>
-void general_checks(const member<T, A, X>& mb) {
+struct check_row {
+  const char* what;
+  std::function<void(problem<T, A, X>&)> set;
+  expect e;
+  bool twin_ok;  // the twin can express it (its order is always 102)
+};
+
+// Every row through every form of the member at two precisions, then a bad prec (which must end
+// the call silently) on a call whose other arguments are all bad.
+template <class T, class A, class X>
+void run_rows(const member<T, A, X>& mb, const std::vector<check_row<T, A, X>>& rows, int prec0, int prec1,
+              const std::function<void(problem<T, A, X>&)>& all_bad) {
   xt::hook_recorder hook;
   ASSERT_TRUE(hook.bound());
-  auto change = [&](auto f) {
-    auto p = base_problem<T, A, X>(false);
+  auto change = [&](const std::function<void(problem<T, A, X>&)>& f) {
+    auto p = base_problem<T, A, X>(mb.band);
     f(p);
     return p;
   };
+  for (const auto& r : rows)
+    for (form f : {form::x, form::twin_x, form::plain, form::twin_plain}) {
+      if ((f == form::plain || f == form::twin_plain) && !mb.has_plain) continue;
+      if ((f == form::twin_x || f == form::twin_plain) && !r.twin_ok) continue;
+      run_case(hook, mb, f, prec0, change(r.set), r.e, r.what);
+      if (f == form::x || f == form::twin_x) run_case(hook, mb, f, prec1, change(r.set), r.e, r.what);
+    }
+  for (int prec : {0, 210, 215, -1, 1000})
+    for (form f : {form::x, form::twin_x}) run_case(hook, mb, f, prec, change(all_bad), {0, 0}, "bad prec");
+}
+
+template <class T, class A, class X>
+void general_checks(const member<T, A, X>& mb) {
   using P = problem<T, A, X>;
-  struct row {
-    const char* what;
-    std::function<void(P&)> set;
-    expect e;
-    bool twin_ok;  // the twin can express it (its order is always 102)
-  };
-  const row rows[] = {
+  const std::vector<check_row<T, A, X>> rows = {
       {"valid", [](P&) {}, {0, 0}, true},
       {"m < 0", [](P& p) { p.m = -1; }, {-3, -1}, true},
       {"m < 0 and n bad", [](P& p) { p.m = -2, p.n = -5, p.incx = 0; }, {-3, -2}, true},
@@ -86,17 +105,10 @@ void general_checks(const member<T, A, X>& mb) {
       {"m = 0", [](P& p) { p.m = 0, p.lda = 1; }, {0, 0}, true},
       {"trans 114 and order 7 are not reported", [](P& p) { p.order = 7, p.trans = 114; }, {0, 0}, false},
   };
-  for (const auto& r : rows)
-    for (form f : {form::x, form::twin_x, form::plain, form::twin_plain}) {
-      if ((f == form::plain || f == form::twin_plain) && !mb.has_plain) continue;
-      if ((f == form::twin_x || f == form::twin_plain) && !r.twin_ok) continue;
-      run_case(hook, mb, f, 214, change(r.set), r.e, r.what);
-      if (f == form::x || f == form::twin_x) run_case(hook, mb, f, 211, change(r.set), r.e, r.what);
-    }
-  // a bad prec ends the call before any check
-  for (int prec : {0, 210, 215, -1, 1000})
+  run_rows<T, A, X>(mb, rows, 214, 211, [](P& p) { p.m = -1, p.n = 0, p.incx = 0; });
+  // a bad prec on a valid call leaves y too
+  for (int prec : {0, 210, 215})
     for (form f : {form::x, form::twin_x}) {
-      run_case(hook, mb, f, prec, change([](P& p) { p.m = -1, p.n = 0, p.incx = 0; }), {0, 0}, "bad prec");
       auto p = base_problem<T, A, X>(false);
       auto before = p.y;
       mb.call(p, f, prec);
@@ -106,21 +118,8 @@ void general_checks(const member<T, A, X>& mb) {
 
 template <class T, class A, class X>
 void band_checks(const member<T, A, X>& mb) {
-  xt::hook_recorder hook;
-  ASSERT_TRUE(hook.bound());
-  auto change = [&](auto f) {
-    auto p = base_problem<T, A, X>(true);
-    f(p);
-    return p;
-  };
   using P = problem<T, A, X>;
-  struct row {
-    const char* what;
-    std::function<void(P&)> set;
-    expect e;
-    bool twin_ok;
-  };
-  const row rows[] = {
+  const std::vector<check_row<T, A, X>> rows = {
       {"valid", [](P&) {}, {0, 0}, true},
       {"order 103", [](P& p) { p.order = 103, p.m = -1; }, {-1, 103}, false},
       {"order 0", [](P& p) { p.order = 0, p.trans = 0; }, {-1, 0}, false},
@@ -140,16 +139,7 @@ void band_checks(const member<T, A, X>& mb) {
       {"incx = 0", [](P& p) { p.incx = 0, p.incy = 0; }, {-11, 0}, true},
       {"incy = 0", [](P& p) { p.incy = 0; }, {-14, 0}, true},
   };
-  for (const auto& r : rows)
-    for (form f : {form::x, form::twin_x, form::plain, form::twin_plain}) {
-      if ((f == form::plain || f == form::twin_plain) && !mb.has_plain) continue;
-      if ((f == form::twin_x || f == form::twin_plain) && !r.twin_ok) continue;
-      run_case(hook, mb, f, 212, change(r.set), r.e, r.what);
-      if (f == form::x || f == form::twin_x) run_case(hook, mb, f, 214, change(r.set), r.e, r.what);
-    }
-  for (int prec : {0, 210, 215, -1})
-    for (form f : {form::x, form::twin_x})
-      run_case(hook, mb, f, prec, change([](P& p) { p.order = 7, p.trans = 0, p.m = -1; }), {0, 0}, "bad prec");
+  run_rows<T, A, X>(mb, rows, 212, 214, [](P& p) { p.order = 7, p.trans = 0, p.m = -1; });
 }
 
 #define MT_GEMV_CHECKS(name, T, A, X, forms, O) \

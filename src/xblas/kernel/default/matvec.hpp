@@ -224,69 +224,46 @@ VEK_INLINE void sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R> (&s)
     });
 }
 
+// The lanes' running sums: zero in every part, and read back into the scalar sums of the
+// outputs (lo and hi for two outputs in the lanes, or re and im of one complex output).
+template <arith R>
+using lane_sum_t = std::conditional_t<R == arith::extra, dd::basic_dd<sse::d2>, sse::d2>;
+template <arith R>
+VEK_INLINE lane_sum_t<R> lane_zero() {
+  if constexpr (R == arith::extra)
+    return {sse::zero<double>(), sse::zero<double>()};
+  else
+    return sse::zero<double>();
+}
+template <arith R>
+VEK_INLINE void lane_parts(lane_sum_t<R> v, dd::dd& lo, dd::dd& hi) {
+  alignas(16) double h[2], t[2];
+  sse::store(h, v.head);
+  sse::store(t, v.tail);
+  lo = {h[0], t[0]};
+  hi = {h[1], t[1]};
+}
+template <arith R>
+VEK_INLINE void lane_parts(lane_sum_t<R> v, double& lo, double& hi) {
+  alignas(16) double h[2];
+  sse::store(h, v);
+  lo = h[0];
+  hi = h[1];
+}
+template <arith R>
+VEK_INLINE void lane_accumulate(lane_sum_t<R>& s, lane_sum_t<R> t) {
+  if constexpr (R == arith::extra)
+    s = dd::add(s, t);
+  else
+    s = sse::add(s, t);
+}
+
 // Real sums in double or double-double run two outputs in the two lanes of one register: each
 // lane takes exactly the one-output sequence (the double-double operations are the same
 // templates over a register of two doubles), so the pairing changes no result.
 template <class M, arith R>
 inline constexpr bool lanes_fit =
     R != arith::single && !is_complex_v<typename M::A> && !is_complex_v<typename M::X>;
-
-template <class M, arith R, int P, class Walk>
-VEK_INLINE void lane_sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R> (&s)[2 * P], i64 count) {
-  using sse::d2;
-  using S = std::conditional_t<R == arith::extra, dd::basic_dd<d2>, d2>;
-  const typename M::A* ap[2 * P];
-  const typename M::X* xp[2 * P];
-  S acc[P];
-  static_for<2 * P>([&](auto j) VEK_INLINE_LAMBDA {
-    range<typename M::A, typename M::X> r = w(k0 + j);
-    ap[j] = r.a;
-    xp[j] = r.xs;
-  });
-  static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
-    if constexpr (R == arith::extra)
-      acc[j] = S{sse::zero<double>(), sse::zero<double>()};
-    else
-      acc[j] = sse::zero<double>();
-  });
-  for (i64 t = 0; t < count; ++t)
-    static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
-      d2 a = sse::set_lanes(widen(ap[2 * j][t * step]), widen(ap[2 * j + 1][t * step]));
-      d2 x = sse::set_lanes(widen(xp[2 * j][t * incx]), widen(xp[2 * j + 1][t * incx]));
-      if constexpr (R == arith::extra) {
-        dd::basic_dd<d2> term;
-        if constexpr (M::exact_terms)
-          term = dd::exact_single_product(a, x);
-        else if constexpr (M::order == terms::x_a)
-          term = dd::two_product(x, a);
-        else
-          term = dd::two_product(a, x);
-        acc[j] = dd::add(acc[j], term);
-      } else {
-        acc[j] = sse::add(acc[j], sse::mul(a, x));
-      }
-    });
-  static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
-    if constexpr (R == arith::extra) {
-      alignas(16) double h[2], t[2];
-      sse::store(h, acc[j].head);
-      sse::store(t, acc[j].tail);
-      s[2 * j] = {h[0], t[0]};
-      s[2 * j + 1] = {h[1], t[1]};
-    } else {
-      alignas(16) double h[2];
-      sse::store(h, acc[j]);
-      s[2 * j] = h[0];
-      s[2 * j + 1] = h[1];
-    }
-  });
-}
-
-// The same lanes over a block of outputs that lie next to each other in A (out_step 1): the
-// terms t of every output of the block are taken column by column, each output's running sum
-// kept in a stack block and updated once per column, so every output still adds its terms in
-// increasing t, one at a time, while A is read along its columns.
-inline constexpr int sweep_block = 256;
 
 template <class M, arith R>
 VEK_INLINE auto lane_term(sse::d2 a, sse::d2 x) {
@@ -302,6 +279,33 @@ VEK_INLINE auto lane_term(sse::d2 a, sse::d2 x) {
   }
 }
 
+template <class M, arith R, int P, class Walk>
+VEK_INLINE void lane_sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R> (&s)[2 * P], i64 count) {
+  using sse::d2;
+  const typename M::A* ap[2 * P];
+  const typename M::X* xp[2 * P];
+  lane_sum_t<R> acc[P];
+  static_for<2 * P>([&](auto j) VEK_INLINE_LAMBDA {
+    range<typename M::A, typename M::X> r = w(k0 + j);
+    ap[j] = r.a;
+    xp[j] = r.xs;
+  });
+  static_for<P>([&](auto j) VEK_INLINE_LAMBDA { acc[j] = lane_zero<R>(); });
+  for (i64 t = 0; t < count; ++t)
+    static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
+      d2 a = sse::set_lanes(widen(ap[2 * j][t * step]), widen(ap[2 * j + 1][t * step]));
+      d2 x = sse::set_lanes(widen(xp[2 * j][t * incx]), widen(xp[2 * j + 1][t * incx]));
+      lane_accumulate<R>(acc[j], lane_term<M, R>(a, x));
+    });
+  static_for<P>([&](auto j) VEK_INLINE_LAMBDA { lane_parts<R>(acc[j], s[2 * j], s[2 * j + 1]); });
+}
+
+// The same lanes over a block of outputs that lie next to each other in A (out_step 1): the
+// terms t of every output of the block are taken column by column, each output's running sum
+// kept in a stack block and updated once per column, so every output still adds its terms in
+// increasing t, one at a time, while A is read along its columns.
+inline constexpr int sweep_block = 256;
+
 // Two adjacent elements widened to double.
 VEK_INLINE sse::d2 pair_at(const double* p) { return sse::loadu(p); }
 VEK_INLINE sse::d2 pair_at(const float* p) { return sse::widen_low(sse::load_pair(p)); }
@@ -310,15 +314,9 @@ template <class M, arith R>
 void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* x, i64 incx, i64 count,
                   sum_t<M, R>* s) {
   using sse::d2;
-  using S = std::conditional_t<R == arith::extra, dd::basic_dd<d2>, d2>;
   constexpr int P = sweep_block / 2;
-  S acc[P];
-  for (int j = 0; j < P; ++j) {
-    if constexpr (R == arith::extra)
-      acc[j] = S{sse::zero<double>(), sse::zero<double>()};
-    else
-      acc[j] = sse::zero<double>();
-  }
+  lane_sum_t<R> acc[P];
+  for (int j = 0; j < P; ++j) acc[j] = lane_zero<R>();
   // Columns in groups of U per pass over the block: each output still takes them one after the
   // other, in increasing t.
   constexpr int U = R == arith::extra ? 1 : 4;
@@ -330,13 +328,9 @@ void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* x,
       xv[q] = sse::splat(widen(x[(t0 + q) * incx]));
     });
     for (int j = 0; j < P; ++j) {
-      S v = acc[j];
+      lane_sum_t<R> v = acc[j];
       static_for<decltype(u)::value>([&](auto q) VEK_INLINE_LAMBDA {
-        d2 av = pair_at(col[q] + 2 * j);
-        if constexpr (R == arith::extra)
-          v = dd::add(v, lane_term<M, R>(av, xv[q]));
-        else
-          v = sse::add(v, lane_term<M, R>(av, xv[q]));
+        lane_accumulate<R>(v, lane_term<M, R>(pair_at(col[q] + 2 * j), xv[q]));
       });
       acc[j] = v;
     }
@@ -344,20 +338,7 @@ void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* x,
   i64 t = 0;
   for (; t + U <= count; t += U) step_terms(t, std::integral_constant<int, U>{});
   for (; t < count; ++t) step_terms(t, std::integral_constant<int, 1>{});
-  for (int j = 0; j < P; ++j) {
-    if constexpr (R == arith::extra) {
-      alignas(16) double h[2], tl[2];
-      sse::store(h, acc[j].head);
-      sse::store(tl, acc[j].tail);
-      s[2 * j] = {h[0], tl[0]};
-      s[2 * j + 1] = {h[1], tl[1]};
-    } else {
-      alignas(16) double h[2];
-      sse::store(h, acc[j]);
-      s[2 * j] = h[0];
-      s[2 * j + 1] = h[1];
-    }
-  }
+  for (int j = 0; j < P; ++j) lane_parts<R>(acc[j], s[2 * j], s[2 * j + 1]);
 }
 
 // Complex sums in double or double-double keep an output's real and imaginary parts in the two
@@ -410,40 +391,20 @@ VEK_INLINE auto complex_lane_term(typename M::A a, typename M::X x) {
 
 template <class M, arith R, conj C, int K, class Walk>
 VEK_INLINE void complex_lane_sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R> (&s)[K], i64 count) {
-  using sse::d2;
-  using S = std::conditional_t<R == arith::extra, dd::basic_dd<d2>, d2>;
   const typename M::A* ap[K];
   const typename M::X* xp[K];
-  S acc[K];
+  lane_sum_t<R> acc[K];
   static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
     range<typename M::A, typename M::X> r = w(k0 + j);
     ap[j] = r.a;
     xp[j] = r.xs;
-    if constexpr (R == arith::extra)
-      acc[j] = S{sse::zero<double>(), sse::zero<double>()};
-    else
-      acc[j] = sse::zero<double>();
+    acc[j] = lane_zero<R>();
   });
   for (i64 t = 0; t < count; ++t)
     static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
-      auto term = complex_lane_term<M, R, C>(ap[j][t * step], xp[j][t * incx]);
-      if constexpr (R == arith::extra)
-        acc[j] = dd::add(acc[j], term);
-      else
-        acc[j] = sse::add(acc[j], term);
+      lane_accumulate<R>(acc[j], complex_lane_term<M, R, C>(ap[j][t * step], xp[j][t * incx]));
     });
-  static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
-    if constexpr (R == arith::extra) {
-      alignas(16) double h[2], tl[2];
-      sse::store(h, acc[j].head);
-      sse::store(tl, acc[j].tail);
-      s[j] = cdd{{h[0], tl[0]}, {h[1], tl[1]}};
-    } else {
-      alignas(16) double h[2];
-      sse::store(h, acc[j]);
-      s[j] = vek_complex16{h[0], h[1]};
-    }
-  });
+  static_for<K>([&](auto j) VEK_INLINE_LAMBDA { lane_parts<R>(acc[j], s[j].re, s[j].im); });
 }
 
 // The side-by-side sums of one block in the plain sequences: lanes where they fit.
