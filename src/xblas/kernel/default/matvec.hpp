@@ -188,8 +188,9 @@ struct dense_walk {
   VEK_INLINE range<A, X> operator()(i64 k) const { return {a + k * out_step, x0, dot_length}; }
 };
 
-// A band matrix: output k sums over t = lo .. hi of its row (not transposed) or column, the
-// element at a_of(k, lo) and then step apart.
+// A band matrix: output k sums over t = lo .. hi of its row (not transposed) or column; its
+// first element lies at the band position of (k, lo) and the others step apart (1 along a stored
+// line, lda - 1 across the lines). An empty range has a count of zero or less.
 template <class A, class X>
 struct band_walk {
   const A* a;
@@ -208,6 +209,7 @@ struct band_walk {
   }
 };
 
+// K outputs side by side in scalar chains, each its own sequence.
 template <class M, arith R, guard G, conj C, int K, class Walk>
 VEK_INLINE void sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R> (&s)[K], i64 count) {
   const typename M::A* ap[K];
