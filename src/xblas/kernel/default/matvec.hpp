@@ -409,6 +409,22 @@ VEK_INLINE void complex_lane_sums(const Walk& w, i64 k0, i64 step, i64 incx, sum
   static_for<K>([&](auto j) VEK_INLINE_LAMBDA { lane_parts<R>(acc[j], s[j].re, s[j].im); });
 }
 
+// The column sweep of complex sums: one output's real and imaginary parts per register, the
+// block's outputs updated column by column, each still taking its terms in increasing t.
+template <class M, arith R, conj C>
+void complex_column_sweep(const typename M::A* a, i64 term_step, const typename M::X* x, i64 incx, i64 count,
+                          sum_t<M, R>* s) {
+  constexpr int B = sweep_block / 2;
+  lane_sum_t<R> acc[B];
+  for (int j = 0; j < B; ++j) acc[j] = lane_zero<R>();
+  for (i64 t = 0; t < count; ++t) {
+    const typename M::A* col = a + t * term_step;
+    typename M::X xv = x[t * incx];
+    for (int j = 0; j < B; ++j) lane_accumulate<R>(acc[j], complex_lane_term<M, R, C>(col[j], xv));
+  }
+  for (int j = 0; j < B; ++j) lane_parts<R>(acc[j], s[j].re, s[j].im);
+}
+
 // The side-by-side sums of one block in the plain sequences: lanes where they fit.
 template <class M, arith R, conj C, int K, class Walk>
 VEK_INLINE void block_sums(const Walk& w, i64 k0, i64 step, i64 incx, sum_t<M, R> (&s)[K], i64 count) {
@@ -453,6 +469,14 @@ void outputs(const Walk& w, i64 count_out, i64 step, i64 incx, strided<typename 
         sum_t<M, R> s[sweep_block];
         column_sweep<M, R>(w.a + k, w.term_step, w.x0, incx, w.dot_length, s);
         for (int j = 0; j < sweep_block; ++j) finish(k + j, s[j]);
+      }
+  } else if constexpr (complex_lanes_fit<M, R> && std::is_same_v<Walk, dense_walk<typename M::A, typename M::X>>) {
+    constexpr int B = sweep_block / 2;
+    if (w.out_step == 1 && w.term_step != 1)
+      for (; k + B <= count_out; k += B) {
+        sum_t<M, R> s[B];
+        complex_column_sweep<M, R, C>(w.a + k, w.term_step, w.x0, incx, w.dot_length, s);
+        for (int j = 0; j < B; ++j) finish(k + j, s[j]);
       }
   }
   for (; k + K <= count_out; k += K) {
