@@ -42,6 +42,7 @@
 #include "primitives/dft/dft_plan.hpp"
 #include "primitives/dft/dft_spec.hpp"
 #include "primitives/dft/pfa_constants.hpp"
+#include "primitives/dft/pfa_roots.hpp"
 #include "primitives/ps_common.hpp"
 
 namespace vek::dft::pfa {
@@ -152,28 +153,6 @@ VEK_INLINE cx<R> twiddle(cx<R> z, cx<R> t) {
   else
     return vek::mul(z, t);
 }
-
-// The roots of a dedicated odd radix: (c, σ) of exponent q = 1 … p − 1, folded into 1 … h.
-template <class R, int P>
-struct constant_roots {
-  static constexpr int h = (P - 1) / 2;
-  VEK_INLINE constexpr R c(int q) const { return radix_roots<R, P>::c[(q <= h ? q : P - q) - 1]; }
-  VEK_INLINE constexpr R s(int q) const {
-    const R v = radix_roots<R, P>::s[(q <= h ? q : P - q) - 1];
-    return q <= h ? v : -v;
-  }
-};
-
-// The roots of a direct table (q complex roots, then 2q entries 2·(e mod q)).
-template <class R>
-struct table_roots {
-  const cx<R>* root;
-  const i32* index;
-  explicit table_roots(const void* t, int q)
-      : root(static_cast<const cx<R>*>(t)), index(reinterpret_cast<const i32*>(static_cast<const cx<R>*>(t) + q)) {}
-  VEK_INLINE R c(int q) const { return root[q].re; }
-  VEK_INLINE R s(int q) const { return root[q].im; }
-};
 
 // The odd p-point DFT of a[0 … p−1] (overwritten by the sums and differences), each output handed
 // to out(s, X_s) as it is finished, X_0 first.
@@ -312,49 +291,6 @@ struct split_out {
     im[v] = z.im;
   }
   const void* id() const { return re; }
-};
-// Real samples (imaginary parts 0) and the real parts of a result.
-template <class R>
-struct real_in {
-  const R* x;
-  VEK_INLINE cx<R> at(std::int64_t i) const { return cx<R>{x[i], R(0)}; }
-  VEK_INLINE real_in shifted(std::int64_t d) const { return {x + d}; }
-  const void* id() const { return x; }
-};
-template <class R>
-struct real_out {
-  R* x;
-  VEK_INLINE void put(std::int64_t v, cx<R> z) const { x[v] = z.re; }
-  const void* id() const { return x; }
-};
-// The spectrum of n real samples (n odd) in Perm: Re X_0, then Re and Im of X_1 … X_((n−1)/2); the
-// upper half read as the conjugates of the lower one.
-template <class R>
-struct perm_in {
-  const R* y;
-  std::int64_t n, first;
-  VEK_INLINE cx<R> at(std::int64_t i) const {
-    const std::int64_t k = first + i;
-    if (k == 0) return cx<R>{y[0], R(0)};
-    if (2 * k < n) return cx<R>{y[2 * k - 1], y[2 * k]};
-    return cx<R>{y[2 * (n - k) - 1], -y[2 * (n - k)]};
-  }
-  VEK_INLINE perm_in shifted(std::int64_t d) const { return {y, n, first + d}; }
-  const void* id() const { return y; }
-};
-template <class R>
-struct perm_out {
-  R* y;
-  std::int64_t n;
-  VEK_INLINE void put(std::int64_t v, cx<R> z) const {
-    if (v == 0) {
-      y[0] = z.re;
-    } else if (2 * v < n) {
-      y[2 * v - 1] = z.re;
-      y[2 * v] = z.im;
-    }
-  }
-  const void* id() const { return y; }
 };
 // A work area in a layout, from an offset in values.
 template <class R, lay L>
@@ -832,7 +768,7 @@ VEK_PFA(Inv, true, 32fc, float, vek_complex8)
 #undef VEK_PFA_WIDE
 #undef VEK_PFA_DIR
 
-// The split-complex and real-input drivers: the same walk, reading and writing through their ports.
+// The split-complex drivers: the same walk, reading and writing through their ports.
 #define VEK_PFA_PORTS(F, R)                                                                                \
   VEK_API void zq_ownscrDftFwd_PrimeFact_##F(const void* spec, const R* sre, const R* sim, R* dre, R* dim, \
                                              void* buffer) {                                               \
@@ -841,14 +777,6 @@ VEK_PFA(Inv, true, 32fc, float, vek_complex8)
   VEK_API void zq_ownscrDftInv_PrimeFact_##F(const void* spec, const R* sre, const R* sim, R* dre, R* dim, \
                                              void* buffer) {                                               \
     drive<R, true>(spec, split_in<R>{sre, sim}, split_out<R>{dre, dim}, buffer);                           \
-  }                                                                                                        \
-  VEK_API void zq_ownsrDftFwd_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {        \
-    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                              \
-    drive<R, false>(spec, real_in<R>{src}, perm_out<R>{dst, plan->length}, buffer);                        \
-  }                                                                                                        \
-  VEK_API void zq_ownsrDftInv_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {        \
-    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                              \
-    drive<R, true>(spec, perm_in<R>{src, plan->length, 0}, real_out<R>{dst}, buffer);                      \
   }
 VEK_PFA_PORTS(64f, double)
 VEK_PFA_PORTS(32f, float)

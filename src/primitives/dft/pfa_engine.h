@@ -51,6 +51,34 @@ VEK_PFA_DECLARE(Inv, 32fc, vek_complex8)
 VEK_PFA_DECLARE_PORTS(64f, double)
 VEK_PFA_DECLARE_PORTS(32f, float)
 #undef VEK_PFA_DECLARE_PORTS
+
+// The real kernels of odd lengths: first passes (real samples to Perm blocks), combining passes,
+// splitting passes and last inverse passes (Perm blocks to real samples), pfa_real.cpp.
+#define VEK_PFA_DECLARE_REAL_FIXED(P, F, R)                                                                   \
+  void zq_ownsrDftFwd_Prime##P##_##F(const R* src, int stride, R* dst, int transforms, int blocks,             \
+                                     const int* index);                                                        \
+  void zq_ownsrDftInv_Prime##P##_##F(const R* src, int stride, R* dst, int transforms, int blocks,             \
+                                     const int* index);                                                        \
+  void zq_ownsrDftFwd_Fact##P##_##F(const R* src, R* dst, int w, int blocks, const void* tw);                  \
+  void zq_ownsrDftInv_Fact##P##_##F(const R* src, R* dst, int w, int blocks, const void* tw);
+#define VEK_PFA_DECLARE_REAL(F, R)                                                                             \
+  VEK_PFA_DECLARE_REAL_FIXED(3, F, R)                                                                          \
+  VEK_PFA_DECLARE_REAL_FIXED(5, F, R)                                                                          \
+  VEK_PFA_DECLARE_REAL_FIXED(7, F, R)                                                                          \
+  VEK_PFA_DECLARE_REAL_FIXED(11, F, R)                                                                         \
+  VEK_PFA_DECLARE_REAL_FIXED(13, F, R)                                                                         \
+  void zq_ownsrDftFwd_Prime_##F(const R* src, int stride, R* dst, int p, int count, const void* direct,       \
+                                void* scratch);                                                               \
+  void zq_ownsrDftInv_Prime_##F(const R* src, int stride, R* dst, int p, int count, const void* direct,       \
+                                void* scratch);                                                               \
+  void zq_ownsrDftFwd_Fact_##F(const R* src, R* dst, int p, int m, const void* direct, const void* tw,        \
+                               void* scratch);                                                                \
+  void zq_ownsrDftInv_Fact_##F(const R* src, R* dst, int p, int m, const void* direct, const void* tw,        \
+                               void* scratch);
+VEK_PFA_DECLARE_REAL(64f, double)
+VEK_PFA_DECLARE_REAL(32f, float)
+#undef VEK_PFA_DECLARE_REAL
+#undef VEK_PFA_DECLARE_REAL_FIXED
 #undef VEK_PFA_DECLARE_FACT
 #undef VEK_PFA_DECLARE_PRIME
 #undef VEK_PFA_DECLARE_WIDE
