@@ -79,6 +79,43 @@ VEK_PFA_DECLARE_REAL(64f, double)
 VEK_PFA_DECLARE_REAL(32f, float)
 #undef VEK_PFA_DECLARE_REAL
 #undef VEK_PFA_DECLARE_REAL_FIXED
+
+// The split-complex first passes (two input arrays through the index table into the work area)
+// and last passes (stage-0 twiddles, into two output arrays) of every radix, pfa_split.cpp.
+#define VEK_PFA_DECLARE_SPLIT_PRIME(Dir, P, F, R)                                                        \
+  void zq_ownscrDft##Dir##_Prime##P##_##F(const R* sre, const R* sim, int stride, R* work, int count,    \
+                                          int blocks, const int* index);
+#define VEK_PFA_DECLARE_SPLIT_FACT(Dir, P, F, R) \
+  void zq_ownscrDft##Dir##_Fact##P##_##F(const R* work, R* dre, R* dim, int count, const R* tw);
+#define VEK_PFA_DECLARE_SPLIT(Dir, F, R)                                                                  \
+  VEK_PFA_DECLARE_SPLIT_PRIME(Dir, 2, F, R)                                                               \
+  VEK_PFA_DECLARE_SPLIT_PRIME(Dir, 3, F, R)                                                               \
+  VEK_PFA_DECLARE_SPLIT_PRIME(Dir, 4, F, R)                                                               \
+  VEK_PFA_DECLARE_SPLIT_PRIME(Dir, 5, F, R)                                                               \
+  VEK_PFA_DECLARE_SPLIT_PRIME(Dir, 6, F, R)                                                               \
+  VEK_PFA_DECLARE_SPLIT_PRIME(Dir, 7, F, R)                                                               \
+  VEK_PFA_DECLARE_SPLIT_PRIME(Dir, 8, F, R)                                                               \
+  VEK_PFA_DECLARE_SPLIT_PRIME(Dir, 11, F, R)                                                              \
+  VEK_PFA_DECLARE_SPLIT_PRIME(Dir, 13, F, R)                                                              \
+  VEK_PFA_DECLARE_SPLIT_PRIME(Dir, 16, F, R)                                                              \
+  VEK_PFA_DECLARE_SPLIT_FACT(Dir, 2, F, R)                                                                \
+  VEK_PFA_DECLARE_SPLIT_FACT(Dir, 3, F, R)                                                                \
+  VEK_PFA_DECLARE_SPLIT_FACT(Dir, 4, F, R)                                                                \
+  VEK_PFA_DECLARE_SPLIT_FACT(Dir, 5, F, R)                                                                \
+  VEK_PFA_DECLARE_SPLIT_FACT(Dir, 7, F, R)                                                                \
+  VEK_PFA_DECLARE_SPLIT_FACT(Dir, 11, F, R)                                                               \
+  VEK_PFA_DECLARE_SPLIT_FACT(Dir, 13, F, R)                                                               \
+  void zq_ownscrDft##Dir##_Prime_##F(const R* sre, const R* sim, int stride, R* dst, int p, int count,   \
+                                     const void* direct, void* scratch);                                 \
+  void zq_ownscrDft##Dir##_Fact_##F(const R* work, R* dre, R* dim, int p, int m, const void* direct,     \
+                                    const R* tw, void* scratch);
+VEK_PFA_DECLARE_SPLIT(Fwd, 64f, double)
+VEK_PFA_DECLARE_SPLIT(Inv, 64f, double)
+VEK_PFA_DECLARE_SPLIT(Fwd, 32f, float)
+VEK_PFA_DECLARE_SPLIT(Inv, 32f, float)
+#undef VEK_PFA_DECLARE_SPLIT
+#undef VEK_PFA_DECLARE_SPLIT_FACT
+#undef VEK_PFA_DECLARE_SPLIT_PRIME
 #undef VEK_PFA_DECLARE_FACT
 #undef VEK_PFA_DECLARE_PRIME
 #undef VEK_PFA_DECLARE_WIDE
