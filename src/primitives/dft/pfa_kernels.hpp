@@ -11,6 +11,7 @@
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "primitives/dft/dft_plan.hpp"
 #include "primitives/dft/dft_spec.hpp"
 #include "primitives/dft/pfa_constants.hpp"
@@ -114,14 +115,88 @@ VEK_INLINE column_slots slots_of(const form& f, int p, std::int64_t k) {
   return {first, 2 * std::int64_t(f.group), f.split ? f.group : 1};
 }
 
+// ---- values of the butterflies ----
+
+// A dedicated butterfly works on one complex value (cx<R>) or on one value per lane of a register
+// (lanes_cx: the lanes' real parts in re, their imaginary parts in im). Every operation below is
+// the same per lane, so each lane of a lanes_cx computes the bits of the cx<R> form.
+template <class R>
+struct lanes_cx {
+  sse::reg<R> re, im;
+};
+// One complex value (vek_complex16 or vek_complex8).
+template <class V>
+concept one_value = is_complex_v<V>;
+
+template <one_value V>
+VEK_INLINE V v_add(V a, V b) {
+  return vek::add(a, b);
+}
+template <one_value V>
+VEK_INLINE V v_sub(V a, V b) {
+  return vek::sub(a, b);
+}
+template <one_value V>
+VEK_INLINE V v_scale(decltype(V::re) c, V z) {
+  return V{c * z.re, c * z.im};
+}
+// A + i·B and A − i·B.
+template <one_value V>
+VEK_INLINE V v_plus_i(V A, V B) {
+  return V{A.re - B.im, A.im + B.re};
+}
+template <one_value V>
+VEK_INLINE V v_minus_i(V A, V B) {
+  return V{A.re + B.im, A.im - B.re};
+}
+template <class R>
+VEK_INLINE lanes_cx<R> v_add(lanes_cx<R> a, lanes_cx<R> b) {
+  return {sse::add(a.re, b.re), sse::add(a.im, b.im)};
+}
+template <class R>
+VEK_INLINE lanes_cx<R> v_sub(lanes_cx<R> a, lanes_cx<R> b) {
+  return {sse::sub(a.re, b.re), sse::sub(a.im, b.im)};
+}
+template <class R>
+VEK_INLINE lanes_cx<R> v_scale(R c, lanes_cx<R> z) {
+  const sse::reg<R> cc = sse::splat(c);
+  return {sse::mul(cc, z.re), sse::mul(cc, z.im)};
+}
+template <class R>
+VEK_INLINE lanes_cx<R> v_plus_i(lanes_cx<R> A, lanes_cx<R> B) {
+  return {sse::sub(A.re, B.im), sse::add(A.im, B.re)};
+}
+template <class R>
+VEK_INLINE lanes_cx<R> v_minus_i(lanes_cx<R> A, lanes_cx<R> B) {
+  return {sse::add(A.re, B.im), sse::sub(A.im, B.re)};
+}
+
+// The value (re, im) in the form V.
+template <class V, class R>
+VEK_INLINE V splat_value(R re, R im) {
+  if constexpr (std::is_same_v<V, cx<R>>)
+    return cx<R>{re, im};
+  else
+    return V{sse::splat(re), sse::splat(im)};
+}
+
 // ---- butterflies ----
 
+// z·t forward, conj(t)·z inverse: (zr·tr − zi·ti, zr·ti + zi·tr), (tr·zr + ti·zi, tr·zi − ti·zr).
 template <class R, bool Inv>
 VEK_INLINE cx<R> twiddle(cx<R> z, cx<R> t) {
   if constexpr (Inv)
     return vek::mul_conj(t, z);
   else
     return vek::mul(z, t);
+}
+template <class R, bool Inv>
+VEK_INLINE lanes_cx<R> twiddle(lanes_cx<R> z, lanes_cx<R> t) {
+  using namespace sse;
+  if constexpr (Inv)
+    return {add(mul(t.re, z.re), mul(t.im, z.im)), sub(mul(t.re, z.im), mul(t.im, z.re))};
+  else
+    return {sub(mul(z.re, t.re), mul(z.im, t.im)), add(mul(z.re, t.im), mul(z.im, t.re))};
 }
 
 // The odd p-point DFT of a[0 … p−1] (overwritten by the sums and differences), each output handed
@@ -156,58 +231,57 @@ VEK_INLINE void odd_dft(cx<R>* a, int p, const Roots& roots, Out&& out) {
 }
 
 // odd_dft for a dedicated radix: the same sums in the same order, unrolled, the root of each term
-// chosen at compile time.
-template <class R, int P, bool Inv, class Out>
-VEK_INLINE void odd_dft_fixed(cx<R>* a, Out&& out) {
+// chosen at compile time; over one value or one per lane.
+template <class R, int P, bool Inv, class V, class Out>
+VEK_INLINE void odd_dft_fixed(V* a, Out&& out) {
   constexpr int h = (P - 1) / 2;
   constexpr constant_roots<R, P> roots{};
-  cx<R> x0 = a[0];
+  V x0 = a[0];
   vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
     constexpr int j = jj + 1;
-    const cx<R> u = a[j], v = a[P - j];
-    a[j] = vek::add(u, v);
-    a[P - j] = vek::sub(u, v);
-    x0 = vek::add(x0, a[j]);
+    const V u = a[j], v = a[P - j];
+    a[j] = v_add(u, v);
+    a[P - j] = v_sub(u, v);
+    x0 = v_add(x0, a[j]);
   });
   out(0, x0);
   vek::static_for<h>([&](auto kk) VEK_INLINE_LAMBDA {
     constexpr int k = kk + 1;
-    cx<R> A = a[0];
-    cx<R> B{R(0), R(0)};
+    V A = a[0];
+    V B{};
     vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
       constexpr int j = jj + 1, q = j * k % P;
-      const R c = roots.c(q), sg = roots.s(q);
-      A = cx<R>{A.re + c * a[j].re, A.im + c * a[j].im};
-      const cx<R> sd{sg * a[P - j].re, sg * a[P - j].im};
+      A = v_add(A, v_scale(roots.c(q), a[j]));
+      const V sd = v_scale(roots.s(q), a[P - j]);
       if constexpr (j == 1)
         B = sd;
       else
-        B = cx<R>{B.re + sd.re, B.im + sd.im};
+        B = v_add(B, sd);
     });
-    const cx<R> lo{A.re - B.im, A.im + B.re}, hi{A.re + B.im, A.im - B.re};
+    const V lo = v_plus_i(A, B), hi = v_minus_i(A, B);
     out(Inv ? P - k : k, lo);
     out(Inv ? k : P - k, hi);
   });
 }
 
-// The P-point DFT of a dedicated radix, in place on z.
-template <class R, int P, bool Inv>
-VEK_INLINE void small_dft(cx<R>* z) {
+// The P-point DFT of a dedicated radix, in place on z (one value or one per lane each).
+template <class R, int P, bool Inv, class V>
+VEK_INLINE void small_dft(V* z) {
   if constexpr (P == 2) {
-    const cx<R> a = z[0], b = z[1];
-    z[0] = vek::add(a, b);
-    z[1] = vek::sub(a, b);
+    const V a = z[0], b = z[1];
+    z[0] = v_add(a, b);
+    z[1] = v_sub(a, b);
   } else if constexpr (P == 4) {
-    const cx<R> P0 = vek::add(z[0], z[2]), Q = vek::sub(z[0], z[2]);
-    const cx<R> U = vek::add(z[1], z[3]), V = vek::sub(z[1], z[3]);
-    const cx<R> minus_iv{Q.re + V.im, Q.im - V.re}, plus_iv{Q.re - V.im, Q.im + V.re};
-    z[0] = vek::add(P0, U);
-    z[2] = vek::sub(P0, U);
+    const V P0 = v_add(z[0], z[2]), Q = v_sub(z[0], z[2]);
+    const V U = v_add(z[1], z[3]), W = v_sub(z[1], z[3]);
+    const V minus_iv = v_minus_i(Q, W), plus_iv = v_plus_i(Q, W);
+    z[0] = v_add(P0, U);
+    z[2] = v_sub(P0, U);
     z[1] = Inv ? plus_iv : minus_iv;
     z[3] = Inv ? minus_iv : plus_iv;
   } else if constexpr (P % 2 == 0) {
     constexpr int H = P / 2;
-    cx<R> e[H], o[H];
+    V e[H], o[H];
     for (int k = 0; k < H; ++k) {
       e[k] = z[2 * k];
       o[k] = z[2 * k + 1];
@@ -215,15 +289,15 @@ VEK_INLINE void small_dft(cx<R>* z) {
     small_dft<R, H, Inv>(e);
     small_dft<R, H, Inv>(o);
     for (int k = 0; k < H; ++k) {
-      cx<R> t = o[k];
-      if (k > 0) t = twiddle<R, Inv>(t, cx<R>{radix_roots<R, P>::c[k], radix_roots<R, P>::s[k]});
-      z[k] = vek::add(e[k], t);
-      z[k + H] = vek::sub(e[k], t);
+      V t = o[k];
+      if (k > 0) t = twiddle<R, Inv>(t, splat_value<V>(radix_roots<R, P>::c[k], radix_roots<R, P>::s[k]));
+      z[k] = v_add(e[k], t);
+      z[k + H] = v_sub(e[k], t);
     }
   } else {
-    cx<R> a[P];
+    V a[P];
     for (int t = 0; t < P; ++t) a[t] = z[t];
-    odd_dft_fixed<R, P, Inv>(a, [&](int s, cx<R> v) VEK_INLINE_LAMBDA { z[s] = v; });
+    odd_dft_fixed<R, P, Inv>(a, [&](int s, V v) VEK_INLINE_LAMBDA { z[s] = v; });
   }
 }
 
@@ -242,6 +316,11 @@ struct interleaved_out {
   cx<R>* p;
   VEK_INLINE void put(std::int64_t v, cx<R> z) const { p[v] = z; }
   const void* id() const { return p; }
+  static constexpr bool lane_stores = sizeof(R) == 8;
+  VEK_INLINE void put_lanes(std::int64_t v, lanes_cx<R> z) const {  // double: values v, v + 1
+    sse::storeu(&p[v].re, sse::unpacklo(z.re, z.im));
+    sse::storeu(&p[v + 1].re, sse::unpackhi(z.re, z.im));
+  }
 };
 // Split complex: real parts and imaginary parts in two arrays.
 template <class R>
@@ -261,13 +340,42 @@ struct split_out {
     im[v] = z.im;
   }
   const void* id() const { return re; }
+  static constexpr bool lane_stores = true;
+  VEK_INLINE void put_lanes(std::int64_t v, lanes_cx<R> z) const {
+    sse::storeu(re + v, z.re);
+    sse::storeu(im + v, z.im);
+  }
 };
 // A work area in a layout, from an offset in values.
 template <class R, lay L>
 struct area_out {
   R* p;
   VEK_INLINE void put(std::int64_t v, cx<R> z) const { vek::dft::pfa::put<R, L>(p, v, z); }
+  static constexpr bool lane_stores = L == lay::lane || sizeof(R) == 8;
+  VEK_INLINE void put_lanes(std::int64_t v, lanes_cx<R> z) const {  // lane: v a multiple of the width
+    if constexpr (L == lay::lane) {
+      R* e = p + re_at<R, L>(v);
+      sse::storeu(e, z.re);
+      sse::storeu(e + traits<R>::width, z.im);
+    } else {
+      sse::storeu(p + 2 * v, sse::unpacklo(z.re, z.im));
+      sse::storeu(p + 2 * v + 2, sse::unpackhi(z.re, z.im));
+    }
+  }
 };
+
+// Values v … v + width − 1 of z into a port, by vector stores where the port has them.
+template <class R, class Out>
+VEK_INLINE void put_lanes(const Out& out, std::int64_t v, const lanes_cx<R>& z) {
+  if constexpr (requires { Out::lane_stores; }) {
+    if constexpr (Out::lane_stores) return out.put_lanes(v, z);
+  }
+  constexpr int w = traits<R>::width;
+  alignas(16) R re[w], im[w];
+  sse::store(re, z.re);
+  sse::store(im, z.im);
+  for (int l = 0; l < w; ++l) out.put(v + l, cx<R>{re[l], im[l]});
+}
 
 // ---- first passes ----
 
@@ -329,11 +437,69 @@ VEK_INLINE void column_group(const R* x, const Out& out, int p, std::int64_t m, 
   }
 }
 
+template <class R, int P, bool Inv>
+struct dedicated_dft;
+template <class Dft>
+inline constexpr int dedicated_radix = 0;
+template <class R, int P, bool Inv>
+inline constexpr int dedicated_radix<dedicated_dft<R, P, Inv>> = P;
+
+// The columns k0 … k0 + width − 1 of a lane-layout block, one per lane: each lane computes the
+// bits of column_group's one-column form.
+template <class R, int P, bool Inv, class Out>
+VEK_INLINE void lane_columns(const R* x, const Out& out, std::int64_t m, std::int64_t k0, const R* tw,
+                             const column_slots& cs) {
+  constexpr int w = traits<R>::width;
+  lanes_cx<R> col[P];
+  for (int r = 0; r < P; ++r) {
+    const R* e = x + re_at<R, lay::lane>(r * m + k0);
+    const lanes_cx<R> v{sse::loadu(e), sse::loadu(e + w)};
+    col[r] = r == 0 ? v : twiddle<R, Inv>(v, lanes_cx<R>{sse::loadu(tw + cs.re(r)), sse::loadu(tw + cs.im(r))});
+  }
+  small_dft<R, P, Inv>(col);
+  for (int s = 0; s < P; ++s) put_lanes<R>(out, s * m + k0, col[s]);
+}
+
+// Columns k and k + 1 (k ≥ 1) of an interleaved double block, one per lane.
+template <class R, int P, bool Inv, class Out>
+VEK_INLINE void pair_columns(const R* x, const Out& out, std::int64_t m, std::int64_t k, const R* tw,
+                             const column_slots& c0, const column_slots& c1) {
+  lanes_cx<R> col[P];
+  for (int r = 0; r < P; ++r) {
+    const R* e = x + 2 * (r * m + k);
+    const sse::d2 a = sse::loadu(e), b = sse::loadu(e + 2);
+    const lanes_cx<R> v{sse::unpacklo(a, b), sse::unpackhi(a, b)};
+    col[r] = r == 0 ? v
+                    : twiddle<R, Inv>(v, lanes_cx<R>{sse::set_lanes(tw[c0.re(r)], tw[c1.re(r)]),
+                                                     sse::set_lanes(tw[c0.im(r)], tw[c1.im(r)])});
+  }
+  small_dft<R, P, Inv>(col);
+  for (int s = 0; s < P; ++s) put_lanes<R>(out, s * m + k, col[s]);
+}
+
 // One block of p·m values at x in the layout that m gives, into out; twiddles of form f.
 template <class R, bool Inv, class Out, class Dft>
 VEK_INLINE void twiddle_block(const R* x, const Out& out, int p, std::int64_t m, const void* twiddles, const form& f,
                               cx<R>* a, Dft&& dft) {
   const R* tw = static_cast<const R*>(twiddles);
+  constexpr int P = dedicated_radix<std::decay_t<Dft>>;
+  if constexpr (P > 0) {
+    constexpr int w = traits<R>::width;
+    if (traits<R>::lane_data(m)) {
+      // Consecutive column groups' entries lie (rows)·2·width reals apart.
+      column_slots cs = slots_of(f, P, 0);
+      const std::int64_t advance = 2 * std::int64_t(w) * (f.full ? P : P - 1);
+      for (std::int64_t k0 = 0; k0 < m; k0 += w, cs.first += advance) lane_columns<R, P, Inv>(x, out, m, k0, tw, cs);
+      return;
+    }
+    if constexpr (sizeof(R) == 8) {
+      column_group<R, Inv, lay::interleaved>(x, out, p, m, 0, 1, tw, f, a, dft);
+      std::int64_t k = 1;
+      for (; k + 1 < m; k += 2) pair_columns<R, P, Inv>(x, out, m, k, tw, slots_of(f, P, k), slots_of(f, P, k + 1));
+      for (; k < m; ++k) column_group<R, Inv, lay::interleaved>(x, out, p, m, k, 1, tw, f, a, dft);
+      return;
+    }
+  }
   if (traits<R>::lane_data(m)) {
     constexpr int g = traits<R>::width;
     for (std::int64_t k0 = 0; k0 < m; k0 += g) column_group<R, Inv, lay::lane>(x, out, p, m, k0, g, tw, f, a, dft);

@@ -360,6 +360,68 @@ TYPED_TEST(PfaSplitReal, SplitLastPassesFollowTheirGroupings) {
   }
 }
 
+// The interleaved twiddle passes (the split drivers' middle passes): the same model in the
+// interleaved kernels' grouping (x_0 first for every odd radix), lane layouts one column per lane,
+// column 0 of an interleaved block without a product; in place, several blocks.
+TYPED_TEST(PfaSplitReal, InterleavedTwiddlePassesFollowTheirGrouping) {
+  using R = TypeParam;
+  using C = cx<R>;
+  using fact_t = void(const C*, C*, int, int, const void*);
+  vt::Rng rng(89);
+  constexpr R nan = std::numeric_limits<R>::quiet_NaN();
+  for (int p : {2, 3, 4, 5, 7, 11, 13}) {
+    for (int m = 1; m <= 12; ++m) {
+      const bool lane = sizeof(R) == 8 ? m % 2 == 0 : m % 4 == 0;
+      if ((p == 2 || p == 4) && !lane) continue;
+      const int n = p * m, blocks = 2;
+      std::vector<C> x(n * blocks);
+      rng.fill(x.data(), x.size());
+      std::vector<R> work(2 * n * blocks), table(2 * int64_t(p) * m, nan);
+      for (int v = 0; v < n * blocks; ++v) {
+        const auto [a, c] = at<R>(v, lane);
+        work[a] = x[v].re, work[c] = x[v].im;
+      }
+      std::vector<std::vector<C>> fac(m, std::vector<C>(p));
+      for (int k = 0; k < m; ++k)
+        for (int r = 1; r < p; ++r) {
+          if (k == 0 && !lane) continue;
+          const auto [a, c] = twiddle_slot<R>(p, m, k, r);
+          ASSERT_GE(a, 0);
+          rng.fill(&fac[k][r], 1);
+          table[a] = fac[k][r].re, table[c] = fac[k][r].im;
+        }
+      for (bool inv : {false, true}) {
+        const model<R> md{inv};
+        const std::string name = std::string("zq_ownscDft") + (inv ? "Inv" : "Fwd") + "_Fact" + std::to_string(p) +
+                                 (sizeof(R) == 8 ? "_64fc" : "_32fc");
+        std::vector<R> y = work;
+        if (p <= 5) {
+          using wide_t = void(const C*, C*, std::int64_t, std::int64_t, const void*);
+          vt::fn<wide_t>(name.c_str())(reinterpret_cast<C*>(y.data()), reinterpret_cast<C*>(y.data()), m, blocks,
+                                       table.data());
+        } else {
+          vt::fn<fact_t>(name.c_str())(reinterpret_cast<C*>(y.data()), reinterpret_cast<C*>(y.data()), m, blocks,
+                                       table.data());
+        }
+        for (int b = 0; b < blocks; ++b)
+          for (int k = 0; k < m; ++k) {
+            std::vector<C> z(p);
+            for (int r = 0; r < p; ++r) {
+              const C v = x[b * n + k + r * m];
+              z[r] = r == 0 || (k == 0 && !lane) ? v : md.tw(v, fac[k][r]);
+            }
+            const auto X = p == 2 ? md.radix2(z) : p == 4 ? md.radix4(z) : md.symmetric(z, false);
+            for (int s = 0; s < p; ++s) {
+              const auto [a, c] = at<R>(b * n + k + s * m, lane);
+              ASSERT_TRUE(vt::same_bits(y[a], X[s].re) && vt::same_bits(y[c], X[s].im))
+                  << "p " << p << " m " << m << " inv " << inv << " b " << b << " k " << k << " s " << s;
+            }
+          }
+      }
+    }
+  }
+}
+
 // ---- general split radices ----
 
 TYPED_TEST(PfaSplitReal, SplitGeneralRadicesGiveTheDft) {
