@@ -387,7 +387,37 @@ void first_pass(In src, std::int64_t stride, cx<R>* dst, std::int64_t count, std
   R* d = reinterpret_cast<R*>(dst);
   const std::int64_t step = count * stride;
   for (std::int64_t j = 0; j < blocks; ++j) {
-    for (std::int64_t k = 0; k < count; ++k) {
+    std::int64_t k = 0;
+    if constexpr (sizeof(R) == 8 && std::is_same_v<In, interleaved_in<R>>) {
+      // Transforms k and k + 1 side by side, one per lane; each lane computes the bits of the
+      // one-transform form below.
+      for (; k + 1 < count; k += 2) {
+        const R* a = &src.p[index[j] + k * stride].re;
+        lanes_cx<R> z[Q];
+        for (int t = 0; t < Q; ++t) {
+          const sse::d2 u = sse::loadu(a + 2 * t * step), v = sse::loadu(a + 2 * (t * step + stride));
+          z[t] = lanes_cx<R>{sse::unpacklo(u, v), sse::unpackhi(u, v)};
+        }
+        small_dft<R, Q, Inv>(z);
+        const std::int64_t o = (j * count + k) * Q;
+        if constexpr (L == lay::lane) {
+          for (int s = 0; s < Q; s += 2) {
+            R* e0 = d + re_at<R, L>(o + s);
+            R* e1 = d + re_at<R, L>(o + Q + s);
+            sse::storeu(e0, sse::unpacklo(z[s].re, z[s + 1].re));
+            sse::storeu(e0 + 2, sse::unpacklo(z[s].im, z[s + 1].im));
+            sse::storeu(e1, sse::unpackhi(z[s].re, z[s + 1].re));
+            sse::storeu(e1 + 2, sse::unpackhi(z[s].im, z[s + 1].im));
+          }
+        } else {
+          for (int s = 0; s < Q; ++s) {
+            sse::storeu(d + 2 * (o + s), sse::unpacklo(z[s].re, z[s].im));
+            sse::storeu(d + 2 * (o + Q + s), sse::unpackhi(z[s].re, z[s].im));
+          }
+        }
+      }
+    }
+    for (; k < count; ++k) {
       const std::int64_t a = index[j] + k * stride;
       cx<R> z[Q];
       for (int t = 0; t < Q; ++t) z[t] = src.at(a + t * step);
@@ -494,8 +524,15 @@ VEK_INLINE void twiddle_block(const R* x, const Out& out, int p, std::int64_t m,
     }
     if constexpr (sizeof(R) == 8) {
       column_group<R, Inv, lay::interleaved>(x, out, p, m, 0, 1, tw, f, a, dft);
+      // Columns k and k + 2 lie 2·2·(rows) reals apart in the column form and in the shifted pair
+      // form alike.
       std::int64_t k = 1;
-      for (; k + 1 < m; k += 2) pair_columns<R, P, Inv>(x, out, m, k, tw, slots_of(f, P, k), slots_of(f, P, k + 1));
+      if (m > 2) {
+        column_slots c0 = slots_of(f, P, 1), c1 = slots_of(f, P, 2);
+        const std::int64_t advance = 4 * std::int64_t(f.full ? P : P - 1);
+        for (; k + 1 < m; k += 2, c0.first += advance, c1.first += advance)
+          pair_columns<R, P, Inv>(x, out, m, k, tw, c0, c1);
+      }
       for (; k < m; ++k) column_group<R, Inv, lay::interleaved>(x, out, p, m, k, 1, tw, f, a, dft);
       return;
     }

@@ -422,6 +422,49 @@ TYPED_TEST(PfaSplitReal, InterleavedTwiddlePassesFollowTheirGrouping) {
   }
 }
 
+// The interleaved first passes take transforms two at a time in double precision: every
+// transform gives the bits of the same transform computed alone (count 1), counts 1 to 7.
+TYPED_TEST(PfaSplitReal, InterleavedFirstPassesPairedEqualAlone) {
+  using R = TypeParam;
+  using C = cx<R>;
+  vt::Rng rng(97);
+  for (int q : {2, 3, 4, 5, 6, 7, 8, 11, 13, 16}) {
+    for (bool inv : {false, true}) {
+      const std::string name = std::string("zq_ownscDft") + (inv ? "Inv" : "Fwd") + "_Prime" + std::to_string(q) +
+                               (sizeof(R) == 8 ? "_64fc" : "_32fc");
+      auto call = [&](const C* src, int stride, C* dst, int count, int blocks, const int* index) {
+        if (q <= 5)
+          vt::fn<void(const C*, std::int64_t, C*, std::int64_t, int, const int*)>(name.c_str())(src, stride, dst, count,
+                                                                                               blocks, index);
+        else
+          vt::fn<void(const C*, int, C*, int, int, const int*)>(name.c_str())(src, stride, dst, count, blocks, index);
+      };
+      for (int count = 1; count <= 7; ++count) {
+        const int stride = 3, blocks = 2, len = 2 + stride * count * q;
+        const std::vector<int> index = {2, 0};
+        std::vector<C> x(len), all(blocks * count * q), one(q);
+        rng.fill(x.data(), len);
+        call(x.data(), stride, all.data(), count, blocks, index.data());
+        // A lone transform j of block b: count 1 with stride = stride·count keeps its inputs.
+        const bool split = sizeof(R) == 8 ? q % 2 == 0 : q % 4 == 0;
+        for (int b = 0; b < blocks; ++b)
+          for (int j = 0; j < count; ++j) {
+            const int start = index[b] + j * stride;
+            call(x.data() + start, stride * count, one.data(), 1, 1, std::vector<int>{0}.data());
+            const R* a = reinterpret_cast<const R*>(all.data());
+            const R* o = reinterpret_cast<const R*>(one.data());
+            for (int s = 0; s < q; ++s) {
+              const auto [ra, ia] = at<R>((b * count + j) * q + s, split);
+              const auto [ro, io] = at<R>(s, split);
+              ASSERT_TRUE(vt::same_bits(a[ra], o[ro]) && vt::same_bits(a[ia], o[io]))
+                  << "q " << q << " inv " << inv << " count " << count << " b " << b << " j " << j << " s " << s;
+            }
+          }
+      }
+    }
+  }
+}
+
 // ---- general split radices ----
 
 TYPED_TEST(PfaSplitReal, SplitGeneralRadicesGiveTheDft) {
