@@ -332,64 +332,55 @@ struct real_walk {
   const dft_stage& st(int i) const { return plan->stages[i]; }
   i64 size(int i) const { return i64(st(i).radix) * st(i).remaining_length; }
 
+  // Calls f(fixed<R, P>{}) for a radix with constants; false for any other radix.
+  template <class F>
+  static bool with_fixed(int p, F&& f) {
+    switch (p) {
+      case 3: return f(fixed<R, 3>{}), true;
+      case 5: return f(fixed<R, 5>{}), true;
+      case 7: return f(fixed<R, 7>{}), true;
+      case 11: return f(fixed<R, 11>{}), true;
+      case 13: return f(fixed<R, 13>{}), true;
+      default: return false;
+    }
+  }
+
   // The forward first pass (radix m_e) over `blocks` blocks.
   void first(const R* src, R* dst, int blocks, R* scratch) const {
     const int q = st(e).remaining_length, stride = st(e).earlier_product, count = st(e).radix;
     const i32* index = plan->index_table;
-    switch (q) {
-      case 3: return fixed<R, 3>::prime_fwd(src, stride, dst, count, blocks, index);
-      case 5: return fixed<R, 5>::prime_fwd(src, stride, dst, count, blocks, index);
-      case 7: return fixed<R, 7>::prime_fwd(src, stride, dst, count, blocks, index);
-      case 11: return fixed<R, 11>::prime_fwd(src, stride, dst, count, blocks, index);
-      case 13: return fixed<R, 13>::prime_fwd(src, stride, dst, count, blocks, index);
-      default:
-        for (int j = 0; j < blocks; ++j)
-          general<R>::prime_fwd(src + index[j], stride, dst + i64(j) * count * q, q, count, st(e + 1).direct_table,
-                                scratch);
-    }
+    if (with_fixed(q, [&](auto k) { decltype(k)::prime_fwd(src, stride, dst, count, blocks, index); })) return;
+    for (int j = 0; j < blocks; ++j)
+      general<R>::prime_fwd(src + index[j], stride, dst + i64(j) * count * q, q, count, st(e + 1).direct_table,
+                            scratch);
   }
   // The inverse last pass (radix m_e) over `blocks` blocks.
   void last(const R* src, R* dst, int blocks, R* scratch) const {
     const int q = st(e).remaining_length, stride = st(e).earlier_product, count = st(e).radix;
     const i32* index = plan->index_table;
-    switch (q) {
-      case 3: return fixed<R, 3>::prime_inv(src, stride, dst, count, blocks, index);
-      case 5: return fixed<R, 5>::prime_inv(src, stride, dst, count, blocks, index);
-      case 7: return fixed<R, 7>::prime_inv(src, stride, dst, count, blocks, index);
-      case 11: return fixed<R, 11>::prime_inv(src, stride, dst, count, blocks, index);
-      case 13: return fixed<R, 13>::prime_inv(src, stride, dst, count, blocks, index);
-      default:
-        for (int j = 0; j < blocks; ++j)
-          general<R>::prime_inv(src + i64(j) * count * q, stride, dst + index[j], q, count, st(e + 1).direct_table,
-                                scratch);
-    }
+    if (with_fixed(q, [&](auto k) { decltype(k)::prime_inv(src, stride, dst, count, blocks, index); })) return;
+    for (int j = 0; j < blocks; ++j)
+      general<R>::prime_inv(src + i64(j) * count * q, stride, dst + index[j], q, count, st(e + 1).direct_table,
+                            scratch);
   }
   // The pass of stage i over `blocks` blocks, combining (Inv false) or splitting.
   template <bool Inv>
   void pass(int i, const R* src, R* dst, int blocks, R* scratch) const {
     const dft_stage& s = st(i);
     const int m = s.remaining_length;
-    auto run = [&](auto k) {
-      using K = decltype(k);
-      if constexpr (Inv)
-        K::fact_inv(src, dst, m, blocks, s.twiddle_table);
-      else
-        K::fact_fwd(src, dst, m, blocks, s.twiddle_table);
-    };
-    switch (s.radix) {
-      case 3: return run(fixed<R, 3>{});
-      case 5: return run(fixed<R, 5>{});
-      case 7: return run(fixed<R, 7>{});
-      case 11: return run(fixed<R, 11>{});
-      case 13: return run(fixed<R, 13>{});
-      default:
-        for (int b = 0; b < blocks; ++b) {
-          const i64 o = b * size(i);
+    if (with_fixed(s.radix, [&](auto k) {
           if constexpr (Inv)
-            general<R>::fact_inv(src + o, dst + o, s.radix, m, s.direct_table, s.twiddle_table, scratch);
+            decltype(k)::fact_inv(src, dst, m, blocks, s.twiddle_table);
           else
-            general<R>::fact_fwd(src + o, dst + o, s.radix, m, s.direct_table, s.twiddle_table, scratch);
-        }
+            decltype(k)::fact_fwd(src, dst, m, blocks, s.twiddle_table);
+        }))
+      return;
+    for (int b = 0; b < blocks; ++b) {
+      const i64 o = b * size(i);
+      if constexpr (Inv)
+        general<R>::fact_inv(src + o, dst + o, s.radix, m, s.direct_table, s.twiddle_table, scratch);
+      else
+        general<R>::fact_fwd(src + o, dst + o, s.radix, m, s.direct_table, s.twiddle_table, scratch);
     }
   }
 
