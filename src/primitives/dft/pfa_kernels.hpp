@@ -506,8 +506,9 @@ VEK_INLINE void pair_columns(const R* x, const Out& out, std::int64_t m, std::in
       const lanes_cx<R> t = twiddle<R, Inv>(v, lanes_cx<R>{sse::load_dup(tw + c1.re(r)), sse::load_dup(tw + c1.im(r))});
       col[r] = lanes_cx<R>{sse::move_low(t.re, v.re), sse::move_low(t.im, v.im)};
     } else {
-      col[r] = twiddle<R, Inv>(v, lanes_cx<R>{sse::set_lanes(tw[c0.re(r)], tw[c1.re(r)]),
-                                              sse::set_lanes(tw[c0.im(r)], tw[c1.im(r)])});
+      col[r] = twiddle<R, Inv>(v,
+                               lanes_cx<R>{sse::set_lanes(tw[c0.re(r)], tw[c1.re(r)]),
+                                           sse::set_lanes(tw[c0.im(r)], tw[c1.im(r)])});
     }
   }
   small_dft<R, P, Inv>(col);

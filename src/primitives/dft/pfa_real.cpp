@@ -178,10 +178,10 @@ VEK_INLINE void prime_forward(const R* src, i64 stride, R* dst, int transforms, 
       real_forward<R>(
           p, roots, ab, [&](int k) VEK_INLINE_LAMBDA { return x[k * step]; },
           [&](int q, R re, R im) VEK_INLINE_LAMBDA {
-            if (q == 0)
-              y[0] = re;
-            else
-              perm_put(y, q, re, im);
+        if (q == 0)
+          y[0] = re;
+        else
+          perm_put(y, q, re, im);
           });
     }
   }
@@ -200,7 +200,9 @@ VEK_INLINE void prime_inverse(const R* src, i64 stride, R* dst, int transforms, 
       R* y = base + t * stride;
       real_inverse<R>(
           p, roots, ge,
-          [&](int k) VEK_INLINE_LAMBDA { return k == 0 ? complex_t<R>{X[0], R(0)} : perm_at(X, k); },
+          [&](int k) VEK_INLINE_LAMBDA {
+        return k == 0 ? complex_t<R>{X[0], R(0)} : perm_at(X, k);
+          },
           [&](int n, R v) VEK_INLINE_LAMBDA { y[n * step] = v; });
     }
   }
@@ -217,10 +219,10 @@ VEK_INLINE void fact_forward(const R* src, R* dst, int p, int w, int blocks, con
     real_forward<R>(
         p, roots, sd, [&](int r) VEK_INLINE_LAMBDA { return in[i64(r) * w]; },
         [&](int q, R re, R im) VEK_INLINE_LAMBDA {
-          if (q == 0)
-            out[0] = re;
-          else
-            perm_put(out, i64(q) * w, re, im);
+      if (q == 0)
+        out[0] = re;
+      else
+        perm_put(out, i64(q) * w, re, im);
         });
     for (int j = 1; j <= (w - 1) / 2; ++j) {
       auto z = [&](int r) VEK_INLINE_LAMBDA {
@@ -230,15 +232,17 @@ VEK_INLINE void fact_forward(const R* src, R* dst, int p, int w, int blocks, con
       };
       symmetric<R>(
           p, roots, sd, perm_at(in, j),
-          [&](int k) VEK_INLINE_LAMBDA { return std::pair{z(k), z(p - k)}; },
+          [&](int k) VEK_INLINE_LAMBDA {
+        return std::pair{z(k), z(p - k)};
+          },
           [&](int q, complex_t<R> A, complex_t<R> B) VEK_INLINE_LAMBDA {
-            if (q == 0) {
-              perm_put(out, j, A.re, A.im);
-            } else {
-              perm_put(out, i64(q) * w + j, A.re - B.im, A.im + B.re);
-              perm_put(out, i64(q) * w - j, A.re + B.im, B.re - A.im);
-            }
-          });
+        if (q == 0) {
+          perm_put(out, j, A.re, A.im);
+        } else {
+          perm_put(out, i64(q) * w + j, A.re - B.im, A.im + B.re);
+          perm_put(out, i64(q) * w - j, A.re + B.im, B.re - A.im);
+        }
+      });
     }
   }
 }
@@ -254,7 +258,9 @@ VEK_INLINE void fact_inverse(const R* src, R* dst, int p, int w, int blocks, con
     R* out = dst + b * S;
     real_inverse<R>(
         p, roots, sd,
-        [&](int k) VEK_INLINE_LAMBDA { return k == 0 ? complex_t<R>{in[0], R(0)} : perm_at(in, i64(k) * w); },
+        [&](int k) VEK_INLINE_LAMBDA {
+      return k == 0 ? complex_t<R>{in[0], R(0)} : perm_at(in, i64(k) * w);
+        },
         [&](int r, R v) VEK_INLINE_LAMBDA { out[i64(r) * w] = v; });
     for (int j = 1; j <= (w - 1) / 2; ++j) {
       auto put = [&](int r, complex_t<R> y) VEK_INLINE_LAMBDA {
@@ -264,17 +270,17 @@ VEK_INLINE void fact_inverse(const R* src, R* dst, int p, int w, int blocks, con
       symmetric<R>(
           p, roots, sd, perm_at(in, j),
           [&](int k) VEK_INLINE_LAMBDA {
-            const complex_t<R> E = perm_at(in, i64(k) * w + j), F = perm_at(in, i64(k) * w - j);
-            return std::pair{E, complex_t<R>{F.re, -F.im}};
+        const complex_t<R> E = perm_at(in, i64(k) * w + j), F = perm_at(in, i64(k) * w - j);
+        return std::pair{E, complex_t<R>{F.re, -F.im}};
           },
           [&](int q, complex_t<R> A, complex_t<R> B) VEK_INLINE_LAMBDA {
-            if (q == 0) {
-              perm_put(out, j, A.re, A.im);
-            } else {
-              put(q, complex_t<R>{A.re + B.im, A.im - B.re});
-              put(p - q, complex_t<R>{A.re - B.im, A.im + B.re});
-            }
-          });
+        if (q == 0) {
+          perm_put(out, j, A.re, A.im);
+        } else {
+          put(q, complex_t<R>{A.re + B.im, A.im - B.re});
+          put(p - q, complex_t<R>{A.re - B.im, A.im + B.re});
+        }
+      });
     }
   }
 }
@@ -529,50 +535,50 @@ struct real_walk {
 using namespace vek::dft;
 using namespace vek::dft::pfa;
 
-#define VEK_PFA_REAL_FIXED(P, F, R)                                                                             \
-  VEK_API void zq_ownsrDftFwd_Prime##P##_##F(const R* src, int stride, R* dst, int transforms, int blocks,       \
-                                             const int* index) {                                                \
-    fixed<R, P>::prime_fwd(src, stride, dst, transforms, blocks, index);                                       \
-  }                                                                                                             \
-  VEK_API void zq_ownsrDftInv_Prime##P##_##F(const R* src, int stride, R* dst, int transforms, int blocks,       \
-                                             const int* index) {                                                \
-    fixed<R, P>::prime_inv(src, stride, dst, transforms, blocks, index);                                       \
-  }                                                                                                             \
-  VEK_API void zq_ownsrDftFwd_Fact##P##_##F(const R* src, R* dst, int w, int blocks, const void* tw) {           \
-    fixed<R, P>::fact_fwd(src, dst, w, blocks, tw);                                                             \
-  }                                                                                                             \
-  VEK_API void zq_ownsrDftInv_Fact##P##_##F(const R* src, R* dst, int w, int blocks, const void* tw) {           \
-    fixed<R, P>::fact_inv(src, dst, w, blocks, tw);                                                             \
+#define VEK_PFA_REAL_FIXED(P, F, R)                                                                        \
+  VEK_API void zq_ownsrDftFwd_Prime##P##_##F(const R* src, int stride, R* dst, int transforms, int blocks, \
+                                             const int* index) {                                           \
+    fixed<R, P>::prime_fwd(src, stride, dst, transforms, blocks, index);                                   \
+  }                                                                                                        \
+  VEK_API void zq_ownsrDftInv_Prime##P##_##F(const R* src, int stride, R* dst, int transforms, int blocks, \
+                                             const int* index) {                                           \
+    fixed<R, P>::prime_inv(src, stride, dst, transforms, blocks, index);                                   \
+  }                                                                                                        \
+  VEK_API void zq_ownsrDftFwd_Fact##P##_##F(const R* src, R* dst, int w, int blocks, const void* tw) {     \
+    fixed<R, P>::fact_fwd(src, dst, w, blocks, tw);                                                        \
+  }                                                                                                        \
+  VEK_API void zq_ownsrDftInv_Fact##P##_##F(const R* src, R* dst, int w, int blocks, const void* tw) {     \
+    fixed<R, P>::fact_inv(src, dst, w, blocks, tw);                                                        \
   }
-#define VEK_PFA_REAL(F, R)                                                                                       \
-  VEK_PFA_REAL_FIXED(3, F, R)                                                                                    \
-  VEK_PFA_REAL_FIXED(5, F, R)                                                                                    \
-  VEK_PFA_REAL_FIXED(7, F, R)                                                                                    \
-  VEK_PFA_REAL_FIXED(11, F, R)                                                                                   \
-  VEK_PFA_REAL_FIXED(13, F, R)                                                                                   \
-  VEK_API void zq_ownsrDftFwd_Prime_##F(const R* src, int stride, R* dst, int p, int count, const void* direct,  \
-                                        void* scratch) {                                                         \
-    general<R>::prime_fwd(src, stride, dst, p, count, direct, scratch);                                          \
-  }                                                                                                              \
-  VEK_API void zq_ownsrDftInv_Prime_##F(const R* src, int stride, R* dst, int p, int count, const void* direct,  \
-                                        void* scratch) {                                                         \
-    general<R>::prime_inv(src, stride, dst, p, count, direct, scratch);                                          \
-  }                                                                                                              \
-  VEK_API void zq_ownsrDftFwd_Fact_##F(const R* src, R* dst, int p, int m, const void* direct, const void* tw,   \
-                                       void* scratch) {                                                          \
-    general<R>::fact_fwd(src, dst, p, m, direct, tw, scratch);                                                   \
-  }                                                                                                              \
-  VEK_API void zq_ownsrDftInv_Fact_##F(const R* src, R* dst, int p, int m, const void* direct, const void* tw,   \
-                                       void* scratch) {                                                          \
-    general<R>::fact_inv(src, dst, p, m, direct, tw, scratch);                                                   \
-  }                                                                                                              \
-  VEK_API void zq_ownsrDftFwd_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {              \
-    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                                    \
-    real_walk<R>{plan, plan->last_pair}.forward(src, dst, static_cast<R*>(buffer));                              \
-  }                                                                                                              \
-  VEK_API void zq_ownsrDftInv_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {              \
-    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                                    \
-    real_walk<R>{plan, plan->last_pair}.inverse(src, dst, static_cast<R*>(buffer));                              \
+#define VEK_PFA_REAL(F, R)                                                                                      \
+  VEK_PFA_REAL_FIXED(3, F, R)                                                                                   \
+  VEK_PFA_REAL_FIXED(5, F, R)                                                                                   \
+  VEK_PFA_REAL_FIXED(7, F, R)                                                                                   \
+  VEK_PFA_REAL_FIXED(11, F, R)                                                                                  \
+  VEK_PFA_REAL_FIXED(13, F, R)                                                                                  \
+  VEK_API void zq_ownsrDftFwd_Prime_##F(const R* src, int stride, R* dst, int p, int count, const void* direct, \
+                                        void* scratch) {                                                        \
+    general<R>::prime_fwd(src, stride, dst, p, count, direct, scratch);                                         \
+  }                                                                                                             \
+  VEK_API void zq_ownsrDftInv_Prime_##F(const R* src, int stride, R* dst, int p, int count, const void* direct, \
+                                        void* scratch) {                                                        \
+    general<R>::prime_inv(src, stride, dst, p, count, direct, scratch);                                         \
+  }                                                                                                             \
+  VEK_API void zq_ownsrDftFwd_Fact_##F(const R* src, R* dst, int p, int m, const void* direct, const void* tw,  \
+                                       void* scratch) {                                                         \
+    general<R>::fact_fwd(src, dst, p, m, direct, tw, scratch);                                                  \
+  }                                                                                                             \
+  VEK_API void zq_ownsrDftInv_Fact_##F(const R* src, R* dst, int p, int m, const void* direct, const void* tw,  \
+                                       void* scratch) {                                                         \
+    general<R>::fact_inv(src, dst, p, m, direct, tw, scratch);                                                  \
+  }                                                                                                             \
+  VEK_API void zq_ownsrDftFwd_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {             \
+    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                                   \
+    real_walk<R>{plan, plan->last_pair}.forward(src, dst, static_cast<R*>(buffer));                             \
+  }                                                                                                             \
+  VEK_API void zq_ownsrDftInv_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {             \
+    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                                   \
+    real_walk<R>{plan, plan->last_pair}.inverse(src, dst, static_cast<R*>(buffer));                             \
   }
 VEK_PFA_REAL(64f, double)
 VEK_PFA_REAL(32f, float)

@@ -293,7 +293,8 @@ VEK_INLINE void split_fact_in(const R* x, R* dre, R* dim, int count, const R* tw
       for (int r = 1; r < P; ++r) y[r] = get<R, L>(x, k + r * i64(count));
     } else {
       const column_slots cs = slots_of(f, P, k);
-      for (int r = 1; r < P; ++r) y[r] = twiddle<R, Inv>(get<R, L>(x, k + r * i64(count)), cx<R>{tw[cs.re(r)], tw[cs.im(r)]});
+      for (int r = 1; r < P; ++r)
+        y[r] = twiddle<R, Inv>(get<R, L>(x, k + r * i64(count)), cx<R>{tw[cs.re(r)], tw[cs.im(r)]});
     }
     last_dft<R, P, Inv>(y, plain || (sizeof(R) == 4 && count % 4 != 0));
     for (int s = 0; s < P; ++s) {
@@ -379,40 +380,40 @@ template void split_last<float, true>(const cx<float>*, float*, float*, int, int
 
 using namespace vek::dft::pfa;
 
-#define VEK_PFA_SPLIT_PRIME(Dir, Inv, P, F, R)                                                                   \
-  VEK_API void zq_ownscrDft##Dir##_Prime##P##_##F(const R* sre, const R* sim, int stride, R* work, int count,    \
-                                                  int blocks, const int* index) {                                \
-    split_prime<R, P, Inv>(sre, sim, stride, work, count, blocks, index);                                        \
+#define VEK_PFA_SPLIT_PRIME(Dir, Inv, P, F, R)                                                                \
+  VEK_API void zq_ownscrDft##Dir##_Prime##P##_##F(const R* sre, const R* sim, int stride, R* work, int count, \
+                                                  int blocks, const int* index) {                             \
+    split_prime<R, P, Inv>(sre, sim, stride, work, count, blocks, index);                                     \
   }
-#define VEK_PFA_SPLIT_FACT(Dir, Inv, P, F, R)                                                                    \
-  VEK_API void zq_ownscrDft##Dir##_Fact##P##_##F(const R* work, R* dre, R* dim, int count, const R* tw) {        \
-    split_fact<R, P, Inv>(work, dre, dim, count, tw);                                                            \
+#define VEK_PFA_SPLIT_FACT(Dir, Inv, P, F, R)                                                             \
+  VEK_API void zq_ownscrDft##Dir##_Fact##P##_##F(const R* work, R* dre, R* dim, int count, const R* tw) { \
+    split_fact<R, P, Inv>(work, dre, dim, count, tw);                                                     \
   }
-#define VEK_PFA_SPLIT(Dir, Inv, F, R)                                                                            \
-  VEK_PFA_SPLIT_PRIME(Dir, Inv, 2, F, R)                                                                         \
-  VEK_PFA_SPLIT_PRIME(Dir, Inv, 3, F, R)                                                                         \
-  VEK_PFA_SPLIT_PRIME(Dir, Inv, 4, F, R)                                                                         \
-  VEK_PFA_SPLIT_PRIME(Dir, Inv, 5, F, R)                                                                         \
-  VEK_PFA_SPLIT_PRIME(Dir, Inv, 6, F, R)                                                                         \
-  VEK_PFA_SPLIT_PRIME(Dir, Inv, 7, F, R)                                                                         \
-  VEK_PFA_SPLIT_PRIME(Dir, Inv, 8, F, R)                                                                         \
-  VEK_PFA_SPLIT_PRIME(Dir, Inv, 11, F, R)                                                                        \
-  VEK_PFA_SPLIT_PRIME(Dir, Inv, 13, F, R)                                                                        \
-  VEK_PFA_SPLIT_PRIME(Dir, Inv, 16, F, R)                                                                        \
-  VEK_PFA_SPLIT_FACT(Dir, Inv, 2, F, R)                                                                          \
-  VEK_PFA_SPLIT_FACT(Dir, Inv, 3, F, R)                                                                          \
-  VEK_PFA_SPLIT_FACT(Dir, Inv, 4, F, R)                                                                          \
-  VEK_PFA_SPLIT_FACT(Dir, Inv, 5, F, R)                                                                          \
-  VEK_PFA_SPLIT_FACT(Dir, Inv, 7, F, R)                                                                          \
-  VEK_PFA_SPLIT_FACT(Dir, Inv, 11, F, R)                                                                         \
-  VEK_PFA_SPLIT_FACT(Dir, Inv, 13, F, R)                                                                         \
-  VEK_API void zq_ownscrDft##Dir##_Prime_##F(const R* sre, const R* sim, int stride, R* dst, int p, int count,   \
-                                             const void* direct, void* scratch) {                                \
-    split_prime_general<R, Inv>(sre, sim, stride, dst, p, count, direct, scratch);                               \
-  }                                                                                                              \
-  VEK_API void zq_ownscrDft##Dir##_Fact_##F(const R* work, R* dre, R* dim, int p, int m, const void* direct,     \
-                                            const R* tw, void* scratch) {                                        \
-    split_fact_general<R, Inv>(work, dre, dim, p, m, direct, tw, scratch);                                       \
+#define VEK_PFA_SPLIT(Dir, Inv, F, R)                                                                          \
+  VEK_PFA_SPLIT_PRIME(Dir, Inv, 2, F, R)                                                                       \
+  VEK_PFA_SPLIT_PRIME(Dir, Inv, 3, F, R)                                                                       \
+  VEK_PFA_SPLIT_PRIME(Dir, Inv, 4, F, R)                                                                       \
+  VEK_PFA_SPLIT_PRIME(Dir, Inv, 5, F, R)                                                                       \
+  VEK_PFA_SPLIT_PRIME(Dir, Inv, 6, F, R)                                                                       \
+  VEK_PFA_SPLIT_PRIME(Dir, Inv, 7, F, R)                                                                       \
+  VEK_PFA_SPLIT_PRIME(Dir, Inv, 8, F, R)                                                                       \
+  VEK_PFA_SPLIT_PRIME(Dir, Inv, 11, F, R)                                                                      \
+  VEK_PFA_SPLIT_PRIME(Dir, Inv, 13, F, R)                                                                      \
+  VEK_PFA_SPLIT_PRIME(Dir, Inv, 16, F, R)                                                                      \
+  VEK_PFA_SPLIT_FACT(Dir, Inv, 2, F, R)                                                                        \
+  VEK_PFA_SPLIT_FACT(Dir, Inv, 3, F, R)                                                                        \
+  VEK_PFA_SPLIT_FACT(Dir, Inv, 4, F, R)                                                                        \
+  VEK_PFA_SPLIT_FACT(Dir, Inv, 5, F, R)                                                                        \
+  VEK_PFA_SPLIT_FACT(Dir, Inv, 7, F, R)                                                                        \
+  VEK_PFA_SPLIT_FACT(Dir, Inv, 11, F, R)                                                                       \
+  VEK_PFA_SPLIT_FACT(Dir, Inv, 13, F, R)                                                                       \
+  VEK_API void zq_ownscrDft##Dir##_Prime_##F(const R* sre, const R* sim, int stride, R* dst, int p, int count, \
+                                             const void* direct, void* scratch) {                              \
+    split_prime_general<R, Inv>(sre, sim, stride, dst, p, count, direct, scratch);                             \
+  }                                                                                                            \
+  VEK_API void zq_ownscrDft##Dir##_Fact_##F(const R* work, R* dre, R* dim, int p, int m, const void* direct,   \
+                                            const R* tw, void* scratch) {                                      \
+    split_fact_general<R, Inv>(work, dre, dim, p, m, direct, tw, scratch);                                     \
   }
 VEK_PFA_SPLIT(Fwd, false, 64f, double)
 VEK_PFA_SPLIT(Inv, true, 64f, double)

@@ -40,14 +40,14 @@ using split_fact_t = void (*)(const R*, R*, R*, int, const R*);
 
 template <class R>
 split_prime_t<R> split_prime(int p, bool inv) {
-  const std::string name = std::string("zq_ownscrDft") + (inv ? "Inv" : "Fwd") + "_Prime" + std::to_string(p) +
-                           suffix<R>;
+  const std::string name =
+      std::string("zq_ownscrDft") + (inv ? "Inv" : "Fwd") + "_Prime" + std::to_string(p) + suffix<R>;
   return vt::fn<std::remove_pointer_t<split_prime_t<R>>>(name.c_str());
 }
 template <class R>
 split_fact_t<R> split_fact(int p, bool inv) {
-  const std::string name = std::string("zq_ownscrDft") + (inv ? "Inv" : "Fwd") + "_Fact" + std::to_string(p) +
-                           suffix<R>;
+  const std::string name =
+      std::string("zq_ownscrDft") + (inv ? "Inv" : "Fwd") + "_Fact" + std::to_string(p) + suffix<R>;
   return vt::fn<std::remove_pointer_t<split_fact_t<R>>>(name.c_str());
 }
 
@@ -393,7 +393,7 @@ TYPED_TEST(PfaSplitReal, InterleavedTwiddlePassesFollowTheirGrouping) {
       for (bool inv : {false, true}) {
         const model<R> md{inv};
         const std::string name = std::string("zq_ownscDft") + (inv ? "Inv" : "Fwd") + "_Fact" + std::to_string(p) +
-                                 (sizeof(R) == 8 ? "_64fc" : "_32fc");
+            (sizeof(R) == 8 ? "_64fc" : "_32fc");
         std::vector<R> y = work;
         if (p <= 5) {
           using wide_t = void(const C*, C*, std::int64_t, std::int64_t, const void*);
@@ -431,11 +431,11 @@ TYPED_TEST(PfaSplitReal, InterleavedFirstPassesPairedEqualAlone) {
   for (int q : {2, 3, 4, 5, 6, 7, 8, 11, 13, 16}) {
     for (bool inv : {false, true}) {
       const std::string name = std::string("zq_ownscDft") + (inv ? "Inv" : "Fwd") + "_Prime" + std::to_string(q) +
-                               (sizeof(R) == 8 ? "_64fc" : "_32fc");
+          (sizeof(R) == 8 ? "_64fc" : "_32fc");
       auto call = [&](const C* src, int stride, C* dst, int count, int blocks, const int* index) {
         if (q <= 5)
           vt::fn<void(const C*, std::int64_t, C*, std::int64_t, int, const int*)>(name.c_str())(src, stride, dst, count,
-                                                                                               blocks, index);
+                                                                                                blocks, index);
         else
           vt::fn<void(const C*, int, C*, int, int, const int*)>(name.c_str())(src, stride, dst, count, blocks, index);
       };
@@ -472,8 +472,8 @@ TYPED_TEST(PfaSplitReal, SplitGeneralRadicesGiveTheDft) {
   vt::Rng rng(79);
   for (int p : {17, 19}) {
     void* base = sizeof(R) == 8 ? VEK_FN(zq_ownsCreateTabDftBase_64f)(p) : VEK_FN(zq_ownsCreateTabDftBase_32f)(p);
-    void* dir =
-        sizeof(R) == 8 ? VEK_FN(zq_ownsCreateTabDftDir_64f)(p, base, p) : VEK_FN(zq_ownsCreateTabDftDir_32f)(p, base, p);
+    void* dir = sizeof(R) == 8 ? VEK_FN(zq_ownsCreateTabDftDir_64f)(p, base, p)
+                               : VEK_FN(zq_ownsCreateTabDftDir_32f)(p, base, p);
     using prime_t = void(const R*, const R*, int, R*, int, int, const void*, void*);
     using fact_t = void(const R*, R*, R*, int, int, const void*, const R*, void*);
     const std::string s = suffix<R>;
@@ -487,7 +487,8 @@ TYPED_TEST(PfaSplitReal, SplitGeneralRadicesGiveTheDft) {
       prime(re.data(), im.data(), stride, work.data(), p, count, dir, scratch.data());
       for (int t = 0; t < count; ++t) {
         std::vector<dt::lcx> in(p);
-        for (int k = 0; k < p; ++k) in[k] = dt::lcx(re[t * stride + k * count * stride], im[t * stride + k * count * stride]);
+        for (int k = 0; k < p; ++k)
+          in[k] = dt::lcx(re[t * stride + k * count * stride], im[t * stride + k * count * stride]);
         const auto ref = dt::dft(in, inv ? 1 : -1);
         EXPECT_LE(dt::rel_error(ref, [&](int q) { return dt::lcx(work[2 * (t * p + q)], work[2 * (t * p + q) + 1]); }),
                   dt::bound<R>(p));
@@ -551,7 +552,8 @@ TYPED_TEST(PfaSplitReal, RealKernelsGiveTheDftAndReturnPTimes) {
         EXPECT_LE(dt::rel_error(ref, [&](int k) { return perm(blk, p, k); }), dt::bound<R>(p)) << p;
       }
     real_kernels<R>::prime(p, true)(y.data(), stride, back.data(), transforms, blocks, index.data());
-    EXPECT_LE(dt::real_rel_error(dt::times_n(x.data(), n, (long double)p / n), [&](int i) { return back[i]; }), dt::bound<R>(p, 16));
+    EXPECT_LE(dt::real_rel_error(dt::times_n(x.data(), n, (long double)p / n), [&](int i) { return back[i]; }),
+              dt::bound<R>(p, 16));
     EXPECT_EQ(back[n], R(-9));
     // Counts 0 write nothing.
     std::vector<R> none(n, R(-9));
@@ -585,7 +587,8 @@ TYPED_TEST(PfaSplitReal, RealKernelsGiveTheDftAndReturnPTimes) {
     const auto ref = dt::dft(in, -1);
     EXPECT_LE(dt::rel_error(ref, [&](int k) { return perm(merged.data(), L, k); }), dt::bound<R>(L, 16)) << p;
     real_kernels<R>::fact(p, true)(merged.data(), split.data(), w, 1, tw.data());
-    EXPECT_LE(dt::real_rel_error(dt::times_n(sub.data(), L, (long double)p / L), [&](int i) { return split[i]; }), dt::bound<R>(L, 16))
+    EXPECT_LE(dt::real_rel_error(dt::times_n(sub.data(), L, (long double)p / L), [&](int i) { return split[i]; }),
+              dt::bound<R>(L, 16))
         << p;
   }
 }
