@@ -62,39 +62,37 @@ VEK_INLINE cx<R> quarter(cx<R> z) {
 }
 
 // The symmetric odd P-point butterfly in place on a, x_0 entering first or last.
-template <class R, int P, bool Inv, x0_at X0>
-VEK_INLINE void symmetric_fixed(cx<R>* a) {
+template <class R, int P, bool Inv, x0_at X0, class V>
+VEK_INLINE void symmetric_fixed(V* a) {
   constexpr int h = (P - 1) / 2;
   constexpr constant_roots<R, P> roots{};
-  cx<R> s[h + 1], d[h + 1];
+  V s[h + 1], d[h + 1];
   vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
     constexpr int j = jj + 1;
-    s[j] = vek::add(a[j], a[P - j]);
-    d[j] = vek::sub(a[j], a[P - j]);
+    s[j] = v_add(a[j], a[P - j]);
+    d[j] = v_sub(a[j], a[P - j]);
   });
-  const cx<R> x0 = a[0];
-  cx<R> sum = X0 == x0_at::first ? vek::add(x0, s[1]) : s[1];
-  for (int j = 2; j <= h; ++j) sum = vek::add(sum, s[j]);
-  a[0] = X0 == x0_at::first ? sum : vek::add(sum, x0);
+  const V x0 = a[0];
+  V sum = X0 == x0_at::first ? v_add(x0, s[1]) : s[1];
+  for (int j = 2; j <= h; ++j) sum = v_add(sum, s[j]);
+  a[0] = X0 == x0_at::first ? sum : v_add(sum, x0);
   vek::static_for<h>([&](auto kk) VEK_INLINE_LAMBDA {
     constexpr int k = kk + 1;
-    cx<R> A{}, B{};
+    V A{}, B{};
     vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
       constexpr int j = jj + 1, q = j * k % P;
-      const R c = roots.c(q), sg = roots.s(q);
-      const cx<R> cs{c * s[j].re, c * s[j].im}, sd{sg * d[j].re, sg * d[j].im};
+      const V cs = v_scale(roots.c(q), s[j]), sd = v_scale(roots.s(q), d[j]);
       if constexpr (j == 1) {
-        A = X0 == x0_at::first ? vek::add(x0, cs) : cs;
+        A = X0 == x0_at::first ? v_add(x0, cs) : cs;
         B = sd;
       } else {
-        A = vek::add(A, cs);
-        B = vek::add(B, sd);
+        A = v_add(A, cs);
+        B = v_add(B, sd);
       }
     });
-    if constexpr (X0 == x0_at::last) A = vek::add(A, x0);
-    const cx<R> lo{A.re - B.im, A.im + B.re}, hi{A.re + B.im, A.im - B.re};
-    a[Inv ? P - k : k] = lo;
-    a[Inv ? k : P - k] = hi;
+    if constexpr (X0 == x0_at::last) A = v_add(A, x0);
+    a[Inv ? P - k : k] = v_plus_i(A, B);
+    a[Inv ? k : P - k] = v_minus_i(A, B);
   });
 }
 
@@ -247,8 +245,8 @@ VEK_INLINE void first_dft(cx<R>* z) {
 }
 
 // The last-pass butterfly of radix P, in place; radix 5 in its interleaved or split form.
-template <class R, int P, bool Inv>
-VEK_INLINE void last_dft(cx<R>* y, bool interleaved_form) {
+template <class R, int P, bool Inv, class V>
+VEK_INLINE void last_dft(V* y, bool interleaved_form) {
   if constexpr (P == 5) {
     if (interleaved_form)
       small_dft<R, 5, Inv>(y);
@@ -305,10 +303,26 @@ VEK_INLINE void split_fact_in(const R* x, R* dre, R* dim, int count, const R* tw
 }
 template <class R, int P, bool Inv>
 void split_fact(const R* work, R* dre, R* dim, int count, const R* tw) {
-  if (traits<R>::lane_data(count))
-    split_fact_in<R, P, Inv, lay::lane>(work, dre, dim, count, tw);
-  else
+  if (traits<R>::lane_data(count)) {
+    // One butterfly per register lane, in the split grouping (no column of an even count is
+    // plain); consecutive column groups' twiddles lie (P − 1)·2·width reals apart.
+    constexpr int w = traits<R>::width;
+    const form f = form_of<R>(P, count, false);
+    column_slots cs = slots_of(f, P, 0);
+    const split_out<R> out{dre, dim};
+    for (i64 k0 = 0; k0 < count; k0 += w, cs.first += 2 * w * (P - 1)) {
+      lanes_cx<R> y[P];
+      for (int r = 0; r < P; ++r) {
+        const R* e = work + re_at<R, lay::lane>(k0 + r * i64(count));
+        const lanes_cx<R> v{sse::loadu(e), sse::loadu(e + w)};
+        y[r] = r == 0 ? v : twiddle<R, Inv>(v, lanes_cx<R>{sse::loadu(tw + cs.re(r)), sse::loadu(tw + cs.im(r))});
+      }
+      last_dft<R, P, Inv>(y, false);
+      for (int s = 0; s < P; ++s) out.put_lanes(k0 + s * i64(count), y[s]);
+    }
+  } else {
     split_fact_in<R, P, Inv, lay::interleaved>(work, dre, dim, count, tw);
+  }
 }
 
 // The general radices: one block of the first pass, the whole last pass.
