@@ -490,9 +490,9 @@ VEK_INLINE void lane_columns(const R* x, const Out& out, std::int64_t m, std::in
   for (int s = 0; s < P; ++s) put_lanes<R>(out, s * m + k0, col[s]);
 }
 
-// Columns k and k + 1 of an interleaved double block, one per lane (Plain0: k = 0, whose column
-// takes no product; its lane keeps the unmultiplied value).
-template <class R, int P, bool Inv, bool Plain0, class Out>
+// Columns k and k + 1 (k ≥ 1) of an interleaved double block, one per lane; Paired: the two
+// columns share a split entry of the table (the shifted pair form), else each has its own.
+template <class R, int P, bool Inv, bool Paired, class Out>
 VEK_INLINE void pair_columns(const R* x, const Out& out, std::int64_t m, std::int64_t k, const R* tw,
                              const column_slots& c0, const column_slots& c1) {
   lanes_cx<R> col[P];
@@ -500,33 +500,25 @@ VEK_INLINE void pair_columns(const R* x, const Out& out, std::int64_t m, std::in
     const R* e = x + 2 * (r * m + k);
     const sse::d2 a = sse::loadu(e), b = sse::loadu(e + 2);
     const lanes_cx<R> v{sse::unpacklo(a, b), sse::unpackhi(a, b)};
-    if (r == 0) {
+    if (r == 0)
       col[r] = v;
-    } else if constexpr (Plain0) {
-      const lanes_cx<R> t = twiddle<R, Inv>(v, lanes_cx<R>{sse::load_dup(tw + c1.re(r)), sse::load_dup(tw + c1.im(r))});
-      col[r] = lanes_cx<R>{sse::move_low(t.re, v.re), sse::move_low(t.im, v.im)};
-    } else {
-      col[r] = twiddle<R, Inv>(v,
-                               lanes_cx<R>{sse::set_lanes(tw[c0.re(r)], tw[c1.re(r)]),
-                                           sse::set_lanes(tw[c0.im(r)], tw[c1.im(r)])});
-    }
+    else if constexpr (Paired)
+      col[r] = twiddle<R, Inv>(v, lanes_cx<R>{sse::loadu(tw + c0.re(r)), sse::loadu(tw + c0.im(r))});
+    else
+      col[r] = twiddle<R, Inv>(v, lanes_cx<R>{sse::set_lanes(tw[c0.re(r)], tw[c1.re(r)]),
+                                              sse::set_lanes(tw[c0.im(r)], tw[c1.im(r)])});
   }
   small_dft<R, P, Inv>(col);
   for (int s = 0; s < P; ++s) put_lanes<R>(out, s * m + k, col[s]);
 }
 
-// Column k (k ≥ 1) of an interleaved double block alone, in both lanes.
+// Column 0 of an interleaved double block, without products, in both lanes.
 template <class R, int P, bool Inv, class Out>
-VEK_INLINE void one_column(const R* x, const Out& out, std::int64_t m, std::int64_t k, const R* tw,
-                           const column_slots& c) {
+VEK_INLINE void column_zero(const R* x, const Out& out, std::int64_t m) {
   lanes_cx<R> col[P];
-  for (int r = 0; r < P; ++r) {
-    const R* e = x + 2 * (r * m + k);
-    const lanes_cx<R> v{sse::load_dup(e), sse::load_dup(e + 1)};
-    col[r] = r == 0 ? v : twiddle<R, Inv>(v, lanes_cx<R>{sse::load_dup(tw + c.re(r)), sse::load_dup(tw + c.im(r))});
-  }
+  for (int r = 0; r < P; ++r) col[r] = lanes_cx<R>{sse::load_dup(x + 2 * r * m), sse::load_dup(x + 2 * r * m + 1)};
   small_dft<R, P, Inv>(col);
-  for (int s = 0; s < P; ++s) out.put(s * m + k, cx<R>{sse::low(col[s].re), sse::low(col[s].im)});
+  for (int s = 0; s < P; ++s) out.put(s * m, cx<R>{sse::low(col[s].re), sse::low(col[s].im)});
 }
 
 // One block of p·m values at x in the layout that m gives, into out; twiddles of form f.
@@ -545,18 +537,19 @@ VEK_INLINE void twiddle_block(const R* x, const Out& out, int p, std::int64_t m,
       return;
     }
     if constexpr (sizeof(R) == 8) {
-      if (m == 1) return column_group<R, Inv, lay::interleaved>(x, out, p, m, 0, 1, tw, f, a, dft);
-      pair_columns<R, P, Inv, true>(x, out, m, 0, tw, column_slots{}, slots_of(f, P, 1));
-      // Columns k and k + 2 lie 2·2·(rows) reals apart in the column form and in the shifted pair
-      // form alike.
-      std::int64_t k = 2;
+      // Column 0 alone, then the pairs (1, 2), (3, 4), … (m is odd); columns k and k + 2 lie
+      // 2·2·(rows) reals apart in the column form and in the shifted pair form alike.
+      column_zero<R, P, Inv>(x, out, m);
       if (m > 2) {
-        column_slots c0 = slots_of(f, P, 2);
-        column_slots c1 = m > 3 ? slots_of(f, P, 3) : c0;
+        column_slots c0 = slots_of(f, P, 1), c1 = slots_of(f, P, 2);
         const std::int64_t advance = 4 * std::int64_t(f.full ? P : P - 1);
-        for (; k + 1 < m; k += 2, c0.first += advance, c1.first += advance)
-          pair_columns<R, P, Inv, false>(x, out, m, k, tw, c0, c1);
-        if (k < m) one_column<R, P, Inv>(x, out, m, k, tw, c0);
+        std::int64_t k = 1;
+        if (f.split)
+          for (; k + 1 < m; k += 2, c0.first += advance) pair_columns<R, P, Inv, true>(x, out, m, k, tw, c0, c0);
+        else
+          for (; k + 1 < m; k += 2, c0.first += advance, c1.first += advance)
+            pair_columns<R, P, Inv, false>(x, out, m, k, tw, c0, c1);
+        for (; k < m; ++k) column_group<R, Inv, lay::interleaved>(x, out, p, m, k, 1, tw, f, a, dft);
       }
       return;
     }
