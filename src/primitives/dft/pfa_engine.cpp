@@ -10,9 +10,14 @@
 // two-lane layout (values 2c, 2c+1 as Re, Re, Im, Im), a single transform of a length divisible by
 // 4 in the four-lane layout (four real parts, four imaginary parts). An exported twiddle-pass
 // kernel called with block count 0 writes one block interleaved. The drivers' last pass (stage 0)
-// writes through the caller's port (interleaved, split, real into Perm, real parts) from either
-// layout, the generic radices too, so no reorder follows it: the values are those that the generic
-// pass and the reorder would leave.
+// writes the caller's interleaved array from either layout, the generic radices too, so no reorder
+// follows it: the values are those that the generic pass and the reorder would leave. The split
+// drivers run the same walk with the split first and last passes of pfa_split.cpp; the real
+// drivers of odd lengths are pfa_real.cpp's.
+//
+// The dedicated radices compute one column (twiddle passes: the lane layouts' groups, pairs of
+// interleaved double columns) or one transform (double first passes: two at a time) per register
+// lane; every lane performs exactly the scalar operations below.
 //
 // Orders of the floating-point operations, the same in every kernel and every layout:
 // - twiddle product z·T = (zr·tr − zi·ti, zr·ti + zi·tr); inverse conj(T)·z
