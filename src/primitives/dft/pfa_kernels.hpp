@@ -521,6 +521,41 @@ VEK_INLINE void column_zero(const R* x, const Out& out, std::int64_t m) {
   for (int s = 0; s < P; ++s) out.put(s * m, cx<R>{sse::low(col[s].re), sse::low(col[s].im)});
 }
 
+// Columns k … k + 3 of an interleaved single block (m not a multiple of 4), one per lane, the
+// lanes past column m − 1 repeating it and left unwritten; the table in its pair-interleaved form
+// (shifted by one column when m is odd); column 0 takes no product.
+template <class R, int P, bool Inv, class Out>
+VEK_INLINE void quad_columns(const R* x, const Out& out, std::int64_t m, std::int64_t k, const R* tw) {
+  const int shift = int(m % 2);
+  std::int64_t kk[4], first[4];
+  for (int l = 0; l < 4; ++l) {
+    kk[l] = std::min<std::int64_t>(k + l, m - 1);
+    const std::int64_t c = kk[l] - shift, s = shift * (P - 1) + 2 * ((c >> 1) * (P - 1) - 1);
+    first[l] = 2 * (s + (c & 1));
+  }
+  lanes_cx<R> col[P];
+  for (int r = 0; r < P; ++r) {
+    const R* e = x + 2 * r * m;
+    const lanes_cx<R> v{sse::set_lanes(e[2 * kk[0]], e[2 * kk[1]], e[2 * kk[2]], e[2 * kk[3]]),
+                        sse::set_lanes(e[2 * kk[0] + 1], e[2 * kk[1] + 1], e[2 * kk[2] + 1], e[2 * kk[3] + 1])};
+    if (r == 0) {
+      col[r] = v;
+      continue;
+    }
+    auto t = [&](int l, int part) VEK_INLINE_LAMBDA { return kk[l] == 0 ? R(0) : tw[first[l] + 4 * r + part]; };
+    const lanes_cx<R> y = twiddle<R, Inv>(
+        v, lanes_cx<R>{sse::set_lanes(t(0, 0), t(1, 0), t(2, 0), t(3, 0)), sse::set_lanes(t(0, 1), t(1, 1), t(2, 1), t(3, 1))});
+    col[r] = k == 0 ? lanes_cx<R>{sse::move_low(y.re, v.re), sse::move_low(y.im, v.im)} : y;
+  }
+  small_dft<R, P, Inv>(col);
+  for (int s = 0; s < P; ++s) {
+    alignas(16) R re[4], im[4];
+    sse::store(re, col[s].re);
+    sse::store(im, col[s].im);
+    for (int l = 0; l < 4 && k + l < m; ++l) out.put(s * m + k + l, cx<R>{re[l], im[l]});
+  }
+}
+
 // One block of p·m values at x in the layout that m gives, into out; twiddles of form f.
 template <class R, bool Inv, class Out, class Dft>
 VEK_INLINE void twiddle_block(const R* x, const Out& out, int p, std::int64_t m, const void* twiddles, const form& f,
@@ -551,6 +586,9 @@ VEK_INLINE void twiddle_block(const R* x, const Out& out, int p, std::int64_t m,
             pair_columns<R, P, Inv, false>(x, out, m, k, tw, c0, c1);
         for (; k < m; ++k) column_group<R, Inv, lay::interleaved>(x, out, p, m, k, 1, tw, f, a, dft);
       }
+      return;
+    } else {
+      for (std::int64_t k = 0; k < m; k += 4) quad_columns<R, P, Inv>(x, out, m, k, tw);
       return;
     }
   }
