@@ -388,15 +388,15 @@ VEK_API int zq_ownsInitAllocDftPrimeFact_32f(void* spec, int n, const void* base
   VEK_API void zq_ownscDft##Dir##_Fact##P##_##T(const C* src, C* dst, int m, int blocks, const void* tw) { \
     fact_pass<R, P, Inv>(src, dst, m, blocks, tw);                                                         \
   }
-#define VEK_PFA(Dir, Inv, T, R, C)                                                                                    \
-  VEK_PFA_DIR(Dir, Inv, T, R, C)                                                                                      \
-  VEK_PFA_WIDE(Dir, Inv, 2, T, R, C)                                                                                  \
-  VEK_PFA_WIDE(Dir, Inv, 3, T, R, C)                                                                                  \
-  VEK_PFA_WIDE(Dir, Inv, 4, T, R, C)                                                                                  \
-  VEK_PFA_WIDE(Dir, Inv, 5, T, R, C) VEK_PFA_PRIME(Dir, Inv, 6, T, R, C) VEK_PFA_PRIME(Dir, Inv, 7, T, R, C)          \
-      VEK_PFA_PRIME(Dir, Inv, 8, T, R, C) VEK_PFA_PRIME(Dir, Inv, 11, T, R, C) VEK_PFA_PRIME(Dir, Inv, 13, T, R, C)   \
-          VEK_PFA_PRIME(Dir, Inv, 16, T, R, C) VEK_PFA_FACT(Dir, Inv, 7, T, R, C) VEK_PFA_FACT(Dir, Inv, 11, T, R, C) \
-              VEK_PFA_FACT(Dir, Inv, 13, T, R, C)
+#define VEK_PFA(Dir, Inv, T, R, C)                                                                                   \
+  VEK_PFA_DIR(Dir, Inv, T, R, C)                                                                                     \
+  VEK_PFA_WIDE(Dir, Inv, 2, T, R, C)                                                                                 \
+  VEK_PFA_WIDE(Dir, Inv, 3, T, R, C)                                                                                 \
+  VEK_PFA_WIDE(Dir, Inv, 4, T, R, C)                                                                                 \
+  VEK_PFA_WIDE(Dir, Inv, 5, T, R, C)                                                                                 \
+  VEK_PFA_PRIME(Dir, Inv, 6, T, R, C) VEK_PFA_PRIME(Dir, Inv, 7, T, R, C) VEK_PFA_PRIME(Dir, Inv, 8, T, R, C)        \
+      VEK_PFA_PRIME(Dir, Inv, 11, T, R, C) VEK_PFA_PRIME(Dir, Inv, 13, T, R, C) VEK_PFA_PRIME(Dir, Inv, 16, T, R, C) \
+          VEK_PFA_FACT(Dir, Inv, 7, T, R, C) VEK_PFA_FACT(Dir, Inv, 11, T, R, C) VEK_PFA_FACT(Dir, Inv, 13, T, R, C)
 VEK_PFA(Fwd, false, 64fc, double, vek_complex16)
 VEK_PFA(Inv, true, 64fc, double, vek_complex16)
 VEK_PFA(Fwd, false, 32fc, float, vek_complex8)

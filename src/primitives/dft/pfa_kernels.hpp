@@ -505,8 +505,9 @@ VEK_INLINE void pair_columns(const R* x, const Out& out, std::int64_t m, std::in
     else if constexpr (Paired)
       col[r] = twiddle<R, Inv>(v, lanes_cx<R>{sse::loadu(tw + c0.re(r)), sse::loadu(tw + c0.im(r))});
     else
-      col[r] = twiddle<R, Inv>(v, lanes_cx<R>{sse::set_lanes(tw[c0.re(r)], tw[c1.re(r)]),
-                                              sse::set_lanes(tw[c0.im(r)], tw[c1.im(r)])});
+      col[r] = twiddle<R, Inv>(v,
+                               lanes_cx<R>{sse::set_lanes(tw[c0.re(r)], tw[c1.re(r)]),
+                                           sse::set_lanes(tw[c0.im(r)], tw[c1.im(r)])});
   }
   small_dft<R, P, Inv>(col);
   for (int s = 0; s < P; ++s) put_lanes<R>(out, s * m + k, col[s]);
@@ -543,8 +544,9 @@ VEK_INLINE void quad_columns(const R* x, const Out& out, std::int64_t m, std::in
       continue;
     }
     auto t = [&](int l, int part) VEK_INLINE_LAMBDA { return kk[l] == 0 ? R(0) : tw[first[l] + 4 * r + part]; };
-    const lanes_cx<R> y = twiddle<R, Inv>(
-        v, lanes_cx<R>{sse::set_lanes(t(0, 0), t(1, 0), t(2, 0), t(3, 0)), sse::set_lanes(t(0, 1), t(1, 1), t(2, 1), t(3, 1))});
+    const lanes_cx<R> y = twiddle<R, Inv>(v,
+                                          lanes_cx<R>{sse::set_lanes(t(0, 0), t(1, 0), t(2, 0), t(3, 0)),
+                                                      sse::set_lanes(t(0, 1), t(1, 1), t(2, 1), t(3, 1))});
     col[r] = k == 0 ? lanes_cx<R>{sse::move_low(y.re, v.re), sse::move_low(y.im, v.im)} : y;
   }
   small_dft<R, P, Inv>(col);
