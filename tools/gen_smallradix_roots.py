@@ -8,7 +8,11 @@ k = 0..n-1, each computed with mpmath at 200 bits and rounded to the nearest dou
 import os
 import sys
 
-import mpmath
+try:
+    import mpmath
+except ImportError:
+    print("mpmath missing (run tools/install-deps.sh)")
+    sys.exit(77)
 
 mpmath.mp.prec = 200
 HERE = os.path.dirname(os.path.abspath(__file__))

@@ -5,7 +5,9 @@
 // with guards at exactly n elements, the direction relations, conjugate symmetry of real input,
 // NaN isolation of Im X_0); the forms run in a scalar model bit for bit and counted; the commit
 // installing the pair through the public layer, and transforms through it against FFTW.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <cmath>
 #include <complex>
@@ -80,6 +82,17 @@ TEST(SmallRadix, TablesHoldSixtyThreeKernelsPerDirection) {
       EXPECT_NEAR(y[1].real(), static_cast<double>(cosl(a)), 1e-15) << n;
       EXPECT_NEAR(y[1].imag(), static_cast<double>(sinl(a)), 1e-15) << n;
     }
+  }
+  // Both tables are 63 pointers (504 bytes) exported under their names; no kernel has a name.
+  for (bool forward : {true, false}) {
+    Dl_info info;
+    ElfW(Sym)* sym = nullptr;
+    ASSERT_NE(dladdr1(static_cast<const void*>(table(forward)), &info, reinterpret_cast<void**>(&sym), RTLD_DL_SYMENT), 0);
+    ASSERT_NE(sym, nullptr);
+    EXPECT_EQ(sym->st_size, 504u);
+    EXPECT_STREQ(info.dli_sname, forward ? "vek_dft_qj_zsmallradix_forward" : "vek_dft_qj_zsmallradix_inverse");
+    ASSERT_NE(dladdr1(reinterpret_cast<void*>(table(forward)[13]), &info, reinterpret_cast<void**>(&sym), RTLD_DL_SYMENT), 0);
+    EXPECT_EQ(info.dli_sname == nullptr || std::strstr(info.dli_sname, "vek_") == nullptr, true);
   }
   EXPECT_EQ(sizeof members / sizeof members[0], 63u);
   for (int n = 2; n <= 64; ++n) EXPECT_EQ(members[n - 2].n, n);
