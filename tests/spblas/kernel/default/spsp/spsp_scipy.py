@@ -284,6 +284,37 @@ def dense_checks(rng, letter, m, n, k, density):
              f'{letter}csrmultd: builds differ')
 
 
+def trom_checks(rng, letter, m, n, k, density):
+    """A.T @ B and A.conj().T @ B by column strips of several widths, sorted."""
+    t = TYPES[letter]
+    A = rand_csr(rng, m, n, density, t, shuffle=False)
+    A.sort_indices()
+    B = rand_csr(rng, m, k, density, t)
+    for conj in (0, 1):
+        Aop = A.conj() if conj and letter in 'cz' else A
+        want = (Aop.T @ B).toarray()
+        want_sets = pattern_sets(pattern(A).T @ pattern(B))
+        nnz = sum(len(x) for x in want_sets)
+        for bits, (prefix, it) in BUILDS.items():
+            f = fn(f'{prefix}{letter}multcsr_trom', 19)
+            if f is None:
+                continue
+            av, ac, ap = one_based(A, it)
+            bv, bc, bp = one_based(B, it)
+            for width in (1, max(n - 1, 1), n, n + 1):
+                cv, cc, cp = np.zeros(max(nnz, 1), t), np.zeros(max(nnz, 1), it), np.zeros(n + 1, it)
+                info, split = np.array([77], it), np.array([1], it)
+                f(ptr(scalar(conj, it)), ptr(scalar(m, it)), ptr(scalar(n, it)), ptr(scalar(k, it)), ptr(scalar(0, it)),
+                  ptr(scalar(0, it)), ptr(scalar(width, it)), ptr(av), ptr(ac), ptr(ap), ptr(bv), ptr(bc), ptr(bp),
+                  ptr(cv), ptr(cc), ptr(cp), ptr(scalar(nnz, it)), ptr(split), ptr(info))
+                tag = f'{prefix}{letter}multcsr_trom {m}x{n}x{k} conj {conj} width {width}'
+                note(info[0] == 0, f'{tag}: info {info[0]}')
+                D, sets = rows_of(cv, cc, cp, n, k, t)
+                note(np.array_equal(D, want), f'{tag}: values differ from A.T @ B')
+                note(sets == want_sets, f'{tag}: structure differs')
+                note(all(np.all(np.diff(cc[cp[i] - 1:cp[i + 1] - 1]) > 0) for i in range(n)), f'{tag}: rows not sorted')
+
+
 def matcopy_checks(rng, letter):
     t = TYPES[letter]
     alphas = [0, -0.0, 1, -2, np.nan] + ([1j, 0j, 2 - 1j] if letter in 'cz' else [])
@@ -316,6 +347,7 @@ def main():
         for (m, n, k, dens) in ((1, 1, 1, 1.0), (7, 5, 6, 0.4), (40, 30, 35, 0.15), (120, 90, 110, 0.05)):
             product_checks(rng, letter, m, n, k, dens)
             dense_checks(rng, letter, m, n, k, dens)
+            trom_checks(rng, letter, m, n, k, dens)
         for (m, n, dens) in ((1, 1, 1.0), (9, 7, 0.4), (60, 50, 0.1)):
             for beta in (1, -1, 0, 3):
                 sum_checks(rng, letter, m, n, dens, beta)

@@ -44,6 +44,9 @@ template <class T, class I>
 using dense_fn = void(const I*, const I*, const I*, const I*, const T*, const I*, const I*, const T*, const I*,
                       const I*, T*, const I*);
 template <class T, class I>
+using trom_fn = void(const I*, const I*, const I*, const I*, const I*, const I*, const I*, const T*, const I*,
+                     const I*, const T*, const I*, const I*, T*, I*, I*, const I*, I*, I*);
+template <class T, class I>
 using matcopy_fn = void(const I*, const I*, T*, const I*, const T*, const I*, const T*);
 
 // Scratch blocks hold garbage while a test runs.
@@ -628,6 +631,159 @@ TYPED_TEST(Spsp, ScalarHelpers) {
     EXPECT_TRUE(same(back, r.in));
     EXPECT_NE(std::signbit(vt::re(y)), std::signbit(vt::re(r.in)));
     if constexpr (vt::is_complex<T>) EXPECT_NE(std::signbit(vt::im(y)), std::signbit(vt::im(r.in)));
+  }
+}
+
+// op(A)^T as a CSR matrix whose row r lists, in ascending order, the rows of A holding column r.
+template <class T, class I> csr<T, I> model_transpose(const csr<T, I>& a, bool conj) {
+  csr<T, I> t;
+  t.rows = a.cols;
+  t.cols = a.rows;
+  t.p.push_back(1);
+  for (i64 r = 1; r <= a.cols; ++r) {
+    for (i64 i = 1; i <= a.rows; ++i)
+      for (I p = a.p[i - 1]; p < a.p[i]; ++p)
+        if (a.c[p - 1] == r) {
+          t.c.push_back(static_cast<I>(i));
+          t.v.push_back(conj ? m_conj(a.v[p - 1]) : a.v[p - 1]);
+        }
+    t.p.push_back(static_cast<I>(t.c.size() + 1));
+  }
+  return t;
+}
+
+// Sorts every row of c by column (no column repeats within a row).
+template <class T, class I> void sort_rows(csr<T, I>& c) {
+  for (i64 r = 0; r < c.rows; ++r) {
+    std::vector<std::pair<I, T>> row;
+    for (I p = c.p[r]; p < c.p[r + 1]; ++p) row.push_back({c.c[p - 1], c.v[p - 1]});
+    std::stable_sort(row.begin(), row.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (size_t e = 0; e < row.size(); ++e) {
+      c.c[c.p[r] - 1 + e] = row[e].first;
+      c.v[c.p[r] - 1 + e] = row[e].second;
+    }
+  }
+}
+
+template <class T, class I> struct trom_call {
+  const csr<T, I>& a;
+  const csr<T, I>& b;
+  I info = 77;
+  I split = 1;
+  void operator()(i64 conj, i64 request, i64 sort, i64 width, T* cv, I* cc, I* cp, const I* capacity) {
+    const I cf = static_cast<I>(conj), m = static_cast<I>(a.rows), n = static_cast<I>(a.cols),
+            k = static_cast<I>(b.cols), rq = static_cast<I>(request), s = static_cast<I>(sort),
+            w = static_cast<I>(width);
+    entry<T, I, trom_fn<T, I>>("multcsr_trom")(&cf, &m, &n, &k, &rq, &s, &w, a.v.data(), a.c.data(), a.p.data(),
+                                               b.v.data(), b.c.data(), b.p.data(), cv, cc, cp, capacity, &split, &info);
+  }
+};
+
+// The strip product against the product by rows of the explicit transpose, bit for bit, for strip
+// widths 1, n - 1, n, n + 1 and 3n, the three requests, sorted and unsorted, both conjugations;
+// and the counted single pass of many rows.
+TYPED_TEST(Spsp, StripProductMatchesModel) {
+  using T = typename TypeParam::value;
+  using I = typename TypeParam::index;
+  vt::NoLeakedBlocks leaks;
+  vt::Rng rng(404);
+  for (auto [m, n, k, split] : {std::array<i64, 4>{31, 10, 17, 1}, {8001, 9, 6, 4}}) {
+    const auto a = random_csr<T, I>(rng, m, n, 4, false, true);
+    const auto b = random_csr<T, I>(rng, m, k, 4, true);
+    for (i64 conj : {0, 1, 2}) {
+      const auto at = model_transpose(a, vt::is_complex<T> && conj == 1);
+      const auto unsorted = model_product(at, b);
+      auto sorted = unsorted;
+      sort_rows(sorted);
+      const i64 nnz = static_cast<i64>(unsorted.c.size());
+      for (i64 width : {i64{1}, n - 1, n, n + 1, 3 * n}) {
+        for (i64 sort : {i64{-1}, i64{2}}) {
+          const auto& want = sort == 2 ? sorted : unsorted;
+          trom_call<T, I> call{a, b};
+          call.split = static_cast<I>(split);
+          std::vector<T> cv(nnz + 1);
+          std::vector<I> cc(nnz + 1), cp(n + 1, -9);
+          const I cap = static_cast<I>(nnz);
+          call(conj, 0, sort, width, cv.data(), cc.data(), cp.data(), &cap);
+          ASSERT_EQ(call.info, 0) << width;
+          expect_same_csr(want, cv, cc, cp, "strip single pass width " + std::to_string(width));
+          std::vector<I> counts(n + 1, -9);
+          call(conj, 1, sort, width, nullptr, nullptr, counts.data(), nullptr);
+          ASSERT_EQ(counts, want.p);
+          std::vector<T> fv(nnz + 1);
+          std::vector<I> fc(nnz + 1);
+          call(conj, 2, sort, width, fv.data(), fc.data(), counts.data(), nullptr);
+          expect_same_csr(want, fv, fc, counts, "strip count and fill width " + std::to_string(width));
+        }
+      }
+      if (conj != 0) continue;
+      // One entry short, one strip: the row within the strip of the last entry, nothing stored past
+      // the capacity, the strip not sorted.
+      i64 last_row = 0;
+      for (i64 r = 1; r <= n; ++r)
+        if (unsorted.p[r] > unsorted.p[r - 1]) last_row = r;
+      vt::Guarded<T> cv(static_cast<size_t>(nnz - 1));
+      vt::Guarded<I> cc(static_cast<size_t>(nnz - 1));
+      std::vector<I> cp(n + 1, -9);
+      const I cap = static_cast<I>(nnz - 1);
+      trom_call<T, I> call{a, b};
+      call.split = static_cast<I>(split);
+      call(0, 0, 0, n, cv.data(), cc.data(), cp.data(), &cap);
+      EXPECT_EQ(call.info, last_row);
+      EXPECT_TRUE(cv.canaries_intact() && cc.canaries_intact());
+      for (i64 r = 0; r < last_row; ++r) EXPECT_EQ(cp[r], unsorted.p[r]);
+      // Strips of one row: the strip of the last entry fails at its row 1 (the counted form of
+      // the single pass when m > 8000 and split_count >= 4), its fill never passing the capacity.
+      vt::Guarded<T> sv(static_cast<size_t>(nnz - 1));
+      vt::Guarded<I> sc(static_cast<size_t>(nnz - 1));
+      std::vector<I> sp(n + 1, -9);
+      trom_call<T, I> narrow{a, b};
+      narrow.split = static_cast<I>(split);
+      narrow(0, 0, 0, 1, sv.data(), sc.data(), sp.data(), &cap);
+      EXPECT_EQ(narrow.info, 1);
+      EXPECT_TRUE(sv.canaries_intact() && sc.canaries_intact());
+      for (i64 r = 0; r < last_row; ++r) EXPECT_EQ(sp[r], unsorted.p[r]);
+    }
+  }
+}
+
+// Each allocation of the strip product refused in turn: -1 (the integer arrays and the marker) or
+// -3 (a strip's values), nothing live afterwards; the row pointers untouched when a leading array
+// is refused.
+TYPED_TEST(Spsp, StripProductRefusals) {
+  using T = typename TypeParam::value;
+  using I = typename TypeParam::index;
+  vt::NoLeakedBlocks leaks;
+  vt::Rng rng(8);
+  const auto a = random_csr<T, I>(rng, 12, 6, 4, false, true);
+  const auto b = random_csr<T, I>(rng, 12, 5, 4, false);
+  const i64 nnz = static_cast<i64>(model_product(model_transpose(a, false), b).c.size());
+  const i64 before = vek_core_test_allocations();
+  {
+    trom_call<T, I> call{a, b};
+    std::vector<T> cv(nnz);
+    std::vector<I> cc(nnz), cp(7);
+    const I cap = static_cast<I>(nnz);
+    call(0, 0, 0, 3, cv.data(), cc.data(), cp.data(), &cap);
+    ASSERT_EQ(call.info, 0);
+  }
+  const i64 total = vek_core_test_allocations() - before;
+  ASSERT_GE(total, 4);
+  for (i64 nth = 1; nth <= total; ++nth) {
+    trom_call<T, I> call{a, b};
+    std::vector<T> cv(nnz);
+    std::vector<I> cc(nnz), cp(7, -9);
+    const I cap = static_cast<I>(nnz);
+    const i64 start = vek_core_test_allocations();
+    vek_core_test_fail_allocation(static_cast<int>(nth), 0);
+    call(0, 0, 0, 3, cv.data(), cc.data(), cp.data(), &cap);
+    vek_core_test_fail_allocation(0, 0);
+    // Order: cursor, counts, strip pointers, then per strip columns, values, marker.
+    const i64 per_strip = nth <= 3 ? 0 : (nth - 4) % 3;
+    const I want = nth > 3 && per_strip == 1 ? -3 : -1;
+    EXPECT_EQ(call.info, want) << "allocation " << nth;
+    EXPECT_EQ(vek_core_test_allocations() - start, nth) << "allocation " << nth;
+    if (nth <= 3) EXPECT_EQ(cp, std::vector<I>(7, -9));
   }
 }
 
