@@ -341,6 +341,70 @@ def matcopy_checks(rng, letter):
                  f'{prefix}{letter}matcopy alpha {alpha}: got {got} want {want}')
 
 
+def ildlt_checks(rng):
+    """The incomplete L*D*L^T solve against LAPACK's dgesv (numpy.linalg.solve) on the densified
+    L*D*L^T, with b checked to hold L^-1 b; every entry and build."""
+    for n in (1, 2, 5, 40, 201):
+        for pairs in (False, True):
+            L = np.eye(n)
+            D = np.zeros((n, n))
+            vals, rows, ptrs = [], [], [0]
+            mask = np.zeros(n // 32 + 1, dtype=np.uint32)
+            j = 0
+            while j < n:
+                two = pairs and j + 1 < n and j % 3 == 0
+                below = j + 2 if two else j + 1
+                picked = [r for r in range(below, n) if rng.random() < 0.2]
+                for r in picked:
+                    v1 = rng.uniform(-0.5, 0.5)
+                    L[r, j] = v1
+                    rows.append(r)
+                    vals.append(v1)
+                    if two:
+                        v2 = rng.uniform(-0.5, 0.5)
+                        L[r, j + 1] = v2
+                        rows.append(-1)
+                        vals.append(v2)
+                ptrs.append(len(rows))
+                D[j, j] = rng.uniform(1, 3)
+                if two:
+                    ptrs.append(len(rows))
+                    D[j + 1, j + 1] = rng.uniform(1, 3)
+                    D[j, j + 1] = D[j + 1, j] = rng.uniform(-0.9, 0.9)
+                    mask[j // 32] |= np.uint32(1 << (j % 32))
+                    mask[(j + 1) // 32] |= np.uint32(1 << ((j + 1) % 32))
+                    j += 2
+                else:
+                    j += 1
+            b0 = rng.uniform(-1, 1, n)
+            want_x = np.linalg.solve(L @ D @ L.T, b0)
+            want_y = np.linalg.solve(L, b0)
+            diag = np.ascontiguousarray(np.diag(D))
+            off = np.zeros(n)
+            off[:-1] = np.diag(D, 1)
+            lv = np.array(vals + [0.0])
+            lr = np.array(rows + [0], dtype=np.int32)
+            lp = np.array(ptrs, dtype=np.int32)
+            n32 = scalar(n, np.int32)
+            entries = [('vek_spblas_qj_vek_ildlt_sv', np.int64), ('vek_spblas_lp64_qj_vek_ildlt_sv', np.int32)]
+            for name, mt in entries:
+                f = fn(name, 11)
+                b, x, mode = b0.copy(), np.zeros(n), np.array([0], dtype=mt)
+                f(ptr(n32), ptr(lv), ptr(lp), ptr(lr), ptr(diag), ptr(off), None, ptr(mask.view(np.int32)), ptr(b),
+                  ptr(x), ptr(mode))
+                tag = f'{name} n {n} pairs {pairs}'
+                note(np.allclose(x, want_x, rtol=1e-10, atol=1e-12), f'{tag}: x differs from dgesv')
+                note(np.allclose(b, want_y, rtol=1e-10, atol=1e-12), f'{tag}: b is not L^-1 b')
+                note(mode[0] == (0 if mask.any() else 2), f'{tag}: mode {mode[0]}')
+            if pairs:
+                continue
+            for name, it in (('vek_spblas_qj_dcscgss', np.int64), ('vek_spblas_lp64_qj_dcscgss', np.int32)):
+                f = fn(name, 7)
+                b, x = b0.copy(), np.zeros(n)
+                f(ptr(scalar(n, it)), ptr(lv), ptr(lr.astype(it)), ptr(lp.astype(it)), ptr(b), ptr(x), ptr(diag))
+                note(np.allclose(x, want_x, rtol=1e-10, atol=1e-12), f'{name} n {n}: x differs from dgesv')
+
+
 def main():
     rng = np.random.default_rng(4646)
     for letter in 'sdcz':
@@ -352,6 +416,7 @@ def main():
             for beta in (1, -1, 0, 3):
                 sum_checks(rng, letter, m, n, dens, beta)
         matcopy_checks(rng, letter)
+    ildlt_checks(rng)
     core.vek_core_test_fill_allocations(0)
     if failures:
         for f in failures[:40]:
