@@ -10,65 +10,9 @@
 //
 // Memory: none. Reads and writes only the rows of its range.
 #include "spblas/kernel/default/converters/converters.hpp"
-#include "spblas/kernel/default/spsp/spsp_common.hpp"
+#include "spblas/kernel/default/spsp/merge.hpp"
 
 namespace vek::spsp {
-
-// The merge of local row l of A and of B into C from position g. With Checked, a merge step whose
-// position would pass `capacity`, or a remainder that would, stops the row (nothing of that
-// remainder is written) and the merge answers false. With Write false it only counts: g advances
-// as it would.
-template <bool Checked, bool Write, class T, class I>
-VEK_INLINE bool merge_row(int64_t l, const T* a_values, const I* a_columns, row_range<I> a, T beta, const T* b_values,
-                          const I* b_columns, row_range<I> b, T* c_values, I* c_columns, int64_t& g,
-                          int64_t capacity) {
-  int64_t i = a.begin(l), k = b.begin(l);
-  const int64_t ia = a.stop(l), kb = b.stop(l);
-  while (i < ia && k < kb) {
-    if constexpr (Checked) {
-      if (g > capacity) return false;
-    }
-    const I ca = a_columns[i - 1], cb = b_columns[k - 1];
-    if (ca < cb) {
-      if constexpr (Write) {
-        c_columns[g - 1] = ca;
-        c_values[g - 1] = a_values[i - 1];
-      }
-      ++i;
-    } else if (cb < ca) {
-      if constexpr (Write) {
-        c_columns[g - 1] = cb;
-        c_values[g - 1] = mul(beta, b_values[k - 1]);
-      }
-      ++k;
-    } else {
-      if constexpr (Write) {
-        c_columns[g - 1] = cb;
-        c_values[g - 1] = add(mul(beta, b_values[k - 1]), a_values[i - 1]);
-      }
-      ++i;
-      ++k;
-    }
-    ++g;
-  }
-  const int64_t left = (ia - i) + (kb - k);
-  if constexpr (Checked) {
-    if (left > 0 && g + left - 1 > capacity) return false;
-  }
-  if constexpr (Write) {
-    for (; i < ia; ++i, ++g) {
-      c_columns[g - 1] = a_columns[i - 1];
-      c_values[g - 1] = a_values[i - 1];
-    }
-    for (; k < kb; ++k, ++g) {
-      c_columns[g - 1] = b_columns[k - 1];
-      c_values[g - 1] = mul(beta, b_values[k - 1]);
-    }
-  } else {
-    g += left;
-  }
-  return true;
-}
 
 template <class T, class I>
 void mcsradd_notr(const I* range_first, const I* range_last, const I* product_request, const I* sort_request,
@@ -83,6 +27,9 @@ void mcsradd_notr(const I* range_first, const I* range_last, const I* product_re
   const row_range<I> a = row_range<I>::absolute(a_pointers), b = row_range<I>::absolute(b_pointers);
   const row_slots<I> c = row_slots<I>::absolute(c_pointers);
   *conversion_info = 0;
+  auto b_row = [&](int64_t l) VEK_INLINE_LAMBDA {
+    return csr_row<T, I>{b_values, b_columns, b.begin(l), b.stop(l)};
+  };
 
   // Sorts local row l of A and/or B in place, as sort_request asks.
   auto sort_row = [&](int64_t l) VEK_INLINE_LAMBDA {
@@ -98,7 +45,7 @@ void mcsradd_notr(const I* range_first, const I* range_last, const I* product_re
     int64_t g = 1;
     for (int64_t l = 1; l <= rows; ++l) {
       sort_row(l);
-      if (!merge_row<true, true>(l, a_values, a_columns, a, beta, b_values, b_columns, b, c_values, c_columns, g, cap)) {
+      if (!merge_row<true, true>(a_values, a_columns, a.begin(l), a.stop(l), beta, b_row(l), c_values, c_columns, g, cap)) {
         *conversion_info = static_cast<I>(l);
         return;
       }
@@ -108,13 +55,13 @@ void mcsradd_notr(const I* range_first, const I* range_last, const I* product_re
     for (int64_t l = 1; l <= rows; ++l) {
       sort_row(l);
       int64_t g = 0;
-      merge_row<false, false>(l, a_values, a_columns, a, beta, b_values, b_columns, b, c_values, c_columns, g, 0);
+      merge_row<false, false>(a_values, a_columns, a.begin(l), a.stop(l), beta, b_row(l), c_values, c_columns, g, 0);
       c.end(l) = static_cast<I>(g);
     }
   } else if (request == 2) {
     for (int64_t l = 1; l <= rows; ++l) {
       int64_t g = wide(c.start(l));
-      merge_row<false, true>(l, a_values, a_columns, a, beta, b_values, b_columns, b, c_values, c_columns, g, 0);
+      merge_row<false, true>(a_values, a_columns, a.begin(l), a.stop(l), beta, b_row(l), c_values, c_columns, g, 0);
     }
   }
 }

@@ -315,6 +315,52 @@ def trom_checks(rng, letter, m, n, k, density):
                 note(all(np.all(np.diff(cc[cp[i] - 1:cp[i + 1] - 1]) > 0) for i in range(n)), f'{tag}: rows not sorted')
 
 
+def sum_tr_checks(rng, letter, m, n, density, beta):
+    """A + beta*B.T and A + beta*B.conj().T by strips of several widths, all three requests, the rows
+    of A and B shuffled and sorted by the routine (sort_request 3)."""
+    t = TYPES[letter]
+    A = rand_csr(rng, m, n, density, t)
+    B = rand_csr(rng, n, m, density, t)
+    for conj in (0, 1):
+        Bop = B.conj() if conj and letter in 'cz' else B
+        want = (A + Bop.T.multiply(t(beta))).toarray() if beta != 0 else A.toarray()
+        want_sets = pattern_sets(pattern(A) + pattern(B).T)
+        nnz = sum(len(x) for x in want_sets)
+        for bits, (prefix, it) in BUILDS.items():
+            f = fn(f'{prefix}{letter}mcsradd_tr', 18)
+            if f is None:
+                continue
+            for width in (1, max(m - 1, 1), m, m + 3, 0):
+                tag = f'{prefix}{letter}mcsradd_tr {m}x{n} conj {conj} beta {beta} width {width}'
+                got = []
+                for how in ('single', 'count-fill'):
+                    av, ac, ap = one_based(A, it)
+                    bv, bc, bp = one_based(B, it)
+                    cv, cc, cp = np.zeros(max(nnz, 1), t), np.zeros(max(nnz, 1), it), np.zeros(m + 1, it)
+                    info = np.array([77], it)
+
+                    def call(req, srt, cap):
+                        f(ptr(scalar(conj, it)), ptr(scalar(m, it)), ptr(scalar(n, it)), ptr(scalar(req, it)),
+                          ptr(scalar(srt, it)), ptr(av), ptr(ac), ptr(ap), ptr(np.array([beta], t)), ptr(bv), ptr(bc),
+                          ptr(bp), ptr(cv), ptr(cc), ptr(cp), ptr(scalar(cap, it)), ptr(scalar(width, it)), ptr(info))
+                    if how == 'single':
+                        call(0, 3, nnz)
+                    else:
+                        call(1, 3, 0)
+                        cp[0] = 1
+                        cp[:] = np.cumsum(cp)
+                        call(2, 0, 0)
+                    note(info[0] == 0, f'{tag} {how}: info {info[0]}')
+                    D, sets = rows_of(cv, cc, cp, m, n, t)
+                    note(np.array_equal(D, want), f'{tag} {how}: values differ from A + beta*B.T')
+                    note(sets == want_sets, f'{tag} {how}: structure differs')
+                    note(all(np.all(np.diff(cc[cp[i] - 1:cp[i + 1] - 1]) > 0) for i in range(m)),
+                         f'{tag} {how}: rows not sorted')
+                    got.append((cv, cc, cp))
+                note(np.array_equal(got[0][1], got[1][1]) and np.array_equal(got[0][2], got[1][2]) and
+                     np.array_equal(got[0][0].view(np.uint8), got[1][0].view(np.uint8)), f'{tag}: requests disagree')
+
+
 def matcopy_checks(rng, letter):
     t = TYPES[letter]
     alphas = [0, -0.0, 1, -2, np.nan] + ([1j, 0j, 2 - 1j] if letter in 'cz' else [])
@@ -415,6 +461,7 @@ def main():
         for (m, n, dens) in ((1, 1, 1.0), (9, 7, 0.4), (60, 50, 0.1)):
             for beta in (1, -1, 0, 3):
                 sum_checks(rng, letter, m, n, dens, beta)
+                sum_tr_checks(rng, letter, m, n, dens, beta)
         matcopy_checks(rng, letter)
     ildlt_checks(rng)
     core.vek_core_test_fill_allocations(0)

@@ -47,6 +47,11 @@ template <class T, class I>
 using trom_fn = void(const I*, const I*, const I*, const I*, const I*, const I*, const I*, const T*, const I*,
                      const I*, const T*, const I*, const I*, T*, I*, I*, const I*, I*, I*);
 template <class T, class I>
+using add_tr_fn = void(const I*, const I*, const I*, const I*, const I*, T*, I*, const I*, const T*, T*, I*, const I*,
+                       T*, I*, I*, const I*, const I*, I*);
+template <class I>
+using gloc_fn = void(const I*, const I*, const I*, const I*, const I*, const I*, I*, I*, I*, I*, const I*);
+template <class T, class I>
 using matcopy_fn = void(const I*, const I*, T*, const I*, const T*, const I*, const T*);
 
 // Scratch blocks hold garbage while a test runs.
@@ -785,6 +790,112 @@ TYPED_TEST(Spsp, StripProductRefusals) {
     EXPECT_EQ(vek_core_test_allocations() - start, nth) << "allocation " << nth;
     if (nth <= 3) EXPECT_EQ(cp, std::vector<I>(7, -9));
   }
+}
+
+template <class T, class I> struct sum_tr_call {
+  csr<T, I>& a;
+  csr<T, I>& b;
+  T beta;
+  I info = 77;
+  void operator()(i64 conj, i64 request, i64 sort, i64 width, T* cv, I* cc, I* cp, const I* capacity) {
+    const I cf = static_cast<I>(conj), m = static_cast<I>(a.rows), n = static_cast<I>(a.cols),
+            rq = static_cast<I>(request), s = static_cast<I>(sort), w = static_cast<I>(width);
+    entry<T, I, add_tr_fn<T, I>>("mcsradd_tr")(&cf, &m, &n, &rq, &s, a.v.data(), a.c.data(), a.p.data(), &beta,
+                                               b.v.data(), b.c.data(), b.p.data(), cv, cc, cp, capacity, &w, &info);
+  }
+};
+
+// The transposed sum against the merge model on the explicit (conjugate) transpose, bit for bit,
+// for several strip widths and the three requests; one entry short; every allocation refused.
+TYPED_TEST(Spsp, TransposedSumMatchesModel) {
+  using T = typename TypeParam::value;
+  using I = typename TypeParam::index;
+  vt::NoLeakedBlocks leaks;
+  vt::Rng rng(66);
+  const i64 m = 23, n = 17;
+  auto a = random_csr<T, I>(rng, m, n, 5, false, true);
+  auto b = random_csr<T, I>(rng, n, m, 5, false, true);
+  const T beta = random_value<T>(rng);
+  for (i64 conj : {0, 1}) {
+    const auto want = model_sum(a, beta, model_transpose(b, vt::is_complex<T> && conj != 0));
+    const i64 nnz = static_cast<i64>(want.c.size());
+    for (i64 width : {i64{1}, i64{4}, m - 1, m, m + 1}) {
+      sum_tr_call<T, I> call{a, b, beta};
+      std::vector<T> cv(nnz);
+      std::vector<I> cc(nnz), cp(m + 1, -9);
+      const I cap = static_cast<I>(nnz);
+      call(conj, 0, 0, width, cv.data(), cc.data(), cp.data(), &cap);
+      ASSERT_EQ(call.info, 0);
+      expect_same_csr(want, cv, cc, cp, "transposed sum width " + std::to_string(width));
+      std::vector<I> counts(m + 1, -9);
+      call(conj, 1, 0, width, nullptr, nullptr, counts.data(), nullptr);
+      counts[0] = 1;
+      for (i64 r = 1; r <= m; ++r) counts[r] = static_cast<I>(counts[r] + counts[r - 1]);
+      ASSERT_EQ(counts, want.p);
+      std::vector<T> fv(nnz);
+      std::vector<I> fc(nnz);
+      call(conj, 2, 0, width, fv.data(), fc.data(), counts.data(), nullptr);
+      expect_same_csr(want, fv, fc, counts, "transposed sum count and fill");
+    }
+    i64 last_row = 0;
+    for (i64 r = 1; r <= m; ++r)
+      if (want.p[r] > want.p[r - 1]) last_row = r;
+    vt::Guarded<T> cv(static_cast<size_t>(nnz - 1));
+    vt::Guarded<I> cc(static_cast<size_t>(nnz - 1));
+    std::vector<I> cp(m + 1, -9);
+    const I cap = static_cast<I>(nnz - 1);
+    sum_tr_call<T, I> call{a, b, beta};
+    call(conj, 0, 0, 5, cv.data(), cc.data(), cp.data(), &cap);
+    EXPECT_EQ(call.info, last_row);
+    EXPECT_TRUE(cv.canaries_intact() && cc.canaries_intact());
+    EXPECT_EQ(cp[last_row], -9);
+  }
+  for (i64 request : {0, 1}) {
+    const i64 arrays = request == 1 ? 3 : 4;
+    for (i64 nth = 1; nth <= arrays; ++nth) {
+      sum_tr_call<T, I> call{a, b, beta};
+      std::vector<T> cv(4);
+      std::vector<I> cc(4, -3), cp(m + 1, -9);
+      const I cap = 4;
+      vek_core_test_fail_allocation(static_cast<int>(nth), 0);
+      call(0, request, 0, 4, cv.data(), cc.data(), cp.data(), &cap);
+      vek_core_test_fail_allocation(0, 0);
+      EXPECT_EQ(call.info, -1) << nth;
+      EXPECT_EQ(cp, std::vector<I>(m + 1, -9));
+    }
+  }
+}
+
+// The placement: a row of B with columns 2 and 5, strips of width 2: column 2 in the first strip,
+// column 5 in the third, each once; rows only leaves the positions untouched.
+TYPED_TEST(Spsp, StripPlacement) {
+  using T = typename TypeParam::value;
+  using I = typename TypeParam::index;
+  const std::vector<I> cols = {2, 5}, ptrs = {1, 3};
+  auto gloc = entry<T, I, gloc_fn<I>>("mcsradd_gloc");
+  std::vector<I> cursor = {1}, rows(2, -1), pos(2, -1), counts(2, -1);
+  const I zero = 0, one = 1, n = 1, width = 2;
+  for (i64 first : {1, 3, 5}) {
+    const I f = static_cast<I>(first);
+    gloc(&zero, &n, &f, &width, cols.data(), ptrs.data(), cursor.data(), rows.data(), pos.data(), counts.data(), &width);
+    if (first == 1) {
+      EXPECT_EQ(counts, (std::vector<I>{0, 1}));
+      EXPECT_EQ(rows[1], 1);
+      EXPECT_EQ(pos[1], 1);
+      EXPECT_EQ(cursor[0], 2);
+    } else if (first == 3) {
+      EXPECT_EQ(counts, (std::vector<I>{0, 0}));
+    } else {
+      EXPECT_EQ(counts, (std::vector<I>{1, 0}));
+      EXPECT_EQ(pos[0], 2);
+      EXPECT_EQ(cursor[0], 3);
+    }
+  }
+  std::vector<I> c2 = {1}, p2(2, -1), r2(2, -1), n2(2, -1);
+  const I f = 1;
+  gloc(&one, &n, &f, &width, cols.data(), ptrs.data(), c2.data(), r2.data(), p2.data(), n2.data(), &width);
+  EXPECT_EQ(p2, (std::vector<I>{-1, -1}));
+  EXPECT_EQ(r2[1], 1);
 }
 
 }  // namespace
