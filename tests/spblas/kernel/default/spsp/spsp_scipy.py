@@ -361,6 +361,43 @@ def sum_tr_checks(rng, letter, m, n, density, beta):
                      np.array_equal(got[0][0].view(np.uint8), got[1][0].view(np.uint8)), f'{tag}: requests disagree')
 
 
+def tr_dense_strip_checks(rng, letter, m, n, k, density):
+    """A.T @ B and A.conj().T @ B through the dense strip: scipy drops exact zeros as these kernels
+    do, so values and structure are compared exactly; the counting pass gives the structural count."""
+    t = TYPES[letter]
+    A = rand_csr(rng, m, n, density, t, shuffle=False)
+    A.sort_indices()
+    B = rand_csr(rng, m, k, density, t)
+    for conj in (0, 1):
+        Aop = A.conj() if conj and letter in 'cz' else A
+        W = sp.csr_matrix(Aop.T @ B)
+        W.eliminate_zeros()
+        W.sort_indices()
+        counted = sp.csr_matrix(pattern(A).T @ pattern(B))
+        for bits, (prefix, it) in BUILDS.items():
+            f = fn(f'{prefix}{letter}multcsr_tr', 17)
+            if f is None:
+                continue
+            av, ac, ap = one_based(A, it)
+            bv, bc, bp = one_based(B, it)
+            for width in (1, 3, n, n + 2):
+                tag = f'{prefix}{letter}multcsr_tr {m}x{n}x{k} conj {conj} width {width}'
+                for req in (0, 2, 1):
+                    cv, cc = np.zeros(max(W.nnz, 1), t), np.zeros(max(W.nnz, 1), it)
+                    cp = np.zeros(n + 1, it)
+                    info = np.array([77], it)
+                    f(ptr(scalar(conj, it)), ptr(scalar(m, it)), ptr(scalar(n, it)), ptr(scalar(k, it)),
+                      ptr(scalar(req, it)), ptr(scalar(width, it)), ptr(av), ptr(ac), ptr(ap), ptr(bv), ptr(bc),
+                      ptr(bp), ptr(cv), ptr(cc), ptr(cp), ptr(scalar(W.nnz, it)), ptr(info))
+                    note(info[0] == 0, f'{tag} request {req}: info {info[0]}')
+                    if req == 1:
+                        note(np.array_equal(cp, counted.indptr + 1), f'{tag}: counted pointers differ')
+                        continue
+                    note(np.array_equal(cp, W.indptr + 1), f'{tag} request {req}: pointers differ')
+                    note(np.array_equal(cc[:W.nnz], W.indices + 1), f'{tag} request {req}: columns differ')
+                    note(np.array_equal(cv[:W.nnz], W.data), f'{tag} request {req}: values differ')
+
+
 def matcopy_checks(rng, letter):
     t = TYPES[letter]
     alphas = [0, -0.0, 1, -2, np.nan] + ([1j, 0j, 2 - 1j] if letter in 'cz' else [])
@@ -458,6 +495,7 @@ def main():
             product_checks(rng, letter, m, n, k, dens)
             dense_checks(rng, letter, m, n, k, dens)
             trom_checks(rng, letter, m, n, k, dens)
+            tr_dense_strip_checks(rng, letter, m, n, k, dens)
         for (m, n, dens) in ((1, 1, 1.0), (9, 7, 0.4), (60, 50, 0.1)):
             for beta in (1, -1, 0, 3):
                 sum_checks(rng, letter, m, n, dens, beta)

@@ -52,6 +52,9 @@ using add_tr_fn = void(const I*, const I*, const I*, const I*, const I*, T*, I*,
 template <class I>
 using gloc_fn = void(const I*, const I*, const I*, const I*, const I*, const I*, I*, I*, I*, I*, const I*);
 template <class T, class I>
+using tr_fn = void(const I*, const I*, const I*, const I*, const I*, const I*, const T*, const I*, const I*, const T*,
+                   const I*, const I*, T*, I*, I*, const I*, I*);
+template <class T, class I>
 using matcopy_fn = void(const I*, const I*, T*, const I*, const T*, const I*, const T*);
 
 // Scratch blocks hold garbage while a test runs.
@@ -896,6 +899,113 @@ TYPED_TEST(Spsp, StripPlacement) {
   gloc(&one, &n, &f, &width, cols.data(), ptrs.data(), c2.data(), r2.data(), p2.data(), n2.data(), &width);
   EXPECT_EQ(p2, (std::vector<I>{-1, -1}));
   EXPECT_EQ(r2[1], 1);
+}
+
+template <class T, class I> struct tr_call {
+  const csr<T, I>& a;
+  const csr<T, I>& b;
+  I info = 77;
+  void operator()(i64 conj, i64 request, i64 width, T* cv, I* cc, I* cp, const I* capacity) {
+    const I cf = static_cast<I>(conj), m = static_cast<I>(a.rows), n = static_cast<I>(a.cols),
+            k = static_cast<I>(b.cols), rq = static_cast<I>(request), w = static_cast<I>(width);
+    entry<T, I, tr_fn<T, I>>("multcsr_tr")(&cf, &m, &n, &k, &rq, &w, a.v.data(), a.c.data(), a.p.data(), b.v.data(),
+                                           b.c.data(), b.p.data(), cv, cc, cp, capacity, &info);
+  }
+};
+
+// The dense-strip product against a dense model of its accumulation order (slots from zero,
+// rows i ascending, A's entries then B's in position order), zero slots dropped; the count against
+// the reached slots; capacity one short (q + 1); refusals; the worked cancelling entry.
+TYPED_TEST(Spsp, DenseStripProductMatchesModel) {
+  using T = typename TypeParam::value;
+  using I = typename TypeParam::index;
+  vt::NoLeakedBlocks leaks;
+  vt::Rng rng(103);
+  const i64 m = 29, n = 13, k = 11;
+  const auto a = random_csr<T, I>(rng, m, n, 5, true, true);
+  const auto b = random_csr<T, I>(rng, m, k, 5, true);
+  for (i64 conj : {0, 1}) {
+    std::vector<T> dense(n * k, T{});
+    std::vector<int> reached(n * k, 0);
+    for (i64 i = 1; i <= m; ++i)
+      for (I pa = a.p[i - 1]; pa < a.p[i]; ++pa)
+        for (I pb = b.p[i - 1]; pb < b.p[i]; ++pb) {
+          const i64 at = (a.c[pa - 1] - 1) * k + (b.c[pb - 1] - 1);
+          const T av = vt::is_complex<T> && conj ? m_conj(a.v[pa - 1]) : a.v[pa - 1];
+          dense[at] = m_add(dense[at], m_mul(av, b.v[pb - 1]));
+          reached[at] = 1;
+        }
+    csr<T, I> want;
+    std::vector<I> counted = {1};
+    want.p.push_back(1);
+    for (i64 r = 0; r < n; ++r) {
+      I cnt = 0;
+      for (i64 l = 0; l < k; ++l) {
+        cnt = static_cast<I>(cnt + reached[r * k + l]);
+        const T v = dense[r * k + l];
+        if (vt::re(v) == 0 && vt::im(v) == 0) continue;
+        want.c.push_back(static_cast<I>(l + 1));
+        want.v.push_back(v);
+      }
+      counted.push_back(static_cast<I>(counted.back() + cnt));
+      want.p.push_back(static_cast<I>(want.c.size() + 1));
+    }
+    const i64 nnz = static_cast<i64>(want.c.size());
+    for (i64 width : {i64{1}, i64{4}, n, n + 5}) {
+      for (i64 request : {0, 2}) {
+        tr_call<T, I> call{a, b};
+        std::vector<T> cv(nnz);
+        std::vector<I> cc(nnz), cp(n + 1, -9);
+        const I cap = static_cast<I>(nnz);
+        call(conj, request, width, cv.data(), cc.data(), cp.data(), &cap);
+        ASSERT_EQ(call.info, 0);
+        expect_same_csr(want, cv, cc, cp, "dense strip width " + std::to_string(width));
+      }
+      for (i64 request : {1, 3, -1}) {
+        tr_call<T, I> call{a, b};
+        std::vector<I> cp(n + 1, -9);
+        call(conj, request, width, nullptr, nullptr, cp.data(), nullptr);
+        EXPECT_EQ(cp, counted);
+      }
+    }
+    i64 last_row = 0;
+    for (i64 r = 1; r <= n; ++r)
+      if (want.p[r] > want.p[r - 1]) last_row = r;
+    vt::Guarded<T> cv(static_cast<size_t>(nnz - 1));
+    vt::Guarded<I> cc(static_cast<size_t>(nnz - 1));
+    std::vector<I> cp(n + 1, -9);
+    const I cap = static_cast<I>(nnz - 1);
+    tr_call<T, I> call{a, b};
+    call(conj, 0, 3, cv.data(), cc.data(), cp.data(), &cap);
+    EXPECT_EQ(call.info, last_row + 1);
+    EXPECT_TRUE(cv.canaries_intact() && cc.canaries_intact());
+    EXPECT_EQ(cp[last_row], -9);
+  }
+  for (i64 request : {0, 1}) {
+    for (int nth : {1, 2}) {
+      tr_call<T, I> call{a, b};
+      std::vector<T> cv(4);
+      std::vector<I> cc(4), cp(n + 1, -9);
+      const I cap = 4;
+      vek_core_test_fail_allocation(nth, 0);
+      call(0, request, 4, cv.data(), cc.data(), cp.data(), &cap);
+      vek_core_test_fail_allocation(0, 0);
+      EXPECT_EQ(call.info, -1);
+      EXPECT_EQ(cp, std::vector<I>(n + 1, -9));
+    }
+  }
+  // A: (1, 1) = 1, (2, 1) = 1; B: (1, 1) = 1, (2, 1) = -1. Counted one entry, filled none.
+  csr<T, I> a2{2, 1, {vt::make<T>(1, 0), vt::make<T>(1, 0)}, {1, 1}, {1, 2, 3}};
+  csr<T, I> b2{2, 1, {vt::make<T>(1, 0), vt::make<T>(-1, 0)}, {1, 1}, {1, 2, 3}};
+  tr_call<T, I> call{a2, b2};
+  std::vector<I> cp(2, -9);
+  call(0, 1, 1, nullptr, nullptr, cp.data(), nullptr);
+  EXPECT_EQ(cp, (std::vector<I>{1, 2}));
+  T cv1{};
+  I cc1 = -3;
+  call(0, 2, 1, &cv1, &cc1, cp.data(), nullptr);
+  EXPECT_EQ(cp, (std::vector<I>{1, 1}));
+  EXPECT_EQ(cc1, -3);
 }
 
 }  // namespace
