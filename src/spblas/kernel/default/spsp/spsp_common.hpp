@@ -21,15 +21,13 @@
 #include "common/scratch.hpp"
 #include "common/vek_kernel_types.h"
 #include "common/vek_types.hpp"
+#include "spblas/kernel/default/converters/converters.hpp"
 
 namespace vek::spsp {
 
 using std::int64_t;
-
-template <class I>
-VEK_INLINE int64_t wide(I v) {
-  return static_cast<int64_t>(v);
-}
+// Positions are 64-bit whatever the build: the conversions' widening.
+using spconv::wide;
 
 // A row-pointer array as a routine indexes it. The routines here index pointer arrays three ways:
 // by the row's own number (slot r holds the end of row r, slot r - 1 its start), relative to the
