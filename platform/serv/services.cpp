@@ -32,6 +32,7 @@ std::atomic<int64_t> live_blocks{0};
 std::atomic<int64_t> allocation_calls{0};
 std::atomic<int64_t> fail_at{0};  // allocation call number that fails, 0 for none
 std::atomic<int> fail_all{0};
+std::atomic<int> fill_pattern{0};  // byte written over every new block, 0 for none
 // Bytes asked for by the latest allocation calls, by call number modulo the record's length.
 constexpr int64_t request_record_length = 1 << 16;
 std::atomic<int64_t> request_bytes[request_record_length];
@@ -151,6 +152,8 @@ CORE_API void* vek_serv_allocate(size_t bytes, int alignment) {
   if (at != 0 && call == at) return nullptr;
   void* p = aligned_block(bytes, alignment, false);
   if (p) live_blocks.fetch_add(1);
+  const int fill = fill_pattern.load();
+  if (p && fill != 0) std::memset(p, fill, bytes);
   return p;
 }
 
@@ -343,6 +346,8 @@ CORE_API void vek_core_test_fail_allocation(int nth, int all) {
   fail_at.store(nth > 0 ? allocation_calls.load() + nth : 0);
 }
 
+CORE_API void vek_core_test_fill_allocations(int pattern) { fill_pattern.store(pattern & 0xff); }
+
 CORE_API int64_t vek_core_test_live_blocks(void) { return live_blocks.load(); }
 CORE_API int64_t vek_core_test_allocations(void) { return allocation_calls.load(); }
 CORE_API int64_t vek_core_test_allocation_bytes(int64_t call) {
@@ -401,6 +406,7 @@ CORE_API void vek_core_test_reset(void) {
   forced_cbwr.store(1);
   fail_all.store(0);
   fail_at.store(0);
+  fill_pattern.store(0);
   malloc_fail_all.store(0);
   malloc_fail_at.store(0);
   vek_core_test_zor_fail(0, 0);

@@ -54,6 +54,10 @@ int64_t vek_core_test_allocations(void);
 int64_t vek_core_test_allocation_bytes(int64_t call);
 /* The alignment asked for by allocation call number call; -1 as above. */
 int vek_core_test_allocation_alignment(int64_t call);
+/* Garbage in new blocks: with a nonzero pattern every block that vek_serv_allocate hands out from
+   now on is filled with that byte (0 restores the default, blocks with whatever malloc left), so a
+   kernel that relies on zeroed scratch shows it. A request of 0 bytes still gets a block. */
+void vek_core_test_fill_allocations(int pattern);
 /* The heap pair vek_serv_malloc / vek_serv_free, counted apart from vek_serv_allocate: the nth
    call of vek_serv_malloc from now on fails (1 = the next one), fail_all makes every call fail,
    both 0 restore service; blocks of vek_serv_malloc and vek_serv_calloc not yet freed; the
