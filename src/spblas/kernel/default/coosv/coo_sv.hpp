@@ -58,8 +58,6 @@ VEK_INLINE std::size_t bytes_of(I n) {
 // it (the last copy is recorded); the solves' instance also reports the repeat to its caller.
 enum class repeats : std::uint8_t { overwrite, report };
 
-// The row sums of the fast path.
-enum class sum_rule : std::uint8_t { quad, even_odd };
 
 // ---------------------------------------------------------------------------------------------
 // The triangle fill
@@ -117,43 +115,6 @@ inline bool fill(const I* m, const I* rows, const I* cols, const I* entry_count,
   cursors.release();
   selected.release();
   return repeated;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Row sums over a list walked either way
-// ---------------------------------------------------------------------------------------------
-//
-// term(t) is the t-th term (t = 0 .. n-1) in walk order; the rules are the CSR row sums
-// (row_sum_q, row_sum_e of csr_mv_common.hpp) with the walk left to the caller.
-template <sum_rule S, class T, class I, class F>
-VEK_INLINE T row_sum(I n, F&& term) {
-  T s = zero_of<T>();
-  I t = 0;
-  if constexpr (S == sum_rule::quad) {
-    if (n >= 4) {
-      T a0 = zero_of<T>(), a1 = zero_of<T>(), a2 = zero_of<T>(), a3 = zero_of<T>();
-      const I groups_end = n & ~I{3};
-      for (; t < groups_end; t += 4) {
-        a0 = add(a0, term(t));
-        a1 = add(a1, term(t + 1));
-        a2 = add(a2, term(t + 2));
-        a3 = add(a3, term(t + 3));
-      }
-      s = add(add(add(a0, a1), a2), a3);
-    }
-  } else {
-    if (n >= 8) {
-      T even = zero_of<T>(), odd = zero_of<T>();
-      const I blocks_end = n & ~I{7};
-      for (; t < blocks_end; t += 2) {
-        even = add(even, term(t));
-        odd = add(odd, term(t + 1));
-      }
-      s = add(even, odd);
-    }
-  }
-  for (; t < n; ++t) s = add(s, term(t));
-  return s;
 }
 
 // -0 in every part: the start of a divisor sum, which the first copy replaces bit for bit.

@@ -22,6 +22,7 @@
 
 #include <sys/mman.h>
 
+#include "lapack/lapack_models.hpp"
 #include "oracles/oracles.hpp"
 #include "spblas/kernel/default/coosv/coosv_members.hpp"
 #include "vek_test.hpp"
@@ -60,35 +61,7 @@ std::vector<member> members_of(bool many = false) {
   return out;
 }
 
-// ---- arithmetic of the model ----
-template <class T>
-T cmul(T a, T b) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-  else
-    return a * b;
-}
-template <class T>
-T cadd(T a, T b) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re + b.re, a.im + b.im};
-  else
-    return a + b;
-}
-template <class T>
-T csub(T a, T b) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re - b.re, a.im - b.im};
-  else
-    return a - b;
-}
-template <class T>
-T cconj(T a) {
-  if constexpr (vt::is_complex<T>)
-    return T{a.re, -a.im};
-  else
-    return a;
-}
+// ---- arithmetic of the model (products, sums, conjugates: lapack_models.hpp) ----
 template <class T>
 T cdiv(T y, T d) {
   if constexpr (std::is_same_v<T, vek_complex16>) {
@@ -102,10 +75,6 @@ T cdiv(T y, T d) {
   } else {
     return y / d;
   }
-}
-template <class T>
-bool same(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 template <class T>
 double absv(const T& v) {
@@ -168,15 +137,15 @@ T sum_terms(const std::vector<T>& t, bool even_odd) {
   if (!even_odd && n >= 4) {
     T p[4] = {s, s, s, s};
     for (; i + 4 <= n; i += 4)
-      for (int j = 0; j < 4; ++j) p[j] = cadd(p[j], t[i + j]);
-    s = cadd(cadd(cadd(p[0], p[1]), p[2]), p[3]);
+      for (int j = 0; j < 4; ++j) p[j] = model::add(p[j], t[i + j]);
+    s = model::add(model::add(model::add(p[0], p[1]), p[2]), p[3]);
   } else if (even_odd && n >= 8) {
     T e = s, o = s;
     for (; i + 8 <= n; i += 8)
-      for (int j = 0; j < 8; j += 2) e = cadd(e, t[i + j]), o = cadd(o, t[i + j + 1]);
-    s = cadd(e, o);
+      for (int j = 0; j < 8; j += 2) e = model::add(e, t[i + j]), o = model::add(o, t[i + j + 1]);
+    s = model::add(e, o);
   }
-  for (; i < n; ++i) s = cadd(s, t[i]);
+  for (; i < n; ++i) s = model::add(s, t[i]);
   return s;
 }
 
@@ -191,7 +160,7 @@ bool even_odd_of(const member& k, bool lp64) {
 template <class T>
 std::vector<T> model(const member& k, bool lp64, bool fallback, const coo<T>& a, std::vector<T> x) {
   const i64 m = a.m, n = a.count();
-  const auto w = [&](i64 p) { return k.conj() ? cconj(a.values[p]) : a.values[p]; };
+  const auto w = [&](i64 p) { return k.conj() ? model::conj(a.values[p]) : a.values[p]; };
   // Divisors: the sum of the row's diagonal copies in storage order; met tells a row that has one.
   std::vector<T> d(static_cast<size_t>(std::max<i64>(m, 1)));
   std::vector<bool> met(d.size(), false);
@@ -199,7 +168,7 @@ std::vector<T> model(const member& k, bool lp64, bool fallback, const coo<T>& a,
     if (a.rows[p] == a.cols[p]) {
       const i64 r = a.rows[p];
       if (r >= i64(d.size())) d.resize(size_t(r + 1)), met.resize(size_t(r + 1), false);
-      d[r] = met[r] ? cadd(d[r], w(p)) : w(p);
+      d[r] = met[r] ? model::add(d[r], w(p)) : w(p);
       met[r] = true;
     }
   if (k.diagonal()) {
@@ -212,16 +181,16 @@ std::vector<T> model(const member& k, bool lp64, bool fallback, const coo<T>& a,
     const i64 i = k.lower() ? s : m - 1 - s;
     std::vector<T> terms;
     for (i64 p = 0; p < n; ++p)
-      if (a.rows[p] == i && inside(p)) terms.push_back(cmul(w(p), x[size_t(a.cols[p])]));
+      if (a.rows[p] == i && inside(p)) terms.push_back(model::mul(w(p), x[size_t(a.cols[p])]));
     T sum;
     if (fallback) {
       sum = vt::make<T>(0.0, 0.0);
-      for (const T& t : terms) sum = cadd(sum, t);
+      for (const T& t : terms) sum = model::add(sum, t);
     } else {
       if (!k.lower()) std::reverse(terms.begin(), terms.end());
       sum = sum_terms(terms, even_odd_of(k, lp64));
     }
-    const T r = csub(x[size_t(i)], sum);
+    const T r = model::sub(x[size_t(i)], sum);
     x[size_t(i)] = k.unit() ? r : cdiv(r, met[size_t(i)] ? d[size_t(i)] : vt::make<T>(0.0, 0.0));
   }
   return x;
@@ -257,14 +226,6 @@ std::vector<T> random_vector(vt::Rng& rng, i64 m) {
   return x;
 }
 
-template <class T>
-::testing::AssertionResult all_same(const std::vector<T>& got, const std::vector<T>& want) {
-  for (size_t i = 0; i < want.size(); ++i)
-    if (!same(got[i], want[i]))
-      return ::testing::AssertionFailure() << "element " << i << ": " << vt::hex(got[i]) << " != " << vt::hex(want[i]);
-  return ::testing::AssertionSuccess();
-}
-
 struct refuse_all {
   refuse_all() { vek_core_test_fail_allocation(0, 1); }
   ~refuse_all() { vek_core_test_fail_allocation(0, 0); }
@@ -287,9 +248,9 @@ TYPED_TEST(CooSolve, EveryMemberMatchesTheModelBitForBit) {
       const auto a = poisoned(k, a0);
       for (bool lp64 : {false, true}) {
         vt::NoLeakedBlocks nothing_live;
-        EXPECT_TRUE(all_same(solve(k, lp64, a, x), model(k, lp64, false, a, x))) << k.name(lp64);
+        EXPECT_TRUE(model::same(solve(k, lp64, a, x), model(k, lp64, false, a, x))) << k.name(lp64);
         refuse_all r;
-        EXPECT_TRUE(all_same(solve(k, lp64, a, x), model(k, lp64, true, a, x))) << k.name(lp64) << " fallback";
+        EXPECT_TRUE(model::same(solve(k, lp64, a, x), model(k, lp64, true, a, x))) << k.name(lp64) << " fallback";
       }
     }
   }
@@ -313,7 +274,7 @@ TYPED_TEST(CooSolve, EachRefusedRequestTakesTheFallback) {
         vek_core_test_fail_allocation(int(n), 0);
         const auto got = solve(k, lp64, a, x);
         vek_core_test_fail_allocation(0, 0);
-        EXPECT_TRUE(all_same(got, model(k, lp64, true, a, x))) << k.name(lp64) << " refused request " << n;
+        EXPECT_TRUE(model::same(got, model(k, lp64, true, a, x))) << k.name(lp64) << " refused request " << n;
       }
     }
   }
@@ -342,7 +303,7 @@ TYPED_TEST(CooSolve, AgreesWithReferenceTrsv) {
       if (k.lower() ? c > r : c < r) continue;
       if (r == c && k.unit()) continue;
       T& e = dense[size_t(c * m + r)];
-      e = cadd(e, k.conj() ? cconj(a.values[p]) : a.values[p]);
+      e = model::add(e, k.conj() ? model::conj(a.values[p]) : a.values[p]);
     }
     auto want = b;
     trsv(k.lower() ? "L" : "U", "N", k.unit() ? "U" : "N", &m, reinterpret_cast<const S*>(dense.data()), &m,
@@ -360,7 +321,7 @@ TYPED_TEST(CooSolve, AgreesWithReferenceTrsv) {
           got = solve(k, lp64, a, b);
         }
         for (i64 i = 0; i < m; ++i)
-          ASSERT_LE(absv(csub(got[size_t(i)], want[size_t(i)])), tol) << k.name(lp64) << " row " << i;
+          ASSERT_LE(absv(model::sub(got[size_t(i)], want[size_t(i)])), tol) << k.name(lp64) << " row " << i;
       }
   }
 }
@@ -396,11 +357,11 @@ TYPED_TEST(CooSolve, ExactSystemsWithRepeatedDiagonalsSolveExactly) {
       }
     // b = op(T)·x.
     std::vector<T> b(size_t(m), vt::make<T>(0.0, 0.0));
-    for (i64 i = 0; i < m; ++i) b[size_t(i)] = k.unit() ? x[size_t(i)] : cmul(diag[size_t(i)], x[size_t(i)]);
+    for (i64 i = 0; i < m; ++i) b[size_t(i)] = k.unit() ? x[size_t(i)] : model::mul(diag[size_t(i)], x[size_t(i)]);
     for (i64 p = 0; p < a.count(); ++p)
       if (a.rows[p] != a.cols[p]) {
-        const T v = k.conj() ? cconj(a.values[p]) : a.values[p];
-        b[size_t(a.rows[p])] = cadd(b[size_t(a.rows[p])], cmul(v, x[size_t(a.cols[p])]));
+        const T v = k.conj() ? model::conj(a.values[p]) : a.values[p];
+        b[size_t(a.rows[p])] = model::add(b[size_t(a.rows[p])], model::mul(v, x[size_t(a.cols[p])]));
       }
     for (bool lp64 : {false, true}) {
       const auto got = solve(k, lp64, a, b);
@@ -409,7 +370,7 @@ TYPED_TEST(CooSolve, ExactSystemsWithRepeatedDiagonalsSolveExactly) {
         EXPECT_EQ(vt::im(got[size_t(i)]), vt::im(x[size_t(i)])) << k.name(lp64) << " row " << i;
       }
       refuse_all r;
-      EXPECT_TRUE(all_same(solve(k, lp64, a, b), got)) << k.name(lp64) << " fallback";
+      EXPECT_TRUE(model::same(solve(k, lp64, a, b), got)) << k.name(lp64) << " fallback";
     }
   }
 }
@@ -423,7 +384,7 @@ TYPED_TEST(CooSolve, ConjugateKindsAndBuildsAgree) {
     const auto a = random_coo<T>(rng, 29, 20, true);
     const auto b = random_vector<T>(rng, a.m);
     std::vector<T> cb(b.size());
-    for (size_t i = 0; i < b.size(); ++i) cb[i] = cconj(b[i]);
+    for (size_t i = 0; i < b.size(); ++i) cb[i] = model::conj(b[i]);
     for (const member& k : members_of<T>()) {
       if (!k.conj()) continue;
       member n = k;
@@ -432,12 +393,12 @@ TYPED_TEST(CooSolve, ConjugateKindsAndBuildsAgree) {
         if (k.t == 'c' && even_odd_of(k, lp64) != even_odd_of(n, lp64)) continue;
         const auto s = solve(k, lp64, a, b);
         auto c = solve(n, lp64, a, cb);
-        for (auto& v : c) v = cconj(v);
-        EXPECT_TRUE(all_same(s, c)) << k.name(lp64);
+        for (auto& v : c) v = model::conj(v);
+        EXPECT_TRUE(model::same(s, c)) << k.name(lp64);
       }
     }
     if constexpr (std::is_same_v<T, vek_complex16>)
-      for (const member& k : members_of<T>()) EXPECT_TRUE(all_same(solve(k, false, a, b), solve(k, true, a, b))) << k.code();
+      for (const member& k : members_of<T>()) EXPECT_TRUE(model::same(solve(k, false, a, b), solve(k, true, a, b))) << k.code();
   }
 }
 
@@ -451,17 +412,17 @@ TEST(CooSolveFixtures, ComplexCases) {
   for (char b : {'0', '1'})
     for (bool lp64 : {false, true}) {
       coo<C> d1{1, {C{0, 1}}, {0}, {0}};
-      EXPECT_TRUE(all_same(solve(find('c', b, 'n', 'd', '_', 'n'), lp64, d1, {C{1, 0}}), {C{0, -1}}));
-      EXPECT_TRUE(all_same(solve(find('c', b, 's', 'd', '_', 'n'), lp64, d1, {C{1, 0}}), {C{0, 1}}));
+      EXPECT_TRUE(model::same(solve(find('c', b, 'n', 'd', '_', 'n'), lp64, d1, {C{1, 0}}), {C{0, -1}}));
+      EXPECT_TRUE(model::same(solve(find('c', b, 's', 'd', '_', 'n'), lp64, d1, {C{1, 0}}), {C{0, 1}}));
       coo<C> l2{2, {C{1, 0}, C{1, 0}, C{0, 1}}, {0, 1, 1}, {0, 1, 0}};
-      EXPECT_TRUE(all_same(solve(find('c', b, 'n', 't', 'l', 'n'), lp64, l2, {C{1, 0}, C{0, 0}}), {C{1, 0}, C{0, -1}}));
-      EXPECT_TRUE(all_same(solve(find('c', b, 's', 't', 'l', 'n'), lp64, l2, {C{1, 0}, C{0, 0}}), {C{1, 0}, C{0, 1}}));
+      EXPECT_TRUE(model::same(solve(find('c', b, 'n', 't', 'l', 'n'), lp64, l2, {C{1, 0}, C{0, 0}}), {C{1, 0}, C{0, -1}}));
+      EXPECT_TRUE(model::same(solve(find('c', b, 's', 't', 'l', 'n'), lp64, l2, {C{1, 0}, C{0, 0}}), {C{1, 0}, C{0, 1}}));
       coo<C> big{1, {C{0x1p100f, 0}}, {0}, {0}};
-      EXPECT_TRUE(all_same(solve(find('c', b, 'n', 't', 'l', 'n'), lp64, big, {C{0x1p100f, 0x1p100f}}), {C{1, 1}}));
+      EXPECT_TRUE(model::same(solve(find('c', b, 'n', 't', 'l', 'n'), lp64, big, {C{0x1p100f, 0x1p100f}}), {C{1, 1}}));
       coo<Z> huge{1, {Z{0x1p600, 0}}, {0}, {0}};
-      EXPECT_TRUE(all_same(solve(find('z', b, 'n', 't', 'u', 'n'), lp64, huge, {Z{0x1p600, 0x1p600}}), {Z{1, 1}}));
+      EXPECT_TRUE(model::same(solve(find('z', b, 'n', 't', 'u', 'n'), lp64, huge, {Z{0x1p600, 0x1p600}}), {Z{1, 1}}));
       coo<Z> q{1, {Z{3, 4}}, {0}, {0}};
-      EXPECT_TRUE(all_same(solve(find('z', b, 'n', 't', 'l', 'n'), lp64, q, {Z{1, 2}}), {Z{0.44, 0.08}}));
+      EXPECT_TRUE(model::same(solve(find('z', b, 'n', 't', 'l', 'n'), lp64, q, {Z{1, 2}}), {Z{0.44, 0.08}}));
       coo<Z> zero{1, {Z{0, 0}}, {0}, {0}};
       for (char k : {'d', 't'}) {
         const auto r = solve(find('z', b, 'n', k, k == 'd' ? '_' : 'l', 'n'), lp64, zero, {Z{1, 2}});
@@ -487,7 +448,7 @@ TEST(CooSolveFixtures, RowWithoutDiagonalDividesByZero) {
         EXPECT_EQ(got[0], 1.0);
         EXPECT_EQ(got[1], std::numeric_limits<double>::infinity());
         EXPECT_EQ(got[2], 1.0);
-        EXPECT_TRUE(all_same(solve(member{'d', b, 'n', 'd', '_', 'n'}, lp64, a, {2.0, 3.0, 5.0}), {1.0, 3.0, 1.25}));
+        EXPECT_TRUE(model::same(solve(member{'d', b, 'n', 'd', '_', 'n'}, lp64, a, {2.0, 3.0, 5.0}), {1.0, 3.0, 1.25}));
       }
 }
 
@@ -498,9 +459,9 @@ TEST(CooSolveFixtures, EmptyProblems) {
   for (const member& k : members_of<float>()) {
     for (bool lp64 : {false, true}) {
       const std::vector<float> b{1, 2, 3, 4};
-      if (k.unit() || k.diagonal()) EXPECT_TRUE(all_same(solve(k, lp64, none, b), b)) << k.name(lp64);
+      if (k.unit() || k.diagonal()) EXPECT_TRUE(model::same(solve(k, lp64, none, b), b)) << k.name(lp64);
       coo<float> zero_m{0, {2.0f}, {0}, {0}};
-      if (!k.diagonal()) EXPECT_TRUE(all_same(solve(k, lp64, zero_m, b), b)) << k.name(lp64);
+      if (!k.diagonal()) EXPECT_TRUE(model::same(solve(k, lp64, zero_m, b), b)) << k.name(lp64);
     }
   }
 }
@@ -566,16 +527,16 @@ TYPED_TEST(CooSolve, EveryManyMemberMatchesTheModelBitForBit) {
         auto got = b;
         solve_many(k, lp64, a, got, L.ld, 2, 4);
         const auto want = model_many(k, lp64, false, a, b, L, 2, 4);
-        EXPECT_TRUE(all_same(got, want)) << k.name(lp64);
+        EXPECT_TRUE(model::same(got, want)) << k.name(lp64);
         auto split = b;
         std::thread one([&] { solve_many(k, lp64, a, split, L.ld, 2, 2); });
         std::thread two([&] { solve_many(k, lp64, a, split, L.ld, 3, 4); });
         one.join(), two.join();
-        EXPECT_TRUE(all_same(split, want)) << k.name(lp64) << " split";
+        EXPECT_TRUE(model::same(split, want)) << k.name(lp64) << " split";
         refuse_all r;
         got = b;
         solve_many(k, lp64, a, got, L.ld, 2, 4);
-        EXPECT_TRUE(all_same(got, model_many(k, lp64, true, a, b, L, 2, 4))) << k.name(lp64) << " fallback";
+        EXPECT_TRUE(model::same(got, model_many(k, lp64, true, a, b, L, 2, 4))) << k.name(lp64) << " fallback";
       }
     }
   }
@@ -597,14 +558,14 @@ TYPED_TEST(CooSolve, ManyBodiesAgreeWithOneVectorAndEmptyRanges) {
       if (has_one && even_odd_of(one, lp64) == even_odd_of(k, lp64)) {
         auto b = x;  // one column: ld = m (column-major) or 1 (row-major)
         solve_many(k, lp64, a, b, k.b == '0' ? 1 : a.m, 1, 1);
-        EXPECT_TRUE(all_same(b, solve(one, lp64, a, x))) << k.name(lp64);
+        EXPECT_TRUE(model::same(b, solve(one, lp64, a, x))) << k.name(lp64);
       }
       vt::NoLeakedBlocks nothing_live;
       auto b = x;
       const i64 before = vek_core_test_allocations();
       solve_many(k, lp64, a, b, k.b == '0' ? 1 : a.m, 3, 2);
       EXPECT_EQ(vek_core_test_allocations() - before, k.diagonal() ? 0 : k.unit() ? 4 : 5) << k.name(lp64);
-      EXPECT_TRUE(all_same(b, x)) << k.name(lp64);
+      EXPECT_TRUE(model::same(b, x)) << k.name(lp64);
     }
   }
 }
