@@ -311,3 +311,52 @@ using csr::diagonal::core_axpy;
 #define VEK_COO_DIAG__ ::vek::sparse::diag::non_unit  /* no diagonal letter: not read */
 #define VEK_COO_BASE_0 ::vek::sparse::index_base::zero
 #define VEK_COO_BASE_1 ::vek::sparse::index_base::one
+
+namespace vek::sparse {
+
+// ---------------------------------------------------------------------------------------------
+// Row sums over a list walked either way
+// ---------------------------------------------------------------------------------------------
+//
+// The row sums of the CSR core (row_sum_q, row_sum_e of mv/csr_mv_common.hpp) over any list of
+// terms: term(t) is the t-th term (t = 0 .. n-1) in the caller's walk order, forward or backward
+// over a list of positions, so the same sums serve a row walked either way.
+//
+//   quad      four partial sums by t mod 4 over complete groups of four, ((P0 + P1) + P2) + P3,
+//             then the rest one at a time; fewer than four terms: 0 plus each term;
+//   even_odd  even and odd t over complete blocks of eight, even + odd, then the rest one at a
+//             time; fewer than eight terms: 0 plus each term.
+enum class sum_rule : std::uint8_t { quad, even_odd };
+
+template <sum_rule S, class T, class I, class F>
+VEK_INLINE T row_sum(I n, F&& term) {
+  T s = zero_of<T>();
+  I t = 0;
+  if constexpr (S == sum_rule::quad) {
+    if (n >= 4) {
+      T a0 = zero_of<T>(), a1 = zero_of<T>(), a2 = zero_of<T>(), a3 = zero_of<T>();
+      const I groups_end = n & ~I{3};
+      for (; t < groups_end; t += 4) {
+        a0 = add(a0, term(t));
+        a1 = add(a1, term(t + 1));
+        a2 = add(a2, term(t + 2));
+        a3 = add(a3, term(t + 3));
+      }
+      s = add(add(add(a0, a1), a2), a3);
+    }
+  } else {
+    if (n >= 8) {
+      T even = zero_of<T>(), odd = zero_of<T>();
+      const I blocks_end = n & ~I{7};
+      for (; t < blocks_end; t += 2) {
+        even = add(even, term(t));
+        odd = add(odd, term(t + 1));
+      }
+      s = add(even, odd);
+    }
+  }
+  for (; t < n; ++t) s = add(s, term(t));
+  return s;
+}
+
+}  // namespace vek::sparse
