@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include "dia_testing.hpp"
 
@@ -104,6 +105,44 @@ TYPED_TEST(DiaMv, DenseOperatorThroughReferenceGemv) {
       EXPECT_LE(std::fabs(im_of(y[i]) - im_of(want[i])), b[i]) << M.code() << " row " << i + 1;
     }
   }
+}
+
+// Bit for bit with the reference gemv where both add the same products in the same order: alpha
+// = 1, one column tile (k <= 9999), no repeated offset, the column of each term rising with the
+// storage order (offsets ascending for n, descending for t and c); general, non-unit triangular
+// and diagonal kinds.
+TYPED_TEST(DiaMv, ReferenceGemvBitForBitInStorageOrder) {
+  using T = TypeParam;
+  vt::Rng rng(64);
+  const T one = make<T>(1.0, 0.0);
+  const i64 n = 41;
+  for (const member& M : members_of<T>()) {
+    if (M.mirrored() || M.unit() || M.k == 'd') continue;
+    std::vector<i64> offs = {-7, -3, -1, 0, 2, 5, 11};
+    if (M.op != 'n') std::reverse(offs.begin(), offs.end());
+    const dia<T> A = random_dia<T>(rng, n, n, offs);
+    const std::vector<T> x = random_vector<T>(rng, n), y0 = random_vector<T>(rng, n);
+    std::vector<T> y = y0, want = y0;
+    call_mv<T, b32>(M, A, n, n, one, x.data(), y.data());
+    ref_gemv('N', n, n, one, dense_op(M, A, n, n), x.data(), one, want.data());
+    expect_same(y, want, M.code() + " against the reference gemv");
+  }
+}
+
+// The committed export list is the member table's.
+TEST(DiaMembers, ExportListIsTheMemberTable) {
+  std::vector<std::string> names;
+  for (const member& M : all_members())
+    for (const char* prefix : {b64::prefix, b32::prefix})
+      for (const char* form : {"mv", "mm"}) names.push_back(M.name(prefix, form));
+  std::sort(names.begin(), names.end());
+  std::ifstream in(std::string(VEK_DIA_SOURCE_DIR) + "/tests/exports/expected/spblas_dia.txt");
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) listed.push_back(line);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(names.size(), 464u);
+  EXPECT_EQ(listed, names);
 }
 
 // m or k zero or negative: nothing is written, not even by the unit step; diagonal_count 0: the
