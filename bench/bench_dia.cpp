@@ -17,14 +17,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "stream.hpp"
+#include "csr_bench.hpp"
 #include "vek/core.h"
 
 namespace {
@@ -78,24 +77,8 @@ const banded& matrix(i64 m, int diagonals, bool lower) {
   return cache[key] = std::move(a);
 }
 
-double sweep_rate(double bytes) {
-  static std::map<i64, double> cache;
-  const i64 count = static_cast<i64>(bytes / 8);
-  auto it = cache.find(count);
-  if (it != cache.end()) return it->second;
-  std::vector<double> a(static_cast<size_t>(count), 1.0);
-  double best = 0;
-  for (int rep = 0; rep < 10; ++rep) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bw::read1(a.data(), count));
-    best = std::max(best, bytes / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return cache[count] = best;
-}
-
 void counters(benchmark::State& st, const banded& a, double bytes) {
-  st.counters["GB/s"] = benchmark::Counter(bytes * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
-  st.counters["sweepGB/s"] = sweep_rate(bytes) * 1e-9;
+  csr_bench::rate_counters(st, bytes);
   st.SetLabel(std::to_string(a.diagonals) + " diagonals" + (a.lower ? ", lower" : ""));
 }
 double mv_bytes(const banded& a) { return double(a.stored()) * 8 + double(a.m) * 24; }

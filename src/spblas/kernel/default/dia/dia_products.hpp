@@ -119,6 +119,14 @@ template <class T>
 VEK_INLINE void sub_from(T* y, i64 i, T p) {
   store(y, i, sub(load(y, i), p));
 }
+// y(i) + p, or y(i) - p for a subtracted mirrored term.
+template <bool Subtract, class T>
+VEK_INLINE void accumulate(T* y, i64 i, T p) {
+  if constexpr (Subtract)
+    sub_from(y, i, p);
+  else
+    add_into(y, i, p);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Matrix-vector
@@ -188,13 +196,7 @@ VEK_INLINE void mv_pass(const T* v, T a, const T* x, T* y, i64 lo, i64 hi, i64 x
         sse::storeu(yp, Subtract ? sse::sub(yv, p) : sse::add(yv, p));
       });
   }
-  for (; r <= hi; ++r) {
-    const T p = mul(mul(conj_if<Conj>(load(v, r)), a), load(x, r - 1 + xs));
-    if constexpr (Subtract)
-      sub_from(y, r - 1 + ys, p);
-    else
-      add_into(y, r - 1 + ys, p);
-  }
+  for (; r <= hi; ++r) accumulate<Subtract>(y, r - 1 + ys, mul(mul(conj_if<Conj>(load(v, r)), a), load(x, r - 1 + xs)));
 }
 
 template <class T, class B, kind K, dia_op Op, uplo U, diag D>
@@ -304,13 +306,7 @@ VEK_INLINE void mm_run(const T* v, T a, const dense_columns<T>& X, i64 lo, i64 h
       const T* bj = X.b_col(j);
       T* cj = X.c_col(j);
       add_into(cj, r - 1, mul(t, load(bj, r - 1 + delta)));
-      if constexpr (Mirror) {
-        const T p = mul(u, load(bj, r - 1));
-        if constexpr (P::subtracts)
-          sub_from(cj, r - 1 + delta, p);
-        else
-          add_into(cj, r - 1 + delta, p);
-      }
+      if constexpr (Mirror) accumulate<P::subtracts>(cj, r - 1 + delta, mul(u, load(bj, r - 1)));
     }
   }
 }

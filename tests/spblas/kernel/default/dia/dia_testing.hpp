@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -265,6 +266,16 @@ std::vector<T> dense_op(const member& M, const dia<T>& A, i64 m, i64 k) {
       O[static_cast<size_t>((i - 1) + (j - 1) * m)] = v;
     }
   return O;
+}
+
+// The emulated run (tools/run-emulated.sh) takes the large sweeps in part.
+inline bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
+
+// Every element bit for bit.
+template <class T>
+void expect_same(const std::vector<T>& a, const std::vector<T>& b, const std::string& what) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_BITEQ(a[i], b[i]) << what << " element " << i;
 }
 
 }  // namespace dia_testing

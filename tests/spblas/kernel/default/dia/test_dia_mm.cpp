@@ -15,14 +15,6 @@ namespace {
 
 using namespace dia_testing;
 
-bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
-
-template <class T>
-void expect_same(const std::vector<T>& a, const std::vector<T>& b, const std::string& what) {
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) ASSERT_BITEQ(a[i], b[i]) << what << " element " << i;
-}
-
 template <class T> class DiaMm : public ::testing::Test {};
 using Types = ::testing::Types<float, double, vek_complex8, vek_complex16>;
 TYPED_TEST_SUITE(DiaMm, Types);
@@ -82,7 +74,8 @@ TYPED_TEST(DiaMm, TilesMatchTheModel) {
   const T alpha = make<T>(1.25, 0.5);
   for (const member& M : members_of<T>()) {
     if (M.k == 'd') continue;
-    if (emulated() && M.k != 'g' && M.k != 's') continue;
+    // Under emulation one kind of each loop shape: plain, mirrored added, mirrored subtracted.
+    if (emulated() && M.code() != "ng__" && M.code() != "nsln" && M.code() != "tau_") continue;
     std::vector<case_t> cases = {{45000, 45000, 2, 3, 45000, 45000}};
     if (!M.mirrored()) cases.push_back({40000, 12000, 1, 1, 40000, 40000});
     for (const case_t& c : cases) {

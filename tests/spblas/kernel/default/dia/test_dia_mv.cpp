@@ -14,14 +14,6 @@ namespace {
 
 using namespace dia_testing;
 
-bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
-
-template <class T>
-void expect_same(const std::vector<T>& a, const std::vector<T>& b, const std::string& what) {
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) ASSERT_BITEQ(a[i], b[i]) << what << " element " << i;
-}
-
 // Kernel of both builds and the model on the same data; every element bit for bit.
 template <class T>
 void check_model(const member& M, const dia<T>& A, i64 m, i64 k, T alpha, vt::Rng& rng) {
@@ -72,7 +64,8 @@ TYPED_TEST(DiaMv, TilesMatchTheModel) {
                                                  {40000, 40000}, {12000, 12000}, {45000, 45000}};
   for (const member& M : members_of<T>()) {
     if (M.k == 'd') continue;
-    if (emulated() && M.k != 'g' && M.k != 's') continue;
+    // Under emulation one kind of each loop shape: plain, mirrored added, mirrored subtracted.
+    if (emulated() && M.code() != "ng__" && M.code() != "nsln" && M.code() != "tau_") continue;
     std::vector<std::pair<i64, i64>> shapes;
     if (M.k == 'g') shapes = all;
     else shapes = {{12000, 12000}, {45000, 45000}};
