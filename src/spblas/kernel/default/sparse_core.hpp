@@ -359,4 +359,29 @@ VEK_INLINE T row_sum(I n, F&& term) {
   return s;
 }
 
+// ---------------------------------------------------------------------------------------------
+// DIA diagonals
+// ---------------------------------------------------------------------------------------------
+//
+// The addressing of a matrix in one-based DIA storage: diagonal_count stored diagonals, diagonal d
+// (one-based) with the offset offsets[d-1] (column minus row); the entry of row i of diagonal d is
+// the element (d-1)*stride + (i-1) of the values. Offsets are read at the build's width and
+// widened; every position and every bound derived from them is formed in 64 bits, so that neither
+// build wraps for arrays of 2^31 elements or more or for offsets near the integer limits.
+namespace vek::sparse {
+
+template <class I>
+struct dia_diagonals {
+  const I* offsets;
+  i64 count;
+  i64 stride;
+
+  dia_diagonals(const I* offs, const I* diagonal_count, const I* diagonal_stride)
+      : offsets(offs), count(load(diagonal_count)), stride(load(diagonal_stride)) {}
+  // The offset of stored diagonal d (one-based).
+  VEK_INLINE i64 offset(i64 d) const { return static_cast<i64>(load(offsets, d - 1)); }
+  // The zero-based position in the values of row i (one-based) of stored diagonal d.
+  VEK_INLINE i64 position(i64 d, i64 i) const { return (d - 1) * stride + (i - 1); }
+};
+
 }  // namespace vek::sparse
