@@ -259,6 +259,8 @@ TYPED_TEST(Codelets, ImpulsesAndConstantsAreExact) {
       EXPECT_EQ(c[0], R(0.75) * R(n));
       EXPECT_EQ(c[1], R(-0.5) * R(n));
       for (int k = 2; k < 2 * n; ++k) EXPECT_EQ(c[k], R(0)) << n << " " << k;
+      if (n >= 32)  // the split-radix lengths give +0 in both parts
+        for (int k = 2; k < 2 * n; ++k) EXPECT_FALSE(std::signbit(c[k])) << n << " " << k;
       // A forward then a backward transform gives n times the input, to rounding.
       const std::vector<R> x = random_values<R>(n, 5 + n);
       const std::vector<R> back = run(node, false, run(node, true, x, 0), 0);
