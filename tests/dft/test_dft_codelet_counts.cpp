@@ -42,7 +42,7 @@ namespace {
 template <int N> tally count() {
   counts = {};
   vek::dft::fast::cplx<counted> x[N], X[N];
-  vek::dft::fast::network<counted, N>(x, X);
+  vek::dft::fast::network<vek::dft::fast::cplx<counted>, N>(x, X);
   return counts;
 }
 

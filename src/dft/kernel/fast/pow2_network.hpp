@@ -19,11 +19,17 @@
 // (C*p - s*S*q) + i*(C*q + s*S*p); the quadrant is then applied as exact rotations by s*i.
 // Every network reads all of its input before it writes its first output, so in and out may be
 // one array.
+//
+// The networks are written over a complex value type with four operations: add, sub, rot (s*i*v)
+// and scale (a real constant times both parts). `cplx<R>` holds the two parts as scalars; `zd`
+// holds a double-complex value in one register, whose lane operations are the same roundings in
+// the same order (C*q + S*(-p) is C*q - S*p bit for bit), so both give one result.
 #pragma once
 
 #include <cstdint>
 
 #include "common/inline.hpp"
+#include "common/sse.hpp"
 
 namespace vek::dft::fast {
 
@@ -68,25 +74,45 @@ template <class R> VEK_INLINE cplx<R> add(cplx<R> a, cplx<R> b) { return {a.re +
 template <class R> VEK_INLINE cplx<R> sub(cplx<R> a, cplx<R> b) { return {a.re - b.re, a.im - b.im}; }
 // s*i*v with s = -1: the parts exchanged, one sign changed.
 template <class R> VEK_INLINE cplx<R> rot(cplx<R> v) { return {v.im, -v.re}; }
+template <class R> VEK_INLINE cplx<R> scale(R c, cplx<R> v) { return {c * v.re, c * v.im}; }
+
+// A double-complex value in one register, real part in lane 0.
+struct zd {
+  sse::d2 v;
+};
+VEK_INLINE zd add(zd a, zd b) { return {sse::add(a.v, b.v)}; }
+VEK_INLINE zd sub(zd a, zd b) { return {sse::sub(a.v, b.v)}; }
+VEK_INLINE zd rot(zd a) { return {sse::conj(sse::swap_parts(a.v))}; }
+VEK_INLINE zd scale(double c, zd v) { return {sse::mul(sse::splat(c), v.v)}; }
+
+template <class V> struct part_of;
+template <class R> struct part_of<cplx<R>> {
+  using type = R;
+};
+template <> struct part_of<zd> {
+  using type = double;
+};
+template <class V> using part_t = typename part_of<V>::type;
 
 // v * exp(-i*A*pi/32), A = 0..63.
-template <class R, c4_rule Rule, int A> VEK_INLINE cplx<R> twiddle(cplx<R> v) {
+template <class V, c4_rule Rule, int A> VEK_INLINE V twiddle(V v) {
+  using R = part_t<V>;
   constexpr int r = A % 16;
-  cplx<R> p;
+  V p;
   if constexpr (r == 0) {
     p = v;
   } else if constexpr (r == 8) {
     constexpr R c4 = octant<R>::c[8];
     if constexpr (Rule == c4_rule::scale_first) {
-      const cplx<R> t{c4 * v.re, c4 * v.im};
-      p = {t.re + t.im, t.im - t.re};
+      const V t = scale(c4, v);
+      p = add(t, rot(t));
     } else {
-      p = {c4 * (v.re + v.im), c4 * (v.im - v.re)};
+      p = scale(c4, add(v, rot(v)));
     }
   } else {
     constexpr R c = r < 8 ? octant<R>::c[r] : octant<R>::s[16 - r];
     constexpr R s = r < 8 ? octant<R>::s[r] : octant<R>::c[16 - r];
-    p = {c * v.re + s * v.im, c * v.im - s * v.re};
+    p = add(scale(c, v), scale(s, rot(v)));
   }
   if constexpr (A / 16 >= 1) p = rot(p);
   if constexpr (A / 16 >= 2) p = rot(p);
@@ -94,28 +120,28 @@ template <class R, c4_rule Rule, int A> VEK_INLINE cplx<R> twiddle(cplx<R> v) {
   return p;
 }
 // v * W^m for W = exp(-2*pi*i/N).
-template <class R, c4_rule Rule, int N, int M> VEK_INLINE cplx<R> tw(cplx<R> v) {
-  return twiddle<R, Rule, (M * (64 / N)) % 64>(v);
+template <class V, c4_rule Rule, int N, int M> VEK_INLINE V tw(V v) {
+  return twiddle<V, Rule, (M * (64 / N)) % 64>(v);
 }
 
 // Radix-2 decimation in time: X[0..N) from x[0], x[S], ..., x[(N-1)*S].
-template <class R, int N, int S> VEK_INLINE void radix2(const cplx<R>* x, cplx<R>* X) {
+template <class V, int N, int S> VEK_INLINE void radix2(const V* x, V* X) {
   if constexpr (N == 2) {
     X[0] = add(x[0], x[S]);
     X[1] = sub(x[0], x[S]);
   } else if constexpr (N == 4) {
-    const cplx<R> a = add(x[0], x[2 * S]), b = sub(x[0], x[2 * S]);
-    const cplx<R> c = add(x[S], x[3 * S]), d = rot(sub(x[S], x[3 * S]));
+    const V a = add(x[0], x[2 * S]), b = sub(x[0], x[2 * S]);
+    const V c = add(x[S], x[3 * S]), d = rot(sub(x[S], x[3 * S]));
     X[0] = add(a, c);
     X[2] = sub(a, c);
     X[1] = add(b, d);
     X[3] = sub(b, d);
   } else {
-    cplx<R> A[N / 2], B[N / 2];
-    radix2<R, N / 2, 2 * S>(x, A);
-    radix2<R, N / 2, 2 * S>(x + S, B);
+    V A[N / 2], B[N / 2];
+    radix2<V, N / 2, 2 * S>(x, A);
+    radix2<V, N / 2, 2 * S>(x + S, B);
     static_for<N / 2>([&](auto k) VEK_INLINE_LAMBDA {
-      const cplx<R> t = tw<R, c4_rule::scale_first, N, k>(B[k]);
+      const V t = tw<V, c4_rule::scale_first, N, k>(B[k]);
       X[k] = add(A[k], t);
       X[k + N / 2] = sub(A[k], t);
     });
@@ -123,28 +149,28 @@ template <class R, int N, int S> VEK_INLINE void radix2(const cplx<R>* x, cplx<R
 }
 
 // The 16-point split-radix network over an 8-point radix-2 even half.
-template <class R, int S> VEK_INLINE void split16(const cplx<R>* x, cplx<R>* X) {
+template <class V, int S> VEK_INLINE void split16(const V* x, V* X) {
   constexpr c4_rule rule = c4_rule::scale_first;
-  cplx<R> E[8], U[4], Z[4];
-  radix2<R, 8, 2 * S>(x, E);
-  radix2<R, 4, 4 * S>(x + S, U);
-  radix2<R, 4, 4 * S>(x + 3 * S, Z);
-  cplx<R> P[4], Q[4];
+  V E[8], U[4], Z[4];
+  radix2<V, 8, 2 * S>(x, E);
+  radix2<V, 4, 4 * S>(x + S, U);
+  radix2<V, 4, 4 * S>(x + 3 * S, Z);
+  V P[4], Q[4];
   P[0] = add(U[0], Z[0]);
   Q[0] = sub(U[0], Z[0]);
   static_for<4>([&](auto k) VEK_INLINE_LAMBDA {
     if constexpr (k == 2) {
-      const cplx<R> z = rot(Z[2]);
-      P[2] = tw<R, rule, 16, 2>(add(U[2], z));
-      Q[2] = tw<R, rule, 16, 2>(sub(U[2], z));
+      const V z = rot(Z[2]);
+      P[2] = tw<V, rule, 16, 2>(add(U[2], z));
+      Q[2] = tw<V, rule, 16, 2>(sub(U[2], z));
     } else if constexpr (k != 0) {
-      const cplx<R> u = tw<R, rule, 16, k>(U[k]), z = tw<R, rule, 16, 3 * k>(Z[k]);
+      const V u = tw<V, rule, 16, k>(U[k]), z = tw<V, rule, 16, 3 * k>(Z[k]);
       P[k] = add(u, z);
       Q[k] = sub(u, z);
     }
   });
   static_for<4>([&](auto k) VEK_INLINE_LAMBDA {
-    const cplx<R> q = rot(Q[k]);
+    const V q = rot(Q[k]);
     X[k] = add(E[k], P[k]);
     X[k + 8] = sub(E[k], P[k]);
     X[k + 4] = add(E[k + 4], q);
@@ -154,17 +180,17 @@ template <class R, int S> VEK_INLINE void split16(const cplx<R>* x, cplx<R>* X) 
 
 // Split-radix decimation in time down to 2- and 4-point butterflies; the final pass reads only E
 // and T.
-template <class R, int N, int S> VEK_INLINE void split(const cplx<R>* x, cplx<R>* X) {
+template <class V, int N, int S> VEK_INLINE void split(const V* x, V* X) {
   constexpr c4_rule rule = c4_rule::combine_first;
   if constexpr (N <= 4) {
-    radix2<R, N, S>(x, X);
+    radix2<V, N, S>(x, X);
   } else {
-    cplx<R> E[N / 2], Z1[N / 4], Z3[N / 4], T[N / 2];
-    split<R, N / 2, 2 * S>(x, E);
-    split<R, N / 4, 4 * S>(x + S, Z1);
-    split<R, N / 4, 4 * S>(x + 3 * S, Z3);
+    V E[N / 2], Z1[N / 4], Z3[N / 4], T[N / 2];
+    split<V, N / 2, 2 * S>(x, E);
+    split<V, N / 4, 4 * S>(x + S, Z1);
+    split<V, N / 4, 4 * S>(x + 3 * S, Z3);
     static_for<N / 4>([&](auto k) VEK_INLINE_LAMBDA {
-      const cplx<R> u = tw<R, rule, N, k>(Z1[k]), z = tw<R, rule, N, 3 * k>(Z3[k]);
+      const V u = tw<V, rule, N, k>(Z1[k]), z = tw<V, rule, N, 3 * k>(Z3[k]);
       T[k] = add(u, z);
       T[k + N / 4] = rot(sub(u, z));
     });
@@ -176,26 +202,38 @@ template <class R, int N, int S> VEK_INLINE void split(const cplx<R>* x, cplx<R>
 }
 
 // The network of each length: 2 to 16 by the fixed networks, 32 and 64 split radix.
-template <class R, int N> VEK_INLINE void network(const cplx<R>* x, cplx<R>* X) {
-  if constexpr (N <= 8) radix2<R, N, 1>(x, X);
-  else if constexpr (N == 16) split16<R, 1>(x, X);
-  else split<R, N, 1>(x, X);
+template <class V, int N> VEK_INLINE void network(const V* x, V* X) {
+  if constexpr (N <= 8) radix2<V, N, 1>(x, X);
+  else if constexpr (N == 16) split16<V, 1>(x, X);
+  else split<V, N, 1>(x, X);
 }
 
 enum class direction { forward, backward };
 
 // One transform of N values from in to out (in may equal out): the whole input is read into
 // locals first (parts exchanged for the backward direction), the network runs, and each output is
-// stored once.
+// stored once. Double-complex values travel in registers, any address accepted.
 template <class R, int N, direction D> VEK_INLINE void transform(const R* in, R* out) {
-  constexpr int re = D == direction::forward ? 0 : 1, im = 1 - re;
-  cplx<R> x[N], X[N];
-  static_for<N>([&](auto j) VEK_INLINE_LAMBDA { x[j] = {in[2 * j + re], in[2 * j + im]}; });
-  network<R, N>(x, X);
-  static_for<N>([&](auto k) VEK_INLINE_LAMBDA {
-    out[2 * k + re] = X[k].re;
-    out[2 * k + im] = X[k].im;
-  });
+  if constexpr (sizeof(R) == 8) {
+    zd x[N], X[N];
+    static_for<N>([&](auto j) VEK_INLINE_LAMBDA {
+      const sse::d2 v = sse::loadu(in + 2 * j);
+      x[j] = {D == direction::forward ? v : sse::swap_parts(v)};
+    });
+    network<zd, N>(x, X);
+    static_for<N>([&](auto k) VEK_INLINE_LAMBDA {
+      sse::storeu(out + 2 * k, D == direction::forward ? X[k].v : sse::swap_parts(X[k].v));
+    });
+  } else {
+    constexpr int re = D == direction::forward ? 0 : 1, im = 1 - re;
+    cplx<R> x[N], X[N];
+    static_for<N>([&](auto j) VEK_INLINE_LAMBDA { x[j] = {in[2 * j + re], in[2 * j + im]}; });
+    network<cplx<R>, N>(x, X);
+    static_for<N>([&](auto k) VEK_INLINE_LAMBDA {
+      out[2 * k + re] = X[k].re;
+      out[2 * k + im] = X[k].im;
+    });
+  }
 }
 
 }  // namespace vek::dft::fast
