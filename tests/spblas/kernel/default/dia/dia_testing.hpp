@@ -10,6 +10,8 @@
 //   dense_op<T>(M, A, m, k)                            column-major m x k op(A) the member applies
 #pragma once
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -271,11 +273,25 @@ std::vector<T> dense_op(const member& M, const dia<T>& A, i64 m, i64 k) {
 // The emulated run (tools/run-emulated.sh) takes the large sweeps in part.
 inline bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
 
-// Every element bit for bit.
+// Every element bit for bit; a part that is NaN on both sides counts as equal whatever its sign
+// and payload (the sign a negation leaves on a NaN is the compiler's choice of instruction, which
+// differs between the optimised and the sanitizer builds).
+template <class T>
+bool same_or_both_nan(const T& a, const T& b) {
+  if (vt::same_bits(a, b)) return true;
+  if constexpr (vt::is_complex<T>) {
+    auto part = [](auto x, auto y) { return vt::same_bits(x, y) || (std::isnan(x) && std::isnan(y)); };
+    return part(a.re, b.re) && part(a.im, b.im);
+  } else {
+    return std::isnan(a) && std::isnan(b);
+  }
+}
 template <class T>
 void expect_same(const std::vector<T>& a, const std::vector<T>& b, const std::string& what) {
   ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) ASSERT_BITEQ(a[i], b[i]) << what << " element " << i;
+  for (size_t i = 0; i < a.size(); ++i)
+    ASSERT_TRUE(same_or_both_nan(a[i], b[i])) << what << " element " << i << ": " << vt::hex(a[i]) << " against "
+                                              << vt::hex(b[i]);
 }
 
 }  // namespace dia_testing
