@@ -721,6 +721,55 @@ int main() {
     rows.push_back(r);
   }
 
+  {  // sparse COO lower triangular solve L*x = b in place, one-based, a band of 7 entries below the
+     // diagonal stored row by row; each call builds its own row index of the triangle (the fill)
+     // before it substitutes, so it is timed against a plain substitution over a ready CSR copy
+    using coosv_t = void(const int64_t*, const void*, const void*, const double*, const int64_t*, const int64_t*,
+                         const int64_t*, const void*, double*);
+    auto f = ours<coosv_t>("vek_spblas_qj_dcoo1ntlnf__svout_seq");
+    const int64_t m = 1 << 17, band = 7;
+    row r{"dcoosv", m, 0, 0, 0, f != nullptr};
+    if (r.present) {
+      std::vector<int64_t> ri, ci, rb(size_t(m) + 1, 0);
+      std::vector<double> vals, csr_vals;
+      std::vector<int64_t> csr_cols;
+      for (int64_t i = 0; i < m; ++i) {
+        for (int64_t d = std::min(band, i); d >= 1; --d) {
+          ri.push_back(i + 1), ci.push_back(i - d + 1), vals.push_back(0.1 * u(gen));
+        }
+        ri.push_back(i + 1), ci.push_back(i + 1), vals.push_back(2.0 + std::fabs(u(gen)));
+      }
+      for (size_t p = 0; p < vals.size(); ++p) {  // CSR copy in row order, diagonal last in each row
+        csr_vals.push_back(vals[p]), csr_cols.push_back(ci[p] - 1);
+        ++rb[size_t(ri[p])];
+      }
+      for (int64_t i = 0; i < m; ++i) rb[size_t(i) + 1] += rb[size_t(i)];
+      const int64_t nnz = int64_t(vals.size());
+      const std::vector<double> b(y.begin(), y.begin() + m);
+      std::vector<double> x1 = b, x2 = b;
+      f(&m, nullptr, nullptr, vals.data(), ri.data(), ci.data(), &nnz, nullptr, x1.data());
+      auto plain = [&](std::vector<double>& v) {
+        for (int64_t i = 0; i < m; ++i) {
+          double s = 0;
+          for (int64_t p = rb[size_t(i)]; p < rb[size_t(i) + 1] - 1; ++p) s += csr_vals[size_t(p)] * v[size_t(csr_cols[size_t(p)])];
+          v[size_t(i)] = (v[size_t(i)] - s) / csr_vals[size_t(rb[size_t(i) + 1] - 1)];
+        }
+      };
+      plain(x2);
+      r.error = normwise(x1, x2);
+      const double bytes = double(nnz) * 24 + double(m) * 16;
+      r.ours_gbs = bytes * gb / seconds([&] {
+        x1 = b;
+        f(&m, nullptr, nullptr, vals.data(), ri.data(), ci.data(), &nnz, nullptr, x1.data());
+      });
+      r.theirs_gbs = bytes * gb / seconds([&] {
+        x2 = b;
+        plain(x2);
+      });
+    }
+    rows.push_back(r);
+  }
+
   {  // direct one-dimensional convolution of 2^18 doubles with a 32-tap kernel, through a task
      // (create, execute, delete), against a plain double loop; speed in GFLOP/s
     using newtask_t = int(void**, int, int, int, int, int, int, const int*, const int*, const int*);

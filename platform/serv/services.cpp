@@ -33,6 +33,11 @@ std::atomic<int64_t> allocation_calls{0};
 std::atomic<int64_t> fail_at{0};  // allocation call number that fails, 0 for none
 std::atomic<int> fail_all{0};
 std::atomic<int> fill_pattern{0};  // byte written over every new block, 0 for none
+std::atomic<int> zero_bytes_as_null{0};  // answer requests of 0 bytes with no block
+// The calls whose blocks vek_serv_deallocate gave back since the last reset, in release order.
+std::mutex release_log_lock;
+std::vector<int64_t> release_log;
+constexpr size_t release_log_room = 4096;
 // Bytes asked for by the latest allocation calls, by call number modulo the record's length.
 constexpr int64_t request_record_length = 1 << 16;
 std::atomic<int64_t> request_bytes[request_record_length];
@@ -89,6 +94,7 @@ constexpr uint64_t block_tag = 0x76656b626c6f636bULL;
 struct block_header {
   void* base;
   uint64_t tag;
+  int64_t call;  // the vek_serv_allocate call that handed the block out, 0 for the heap pair
 };
 
 void* aligned_block(size_t bytes, int alignment, bool zero) {
@@ -102,6 +108,7 @@ void* aligned_block(size_t bytes, int alignment, bool zero) {
   auto* h = reinterpret_cast<block_header*>(p) - 1;
   h->base = base;
   h->tag = block_tag;
+  h->call = 0;
   if (zero) std::memset(reinterpret_cast<void*>(p), 0, bytes);
   return reinterpret_cast<void*>(p);
 }
@@ -150,8 +157,12 @@ CORE_API void* vek_serv_allocate(size_t bytes, int alignment) {
   if (fail_all.load() || refuse_on_this_thread) return nullptr;
   int64_t at = fail_at.load();
   if (at != 0 && call == at) return nullptr;
+  if (bytes == 0 && zero_bytes_as_null.load()) return nullptr;
   void* p = aligned_block(bytes, alignment, false);
-  if (p) live_blocks.fetch_add(1);
+  if (p) {
+    live_blocks.fetch_add(1);
+    (static_cast<block_header*>(p) - 1)->call = call;
+  }
   const int fill = fill_pattern.load();
   if (p && fill != 0) std::memset(p, fill, bytes);
   return p;
@@ -159,6 +170,11 @@ CORE_API void* vek_serv_allocate(size_t bytes, int alignment) {
 
 CORE_API void vek_serv_deallocate(void* block) {
   if (!block) return;
+  {
+    const int64_t call = (static_cast<const block_header*>(block) - 1)->call;
+    std::lock_guard<std::mutex> g(release_log_lock);
+    if (release_log.size() < release_log_room) release_log.push_back(call);
+  }
   live_blocks.fetch_sub(1);
   release_block(block);
 }
@@ -347,6 +363,20 @@ CORE_API void vek_core_test_fail_allocation(int nth, int all) {
 }
 
 CORE_API void vek_core_test_fill_allocations(int pattern) { fill_pattern.store(pattern & 0xff); }
+CORE_API void vek_core_test_zero_bytes_as_null(int on) { zero_bytes_as_null.store(on != 0); }
+CORE_API void vek_core_test_release_log_reset(void) {
+  std::lock_guard<std::mutex> g(release_log_lock);
+  release_log.clear();
+}
+CORE_API int64_t vek_core_test_release_log_size(void) {
+  std::lock_guard<std::mutex> g(release_log_lock);
+  return static_cast<int64_t>(release_log.size());
+}
+CORE_API int64_t vek_core_test_release_log_entry(int64_t index) {
+  std::lock_guard<std::mutex> g(release_log_lock);
+  if (index < 0 || index >= static_cast<int64_t>(release_log.size())) return -1;
+  return release_log[static_cast<size_t>(index)];
+}
 
 CORE_API int64_t vek_core_test_live_blocks(void) { return live_blocks.load(); }
 CORE_API int64_t vek_core_test_allocations(void) { return allocation_calls.load(); }
@@ -407,6 +437,11 @@ CORE_API void vek_core_test_reset(void) {
   fail_all.store(0);
   fail_at.store(0);
   fill_pattern.store(0);
+  zero_bytes_as_null.store(0);
+  {
+    std::lock_guard<std::mutex> g(release_log_lock);
+    release_log.clear();
+  }
   malloc_fail_all.store(0);
   malloc_fail_at.store(0);
   vek_core_test_zor_fail(0, 0);

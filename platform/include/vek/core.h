@@ -58,6 +58,15 @@ int vek_core_test_allocation_alignment(int64_t call);
    now on is filled with that byte (0 restores the default, blocks with whatever malloc left), so a
    kernel that relies on zeroed scratch shows it. A request of 0 bytes still gets a block. */
 void vek_core_test_fill_allocations(int pattern);
+/* Nonzero: vek_serv_allocate answers a request of 0 bytes with no block (a core may); 0 restores
+   the default, a block for every request. */
+void vek_core_test_zero_bytes_as_null(int on);
+/* The log of vek_serv_deallocate calls since the last vek_core_test_release_log_reset (the first
+   4096 kept): its size, and entry index (0 the oldest) as the number of the allocation call that
+   handed the released block out (as counted by vek_core_test_allocations); -1 outside the log. */
+void vek_core_test_release_log_reset(void);
+int64_t vek_core_test_release_log_size(void);
+int64_t vek_core_test_release_log_entry(int64_t index);
 /* The heap pair vek_serv_malloc / vek_serv_free, counted apart from vek_serv_allocate: the nth
    call of vek_serv_malloc from now on fails (1 = the next one), fail_all makes every call fail,
    both 0 restore service; blocks of vek_serv_malloc and vek_serv_calloc not yet freed; the

@@ -16,9 +16,16 @@
    unknown letter or width (nothing is called).
 
    vek_core_spblas_sv_seq calls a one-vector body (`__svout_seq`: m, alpha, values,
-   column_indices, row_begin, row_end, x) once on the caller's thread. */
+   column_indices, row_begin, row_end, x) once on the caller's thread.
+
+   vek_core_spblas_coo_sm_run does the same for the COO solves with many right-hand sides
+   (`__smout_par`, 11 arguments: range_first, range_last, m, two unused, values, row_indices,
+   column_indices, entry_count, B, ldb): right-hand sides 1..nrhs in thread_count disjoint ranges,
+   one body per range on real threads, each taking its own scratch concurrently. */
 #ifndef VEK_CORE_SPBLAS_SV_H
 #define VEK_CORE_SPBLAS_SV_H
+
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,6 +35,10 @@ int vek_core_spblas_sm_run(void* kernel, char value, int index_bits, int thread_
                            const void* m, const void* n, const void* alpha, const void* values,
                            const void* column_indices, const void* row_begin, const void* row_end, void* c,
                            const void* ldc);
+
+int vek_core_spblas_coo_sm_run(void* kernel, char value, int index_bits, int thread_count, int refused_thread,
+                               int64_t nrhs, const void* m, const void* values, const void* row_indices,
+                               const void* column_indices, const void* entry_count, void* b, const void* ldb);
 
 int vek_core_spblas_sv_seq(void* kernel, char value, int index_bits, const void* m, const void* alpha,
                            const void* values, const void* column_indices, const void* row_begin,

@@ -25,6 +25,7 @@
 #include "lapack/lapack_models.hpp"
 #include "oracles/oracles.hpp"
 #include "spblas/kernel/default/coosv/coosv_members.hpp"
+#include "vek/spblas_sv.h"
 #include "vek_test.hpp"
 
 namespace {
@@ -275,6 +276,68 @@ TYPED_TEST(CooSolve, EachRefusedRequestTakesTheFallback) {
         const auto got = solve(k, lp64, a, x);
         vek_core_test_fail_allocation(0, 0);
         EXPECT_TRUE(model::same(got, model(k, lp64, true, a, x))) << k.name(lp64) << " refused request " << n;
+      }
+    }
+  }
+}
+
+// The calls to the core in their order: a non-unit triangular kind on a matrix with repeated
+// diagonals asks for diag_position, row_counts and row_lists, the fill for its positions and row
+// cursors, then the per-row sums; the fill gives its two back (cursors first), the solve the sums,
+// then row_lists, row_counts, diag_position. A refusal releases what was obtained, in that order.
+TEST(CooSolveCore, RequestsAndReleasesInTheirOrder) {
+  using T = double;
+  vt::Rng rng(5);
+  const auto a = random_coo<T>(rng, 19, 9, true);
+  const auto x = random_vector<T>(rng, a.m);
+  struct road {
+    int refused;                        // the request refused, 0 for none
+    std::vector<int> released;          // the calls released, relative to the first request
+  };
+  const road roads[] = {{0, {5, 4, 6, 3, 2, 1}}, {6, {5, 4, 3, 2, 1}}, {5, {4, 3, 2, 1}},
+                        {4, {3, 2, 1}},          {2, {3, 1}},          {1, {3, 2}}};
+  for (const member& k : members_of<T>()) {
+    if (k.diagonal() || k.unit()) continue;
+    for (bool lp64 : {false, true}) {
+      for (const road& r : roads) {
+        vt::NoLeakedBlocks nothing_live;
+        const i64 first = vek_core_test_allocations() + 1;
+        vek_core_test_release_log_reset();
+        vek_core_test_fail_allocation(r.refused == 0 ? 0 : int(r.refused), 0);
+        (void)solve(k, lp64, a, x);
+        vek_core_test_fail_allocation(0, 0);
+        const i64 requests = vek_core_test_allocations() - first + 1;
+        EXPECT_EQ(requests, r.refused == 0 || r.refused == 6 ? 6 : r.refused >= 4 ? r.refused : 3)
+            << k.name(lp64) << " refused " << r.refused;
+        for (i64 c = 0; c < requests; ++c) EXPECT_EQ(vek_core_test_allocation_alignment(first + c), 128);
+        std::vector<int> released;
+        for (i64 e = 0; e < vek_core_test_release_log_size(); ++e)
+          released.push_back(int(vek_core_test_release_log_entry(e) - first + 1));
+        EXPECT_EQ(released, r.released) << k.name(lp64) << " refused " << r.refused;
+      }
+    }
+    break;
+  }
+}
+
+// A core may answer a request of zero bytes (m = 0, or no entries) with no block: the solve then
+// takes the fallback, with the same result and nothing left live.
+TYPED_TEST(CooSolve, ZeroByteRequestsAnsweredEitherWay) {
+  using T = TypeParam;
+  vt::Rng rng(3);
+  const coo<T> none{6, {}, {}, {}};
+  const coo<T> no_rows{0, {}, {}, {}};
+  const auto x = random_vector<T>(rng, 6);
+  for (const member& k : members_of<T>()) {
+    for (bool lp64 : {false, true}) {
+      for (const coo<T>* a : {&none, &no_rows}) {
+        vt::NoLeakedBlocks nothing_live;
+        const auto with_blocks = solve(k, lp64, *a, x);
+        vek_core_test_zero_bytes_as_null(1);
+        const auto without = solve(k, lp64, *a, x);
+        vek_core_test_zero_bytes_as_null(0);
+        EXPECT_TRUE(model::same(with_blocks, without)) << k.name(lp64);
+        EXPECT_TRUE(model::same(without, model(k, lp64, true, *a, x))) << k.name(lp64);
       }
     }
   }
@@ -537,6 +600,49 @@ TYPED_TEST(CooSolve, EveryManyMemberMatchesTheModelBitForBit) {
         got = b;
         solve_many(k, lp64, a, got, L.ld, 2, 4);
         EXPECT_TRUE(model::same(got, model_many(k, lp64, true, a, b, L, 2, 4))) << k.name(lp64) << " fallback";
+      }
+    }
+  }
+}
+
+// The threading layer's runner: seven right-hand sides in three ranges on real threads, one range
+// with its scratch refused, give the model's bits column by column (the refused range on the
+// fallback), on every many-right-hand-side member of both builds, nothing left live.
+TYPED_TEST(CooSolve, RangesOnTheRunnerOneRefused) {
+  using T = TypeParam;
+  vt::Rng rng(47);
+  const i64 nrhs = 7;
+  const auto a0 = random_coo<T>(rng, 23, 25, true);
+  for (const member& k : members_of<T>(true)) {
+    const auto a = poisoned(k, a0);
+    const layout L{k.b == '0', k.b == '0' ? nrhs + 1 : a.m + 1};
+    const auto b = random_vector<T>(rng, L.row_major ? a.m * L.ld : nrhs * L.ld);
+    for (bool lp64 : {false, true}) {
+      for (int refused : {-1, 1}) {
+        vt::NoLeakedBlocks nothing_live;
+        auto got = b;
+        const i64 base = k.b == '1' ? 1 : 0;
+        std::vector<i64> r64(a.rows.size()), c64(a.cols.size());
+        std::vector<i32> r32(a.rows.size()), c32(a.cols.size());
+        for (size_t p = 0; p < r64.size(); ++p) {
+          r64[p] = a.rows[p] + base, c64[p] = a.cols[p] + base;
+          r32[p] = i32(r64[p]), c32[p] = i32(c64[p]);
+        }
+        const i64 m64 = a.m, n64 = a.count(), ld64 = L.ld;
+        const i32 m32 = i32(m64), n32 = i32(n64), ld32 = i32(ld64);
+        void* body = reinterpret_cast<void*>(vt::fn<void()>(k.name(lp64).c_str()));
+        const int rc = lp64 ? vek_core_spblas_coo_sm_run(body, vt::value<T>::letter, 32, 3, refused, nrhs, &m32,
+                                                         a.values.data(), r32.data(), c32.data(), &n32, got.data(),
+                                                         &ld32)
+                            : vek_core_spblas_coo_sm_run(body, vt::value<T>::letter, 64, 3, refused, nrhs, &m64,
+                                                         a.values.data(), r64.data(), c64.data(), &n64, got.data(),
+                                                         &ld64);
+        ASSERT_EQ(rc, 0);
+        // Ranges 1..2, 3..4, 5..7; the second is refused when refused = 1.
+        auto want = model_many(k, lp64, false, a, b, L, 1, 2);
+        want = model_many(k, lp64, refused == 1 && !k.diagonal(), a, want, L, 3, 4);
+        want = model_many(k, lp64, false, a, want, L, 5, 7);
+        EXPECT_TRUE(model::same(got, want)) << k.name(lp64) << " refused thread " << refused;
       }
     }
   }
