@@ -90,7 +90,7 @@ using sm_fn = void(const I*, const I*, const I*, const void*, const void*, const
 using fill_fn = void(const i64*, const i64*, const i64*, const i64*, i64*, i64*, i64*, i64*, i64*);
 
 std::vector<double> rhs(i64 n) {
-  std::vector<double> b(size_t(n));
+  std::vector<double> b(static_cast<size_t>(n));
   std::mt19937_64 g(3);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   for (auto& v : b) v = u(g);

@@ -189,6 +189,78 @@ struct triangle_solve {
     }
   }
 
+  // The fast path on g columns at once (g <= group_width), each with the bits of fast() on it.
+  // The rows are taken in chunks in the walk order: a chunk's listed values, column elements and
+  // divisors are gathered once from storage, then every column solves the chunk's rows from them
+  // (each column keeps its own order of rows and terms; the columns are independent, so the
+  // interleaving changes no result, and a column's chunk touches only that column's memory). A
+  // row longer than the gather room is a chunk of its own, walked from storage column by column.
+  static constexpr int group_width = 64;
+  template <class SX>
+  void fast_group(const index& ix, const column<T, SX>* xs, int g) const {
+    if (g == 1) return fast(ix, xs[0]);
+    constexpr I term_room = 1024, row_room = 256;
+    T w[term_room];
+    i64 el[term_room];
+    T dv[row_room];
+    constexpr bool forward = is_lower(U);
+    const auto listed = [&](I p0, I t) VEK_INLINE_LAMBDA { return forward ? ix.row_lists[p0 + t] : ix.row_lists[p0 - 1 - t]; };
+    const auto store = [&](const column<T, SX>& x, i64 rho, T s, const T& d) VEK_INLINE_LAMBDA {
+      const T r = sub(x.at(rho), s);
+      if constexpr (is_unit(D))
+        x.set(rho, r);
+      else
+        x.set(rho, csr::sv::quotient(r, d));
+    };
+    const I step = forward ? 1 : -1;
+    const I end = forward ? m : -1;
+    I rho = forward ? 0 : m - 1;
+    I p = forward ? 0 : ix.triangle_count;
+    while (rho != end) {
+      const I n = ix.row_counts[rho];
+      if (n > term_room) {
+        T d{};
+        if constexpr (!is_unit(D)) d = divisor(ix, rho);
+        for (int k = 0; k < g; ++k) {
+          const column<T, SX>& x = xs[k];
+          const T s = row_sum<S, T>(n, [&](I t) VEK_INLINE_LAMBDA {
+            const I q = listed(p, t);
+            return mul(A.template value<E>(q - 1), x.at(entries_t::element(A.col(q - 1))));
+          });
+          store(x, rho, s, d);
+        }
+        rho += step, p += forward ? n : -n;
+        continue;
+      }
+      // Gather one chunk of rows.
+      const I first = rho;
+      I used = 0, rows = 0;
+      while (rho != end && rows < row_room) {
+        const I nr = ix.row_counts[rho];
+        if (used + nr > term_room) break;
+        for (I t = 0; t < nr; ++t) {
+          const I q = listed(p, t);
+          w[used + t] = A.template value<E>(q - 1);
+          el[used + t] = entries_t::element(A.col(q - 1));
+        }
+        if constexpr (!is_unit(D)) dv[rows] = divisor(ix, rho);
+        used += nr, ++rows;
+        rho += step, p += forward ? nr : -nr;
+      }
+      // Every column solves the chunk.
+      for (int k = 0; k < g; ++k) {
+        const column<T, SX>& x = xs[k];
+        I t0 = 0, r = first;
+        for (I c = 0; c < rows; ++c, r += step) {
+          const I nr = ix.row_counts[r];
+          const T s = row_sum<S, T>(nr, [&](I t) VEK_INLINE_LAMBDA { return mul(w[t0 + t], x.at(el[t0 + t])); });
+          store(x, r, s, is_unit(D) ? T{} : dv[c]);
+          t0 += nr;
+        }
+      }
+    }
+  }
+
   // The fallback on one column: every entry scanned for every row, one running sum in storage
   // order, the divisor the sum of the row's diagonal values met (+0 when none).
   template <class SX>
@@ -220,11 +292,12 @@ struct triangle_solve {
   }
 };
 
-// One call of a triangular kind on the columns that each(solver, on_column) visits: the blocks, the
-// fill, the divisor sums when the fill met a repeat, then the fast path or the fallback.
-template <class T, class I, index_base Base, entries E, uplo U, diag D, sum_rule S, class EachColumn>
+// One call of a triangular kind on the columns that each_column(f) visits one at a time and
+// each_group(f) in groups (f(columns, g)): the blocks, the fill, the divisor sums when the fill met
+// a repeat, then the fast path on the groups or the fallback on the columns.
+template <class T, class I, index_base Base, entries E, uplo U, diag D, sum_rule S, class EachColumn, class EachGroup>
 inline void solve_triangle(const I* m, const T* values, const I* rows, const I* cols, const I* entry_count,
-                           EachColumn&& each_column) {
+                           EachColumn&& each_column, EachGroup&& each_group) {
   using solver = triangle_solve<T, I, Base, E, U, D, S>;
   const solver sv{{values, rows, cols}, *m, *entry_count};
   const I mm = sv.m;
@@ -267,7 +340,7 @@ inline void solve_triangle(const I* m, const T* values, const I* rows, const I* 
     }
   }
   if (indexed) {
-    each_column([&](auto x) { sv.fast(ix, x); });
+    each_group([&](const auto* xs, int g) { sv.fast_group(ix, xs, g); });
   } else {
     sums_block.release();
     lists_block.release();
@@ -361,11 +434,13 @@ enum class shape : std::uint8_t { diagonal, triangular };
 
 template <class T, class I, index_base Base, shape K, entries E, uplo U, diag D, sum_rule S>
 inline void one_vector(const I* m, const T* values, const I* rows, const I* cols, const I* entry_count, T* x) {
-  const auto each_column = [&](auto&& f) VEK_INLINE_LAMBDA { f(column<T, unit_stride>{x, {}}); };
+  const column<T, unit_stride> only{x, {}};
+  const auto each_column = [&](auto&& f) VEK_INLINE_LAMBDA { f(only); };
+  const auto each_group = [&](auto&& f) VEK_INLINE_LAMBDA { f(&only, 1); };
   if constexpr (K == shape::diagonal)
     solve_diagonal<T, I, Base, E>(values, rows, cols, entry_count, each_column);
   else
-    solve_triangle<T, I, Base, E, U, D, S>(m, values, rows, cols, entry_count, each_column);
+    solve_triangle<T, I, Base, E, U, D, S>(m, values, rows, cols, entry_count, each_column, each_group);
 }
 
 // The row sums of each member: four partial sums, except the even and odd sums of the single-complex
@@ -391,8 +466,9 @@ inline constexpr sum_rule one_vector_sums =
       const I *entry_count, T *b, const I *ldb
 
 // Column j (one-based) of B: zero-based kinds row-major, element (i, j) at i*ldb + j - 1; one-based
-// kinds column-major, at (j - 1)*ldb + i. Offsets in 64 bits. Every column of the range is solved
-// whole before the next one starts.
+// kinds column-major, at (j - 1)*ldb + i. Offsets in 64 bits. The triangular fast path takes the
+// columns in groups, a chunk of rows at a time (each column keeps its own order and bits); the
+// fallback and the diagonal kinds solve one column after the other.
 template <class T, class I, index_base Base, shape K, entries E, uplo U, diag D, sum_rule S>
 inline void many_vectors(const I* range_first, const I* range_last, const I* m, const T* values, const I* rows,
                          const I* cols, const I* entry_count, T* b, const I* ldb) {
@@ -405,11 +481,27 @@ inline void many_vectors(const I* range_first, const I* range_last, const I* m, 
         f(column<T, unit_stride>{b + (j - 1) * ld, {}});
     }
   };
+  const auto column_at = [&](i64 j) VEK_INLINE_LAMBDA {
+    if constexpr (Base == index_base::zero)
+      return column<T, row_stride>{b + (j - 1), row_stride{ld}};
+    else
+      return column<T, unit_stride>{b + (j - 1) * ld, {}};
+  };
+  using column_t = decltype(column_at(1));
+  using solver = triangle_solve<T, I, Base, E, U, D, S>;
+  const auto each_group = [&](auto&& f) VEK_INLINE_LAMBDA {
+    for (i64 j = first; j <= last; j += solver::group_width) {
+      column_t xs[solver::group_width];
+      const int g = static_cast<int>(last - j + 1 < solver::group_width ? last - j + 1 : solver::group_width);
+      for (int k = 0; k < g; ++k) xs[k] = column_at(j + k);
+      f(static_cast<const column_t*>(xs), g);
+    }
+  };
   if constexpr (K == shape::diagonal) {
     if (last < first) return;
     solve_diagonal<T, I, Base, E>(values, rows, cols, entry_count, each_column);
   } else {
-    solve_triangle<T, I, Base, E, U, D, S>(m, values, rows, cols, entry_count, each_column);
+    solve_triangle<T, I, Base, E, U, D, S>(m, values, rows, cols, entry_count, each_column, each_group);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -600,6 +601,39 @@ TYPED_TEST(CooSolve, EveryManyMemberMatchesTheModelBitForBit) {
         got = b;
         solve_many(k, lp64, a, got, L.ld, 2, 4);
         EXPECT_TRUE(model::same(got, model_many(k, lp64, true, a, b, L, 2, 4))) << k.name(lp64) << " fallback";
+      }
+    }
+  }
+}
+
+// Several right-hand sides at once, on chunks of rows cut by the row room (300 rows), by the
+// term room (a row of 900 entries after shorter ones) and a row too long for any chunk (1100
+// entries in each triangle): the model's bits; seventy columns make two groups.
+TYPED_TEST(CooSolve, WideRangesAndLongRows) {
+  using T = TypeParam;
+  vt::Rng rng(53);
+  auto a0 = random_coo<T>(rng, 300, 4, true);
+  for (const auto& [row, count] : {std::pair<i64, int>{100, 1800}, {200, 2200}}) {
+    for (int e = 0; e < count; ++e) {
+      a0.rows.push_back(row), a0.cols.push_back(std::min<i64>(299, i64(rng.uniform(0.0, 300.0))));
+      if (a0.cols.back() == row) a0.cols.back() = row + 1;
+      a0.values.push_back(vt::make<T>(rng.uniform(-0.001, 0.001), rng.uniform(-0.001, 0.001)));
+    }
+  }
+  for (const member& k : members_of<T>(true)) {
+    if (k.diagonal()) continue;
+    const auto a = poisoned(k, a0);
+    for (i64 nrhs : {3, 70}) {
+      // One layout and build are enough for the group cut, in the optimised build only.
+      if (nrhs == 70 && (k.b == '1' || std::getenv("VEK_EMULATED"))) continue;
+      const layout L{k.b == '0', k.b == '0' ? nrhs + 2 : a.m + 3};
+      const auto b = random_vector<T>(rng, L.row_major ? a.m * L.ld : nrhs * L.ld);
+      for (bool lp64 : {false, true}) {
+        if (nrhs == 70 && lp64) continue;
+        vt::NoLeakedBlocks nothing_live;
+        auto got = b;
+        solve_many(k, lp64, a, got, L.ld, 1, nrhs);
+        EXPECT_TRUE(model::same(got, model_many(k, lp64, false, a, b, L, 1, nrhs))) << k.name(lp64) << " " << nrhs;
       }
     }
   }
