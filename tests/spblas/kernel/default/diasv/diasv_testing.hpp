@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "csr_testing.hpp"
+#include "spblas/kernel/default/dia/dia_testing.hpp"
 #include "spblas/kernel/default/diasv/diasv_members.hpp"
 #include "vek_test.hpp"
 
@@ -32,21 +33,9 @@ namespace diasv_testing {
 using namespace csr_testing;
 using vt::i64;
 
-// ---- storage ----
-template <class T>
-struct dia {
-  i64 stride = 0;
-  std::vector<i64> offsets;
-  std::vector<T> values;
-  i64 count() const { return static_cast<i64>(offsets.size()); }
-  T& at(i64 d, i64 i) { return values[static_cast<size_t>((d - 1) * stride + (i - 1))]; }
-  const T& at(i64 d, i64 i) const { return values[static_cast<size_t>((d - 1) * stride + (i - 1))]; }
-};
-
-template <class T> T nan_v() {
-  const double q = std::numeric_limits<double>::quiet_NaN();
-  return make<T>(q, q);
-}
+// ---- storage: the DIA product tests' arrays (stride, offsets, values by row) ----
+using dia_testing::dia;
+using dia_testing::nan_v;
 
 // ---- members ----
 struct member {
