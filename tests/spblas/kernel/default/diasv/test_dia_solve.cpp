@@ -74,7 +74,7 @@ std::vector<i64> random_offsets(vt::Rng& rng, i64 m, int count) {
 std::vector<std::vector<i64>> offset_cases(vt::Rng& rng, i64 m) {
   std::vector<std::vector<i64>> out = {{-3, 0, 3},          {-1, 0, 1},         {-5, -3, 0, 2, 3},   {0},
                                        {-m, -3, 0, 3, m},   {-m - 2, 0, m + 1}, {-3, -2, 0, 2},      {-4, -4, -1, 0, 0, 1, 6},
-                                       {-2, -1},            {1, 2},             {-6, 0, 0, 5}};
+                                       {-2, -1},            {1, 2},             {-6, 0, 0, 5},       {-7, 0, 7}};
   for (int k = 0; k < 4; ++k) out.push_back(random_offsets(rng, m, 1 + k));
   return out;
 }
@@ -117,7 +117,7 @@ TYPED_TEST(DiaSolve, ManyColumnsMatchTheModel) {
         poison_unread(M, A, m);
         const i64 ldb = m + 3;
         const std::vector<T> B0 = random_block<T>(rng, static_cast<size_t>(ldb * ncols));
-        for (auto [first, last] : std::vector<std::pair<i64, i64>>{{1, 17}, {2, 8}, {3, 3}, {1, 7}, {4, 16}, {5, 4}}) {
+        for (auto [first, last] : std::vector<std::pair<i64, i64>>{{1, 17}, {2, 8}, {3, 3}, {1, 7}, {4, 16}, {5, 4}, {1, 3}, {2, 5}, {1, 8}, {9, 17}, {2, 17}}) {
           std::vector<T> want = B0;
           model_many(M, A, m, P, want.data(), ldb, first, last);
           vt::Guarded<T> b64buf(B0.size(), 8), b32buf(B0.size(), 8);
