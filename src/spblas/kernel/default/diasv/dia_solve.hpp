@@ -81,6 +81,23 @@ VEK_INLINE T conj_when(T v) {
   return conj_if<Conj>(v);
 }
 
+// The single-complex quotient of division::quotient with both parts in one register, lanes 0
+// and 1 of x and g (g conjugated when Conj) widened to double: s = g*g + h*h by hadd of the squares,
+// the numerators (xr*g + xi*h, xi*g - xr*h) as x*dup_re(g) and swap_parts(x)*dup_im(g) joined by
+// addsub with the second negated (a - (-b) is a + b bit for bit), divided by s and rounded to
+// float: the operations and operands of the scalar form.
+template <bool Conj>
+VEK_INLINE sse::f4 complex8_quotient(sse::f4 x, sse::f4 g) {
+  const sse::d2 xd = sse::widen_low(x);
+  sse::d2 gd = sse::widen_low(g);
+  if constexpr (Conj) gd = sse::conj(gd);
+  const sse::d2 sq = sse::mul(gd, gd);
+  const sse::d2 s = sse::hadd(sq, sq);
+  const sse::d2 p1 = sse::mul(xd, sse::dup_re(gd));
+  const sse::d2 p2 = sse::mul(sse::swap_parts(xd), sse::dup_im(gd));
+  return sse::narrow(sse::div(sse::addsub(p1, sse::negate(p2)), s));
+}
+
 // x[i] := x[i] / g[i] (conj(g[i]) when Conj), i = 0 .. n-1; in single precision the first
 // `grouped` elements on the refined path, the rest exactly.
 template <class T, bool Conj>
@@ -101,6 +118,8 @@ VEK_INLINE void divide_run(T* x, const T* g, i64 n, i64 grouped) {
         const i64 e = i + 2 * k;
         sse::storeu_as(x + e, sse::div(sse::loadu_as<double>(x + e), sse::loadu_as<double>(g + e)));
       });
+  } else if constexpr (std::is_same_v<T, vek_complex8>) {
+    for (; i < n; ++i) sse::store_pair(x + i, complex8_quotient<Conj>(sse::load_pair(x + i), sse::load_pair(g + i)));
   }
   for (; i < n; ++i) store(x, i, division::quotient(load(x, i), conj_when<Conj>(load(g, i))));
 }
