@@ -242,6 +242,12 @@ VEK_INLINE d2 sqrt_low(d2 a, d2 b) { return _mm_sqrt_sd(a, b); }
 VEK_INLINE d2 widen_low(f4 v) { return _mm_cvtps_pd(v); }
 // The two lanes of v rounded to float (cvtpd2ps, by MXCSR) in lanes 0 and 1; lanes 2 and 3 zero.
 VEK_INLINE f4 narrow(d2 v) { return _mm_cvtpd_ps(v); }
+// The processor's estimate of 1 / a in every lane (rcpps; relative error at most 1.5 * 2^-12): a
+// result below 2^-126 may come out as 0 and a subnormal a may be read as 0, and an emulator may
+// return the exact reciprocal, so the bits depend on the processor.
+VEK_INLINE f4 rcp(f4 a) { return _mm_rcp_ps(a); }
+// The same in lane 0, the others of a kept (rcpss).
+VEK_INLINE f4 rcp_low(f4 a) { return _mm_rcp_ss(a); }
 
 // Signed 16-bit lanes added with saturation (paddsw).
 VEK_INLINE i4 adds_i16(i4 a, i4 b) { return _mm_adds_epi16(a, b); }

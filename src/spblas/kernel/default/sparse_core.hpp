@@ -380,6 +380,9 @@ struct dia_diagonals {
 
   dia_diagonals(const I* offs, const I* diagonal_count, const I* diagonal_stride)
       : offsets(offs), count(load(diagonal_count)), stride(load(diagonal_stride)) {}
+  // The addressing alone, for the kernels that take positions instead of a count (the triangular
+  // solves): count stays 0 and is not read.
+  dia_diagonals(const I* offs, const I* diagonal_stride) : offsets(offs), count(0), stride(load(diagonal_stride)) {}
   // The offset of stored diagonal d (one-based).
   VEK_INLINE i64 offset(i64 d) const { return static_cast<i64>(load(offsets, d - 1)); }
   // The zero-based position in the values of row i (one-based) of stored diagonal d.

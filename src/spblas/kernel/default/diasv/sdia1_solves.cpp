@@ -1,0 +1,6 @@
+// The DIA triangular and diagonal solves of value letter s, every kind code, both integer builds.
+#include "spblas/kernel/default/diasv/dia_solve.hpp"
+#include "spblas/kernel/default/diasv/diasv_members.hpp"
+
+VEK_DIASV_TRI_MEMBERS_REAL(VEK_DIASV_TRI_EXPORT, s)
+VEK_DIASV_DIAG_MEMBERS_REAL(VEK_DIASV_DIAG_EXPORT, s)
