@@ -206,6 +206,38 @@ inline void beta_pass(I n, T beta, T* y) {
   }
 }
 
+// The same pass taken along the rows, for the kinds whose row r reads and writes y only at
+// elements 0 .. r - 1 (the lower-triangle scatter kinds, every stored column at or before its
+// row): the elements before the first row at once (before), element r - 1 just before row r
+// (row), the rest after the last row (after). Each element below n gets the one operation of the
+// pass before any row touches it, exactly as with the pass first, but y is swept once instead of
+// twice (the element is in cache when its row needs it). Elements at or beyond n are left alone.
+template <class T, class I>
+class beta_by_rows {
+ public:
+  beta_by_rows(I n, T beta, T* y) : n_(n > 0 ? static_cast<i64>(n) : 0), beta_(beta), zero_(is_zero(beta)), y_(y) {}
+  void before(i64 k) const {
+    for (i64 e = 0; e < k && e < n_; ++e) one(e);
+  }
+  VEK_INLINE void row(i64 e) const {
+    // 0 <= e < n in one comparison; the usual case, kept on the row's straight path.
+    if (__builtin_expect(static_cast<std::uint64_t>(e) < static_cast<std::uint64_t>(n_), 1)) one(e);
+  }
+  void after(i64 k) const {
+    for (i64 e = k < 0 ? 0 : k; e < n_; ++e) one(e);
+  }
+
+ private:
+  VEK_INLINE void one(i64 e) const {
+    if (__builtin_expect(zero_, 0)) store(y_, e, zero_of<T>());
+    else store(y_, e, mul(load(y_, e), beta_));
+  }
+  i64 n_;  // the pass's length, 0 when n <= 0 (no pass)
+  T beta_;
+  bool zero_;
+  T* y_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Argument lists
 // ---------------------------------------------------------------------------------------------

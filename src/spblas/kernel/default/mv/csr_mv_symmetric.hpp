@@ -25,7 +25,10 @@
 // Every call is a scatter kind: it first runs the beta pass over the n (fourth argument) elements
 // of the y it is given, then adds the rows of its range into y at the rows and, mirrored, at the
 // columns of their strict-triangle entries. Concurrent calls of one product therefore each need a
-// private y, summed by the caller afterwards; the caller decides which beta each call gets.
+// private y, summed by the caller afterwards; the caller decides which beta each call gets. The
+// lower-triangle members on whole vectors take the beta pass along the rows instead (each element
+// scaled just before the first row that may touch it, beta_by_rows in csr_mv_common.hpp): the same
+// one operation on every element before anything else, one sweep over y instead of two.
 //
 // ---------------------------------------------------------------------------------------------
 // x and y of the nsun members: windows that start at element range_first
@@ -125,9 +128,14 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   constexpr int Base = column_base<B>;
   static_assert(F != row_form::grouped_negated || D == diagonal::stored);
   static_assert(F != row_form::selective || D == diagonal::stored);
-  beta_pass(load(n), load(beta), y);
+  // Lower triangle on whole vectors: a row touches y only at its own element and before it, so the
+  // beta pass runs along the rows (beta_by_rows); otherwise it comes first.
+  constexpr bool beta_along_rows = is_lower(U) && !Windowed;
+  const beta_by_rows<T, I> scale(load(n), load(beta), y);
   const I first = load(range_first), last = load(range_last);
+  if (!beta_along_rows || last < first) scale.before(load(n));
   if (last < first) return;
+  if constexpr (beta_along_rows) scale.before(static_cast<i64>(first) - 1);
   const T a = load(alpha);
   const rows<I> rw(row_begin, row_end);
   const i64 row_shift = Windowed ? static_cast<i64>(first) : i64{1};
@@ -142,6 +150,7 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
   };
 
   for (I r = first; r <= last; ++r) {
+    if constexpr (beta_along_rows) scale.row(static_cast<i64>(r) - 1);
     const I p0 = rw.first(r), k = rw.count(r);
     const I rc = column_of_row<Base>(r);  // the row's own column number
     const T w = mul(a, load(x, static_cast<i64>(r) - row_shift));
@@ -207,6 +216,7 @@ void mirrored_rows(CSR_MV_PAR_PARAMS(T, typename B::index)) {
     }
     store(y, at, yr);
   }
+  if constexpr (beta_along_rows) scale.after(static_cast<i64>(last));
 }
 
 // The symmetric members: ns (entries as stored) and cs (conjugated), lower or upper, stored or

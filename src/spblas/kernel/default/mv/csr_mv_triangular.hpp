@@ -35,7 +35,9 @@
 // (y_r + alpha*t) - alpha*(0 - x_r) (family_rules::unit_triangle). Conjugation (st, ct) touches the stored values only, never x, y, alpha, beta
 // or the unit diagonal.
 //
-// Sequential kinds: the beta pass over y_1..y_n first; then for r = 1..m in order:
+// Sequential kinds: the beta pass over y_1..y_n first (the lower kinds take it along the rows, each
+// y_r scaled just before row r: no earlier row touches it, the same operation in the same place of
+// its sequence); then for r = 1..m in order:
 // t := alpha*x_r (only for rows with entries), y_c := y_c + v'*t for every used entry (c, v) in
 // storage order (v' = v for tt, conj(v) for ct), and for the unit kinds y_r := y_r + t (also for an empty row, then with t = alpha*x_r).
 // The d and c kinds walk whole groups of entries (4, or 8 in the d kinds of the 32-bit build) as
@@ -202,15 +204,20 @@ inline void scatter_row(I r, T a, const T* values, const I* column_indices, cons
 template <class T, class B, entries E, uplo U, diag D>
 void scatter_kernel(CSR_MV_SEQ_PARAMS(T, typename B::index)) {
   using I = typename B::index;
-  beta_pass(load(n), load(beta), y);
+  // Lower triangle: row r touches y only at its own element and before it, so the beta pass runs
+  // along the rows (beta_by_rows: every element scaled before any row touches it); upper: first.
+  const beta_by_rows<T, I> scale(load(n), load(beta), y);
   const I rows_m = load(m);
+  if (!is_lower(U) || rows_m <= 0) scale.before(load(n));
   if (rows_m <= 0) return;
   const T a = load(alpha);
   const rows<I> rs(row_begin, row_end);
   for (I r = 1;; ++r) {  // stops at m without stepping past it (m may be the largest I)
+    if constexpr (is_lower(U)) scale.row(static_cast<i64>(r) - 1);
     scatter_row<T, B, U, D, conjugated(E)>(r, a, values, column_indices, rs, x, y);
     if (r == rows_m) break;
   }
+  if constexpr (is_lower(U)) scale.after(static_cast<i64>(rows_m));
 }
 
 }  // namespace vek::csr::tri

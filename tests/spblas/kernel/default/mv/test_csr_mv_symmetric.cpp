@@ -401,6 +401,46 @@ TYPED_TEST(CsrMirrored, EmptyRangeOnlyRunsTheBetaPass) {
     }
 }
 
+// Every element of y_1..y_n gets its beta operation before any row touches it, wherever the rows
+// of the call lie and whatever n is (shorter or longer than the matrix): a call with beta equals,
+// bit for bit, the same call with beta one on y already scaled (+0 where beta is zero, nothing
+// past n). Mixed matrices: excluded entries of every kind, repeated columns, empty rows.
+TYPED_TEST(CsrMirrored, BetaPassEqualsScalingFirstForEveryRangeAndLength) {
+  using T = TypeParam;
+  vt::Rng rng(4242);
+  const i64 n = 29, extra = 6;
+  const T alpha = make<T>(-1.5, 0.25), one = make<T>(1.0, 0.0);
+  for (const Variant& v : variants<T>()) {
+    if (v.windowed()) continue;  // the nsun windows: the share tests above
+    const csr<T> A = mixed_matrix<T>(rng, n);
+    const auto x = random_vector<T>(rng, n), y0 = random_vector<T>(rng, n + extra);
+    for (T beta : {make<T>(0.5, 2.0), make<T>(0.0, 0.0), make<T>(-3.0, 0.0)}) {
+      const bool beta_zero = vt::re(beta) == 0 && vt::im(beta) == 0;
+      for (auto [first, last] : {std::pair<i64, i64>{1, n}, {7, 20}, {12, n}, {1, 1}, {n, n}}) {
+        for (i64 n_arg : {i64(5), i64(14), n, n + extra}) {
+          std::vector<T> scaled = y0;
+          for (i64 k = 0; k < n_arg; ++k) scaled[k] = beta_zero ? T{} : mul_v(y0[k], beta);
+          for (int bits : {64, 32}) {
+            vt::Guarded<T> y(static_cast<size_t>(n + extra)), z(static_cast<size_t>(n + extra));
+            y.assign(y0);
+            z.assign(scaled);
+            if (bits == 64) {
+              direct<T, b64>(v.code(), A, first, last, n_arg, alpha, x.data(), y.data(), beta);
+              direct<T, b64>(v.code(), A, first, last, n_arg, alpha, x.data(), z.data(), one);
+            } else {
+              direct<T, b32>(v.code(), A, first, last, n_arg, alpha, x.data(), y.data(), beta);
+              direct<T, b32>(v.code(), A, first, last, n_arg, alpha, x.data(), z.data(), one);
+            }
+            EXPECT_TRUE(same_bits_all<T>(y.data(), z.data(), n + extra))
+                << label(v, bits) << " rows " << first << ".." << last << " n = " << n_arg;
+            EXPECT_TRUE(y.canaries_intact() && z.canaries_intact()) << label(v, bits);
+          }
+        }
+      }
+    }
+  }
+}
+
 // A fourth argument n <= 0 skips the beta pass even for beta = 0: the rows add their
 // contributions to the old values.
 TYPED_TEST(CsrMirrored, NoBetaPassWhenNIsNotPositive) {

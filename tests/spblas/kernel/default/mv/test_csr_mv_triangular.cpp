@@ -635,6 +635,44 @@ void check_empty_and_sizes() {
   }
 }
 
+// Sequential kinds: every element of y_1..y_n gets its beta operation before any row touches it,
+// for m and n shorter than the matrix or equal to it: a call with beta equals, bit for bit, the
+// same call with beta one on y already scaled (+0 where beta is zero, nothing past n).
+template <class T>
+void check_beta_pass_equals_scaling_first() {
+  using N = num<T>;
+  vt::Rng rng(23);
+  const Csr<T> b = random_csr<T>(rng, shapes()[0]);
+  const auto x = random_vec<T>(rng, b.n);
+  const auto y0 = random_vec<T>(rng, b.n);
+  const T alpha = scalar<T>(-1.25, 0.5), one = scalar<T>(1, 0);
+  for (const Kind& k : kinds_of<T>()) {
+    if (!k.seq()) continue;
+    for (T beta : {scalar<T>(0.5, 2.0), scalar<T>(0, 0)})
+      for (i64 m : {b.n, b.n / 2, i64(1)})
+        for (i64 n : {b.n, b.n / 2, m})
+          for (bool lp64 : {false, true}) {
+            std::vector<T> scaled = y0;
+            for (i64 e = 0; e < n; ++e) scaled[std::size_t(e)] = N::zero(beta) ? N::make(0) : N::mul(y0[std::size_t(e)], beta);
+            vt::Guarded<T> y(y0.size()), z(y0.size());
+            y.assign(y0);
+            z.assign(scaled);
+            call_seq(k, lp64, b, m, n, alpha, x.data(), y.data(), beta);
+            call_seq(k, lp64, b, m, n, alpha, x.data(), z.data(), one);
+            expect_same(y.values(), z.values(),
+                        kernel_name<T>(k, lp64) + " m = " + std::to_string(m) + " n = " + std::to_string(n));
+            EXPECT_TRUE(y.canaries_intact() && z.canaries_intact());
+          }
+  }
+}
+
+TEST(CsrMvTriangular, BetaPassEqualsScalingFirst) {
+  check_beta_pass_equals_scaling_first<float>();
+  check_beta_pass_equals_scaling_first<double>();
+  check_beta_pass_equals_scaling_first<c8>();
+  check_beta_pass_equals_scaling_first<c16>();
+}
+
 TEST(CsrMvTriangular, EmptyRowsAndSizes) {
   check_empty_and_sizes<float>();
   check_empty_and_sizes<double>();
