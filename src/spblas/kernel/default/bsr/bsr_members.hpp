@@ -23,7 +23,16 @@
 #define VEK_BSR_MV_MEMBERS(M) \
   VEK_BSR_MV_MEMBERS_OF(M, s) VEK_BSR_MV_MEMBERS_OF(M, d) VEK_BSR_MV_MEMBERS_OF(M, c) VEK_BSR_MV_MEMBERS_OF(M, z)
 
+// The matrix-matrix members: VEK_BSR_MM_MEMBERS(M) calls M(t, base, kind, kernel, record), the
+// name <prefix><t>bsrmm<kind> (base 1) or <prefix>cspblas_<t>bsrmm<kind> (base 0).
+#define VEK_BSR_MM_MEMBERS_OF(M, t)                    \
+  M(t, 1, gen, general_mm, t##_general_mm_1)           \
+  M(t, 0, gen, general_mm, t##_general_mm_0)
+#define VEK_BSR_MM_MEMBERS(M) \
+  VEK_BSR_MM_MEMBERS_OF(M, s) VEK_BSR_MM_MEMBERS_OF(M, d) VEK_BSR_MM_MEMBERS_OF(M, c) VEK_BSR_MM_MEMBERS_OF(M, z)
+
 #ifdef __cplusplus
+#include "spblas/kernel/default/bsr/bsr_mm.hpp"
 #include "spblas/kernel/default/bsr/bsr_mv.hpp"
 #include "spblas/kernel/default/csr_common.hpp"
 
@@ -75,6 +84,20 @@ inline constexpr symmetric_member c_upper_0{zero_based, uplo::upper, true,  es::
 inline constexpr symmetric_member z_upper_0{zero_based, uplo::upper, true,  es::alpha_pairs,   es::alpha_pairs,    es::alpha_pairs,    es::one_at_a_time,  es::one_at_a_time,  ls::in_order,   true,  false};
 // clang-format on
 
+// The general matrix-matrix kernels. One-based: lb = 2 and 3 add block sums; otherwise A*B scales
+// the element of B, A^T*B adds alpha times pair sums (real) or scales the block entry (complex).
+// Zero-based: the block entry is scaled on every path but two: n = 1 with A*B takes pairs in the s
+// and z members, and n = 1 with A^T*B scales the element of B.
+using tf = term_form;
+inline constexpr mm_member s_general_mm_1{one_based, false, true, tf::scaled_x, tf::alpha_pairs, tf::scaled_x, tf::alpha_pairs};
+inline constexpr mm_member d_general_mm_1{one_based, false, true, tf::scaled_x, tf::alpha_pairs, tf::scaled_x, tf::alpha_pairs};
+inline constexpr mm_member c_general_mm_1{one_based, false, true, tf::scaled_x, tf::scaled_a, tf::scaled_x, tf::scaled_a};
+inline constexpr mm_member z_general_mm_1{one_based, false, true, tf::scaled_x, tf::scaled_a, tf::scaled_x, tf::scaled_a};
+inline constexpr mm_member s_general_mm_0{zero_based, true, false, tf::scaled_a, tf::scaled_a, tf::alpha_pairs, tf::scaled_x};
+inline constexpr mm_member d_general_mm_0{zero_based, true, false, tf::scaled_a, tf::scaled_a, tf::scaled_a, tf::scaled_x};
+inline constexpr mm_member c_general_mm_0{zero_based, true, false, tf::scaled_a, tf::scaled_a, tf::scaled_a, tf::scaled_x};
+inline constexpr mm_member z_general_mm_0{zero_based, true, false, tf::scaled_a, tf::scaled_a, tf::alpha_pairs, tf::scaled_x};
+
 }  // namespace vek::sparse::bsr::members
 
 #define VEK_BSR_VALUE_s float
@@ -99,4 +122,21 @@ inline constexpr symmetric_member z_upper_0{zero_based, uplo::upper, true,  es::
 #define VEK_BSR_PAR(t, base, code, op, kernel, record)                                      \
   VEK_BSR_ONE(vek_spblas_qj_, ::vek::csr::build_ilp64, t, base, code, op, kernel, record)   \
   VEK_BSR_ONE(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, t, base, code, op, kernel, record)
+
+// The matrix-matrix names: <prefix><t>bsrmm<kind> and <prefix>cspblas_<t>bsrmm<kind>.
+#define VEK_BSR_MM_NAME_1(prefix, t, kind) prefix##t##bsrmm##kind
+#define VEK_BSR_MM_NAME_0(prefix, t, kind) prefix##cspblas_##t##bsrmm##kind
+#define VEK_BSR_MM_ONE(prefix, B, t, base, kind, kernel, record)                                                 \
+  VEK_API void VEK_BSR_MM_NAME_##base(prefix, t, kind)(                                                         \
+      const B::index* operation_flag, const B::index* block_rows, const B::index* dense_columns,               \
+      const B::index* block_size, const VEK_BSR_VALUE_##t* alpha, const VEK_BSR_VALUE_##t* block_values,       \
+      const B::index* block_columns, const B::index* block_row_begin, const B::index* block_row_end,           \
+      const VEK_BSR_VALUE_##t* b, const B::index* ldb, VEK_BSR_VALUE_##t* c, const B::index* ldc) {            \
+    ::vek::sparse::bsr::kernel<VEK_BSR_VALUE_##t, B, ::vek::sparse::bsr::members::record>(                     \
+        operation_flag, block_rows, dense_columns, block_size, alpha, block_values, block_columns,             \
+        block_row_begin, block_row_end, b, ldb, c, ldc);                                                       \
+  }
+#define VEK_BSR_MM(t, base, kind, kernel, record)                                         \
+  VEK_BSR_MM_ONE(vek_spblas_qj_, ::vek::csr::build_ilp64, t, base, kind, kernel, record)  \
+  VEK_BSR_MM_ONE(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, t, base, kind, kernel, record)
 #endif

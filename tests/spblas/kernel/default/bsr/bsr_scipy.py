@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scipy.sparse.bsr_matrix as the oracle of the BSR matrix-vector per-thread bodies.
+"""scipy.sparse.bsr_matrix as the oracle of the BSR matrix-vector bodies and general matrix-matrix kernels.
 
 usage: bsr_scipy.py CORE_LIBRARY KERNEL_LIBRARY
 
@@ -136,8 +136,67 @@ def run(t, form, kind, bits, lb, integers, rng):
     check(f'{name} lb {lb} {"integers" if integers else "random"}', y.astype(wide), want, bound)
 
 
+def mm_entry(name):
+    addr = core.vek_core_kernel(name.encode())
+    if not addr:
+        failures.append(f'{name}: not found')
+        return None
+    return ctypes.CFUNCTYPE(None, *([ctypes.c_void_p] * 13))(addr)
+
+
+def run_mm(t, form, bits, lb, n, op, integers, rng):
+    """The general matrix-matrix kernels against A @ B or A.T @ B (one-based: column-major B and
+    C; zero-based: row-major, n = 1 as contiguous vectors)."""
+    prefix, itype = BUILDS[bits]
+    dtype = TYPES[t]
+    name = f'{prefix}{"cspblas_" if form == 0 else ""}{t}bsrmmgen'
+    f = mm_entry(name)
+    if f is None:
+        return
+    mb, nb = 6, 5
+    A = random_bsr(rng, mb, nb, lb, t, integers, 0.4, 'g')
+    data = np.ascontiguousarray(A.data.transpose(0, 2, 1) if form == 1 else A.data)
+    if data.size == 0:
+        data = np.zeros(1, dtype=dtype)
+    cols = (A.indices + form).astype(itype)
+    ptrs = (A.indptr + form).astype(itype)
+    rb, rc = (nb * lb, mb * lb) if op == 1 else (mb * lb, nb * lb)
+    def dense(rows):
+        if integers:
+            v = rng.integers(-3, 4, size=(rows, n)).astype(dtype)
+            return (v + 1j * rng.integers(-3, 4, size=(rows, n))).astype(dtype) if t in 'cz' else v
+        v = rng.uniform(-1, 1, size=(rows, n)).astype(dtype)
+        return (v + 1j * rng.uniform(-1, 1, size=(rows, n))).astype(dtype) if t in 'cz' else v
+    B, C0 = dense(rb), dense(rc)
+    order = 'F' if form == 1 else 'C'
+    Bm, Cm = np.array(B, order=order), np.array(C0, order=order)
+    ldb = np.array([rb if form == 1 else n], itype)
+    ldc = np.array([rc if form == 1 else n], itype)
+    alpha = dtype(2 - 1j) if t in 'cz' else dtype(2)
+    if not integers:
+        alpha = dtype(0.75 + 0.5j) if t in 'cz' else dtype(0.75)
+    ints = [np.array([v], itype) for v in (op, mb, n, lb)]
+    a = np.array([alpha], dtype)
+    f(*[ptr(v) for v in ints], ptr(a), ptr(data), ptr(cols), ptr(ptrs), ctypes.c_void_p(ptrs.ctypes.data + ptrs.itemsize),
+      ptr(Bm), ptr(ldb), ptr(Cm), ptr(ldc))
+    wide = np.complex128 if t in 'cz' else np.float64
+    op_a = (A if op == 1 else A.T).astype(wide)
+    want = C0.astype(wide) + alpha.astype(wide) * (op_a @ B.astype(wide))
+    bound = np.zeros(want.shape) if integers else 4 * (lb * 4 + 8) * EPS[t] * (
+        abs(C0.astype(wide)) + abs(alpha) * (abs(op_a) @ abs(B.astype(wide)))) + 1e-300
+    check(f'{name} lb {lb} n {n} op {op} {"integers" if integers else "random"}', Cm.astype(wide), want, bound)
+
+
 def main():
     rng = np.random.default_rng(44)
+    for t in 'sdcz':
+        for form in (1, 0):
+            for bits in (64, 32):
+                for lb in (1, 2, 3, 4, 8):
+                    for n in (1, 3, 8):
+                        for op in (1, 0):
+                            run_mm(t, form, bits, lb, n, op, True, rng)
+                            run_mm(t, form, bits, lb, n, op, False, rng)
     for t in 'sdcz':
         for form in (1, 0):
             for kind in 'glu':

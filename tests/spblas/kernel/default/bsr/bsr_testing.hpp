@@ -141,7 +141,7 @@ using kernel_fn = void(const I*, const I*, const void*, const I*, const void*, c
                        const T*, T*);
 
 template <class I>
-std::vector<I> narrow(const std::vector<i64>& v) {
+std::vector<I> as_indices(const std::vector<i64>& v) {
   std::vector<I> out(v.size());
   for (size_t k = 0; k < v.size(); ++k) out[k] = static_cast<I>(v[k]);
   if (out.empty()) out.push_back(0);
@@ -153,7 +153,7 @@ template <class T, class I>
 void call(const member& M, const bsr<T>& A, i64 first, i64 last, T alpha, const T* x, T* y) {
   auto* f = reinterpret_cast<kernel_fn<T, I>*>(vt::kernel_or_die(M.name(sizeof(I) == 8 ? 64 : 32).c_str()));
   const I f1 = static_cast<I>(first), l1 = static_cast<I>(last), lb = static_cast<I>(A.lb);
-  const std::vector<I> cols = narrow<I>(A.cols), b = narrow<I>(A.begin), e = narrow<I>(A.end);
+  const std::vector<I> cols = as_indices<I>(A.cols), b = as_indices<I>(A.begin), e = as_indices<I>(A.end);
   f(&f1, &l1, nullptr, &lb, M.kind == 'g' ? nullptr : &alpha, A.values.data(), cols.data(), b.data(), e.data(), x, y);
 }
 

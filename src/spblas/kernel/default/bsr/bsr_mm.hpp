@@ -1,0 +1,152 @@
+// The BSR general matrix-matrix kernels, one-based (column-major blocks and dense operands, block
+// columns from 1) and zero-based (row-major blocks and dense operands, block columns from 0, and a
+// single-column path for n = 1 that reads B and C as contiguous vectors): C += alpha*op(A)*B,
+// op(A) = A when operation_flag is 1 and the plain transpose for every other value.
+//
+// One template; the member record names the storage, the block sizes with straight-line block
+// sums, and for each path the form in which a block's terms reach an element of C. Every element
+// of C receives its blocks' contributions block row by block row, blocks in storage order; within
+// a block by ascending inner index k (the block column for A*B, the block row for A^T*B).
+#pragma once
+
+#include <cstdint>
+
+#include "common/inline.hpp"
+#include "common/scalar.hpp"
+#include "common/vek_types.hpp"
+#include "spblas/kernel/default/bsr/bsr_mv.hpp"
+#include "spblas/kernel/default/sparse_core.hpp"
+
+namespace vek::sparse::bsr {
+
+// How the lb terms a(k)*x(k) of one block reach an element y of C:
+//
+//   block_sum    y + alpha*(a(0)*x(0) + a(1)*x(1) + ...), one addition per block;
+//   scaled_x     y + a(k)*(alpha*x(k)) for each k;
+//   scaled_a     y + (alpha*a(k))*x(k) for each k;
+//   alpha_pairs  y + alpha*(a(2h)*x(2h) + a(2h+1)*x(2h+1)) for each pair, then for odd lb
+//                y + (alpha*a(lb-1))*x(lb-1).
+enum class term_form : std::uint8_t { block_sum, scaled_x, scaled_a, alpha_pairs };
+
+struct mm_member {
+  form storage;
+  // The dense operands are row-major (element (row, j) at row*ld + j), with n = 1 read as
+  // contiguous vectors; else column-major (row + j*ld) for every n.
+  bool dense_row_major;
+  // lb = 2 and 3 take the block-sum form on both operations.
+  bool sized_block_sums;
+  term_form ab, atb;               // the forms of every other case
+  term_form ab_single, atb_single;  // n = 1 with row-major operands
+};
+
+template <term_form F, class T, class Av, class Xv>
+VEK_INLINE T add_block(T y, i64 lb, T alpha, Av&& a, Xv&& x) {
+  if constexpr (F == term_form::block_sum) {
+    T p = mul(a(0), x(0));
+    for (i64 k = 1; k < lb; ++k) p = add(p, mul(a(k), x(k)));
+    return add(y, mul(alpha, p));
+  } else if constexpr (F == term_form::scaled_x) {
+    for (i64 k = 0; k < lb; ++k) y = add(y, mul(a(k), mul(alpha, x(k))));
+    return y;
+  } else if constexpr (F == term_form::scaled_a) {
+    for (i64 k = 0; k < lb; ++k) y = add(y, mul(mul(alpha, a(k)), x(k)));
+    return y;
+  } else {
+    i64 k = 0;
+    for (; k + 1 < lb; k += 2) y = add(y, mul(alpha, add(mul(a(k), x(k)), mul(a(k + 1), x(k + 1)))));
+    if (k < lb) y = add(y, mul(mul(alpha, a(k)), x(k)));
+    return y;
+  }
+}
+
+// One dense column (or, for the row-major scaled_a form, all of them): every block adds its terms
+// into the lb elements of C it reaches. Transposed: block (i, J) takes B's block row i to C's
+// block row J with a(k, r).
+template <term_form F, bool Transposed, block_layout L, class T, class I, class Bx, class Cx>
+VEK_INLINE void walk(i64 m, i64 lb, T alpha, const bsr_blocks<I>& A, const T* values, Bx&& bx, Cx&& cx) {
+  const i64 bb = lb * lb;
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const T* v = values + p * bb;
+      const i64 jb = A.column(p);
+      const i64 src = (Transposed ? i : jb) * lb, dst = (Transposed ? jb : i) * lb;
+      for (i64 r = 0; r < lb; ++r) {
+        const auto a = [&](i64 k) VEK_INLINE_LAMBDA {
+          return Transposed ? v[bsr_blocks<I>::template entry<L>(k, r, lb)] : v[bsr_blocks<I>::template entry<L>(r, k, lb)];
+        };
+        T& y = cx(dst + r);
+        y = add_block<F>(y, lb, alpha, a, [&](i64 k) VEK_INLINE_LAMBDA { return bx(src + k); });
+      }
+    }
+  }
+}
+
+// The row-major scaled_a form over all n columns: alpha*a(r, c) once per block entry, then one
+// addition per column; each element still takes its terms in ascending inner index.
+template <bool Transposed, class T, class I>
+VEK_INLINE void rows_scaled(i64 m, i64 n, i64 lb, T alpha, const bsr_blocks<I>& A, const T* values, const T* b,
+                            i64 ldb, T* c, i64 ldc) {
+  const i64 bb = lb * lb;
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const T* v = values + p * bb;
+      const i64 jb = A.column(p);
+      for (i64 r = 0; r < lb; ++r)
+        for (i64 k = 0; k < lb; ++k) {
+          const T s = mul(alpha, v[r * lb + k]);
+          const T* brow = b + (Transposed ? i * lb + r : jb * lb + k) * ldb;
+          T* crow = c + (Transposed ? jb * lb + k : i * lb + r) * ldc;
+          for (i64 j = 0; j < n; ++j) crow[j] = add(crow[j], mul(s, brow[j]));
+        }
+    }
+  }
+}
+
+template <class T, class B, mm_member M>
+void general_mm(const typename B::index* operation_flag, const typename B::index* block_rows,
+                const typename B::index* dense_columns, const typename B::index* block_size, const T* alpha,
+                const T* block_values, const typename B::index* block_columns, const typename B::index* block_row_begin,
+                const typename B::index* block_row_end, const T* b, const typename B::index* ldb, T* c,
+                const typename B::index* ldc) {
+  using I = typename B::index;
+  constexpr block_layout L = M.storage.layout;
+  const i64 n = load(dense_columns);
+  const bool transposed = load(operation_flag) != 1;
+  const i64 m = load(block_rows), lb = load(block_size);
+  if (m <= 0 || n <= 0 || lb <= 0) return;
+  const T a = load(alpha);
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
+  const auto run = [&](auto form_ab, auto form_atb, auto bx, auto cx) VEK_INLINE_LAMBDA {
+    if (transposed) walk<decltype(form_atb)::value, true, L, T, I>(m, lb, a, A, block_values, bx, cx);
+    else walk<decltype(form_ab)::value, false, L, T, I>(m, lb, a, A, block_values, bx, cx);
+  };
+  using sized = std::integral_constant<term_form, term_form::block_sum>;
+  using ab_form = std::integral_constant<term_form, M.ab>;
+  using atb_form = std::integral_constant<term_form, M.atb>;
+  if constexpr (M.dense_row_major) {
+    if (n == 1) {
+      // The single-column path: B and C are contiguous vectors; ldb and ldc are not read.
+      run(std::integral_constant<term_form, M.ab_single>{}, std::integral_constant<term_form, M.atb_single>{},
+          [b](i64 row) VEK_INLINE_LAMBDA { return b[row]; }, [c](i64 row) VEK_INLINE_LAMBDA -> T& { return c[row]; });
+      return;
+    }
+    static_assert(M.ab == term_form::scaled_a && M.atb == term_form::scaled_a, "row-major operands scale the block entry");
+    const i64 lb_b = load(ldb), lb_c = load(ldc);
+    if (transposed) rows_scaled<true>(m, n, lb, a, A, block_values, b, lb_b, c, lb_c);
+    else rows_scaled<false>(m, n, lb, a, A, block_values, b, lb_b, c, lb_c);
+  } else {
+    const i64 ld_b = load(ldb), ld_c = load(ldc);
+    for (i64 j = 0; j < n; ++j) {
+      const T* bj = b + j * ld_b;
+      T* cj = c + j * ld_c;
+      const auto bx = [bj](i64 row) VEK_INLINE_LAMBDA { return bj[row]; };
+      const auto cx = [cj](i64 row) VEK_INLINE_LAMBDA -> T& { return cj[row]; };
+      if (M.sized_block_sums && (lb == 2 || lb == 3)) run(sized{}, sized{}, bx, cx);
+      else run(ab_form{}, atb_form{}, bx, cx);
+    }
+  }
+}
+
+}  // namespace vek::sparse::bsr

@@ -1,0 +1,279 @@
+// The BSR general matrix-matrix kernels, one-based (column-major) and zero-based (row-major, with
+// the contiguous single-column path): bit for bit against a scalar model of each member's forms,
+// both builds equal, exactly against the dense product on small integers, and the edge cases
+// (operation flags 0, 2, -1, n = 1 ignoring the leading dimensions, empty sizes, the Parts'
+// examples, no conjugation, canaries around C).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+
+#include "bsr_testing.hpp"
+
+using namespace bsr_testing;
+
+namespace {
+
+template <class T, class I>
+using mm_fn = void(const I*, const I*, const I*, const I*, const T*, const T*, const I*, const I*, const I*, const T*,
+                   const I*, T*, const I*);
+
+std::string mm_name(char t, int form, int bits) {
+  return std::string(bits == 64 ? "vek_spblas_qj_" : "vek_spblas_lp64_qj_") + (form == 0 ? "cspblas_" : "") + t +
+         "bsrmmgen";
+}
+
+// A dense operand of `rows` x n: column-major (form 1, element (x, j) at x + j*ld) or row-major
+// (form 0, x*ld + j; n = 1 contiguous).
+struct dense_shape {
+  int form;
+  i64 rows, n, ld;
+  i64 at(i64 x, i64 j) const {
+    if (form == 1) return x + j * ld;
+    return n == 1 ? x : x * ld + j;
+  }
+  size_t size() const {
+    if (form == 1) return static_cast<size_t>(ld * (n - 1) + rows);
+    return static_cast<size_t>(n == 1 ? rows : (rows - 1) * ld + n);
+  }
+};
+
+template <class T, class I>
+void call_mm(char t, i64 op, const bsr<T>& A, i64 n, T alpha, const T* b, i64 ldb, T* c, i64 ldc) {
+  auto* f = reinterpret_cast<mm_fn<T, I>*>(vt::kernel_or_die(mm_name(t, A.form, sizeof(I) == 8 ? 64 : 32).c_str()));
+  const I o = static_cast<I>(op), m = static_cast<I>(A.mb), nn = static_cast<I>(n), lb = static_cast<I>(A.lb);
+  const I lbb = static_cast<I>(ldb), ldcc = static_cast<I>(ldc);
+  const std::vector<I> cols = as_indices<I>(A.cols), bg = as_indices<I>(A.begin), e = as_indices<I>(A.end);
+  f(&o, &m, &nn, &lb, &alpha, A.values.data(), cols.data(), bg.data(), e.data(), b, &lbb, c, &ldcc);
+}
+
+// The members' forms, from their descriptions.
+template <class T>
+void model_mm(char t, i64 op, const bsr<T>& A, i64 n, T alpha, const std::vector<T>& b, const dense_shape& sb,
+              std::vector<T>& c, const dense_shape& sc) {
+  const i64 lb = A.lb;
+  if (A.mb <= 0 || n <= 0 || lb <= 0) return;
+  const bool tr = op != 1, cplx = t == 'c' || t == 'z';
+  auto walk = [&](auto per_block) {
+    for (i64 i = 0; i < A.mb; ++i)
+      for (i64 p = A.first(i + 1); p < A.last(i + 1); ++p) per_block(i, p, A.col0(p));
+  };
+  if (A.form == 1) {
+    for (i64 j = 0; j < n; ++j)
+      walk([&](i64 i, i64 p, i64 J) {
+        for (i64 r = 0; r < lb; ++r) {
+          // Target row, and terms a'(r, k), x(k).
+          const i64 dst = (tr ? J : i) * lb + r, src = (tr ? i : J) * lb;
+          auto a = [&](i64 k) { return tr ? A.v(p, k, r) : A.v(p, r, k); };
+          auto x = [&](i64 k) { return b[sb.at(src + k, j)]; };
+          T& y = c[sc.at(dst, j)];
+          if (lb == 2 || lb == 3) {
+            T s = mul_(a(0), x(0));
+            for (i64 k = 1; k < lb; ++k) s = add_(s, mul_(a(k), x(k)));
+            y = add_(y, mul_(alpha, s));
+          } else if (!tr) {
+            for (i64 k = 0; k < lb; ++k) y = add_(y, mul_(a(k), mul_(x(k), alpha)));
+          } else if (!cplx) {
+            i64 k = 0;
+            for (; k + 1 < lb; k += 2) y = add_(y, mul_(add_(mul_(a(k), x(k)), mul_(a(k + 1), x(k + 1))), alpha));
+            if (k < lb) y = add_(y, mul_(mul_(a(k), alpha), x(k)));
+          } else {
+            for (i64 k = 0; k < lb; ++k) y = add_(y, mul_(x(k), mul_(a(k), alpha)));
+          }
+        }
+      });
+    return;
+  }
+  if (n != 1) {
+    walk([&](i64 i, i64 p, i64 J) {
+      for (i64 r = 0; r < lb; ++r)
+        for (i64 k = 0; k < lb; ++k) {
+          const T s = mul_(alpha, A.v(p, r, k));
+          for (i64 j = 0; j < n; ++j) {
+            T& y = c[sc.at((tr ? J * lb + k : i * lb + r), j)];
+            y = add_(y, mul_(s, b[sb.at((tr ? i * lb + r : J * lb + k), j)]));
+          }
+        }
+    });
+    return;
+  }
+  const bool pairs = t == 's' || t == 'z';
+  walk([&](i64 i, i64 p, i64 J) {
+    if (tr) {
+      for (i64 r = 0; r < lb; ++r) {
+        const T s = mul_(alpha, b[i * lb + r]);
+        for (i64 k = 0; k < lb; ++k) c[J * lb + k] = add_(c[J * lb + k], mul_(A.v(p, r, k), s));
+      }
+    } else if (!pairs) {
+      for (i64 k = 0; k < lb; ++k)
+        for (i64 r = 0; r < lb; ++r) c[i * lb + r] = add_(c[i * lb + r], mul_(mul_(alpha, A.v(p, r, k)), b[J * lb + k]));
+    } else {
+      i64 k = 0;
+      for (; k + 1 < lb; k += 2)
+        for (i64 r = 0; r < lb; ++r)
+          c[i * lb + r] = add_(c[i * lb + r],
+                               mul_(alpha, add_(mul_(A.v(p, r, k), b[J * lb + k]), mul_(A.v(p, r, k + 1), b[J * lb + k + 1]))));
+      if (k < lb)
+        for (i64 r = 0; r < lb; ++r) c[i * lb + r] = add_(c[i * lb + r], mul_(mul_(alpha, A.v(p, r, k)), b[J * lb + k]));
+    }
+  });
+}
+
+template <class T>
+void model_bits(char t) {
+  vt::Rng rng(4460 + t);
+  for (int form : {1, 0})
+    for (i64 lb : {1, 2, 3, 4, 5, 8, 9, 17})
+      for (i64 n : {1, 3, 9})
+        for (i64 op : {1, 0, 2, -1}) {
+          shape s;
+          s.mb = 5, s.nb = 4, s.lb = lb, s.form = form, s.base = lb % 3 == 0 ? 5 : 0, s.gap = lb % 2;
+          const bsr<T> A = random_bsr<T>(rng, s);
+          const bool tr = op != 1;
+          const dense_shape sb{form, (tr ? s.mb : s.nb) * lb, n, (form == 1 ? (tr ? s.mb : s.nb) * lb : n) + 3};
+          const dense_shape sc{form, (tr ? s.nb : s.mb) * lb, n, (form == 1 ? (tr ? s.nb : s.mb) * lb : n) + 2};
+          const std::vector<T> b = random_vector<T>(rng, static_cast<i64>(sb.size()));
+          const std::vector<T> c0 = random_vector<T>(rng, static_cast<i64>(sc.size()));
+          const T alpha = make<T>(0.75 + rng.uniform(0, 0.5), rng.uniform());
+          std::vector<T> want = c0;
+          model_mm(t, op, A, n, alpha, b, sb, want, sc);
+          const std::string what = mm_name(t, form, 64) + " lb " + std::to_string(lb) + " n " + std::to_string(n) +
+                                   " op " + std::to_string(op);
+          for (int bits : {64, 32}) {
+            vt::Guarded<T> gc(c0.size(), 8);
+            gc.assign(c0);
+            if (bits == 64) call_mm<T, std::int64_t>(t, op, A, n, alpha, b.data(), sb.ld, gc.data(), sc.ld);
+            else call_mm<T, std::int32_t>(t, op, A, n, alpha, b.data(), sb.ld, gc.data(), sc.ld);
+            ASSERT_TRUE(gc.canaries_intact()) << what;
+            const std::vector<T> got = gc.values();
+            for (size_t k = 0; k < got.size(); ++k) ASSERT_TRUE(vt::same_bits(got[k], want[k])) << what << " bits " << bits << " element " << k;
+          }
+        }
+}
+
+TEST(BsrMm, ModelBitsSingle) { model_bits<float>('s'); }
+TEST(BsrMm, ModelBitsDouble) { model_bits<double>('d'); }
+TEST(BsrMm, ModelBitsComplex8) { model_bits<vek_complex8>('c'); }
+TEST(BsrMm, ModelBitsComplex16) { model_bits<vek_complex16>('z'); }
+
+// Small integers: every form gives the exact dense product.
+TEST(BsrMm, ExactIntegers) {
+  vt::Rng rng(4470);
+  for (int form : {1, 0})
+    for (i64 lb : {1, 2, 3, 4, 7})
+      for (i64 n : {1, 4})
+        for (i64 op : {1, 0}) {
+          shape s;
+          s.mb = 4, s.nb = 3, s.lb = lb, s.form = form, s.integers = true;
+          const bsr<vek_complex16> A = random_bsr<vek_complex16>(rng, s);
+          const bool tr = op != 1;
+          const i64 rb = (tr ? s.mb : s.nb) * lb, rc = (tr ? s.nb : s.mb) * lb;
+          const dense_shape sb{form, rb, n, form == 1 ? rb : n}, sc{form, rc, n, form == 1 ? rc : n};
+          std::vector<vek_complex16> b(sb.size()), c(sc.size());
+          for (auto& v : b) v = {std::floor(rng.uniform(-3, 4)), std::floor(rng.uniform(-3, 4))};
+          for (auto& v : c) v = {std::floor(rng.uniform(-3, 4)), std::floor(rng.uniform(-3, 4))};
+          const vek_complex16 alpha{2, -1};
+          member M{'z', form, 'g'};
+          const std::vector<vek_complex16> D = dense_of(M, A);  // (mb*lb) x (nb*lb)
+          const i64 rows = s.mb * lb;
+          std::vector<vek_complex16> want = c;
+          for (i64 j = 0; j < n; ++j)
+            for (i64 x = 0; x < rc; ++x) {
+              vek_complex16 acc{0, 0};
+              for (i64 k = 0; k < rb; ++k)
+                acc = add_(acc, mul_(tr ? D[k + x * rows] : D[x + k * rows], b[sb.at(k, j)]));
+              want[sc.at(x, j)] = add_(want[sc.at(x, j)], mul_(alpha, acc));
+            }
+          call_mm<vek_complex16, std::int64_t>('z', op, A, n, alpha, b.data(), sb.ld, c.data(), sc.ld);
+          for (size_t k = 0; k < c.size(); ++k)
+            ASSERT_TRUE(c[k].re == want[k].re && c[k].im == want[k].im) << "form " << form << " lb " << lb << " n " << n;
+        }
+}
+
+// The examples of the one-based general kernel, double, lb = 2 and lb = 1.
+TEST(BsrMm, OneBasedExamples) {
+  bsr<double> A;
+  A.mb = 1, A.nb = 1, A.lb = 2, A.form = 1, A.begin = {1}, A.end = {2}, A.cols = {1}, A.values = {1, 3, 2, 4};
+  const std::vector<double> b = {1, 10};
+  for (i64 op : {1, 0, 2, -1}) {
+    std::vector<double> c = {0, 0};
+    call_mm<double, std::int64_t>('d', op, A, 1, 1.0, b.data(), 2, c.data(), 2);
+    EXPECT_EQ(c, (op == 1 ? std::vector<double>{21, 43} : std::vector<double>{31, 42})) << op;
+  }
+  A.lb = 1, A.values = {0.7};
+  const std::vector<double> b1 = {0.9};
+  for (auto [op, want] : {std::pair<i64, double>{1, 1.89}, {0, 1.8899999999999997}}) {
+    std::vector<double> c = {0};
+    call_mm<double, std::int32_t>('d', op, A, 1, 3.0, b1.data(), 1, c.data(), 1);
+    EXPECT_EQ(c[0], want) << op;
+  }
+  A.lb = 2, A.values = {0.7, 0, 0, 0};
+  const std::vector<double> b2 = {0.9, 0};
+  for (i64 op : {1, 0}) {
+    std::vector<double> c = {0, 0};
+    call_mm<double, std::int64_t>('d', op, A, 1, 3.0, b2.data(), 2, c.data(), 2);
+    EXPECT_EQ(c[0], 1.8900000000000001);
+    EXPECT_EQ(c[1], 0.0);
+  }
+  // alpha = 0 is no shortcut: -0 + 0*1 becomes +0, a NaN block value NaN.
+  A.lb = 1, A.values = {1.0};
+  const std::vector<double> one = {1.0};
+  std::vector<double> c = {-0.0};
+  call_mm<double, std::int64_t>('d', 1, A, 1, 0.0, one.data(), 1, c.data(), 1);
+  EXPECT_FALSE(std::signbit(c[0]));
+  A.values = {NAN};
+  call_mm<double, std::int64_t>('d', 1, A, 1, 0.0, one.data(), 1, c.data(), 1);
+  EXPECT_TRUE(std::isnan(c[0]));
+}
+
+// Zero-based, n = 1: ldb = 5 and ldc = 7 are not used; no conjugation with A^T.
+TEST(BsrMm, ZeroBasedSingleColumn) {
+  vt::Rng rng(4480);
+  shape s;
+  s.mb = 4, s.nb = 4, s.lb = 3, s.form = 0;
+  const bsr<double> A = random_bsr<double>(rng, s);
+  const std::vector<double> b = random_vector<double>(rng, 12);
+  std::vector<double> c1 = random_vector<double>(rng, 12), c2 = c1;
+  call_mm<double, std::int64_t>('d', 1, A, 1, 0.5, b.data(), 5, c1.data(), 7);
+  call_mm<double, std::int64_t>('d', 1, A, 1, 0.5, b.data(), 1, c2.data(), 1);
+  EXPECT_EQ(c1, c2);
+  bsr<vek_complex8> U;
+  U.mb = 1, U.nb = 1, U.lb = 1, U.form = 0, U.begin = {5}, U.end = {6}, U.cols = {0}, U.values = {{0, 1}};
+  const std::vector<vek_complex8> one = {{1, 0}};
+  for (i64 n : {1, 2}) {
+    std::vector<vek_complex8> c(2, vek_complex8{0, 0});
+    call_mm<vek_complex8, std::int32_t>('c', 0, U, n, vek_complex8{1, 0}, one.data(), 1, c.data(), 1);
+    EXPECT_EQ(c[0].re, 0.0f);
+    EXPECT_EQ(c[0].im, 1.0f);
+  }
+}
+
+// Sizes below 1 leave C untouched.
+TEST(BsrMm, EmptySizes) {
+  vt::Rng rng(4490);
+  for (int form : {1, 0}) {
+    shape s;
+    s.form = form;
+    bsr<float> A = random_bsr<float>(rng, s);
+    std::vector<float> b(400, 1.0f), c(400, 3.0f);
+    for (auto [m, n, lb] : {std::tuple<i64, i64, i64>{0, 2, 3}, {6, 0, 3}, {6, 2, 0}, {-1, 2, 3}}) {
+      A.mb = m, A.lb = lb;
+      call_mm<float, std::int64_t>('s', 1, A, n, 1.0f, b.data(), 20, c.data(), 20);
+      EXPECT_TRUE(std::all_of(c.begin(), c.end(), [](float v) { return v == 3.0f; }));
+    }
+  }
+}
+
+TEST(BsrMm, ExportListIsTheMemberTable) {
+  std::set<std::string> table, listed;
+  for (char t : {'s', 'd', 'c', 'z'})
+    for (int form : {1, 0})
+      for (int bits : {64, 32}) table.insert(mm_name(t, form, bits));
+  std::ifstream in(std::string(VEK_BSR_SOURCE_DIR) + "/tests/exports/expected/spblas_bsr_mm.txt");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) listed.insert(line);
+  EXPECT_EQ(listed, table);
+}
+
+}  // namespace
