@@ -27,7 +27,9 @@
 // name <prefix><t>bsrmm<kind> (base 1) or <prefix>cspblas_<t>bsrmm<kind> (base 0).
 #define VEK_BSR_MM_MEMBERS_OF(M, t)                    \
   M(t, 1, gen, general_mm, t##_general_mm_1)           \
-  M(t, 0, gen, general_mm, t##_general_mm_0)
+  M(t, 0, gen, general_mm, t##_general_mm_0)           \
+  M(t, 1, diag, diagonal_mm, diagonal_1)                \
+  M(t, 0, diag, diagonal_mm, diagonal_0)
 #define VEK_BSR_MM_MEMBERS(M) \
   VEK_BSR_MM_MEMBERS_OF(M, s) VEK_BSR_MM_MEMBERS_OF(M, d) VEK_BSR_MM_MEMBERS_OF(M, c) VEK_BSR_MM_MEMBERS_OF(M, z)
 
@@ -97,6 +99,10 @@ inline constexpr mm_member s_general_mm_0{zero_based, true, false, tf::scaled_a,
 inline constexpr mm_member d_general_mm_0{zero_based, true, false, tf::scaled_a, tf::scaled_a, tf::scaled_a, tf::scaled_x};
 inline constexpr mm_member c_general_mm_0{zero_based, true, false, tf::scaled_a, tf::scaled_a, tf::scaled_a, tf::scaled_x};
 inline constexpr mm_member z_general_mm_0{zero_based, true, false, tf::scaled_a, tf::scaled_a, tf::alpha_pairs, tf::scaled_x};
+
+// The diagonal kernels: one column per call (one-based), n row-major columns (zero-based).
+inline constexpr diagonal_member diagonal_1{one_based, false};
+inline constexpr diagonal_member diagonal_0{zero_based, true};
 
 }  // namespace vek::sparse::bsr::members
 

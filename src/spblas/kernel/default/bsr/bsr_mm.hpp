@@ -150,3 +150,59 @@ void general_mm(const typename B::index* operation_flag, const typename B::index
 }
 
 }  // namespace vek::sparse::bsr
+
+namespace vek::sparse::bsr {
+
+// ---------------------------------------------------------------------------------------------
+// The diagonal kernels
+// ---------------------------------------------------------------------------------------------
+//
+// C += alpha*D*B, D the unit matrix (diagonal_flag other than 1: C(x) + B(x)*alpha, no array of
+// the matrix read) or the diagonal entries of the blocks on the block diagonal (flag 1: for each
+// such block of a block row, in storage order, C(x) + (a(r, r)*alpha)*B(x); nothing else of a
+// block is read, and a block row without a diagonal block contributes nothing). The one-based
+// kernels serve one column per call (n, ldb and ldc are not read); the zero-based ones cover n
+// row-major columns, n = 1 as contiguous vectors. Every size is tested before any array is read.
+struct diagonal_member {
+  form storage;
+  bool covers_columns;
+};
+
+template <class T, class B, diagonal_member M>
+void diagonal_mm(const typename B::index* diagonal_flag, const typename B::index* block_rows,
+                 const typename B::index* dense_columns, const typename B::index* block_size, const T* alpha,
+                 const T* block_values, const typename B::index* block_columns, const typename B::index* block_row_begin,
+                 const typename B::index* block_row_end, const T* b, const typename B::index* ldb, T* c,
+                 const typename B::index* ldc) {
+  using I = typename B::index;
+  const bool stored = load(diagonal_flag) == 1;
+  const i64 m = load(block_rows), lb = load(block_size);
+  const i64 n = M.covers_columns ? static_cast<i64>(load(dense_columns)) : 1;
+  if (m <= 0 || lb <= 0 || n <= 0) return;
+  const T a = load(alpha);
+  const i64 ld_b = n == 1 ? 1 : load(ldb), ld_c = n == 1 ? 1 : load(ldc);
+  const auto row = [&](i64 x, T s) VEK_INLINE_LAMBDA {
+    const T* bx = b + x * ld_b;
+    T* cx = c + x * ld_c;
+    for (i64 j = 0; j < n; ++j) cx[j] = add(cx[j], mul(s, bx[j]));
+  };
+  if (!stored) {
+    for (i64 x = 0; x < m * lb; ++x) {
+      const T* bx = b + x * ld_b;
+      T* cx = c + x * ld_c;
+      for (i64 j = 0; j < n; ++j) cx[j] = add(cx[j], mul(bx[j], a));
+    }
+    return;
+  }
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      if (A.column(p) != i) continue;
+      const T* v = block_values + p * (lb * lb);
+      for (i64 r = 0; r < lb; ++r) row(i * lb + r, mul(v[r * (lb + 1)], a));
+    }
+  }
+}
+
+}  // namespace vek::sparse::bsr

@@ -19,9 +19,9 @@ template <class T, class I>
 using mm_fn = void(const I*, const I*, const I*, const I*, const T*, const T*, const I*, const I*, const I*, const T*,
                    const I*, T*, const I*);
 
-std::string mm_name(char t, int form, int bits) {
+std::string mm_name(char t, int form, int bits, const char* kind = "gen") {
   return std::string(bits == 64 ? "vek_spblas_qj_" : "vek_spblas_lp64_qj_") + (form == 0 ? "cspblas_" : "") + t +
-         "bsrmmgen";
+         "bsrmm" + kind;
 }
 
 // A dense operand of `rows` x n: column-major (form 1, element (x, j) at x + j*ld) or row-major
@@ -40,8 +40,9 @@ struct dense_shape {
 };
 
 template <class T, class I>
-void call_mm(char t, i64 op, const bsr<T>& A, i64 n, T alpha, const T* b, i64 ldb, T* c, i64 ldc) {
-  auto* f = reinterpret_cast<mm_fn<T, I>*>(vt::kernel_or_die(mm_name(t, A.form, sizeof(I) == 8 ? 64 : 32).c_str()));
+void call_mm(char t, i64 op, const bsr<T>& A, i64 n, T alpha, const T* b, i64 ldb, T* c, i64 ldc,
+             const char* kind = "gen") {
+  auto* f = reinterpret_cast<mm_fn<T, I>*>(vt::kernel_or_die(mm_name(t, A.form, sizeof(I) == 8 ? 64 : 32, kind).c_str()));
   const I o = static_cast<I>(op), m = static_cast<I>(A.mb), nn = static_cast<I>(n), lb = static_cast<I>(A.lb);
   const I lbb = static_cast<I>(ldb), ldcc = static_cast<I>(ldc);
   const std::vector<I> cols = as_indices<I>(A.cols), bg = as_indices<I>(A.begin), e = as_indices<I>(A.end);
@@ -265,11 +266,93 @@ TEST(BsrMm, EmptySizes) {
   }
 }
 
+// The diagonal kernels against their forms: (a(r,r)*alpha)*b per diagonal block in storage order
+// (flag 1), b*alpha (any other flag); the one-based ones serve one column, the zero-based n.
+template <class T>
+void diagonal_bits(char t) {
+  vt::Rng rng(4500 + t);
+  for (int form : {1, 0})
+    for (i64 lb : {1, 2, 3, 8, 9})
+      for (i64 n : {1, 3})
+        for (i64 flag : {1, 0, 2, -1}) {
+          shape s;
+          s.mb = 6, s.nb = 6, s.lb = lb, s.form = form, s.base = 5, s.gap = 1;
+          bsr<T> A = random_bsr<T>(rng, s);
+          // Only the diagonal entries of diagonal blocks are read.
+          for (i64 i = 1; i <= A.mb; ++i)
+            for (i64 p = A.first(i); p < A.last(i); ++p)
+              for (i64 r = 0; r < lb; ++r)
+                for (i64 c = 0; c < lb; ++c)
+                  if (A.col0(p) != i - 1 || r != c || flag != 1) A.values[A.at(p, r, c)] = nan_v<T>();
+          const i64 rows = s.mb * lb, cols = form == 1 ? 1 : n, ld = (form == 0 && n != 1) ? n + 2 : rows;
+          const dense_shape sd{form, rows, cols, ld};
+          const std::vector<T> b = random_vector<T>(rng, static_cast<i64>(sd.size()) + 4 * rows);
+          const std::vector<T> c0 = random_vector<T>(rng, static_cast<i64>(sd.size()) + 4 * rows);
+          const T alpha = make<T>(0.5 + rng.uniform(0, 1), rng.uniform());
+          std::vector<T> want = c0;
+          for (i64 x = 0; x < rows; ++x)
+            for (i64 j = 0; j < cols; ++j) {
+              T& y = want[sd.at(x, j)];
+              if (flag != 1) {
+                y = add_(y, mul_(b[sd.at(x, j)], alpha));
+                continue;
+              }
+              const i64 i = x / lb + 1, r = x % lb;
+              for (i64 p = A.first(i); p < A.last(i); ++p)
+                if (A.col0(p) == i - 1) y = add_(y, mul_(mul_(A.v(p, r, r), alpha), b[sd.at(x, j)]));
+            }
+          for (int bits : {64, 32}) {
+            vt::Guarded<T> gc(c0.size());
+            gc.assign(c0);
+            // The one-based kernels read neither n nor the leading dimensions: pass n = 5, ld 100.
+            const i64 n_arg = form == 1 ? 5 : n, ld_arg = form == 1 ? 100 : ld;
+            if (bits == 64) call_mm<T, std::int64_t>(t, flag, A, n_arg, alpha, b.data(), ld_arg, gc.data(), ld_arg, "diag");
+            else call_mm<T, std::int32_t>(t, flag, A, n_arg, alpha, b.data(), ld_arg, gc.data(), ld_arg, "diag");
+            ASSERT_TRUE(gc.canaries_intact());
+            const std::vector<T> got = gc.values();
+            for (size_t k = 0; k < got.size(); ++k)
+              ASSERT_TRUE(vt::same_bits(got[k], want[k])) << mm_name(t, form, bits, "diag") << " lb " << lb << " n " << n
+                                                          << " flag " << flag << " element " << k;
+          }
+        }
+}
+TEST(BsrMmDiagonal, ModelBitsSingle) { diagonal_bits<float>('s'); }
+TEST(BsrMmDiagonal, ModelBitsDouble) { diagonal_bits<double>('d'); }
+TEST(BsrMmDiagonal, ModelBitsComplex8) { diagonal_bits<vek_complex8>('c'); }
+TEST(BsrMmDiagonal, ModelBitsComplex16) { diagonal_bits<vek_complex16>('z'); }
+
+// The one-based example (11, 181) / (3, 21); block rows holding only off-diagonal blocks keep c;
+// negative m and lb together write nothing (their product is positive).
+TEST(BsrMmDiagonal, Examples) {
+  bsr<double> A;
+  A.mb = 1, A.nb = 1, A.lb = 2, A.form = 1, A.begin = {1}, A.end = {2}, A.cols = {1}, A.values = {5, 2, 7, 9};
+  const std::vector<double> b = {1, 10};
+  for (i64 flag : {1, 0}) {
+    std::vector<double> c = {1, 1};
+    call_mm<double, std::int64_t>('d', flag, A, 1, 2.0, b.data(), 2, c.data(), 2, "diag");
+    EXPECT_EQ(c, (flag == 1 ? std::vector<double>{11, 181} : std::vector<double>{3, 21}));
+  }
+  bsr<double> X;
+  X.mb = 2, X.nb = 2, X.lb = 1, X.begin = {0, 1}, X.end = {1, 2}, X.values = {4, 5};
+  for (int form : {1, 0}) {
+    X.form = form, X.cols = {1 + form, 0 + form};
+    std::vector<double> c = {1, 1};
+    const std::vector<double> bb = {1, 1};
+    call_mm<double, std::int32_t>('d', 1, X, 1, 1.0, bb.data(), 1, c.data(), 1, "diag");
+    EXPECT_EQ(c, (std::vector<double>{1, 1}));
+    X.mb = -2, X.lb = -1;
+    for (i64 flag : {1, 0}) call_mm<double, std::int64_t>('d', flag, X, 1, 1.0, bb.data(), 1, c.data(), 1, "diag");
+    EXPECT_EQ(c, (std::vector<double>{1, 1}));
+    X.mb = 2, X.lb = 1;
+  }
+}
+
 TEST(BsrMm, ExportListIsTheMemberTable) {
   std::set<std::string> table, listed;
   for (char t : {'s', 'd', 'c', 'z'})
     for (int form : {1, 0})
-      for (int bits : {64, 32}) table.insert(mm_name(t, form, bits));
+      for (int bits : {64, 32})
+        for (const char* kind : {"gen", "diag"}) table.insert(mm_name(t, form, bits, kind));
   std::ifstream in(std::string(VEK_BSR_SOURCE_DIR) + "/tests/exports/expected/spblas_bsr_mm.txt");
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) listed.insert(line);
