@@ -4,7 +4,8 @@
 // op(A) = A when operation_flag is 1 and the plain transpose for every other value.
 //
 // One template; the member record names the storage, the block sizes with straight-line block
-// sums, and for each path the form in which a block's terms reach an element of C. Every element
+// sums, and for each path the form in which a block's terms reach an element of C. The loops read
+// each block once for all dense columns; no element's order depends on that. Every element
 // of C receives its blocks' contributions block row by block row, blocks in storage order; within
 // a block by ascending inner index k (the block column for A*B, the block row for A^T*B).
 #pragma once
@@ -59,11 +60,12 @@ VEK_INLINE T add_block(T y, i64 lb, T alpha, Av&& a, Xv&& x) {
   }
 }
 
-// One dense column (or, for the row-major scaled_a form, all of them): every block adds its terms
-// into the lb elements of C it reaches. Transposed: block (i, J) takes B's block row i to C's
-// block row J with a(k, r).
+// Every block adds its terms into the lb elements of each of the n dense columns it reaches
+// (column j of an operand through bx(row, j) and cx(row, j)), blocks in storage order, so that
+// each element takes its blocks in that order while a block is read once for all columns.
+// Transposed: block (i, J) takes B's block row i to C's block row J with a(k, r).
 template <term_form F, bool Transposed, block_layout L, class T, class I, class Bx, class Cx>
-VEK_INLINE void walk(i64 m, i64 lb, T alpha, const bsr_blocks<I>& A, const T* values, Bx&& bx, Cx&& cx) {
+VEK_INLINE void walk(i64 m, i64 n, i64 lb, T alpha, const bsr_blocks<I>& A, const T* values, Bx&& bx, Cx&& cx) {
   const i64 bb = lb * lb;
   for (i64 i = 0; i < m; ++i) {
     const i64 p1 = A.last(i + 1);
@@ -71,13 +73,14 @@ VEK_INLINE void walk(i64 m, i64 lb, T alpha, const bsr_blocks<I>& A, const T* va
       const T* v = values + p * bb;
       const i64 jb = A.column(p);
       const i64 src = (Transposed ? i : jb) * lb, dst = (Transposed ? jb : i) * lb;
-      for (i64 r = 0; r < lb; ++r) {
-        const auto a = [&](i64 k) VEK_INLINE_LAMBDA {
-          return Transposed ? v[bsr_blocks<I>::template entry<L>(k, r, lb)] : v[bsr_blocks<I>::template entry<L>(r, k, lb)];
-        };
-        T& y = cx(dst + r);
-        y = add_block<F>(y, lb, alpha, a, [&](i64 k) VEK_INLINE_LAMBDA { return bx(src + k); });
-      }
+      for (i64 j = 0; j < n; ++j)
+        for (i64 r = 0; r < lb; ++r) {
+          const auto a = [&](i64 k) VEK_INLINE_LAMBDA {
+            return Transposed ? v[bsr_blocks<I>::template entry<L>(k, r, lb)] : v[bsr_blocks<I>::template entry<L>(r, k, lb)];
+          };
+          T& y = cx(dst + r, j);
+          y = add_block<F>(y, lb, alpha, a, [&](i64 k) VEK_INLINE_LAMBDA { return bx(src + k, j); });
+        }
     }
   }
 }
@@ -118,9 +121,9 @@ void general_mm(const typename B::index* operation_flag, const typename B::index
   if (m <= 0 || n <= 0 || lb <= 0) return;
   const T a = load(alpha);
   const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
-  const auto run = [&](auto form_ab, auto form_atb, auto bx, auto cx) VEK_INLINE_LAMBDA {
-    if (transposed) walk<decltype(form_atb)::value, true, L, T, I>(m, lb, a, A, block_values, bx, cx);
-    else walk<decltype(form_ab)::value, false, L, T, I>(m, lb, a, A, block_values, bx, cx);
+  const auto run = [&](i64 cols, auto form_ab, auto form_atb, auto bx, auto cx) VEK_INLINE_LAMBDA {
+    if (transposed) walk<decltype(form_atb)::value, true, L, T, I>(m, cols, lb, a, A, block_values, bx, cx);
+    else walk<decltype(form_ab)::value, false, L, T, I>(m, cols, lb, a, A, block_values, bx, cx);
   };
   using sized = std::integral_constant<term_form, term_form::block_sum>;
   using ab_form = std::integral_constant<term_form, M.ab>;
@@ -128,8 +131,9 @@ void general_mm(const typename B::index* operation_flag, const typename B::index
   if constexpr (M.dense_row_major) {
     if (n == 1) {
       // The single-column path: B and C are contiguous vectors; ldb and ldc are not read.
-      run(std::integral_constant<term_form, M.ab_single>{}, std::integral_constant<term_form, M.atb_single>{},
-          [b](i64 row) VEK_INLINE_LAMBDA { return b[row]; }, [c](i64 row) VEK_INLINE_LAMBDA -> T& { return c[row]; });
+      run(1, std::integral_constant<term_form, M.ab_single>{}, std::integral_constant<term_form, M.atb_single>{},
+          [b](i64 row, i64) VEK_INLINE_LAMBDA { return b[row]; },
+          [c](i64 row, i64) VEK_INLINE_LAMBDA -> T& { return c[row]; });
       return;
     }
     static_assert(M.ab == term_form::scaled_a && M.atb == term_form::scaled_a, "row-major operands scale the block entry");
@@ -138,14 +142,10 @@ void general_mm(const typename B::index* operation_flag, const typename B::index
     else rows_scaled<false>(m, n, lb, a, A, block_values, b, lb_b, c, lb_c);
   } else {
     const i64 ld_b = load(ldb), ld_c = load(ldc);
-    for (i64 j = 0; j < n; ++j) {
-      const T* bj = b + j * ld_b;
-      T* cj = c + j * ld_c;
-      const auto bx = [bj](i64 row) VEK_INLINE_LAMBDA { return bj[row]; };
-      const auto cx = [cj](i64 row) VEK_INLINE_LAMBDA -> T& { return cj[row]; };
-      if (M.sized_block_sums && (lb == 2 || lb == 3)) run(sized{}, sized{}, bx, cx);
-      else run(ab_form{}, atb_form{}, bx, cx);
-    }
+    const auto bx = [b, ld_b](i64 row, i64 j) VEK_INLINE_LAMBDA { return b[row + j * ld_b]; };
+    const auto cx = [c, ld_c](i64 row, i64 j) VEK_INLINE_LAMBDA -> T& { return c[row + j * ld_c]; };
+    if (M.sized_block_sums && (lb == 2 || lb == 3)) run(n, sized{}, sized{}, bx, cx);
+    else run(n, ab_form{}, atb_form{}, bx, cx);
   }
 }
 
