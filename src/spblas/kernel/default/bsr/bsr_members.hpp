@@ -29,7 +29,8 @@
   M(t, 1, gen, general_mm, t##_general_mm_1)           \
   M(t, 0, gen, general_mm, t##_general_mm_0)           \
   M(t, 1, diag, diagonal_mm, diagonal_1)                \
-  M(t, 0, diag, diagonal_mm, diagonal_0)
+  M(t, 0, diag, diagonal_mm, diagonal_0)                \
+  M(t, 1, sym, symmetric_mm, t##_symmetric_mm_1)
 #define VEK_BSR_MM_MEMBERS(M) \
   VEK_BSR_MM_MEMBERS_OF(M, s) VEK_BSR_MM_MEMBERS_OF(M, d) VEK_BSR_MM_MEMBERS_OF(M, c) VEK_BSR_MM_MEMBERS_OF(M, z)
 
@@ -104,6 +105,13 @@ inline constexpr mm_member z_general_mm_0{zero_based, true, false, tf::scaled_a,
 inline constexpr diagonal_member diagonal_1{one_based, false};
 inline constexpr diagonal_member diagonal_0{zero_based, true};
 
+// The one-based symmetric kernels: the split of a single column's mirrored sums (step B) and of
+// its diagonal-block column sums (step C).
+inline constexpr symmetric_mm_member s_symmetric_mm_1{one_based, ls::eight_of_8, ls::eight_of_8};
+inline constexpr symmetric_mm_member d_symmetric_mm_1{one_based, ls::eight_of_8_adj, ls::four_of_8};
+inline constexpr symmetric_mm_member c_symmetric_mm_1{one_based, ls::two_of_8, ls::two_of_4};
+inline constexpr symmetric_mm_member z_symmetric_mm_1{one_based, ls::in_order, ls::in_order};
+
 }  // namespace vek::sparse::bsr::members
 
 #define VEK_BSR_VALUE_s float
@@ -142,7 +150,22 @@ inline constexpr diagonal_member diagonal_0{zero_based, true};
         operation_flag, block_rows, dense_columns, block_size, alpha, block_values, block_columns,             \
         block_row_begin, block_row_end, b, ldb, c, ldc);                                                       \
   }
+// The symmetric kernels take a second flag (diagonal_blocks_flag) before block_rows.
+#define VEK_BSR_MM14_ONE(prefix, B, t, base, kind, kernel, record)                                              \
+  VEK_API void VEK_BSR_MM_NAME_##base(prefix, t, kind)(                                                         \
+      const B::index* triangle_flag, const B::index* diagonal_blocks_flag, const B::index* block_rows,         \
+      const B::index* dense_columns, const B::index* block_size, const VEK_BSR_VALUE_##t* alpha,              \
+      const VEK_BSR_VALUE_##t* block_values, const B::index* block_columns, const B::index* block_row_begin,   \
+      const B::index* block_row_end, const VEK_BSR_VALUE_##t* b, const B::index* ldb, VEK_BSR_VALUE_##t* c,    \
+      const B::index* ldc) {                                                                                   \
+    ::vek::sparse::bsr::kernel<VEK_BSR_VALUE_##t, B, ::vek::sparse::bsr::members::record>(                     \
+        triangle_flag, diagonal_blocks_flag, block_rows, dense_columns, block_size, alpha, block_values,       \
+        block_columns, block_row_begin, block_row_end, b, ldb, c, ldc);                                        \
+  }
+#define VEK_BSR_MM_ONE_gen VEK_BSR_MM_ONE
+#define VEK_BSR_MM_ONE_diag VEK_BSR_MM_ONE
+#define VEK_BSR_MM_ONE_sym VEK_BSR_MM14_ONE
 #define VEK_BSR_MM(t, base, kind, kernel, record)                                         \
-  VEK_BSR_MM_ONE(vek_spblas_qj_, ::vek::csr::build_ilp64, t, base, kind, kernel, record)  \
-  VEK_BSR_MM_ONE(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, t, base, kind, kernel, record)
+  VEK_BSR_MM_ONE_##kind(vek_spblas_qj_, ::vek::csr::build_ilp64, t, base, kind, kernel, record)  \
+  VEK_BSR_MM_ONE_##kind(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, t, base, kind, kernel, record)
 #endif

@@ -206,3 +206,98 @@ void diagonal_mm(const typename B::index* diagonal_flag, const typename B::index
 }
 
 }  // namespace vek::sparse::bsr
+
+namespace vek::sparse::bsr {
+
+// ---------------------------------------------------------------------------------------------
+// The symmetric kernels, one-based
+// ---------------------------------------------------------------------------------------------
+//
+// C += alpha*A*B, A symmetric by its lower (triangle_flag 1) or upper block triangle; blocks of
+// the other triangle cost the read of their block column; diagonal blocks take part unless
+// diagonal_blocks_flag is 0, by their selected half. Each used block is applied whole before the
+// next: an off-diagonal block (i, j) into C's block row i (step A) and then, transposed, into
+// block row j (step B); a diagonal block column by column (step C).
+//
+// n != 1: every update is C + (a*alpha)*B, one product at a time. n = 1 (b and c single columns,
+// ldb and ldc not read): step A adds a*(B*alpha); step B sums the terms (a*alpha)*B onto the old
+// element by the member's split and stores once; step C adds the direct updates a*(B*alpha) of a
+// column's strict elements, sums their mirrored terms from zero by the member's split, adds that
+// sum to the element when there is one, then (a(c, c)*alpha)*B.
+struct symmetric_mm_member {
+  form storage;
+  line_split mirrored_sum, diagonal_sum;
+};
+
+template <class T, class B, symmetric_mm_member M>
+void symmetric_mm(const typename B::index* triangle_flag, const typename B::index* diagonal_blocks_flag,
+                  const typename B::index* block_rows, const typename B::index* dense_columns,
+                  const typename B::index* block_size, const T* alpha, const T* block_values,
+                  const typename B::index* block_columns, const typename B::index* block_row_begin,
+                  const typename B::index* block_row_end, const T* b, const typename B::index* ldb, T* c,
+                  const typename B::index* ldc) {
+  using I = typename B::index;
+  constexpr block_layout L = M.storage.layout;
+  const i64 n = load(dense_columns), m = load(block_rows);
+  if (m <= 0) return;
+  const i64 lb = load(block_size);
+  const T a = load(alpha);
+  const bool diagonal_blocks = load(diagonal_blocks_flag) != 0;
+  const bool lower = load(triangle_flag) == 1;
+  if (n <= 0 || lb <= 0) return;
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
+  const i64 bb = lb * lb;
+  const i64 ld_b = n == 1 ? 0 : load(ldb), ld_c = n == 1 ? 0 : load(ldc);
+  const auto at = [lb](i64 r, i64 k) VEK_INLINE_LAMBDA { return bsr_blocks<I>::template entry<L>(r, k, lb); };
+  // C(t, .) += f*B(s, .) over the n columns.
+  const auto update = [&](i64 t, T f, i64 s) VEK_INLINE_LAMBDA {
+    for (i64 q = 0; q < n; ++q) c[t + q * ld_c] = add(c[t + q * ld_c], mul(f, b[s + q * ld_b]));
+  };
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const i64 j = A.column(p);
+      if (j == i ? !diagonal_blocks : (lower ? j > i : j < i)) continue;
+      const T* v = block_values + p * bb;
+      const i64 ri = i * lb, rj = j * lb;
+      if (j != i) {
+        if (n != 1) {
+          for (i64 k = 0; k < lb; ++k)
+            for (i64 r = 0; r < lb; ++r) update(ri + r, mul(v[at(r, k)], a), rj + k);
+          for (i64 k = 0; k < lb; ++k)
+            for (i64 r = 0; r < lb; ++r) update(rj + k, mul(v[at(r, k)], a), ri + r);
+        } else {
+          for (i64 k = 0; k < lb; ++k) {
+            const T w = mul(b[rj + k], a);
+            for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
+          }
+          for (i64 k = 0; k < lb; ++k)
+            c[rj + k] = line_sum<M.mirrored_sum, T>(
+                lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
+        }
+        continue;
+      }
+      for (i64 k = 0; k < lb; ++k) {
+        // The strict elements of column k in the selected half, by ascending row.
+        const i64 r0 = lower ? k + 1 : 0, count = lower ? lb - 1 - k : k;
+        if (n != 1) {
+          for (i64 e = 0; e < count; ++e) {
+            const T f = mul(v[at(r0 + e, k)], a);
+            update(ri + r0 + e, f, ri + k);
+            update(ri + k, f, ri + r0 + e);
+          }
+          update(ri + k, mul(v[at(k, k)], a), ri + k);
+        } else {
+          const T w = mul(b[ri + k], a);
+          for (i64 e = 0; e < count; ++e) c[ri + r0 + e] = add(c[ri + r0 + e], mul(v[at(r0 + e, k)], w));
+          const T sum = line_sum<M.diagonal_sum, T>(
+              count, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(v[at(r0 + e, k)], a), b[ri + r0 + e]); });
+          if (count > 0) c[ri + k] = add(sum, c[ri + k]);
+          c[ri + k] = add(c[ri + k], mul(mul(v[at(k, k)], a), b[ri + k]));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace vek::sparse::bsr

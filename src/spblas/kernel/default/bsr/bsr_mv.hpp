@@ -39,14 +39,17 @@ namespace vek::sparse::bsr {
 //                   time; fewer than 8 terms: one at a time.
 enum class entry_scheme : std::uint8_t { one_at_a_time, alpha_pairs, split_5, tree_6, split_6_pair, even_odd_onto };
 
-// How the row sum of a diagonal-block line is split (terms q = 0 .. n-1 from zero, the products
-// left over after the split ones added to the combined sum one at a time):
+// How the row sum of a diagonal-block line is split (terms q = 0 .. n-1 onto a start value, the
+// products left over after the split ones added to the combined sum one at a time):
 //
-//   in_order   0 + t_0 + t_1 + ...;
-//   two_of_4   n >= 4: even and odd q over the first 4*floor(n/4), even + odd;
-//   four_of_8  n >= 8: S0..S3 by q mod 4 over the first 8*floor(n/8), (S0 + S2) + (S1 + S3);
-//   eight_of_8 n >= 8: S0..S7 by q mod 8 over the same, ((S0+S4) + (S2+S6)) + ((S1+S5) + (S3+S7)).
-enum class line_split : std::uint8_t { in_order, two_of_4, four_of_8, eight_of_8 };
+//   in_order       s + t_0 + t_1 + ...;
+//   two_of_4       n >= 4: even and odd q over the first 4*floor(n/4), even + odd;
+//   two_of_8       n >= 8: the same over the first 8*floor(n/8);
+//   four_of_8      n >= 8: S0..S3 by q mod 4 over the first 8*floor(n/8), (S0 + S2) + (S1 + S3);
+//   eight_of_8     n >= 8: S0..S7 by q mod 8 over the same, ((S0+S4) + (S2+S6)) + ((S1+S5) + (S3+S7));
+//   eight_of_8_adj n >= 8: the same eight sums combined ((S0+S2) + (S4+S6)) + ((S1+S3) + (S5+S7)).
+// The first partial sum (even, S0) starts from the start value, the others from zero.
+enum class line_split : std::uint8_t { in_order, two_of_4, two_of_8, four_of_8, eight_of_8, eight_of_8_adj };
 
 // How the sized paths (lb = 2 .. 6) of the general product add a block row's block terms: one
 // running sum from 0, or the even and odd blocks in two running sums (two blocks a step, one in
@@ -127,31 +130,35 @@ VEK_INLINE T add_terms(T y, i64 n, T alpha, Term&& term, Pair&& pair) {
   return y;
 }
 
-// The row sum of n terms by split S.
+// The sum of n terms onto `start` by split S.
 template <line_split S, class T, class Term>
-VEK_INLINE T line_sum(i64 n, Term&& term) {
-  T s = zero_of<T>();
+VEK_INLINE T line_sum(i64 n, Term&& term, T start = zero_of<T>()) {
+  T s = start;
   i64 q = 0;
-  if constexpr (S == line_split::two_of_4) {
-    if (n >= 4) {
-      T even = zero_of<T>(), odd = zero_of<T>();
-      for (; q < (n & ~i64{3}); q += 2) {
+  if constexpr (S == line_split::two_of_4 || S == line_split::two_of_8) {
+    constexpr i64 G = S == line_split::two_of_4 ? 4 : 8;
+    if (n >= G) {
+      T even = start, odd = zero_of<T>();
+      for (; q < n / G * G; q += 2) {
         even = add(even, term(q));
         odd = add(odd, term(q + 1));
       }
       s = add(even, odd);
     }
-  } else if constexpr (S == line_split::four_of_8 || S == line_split::eight_of_8) {
+  } else if constexpr (S != line_split::in_order) {
     constexpr int W = S == line_split::four_of_8 ? 4 : 8;
     if (n >= 8) {
       T p[W];
-      for (int w = 0; w < W; ++w) p[w] = zero_of<T>();
+      p[0] = start;
+      for (int w = 1; w < W; ++w) p[w] = zero_of<T>();
       for (; q < (n & ~i64{7}); q += W)
         static_for<W>([&](auto w) VEK_INLINE_LAMBDA { p[w] = add(p[w], term(q + w)); });
       if constexpr (W == 4)
         s = add(add(p[0], p[2]), add(p[1], p[3]));
-      else
+      else if constexpr (S == line_split::eight_of_8)
         s = add(add(add(p[0], p[4]), add(p[2], p[6])), add(add(p[1], p[5]), add(p[3], p[7])));
+      else
+        s = add(add(add(p[0], p[2]), add(p[4], p[6])), add(add(p[1], p[3]), add(p[5], p[7])));
     }
   }
   for (; q < n; ++q) s = add(s, term(q));

@@ -347,12 +347,182 @@ TEST(BsrMmDiagonal, Examples) {
   }
 }
 
+// ---- the one-based symmetric kernels ----
+template <class T, class I>
+using mm14_fn = void(const I*, const I*, const I*, const I*, const I*, const T*, const T*, const I*, const I*, const I*,
+                     const T*, const I*, T*, const I*);
+
+template <class T, class I>
+void call_sym(char t, i64 tri, i64 dflag, const bsr<T>& A, i64 n, T alpha, const T* b, i64 ldb, T* c, i64 ldc) {
+  auto* f = reinterpret_cast<mm14_fn<T, I>*>(vt::kernel_or_die(mm_name(t, 1, sizeof(I) == 8 ? 64 : 32, "sym").c_str()));
+  const I tr = static_cast<I>(tri), df = static_cast<I>(dflag), m = static_cast<I>(A.mb), nn = static_cast<I>(n),
+          lb = static_cast<I>(A.lb), lbb = static_cast<I>(ldb), ldcc = static_cast<I>(ldc);
+  const std::vector<I> cols = as_indices<I>(A.cols), bg = as_indices<I>(A.begin), e = as_indices<I>(A.end);
+  f(&tr, &df, &m, &nn, &lb, &alpha, A.values.data(), cols.data(), bg.data(), e.data(), b, &lbb, c, &ldcc);
+}
+
+// A single column's partial sums (step B for `mirrored`, step C otherwise) by the member's table.
+template <class T, class F>
+T sym_sum(char t, bool mirrored, i64 n, T start, F term) {
+  int ways = 1, group = 8;
+  bool adjacent = false;
+  if (t == 's') ways = 8;
+  if (t == 'd') ways = mirrored ? 8 : 4, adjacent = mirrored;
+  if (t == 'c') ways = 2, group = mirrored ? 8 : 4;
+  T s = start;
+  i64 q = 0;
+  if (ways > 1 && n >= group) {
+    std::vector<T> part(static_cast<size_t>(ways), T{});
+    part[0] = start;
+    for (; q < n / group * group; ++q) part[q % ways] = add_(part[q % ways], term(q));
+    if (ways == 2) s = add_(part[0], part[1]);
+    else if (ways == 4) s = add_(add_(part[0], part[2]), add_(part[1], part[3]));
+    else if (adjacent) s = add_(add_(add_(part[0], part[2]), add_(part[4], part[6])), add_(add_(part[1], part[3]), add_(part[5], part[7])));
+    else s = add_(add_(add_(part[0], part[4]), add_(part[2], part[6])), add_(add_(part[1], part[5]), add_(part[3], part[7])));
+  }
+  for (; q < n; ++q) s = add_(s, term(q));
+  return s;
+}
+
+template <class T>
+void model_sym(char t, i64 tri, i64 dflag, const bsr<T>& A, i64 n, T alpha, const std::vector<T>& b, i64 ldb,
+               std::vector<T>& c, i64 ldc) {
+  const i64 lb = A.lb, m = A.mb;
+  if (m <= 0 || n <= 0 || lb <= 0) return;
+  const bool lower = tri == 1;
+  if (n == 1) ldb = ldc = 0;
+  auto C = [&](i64 x, i64 q) -> T& { return c[x + q * ldc]; };
+  auto Bv = [&](i64 x, i64 q) { return b[x + q * ldb]; };
+  for (i64 i = 0; i < m; ++i)
+    for (i64 p = A.first(i + 1); p < A.last(i + 1); ++p) {
+      const i64 j = A.col0(p);
+      if (j == i ? dflag == 0 : (lower ? j > i : j < i)) continue;
+      const i64 ri = i * lb, rj = j * lb;
+      if (j != i) {
+        if (n != 1) {
+          for (i64 k = 0; k < lb; ++k)
+            for (i64 r = 0; r < lb; ++r)
+              for (i64 q = 0; q < n; ++q) C(ri + r, q) = add_(C(ri + r, q), mul_(mul_(A.v(p, r, k), alpha), Bv(rj + k, q)));
+          for (i64 k = 0; k < lb; ++k)
+            for (i64 r = 0; r < lb; ++r)
+              for (i64 q = 0; q < n; ++q) C(rj + k, q) = add_(C(rj + k, q), mul_(mul_(A.v(p, r, k), alpha), Bv(ri + r, q)));
+        } else {
+          for (i64 k = 0; k < lb; ++k)
+            for (i64 r = 0; r < lb; ++r) C(ri + r, 0) = add_(C(ri + r, 0), mul_(A.v(p, r, k), mul_(Bv(rj + k, 0), alpha)));
+          for (i64 k = 0; k < lb; ++k)
+            C(rj + k, 0) = sym_sum<T>(t, true, lb, C(rj + k, 0), [&](i64 r) { return mul_(mul_(A.v(p, r, k), alpha), Bv(ri + r, 0)); });
+        }
+        continue;
+      }
+      for (i64 k = 0; k < lb; ++k) {
+        std::vector<i64> rows;
+        for (i64 r = 0; r < lb; ++r)
+          if (lower ? r > k : r < k) rows.push_back(r);
+        if (n != 1) {
+          for (i64 r : rows)
+            for (i64 q = 0; q < n; ++q) {
+              const T f = mul_(A.v(p, r, k), alpha);
+              C(ri + r, q) = add_(C(ri + r, q), mul_(f, Bv(ri + k, q)));
+              C(ri + k, q) = add_(C(ri + k, q), mul_(f, Bv(ri + r, q)));
+            }
+          for (i64 q = 0; q < n; ++q) C(ri + k, q) = add_(C(ri + k, q), mul_(mul_(A.v(p, k, k), alpha), Bv(ri + k, q)));
+        } else {
+          for (i64 r : rows) C(ri + r, 0) = add_(C(ri + r, 0), mul_(A.v(p, r, k), mul_(Bv(ri + k, 0), alpha)));
+          const T S = sym_sum<T>(t, false, static_cast<i64>(rows.size()), T{},
+                                 [&](i64 e) { return mul_(mul_(A.v(p, rows[e], k), alpha), Bv(ri + rows[e], 0)); });
+          if (!rows.empty()) C(ri + k, 0) = add_(S, C(ri + k, 0));
+          C(ri + k, 0) = add_(C(ri + k, 0), mul_(mul_(A.v(p, k, k), alpha), Bv(ri + k, 0)));
+        }
+      }
+    }
+}
+
+template <class T>
+void symmetric_bits(char t) {
+  vt::Rng rng(4520 + t);
+  for (i64 lb : {1, 2, 3, 4, 7, 8, 9, 17})
+    for (i64 n : {1, 2, 5})
+      for (i64 tri : {1, 0, 2, -1})
+        for (i64 dflag : {1, 0, -1}) {
+          shape s;
+          s.mb = 5, s.nb = 5, s.lb = lb, s.form = 1, s.base = 0, s.gap = 1;
+          bsr<T> A = random_bsr<T>(rng, s);
+          poison_unread(A, tri == 1 ? 'l' : 'u');
+          const i64 rows = s.mb * lb, ld = rows + 1;
+          const std::vector<T> b = random_vector<T>(rng, ld * n);
+          const std::vector<T> c0 = random_vector<T>(rng, ld * n);
+          const T alpha = make<T>(0.5 + rng.uniform(0, 1), rng.uniform());
+          std::vector<T> want = c0;
+          model_sym(t, tri, dflag, A, n, alpha, b, ld, want, ld);
+          for (int bits : {64, 32}) {
+            vt::Guarded<T> gc(c0.size(), 8);
+            gc.assign(c0);
+            // n = 1 reads neither leading dimension.
+            const i64 ld_arg = n == 1 ? 0 : ld;
+            if (bits == 64) call_sym<T, std::int64_t>(t, tri, dflag, A, n, alpha, b.data(), ld_arg, gc.data(), ld_arg);
+            else call_sym<T, std::int32_t>(t, tri, dflag, A, n, alpha, b.data(), ld_arg, gc.data(), ld_arg);
+            ASSERT_TRUE(gc.canaries_intact());
+            const std::vector<T> got = gc.values();
+            for (size_t k = 0; k < got.size(); ++k) {
+              ASSERT_TRUE(vt::same_bits(got[k], want[k])) << mm_name(t, 1, bits, "sym") << " lb " << lb << " n " << n
+                                                          << " tri " << tri << " dflag " << dflag << " element " << k;
+              ASSERT_FALSE(is_nan_v(got[k]));
+            }
+          }
+        }
+}
+TEST(BsrMmSymmetric, ModelBitsSingle) { symmetric_bits<float>('s'); }
+TEST(BsrMmSymmetric, ModelBitsDouble) { symmetric_bits<double>('d'); }
+TEST(BsrMmSymmetric, ModelBitsComplex8) { symmetric_bits<vek_complex8>('c'); }
+TEST(BsrMmSymmetric, ModelBitsComplex16) { symmetric_bits<vek_complex16>('z'); }
+
+TEST(BsrMmSymmetric, Examples) {
+  const auto run = [](bsr<double>& A, i64 tri, i64 dflag, i64 n, std::vector<double> b, std::vector<double> c, i64 ld) {
+    call_sym<double, std::int64_t>('d', tri, dflag, A, n, 1.0, b.data(), ld, c.data(), ld);
+    return c;
+  };
+  bsr<double> A;
+  A.mb = 2, A.nb = 2, A.lb = 1, A.form = 1, A.begin = {1, 2}, A.end = {2, 4}, A.cols = {1, 1, 2}, A.values = {2, 3, 4};
+  EXPECT_EQ(run(A, 1, 1, 1, {1, 10}, {0, 0}, 1), (std::vector<double>{32, 43}));
+  EXPECT_EQ(run(A, 1, 0, 1, {1, 10}, {0, 0}, 1), (std::vector<double>{30, 3}));
+  EXPECT_EQ(run(A, 0, 1, 1, {1, 10}, {0, 0}, 1), (std::vector<double>{2, 40}));
+  bsr<double> D;
+  D.mb = 1, D.nb = 1, D.lb = 2, D.form = 1, D.begin = {1}, D.end = {2}, D.cols = {1}, D.values = {5, 2, 7, 9};
+  EXPECT_EQ(run(D, 1, 1, 1, {1, 10}, {0, 0}, 1), (std::vector<double>{25, 92}));
+  EXPECT_EQ(run(D, 0, 1, 1, {1, 10}, {0, 0}, 1), (std::vector<double>{75, 97}));
+  // lb = 8: eight ones onto 1e16 in partial sums give 1e16 + 6.
+  bsr<double> E;
+  E.mb = 2, E.nb = 2, E.lb = 8, E.form = 1, E.begin = {0, 0}, E.end = {0, 1}, E.cols = {1};
+  E.values.assign(64, 0.0);
+  for (int r = 0; r < 8; ++r) E.values[r] = 1.0;
+  std::vector<double> b(16, 0.0), c(16, 0.0);
+  for (int k = 8; k < 16; ++k) b[k] = 1.0;
+  c[0] = 1e16;
+  const std::vector<double> got = run(E, 1, 1, 1, b, c, 0);
+  EXPECT_EQ(got[0], 1e16 + 6);
+  for (int k = 1; k < 16; ++k) EXPECT_EQ(got[k], 0.0);
+  // lb = 3 diagonal block: the mirrored terms summed apart (n = 1) or one at a time (n = 2).
+  bsr<double> F;
+  F.mb = 1, F.nb = 1, F.lb = 3, F.form = 1, F.begin = {1}, F.end = {2}, F.cols = {1}, F.values = {0, 1, 1, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(run(F, 1, 1, 1, {0, 1, 1}, {1e16, 0, 0}, 3)[0], 1e16 + 2);
+  EXPECT_EQ(run(F, 1, 1, 2, {0, 1, 1, 0, 1, 1}, {1e16, 0, 0, 1e16, 0, 0}, 3)[0], 1e16);
+  F.values = {0, 0, 0, 0, 0, 0, 1, 1, 0};
+  EXPECT_EQ(run(F, 0, 1, 1, {1, 1, 0}, {0, 0, 1e16}, 3)[2], 1e16 + 2);
+  EXPECT_EQ(run(F, 0, 1, 2, {1, 1, 0, 1, 1, 0}, {0, 0, 1e16, 0, 0, 1e16}, 3)[2], 1e16);
+  // Both triangles stored.
+  bsr<double> G;
+  G.mb = 2, G.nb = 2, G.lb = 1, G.form = 1, G.begin = {1, 3}, G.end = {3, 5}, G.cols = {1, 2, 1, 2}, G.values = {1, 100, 3, 1};
+  EXPECT_EQ(run(G, 1, 1, 1, {1, 10}, {0, 0}, 1), (std::vector<double>{31, 13}));
+  EXPECT_EQ(run(G, 0, 1, 1, {1, 10}, {0, 0}, 1), (std::vector<double>{1001, 110}));
+}
+
 TEST(BsrMm, ExportListIsTheMemberTable) {
   std::set<std::string> table, listed;
   for (char t : {'s', 'd', 'c', 'z'})
     for (int form : {1, 0})
       for (int bits : {64, 32})
-        for (const char* kind : {"gen", "diag"}) table.insert(mm_name(t, form, bits, kind));
+        for (const char* kind : {"gen", "diag", "sym"})
+          if (form == 1 || std::string(kind) != "sym") table.insert(mm_name(t, form, bits, kind));
   std::ifstream in(std::string(VEK_BSR_SOURCE_DIR) + "/tests/exports/expected/spblas_bsr_mm.txt");
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) listed.insert(line);
