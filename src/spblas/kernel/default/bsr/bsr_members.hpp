@@ -30,7 +30,8 @@
   M(t, 0, gen, general_mm, t##_general_mm_0)           \
   M(t, 1, diag, diagonal_mm, diagonal_1)                \
   M(t, 0, diag, diagonal_mm, diagonal_0)                \
-  M(t, 1, sym, symmetric_mm, t##_symmetric_mm_1)
+  M(t, 1, sym, symmetric_mm, t##_symmetric_mm_1)        \
+  M(t, 1, skew, skew_mm, t##_skew_mm_1)
 #define VEK_BSR_MM_MEMBERS(M) \
   VEK_BSR_MM_MEMBERS_OF(M, s) VEK_BSR_MM_MEMBERS_OF(M, d) VEK_BSR_MM_MEMBERS_OF(M, c) VEK_BSR_MM_MEMBERS_OF(M, z)
 
@@ -112,6 +113,12 @@ inline constexpr symmetric_mm_member d_symmetric_mm_1{one_based, ls::eight_of_8_
 inline constexpr symmetric_mm_member c_symmetric_mm_1{one_based, ls::two_of_8, ls::two_of_4};
 inline constexpr symmetric_mm_member z_symmetric_mm_1{one_based, ls::in_order, ls::in_order};
 
+// The one-based skew-symmetric kernels: the split of the mirrored subtractions.
+inline constexpr skew_mm_member s_skew_mm_1{one_based, ls::eight_of_8};
+inline constexpr skew_mm_member d_skew_mm_1{one_based, ls::eight_of_8_adj};
+inline constexpr skew_mm_member c_skew_mm_1{one_based, ls::two_of_8};
+inline constexpr skew_mm_member z_skew_mm_1{one_based, ls::in_order};
+
 }  // namespace vek::sparse::bsr::members
 
 #define VEK_BSR_VALUE_s float
@@ -142,12 +149,12 @@ inline constexpr symmetric_mm_member z_symmetric_mm_1{one_based, ls::in_order, l
 #define VEK_BSR_MM_NAME_0(prefix, t, kind) prefix##cspblas_##t##bsrmm##kind
 #define VEK_BSR_MM_ONE(prefix, B, t, base, kind, kernel, record)                                                 \
   VEK_API void VEK_BSR_MM_NAME_##base(prefix, t, kind)(                                                         \
-      const B::index* operation_flag, const B::index* block_rows, const B::index* dense_columns,               \
+      const B::index* flag, const B::index* block_rows, const B::index* dense_columns,                         \
       const B::index* block_size, const VEK_BSR_VALUE_##t* alpha, const VEK_BSR_VALUE_##t* block_values,       \
       const B::index* block_columns, const B::index* block_row_begin, const B::index* block_row_end,           \
       const VEK_BSR_VALUE_##t* b, const B::index* ldb, VEK_BSR_VALUE_##t* c, const B::index* ldc) {            \
     ::vek::sparse::bsr::kernel<VEK_BSR_VALUE_##t, B, ::vek::sparse::bsr::members::record>(                     \
-        operation_flag, block_rows, dense_columns, block_size, alpha, block_values, block_columns,             \
+        flag, block_rows, dense_columns, block_size, alpha, block_values, block_columns,                       \
         block_row_begin, block_row_end, b, ldb, c, ldc);                                                       \
   }
 // The symmetric kernels take a second flag (diagonal_blocks_flag) before block_rows.
@@ -165,6 +172,7 @@ inline constexpr symmetric_mm_member z_symmetric_mm_1{one_based, ls::in_order, l
 #define VEK_BSR_MM_ONE_gen VEK_BSR_MM_ONE
 #define VEK_BSR_MM_ONE_diag VEK_BSR_MM_ONE
 #define VEK_BSR_MM_ONE_sym VEK_BSR_MM14_ONE
+#define VEK_BSR_MM_ONE_skew VEK_BSR_MM_ONE
 #define VEK_BSR_MM(t, base, kind, kernel, record)                                         \
   VEK_BSR_MM_ONE_##kind(vek_spblas_qj_, ::vek::csr::build_ilp64, t, base, kind, kernel, record)  \
   VEK_BSR_MM_ONE_##kind(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, t, base, kind, kernel, record)

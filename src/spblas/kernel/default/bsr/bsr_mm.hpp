@@ -301,3 +301,68 @@ void symmetric_mm(const typename B::index* triangle_flag, const typename B::inde
 }
 
 }  // namespace vek::sparse::bsr
+
+namespace vek::sparse::bsr {
+
+// ---------------------------------------------------------------------------------------------
+// The skew-symmetric kernels, one-based
+// ---------------------------------------------------------------------------------------------
+//
+// c += alpha*A*b for one column (n, ldb and ldc are not read), A skew-symmetric by its strictly
+// lower (triangle_flag 1) or strictly upper block triangle and the strict half of its diagonal
+// blocks on the same side. An off-diagonal block (i, j) adds a*(b*alpha) into block row i, column
+// by column, and then its mirror -a^T: each element of block row j loses its lb terms
+// (a*alpha)*b by the member's split, stored once. A diagonal block takes its strict elements by
+// column and row, each as the direct addition and then the mirrored subtraction.
+struct skew_mm_member {
+  form storage;
+  line_split mirrored_sum;
+};
+
+template <class T, class B, skew_mm_member M>
+void skew_mm(const typename B::index* triangle_flag, const typename B::index* block_rows, const typename B::index*,
+             const typename B::index* block_size, const T* alpha, const T* block_values,
+             const typename B::index* block_columns, const typename B::index* block_row_begin,
+             const typename B::index* block_row_end, const T* b, const typename B::index*, T* c,
+             const typename B::index*) {
+  using I = typename B::index;
+  constexpr block_layout L = M.storage.layout;
+  const i64 m = load(block_rows);
+  if (m <= 0) return;
+  const i64 lb = load(block_size);
+  if (lb <= 0) return;
+  const T a = load(alpha);
+  const bool lower = load(triangle_flag) == 1;
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
+  const i64 bb = lb * lb;
+  const auto at = [lb](i64 r, i64 k) VEK_INLINE_LAMBDA { return bsr_blocks<I>::template entry<L>(r, k, lb); };
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const i64 j = A.column(p);
+      if (lower ? j > i : j < i) continue;
+      const T* v = block_values + p * bb;
+      const i64 ri = i * lb, rj = j * lb;
+      if (j != i) {
+        for (i64 k = 0; k < lb; ++k) {
+          const T w = mul(b[rj + k], a);
+          for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
+        }
+        for (i64 k = 0; k < lb; ++k)
+          c[rj + k] = line_sum<M.mirrored_sum, T, true>(
+              lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
+        continue;
+      }
+      for (i64 k = 0; k < lb; ++k) {
+        const i64 r0 = lower ? k + 1 : 0, r1 = lower ? lb : k;
+        for (i64 r = r0; r < r1; ++r) {
+          const T e = v[at(r, k)];
+          c[ri + r] = add(c[ri + r], mul(e, mul(b[ri + k], a)));
+          c[ri + k] = sub(c[ri + k], mul(mul(e, a), b[ri + r]));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace vek::sparse::bsr

@@ -130,9 +130,11 @@ VEK_INLINE T add_terms(T y, i64 n, T alpha, Term&& term, Pair&& pair) {
   return y;
 }
 
-// The sum of n terms onto `start` by split S.
-template <line_split S, class T, class Term>
+// The sum of n terms onto `start` by split S; with Subtract every term is subtracted instead (from
+// its partial sum, the partial sums still added to each other).
+template <line_split S, class T, bool Subtract = false, class Term>
 VEK_INLINE T line_sum(i64 n, Term&& term, T start = zero_of<T>()) {
+  const auto acc = [](T x, T t) VEK_INLINE_LAMBDA { return Subtract ? sub(x, t) : add(x, t); };
   T s = start;
   i64 q = 0;
   if constexpr (S == line_split::two_of_4 || S == line_split::two_of_8) {
@@ -140,8 +142,8 @@ VEK_INLINE T line_sum(i64 n, Term&& term, T start = zero_of<T>()) {
     if (n >= G) {
       T even = start, odd = zero_of<T>();
       for (; q < n / G * G; q += 2) {
-        even = add(even, term(q));
-        odd = add(odd, term(q + 1));
+        even = acc(even, term(q));
+        odd = acc(odd, term(q + 1));
       }
       s = add(even, odd);
     }
@@ -152,7 +154,7 @@ VEK_INLINE T line_sum(i64 n, Term&& term, T start = zero_of<T>()) {
       p[0] = start;
       for (int w = 1; w < W; ++w) p[w] = zero_of<T>();
       for (; q < (n & ~i64{7}); q += W)
-        static_for<W>([&](auto w) VEK_INLINE_LAMBDA { p[w] = add(p[w], term(q + w)); });
+        static_for<W>([&](auto w) VEK_INLINE_LAMBDA { p[w] = acc(p[w], term(q + w)); });
       if constexpr (W == 4)
         s = add(add(p[0], p[2]), add(p[1], p[3]));
       else if constexpr (S == line_split::eight_of_8)
@@ -161,7 +163,7 @@ VEK_INLINE T line_sum(i64 n, Term&& term, T start = zero_of<T>()) {
         s = add(add(add(p[0], p[2]), add(p[4], p[6])), add(add(p[1], p[3]), add(p[5], p[7])));
     }
   }
-  for (; q < n; ++q) s = add(s, term(q));
+  for (; q < n; ++q) s = acc(s, term(q));
   return s;
 }
 

@@ -516,13 +516,129 @@ TEST(BsrMmSymmetric, Examples) {
   EXPECT_EQ(run(G, 0, 1, 1, {1, 10}, {0, 0}, 1), (std::vector<double>{1001, 110}));
 }
 
+// ---- the one-based skew-symmetric kernels ----
+template <class T>
+void model_skew(char t, i64 tri, const bsr<T>& A, T alpha, const std::vector<T>& b, std::vector<T>& c) {
+  const i64 lb = A.lb, m = A.mb;
+  if (m <= 0 || lb <= 0) return;
+  const bool lower = tri == 1;
+  for (i64 i = 0; i < m; ++i)
+    for (i64 p = A.first(i + 1); p < A.last(i + 1); ++p) {
+      const i64 j = A.col0(p), ri = i * lb, rj = j * lb;
+      if (lower ? j > i : j < i) continue;
+      if (j != i) {
+        for (i64 k = 0; k < lb; ++k)
+          for (i64 r = 0; r < lb; ++r) c[ri + r] = add_(c[ri + r], mul_(A.v(p, r, k), mul_(b[rj + k], alpha)));
+        for (i64 k = 0; k < lb; ++k) {
+          // Step B: subtract t_r by the member's partial sums (eight, eight, two, none).
+          auto tr = [&](i64 r) { return mul_(mul_(A.v(p, r, k), alpha), b[ri + r]); };
+          const int ways = t == 'c' ? 2 : t == 'z' ? 1 : 8;
+          T y = c[rj + k];
+          i64 r = 0;
+          if (ways > 1 && lb >= 8) {
+            std::vector<T> part(static_cast<size_t>(ways), T{});
+            part[0] = y;
+            for (; r < lb / 8 * 8; ++r) part[r % ways] = sub_v(part[r % ways], tr(r));
+            if (ways == 2) y = add_(part[0], part[1]);
+            else if (t == 'd') y = add_(add_(add_(part[0], part[2]), add_(part[4], part[6])), add_(add_(part[1], part[3]), add_(part[5], part[7])));
+            else y = add_(add_(add_(part[0], part[4]), add_(part[2], part[6])), add_(add_(part[1], part[5]), add_(part[3], part[7])));
+          }
+          for (; r < lb; ++r) y = sub_v(y, tr(r));
+          c[rj + k] = y;
+        }
+        continue;
+      }
+      for (i64 k = 0; k < lb; ++k)
+        for (i64 r = 0; r < lb; ++r) {
+          if (lower ? r <= k : r >= k) continue;
+          c[ri + r] = add_(c[ri + r], mul_(A.v(p, r, k), mul_(b[ri + k], alpha)));
+          c[ri + k] = sub_v(c[ri + k], mul_(mul_(A.v(p, r, k), alpha), b[ri + r]));
+        }
+    }
+}
+
+template <class T>
+void skew_bits(char t) {
+  vt::Rng rng(4540 + t);
+  for (i64 lb : {1, 2, 3, 7, 8, 9, 16, 17})
+    for (i64 tri : {1, 0, 2, -1}) {
+      shape s;
+      s.mb = 5, s.nb = 5, s.lb = lb, s.form = 1, s.base = 3, s.gap = 1;
+      bsr<T> A = random_bsr<T>(rng, s);
+      poison_unread(A, tri == 1 ? 'l' : 'u');
+      // The diagonal of a diagonal block is never read either.
+      for (i64 i = 1; i <= A.mb; ++i)
+        for (i64 p = A.first(i); p < A.last(i); ++p)
+          if (A.col0(p) == i - 1)
+            for (i64 r = 0; r < lb; ++r) A.values[A.at(p, r, r)] = nan_v<T>();
+      const i64 rows = s.mb * lb;
+      const std::vector<T> b = random_vector<T>(rng, rows);
+      const std::vector<T> c0 = random_vector<T>(rng, rows);
+      const T alpha = make<T>(0.5 + rng.uniform(0, 1), rng.uniform());
+      std::vector<T> want = c0;
+      model_skew(t, tri, A, alpha, b, want);
+      for (int bits : {64, 32}) {
+        vt::Guarded<T> gc(c0.size(), 8);
+        gc.assign(c0);
+        // n = 5 with leading dimensions 100: one column all the same.
+        if (bits == 64) call_mm<T, std::int64_t>(t, tri, A, 5, alpha, b.data(), 100, gc.data(), 100, "skew");
+        else call_mm<T, std::int32_t>(t, tri, A, 5, alpha, b.data(), 100, gc.data(), 100, "skew");
+        ASSERT_TRUE(gc.canaries_intact());
+        const std::vector<T> got = gc.values();
+        for (size_t k = 0; k < got.size(); ++k) {
+          ASSERT_TRUE(vt::same_bits(got[k], want[k])) << mm_name(t, 1, bits, "skew") << " lb " << lb << " tri " << tri
+                                                      << " element " << k;
+          ASSERT_FALSE(is_nan_v(got[k]));
+        }
+      }
+    }
+}
+TEST(BsrMmSkew, ModelBitsSingle) { skew_bits<float>('s'); }
+TEST(BsrMmSkew, ModelBitsDouble) { skew_bits<double>('d'); }
+TEST(BsrMmSkew, ModelBitsComplex8) { skew_bits<vek_complex8>('c'); }
+TEST(BsrMmSkew, ModelBitsComplex16) { skew_bits<vek_complex16>('z'); }
+
+TEST(BsrMmSkew, Examples) {
+  const auto run = [](const bsr<double>& A, i64 tri, std::vector<double> b, std::vector<double> c) {
+    call_mm<double, std::int64_t>('d', tri, A, 1, 1.0, b.data(), 1, c.data(), 1, "skew");
+    return c;
+  };
+  bsr<double> A;
+  A.mb = 2, A.nb = 2, A.lb = 1, A.form = 1, A.begin = {1, 1}, A.end = {1, 2}, A.cols = {1}, A.values = {3};
+  EXPECT_EQ(run(A, 1, {1, 2}, {0, 0}), (std::vector<double>{-6, 3}));
+  EXPECT_EQ(run(A, 0, {1, 2}, {0, 0}), (std::vector<double>{0, 0}));
+  bsr<double> D;
+  D.mb = 1, D.nb = 1, D.lb = 2, D.form = 1, D.begin = {1}, D.end = {2}, D.cols = {1}, D.values = {5, 2, 7, 9};
+  EXPECT_EQ(run(D, 1, {1, 10}, {0, 0}), (std::vector<double>{-20, 2}));
+  EXPECT_EQ(run(D, 0, {1, 10}, {0, 0}), (std::vector<double>{70, -7}));
+  bsr<double> E;
+  E.mb = 2, E.nb = 2, E.lb = 8, E.form = 1, E.begin = {0, 0}, E.end = {0, 1}, E.cols = {1};
+  E.values.assign(64, 0.0);
+  for (int r = 0; r < 8; ++r) E.values[r] = 1.0;
+  std::vector<double> b(16, 0.0), c(16, 0.0);
+  for (int k = 8; k < 16; ++k) b[k] = 1.0;
+  c[0] = 1e16;
+  const std::vector<double> got = run(E, 1, b, c);
+  EXPECT_EQ(got[0], 1e16 - 6);
+  bsr<vek_complex8> U;
+  U.mb = 2, U.nb = 2, U.lb = 1, U.form = 1, U.begin = {1, 1}, U.end = {1, 2}, U.cols = {1}, U.values = {{0, 1}};
+  const std::vector<vek_complex8> bu = {{0, 0}, {1, 0}};
+  std::vector<vek_complex8> cu(2, vek_complex8{0, 0});
+  call_mm<vek_complex8, std::int32_t>('c', 1, U, 1, vek_complex8{1, 0}, bu.data(), 1, cu.data(), 1, "skew");
+  EXPECT_EQ(cu[0].re, 0.0f);
+  EXPECT_EQ(cu[0].im, -1.0f);
+  EXPECT_EQ(cu[1].re, 0.0f);
+  EXPECT_EQ(cu[1].im, 0.0f);
+}
+
 TEST(BsrMm, ExportListIsTheMemberTable) {
   std::set<std::string> table, listed;
   for (char t : {'s', 'd', 'c', 'z'})
     for (int form : {1, 0})
       for (int bits : {64, 32})
-        for (const char* kind : {"gen", "diag", "sym"})
-          if (form == 1 || std::string(kind) != "sym") table.insert(mm_name(t, form, bits, kind));
+        for (const char* kind : {"gen", "diag", "sym", "skew"})
+          if (form == 1 || std::string(kind) == "gen" || std::string(kind) == "diag")
+            table.insert(mm_name(t, form, bits, kind));
   std::ifstream in(std::string(VEK_BSR_SOURCE_DIR) + "/tests/exports/expected/spblas_bsr_mm.txt");
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) listed.insert(line);
