@@ -31,7 +31,8 @@
   M(t, 1, diag, diagonal_mm, diagonal_1)                \
   M(t, 0, diag, diagonal_mm, diagonal_0)                \
   M(t, 1, sym, symmetric_mm, t##_symmetric_mm_1)        \
-  M(t, 1, skew, skew_mm, t##_skew_mm_1)
+  M(t, 1, skew, skew_mm, t##_skew_mm_1)                \
+  M(t, 1, tr, triangular_mm, t##_triangular_mm_1)
 #define VEK_BSR_MM_MEMBERS(M) \
   VEK_BSR_MM_MEMBERS_OF(M, s) VEK_BSR_MM_MEMBERS_OF(M, d) VEK_BSR_MM_MEMBERS_OF(M, c) VEK_BSR_MM_MEMBERS_OF(M, z)
 
@@ -119,6 +120,12 @@ inline constexpr skew_mm_member d_skew_mm_1{one_based, ls::eight_of_8_adj};
 inline constexpr skew_mm_member c_skew_mm_1{one_based, ls::two_of_8};
 inline constexpr skew_mm_member z_skew_mm_1{one_based, ls::in_order};
 
+// The one-based triangular kernels: the split of the transposed sums.
+inline constexpr triangular_mm_member s_triangular_mm_1{one_based, ls::eight_of_8};
+inline constexpr triangular_mm_member d_triangular_mm_1{one_based, ls::eight_of_8_adj};
+inline constexpr triangular_mm_member c_triangular_mm_1{one_based, ls::two_of_8};
+inline constexpr triangular_mm_member z_triangular_mm_1{one_based, ls::in_order};
+
 }  // namespace vek::sparse::bsr::members
 
 #define VEK_BSR_VALUE_s float
@@ -169,10 +176,23 @@ inline constexpr skew_mm_member z_skew_mm_1{one_based, ls::in_order};
         triangle_flag, diagonal_blocks_flag, block_rows, dense_columns, block_size, alpha, block_values,       \
         block_columns, block_row_begin, block_row_end, b, ldb, c, ldc);                                        \
   }
+// The triangular kernels take three flags (operation, triangle, diagonal) before block_rows.
+#define VEK_BSR_MM15_ONE(prefix, B, t, base, kind, kernel, record)                                              \
+  VEK_API void VEK_BSR_MM_NAME_##base(prefix, t, kind)(                                                         \
+      const B::index* op_flag, const B::index* triangle_flag, const B::index* diagonal_flag,                  \
+      const B::index* block_rows, const B::index* dense_columns, const B::index* block_size,                  \
+      const VEK_BSR_VALUE_##t* alpha, const VEK_BSR_VALUE_##t* block_values, const B::index* block_columns,   \
+      const B::index* block_row_begin, const B::index* block_row_end, const VEK_BSR_VALUE_##t* b,             \
+      const B::index* ldb, VEK_BSR_VALUE_##t* c, const B::index* ldc) {                                        \
+    ::vek::sparse::bsr::kernel<VEK_BSR_VALUE_##t, B, ::vek::sparse::bsr::members::record>(                     \
+        op_flag, triangle_flag, diagonal_flag, block_rows, dense_columns, block_size, alpha, block_values,     \
+        block_columns, block_row_begin, block_row_end, b, ldb, c, ldc);                                        \
+  }
 #define VEK_BSR_MM_ONE_gen VEK_BSR_MM_ONE
 #define VEK_BSR_MM_ONE_diag VEK_BSR_MM_ONE
 #define VEK_BSR_MM_ONE_sym VEK_BSR_MM14_ONE
 #define VEK_BSR_MM_ONE_skew VEK_BSR_MM_ONE
+#define VEK_BSR_MM_ONE_tr VEK_BSR_MM15_ONE
 #define VEK_BSR_MM(t, base, kind, kernel, record)                                         \
   VEK_BSR_MM_ONE_##kind(vek_spblas_qj_, ::vek::csr::build_ilp64, t, base, kind, kernel, record)  \
   VEK_BSR_MM_ONE_##kind(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, t, base, kind, kernel, record)

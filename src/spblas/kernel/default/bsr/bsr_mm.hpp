@@ -366,3 +366,82 @@ void skew_mm(const typename B::index* triangle_flag, const typename B::index* bl
 }
 
 }  // namespace vek::sparse::bsr
+
+namespace vek::sparse::bsr {
+
+// ---------------------------------------------------------------------------------------------
+// The triangular kernels, one-based
+// ---------------------------------------------------------------------------------------------
+//
+// c += alpha*op(T)*b for one column (n, ldb and ldc are not read), T the lower (triangle_flag 1)
+// or upper block triangle, op(T) = T (op_flag 1) or its plain transpose. Off-diagonal blocks on
+// the other side cost the read of their block column. T itself: block column q of a kept block
+// adds a*(b*alpha) into block row i, the rows of a diagonal block's selected triangle only.
+// Transposed: element r of block row j takes the terms (a(q, r)*alpha)*b of the block's column r
+// (of a diagonal block only the selected triangle) onto its old value by the member's split,
+// stored once.
+//
+// Stored diagonal (diagonal_flag 1): the diagonal blocks are applied like the others, by their
+// selected triangle. Unit diagonal (any other value): no value of a diagonal block is read, and
+// every block row gets b*alpha added to its elements exactly once: where its first diagonal block
+// stands in storage order, or after its walk when it stores none (a second stored diagonal block
+// adds nothing more).
+struct triangular_mm_member {
+  form storage;
+  line_split transposed_sum;
+};
+
+template <class T, class B, triangular_mm_member M>
+void triangular_mm(const typename B::index* op_flag, const typename B::index* triangle_flag,
+                   const typename B::index* diagonal_flag, const typename B::index* block_rows,
+                   const typename B::index*, const typename B::index* block_size, const T* alpha,
+                   const T* block_values, const typename B::index* block_columns,
+                   const typename B::index* block_row_begin, const typename B::index* block_row_end, const T* b,
+                   const typename B::index*, T* c, const typename B::index*) {
+  using I = typename B::index;
+  constexpr block_layout L = M.storage.layout;
+  const i64 m = load(block_rows);
+  if (m <= 0) return;
+  const bool transposed = load(op_flag) != 1, lower = load(triangle_flag) == 1, stored = load(diagonal_flag) == 1;
+  const i64 lb = load(block_size);
+  if (lb <= 0) return;
+  const T a = load(alpha);
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
+  const i64 bb = lb * lb;
+  const auto at = [lb](i64 r, i64 q) VEK_INLINE_LAMBDA { return bsr_blocks<I>::template entry<L>(r, q, lb); };
+  const auto unit = [&](i64 ri) VEK_INLINE_LAMBDA {
+    for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(b[ri + r], a));
+  };
+  for (i64 i = 0; i < m; ++i) {
+    const i64 ri = i * lb;
+    bool unit_applied = stored;
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const i64 j = A.column(p);
+      if (lower ? j > i : j < i) continue;
+      if (j == i && !stored) {
+        if (!unit_applied) unit(ri), unit_applied = true;
+        continue;
+      }
+      const T* v = block_values + p * bb;
+      const i64 rj = j * lb;
+      const bool diagonal = j == i;
+      if (!transposed) {
+        for (i64 q = 0; q < lb; ++q) {
+          const T w = mul(b[rj + q], a);
+          const i64 r0 = diagonal && lower ? q : 0, r1 = diagonal && !lower ? q + 1 : lb;
+          for (i64 r = r0; r < r1; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, q)], w));
+        }
+      } else {
+        for (i64 r = 0; r < lb; ++r) {
+          const i64 q0 = diagonal && lower ? r : 0, q1 = diagonal && !lower ? r + 1 : lb;
+          c[rj + r] = line_sum<M.transposed_sum, T>(
+              q1 - q0, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(v[at(q0 + e, r)], a), b[ri + q0 + e]); }, c[rj + r]);
+        }
+      }
+    }
+    if (!unit_applied) unit(ri);
+  }
+}
+
+}  // namespace vek::sparse::bsr

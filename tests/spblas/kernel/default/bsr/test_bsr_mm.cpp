@@ -631,12 +631,196 @@ TEST(BsrMmSkew, Examples) {
   EXPECT_EQ(cu[1].im, 0.0f);
 }
 
+// ---- the one-based triangular kernels ----
+template <class T, class I>
+using mm15_fn = void(const I*, const I*, const I*, const I*, const I*, const I*, const T*, const T*, const I*,
+                     const I*, const I*, const T*, const I*, T*, const I*);
+
+template <class T, class I>
+void call_tr(char t, i64 op, i64 tri, i64 dg, const bsr<T>& A, T alpha, const T* b, T* c) {
+  auto* f = reinterpret_cast<mm15_fn<T, I>*>(vt::kernel_or_die(mm_name(t, 1, sizeof(I) == 8 ? 64 : 32, "tr").c_str()));
+  const I o = static_cast<I>(op), tr = static_cast<I>(tri), d = static_cast<I>(dg), m = static_cast<I>(A.mb),
+          lb = static_cast<I>(A.lb);
+  const std::vector<I> cols = as_indices<I>(A.cols), bg = as_indices<I>(A.begin), e = as_indices<I>(A.end);
+  // n, ldb and ldc are not read: null.
+  f(&o, &tr, &d, &m, nullptr, &lb, &alpha, A.values.data(), cols.data(), bg.data(), e.data(), b, nullptr, c, nullptr);
+}
+
+// The members' forms; the unit diagonal comes once per block row, at its first stored diagonal
+// block or after its walk.
+template <class T>
+void model_tr(char t, i64 op, i64 tri, i64 dg, const bsr<T>& A, T alpha, const std::vector<T>& b, std::vector<T>& c) {
+  const i64 lb = A.lb, m = A.mb;
+  if (m <= 0 || lb <= 0) return;
+  const bool lower = tri == 1, tr = op != 1, stored = dg == 1;
+  for (i64 i = 0; i < m; ++i) {
+    bool unit_done = stored;
+    auto unit = [&] {
+      for (i64 r = 0; r < lb; ++r) c[i * lb + r] = add_(c[i * lb + r], mul_(b[i * lb + r], alpha));
+      unit_done = true;
+    };
+    for (i64 p = A.first(i + 1); p < A.last(i + 1); ++p) {
+      const i64 j = A.col0(p), ri = i * lb, rj = j * lb;
+      if (lower ? j > i : j < i) continue;
+      if (j == i && !stored) {
+        if (!unit_done) unit();
+        continue;
+      }
+      auto kept = [&](i64 r, i64 q) { return j != i || (lower ? r >= q : r <= q); };
+      if (!tr) {
+        for (i64 q = 0; q < lb; ++q)
+          for (i64 r = 0; r < lb; ++r)
+            if (kept(r, q)) c[ri + r] = add_(c[ri + r], mul_(A.v(p, r, q), mul_(b[rj + q], alpha)));
+      } else {
+        for (i64 r = 0; r < lb; ++r) {
+          std::vector<i64> qs;
+          for (i64 q = 0; q < lb; ++q)
+            if (kept(q, r)) qs.push_back(q);
+          const i64 n = static_cast<i64>(qs.size());
+          auto u = [&](i64 x) { return mul_(mul_(A.v(p, qs[x], r), alpha), b[ri + qs[x]]); };
+          const int ways = t == 'c' ? 2 : t == 'z' ? 1 : 8;
+          T y = c[rj + r];
+          i64 x = 0;
+          if (ways > 1 && n >= 8) {
+            std::vector<T> part(static_cast<size_t>(ways), T{});
+            part[0] = y;
+            for (; x < n / 8 * 8; ++x) part[x % ways] = add_(part[x % ways], u(x));
+            if (ways == 2) y = add_(part[0], part[1]);
+            else if (t == 'd') y = add_(add_(add_(part[0], part[2]), add_(part[4], part[6])), add_(add_(part[1], part[3]), add_(part[5], part[7])));
+            else y = add_(add_(add_(part[0], part[4]), add_(part[2], part[6])), add_(add_(part[1], part[5]), add_(part[3], part[7])));
+          }
+          for (; x < n; ++x) y = add_(y, u(x));
+          c[rj + r] = y;
+        }
+      }
+    }
+    if (!unit_done) unit();
+  }
+}
+
+template <class T>
+void triangular_bits(char t) {
+  vt::Rng rng(4560 + t);
+  for (i64 lb : {1, 2, 3, 7, 8, 9, 16, 17})
+    for (i64 op : {1, 0, 2})
+      for (i64 tri : {1, 0, -1})
+        for (i64 dg : {1, 0, 2}) {
+          shape s;
+          s.mb = 5, s.nb = 5, s.lb = lb, s.form = 1, s.base = 1, s.gap = 1, s.empty_rows = 0.3;
+          bsr<T> A = random_bsr<T>(rng, s);
+          poison_unread(A, tri == 1 ? 'l' : 'u');
+          if (dg != 1)  // a unit diagonal reads no value of a diagonal block
+            for (i64 i = 1; i <= A.mb; ++i)
+              for (i64 p = A.first(i); p < A.last(i); ++p)
+                if (A.col0(p) == i - 1)
+                  for (i64 e = 0; e < lb * lb; ++e) A.values[p * lb * lb + e] = nan_v<T>();
+          const i64 rows = s.mb * lb;
+          const std::vector<T> b = random_vector<T>(rng, rows), c0 = random_vector<T>(rng, rows);
+          const T alpha = make<T>(0.5 + rng.uniform(0, 1), rng.uniform());
+          std::vector<T> want = c0;
+          model_tr(t, op, tri, dg, A, alpha, b, want);
+          for (int bits : {64, 32}) {
+            vt::Guarded<T> gc(c0.size(), 8);
+            gc.assign(c0);
+            if (bits == 64) call_tr<T, std::int64_t>(t, op, tri, dg, A, alpha, b.data(), gc.data());
+            else call_tr<T, std::int32_t>(t, op, tri, dg, A, alpha, b.data(), gc.data());
+            ASSERT_TRUE(gc.canaries_intact());
+            const std::vector<T> got = gc.values();
+            for (size_t k = 0; k < got.size(); ++k) {
+              ASSERT_TRUE(vt::same_bits(got[k], want[k])) << mm_name(t, 1, bits, "tr") << " lb " << lb << " op " << op
+                                                          << " tri " << tri << " dg " << dg << " element " << k;
+              ASSERT_FALSE(is_nan_v(got[k]));
+            }
+          }
+        }
+}
+TEST(BsrMmTriangular, ModelBitsSingle) { triangular_bits<float>('s'); }
+TEST(BsrMmTriangular, ModelBitsDouble) { triangular_bits<double>('d'); }
+TEST(BsrMmTriangular, ModelBitsComplex8) { triangular_bits<vek_complex8>('c'); }
+TEST(BsrMmTriangular, ModelBitsComplex16) { triangular_bits<vek_complex16>('z'); }
+
+TEST(BsrMmTriangular, Examples) {
+  const auto run = [](const bsr<double>& A, i64 op, i64 tri, i64 dg, std::vector<double> b, std::vector<double> c,
+                      double alpha = 1.0) {
+    call_tr<double, std::int64_t>('d', op, tri, dg, A, alpha, b.data(), c.data());
+    return c;
+  };
+  using v = std::vector<double>;
+  bsr<double> D;
+  D.mb = 1, D.nb = 1, D.lb = 2, D.form = 1, D.begin = {1}, D.end = {2}, D.cols = {1}, D.values = {5, 2, 7, 9};
+  EXPECT_EQ(run(D, 1, 1, 1, {1, 10}, {0, 0}), (v{5, 92}));
+  EXPECT_EQ(run(D, 1, 0, 1, {1, 10}, {0, 0}), (v{75, 90}));
+  EXPECT_EQ(run(D, 0, 1, 1, {1, 10}, {0, 0}), (v{25, 90}));
+  EXPECT_EQ(run(D, 0, 0, 1, {1, 10}, {0, 0}), (v{5, 97}));
+  for (i64 op : {1, 0})
+    for (i64 tri : {1, 0}) EXPECT_EQ(run(D, op, tri, 0, {1, 10}, {0, 0}), (v{1, 10}));
+  bsr<double> A;
+  A.mb = 2, A.nb = 2, A.lb = 1, A.form = 1, A.begin = {1, 2}, A.end = {2, 4}, A.cols = {1, 1, 2}, A.values = {2, 3, 4};
+  EXPECT_EQ(run(A, 1, 1, 1, {1, 2}, {0, 0}), (v{2, 11}));
+  EXPECT_EQ(run(A, 1, 1, 0, {1, 2}, {0, 0}), (v{1, 5}));
+  EXPECT_EQ(run(A, 0, 1, 1, {1, 2}, {0, 0}), (v{8, 8}));
+  EXPECT_EQ(run(A, 0, 1, 0, {1, 2}, {0, 0}), (v{7, 2}));
+  for (i64 op : {1, 0}) {
+    EXPECT_EQ(run(A, op, 0, 1, {1, 2}, {0, 0}), (v{2, 8}));
+    EXPECT_EQ(run(A, op, 0, 0, {1, 2}, {0, 0}), (v{1, 2}));
+  }
+  // The unit diagonal comes once for every block row: a row storing two diagonal blocks gets it
+  // once, a row storing none gets it too.
+  bsr<double> U;
+  U.mb = 2, U.nb = 2, U.lb = 1, U.form = 1, U.begin = {1, 3}, U.end = {3, 3}, U.cols = {1, 1}, U.values = {7, 8};
+  EXPECT_EQ(run(U, 1, 0, 0, {1, 2}, {0, 0}), (v{1, 2}));
+  // Eight ones onto 1e16 in partial sums.
+  bsr<double> E;
+  E.mb = 2, E.nb = 2, E.lb = 8, E.form = 1, E.begin = {0, 0}, E.end = {0, 1}, E.cols = {1};
+  E.values.assign(64, 0.0);
+  for (int r = 0; r < 8; ++r) E.values[r] = 1.0;
+  v b(16, 0.0), c(16, 0.0);
+  for (int k = 8; k < 16; ++k) b[k] = 1.0;
+  c[0] = 1e16;
+  EXPECT_EQ(run(E, 0, 1, 1, b, c)[0], 1e16 + 6);
+  {
+    bsr<vek_complex16> Z;
+    Z.mb = 2, Z.nb = 2, Z.lb = 8, Z.form = 1, Z.begin = {0, 0}, Z.end = {0, 1}, Z.cols = {1};
+    Z.values.assign(64, vek_complex16{0, 0});
+    for (int r = 0; r < 8; ++r) Z.values[r] = {1, 0};
+    std::vector<vek_complex16> bz(16, vek_complex16{0, 0}), cz(16, vek_complex16{0, 0});
+    for (int k = 8; k < 16; ++k) bz[k] = {1, 0};
+    cz[0] = {1e16, 0};
+    call_tr<vek_complex16, std::int64_t>('z', 0, 1, 1, Z, vek_complex16{1, 0}, bz.data(), cz.data());
+    EXPECT_EQ(cz[0].re, 1e16);
+  }
+  {
+    bsr<float> S;
+    S.mb = 2, S.nb = 2, S.lb = 8, S.form = 1, S.begin = {0, 0}, S.end = {0, 1}, S.cols = {1};
+    S.values.assign(64, 0.0f);
+    for (int r = 0; r < 8; ++r) S.values[r] = 1.0f;
+    std::vector<float> bs(16, 0.0f), cs(16, 0.0f);
+    for (int k = 8; k < 16; ++k) bs[k] = 1.0f;
+    cs[0] = 16777216.0f;
+    call_tr<float, std::int32_t>('s', 0, 1, 1, S, 1.0f, bs.data(), cs.data());
+    EXPECT_EQ(cs[0], 16777216.0f + 6);
+    bsr<vek_complex8> C8;
+    C8.mb = 2, C8.nb = 2, C8.lb = 8, C8.form = 1, C8.begin = {0, 0}, C8.end = {0, 1}, C8.cols = {1};
+    C8.values.assign(64, vek_complex8{0, 0});
+    for (int r = 0; r < 8; ++r) C8.values[r] = {1, 0};
+    std::vector<vek_complex8> bc(16, vek_complex8{0, 0}), cc(16, vek_complex8{0, 0});
+    for (int k = 8; k < 16; ++k) bc[k] = {1, 0};
+    cc[0] = {16777216.0f, 0};
+    call_tr<vek_complex8, std::int64_t>('c', 0, 1, 1, C8, vek_complex8{1, 0}, bc.data(), cc.data());
+    EXPECT_EQ(cc[0].re, 16777216.0f + 4);
+  }
+  bsr<double> P;
+  P.mb = 1, P.nb = 1, P.lb = 1, P.form = 1, P.begin = {1}, P.end = {2}, P.cols = {1}, P.values = {0.7};
+  EXPECT_EQ(run(P, 1, 1, 1, {0.9}, {0}, 3.0)[0], 1.89);
+  EXPECT_EQ(run(P, 0, 1, 1, {0.9}, {0}, 3.0)[0], 1.8899999999999997);
+}
+
 TEST(BsrMm, ExportListIsTheMemberTable) {
   std::set<std::string> table, listed;
   for (char t : {'s', 'd', 'c', 'z'})
     for (int form : {1, 0})
       for (int bits : {64, 32})
-        for (const char* kind : {"gen", "diag", "sym", "skew"})
+        for (const char* kind : {"gen", "diag", "sym", "skew", "tr"})
           if (form == 1 || std::string(kind) == "gen" || std::string(kind) == "diag")
             table.insert(mm_name(t, form, bits, kind));
   std::ifstream in(std::string(VEK_BSR_SOURCE_DIR) + "/tests/exports/expected/spblas_bsr_mm.txt");
