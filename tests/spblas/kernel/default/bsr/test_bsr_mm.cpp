@@ -363,7 +363,8 @@ void call_sym(char t, i64 tri, i64 dflag, const bsr<T>& A, i64 n, T alpha, const
 
 // A single column's partial sums (step B for `mirrored`, step C otherwise) by the member's table.
 template <class T, class F>
-T sym_sum(char t, bool mirrored, i64 n, T start, F term) {
+T sym_sum(char t, bool mirrored, i64 n, T start, F term, bool subtract = false) {
+  const auto acc = [subtract](T x, T y) { return subtract ? sub_v(x, y) : add_(x, y); };
   int ways = 1, group = 8;
   bool adjacent = false;
   if (t == 's') ways = 8;
@@ -374,13 +375,13 @@ T sym_sum(char t, bool mirrored, i64 n, T start, F term) {
   if (ways > 1 && n >= group) {
     std::vector<T> part(static_cast<size_t>(ways), T{});
     part[0] = start;
-    for (; q < n / group * group; ++q) part[q % ways] = add_(part[q % ways], term(q));
+    for (; q < n / group * group; ++q) part[q % ways] = acc(part[q % ways], term(q));
     if (ways == 2) s = add_(part[0], part[1]);
     else if (ways == 4) s = add_(add_(part[0], part[2]), add_(part[1], part[3]));
     else if (adjacent) s = add_(add_(add_(part[0], part[2]), add_(part[4], part[6])), add_(add_(part[1], part[3]), add_(part[5], part[7])));
     else s = add_(add_(add_(part[0], part[4]), add_(part[2], part[6])), add_(add_(part[1], part[5]), add_(part[3], part[7])));
   }
-  for (; q < n; ++q) s = add_(s, term(q));
+  for (; q < n; ++q) s = acc(s, term(q));
   return s;
 }
 
@@ -530,21 +531,9 @@ void model_skew(char t, i64 tri, const bsr<T>& A, T alpha, const std::vector<T>&
         for (i64 k = 0; k < lb; ++k)
           for (i64 r = 0; r < lb; ++r) c[ri + r] = add_(c[ri + r], mul_(A.v(p, r, k), mul_(b[rj + k], alpha)));
         for (i64 k = 0; k < lb; ++k) {
-          // Step B: subtract t_r by the member's partial sums (eight, eight, two, none).
-          auto tr = [&](i64 r) { return mul_(mul_(A.v(p, r, k), alpha), b[ri + r]); };
-          const int ways = t == 'c' ? 2 : t == 'z' ? 1 : 8;
-          T y = c[rj + k];
-          i64 r = 0;
-          if (ways > 1 && lb >= 8) {
-            std::vector<T> part(static_cast<size_t>(ways), T{});
-            part[0] = y;
-            for (; r < lb / 8 * 8; ++r) part[r % ways] = sub_v(part[r % ways], tr(r));
-            if (ways == 2) y = add_(part[0], part[1]);
-            else if (t == 'd') y = add_(add_(add_(part[0], part[2]), add_(part[4], part[6])), add_(add_(part[1], part[3]), add_(part[5], part[7])));
-            else y = add_(add_(add_(part[0], part[4]), add_(part[2], part[6])), add_(add_(part[1], part[5]), add_(part[3], part[7])));
-          }
-          for (; r < lb; ++r) y = sub_v(y, tr(r));
-          c[rj + k] = y;
+          // Step B: subtract t_r by the member's partial sums (those of the symmetric step B).
+          c[rj + k] = sym_sum<T>(
+              t, true, lb, c[rj + k], [&](i64 r) { return mul_(mul_(A.v(p, r, k), alpha), b[ri + r]); }, true);
         }
         continue;
       }
@@ -676,21 +665,8 @@ void model_tr(char t, i64 op, i64 tri, i64 dg, const bsr<T>& A, T alpha, const s
           std::vector<i64> qs;
           for (i64 q = 0; q < lb; ++q)
             if (kept(q, r)) qs.push_back(q);
-          const i64 n = static_cast<i64>(qs.size());
-          auto u = [&](i64 x) { return mul_(mul_(A.v(p, qs[x], r), alpha), b[ri + qs[x]]); };
-          const int ways = t == 'c' ? 2 : t == 'z' ? 1 : 8;
-          T y = c[rj + r];
-          i64 x = 0;
-          if (ways > 1 && n >= 8) {
-            std::vector<T> part(static_cast<size_t>(ways), T{});
-            part[0] = y;
-            for (; x < n / 8 * 8; ++x) part[x % ways] = add_(part[x % ways], u(x));
-            if (ways == 2) y = add_(part[0], part[1]);
-            else if (t == 'd') y = add_(add_(add_(part[0], part[2]), add_(part[4], part[6])), add_(add_(part[1], part[3]), add_(part[5], part[7])));
-            else y = add_(add_(add_(part[0], part[4]), add_(part[2], part[6])), add_(add_(part[1], part[5]), add_(part[3], part[7])));
-          }
-          for (; x < n; ++x) y = add_(y, u(x));
-          c[rj + r] = y;
+          c[rj + r] = sym_sum<T>(t, true, static_cast<i64>(qs.size()), c[rj + r],
+                                 [&](i64 x) { return mul_(mul_(A.v(p, qs[x], r), alpha), b[ri + qs[x]]); });
         }
       }
     }
