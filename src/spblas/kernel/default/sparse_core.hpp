@@ -390,3 +390,51 @@ struct dia_diagonals {
 };
 
 }  // namespace vek::sparse
+
+namespace vek::sparse {
+
+// ---------------------------------------------------------------------------------------------
+// BSR blocks
+// ---------------------------------------------------------------------------------------------
+//
+// The addressing of a matrix in BSR storage: square lb x lb blocks one after another in the
+// values, block row i (one-based) owning the positions begin[i-1] - base .. end[i-1] - base - 1,
+// base = begin[0], so that pointer arrays counting from 0, from 1 or from anywhere read alike; the
+// three-array form passes one pointer array as begin and, one entry further on, as end. A block
+// row whose end is not above its begin owns no block. Block columns count from the column base (0
+// or 1) and are returned zero-based. Integers are read at the build's width and widened: every
+// position and element offset is formed in 64 bits, in both builds.
+//
+// Within a block, entry (r, c) (counted from 0) lies at r + c*lb (column-major, the one-based
+// form) or r*lb + c (row-major, the zero-based form). A "line" of a block is its contiguous run,
+// a column of a column-major block or a row of a row-major one: entry k of line L lies at
+// L*lb + k whatever the layout.
+enum class block_layout : std::uint8_t { column_major, row_major };
+
+template <class I>
+struct bsr_blocks {
+  const I* columns;
+  const I* begin;
+  const I* end;
+  i64 base;
+  i64 lb;
+  i64 column_base;
+
+  bsr_blocks(const I* cols, const I* block_row_begin, const I* block_row_end, i64 block_size, i64 col_base)
+      : columns(cols), begin(block_row_begin), end(block_row_end), base(load(block_row_begin)), lb(block_size),
+        column_base(col_base) {}
+  // The first position of block row i (one-based) and one past its last; first >= last: no block.
+  VEK_INLINE i64 first(i64 i) const { return static_cast<i64>(load(begin, i - 1)) - base; }
+  VEK_INLINE i64 last(i64 i) const { return static_cast<i64>(load(end, i - 1)) - base; }
+  // The zero-based block column of the block at position p.
+  VEK_INLINE i64 column(i64 p) const { return static_cast<i64>(load(columns, p)) - column_base; }
+  // The element offset of the block at position p in the values.
+  VEK_INLINE i64 values_at(i64 p) const { return p * (lb * lb); }
+  // The offset of entry (r, c) within a block of the given layout.
+  template <block_layout L>
+  VEK_INLINE static i64 entry(i64 r, i64 c, i64 lb) {
+    return L == block_layout::column_major ? r + c * lb : r * lb + c;
+  }
+};
+
+}  // namespace vek::sparse

@@ -1,0 +1,447 @@
+// The BSR general matrix-matrix kernels, one-based (column-major blocks and dense operands, block
+// columns from 1) and zero-based (row-major blocks and dense operands, block columns from 0, and a
+// single-column path for n = 1 that reads B and C as contiguous vectors): C += alpha*op(A)*B,
+// op(A) = A when operation_flag is 1 and the plain transpose for every other value.
+//
+// One template; the member record names the storage, the block sizes with straight-line block
+// sums, and for each path the form in which a block's terms reach an element of C. The loops read
+// each block once for all dense columns; no element's order depends on that. Every element
+// of C receives its blocks' contributions block row by block row, blocks in storage order; within
+// a block by ascending inner index k (the block column for A*B, the block row for A^T*B).
+#pragma once
+
+#include <cstdint>
+
+#include "common/inline.hpp"
+#include "common/scalar.hpp"
+#include "common/vek_types.hpp"
+#include "spblas/kernel/default/bsr/bsr_mv.hpp"
+#include "spblas/kernel/default/sparse_core.hpp"
+
+namespace vek::sparse::bsr {
+
+// How the lb terms a(k)*x(k) of one block reach an element y of C:
+//
+//   block_sum    y + alpha*(a(0)*x(0) + a(1)*x(1) + ...), one addition per block;
+//   scaled_x     y + a(k)*(alpha*x(k)) for each k;
+//   scaled_a     y + (alpha*a(k))*x(k) for each k;
+//   alpha_pairs  y + alpha*(a(2h)*x(2h) + a(2h+1)*x(2h+1)) for each pair, then for odd lb
+//                y + (alpha*a(lb-1))*x(lb-1).
+enum class term_form : std::uint8_t { block_sum, scaled_x, scaled_a, alpha_pairs };
+
+struct mm_member {
+  form storage;
+  // The dense operands are row-major (element (row, j) at row*ld + j), with n = 1 read as
+  // contiguous vectors; else column-major (row + j*ld) for every n.
+  bool dense_row_major;
+  // lb = 2 and 3 take the block-sum form on both operations.
+  bool sized_block_sums;
+  term_form ab, atb;               // the forms of every other case
+  term_form ab_single, atb_single;  // n = 1 with row-major operands
+};
+
+template <term_form F, class T, class Av, class Xv>
+VEK_INLINE T add_block(T y, i64 lb, T alpha, Av&& a, Xv&& x) {
+  if constexpr (F == term_form::block_sum) {
+    T p = mul(a(0), x(0));
+    for (i64 k = 1; k < lb; ++k) p = add(p, mul(a(k), x(k)));
+    return add(y, mul(alpha, p));
+  } else if constexpr (F == term_form::scaled_x) {
+    for (i64 k = 0; k < lb; ++k) y = add(y, mul(a(k), mul(alpha, x(k))));
+    return y;
+  } else if constexpr (F == term_form::scaled_a) {
+    for (i64 k = 0; k < lb; ++k) y = add(y, mul(mul(alpha, a(k)), x(k)));
+    return y;
+  } else {
+    i64 k = 0;
+    for (; k + 1 < lb; k += 2) y = add(y, mul(alpha, add(mul(a(k), x(k)), mul(a(k + 1), x(k + 1)))));
+    if (k < lb) y = add(y, mul(mul(alpha, a(k)), x(k)));
+    return y;
+  }
+}
+
+// Every block adds its terms into the lb elements of each of the n dense columns it reaches
+// (column j of an operand through bx(row, j) and cx(row, j)), blocks in storage order, so that
+// each element takes its blocks in that order while a block is read once for all columns.
+// Transposed: block (i, J) takes B's block row i to C's block row J with a(k, r).
+template <term_form F, bool Transposed, block_layout L, class T, class I, class Bx, class Cx>
+VEK_INLINE void walk(i64 m, i64 n, i64 lb, T alpha, const bsr_blocks<I>& A, const T* values, Bx&& bx, Cx&& cx) {
+  const i64 bb = lb * lb;
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const T* v = values + p * bb;
+      const i64 jb = A.column(p);
+      const i64 src = (Transposed ? i : jb) * lb, dst = (Transposed ? jb : i) * lb;
+      for (i64 j = 0; j < n; ++j)
+        for (i64 r = 0; r < lb; ++r) {
+          const auto a = [&](i64 k) VEK_INLINE_LAMBDA {
+            return Transposed ? v[bsr_blocks<I>::template entry<L>(k, r, lb)] : v[bsr_blocks<I>::template entry<L>(r, k, lb)];
+          };
+          T& y = cx(dst + r, j);
+          y = add_block<F>(y, lb, alpha, a, [&](i64 k) VEK_INLINE_LAMBDA { return bx(src + k, j); });
+        }
+    }
+  }
+}
+
+// The row-major scaled_a form over all n columns: alpha*a(r, c) once per block entry, then one
+// addition per column; each element still takes its terms in ascending inner index.
+template <bool Transposed, class T, class I>
+VEK_INLINE void rows_scaled(i64 m, i64 n, i64 lb, T alpha, const bsr_blocks<I>& A, const T* values, const T* b,
+                            i64 ldb, T* c, i64 ldc) {
+  const i64 bb = lb * lb;
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const T* v = values + p * bb;
+      const i64 jb = A.column(p);
+      for (i64 r = 0; r < lb; ++r)
+        for (i64 k = 0; k < lb; ++k) {
+          const T s = mul(alpha, v[r * lb + k]);
+          const T* brow = b + (Transposed ? i * lb + r : jb * lb + k) * ldb;
+          T* crow = c + (Transposed ? jb * lb + k : i * lb + r) * ldc;
+          for (i64 j = 0; j < n; ++j) crow[j] = add(crow[j], mul(s, brow[j]));
+        }
+    }
+  }
+}
+
+template <class T, class B, mm_member M>
+void general_mm(const typename B::index* operation_flag, const typename B::index* block_rows,
+                const typename B::index* dense_columns, const typename B::index* block_size, const T* alpha,
+                const T* block_values, const typename B::index* block_columns, const typename B::index* block_row_begin,
+                const typename B::index* block_row_end, const T* b, const typename B::index* ldb, T* c,
+                const typename B::index* ldc) {
+  using I = typename B::index;
+  constexpr block_layout L = M.storage.layout;
+  const i64 n = load(dense_columns);
+  const bool transposed = load(operation_flag) != 1;
+  const i64 m = load(block_rows), lb = load(block_size);
+  if (m <= 0 || n <= 0 || lb <= 0) return;
+  const T a = load(alpha);
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
+  const auto run = [&](i64 cols, auto form_ab, auto form_atb, auto bx, auto cx) VEK_INLINE_LAMBDA {
+    if (transposed) walk<decltype(form_atb)::value, true, L, T, I>(m, cols, lb, a, A, block_values, bx, cx);
+    else walk<decltype(form_ab)::value, false, L, T, I>(m, cols, lb, a, A, block_values, bx, cx);
+  };
+  using sized = std::integral_constant<term_form, term_form::block_sum>;
+  using ab_form = std::integral_constant<term_form, M.ab>;
+  using atb_form = std::integral_constant<term_form, M.atb>;
+  if constexpr (M.dense_row_major) {
+    if (n == 1) {
+      // The single-column path: B and C are contiguous vectors; ldb and ldc are not read.
+      run(1, std::integral_constant<term_form, M.ab_single>{}, std::integral_constant<term_form, M.atb_single>{},
+          [b](i64 row, i64) VEK_INLINE_LAMBDA { return b[row]; },
+          [c](i64 row, i64) VEK_INLINE_LAMBDA -> T& { return c[row]; });
+      return;
+    }
+    static_assert(M.ab == term_form::scaled_a && M.atb == term_form::scaled_a, "row-major operands scale the block entry");
+    const i64 lb_b = load(ldb), lb_c = load(ldc);
+    if (transposed) rows_scaled<true>(m, n, lb, a, A, block_values, b, lb_b, c, lb_c);
+    else rows_scaled<false>(m, n, lb, a, A, block_values, b, lb_b, c, lb_c);
+  } else {
+    const i64 ld_b = load(ldb), ld_c = load(ldc);
+    const auto bx = [b, ld_b](i64 row, i64 j) VEK_INLINE_LAMBDA { return b[row + j * ld_b]; };
+    const auto cx = [c, ld_c](i64 row, i64 j) VEK_INLINE_LAMBDA -> T& { return c[row + j * ld_c]; };
+    if (M.sized_block_sums && (lb == 2 || lb == 3)) run(n, sized{}, sized{}, bx, cx);
+    else run(n, ab_form{}, atb_form{}, bx, cx);
+  }
+}
+
+}  // namespace vek::sparse::bsr
+
+namespace vek::sparse::bsr {
+
+// ---------------------------------------------------------------------------------------------
+// The diagonal kernels
+// ---------------------------------------------------------------------------------------------
+//
+// C += alpha*D*B, D the unit matrix (diagonal_flag other than 1: C(x) + B(x)*alpha, no array of
+// the matrix read) or the diagonal entries of the blocks on the block diagonal (flag 1: for each
+// such block of a block row, in storage order, C(x) + (a(r, r)*alpha)*B(x); nothing else of a
+// block is read, and a block row without a diagonal block contributes nothing). The one-based
+// kernels serve one column per call (n, ldb and ldc are not read); the zero-based ones cover n
+// row-major columns, n = 1 as contiguous vectors. Every size is tested before any array is read.
+struct diagonal_member {
+  form storage;
+  bool covers_columns;
+};
+
+template <class T, class B, diagonal_member M>
+void diagonal_mm(const typename B::index* diagonal_flag, const typename B::index* block_rows,
+                 const typename B::index* dense_columns, const typename B::index* block_size, const T* alpha,
+                 const T* block_values, const typename B::index* block_columns, const typename B::index* block_row_begin,
+                 const typename B::index* block_row_end, const T* b, const typename B::index* ldb, T* c,
+                 const typename B::index* ldc) {
+  using I = typename B::index;
+  const bool stored = load(diagonal_flag) == 1;
+  const i64 m = load(block_rows), lb = load(block_size);
+  const i64 n = M.covers_columns ? static_cast<i64>(load(dense_columns)) : 1;
+  if (m <= 0 || lb <= 0 || n <= 0) return;
+  const T a = load(alpha);
+  const i64 ld_b = n == 1 ? 1 : load(ldb), ld_c = n == 1 ? 1 : load(ldc);
+  const auto row = [&](i64 x, T s) VEK_INLINE_LAMBDA {
+    const T* bx = b + x * ld_b;
+    T* cx = c + x * ld_c;
+    for (i64 j = 0; j < n; ++j) cx[j] = add(cx[j], mul(s, bx[j]));
+  };
+  if (!stored) {
+    for (i64 x = 0; x < m * lb; ++x) {
+      const T* bx = b + x * ld_b;
+      T* cx = c + x * ld_c;
+      for (i64 j = 0; j < n; ++j) cx[j] = add(cx[j], mul(bx[j], a));
+    }
+    return;
+  }
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      if (A.column(p) != i) continue;
+      const T* v = block_values + p * (lb * lb);
+      for (i64 r = 0; r < lb; ++r) row(i * lb + r, mul(v[r * (lb + 1)], a));
+    }
+  }
+}
+
+}  // namespace vek::sparse::bsr
+
+namespace vek::sparse::bsr {
+
+// ---------------------------------------------------------------------------------------------
+// The symmetric kernels, one-based
+// ---------------------------------------------------------------------------------------------
+//
+// C += alpha*A*B, A symmetric by its lower (triangle_flag 1) or upper block triangle; blocks of
+// the other triangle cost the read of their block column; diagonal blocks take part unless
+// diagonal_blocks_flag is 0, by their selected half. Each used block is applied whole before the
+// next: an off-diagonal block (i, j) into C's block row i (step A) and then, transposed, into
+// block row j (step B); a diagonal block column by column (step C).
+//
+// n != 1: every update is C + (a*alpha)*B, one product at a time. n = 1 (b and c single columns,
+// ldb and ldc not read): step A adds a*(B*alpha); step B sums the terms (a*alpha)*B onto the old
+// element by the member's split and stores once; step C adds the direct updates a*(B*alpha) of a
+// column's strict elements, sums their mirrored terms from zero by the member's split, adds that
+// sum to the element when there is one, then (a(c, c)*alpha)*B.
+struct symmetric_mm_member {
+  form storage;
+  line_split mirrored_sum, diagonal_sum;
+};
+
+template <class T, class B, symmetric_mm_member M>
+void symmetric_mm(const typename B::index* triangle_flag, const typename B::index* diagonal_blocks_flag,
+                  const typename B::index* block_rows, const typename B::index* dense_columns,
+                  const typename B::index* block_size, const T* alpha, const T* block_values,
+                  const typename B::index* block_columns, const typename B::index* block_row_begin,
+                  const typename B::index* block_row_end, const T* b, const typename B::index* ldb, T* c,
+                  const typename B::index* ldc) {
+  using I = typename B::index;
+  constexpr block_layout L = M.storage.layout;
+  const i64 n = load(dense_columns), m = load(block_rows);
+  if (m <= 0) return;
+  const i64 lb = load(block_size);
+  const T a = load(alpha);
+  const bool diagonal_blocks = load(diagonal_blocks_flag) != 0;
+  const bool lower = load(triangle_flag) == 1;
+  if (n <= 0 || lb <= 0) return;
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
+  const i64 bb = lb * lb;
+  const i64 ld_b = n == 1 ? 0 : load(ldb), ld_c = n == 1 ? 0 : load(ldc);
+  const auto at = [lb](i64 r, i64 k) VEK_INLINE_LAMBDA { return bsr_blocks<I>::template entry<L>(r, k, lb); };
+  // C(t, .) += f*B(s, .) over the n columns.
+  const auto update = [&](i64 t, T f, i64 s) VEK_INLINE_LAMBDA {
+    for (i64 q = 0; q < n; ++q) c[t + q * ld_c] = add(c[t + q * ld_c], mul(f, b[s + q * ld_b]));
+  };
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const i64 j = A.column(p);
+      if (j == i ? !diagonal_blocks : (lower ? j > i : j < i)) continue;
+      const T* v = block_values + p * bb;
+      const i64 ri = i * lb, rj = j * lb;
+      if (j != i) {
+        if (n != 1) {
+          for (i64 k = 0; k < lb; ++k)
+            for (i64 r = 0; r < lb; ++r) update(ri + r, mul(v[at(r, k)], a), rj + k);
+          for (i64 k = 0; k < lb; ++k)
+            for (i64 r = 0; r < lb; ++r) update(rj + k, mul(v[at(r, k)], a), ri + r);
+        } else {
+          for (i64 k = 0; k < lb; ++k) {
+            const T w = mul(b[rj + k], a);
+            for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
+          }
+          for (i64 k = 0; k < lb; ++k)
+            c[rj + k] = line_sum<M.mirrored_sum, T>(
+                lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
+        }
+        continue;
+      }
+      for (i64 k = 0; k < lb; ++k) {
+        // The strict elements of column k in the selected half, by ascending row.
+        const i64 r0 = lower ? k + 1 : 0, count = lower ? lb - 1 - k : k;
+        if (n != 1) {
+          for (i64 e = 0; e < count; ++e) {
+            const T f = mul(v[at(r0 + e, k)], a);
+            update(ri + r0 + e, f, ri + k);
+            update(ri + k, f, ri + r0 + e);
+          }
+          update(ri + k, mul(v[at(k, k)], a), ri + k);
+        } else {
+          const T w = mul(b[ri + k], a);
+          for (i64 e = 0; e < count; ++e) c[ri + r0 + e] = add(c[ri + r0 + e], mul(v[at(r0 + e, k)], w));
+          const T sum = line_sum<M.diagonal_sum, T>(
+              count, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(v[at(r0 + e, k)], a), b[ri + r0 + e]); });
+          if (count > 0) c[ri + k] = add(sum, c[ri + k]);
+          c[ri + k] = add(c[ri + k], mul(mul(v[at(k, k)], a), b[ri + k]));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace vek::sparse::bsr
+
+namespace vek::sparse::bsr {
+
+// ---------------------------------------------------------------------------------------------
+// The skew-symmetric kernels, one-based
+// ---------------------------------------------------------------------------------------------
+//
+// c += alpha*A*b for one column (n, ldb and ldc are not read), A skew-symmetric by its strictly
+// lower (triangle_flag 1) or strictly upper block triangle and the strict half of its diagonal
+// blocks on the same side. An off-diagonal block (i, j) adds a*(b*alpha) into block row i, column
+// by column, and then its mirror -a^T: each element of block row j loses its lb terms
+// (a*alpha)*b by the member's split, stored once. A diagonal block takes its strict elements by
+// column and row, each as the direct addition and then the mirrored subtraction.
+struct skew_mm_member {
+  form storage;
+  line_split mirrored_sum;
+};
+
+template <class T, class B, skew_mm_member M>
+void skew_mm(const typename B::index* triangle_flag, const typename B::index* block_rows, const typename B::index*,
+             const typename B::index* block_size, const T* alpha, const T* block_values,
+             const typename B::index* block_columns, const typename B::index* block_row_begin,
+             const typename B::index* block_row_end, const T* b, const typename B::index*, T* c,
+             const typename B::index*) {
+  using I = typename B::index;
+  constexpr block_layout L = M.storage.layout;
+  const i64 m = load(block_rows);
+  if (m <= 0) return;
+  const i64 lb = load(block_size);
+  if (lb <= 0) return;
+  const T a = load(alpha);
+  const bool lower = load(triangle_flag) == 1;
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
+  const i64 bb = lb * lb;
+  const auto at = [lb](i64 r, i64 k) VEK_INLINE_LAMBDA { return bsr_blocks<I>::template entry<L>(r, k, lb); };
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const i64 j = A.column(p);
+      if (lower ? j > i : j < i) continue;
+      const T* v = block_values + p * bb;
+      const i64 ri = i * lb, rj = j * lb;
+      if (j != i) {
+        for (i64 k = 0; k < lb; ++k) {
+          const T w = mul(b[rj + k], a);
+          for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
+        }
+        for (i64 k = 0; k < lb; ++k)
+          c[rj + k] = line_sum<M.mirrored_sum, T, true>(
+              lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
+        continue;
+      }
+      for (i64 k = 0; k < lb; ++k) {
+        const i64 r0 = lower ? k + 1 : 0, r1 = lower ? lb : k;
+        for (i64 r = r0; r < r1; ++r) {
+          const T e = v[at(r, k)];
+          c[ri + r] = add(c[ri + r], mul(e, mul(b[ri + k], a)));
+          c[ri + k] = sub(c[ri + k], mul(mul(e, a), b[ri + r]));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace vek::sparse::bsr
+
+namespace vek::sparse::bsr {
+
+// ---------------------------------------------------------------------------------------------
+// The triangular kernels, one-based
+// ---------------------------------------------------------------------------------------------
+//
+// c += alpha*op(T)*b for one column (n, ldb and ldc are not read), T the lower (triangle_flag 1)
+// or upper block triangle, op(T) = T (op_flag 1) or its plain transpose. Off-diagonal blocks on
+// the other side cost the read of their block column. T itself: block column q of a kept block
+// adds a*(b*alpha) into block row i, the rows of a diagonal block's selected triangle only.
+// Transposed: element r of block row j takes the terms (a(q, r)*alpha)*b of the block's column r
+// (of a diagonal block only the selected triangle) onto its old value by the member's split,
+// stored once.
+//
+// Stored diagonal (diagonal_flag 1): the diagonal blocks are applied like the others, by their
+// selected triangle. Unit diagonal (any other value): no value of a diagonal block is read, and
+// every block row gets b*alpha added to its elements exactly once: where its first diagonal block
+// stands in storage order, or after its walk when it stores none (a second stored diagonal block
+// adds nothing more).
+struct triangular_mm_member {
+  form storage;
+  line_split transposed_sum;
+};
+
+template <class T, class B, triangular_mm_member M>
+void triangular_mm(const typename B::index* op_flag, const typename B::index* triangle_flag,
+                   const typename B::index* diagonal_flag, const typename B::index* block_rows,
+                   const typename B::index*, const typename B::index* block_size, const T* alpha,
+                   const T* block_values, const typename B::index* block_columns,
+                   const typename B::index* block_row_begin, const typename B::index* block_row_end, const T* b,
+                   const typename B::index*, T* c, const typename B::index*) {
+  using I = typename B::index;
+  constexpr block_layout L = M.storage.layout;
+  const i64 m = load(block_rows);
+  if (m <= 0) return;
+  const bool transposed = load(op_flag) != 1, lower = load(triangle_flag) == 1, stored = load(diagonal_flag) == 1;
+  const i64 lb = load(block_size);
+  if (lb <= 0) return;
+  const T a = load(alpha);
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
+  const i64 bb = lb * lb;
+  const auto at = [lb](i64 r, i64 q) VEK_INLINE_LAMBDA { return bsr_blocks<I>::template entry<L>(r, q, lb); };
+  const auto unit = [&](i64 ri) VEK_INLINE_LAMBDA {
+    for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(b[ri + r], a));
+  };
+  for (i64 i = 0; i < m; ++i) {
+    const i64 ri = i * lb;
+    bool unit_applied = stored;
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const i64 j = A.column(p);
+      if (lower ? j > i : j < i) continue;
+      if (j == i && !stored) {
+        if (!unit_applied) unit(ri), unit_applied = true;
+        continue;
+      }
+      const T* v = block_values + p * bb;
+      const i64 rj = j * lb;
+      const bool diagonal = j == i;
+      if (!transposed) {
+        for (i64 q = 0; q < lb; ++q) {
+          const T w = mul(b[rj + q], a);
+          const i64 r0 = diagonal && lower ? q : 0, r1 = diagonal && !lower ? q + 1 : lb;
+          for (i64 r = r0; r < r1; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, q)], w));
+        }
+      } else {
+        for (i64 r = 0; r < lb; ++r) {
+          const i64 q0 = diagonal && lower ? r : 0, q1 = diagonal && !lower ? r + 1 : lb;
+          c[rj + r] = line_sum<M.transposed_sum, T>(
+              q1 - q0, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(v[at(q0 + e, r)], a), b[ri + q0 + e]); }, c[rj + r]);
+        }
+      }
+    }
+    if (!unit_applied) unit(ri);
+  }
+}
+
+}  // namespace vek::sparse::bsr
