@@ -34,7 +34,9 @@ int vek_serv_cbwr_get(int what);
 
 int vek_serv_lsame(const char* a, const char* b, int la, int lb);
 void vek_serv_xerbla(const char* name, const int64_t* position, int name_length);
-const char* vek_serv_get_msg(int number, int flag);
+/* The catalogue's text of message number with count values substituted (texts for integers, or
+   one double); valid until the calling thread's next call. */
+const char* vek_serv_get_msg(int number, int count, ...);
 void vek_serv_print(int channel, int number, int count, ...);
 void vek_serv_get_version_string_c(char* buffer, int length);
 
