@@ -1,9 +1,11 @@
-// The catalogue texts of the trigonometric transforms' diagnostics: the banner, the two headers,
+// The catalogue texts of the Poisson solver's diagnostics (10-395, 1171-1206) and of the
+// trigonometric transforms' diagnostics: the banner, the two headers,
 // the default line, the log-file failures and the four parallel blocks of code lines (410-448,
 // 449-487, 488-526, 527-565), which share one wording. Every text starts with "#<number>" and
 // ends with its values, each in angle brackets: a text value as given (integers arrive already
 // formatted), a real with 17 significant digits. Tests read the number and the values back.
 #include <cstdio>
+#include <cstring>
 
 namespace vek_core_messages {
 
@@ -78,10 +80,36 @@ constexpr fixed_line fixed_lines[] = {
 
 thread_local char formats[160];
 
-const char* compose(int number, value kind, const char* words) {
-  const char* tail = kind == text ? " <%s>" : kind == real ? " <%.17g>" : "";
+const char* compose(int number, value kind, const char* words, int count = 1) {
+  char tail[64] = "";
+  for (int i = 0; i < (kind == none ? 0 : count); ++i)
+    std::snprintf(tail + std::strlen(tail), sizeof tail - std::strlen(tail), "%s", kind == text ? " <%s>" : " <%.17g>");
   std::snprintf(formats, sizeof formats, "#%d %s%s", number, words, tail);
   return formats;
+}
+
+// The Poisson solver's lines that take values, numbered in the _c block (10-202, 1171-1188); the
+// _f block repeats them at +193 and +18. Every other number of the two blocks takes none.
+struct poisson_line {
+  int number;
+  value kind;
+  int count;
+};
+constexpr poisson_line poisson_values[] = {
+    {13, text, 1},  {18, text, 1},  {23, text, 1},  {28, text, 1},  {33, text, 1},  {38, text, 1},
+    {42, text, 1},  {46, text, 1},  {50, text, 1},  {54, real, 1},  {59, real, 1},  {64, real, 1},
+    {69, real, 1},  {74, real, 1},  {79, text, 1},  {83, text, 1},  {87, text, 1},  {91, text, 1},
+    {95, text, 1},  {99, text, 1},  {103, text, 1}, {107, text, 1}, {111, text, 1}, {115, text, 5},
+    {118, text, 7}, {127, text, 1}, {130, text, 1}, {131, text, 1}, {134, text, 1}, {136, text, 1},
+    {138, text, 1}, {140, text, 1}, {142, text, 1}, {144, text, 1}, {146, text, 1}, {149, text, 2},
+    {152, text, 1}, {154, text, 2}, {162, real, 1}, {171, real, 1}, {175, text, 1}, {177, text, 2},
+    {185, real, 1}, {194, real, 1}, {1171, text, 2}, {1177, text, 2}, {1183, text, 2},
+};
+
+const char* poisson_format(int number, int base) {
+  for (const poisson_line& l : poisson_values)
+    if (l.number == base) return compose(number, l.kind, "Poisson solver diagnostics line", l.count);
+  return compose(number, none, "Poisson solver diagnostics line");
 }
 
 }  // namespace
@@ -90,6 +118,10 @@ const char* compose(int number, value kind, const char* words) {
 const char* pde_format(int number) {
   for (const fixed_line& f : fixed_lines)
     if (f.number == number) return compose(number, f.kind, f.words);
+  if (number >= 10 && number <= 202) return poisson_format(number, number);
+  if (number >= 203 && number <= 395) return poisson_format(number, number - 193);
+  if (number >= 1171 && number <= 1188) return poisson_format(number, number);
+  if (number >= 1189 && number <= 1206) return poisson_format(number, number - 18);
   if (number >= 410 && number <= 565) {
     const int base = 449 + (number - 410) % 39;
     const line& l = code_lines[base - 449];
