@@ -64,33 +64,11 @@ std::vector<std::string> report_lines(const std::string& s) {
   return tt::lines_of(s.substr(1));
 }
 
-template <class R> class PoissonPrinters : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vek_pl_logXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_), 0);
-    std::remove((dir_ + "/VEK_Poisson_Library_Log.txt").c_str());
-    rmdir((dir_ + "/VEK_Poisson_Library_Log.txt").c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string dir_;
-  char old_[4096];
-};
+template <class R> class PoissonPrinters : public tt::temporary_directory {};
 using precisions = ::testing::Types<double, float>;
 TYPED_TEST_SUITE(PoissonPrinters, precisions);
 
-std::string read_log() {
-  std::ifstream in("VEK_Poisson_Library_Log.txt");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string read_log() { return tt::read_file("VEK_Poisson_Library_Log.txt"); }
 
 template <class R> std::vector<std::pair<printer<R>*, bool>> members() {
   const std::string p = std::string("vek_pdepl_qj_") + (sizeof(R) == 8 ? "d" : "s") + "_pl_print_diagnostics_";

@@ -66,33 +66,11 @@ template <class R> std::vector<member<R>> members() {
   return {{a.print_c, 78}, {a.print_f, 39}};
 }
 
-template <class R> class TrigPrinters : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vek_tt_logXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_), 0);
-    std::remove((dir_ + "/VEK_Trig_Transforms_Log.txt").c_str());
-    rmdir((dir_ + "/VEK_Trig_Transforms_Log.txt").c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string dir_;
-  char old_[4096];
-};
+template <class R> class TrigPrinters : public tt::temporary_directory {};
 using precisions = ::testing::Types<double, float>;
 TYPED_TEST_SUITE(TrigPrinters, precisions);
 
-std::string read_log() {
-  std::ifstream in("VEK_Trig_Transforms_Log.txt");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string read_log() { return tt::read_file("VEK_Trig_Transforms_Log.txt"); }
 
 TYPED_TEST(TrigPrinters, EveryCodeInEveryMember) {
   using R = TypeParam;

@@ -5,9 +5,13 @@
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,6 +121,39 @@ inline std::vector<std::string> lines_of(const std::string& s) {
     start = end + 1;
   }
   return out;
+}
+
+// A test run in a fresh temporary current directory, where the printers' log files appear;
+// whatever the test left under either log file's name is removed with it.
+class temporary_directory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vek_pde_logXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(old_), 0);
+    for (const char* name : {"/VEK_Trig_Transforms_Log.txt", "/VEK_Poisson_Library_Log.txt"}) {
+      std::remove((dir_ + name).c_str());
+      rmdir((dir_ + name).c_str());
+    }
+    rmdir(dir_.c_str());
+  }
+
+ private:
+  std::string dir_;
+  char old_[4096];
+};
+
+// The whole content of a file of the current directory ("" when there is none).
+inline std::string read_file(const char* name) {
+  std::ifstream in(name);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace tt

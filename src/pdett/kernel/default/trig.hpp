@@ -1,6 +1,6 @@
-// The frame of the trigonometric transforms: the core's transform interface in its by-address
-// form, the four printers, the facts of each precision, the report rule (which flag a code needs,
-// which printer the selector picks) and the kernels' common failure path.
+// The frame of the trigonometric transforms: the four printers, the facts of each precision, the
+// report rule (which flag a code needs, which printer the selector picks) and the kernels' common
+// failure path. The core's transform interface, by-address form, is declared in common/serv.h.
 //
 // A transform keeps its state in the caller's arrays: param_ints[0] n, [1] error print flag,
 // [2] warning print flag, [5] kind, [6] status word, [7] table switch, [8] printer selector,
@@ -14,21 +14,6 @@
 #include "common/inline.hpp"
 #include "common/serv.h"
 #include "common/vek_types.hpp"
-
-extern "C" {
-int32_t vek_dft_dfti_create_descriptor_d_1d(vek_dft_handle* handle, const double* precision, const int64_t* domain,
-                                            const int64_t* rank, const int64_t* length);
-int32_t vek_dft_dfti_create_descriptor_s_1d(vek_dft_handle* handle, const float* precision, const int64_t* domain,
-                                            const int64_t* rank, const int64_t* length);
-int32_t vek_dft_dfti_set_value_intval(vek_dft_handle* handle, const int64_t* parameter, const int64_t* value);
-int32_t vek_dft_dfti_commit_descriptor_external(vek_dft_handle* handle);
-int32_t vek_dft_dfti_compute_forward_d(vek_dft_handle* handle, double* data);
-int32_t vek_dft_dfti_compute_backward_d(vek_dft_handle* handle, double* data);
-int32_t vek_dft_dfti_compute_forward_s(vek_dft_handle* handle, float* data);
-int32_t vek_dft_dfti_compute_backward_s(vek_dft_handle* handle, float* data);
-int32_t vek_dft_dfti_free_descriptor_external(vek_dft_handle* handle);
-const char* vek_dft_dfti_error_message_external(const char* text, int64_t parameter, const int64_t* status);
-}
 
 VEK_API void vek_pdett_qj_d_print_diagnostics_c(int64_t code, const int64_t* param_ints, const double* param_reals,
                                                 const char* text);
