@@ -125,3 +125,19 @@ TYPED_TEST(Spectr2d, RightHandSideScaling) {
 }
 
 }  // namespace
+
+namespace {
+
+// The boundary-letter comparison: exact characters at a 1-based position.
+TEST(ChrCpm, ComparesOneCharacterExactly) {
+  auto cpm = vt::fn<int64_t(const char*, const char*, const int64_t*, int64_t, int64_t)>("vek_pdepl_qj_chr_cpm");
+  const char letters[] = "dNpP";
+  struct row {
+    int64_t position;
+    const char* letter;
+    int64_t want;
+  } rows[] = {{1, "d", 1}, {1, "D", 0}, {2, "N", 1}, {2, "n", 0}, {3, "p", 1}, {4, "P", 1}, {4, "Px", 1}, {3, "D", 0}};
+  for (const row& r : rows) EXPECT_EQ(cpm(letters, r.letter, &r.position, 4, 1), r.want) << r.position << r.letter;
+}
+
+}  // namespace
