@@ -12,6 +12,10 @@ our GFLOP/s (2 flops per real product term, 8 per complex term).
 
 With --multi: the multi-dimensional direct entries (2-D 512^2 with kernels 3^2 to 15^2, 3-D 64^3 with
 3^3 and 5^3, full convolution) against scipy.signal.convolve(method='direct') on the same data.
+
+With --fft: the one-dimensional FFT entries (signal 1e6, kernels 1e3 to 1e5) and the
+multi-dimensional ones (1-D through the split, 2-D 2000^2 with 25^2 and 1000^2 with 1000^2) against
+scipy.signal.fftconvolve and oaconvolve, dd, ss and zz; whole calls timed.
 """
 import argparse
 import ctypes
@@ -27,6 +31,7 @@ ap.add_argument('--cpu', type=int, default=None)
 ap.add_argument('--reps', type=int, default=7)
 ap.add_argument('--sizes', default='1e5,1e6')
 ap.add_argument('--multi', action='store_true', help='the multi-dimensional direct entries against scipy direct')
+ap.add_argument('--fft', action='store_true', help='the FFT entries against scipy.signal.fftconvolve / oaconvolve')
 args = ap.parse_args()
 if args.cpu is not None:
     os.sched_setaffinity(0, {args.cpu})
@@ -57,6 +62,52 @@ def median(f):
 
 
 rng = np.random.default_rng(1)
+if args.fft:
+    import scipy.signal as signal
+    proto_all = ctypes.CFUNCTYPE(c_int, c_int, vp, vp, vp, vp, vp, vp, vp, vp, vp, vp, vp)
+
+    def ints(*a):
+        return (ctypes.c_int * len(a))(*a)
+
+    def dense(shape):
+        s = [1]
+        for n in shape[:-1]:
+            s.append(s[-1] * n)
+        return ints(*s)
+
+    cases = [((1000000,), (1000,)), ((1000000,), (10000,)), ((1000000,), (100000,)), ((2000, 2000), (25, 25)),
+             ((1000, 1000), (1000, 1000))]
+    for name, edt, peer_dt in (p for p in pairs if p[0] in ('dd', 'ss', 'zz')):
+        cplx = np.issubdtype(edt, np.complexfloating)
+        f1 = proto(core.vek_core_kernel(f'vek_conv_qj_{name}fft_1d_conv_de'.encode()))
+        fa = proto_all(core.vek_core_kernel(f'vek_conv_qj_{name}fft_all_conv_de'.encode()))
+        for big, small in cases:
+            y = rng.standard_normal(big).astype(edt)
+            x = rng.standard_normal(small).astype(edt)
+            if cplx:
+                y = (y + 1j * rng.standard_normal(big)).astype(edt)
+                x = (x + 1j * rng.standard_normal(small)).astype(edt)
+            full = tuple(a + b - 1 for a, b in zip(big, small))
+            z = np.empty(full, edt)
+            r = len(big)
+            xs_, ys_, zs_ = small[::-1], big[::-1], full[::-1]
+            args_ = (r, x.ctypes.data, ints(*xs_), dense(xs_), y.ctypes.data, ints(*ys_), dense(ys_), z.ctypes.data,
+                     ints(*zs_), dense(zs_), ints(*([0] * r)), ints(*([1] * r)))
+            reps = args.reps
+            args.reps = 3
+            ours_all = median(lambda: fa(*args_))
+            line = f'{name} fft {"x".join(map(str, big))} * {"x".join(map(str, small))}: fft_all {ours_all * 1e3:9.2f} ms'
+            if r == 1:
+                ours_1d = median(lambda: f1(x.ctypes.data, 1, y.ctypes.data, 1, z.ctypes.data, 1, small[0], big[0], 0,
+                                            full[0], 1))
+                line += f'  fft_1d {ours_1d * 1e3:9.2f} ms'
+            xp, yp = x.astype(peer_dt), y.astype(peer_dt)
+            fc = median(lambda: signal.fftconvolve(yp, xp))
+            oa = median(lambda: signal.oaconvolve(yp, xp))
+            args.reps = reps
+            line += f'  scipy fftconvolve {fc * 1e3:9.2f} ms (x{fc / ours_all:5.2f})  oaconvolve {oa * 1e3:9.2f} ms (x{oa / ours_all:5.2f})'
+            print(line, flush=True)
+    raise SystemExit(0)
 if args.multi:
     import scipy.signal as signal
     proto_all = ctypes.CFUNCTYPE(c_int, c_int, vp, vp, vp, vp, vp, vp, vp, vp, vp, vp, vp)

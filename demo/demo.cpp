@@ -634,6 +634,93 @@ int main() {
     rows.push_back(r);
   }
 
+  {  // zero-based sparse CSR lower triangular solve L x = b in place (a band of 6 subdiagonals,
+     // diagonal 8 to 9), checked by its residual |L x - b| / |b|; against a plain forward loop
+    using sv_t = void(const int64_t*, const double*, const double*, const int64_t*, const int64_t*, const int64_t*,
+                      double*);
+    auto f = ours<sv_t>("vek_spblas_qj_dcsr0ntlnc__svout_seq");
+    const int64_t m = 1 << 17, band = 6;
+    row r{"dcsr0 trsv", m, 0, 0, 0, f != nullptr};
+    if (r.present) {
+      std::vector<int64_t> cols, rb(m), re(m);
+      std::vector<double> vals;
+      for (int64_t i = 0; i < m; ++i) {
+        rb[i] = int64_t(vals.size());
+        for (int64_t d = std::min(i, band); d >= 1; --d) {
+          cols.push_back(i - d);
+          vals.push_back(u(gen) / double(band));
+        }
+        cols.push_back(i);
+        vals.push_back(8.5 + 0.5 * u(gen));
+        re[i] = int64_t(vals.size());
+      }
+      const std::vector<double> b(y.begin(), y.begin() + m);
+      std::vector<double> x1 = b, x2 = b;
+      const double alpha = 1;
+      f(&m, &alpha, vals.data(), cols.data(), rb.data(), re.data(), x1.data());
+      auto plain = [&](std::vector<double>& v) {
+        for (int64_t i = 0; i < m; ++i) {
+          double s = 0;
+          for (int64_t p = rb[i]; p < re[i] - 1; ++p) s += vals[p] * v[cols[p]];
+          v[i] = (v[i] - s) / vals[re[i] - 1];
+        }
+      };
+      double res = 0, norm = 0;
+      for (int64_t i = 0; i < m; ++i) {
+        double s = 0;
+        for (int64_t p = rb[i]; p < re[i]; ++p) s += vals[p] * x1[cols[p]];
+        res = std::max(res, std::fabs(s - b[i]));
+        norm = std::max(norm, std::fabs(b[i]));
+      }
+      r.error = res / norm;
+      const double bytes = double(vals.size()) * 24 + double(m) * 32;
+      r.ours_gbs = bytes * gb / seconds([&] {
+        x1 = b;
+        f(&m, &alpha, vals.data(), cols.data(), rb.data(), re.data(), x1.data());
+      });
+      r.theirs_gbs = bytes * gb / seconds([&] {
+        x2 = b;
+        plain(x2);
+      });
+    }
+    rows.push_back(r);
+  }
+
+  {  // sparse COO y := y + alpha*A*x, one-based, a band of 13 entries per row in row order, one call
+     // over all entries; against a plain entry loop
+    using coo_t = void(const int64_t*, const int64_t*, const int64_t*, const int64_t*, const double*, const double*,
+                       const int64_t*, const int64_t*, const int64_t*, const double*, double*);
+    auto f = ours<coo_t>("vek_spblas_qj_dcoo1ng__f__mvout_par");
+    const int64_t m = 1 << 17, band = 6;
+    row r{"dcoomv", m, 0, 0, 0, f != nullptr};
+    if (r.present) {
+      std::vector<int64_t> ri, ci;
+      std::vector<double> vals;
+      for (int64_t i = 0; i < m; ++i)
+        for (int64_t d = -band; d <= band; ++d) {
+          ri.push_back(i + 1);
+          ci.push_back((i + d + m) % m + 1);
+          vals.push_back(u(gen));
+        }
+      const int64_t nnz = int64_t(vals.size()), first = 1;
+      const double alpha = 1.25;
+      const std::vector<double> y0(y.begin(), y.begin() + m);
+      std::vector<double> y1 = y0, y2 = y0;
+      f(&first, &nnz, &m, &m, &alpha, vals.data(), ri.data(), ci.data(), &nnz, x.data(), y1.data());
+      auto plain = [&](std::vector<double>& out) {
+        for (int64_t p = 0; p < nnz; ++p) out[ri[p] - 1] += alpha * (vals[p] * x[ci[p] - 1]);
+      };
+      plain(y2);
+      r.error = normwise(y1, y2);
+      const double bytes = double(nnz) * 32 + double(m) * 16;
+      r.ours_gbs = bytes * gb / seconds([&] {
+        f(&first, &nnz, &m, &m, &alpha, vals.data(), ri.data(), ci.data(), &nnz, x.data(), y1.data());
+      });
+      r.theirs_gbs = bytes * gb / seconds([&] { plain(y2); });
+    }
+    rows.push_back(r);
+  }
+
   {  // direct one-dimensional convolution of 2^18 doubles with a 32-tap kernel, through a task
      // (create, execute, delete), against a plain double loop; speed in GFLOP/s
     using newtask_t = int(void**, int, int, int, int, int, int, const int*, const int*, const int*);
@@ -664,6 +751,36 @@ int main() {
       r.ours_gbs = gflop / seconds([&] { exec(task, h.data(), nullptr, s.data(), nullptr, z1.data(), nullptr); });
       r.theirs_gbs = gflop / seconds(plain);
       del(&task);
+    }
+    rows.push_back(r);
+  }
+
+  {  // two-dimensional convolution of a 512 x 512 double image with a 9 x 9 kernel through a task,
+     // run directly (mode 1) and through padded DFTs (mode 0); the FFT result against the direct
+     // one, speeds in GFLOP/s of the direct sums
+    using newtask_t = int(void**, int, int, int, int, int, int, const int*, const int*, const int*);
+    using exec_t = int(void*, const void*, const int*, const void*, const int*, void*, const int*);
+    using delete_t = int(void**);
+    auto newtask = ours<newtask_t>("vek_conv_qj_newtask");
+    auto exec = ours<exec_t>("vek_conv_qj_exec");
+    auto del = ours<delete_t>("vek_conv_qj_deletetask");
+    const int n = 512, k = 9, full = n + k - 1;
+    row r{"conv2d GF", int64_t(n) * n, 0, 0, 0, newtask && exec && del};
+    if (r.present) {
+      std::vector<double> h(k * k), img(x.begin(), x.begin() + n * n), direct(full * full), fft(full * full);
+      for (double& v : h) v = u(gen);
+      void *td = nullptr, *tf = nullptr;
+      const int xs[2] = {k, k}, ys[2] = {n, n}, zs[2] = {full, full};
+      newtask(&td, 1, 0, 1, 0, 2, 2, xs, ys, zs);
+      newtask(&tf, 1, 0, 0, 0, 2, 2, xs, ys, zs);
+      exec(td, h.data(), nullptr, img.data(), nullptr, direct.data(), nullptr);
+      exec(tf, h.data(), nullptr, img.data(), nullptr, fft.data(), nullptr);
+      r.error = normwise(fft, direct);
+      const double gflop = 2.0 * k * k * double(n) * n * 1e-9;
+      r.ours_gbs = gflop / seconds([&] { exec(tf, h.data(), nullptr, img.data(), nullptr, fft.data(), nullptr); });
+      r.theirs_gbs = gflop / seconds([&] { exec(td, h.data(), nullptr, img.data(), nullptr, direct.data(), nullptr); });
+      del(&td);
+      del(&tf);
     }
     rows.push_back(r);
   }

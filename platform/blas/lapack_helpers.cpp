@@ -11,6 +11,8 @@
 
 #define CORE_API extern "C" __attribute__((visibility("default")))
 
+extern "C" void vek_core_count_entry(const char* entry);
+
 namespace {
 
 template <class F>
@@ -56,14 +58,18 @@ R nrm2(const char* name, const int64_t* n, const T* x, const int64_t* incx) {
   return kernel<R(const int64_t*, const T*, const int64_t*)>(name)(n, x, incx);
 }
 
+// Each entry of the scal family and ger is counted under its name without the prefix
+// vek_blas_qj_, for the tests of the helpers' size thresholds.
 template <class S, class T>
 void scal(const char* name, const int64_t* n, const S* alpha, T* x, const int64_t* incx) {
+  vek_core_count_entry(name + 12);
   if (*n > 0) kernel<void(const int64_t*, const S*, T*, const int64_t*)>(name)(n, alpha, x, incx);
 }
 
 template <class T>
 void ger(const char* name, const int64_t* m, const int64_t* n, const T* alpha, const T* x, const int64_t* incx,
          const T* y, const int64_t* incy, T* a, const int64_t* lda) {
+  vek_core_count_entry(name + 12);
   if (*m > 0 && *n > 0)
     kernel<void(const int64_t*, const int64_t*, const T*, const T*, const int64_t*, const T*, const int64_t*, T*,
                 const int64_t*)>(name)(m, n, alpha, x, incx, y, incy, a, lda);

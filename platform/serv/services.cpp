@@ -25,12 +25,14 @@ std::atomic<int> forced_cpu_class{-1};
 std::atomic<int> forced_haskql{-1};
 std::atomic<int> cpu_detect_calls{0};
 std::atomic<int> haskql_calls{0};
-std::atomic<int> forced_cbwr{0};
+std::atomic<int> forced_cbwr{1};
+std::atomic<int64_t> cbwr_calls{0};
 
 std::atomic<int64_t> live_blocks{0};
 std::atomic<int64_t> allocation_calls{0};
 std::atomic<int64_t> fail_at{0};  // allocation call number that fails, 0 for none
 std::atomic<int> fail_all{0};
+std::atomic<int> fill_pattern{0};  // byte written over every new block, 0 for none
 // Bytes asked for by the latest allocation calls, by call number modulo the record's length.
 constexpr int64_t request_record_length = 1 << 16;
 std::atomic<int64_t> request_bytes[request_record_length];
@@ -135,15 +137,23 @@ const message catalogue[] = {
 
 }  // namespace
 
+// Set by a threading-layer runner on the one thread whose scratch it refuses (see
+// vek_core_test_refuse_allocations_here).
+thread_local bool refuse_on_this_thread = false;
+
+CORE_API void vek_core_test_refuse_allocations_here(int refuse) { refuse_on_this_thread = refuse != 0; }
+
 CORE_API void* vek_serv_allocate(size_t bytes, int alignment) {
   int64_t call = allocation_calls.fetch_add(1) + 1;
   request_bytes[call % request_record_length].store(static_cast<int64_t>(bytes));
   request_alignment[call % request_record_length].store(alignment);
-  if (fail_all.load()) return nullptr;
+  if (fail_all.load() || refuse_on_this_thread) return nullptr;
   int64_t at = fail_at.load();
   if (at != 0 && call == at) return nullptr;
   void* p = aligned_block(bytes, alignment, false);
   if (p) live_blocks.fetch_add(1);
+  const int fill = fill_pattern.load();
+  if (p && fill != 0) std::memset(p, fill, bytes);
   return p;
 }
 
@@ -256,8 +266,11 @@ CORE_API void vek_core_test_set_cache_size(int64_t bytes, int forced) {
   cache_size_forced.store(forced != 0);
 }
 
+// Answer 1 lets the processor-tuned LAPACK panel kernels take their alignment-dependent paths;
+// a test selects the plain paths by setting another answer.
 CORE_API int vek_serv_cbwr_get(int what) {
   (void)what;
+  cbwr_calls.fetch_add(1);
   return forced_cbwr.load();
 }
 
@@ -341,6 +354,7 @@ CORE_API void vek_core_test_set_haskql(int answer) { forced_haskql.store(answer)
 CORE_API int vek_core_test_cpu_detect_calls(void) { return cpu_detect_calls.load(); }
 CORE_API int vek_core_test_haskql_calls(void) { return haskql_calls.load(); }
 CORE_API void vek_core_test_set_cbwr(int answer) { forced_cbwr.store(answer); }
+CORE_API int64_t vek_core_test_cbwr_calls(void) { return cbwr_calls.load(); }
 
 CORE_API void vek_core_test_set_cache_record(const int32_t* record, int count) {
   std::lock_guard<std::mutex> g(record_lock);
@@ -354,6 +368,8 @@ CORE_API void vek_core_test_fail_allocation(int nth, int all) {
   fail_all.store(all);
   fail_at.store(nth > 0 ? allocation_calls.load() + nth : 0);
 }
+
+CORE_API void vek_core_test_fill_allocations(int pattern) { fill_pattern.store(pattern & 0xff); }
 
 CORE_API int64_t vek_core_test_live_blocks(void) { return live_blocks.load(); }
 CORE_API int64_t vek_core_test_allocations(void) { return allocation_calls.load(); }
@@ -410,9 +426,10 @@ CORE_API int64_t vek_core_test_xerbla_position(void) {
 CORE_API void vek_core_test_reset(void) {
   forced_cpu_class.store(-1);
   forced_haskql.store(-1);
-  forced_cbwr.store(0);
+  forced_cbwr.store(1);
   fail_all.store(0);
   fail_at.store(0);
+  fill_pattern.store(0);
   malloc_fail_all.store(0);
   malloc_fail_at.store(0);
   vek_core_test_zor_fail(0, 0);

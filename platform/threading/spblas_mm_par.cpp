@@ -42,10 +42,14 @@ void mm_body(void* arg, int t, int) {
                                                  j->b, j->ldb, j->c, j->ldc, j->beta);
 }
 
+// What the ranges of one run cut: the dense columns (n), or the rows of A and C (m) for the
+// zero-based general kinds, whose per-thread bodies own whole rows of C.
+enum class cut { columns, rows };
+
 template <class T, class I>
 int mm_run(void* kernel, int threads, const void* m, const void* n, const void* k, const void* alpha,
            const void* values, const void* cols, const void* rb, const void* re, const void* b, const void* ldb,
-           void* c, const void* ldc, const void* beta) {
+           void* c, const void* ldc, const void* beta, cut by = cut::columns) {
   mm_job<T, I> j;
   j.kernel = kernel;
   j.m = static_cast<const I*>(m);
@@ -62,7 +66,7 @@ int mm_run(void* kernel, int threads, const void* m, const void* n, const void* 
   j.ldc = static_cast<const I*>(ldc);
   j.beta = static_cast<const T*>(beta);
   if (threads < 1) threads = vek_thr_max_threads();
-  const int64_t cols_total = std::max<int64_t>(*j.n, 0);
+  const int64_t cols_total = std::max<int64_t>(by == cut::rows ? *j.m : *j.n, 0);
   threads = static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(threads, cols_total)));
   for (int t = 0; t < threads; ++t) {
     const int64_t lo = cols_total * t / threads, hi = cols_total * (t + 1) / threads;
@@ -76,12 +80,12 @@ int mm_run(void* kernel, int threads, const void* m, const void* n, const void* 
 template <class I>
 int mm_run_value(void* kernel, char value, int threads, const void* m, const void* n, const void* k,
                  const void* alpha, const void* values, const void* cols, const void* rb, const void* re,
-                 const void* b, const void* ldb, void* c, const void* ldc, const void* beta) {
+                 const void* b, const void* ldb, void* c, const void* ldc, const void* beta, cut by = cut::columns) {
   switch (value) {
-    case 's': return mm_run<float, I>(kernel, threads, m, n, k, alpha, values, cols, rb, re, b, ldb, c, ldc, beta);
-    case 'd': return mm_run<double, I>(kernel, threads, m, n, k, alpha, values, cols, rb, re, b, ldb, c, ldc, beta);
-    case 'c': return mm_run<vek_complex8, I>(kernel, threads, m, n, k, alpha, values, cols, rb, re, b, ldb, c, ldc, beta);
-    case 'z': return mm_run<vek_complex16, I>(kernel, threads, m, n, k, alpha, values, cols, rb, re, b, ldb, c, ldc, beta);
+    case 's': return mm_run<float, I>(kernel, threads, m, n, k, alpha, values, cols, rb, re, b, ldb, c, ldc, beta, by);
+    case 'd': return mm_run<double, I>(kernel, threads, m, n, k, alpha, values, cols, rb, re, b, ldb, c, ldc, beta, by);
+    case 'c': return mm_run<vek_complex8, I>(kernel, threads, m, n, k, alpha, values, cols, rb, re, b, ldb, c, ldc, beta, by);
+    case 'z': return mm_run<vek_complex16, I>(kernel, threads, m, n, k, alpha, values, cols, rb, re, b, ldb, c, ldc, beta, by);
     default: return -1;
   }
 }
@@ -136,5 +140,20 @@ CORE_API int vek_core_spblas_mm_seq(void* kernel, char value, int index_bits, co
   if (index_bits == 32)
     return mm_seq_value<int32_t>(kernel, value, m, n, k, alpha, values, column_indices, row_begin, row_end, b, ldb, c,
                                  ldc, beta);
+  return -1;
+}
+
+// The same with the ranges cut over the m rows of A and C: the zero-based general kinds (ng, sg
+// with row-major operands), whose calls each own whole rows of C.
+CORE_API int vek_core_spblas_mm_run_rows(void* kernel, char value, int index_bits, int thread_count, const void* m,
+                                         const void* n, const void* k, const void* alpha, const void* values,
+                                         const void* column_indices, const void* row_begin, const void* row_end,
+                                         const void* b, const void* ldb, void* c, const void* ldc, const void* beta) {
+  if (index_bits == 64)
+    return mm_run_value<int64_t>(kernel, value, thread_count, m, n, k, alpha, values, column_indices, row_begin,
+                                 row_end, b, ldb, c, ldc, beta, cut::rows);
+  if (index_bits == 32)
+    return mm_run_value<int32_t>(kernel, value, thread_count, m, n, k, alpha, values, column_indices, row_begin,
+                                 row_end, b, ldb, c, ldc, beta, cut::rows);
   return -1;
 }

@@ -32,28 +32,38 @@
 //   |   two-sum                                         |                                   |
 //   | dd_fast_two_sum, dd_quick_two_sum, fast_two_sum,  | renormalise                       |
 //   |   renormalisation                                 |                                   |
+//   | quick two-sum                                     | renormalise                       |
 //   | exact_sum, dd_two_sum (renormalised two-sum),     | exact_sum                         |
 //   |   double + double                                 |                                   |
+//   | double-double from two doubles                    | exact_sum                         |
 //   | dd_add, double-double addition, A (+) B           | add                               |
+//   | double-double sum                                 | add                               |
 //   | (head of dd_add)                                  | add_head                          |
 //   | double-double plus double (short, accumulation)   | add_double_short                  |
 //   | dd_add_d (dd_add with an explicit +0 tail)        | add_double                        |
 //   | dd_add_product                                    | add_product                       |
 //   | dd_times_double, dd_mul_d, A (x) b                | times_double                      |
+//   | double-double by double product                   | times_double                      |
 //   | dd_neg, negation                                  | neg                               |
 //   | dd_div_d                                          | div_double                        |
 //   | dd_div_dd                                         | div_dd                            |
 //   | dd_to_double, head rounding to double             | to_double                         |
+//   | rounding to double (the head of the last sum)     | to_double                         |
 //   | dd_to_single, head rounding to single             | to_single                         |
 //   | real exact single product                         | exact_single_product              |
 //   | dd_zprod, zdd_two_prod                            | complex_two_product_cross         |
 //   | (level-1: re = (ar*br) (+) -(ai*bi),              | complex_two_product               |
 //   |   im = (ar*bi) (+) (ai*br))                       |                                   |
+//   | extended complex product (two doubles or one      | complex_two_product               |
+//   |   single and one double factor)                   |                                   |
+//   | extended complex product of two single factors    | complex_exact_product             |
 //   | dd_cprod, zdd_prod_c                              | complex_exact_product             |
 //   | zdd_two_prod_d                                    | real_times_complex                |
 //   | zdd_add                                           | add (complex overload)            |
 //   | dd_zmul_z, zdd_mul_z                              | complex_times_complex             |
+//   | complex double-double by complex double product   | complex_times_complex             |
 //   | dd_mul_z                                          | times_complex                     |
+//   | (the same with a real double-double)              | times_complex                     |
 //
 // The complex two-products differ only in the operand order of the imaginary part's sum: the
 // level-1 routines add ar*bi first, the matrix families ai*br first.

@@ -70,4 +70,13 @@ double rel_diff(const std::vector<T>& a, const std::vector<T>& b) {
   return worst / std::max(scale, 1e-300);
 }
 
+// count values of T with every part uniform in [-1, 1), from the seed.
+template <class T>
+std::vector<T> random_values(size_t count, uint64_t seed) {
+  vt::Rng rng(seed);
+  std::vector<T> v(count);
+  rng.fill(v.data(), count);
+  return v;
+}
+
 }  // namespace model

@@ -54,10 +54,17 @@ int64_t vek_core_test_allocations(void);
 int64_t vek_core_test_allocation_bytes(int64_t call);
 /* The alignment asked for by allocation call number call; -1 as above. */
 int vek_core_test_allocation_alignment(int64_t call);
+/* Garbage in new blocks: with a nonzero pattern every block that vek_serv_allocate hands out from
+   now on is filled with that byte (0 restores the default, blocks with whatever malloc left), so a
+   kernel that relies on zeroed scratch shows it. A request of 0 bytes still gets a block. */
+void vek_core_test_fill_allocations(int pattern);
 /* The heap pair vek_serv_malloc / vek_serv_free, counted apart from vek_serv_allocate: the nth
    call of vek_serv_malloc from now on fails (1 = the next one), fail_all makes every call fail,
    both 0 restore service; blocks of vek_serv_malloc and vek_serv_calloc not yet freed; the
    malloc calls made so far; the bytes and alignment of the latest malloc call (-1 before any). */
+/* Every vek_serv_allocate call made on the calling thread from now on is refused (nonzero) or
+   served again (0); other threads are not affected. */
+void vek_core_test_refuse_allocations_here(int refuse);
 void vek_core_test_fail_malloc(int nth, int fail_all);
 int64_t vek_core_test_malloc_live_blocks(void);
 int64_t vek_core_test_malloc_calls(void);
@@ -76,7 +83,14 @@ void vek_core_test_refuse_checks(int count);
 int vek_core_test_xerbla_count(void);
 const char* vek_core_test_xerbla_name(void);
 int64_t vek_core_test_xerbla_position(void);
+/* The answer of vek_serv_cbwr_get (1 by default and after vek_core_test_reset); the number of
+   vek_serv_cbwr_get calls so far. */
 void vek_core_test_set_cbwr(int answer);
+int64_t vek_core_test_cbwr_calls(void);
+/* Calls so far of the core's BLAS entry named entry ("vek_blas_dscal", ...) made by the LAPACK
+   helper kernels: the scal family, dger, cgerc, cdotc, zdotc, ssyr and zher; -1 for another
+   name. */
+int64_t vek_core_test_entry_calls(const char* entry);
 /* Nonzero: the threading layer's transposition asks the loader for its serial routines under
    names no library exports (vek_core_kernel answers null), as with a library that lacks them;
    0 restores the real names. */

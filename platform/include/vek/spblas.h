@@ -51,6 +51,22 @@ int vek_core_spblas_mv_seq(void* kernel, int flags, char value, int index_bits, 
                            const void* row_begin, const void* row_end, const void* x, void* y,
                            const void* beta);
 
+/* The runner of the zero-based family's per-thread products and reductions (the arrangements are
+   described at vek_core_spblas_mv0_run in platform/threading/spblas_par.cpp): calls products on
+   real threads, then completes y with the library's reduction. VEK_SPBLAS_MV_SQUARE may be or-ed
+   into the arrangement. */
+enum {
+  VEK_SPBLAS_MV0_GATHER = 0,
+  VEK_SPBLAS_MV0_WHOLE = 1,
+  VEK_SPBLAS_MV0_LOWER = 2,
+  VEK_SPBLAS_MV0_UPPER = 3,
+  VEK_SPBLAS_MV0_UPPER_RELATIVE = 4
+};
+int vek_core_spblas_mv0_run(void* kernel, void* reduction, int arrangement, char value, int index_bits, int calls,
+                            int64_t block_length, const void* m, const void* k, const void* alpha,
+                            const void* values, const void* column_indices, const void* row_begin,
+                            const void* row_end, const void* x, void* y, const void* beta);
+
 #ifdef __cplusplus
 }
 #endif

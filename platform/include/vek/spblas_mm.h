@@ -25,6 +25,13 @@ int vek_core_spblas_mm_run(void* kernel, char value, int index_bits, int thread_
                            const void* column_indices, const void* row_begin, const void* row_end,
                            const void* b, const void* ldb, void* c, const void* ldc, const void* beta);
 
+/* The same with the rows 1..m of A and C cut instead of the columns, for the zero-based general
+   kinds, whose per-thread bodies own whole rows of C. */
+int vek_core_spblas_mm_run_rows(void* kernel, char value, int index_bits, int thread_count, const void* m,
+                                const void* n, const void* k, const void* alpha, const void* values,
+                                const void* column_indices, const void* row_begin, const void* row_end,
+                                const void* b, const void* ldb, void* c, const void* ldc, const void* beta);
+
 int vek_core_spblas_mm_seq(void* kernel, char value, int index_bits, const void* m, const void* n,
                            const void* k, const void* alpha, const void* values, const void* column_indices,
                            const void* row_begin, const void* row_end, const void* b, const void* ldb,

@@ -13,6 +13,7 @@
 #include "common/serv.h"
 #include "dft/dft_node.hpp"
 #include "dft/kernel/node_internal.hpp"
+#include "dft/kernel/smallradix/tables.h"
 
 using namespace vek::dft;
 
@@ -221,6 +222,11 @@ template <class R, rank_class C> int32_t complex_core(dft_node* head) {
         if (!done) {
           q->uses_primitives = 1;
           F::set_pair(q, b, f);
+          // Double lengths 2..64 that are not powers of two run the straight-line small-radix pair
+          // of their length in place of the adapters; the primitives record and its work size are
+          // still made.
+          if (F::is_double && head->ordering == ordered && !is_pow2(n) && n - 2 <= 62)
+            F::set_pair(q, vek_dft_qj_zsmallradix_inverse[n - 2], vek_dft_qj_zsmallradix_forward[n - 2]);
           if (int32_t s = F::c2c_init(q, head)) return s;
         }
       }

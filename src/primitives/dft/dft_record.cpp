@@ -116,7 +116,10 @@ status plan_complex(dft_spec<R>* rec, int n, const void* base, int base_length) 
 template <class R>
 status plan_odd_real(dft_spec<R>* rec, int n, const void* base) {
   constexpr precision_rules rules = rules_of<R>;
-  if (factorise<R, factoring::ordinary>(rec->stages, n)) return plan_complex<R, factoring::ordinary>(rec, n, base, n);
+  if (factorise<R, factoring::ordinary>(rec->stages, n)) {
+    rec->real_plan = 1;  // the real kernels' twiddle rows
+    return plan_complex<R, factoring::ordinary>(rec, n, base, n);
+  }
   if (n <= rules.direct_max) {
     rec->direct_table = calls<R>::direct_table(n, base, n);
     if (!rec->direct_table) return ps::no_memory;

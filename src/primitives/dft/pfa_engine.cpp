@@ -10,9 +10,14 @@
 // two-lane layout (values 2c, 2c+1 as Re, Re, Im, Im), a single transform of a length divisible by
 // 4 in the four-lane layout (four real parts, four imaginary parts). An exported twiddle-pass
 // kernel called with block count 0 writes one block interleaved. The drivers' last pass (stage 0)
-// writes through the caller's port (interleaved, split, real into Perm, real parts) from either
-// layout, the generic radices too, so no reorder follows it: the values are those that the generic
-// pass and the reorder would leave.
+// writes the caller's interleaved array from either layout, the generic radices too, so no reorder
+// follows it: the values are those that the generic pass and the reorder would leave. The split
+// drivers run the same walk with the split first and last passes of pfa_split.cpp; the real
+// drivers of odd lengths are pfa_real.cpp's.
+//
+// The dedicated radices compute one column (twiddle passes: the lane layouts' groups, pairs of
+// interleaved double columns) or one transform (double first passes: two at a time) per register
+// lane; every lane performs exactly the scalar operations below.
 //
 // Orders of the floating-point operations, the same in every kernel and every layout:
 // - twiddle product z·T = (zr·tr − zi·ti, zr·ti + zi·tr); inverse conj(T)·z
@@ -42,447 +47,12 @@
 #include "primitives/dft/dft_plan.hpp"
 #include "primitives/dft/dft_spec.hpp"
 #include "primitives/dft/pfa_constants.hpp"
+#include "primitives/dft/pfa_kernels.hpp"
+#include "primitives/dft/pfa_roots.hpp"
 #include "primitives/ps_common.hpp"
 
 namespace vek::dft::pfa {
 namespace {
-
-using i32 = std::int32_t;
-template <class R>
-using cx = complex_t<R>;
-
-// ---- precision traits ----
-
-template <class R>
-struct traits {
-  static constexpr int threshold = rules_of<R>.depth_first;  // values of a breadth-first sub-transform
-  static constexpr int width = sizeof(R) == 8 ? 2 : 4;       // values per lane-layout entry
-  static constexpr int value_bytes = 2 * sizeof(R);
-  // Whether data of remaining length m (or of length N) lies in the lane layout.
-  static constexpr bool lane_data(std::int64_t m) { return m % width == 0; }
-  // Whether a first pass of radix q writes the lane layout (only in a transform that keeps it).
-  static constexpr bool lane_first(int q) { return q % width == 0; }
-};
-
-// ---- layouts ----
-
-enum class lay { interleaved, lane };
-
-// Offset, in reals, of the real part of value v; the imaginary part follows at + step.
-template <class R, lay L>
-VEK_INLINE std::int64_t re_at(std::int64_t v) {
-  if constexpr (L == lay::interleaved) {
-    return 2 * v;
-  } else {
-    constexpr int w = traits<R>::width;
-    return 2 * w * (v / w) + v % w;
-  }
-}
-template <class R, lay L>
-inline constexpr int im_step = L == lay::interleaved ? 1 : traits<R>::width;
-
-template <class R, lay L>
-VEK_INLINE cx<R> get(const R* base, std::int64_t v) {
-  const std::int64_t o = re_at<R, L>(v);
-  return cx<R>{base[o], base[o + im_step<R, L>]};
-}
-template <class R, lay L>
-VEK_INLINE void put(R* base, std::int64_t v, cx<R> z) {
-  const std::int64_t o = re_at<R, L>(v);
-  base[o] = z.re;
-  base[o + im_step<R, L>] = z.im;
-}
-
-// ---- twiddle-table forms ----
-
-// Every ordinary form is a grouping of columns: `group` consecutive columns share an entry of
-// `group` values per row (split: their real parts, then their imaginary parts; else interleaved
-// values); `full` forms hold rows 0 … p − 1, the others rows 1 … p − 1; `shift` forms start with
-// column 1 (column 0's place, the first p − 1 slots, unwritten). So column k's entries begin at
-// slot k·(rows) in every form. The digit-order column form of out-of-order plans is the
-// column form (group 1) of the digit-reversed columns.
-struct form {
-  int group;
-  bool split;
-  bool full;
-  bool shift;
-};
-
-// The form of a stage of radix p and remaining length m of an ordinary plan.
-template <class R>
-constexpr form form_of(int p, std::int64_t m, bool real_input) {
-  const bool full = p > 13;
-  if constexpr (sizeof(R) == 8) {
-    if (m % 2 == 0) return {2, true, full, false};                         // pair form, full pair form
-    if (full) return {1, false, true, false};                              // full column form
-    if ((p == 3 || p == 5) && !real_input) return {2, true, false, true};  // shifted pair form
-    return {1, false, false, false};                                       // column form
-  } else {
-    if (m % 4 == 0) return {4, true, full, false};    // group form, full group form
-    if (full) return {1, false, true, false};         // full column form
-    if (m % 4 == 2) return {2, false, false, false};  // interleaved pair form
-    if (!real_input) return {2, false, false, true};  // its odd variant
-    return {1, false, false, false};                  // column form
-  }
-}
-
-// Where the twiddles of column k lie in a table of form f and radix p (k ≥ f.shift): Re T(k, r) at
-// re(r) reals, Im T(k, r) im_step reals after it; the rows follow one another 2·group reals apart.
-struct column_slots {
-  std::int64_t first;  // re(0), or where row 0 would lie in a form without it
-  std::int64_t row_step, im_step;
-  VEK_INLINE std::int64_t re(int r) const { return first + r * row_step; }
-  VEK_INLINE std::int64_t im(int r) const { return first + r * row_step + im_step; }
-};
-VEK_INLINE column_slots slots_of(const form& f, int p, std::int64_t k) {
-  const std::int64_t kk = k - (f.shift ? 1 : 0);
-  const std::int64_t c = kk / f.group, l = kk % f.group;
-  const int rows = f.full ? p : p - 1;
-  const std::int64_t s = (f.shift ? rows : 0) + f.group * (c * rows - (f.full ? 0 : 1));
-  const std::int64_t first = f.split ? 2 * s + l : 2 * (s + l);
-  return {first, 2 * std::int64_t(f.group), f.split ? f.group : 1};
-}
-
-// ---- butterflies ----
-
-template <class R, bool Inv>
-VEK_INLINE cx<R> twiddle(cx<R> z, cx<R> t) {
-  if constexpr (Inv)
-    return vek::mul_conj(t, z);
-  else
-    return vek::mul(z, t);
-}
-
-// The roots of a dedicated odd radix: (c, σ) of exponent q = 1 … p − 1, folded into 1 … h.
-template <class R, int P>
-struct constant_roots {
-  static constexpr int h = (P - 1) / 2;
-  VEK_INLINE constexpr R c(int q) const { return radix_roots<R, P>::c[(q <= h ? q : P - q) - 1]; }
-  VEK_INLINE constexpr R s(int q) const {
-    const R v = radix_roots<R, P>::s[(q <= h ? q : P - q) - 1];
-    return q <= h ? v : -v;
-  }
-};
-
-// The roots of a direct table (q complex roots, then 2q entries 2·(e mod q)).
-template <class R>
-struct table_roots {
-  const cx<R>* root;
-  const i32* index;
-  explicit table_roots(const void* t, int q)
-      : root(static_cast<const cx<R>*>(t)), index(reinterpret_cast<const i32*>(static_cast<const cx<R>*>(t) + q)) {}
-  VEK_INLINE R c(int q) const { return root[q].re; }
-  VEK_INLINE R s(int q) const { return root[q].im; }
-};
-
-// The odd p-point DFT of a[0 … p−1] (overwritten by the sums and differences), each output handed
-// to out(s, X_s) as it is finished, X_0 first.
-template <class R, bool Inv, class Roots, class Out>
-VEK_INLINE void odd_dft(cx<R>* a, int p, const Roots& roots, Out&& out) {
-  const int h = (p - 1) / 2;
-  cx<R> x0 = a[0];
-  for (int j = 1; j <= h; ++j) {
-    const cx<R> u = a[j], v = a[p - j];
-    a[j] = vek::add(u, v);
-    a[p - j] = vek::sub(u, v);
-    x0 = vek::add(x0, a[j]);
-  }
-  out(0, x0);
-  for (int k = 1; k <= h; ++k) {
-    cx<R> A = a[0];
-    cx<R> B{R(0), R(0)};
-    int q = 0;
-    for (int j = 1; j <= h; ++j) {
-      q += k;
-      if (q >= p) q -= p;
-      const R c = roots.c(q), s = roots.s(q);
-      A = cx<R>{A.re + c * a[j].re, A.im + c * a[j].im};
-      const cx<R> sd{s * a[p - j].re, s * a[p - j].im};
-      B = j == 1 ? sd : cx<R>{B.re + sd.re, B.im + sd.im};
-    }
-    const cx<R> lo{A.re - B.im, A.im + B.re}, hi{A.re + B.im, A.im - B.re};
-    out(Inv ? p - k : k, lo);
-    out(Inv ? k : p - k, hi);
-  }
-}
-
-// odd_dft for a dedicated radix: the same sums in the same order, unrolled, the root of each term
-// chosen at compile time.
-template <class R, int P, bool Inv, class Out>
-VEK_INLINE void odd_dft_fixed(cx<R>* a, Out&& out) {
-  constexpr int h = (P - 1) / 2;
-  constexpr constant_roots<R, P> roots{};
-  cx<R> x0 = a[0];
-  vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
-    constexpr int j = jj + 1;
-    const cx<R> u = a[j], v = a[P - j];
-    a[j] = vek::add(u, v);
-    a[P - j] = vek::sub(u, v);
-    x0 = vek::add(x0, a[j]);
-  });
-  out(0, x0);
-  vek::static_for<h>([&](auto kk) VEK_INLINE_LAMBDA {
-    constexpr int k = kk + 1;
-    cx<R> A = a[0];
-    cx<R> B{R(0), R(0)};
-    vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
-      constexpr int j = jj + 1, q = j * k % P;
-      const R c = roots.c(q), sg = roots.s(q);
-      A = cx<R>{A.re + c * a[j].re, A.im + c * a[j].im};
-      const cx<R> sd{sg * a[P - j].re, sg * a[P - j].im};
-      if constexpr (j == 1)
-        B = sd;
-      else
-        B = cx<R>{B.re + sd.re, B.im + sd.im};
-    });
-    const cx<R> lo{A.re - B.im, A.im + B.re}, hi{A.re + B.im, A.im - B.re};
-    out(Inv ? P - k : k, lo);
-    out(Inv ? k : P - k, hi);
-  });
-}
-
-// The P-point DFT of a dedicated radix, in place on z.
-template <class R, int P, bool Inv>
-VEK_INLINE void small_dft(cx<R>* z) {
-  if constexpr (P == 2) {
-    const cx<R> a = z[0], b = z[1];
-    z[0] = vek::add(a, b);
-    z[1] = vek::sub(a, b);
-  } else if constexpr (P == 4) {
-    const cx<R> P0 = vek::add(z[0], z[2]), Q = vek::sub(z[0], z[2]);
-    const cx<R> U = vek::add(z[1], z[3]), V = vek::sub(z[1], z[3]);
-    const cx<R> minus_iv{Q.re + V.im, Q.im - V.re}, plus_iv{Q.re - V.im, Q.im + V.re};
-    z[0] = vek::add(P0, U);
-    z[2] = vek::sub(P0, U);
-    z[1] = Inv ? plus_iv : minus_iv;
-    z[3] = Inv ? minus_iv : plus_iv;
-  } else if constexpr (P % 2 == 0) {
-    constexpr int H = P / 2;
-    cx<R> e[H], o[H];
-    for (int k = 0; k < H; ++k) {
-      e[k] = z[2 * k];
-      o[k] = z[2 * k + 1];
-    }
-    small_dft<R, H, Inv>(e);
-    small_dft<R, H, Inv>(o);
-    for (int k = 0; k < H; ++k) {
-      cx<R> t = o[k];
-      if (k > 0) t = twiddle<R, Inv>(t, cx<R>{radix_roots<R, P>::c[k], radix_roots<R, P>::s[k]});
-      z[k] = vek::add(e[k], t);
-      z[k + H] = vek::sub(e[k], t);
-    }
-  } else {
-    cx<R> a[P];
-    for (int t = 0; t < P; ++t) a[t] = z[t];
-    odd_dft_fixed<R, P, Inv>(a, [&](int s, cx<R> v) VEK_INLINE_LAMBDA { z[s] = v; });
-  }
-}
-
-// ---- ports: where a first pass reads the input and the last pass writes the result ----
-
-// Interleaved complex values.
-template <class R>
-struct interleaved_in {
-  const cx<R>* p;
-  VEK_INLINE cx<R> at(std::int64_t i) const { return p[i]; }
-  VEK_INLINE interleaved_in shifted(std::int64_t d) const { return {p + d}; }
-  const void* id() const { return p; }
-};
-template <class R>
-struct interleaved_out {
-  cx<R>* p;
-  VEK_INLINE void put(std::int64_t v, cx<R> z) const { p[v] = z; }
-  const void* id() const { return p; }
-};
-// Split complex: real parts and imaginary parts in two arrays.
-template <class R>
-struct split_in {
-  const R* re;
-  const R* im;
-  VEK_INLINE cx<R> at(std::int64_t i) const { return cx<R>{re[i], im[i]}; }
-  VEK_INLINE split_in shifted(std::int64_t d) const { return {re + d, im + d}; }
-  const void* id() const { return re; }
-};
-template <class R>
-struct split_out {
-  R* re;
-  R* im;
-  VEK_INLINE void put(std::int64_t v, cx<R> z) const {
-    re[v] = z.re;
-    im[v] = z.im;
-  }
-  const void* id() const { return re; }
-};
-// Real samples (imaginary parts 0) and the real parts of a result.
-template <class R>
-struct real_in {
-  const R* x;
-  VEK_INLINE cx<R> at(std::int64_t i) const { return cx<R>{x[i], R(0)}; }
-  VEK_INLINE real_in shifted(std::int64_t d) const { return {x + d}; }
-  const void* id() const { return x; }
-};
-template <class R>
-struct real_out {
-  R* x;
-  VEK_INLINE void put(std::int64_t v, cx<R> z) const { x[v] = z.re; }
-  const void* id() const { return x; }
-};
-// The spectrum of n real samples (n odd) in Perm: Re X_0, then Re and Im of X_1 … X_((n−1)/2); the
-// upper half read as the conjugates of the lower one.
-template <class R>
-struct perm_in {
-  const R* y;
-  std::int64_t n, first;
-  VEK_INLINE cx<R> at(std::int64_t i) const {
-    const std::int64_t k = first + i;
-    if (k == 0) return cx<R>{y[0], R(0)};
-    if (2 * k < n) return cx<R>{y[2 * k - 1], y[2 * k]};
-    return cx<R>{y[2 * (n - k) - 1], -y[2 * (n - k)]};
-  }
-  VEK_INLINE perm_in shifted(std::int64_t d) const { return {y, n, first + d}; }
-  const void* id() const { return y; }
-};
-template <class R>
-struct perm_out {
-  R* y;
-  std::int64_t n;
-  VEK_INLINE void put(std::int64_t v, cx<R> z) const {
-    if (v == 0) {
-      y[0] = z.re;
-    } else if (2 * v < n) {
-      y[2 * v - 1] = z.re;
-      y[2 * v] = z.im;
-    }
-  }
-  const void* id() const { return y; }
-};
-// A work area in a layout, from an offset in values.
-template <class R, lay L>
-struct area_out {
-  R* p;
-  VEK_INLINE void put(std::int64_t v, cx<R> z) const { vek::dft::pfa::put<R, L>(p, v, z); }
-};
-
-// ---- first passes ----
-
-// Blocks j and DFTs k of radix Q: inputs src[index[j] + k·stride + t·count·stride], outputs the
-// values (j·count + k)·Q + s of dst in the layout of the radix.
-template <class R, int Q, bool Inv, class In>
-void first_pass(In src, std::int64_t stride, cx<R>* dst, std::int64_t count, std::int64_t blocks, const i32* index) {
-  constexpr lay L = traits<R>::lane_first(Q) ? lay::lane : lay::interleaved;
-  R* d = reinterpret_cast<R*>(dst);
-  const std::int64_t step = count * stride;
-  for (std::int64_t j = 0; j < blocks; ++j) {
-    for (std::int64_t k = 0; k < count; ++k) {
-      const std::int64_t a = index[j] + k * stride;
-      cx<R> z[Q];
-      for (int t = 0; t < Q; ++t) z[t] = src.at(a + t * step);
-      small_dft<R, Q, Inv>(z);
-      const std::int64_t o = (j * count + k) * Q;
-      for (int s = 0; s < Q; ++s) put<R, L>(d, o + s, z[s]);
-    }
-  }
-}
-
-// One block of count q-point DFTs of an odd radix without a dedicated kernel, interleaved output.
-template <class R, bool Inv, class In>
-void generic_first_pass(In src, int stride, cx<R>* dst, int q, int count, const void* direct, void* scratch) {
-  const table_roots<R> roots(direct, q);
-  auto* a = static_cast<cx<R>*>(scratch);
-  const std::int64_t step = std::int64_t(count) * stride;
-  for (int k = 0; k < count; ++k) {
-    for (int t = 0; t < q; ++t) a[t] = src.at(k * std::int64_t(stride) + t * step);
-    cx<R>* y = dst + std::int64_t(k) * q;
-    odd_dft<R, Inv>(a, q, roots, [&](int s, cx<R> v) VEK_INLINE_LAMBDA { y[s] = v; });
-  }
-}
-
-// ---- twiddle passes ----
-
-// The columns k0 … k0 + g − 1 of one block at x (reals, layout LI) into out: gathered into a (g·p
-// values), multiplied by their twiddles, transformed, each result handed to out.put(s·m + k, X_s).
-template <class R, bool Inv, lay LI, class Out, class Dft>
-VEK_INLINE void column_group(const R* x, const Out& out, int p, std::int64_t m, std::int64_t k0, int g, const R* tw,
-                             const form& f, cx<R>* a, Dft&& dft) {
-  for (int l = 0; l < g; ++l) {
-    const std::int64_t k = k0 + l;
-    cx<R>* col = a + l * p;
-    col[0] = get<R, LI>(x, k);
-    if (k == 0 && (f.shift || LI == lay::interleaved)) {
-      for (int r = 1; r < p; ++r) col[r] = get<R, LI>(x, r * m + k);
-    } else {
-      const column_slots cs = slots_of(f, p, k);
-      const R* t = tw + cs.first;
-      for (int r = 1; r < p; ++r)
-        col[r] = twiddle<R, Inv>(get<R, LI>(x, r * m + k), cx<R>{t[r * cs.row_step], t[r * cs.row_step + cs.im_step]});
-    }
-  }
-  for (int l = 0; l < g; ++l) {
-    const std::int64_t k = k0 + l;
-    dft(a + l * p, [&](int s, cx<R> v) VEK_INLINE_LAMBDA { out.put(s * m + k, v); });
-  }
-}
-
-// One block of p·m values at x in the layout that m gives, into out; twiddles of form f.
-template <class R, bool Inv, class Out, class Dft>
-VEK_INLINE void twiddle_block(const R* x, const Out& out, int p, std::int64_t m, const void* twiddles, const form& f,
-                              cx<R>* a, Dft&& dft) {
-  const R* tw = static_cast<const R*>(twiddles);
-  if (traits<R>::lane_data(m)) {
-    constexpr int g = traits<R>::width;
-    for (std::int64_t k0 = 0; k0 < m; k0 += g) column_group<R, Inv, lay::lane>(x, out, p, m, k0, g, tw, f, a, dft);
-  } else {
-    for (std::int64_t k = 0; k < m; ++k) column_group<R, Inv, lay::interleaved>(x, out, p, m, k, 1, tw, f, a, dft);
-  }
-}
-
-// blocks blocks of p·m values from src to dst in the layout that m gives; with blocks 0 exactly
-// one, written interleaved.
-template <class R, bool Inv, class Dft>
-void twiddle_pass(const cx<R>* src, cx<R>* dst, int p, std::int64_t m, std::int64_t blocks, const void* twiddles,
-                  const form& f, cx<R>* a, Dft&& dft) {
-  const bool wide = traits<R>::lane_data(m);
-  const std::int64_t count = blocks == 0 ? 1 : blocks;
-  for (std::int64_t b = 0; b < count; ++b) {
-    const R* x = reinterpret_cast<const R*>(src + b * p * m);
-    R* y = reinterpret_cast<R*>(dst + b * p * m);
-    if (wide && blocks != 0)
-      twiddle_block<R, Inv>(x, area_out<R, lay::lane>{y}, p, m, twiddles, f, a, dft);
-    else
-      twiddle_block<R, Inv>(x, area_out<R, lay::interleaved>{y}, p, m, twiddles, f, a, dft);
-  }
-}
-
-template <class R, int P, bool Inv>
-struct dedicated_dft {
-  template <class Out>
-  VEK_INLINE void operator()(cx<R>* z, Out&& out) const {
-    small_dft<R, P, Inv>(z);
-    for (int s = 0; s < P; ++s) out(s, z[s]);
-  }
-};
-template <class R, bool Inv>
-struct generic_dft {
-  table_roots<R> roots;
-  int p;
-  template <class Out>
-  VEK_INLINE void operator()(cx<R>* z, Out&& out) const {
-    odd_dft<R, Inv>(z, p, roots, out);
-  }
-};
-
-template <class R, int P, bool Inv>
-void fact_pass(const cx<R>* src, cx<R>* dst, std::int64_t m, std::int64_t blocks, const void* twiddles) {
-  cx<R> a[4 * P];
-  twiddle_pass<R, Inv>(src, dst, P, m, blocks, twiddles, form_of<R>(P, m, false), a, dedicated_dft<R, P, Inv>{});
-}
-
-template <class R, bool Inv>
-void generic_fact_pass(const cx<R>* src, cx<R>* dst, int p, int m, const void* direct, const void* twiddles,
-                       void* scratch) {
-  twiddle_pass<R, Inv>(src, dst, p, m, 1, twiddles, form_of<R>(p, m, false), static_cast<cx<R>*>(scratch),
-                       generic_dft<R, Inv>{table_roots<R>(direct, p), p});
-}
 
 // ---- drivers ----
 
@@ -499,6 +69,8 @@ struct walk {
   void first(In a, cx<R>* w, int blocks) const {
     const int q = st(f + 1).radix, stride = st(f).earlier_product, count = st(f).radix;
     const i32* index = plan->index_table;
+    if constexpr (std::is_same_v<In, split_in<R>>)
+      return split_first<R, Inv>(a.re, a.im, stride, w, count, blocks, index, q, st(f + 1).direct_table, scratch);
     switch (q) {
       case 2: return first_pass<R, 2, Inv>(a, stride, w, count, blocks, index);
       case 3: return first_pass<R, 3, Inv>(a, stride, w, count, blocks, index);
@@ -561,6 +133,8 @@ struct walk {
     const R* x = reinterpret_cast<const R*>(work);
     const form fm = form_of<R>(s.radix, s.remaining_length, false);
     const int m = s.remaining_length;
+    if constexpr (std::is_same_v<Out, split_out<R>>)
+      return split_last<R, Inv>(work, out.re, out.im, s.radix, m, s.direct_table, s.twiddle_table, scratch);
     cx<R> a[4 * 13];
     switch (s.radix) {
       case 2: return twiddle_block<R, Inv>(x, out, 2, m, s.twiddle_table, fm, a, dedicated_dft<R, 2, Inv>{});
@@ -814,14 +388,15 @@ VEK_API int zq_ownsInitAllocDftPrimeFact_32f(void* spec, int n, const void* base
   VEK_API void zq_ownscDft##Dir##_Fact##P##_##T(const C* src, C* dst, int m, int blocks, const void* tw) { \
     fact_pass<R, P, Inv>(src, dst, m, blocks, tw);                                                         \
   }
-#define VEK_PFA(Dir, Inv, T, R, C)                                                                                     \
-  VEK_PFA_DIR(Dir, Inv, T, R, C)                                                                                       \
-  VEK_PFA_WIDE(Dir, Inv, 2, T, R, C)                                                                                   \
-  VEK_PFA_WIDE(Dir, Inv, 3, T, R, C)                                                                                   \
-  VEK_PFA_WIDE(Dir, Inv, 4, T, R, C) VEK_PFA_WIDE(Dir, Inv, 5, T, R, C) VEK_PFA_PRIME(Dir, Inv, 6, T, R, C)            \
-      VEK_PFA_PRIME(Dir, Inv, 7, T, R, C) VEK_PFA_PRIME(Dir, Inv, 8, T, R, C) VEK_PFA_PRIME(Dir, Inv, 11, T, R, C)     \
-          VEK_PFA_PRIME(Dir, Inv, 13, T, R, C) VEK_PFA_PRIME(Dir, Inv, 16, T, R, C) VEK_PFA_FACT(Dir, Inv, 7, T, R, C) \
-              VEK_PFA_FACT(Dir, Inv, 11, T, R, C) VEK_PFA_FACT(Dir, Inv, 13, T, R, C)
+#define VEK_PFA(Dir, Inv, T, R, C)                                                                                   \
+  VEK_PFA_DIR(Dir, Inv, T, R, C)                                                                                     \
+  VEK_PFA_WIDE(Dir, Inv, 2, T, R, C)                                                                                 \
+  VEK_PFA_WIDE(Dir, Inv, 3, T, R, C)                                                                                 \
+  VEK_PFA_WIDE(Dir, Inv, 4, T, R, C)                                                                                 \
+  VEK_PFA_WIDE(Dir, Inv, 5, T, R, C)                                                                                 \
+  VEK_PFA_PRIME(Dir, Inv, 6, T, R, C) VEK_PFA_PRIME(Dir, Inv, 7, T, R, C) VEK_PFA_PRIME(Dir, Inv, 8, T, R, C)        \
+      VEK_PFA_PRIME(Dir, Inv, 11, T, R, C) VEK_PFA_PRIME(Dir, Inv, 13, T, R, C) VEK_PFA_PRIME(Dir, Inv, 16, T, R, C) \
+          VEK_PFA_FACT(Dir, Inv, 7, T, R, C) VEK_PFA_FACT(Dir, Inv, 11, T, R, C) VEK_PFA_FACT(Dir, Inv, 13, T, R, C)
 VEK_PFA(Fwd, false, 64fc, double, vek_complex16)
 VEK_PFA(Inv, true, 64fc, double, vek_complex16)
 VEK_PFA(Fwd, false, 32fc, float, vek_complex8)
@@ -832,7 +407,7 @@ VEK_PFA(Inv, true, 32fc, float, vek_complex8)
 #undef VEK_PFA_WIDE
 #undef VEK_PFA_DIR
 
-// The split-complex and real-input drivers: the same walk, reading and writing through their ports.
+// The split-complex drivers: the same walk, reading and writing through their ports.
 #define VEK_PFA_PORTS(F, R)                                                                                \
   VEK_API void zq_ownscrDftFwd_PrimeFact_##F(const void* spec, const R* sre, const R* sim, R* dre, R* dim, \
                                              void* buffer) {                                               \
@@ -841,14 +416,6 @@ VEK_PFA(Inv, true, 32fc, float, vek_complex8)
   VEK_API void zq_ownscrDftInv_PrimeFact_##F(const void* spec, const R* sre, const R* sim, R* dre, R* dim, \
                                              void* buffer) {                                               \
     drive<R, true>(spec, split_in<R>{sre, sim}, split_out<R>{dre, dim}, buffer);                           \
-  }                                                                                                        \
-  VEK_API void zq_ownsrDftFwd_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {        \
-    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                              \
-    drive<R, false>(spec, real_in<R>{src}, perm_out<R>{dst, plan->length}, buffer);                        \
-  }                                                                                                        \
-  VEK_API void zq_ownsrDftInv_PrimeFact_##F(const void* spec, const R* src, R* dst, void* buffer) {        \
-    const auto* plan = static_cast<const dft_spec<R>*>(spec);                                              \
-    drive<R, true>(spec, perm_in<R>{src, plan->length, 0}, real_out<R>{dst}, buffer);                      \
   }
 VEK_PFA_PORTS(64f, double)
 VEK_PFA_PORTS(32f, float)

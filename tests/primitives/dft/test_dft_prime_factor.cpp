@@ -95,14 +95,20 @@ TYPED_TEST(PrimeFactor, ComplexTransformsAgainstFftw) {
     std::vector<dt::lcx> nx(n);
     for (int i = 0; i < n; ++i) nx[i] = dt::lcx(x[i].re, x[i].im) * (long double)n;
     EXPECT_LE(dt::rel_error(nx, [&](int i) { return dt::lcx(back[i].re, back[i].im); }), dt::bound<R>(n, 16)) << n;
-    // Split: the interleaved bits, in place and out.
-    std::vector<R> re(n), im(n), ore(n), oim(n);
+    // Split (its own kernels, their own groupings): against FFTW, in place equal to out of place,
+    // inverse of forward N times the input.
+    std::vector<R> re(n), im(n), ore(n), oim(n), bre(n), bim(n);
     for (int i = 0; i < n; ++i) re[i] = x[i].re, im[i] = x[i].im;
     ASSERT_EQ(P<R>::fwd_cr()(re.data(), im.data(), ore.data(), oim.data(), s.p, nullptr), 0);
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(vt::same_bits(ore[i], y[i].re) && vt::same_bits(oim[i], y[i].im)) << n;
-    ASSERT_EQ(P<R>::inv_cr()(ore.data(), oim.data(), ore.data(), oim.data(), s.p, b1), 0);
-    for (int i = 0; i < n; ++i)
-      ASSERT_TRUE(vt::same_bits(ore[i], back[i].re) && vt::same_bits(oim[i], back[i].im)) << n;
+    EXPECT_LE(dt::rel_error(ref, [&](int i) { return dt::lcx(ore[i], oim[i]); }), dt::bound<R>(n, bluestein ? 16 : 8))
+        << n;
+    std::vector<R> zre = re, zim = im;
+    ASSERT_EQ(P<R>::fwd_cr()(zre.data(), zim.data(), zre.data(), zim.data(), s.p, b1), 0);
+    ASSERT_TRUE(dt::same(zre.data(), ore.data(), n) && dt::same(zim.data(), oim.data(), n)) << n;
+    ASSERT_EQ(P<R>::inv_cr()(ore.data(), oim.data(), bre.data(), bim.data(), s.p, b1), 0);
+    EXPECT_LE(dt::rel_error(nx, [&](int i) { return dt::lcx(bre[i], bim[i]); }), dt::bound<R>(n, 16)) << n;
+    ASSERT_EQ(P<R>::inv_cr()(ore.data(), oim.data(), ore.data(), oim.data(), s.p, nullptr), 0);
+    ASSERT_TRUE(dt::same(ore.data(), bre.data(), n) && dt::same(oim.data(), bim.data(), n)) << n;
   }
 }
 

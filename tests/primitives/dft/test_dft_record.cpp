@@ -318,10 +318,12 @@ TYPED_TEST(Record, ComplexTransformsAgainstFftw) {
       if (natural) ASSERT_TRUE(dt::same(w.data(), y.data(), n)) << n;
       std::vector<R> re(n), im(n), ore(n), oim(n);
       for (int i = 0; i < n; ++i) re[i] = x[i].re, im[i] = x[i].im;
-      // (The split and interleaved codelets of N ≤ 16 and the split and interleaved power-of-two
-      // FFTs are separate members: there the two agree to rounding; the direct DFT and Bluestein's
-      // method give both the same bits.)
-      const bool separate_members = n <= 16 || std::has_single_bit(unsigned(n));
+      // (The split and interleaved codelets of N ≤ 16, the split and interleaved power-of-two FFTs
+      // and the split and interleaved prime-factor kernels are separate members with their own
+      // groupings: there the two agree to rounding; the direct DFT and Bluestein's method give both
+      // the same bits.)
+      const bool separate_members = n <= 16 || std::has_single_bit(unsigned(n)) ||
+                                    static_cast<dt::dft_spec<R>*>(s)->prime_factor == 1;
       auto same_as_y = [&](const std::vector<R>& a, const std::vector<R>& b, const std::vector<cx<R>>& v) {
         if (!separate_members) {
           for (int i = 0; i < n; ++i)

@@ -93,87 +93,24 @@ namespace {
 using entry_1d = int (*)(const void*, int, const void*, int, void*, int, int, int, int, int, int);
 using entry_1d_nd = int (*)(const void*, int, const void*, int, void*, int, int, int, int, int);
 
-// The one-dimensional direct entries by pair, [conv, corr].
-entry_1d direct_1d(type_pair p, operation op) {
-  const bool conv = op == operation::conv;
-  switch (p) {
-    case type_pair::cc:
-      return conv ? vek_conv_qj_ccdirect_1d_conv_de : vek_conv_qj_ccdirect_1d_corr_de;
-    case type_pair::cz:
-      return conv ? vek_conv_qj_czdirect_1d_conv_de : vek_conv_qj_czdirect_1d_corr_de;
-    case type_pair::dd:
-      return conv ? vek_conv_qj_dddirect_1d_conv_de : vek_conv_qj_dddirect_1d_corr_de;
-    case type_pair::sd:
-      return conv ? vek_conv_qj_sddirect_1d_conv_de : vek_conv_qj_sddirect_1d_corr_de;
-    case type_pair::ss:
-      return conv ? vek_conv_qj_ssdirect_1d_conv_de : vek_conv_qj_ssdirect_1d_corr_de;
-    case type_pair::zz:
-      return conv ? vek_conv_qj_zzdirect_1d_conv_de : vek_conv_qj_zzdirect_1d_corr_de;
-  }
-  return nullptr;
-}
-
-// The one-dimensional FFT entries by pair and kind.
-entry_1d fft_1d(type_pair p, operation op) {
-  const bool conv = op == operation::conv;
-  switch (p) {
-    case type_pair::cc:
-      return conv ? vek_conv_qj_ccfft_1d_conv_de : vek_conv_qj_ccfft_1d_corr_de;
-    case type_pair::cz:
-      return conv ? vek_conv_qj_czfft_1d_conv_de : vek_conv_qj_czfft_1d_corr_de;
-    case type_pair::dd:
-      return conv ? vek_conv_qj_ddfft_1d_conv_de : vek_conv_qj_ddfft_1d_corr_de;
-    case type_pair::sd:
-      return conv ? vek_conv_qj_sdfft_1d_conv_de : vek_conv_qj_sdfft_1d_corr_de;
-    case type_pair::ss:
-      return conv ? vek_conv_qj_ssfft_1d_conv_de : vek_conv_qj_ssfft_1d_corr_de;
-    case type_pair::zz:
-      return conv ? vek_conv_qj_zzfft_1d_conv_de : vek_conv_qj_zzfft_1d_corr_de;
-  }
-  return nullptr;
-}
-
 using entry_all = int (*)(int, const void*, const int*, const int*, const void*, const int*, const int*, void*,
                           const int*, const int*, const int*, const int*);
 
-// The multi-dimensional direct entries by pair and kind.
-entry_all direct_all(type_pair p, operation op) {
-  const bool conv = op == operation::conv;
-  switch (p) {
-    case type_pair::cc:
-      return conv ? vek_conv_qj_ccdirect_all_conv_de : vek_conv_qj_ccdirect_all_corr_de;
-    case type_pair::cz:
-      return conv ? vek_conv_qj_czdirect_all_conv_de : vek_conv_qj_czdirect_all_corr_de;
-    case type_pair::dd:
-      return conv ? vek_conv_qj_dddirect_all_conv_de : vek_conv_qj_dddirect_all_corr_de;
-    case type_pair::sd:
-      return conv ? vek_conv_qj_sddirect_all_conv_de : vek_conv_qj_sddirect_all_corr_de;
-    case type_pair::ss:
-      return conv ? vek_conv_qj_ssdirect_all_conv_de : vek_conv_qj_ssdirect_all_corr_de;
-    case type_pair::zz:
-      return conv ? vek_conv_qj_zzdirect_all_conv_de : vek_conv_qj_zzdirect_all_corr_de;
-  }
-  return nullptr;
-}
+// The entries of one method by kind (conv, corr) and pair, in the order of type_pair.
+#define VEK_CONV_ROW(method, op)                                                                     \
+  {vek_conv_qj_cc##method##_##op##_de, vek_conv_qj_cz##method##_##op##_de, vek_conv_qj_dd##method##_##op##_de, \
+   vek_conv_qj_sd##method##_##op##_de, vek_conv_qj_ss##method##_##op##_de, vek_conv_qj_zz##method##_##op##_de}
+#define VEK_CONV_TABLE(method) {VEK_CONV_ROW(method, conv), VEK_CONV_ROW(method, corr)}
+constexpr entry_1d direct_1d_entries[2][6] = VEK_CONV_TABLE(direct_1d);
+constexpr entry_1d fft_1d_entries[2][6] = VEK_CONV_TABLE(fft_1d);
+constexpr entry_all direct_all_entries[2][6] = VEK_CONV_TABLE(direct_all);
+constexpr entry_all fft_all_entries[2][6] = VEK_CONV_TABLE(fft_all);
+#undef VEK_CONV_TABLE
+#undef VEK_CONV_ROW
 
-// The multi-dimensional FFT entries by pair and kind.
-entry_all fft_all(type_pair p, operation op) {
-  const bool conv = op == operation::conv;
-  switch (p) {
-    case type_pair::cc:
-      return conv ? vek_conv_qj_ccfft_all_conv_de : vek_conv_qj_ccfft_all_corr_de;
-    case type_pair::cz:
-      return conv ? vek_conv_qj_czfft_all_conv_de : vek_conv_qj_czfft_all_corr_de;
-    case type_pair::dd:
-      return conv ? vek_conv_qj_ddfft_all_conv_de : vek_conv_qj_ddfft_all_corr_de;
-    case type_pair::sd:
-      return conv ? vek_conv_qj_sdfft_all_conv_de : vek_conv_qj_sdfft_all_corr_de;
-    case type_pair::ss:
-      return conv ? vek_conv_qj_ssfft_all_conv_de : vek_conv_qj_ssfft_all_corr_de;
-    case type_pair::zz:
-      return conv ? vek_conv_qj_zzfft_all_conv_de : vek_conv_qj_zzfft_all_corr_de;
-  }
-  return nullptr;
+template <class F>
+F entry_of(const F (&table)[2][6], type_pair p, operation op) {
+  return table[op == operation::conv ? 0 : 1][static_cast<int>(p)];
 }
 
 constexpr int32_t ones[max_rank] = {1, 1, 1, 1, 1, 1, 1};
@@ -218,13 +155,13 @@ int run(conv_task* task, const void* x, const int* xstride, const void* y, const
   if (!r.runs) return status_no_kernel;
   if (r.how == method::fft) {
     if (r.rank_class == dims::all)
-      return fft_all(r.pair, r.op)(rank, x, task->xshape, xstride, y, task->yshape, ystride, z, task->zshape,
+      return entry_of(fft_all_entries, r.pair, r.op)(rank, x, task->xshape, xstride, y, task->yshape, ystride, z, task->zshape,
                                    zstride, start, decimation);
-    return fft_1d(r.pair, r.op)(x, xstride[0], y, ystride[0], z, zstride[0], task->xshape[0], task->yshape[0],
+    return entry_of(fft_1d_entries, r.pair, r.op)(x, xstride[0], y, ystride[0], z, zstride[0], task->xshape[0], task->yshape[0],
                                 start[0], task->zshape[0], decimation[0]);
   }
   if (r.rank_class == dims::all)
-    return direct_all(r.pair, r.op)(rank, x, task->xshape, xstride, y, task->yshape, ystride, z, task->zshape,
+    return entry_of(direct_all_entries, r.pair, r.op)(rank, x, task->xshape, xstride, y, task->yshape, ystride, z, task->zshape,
                                     zstride, start, decimation);
   const int32_t* xn = task->xshape;
   const int32_t* yn = task->yshape;
@@ -233,7 +170,7 @@ int run(conv_task* task, const void* x, const int* xstride, const void* y, const
     const entry_1d_nd f = r.op == operation::conv ? vek_conv_qj_ssdirect_1d_conv_nd : vek_conv_qj_ssdirect_1d_corr_nd;
     return f(x, xstride[0], y, ystride[0], z, zstride[0], xn[0], yn[0], start[0], zn[0]);
   }
-  return direct_1d(r.pair, r.op)(x, xstride[0], y, ystride[0], z, zstride[0], xn[0], yn[0], start[0], zn[0],
+  return entry_of(direct_1d_entries, r.pair, r.op)(x, xstride[0], y, ystride[0], z, zstride[0], xn[0], yn[0], start[0], zn[0],
                                  decimation[0]);
 }
 

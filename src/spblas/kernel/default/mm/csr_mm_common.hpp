@@ -98,13 +98,18 @@ VEK_INLINE void start_range(i64 first, i64 last, const I* m, i64 beta_rows, cons
 // The cost model of the row-sum kinds (ng, sg)
 // ---------------------------------------------------------------------------------------------
 //
-// With weights (wa, wb) = (12, 20) for double and (20, 36) for double complex:
+// With the weights (wa, wb) of the kind (row_kind in csr_mm_general.hpp): (12, 20) for double,
+// (20, 36) for double complex, (12, 8) for float, (12, 20) for single complex ng and (20, 36) for
+// single complex sg:
 //   avg  = float(row_end(m) - 1) / float(m)                       (single precision)
 //   v    = trunc(1.7e7 / (wa*avg + wb*n) * 0.25)                  (wb*n an integer product)
 //   nblk = m div v if that is at least 2, else 1
 //   S    = (wb*avg + wa*n) * m
 //   R    = float(wb*m*ncols) / float(trunc(double(wa*m) * avg))   (integer products, 64-bit)
 //   S < 1.7e7: column sweep; else R < 0.5: row sweep; else (R >= 0.5 or NaN): blocked sweep.
+// The entry count row_end(m) - 1 is the end of the last row as stored, not taken relative to the
+// base row_begin(1), and ncols is the width of the call's own range: the path (and with it the
+// one sum whose order depends on it, the real beta-zero row sweep of float) follows the call.
 // All integers of the model are 64-bit in both builds. A v below 1 (the denominator above 4.25e6,
 // i.e. more than about 212,500 columns) would make m div v undefined: the rows then form one
 // block of all m rows.

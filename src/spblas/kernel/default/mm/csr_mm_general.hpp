@@ -1,7 +1,7 @@
 // General CSR matrix-matrix products, one-based columns, column-major B and C, both integer
 // builds. C := beta*C + alpha*op(A)*B over the dense columns range_first..range_last.
 //
-//   row-sum kinds  d ng (op = A); z ng (op = A), z sg (op = conj(A)).
+//   row-sum kinds  s ng, d ng (op = A); c ng, z ng (op = A), c sg, z sg (op = conj(A)).
 //                  The cost model (csr_mm_common.hpp) picks the loop order per call:
 //                    column sweep   column by column, all rows of each;
 //                    row sweep      row by row, the columns of the range in pairs (one pass over
@@ -11,11 +11,12 @@
 //                                   so it runs as the column sweep (rows_product below says why).
 //                  A finished sum s updates C(i, j) := C(i, j)*beta + s*alpha, or s*alpha stored
 //                  without reading C(i, j) when beta is zero.
-//   scatter kinds  z tg (op = A^T), z cg (op = A^H). The beta pass over rows 1..k of every column
-//                  of the range first, then per column j, per row i with entries: t := alpha*B(i, j)
-//                  and C(c, j) := C(c, j) + a'*t for the row's entries in stored order, a' = conj(a)
-//                  in cg. Every update is written back before the next entry, so a column repeated
-//                  within a row counts once per occurrence.
+//   scatter kinds  s tg, c tg, z tg (op = A^T), c cg, z cg (op = A^H). The beta pass over rows
+//                  1..k of every column of the range first, then per column j, per row i with
+//                  entries: t := alpha*B(i, j) and C(c, j) := C(c, j) + a'*t for the row's entries
+//                  in stored order, a' = conj(a) in cg. Every update is written back before the
+//                  next entry, so a column repeated within a row counts once per occurrence.
+//                  (s tg is the real scatter of csr_mm_real_kinds.hpp.)
 //
 // Row sums over the products e(0..cnt-1) of a row against column j of B, e(t) = a'(t)*B(c(t), j):
 //   eight-way  P0..P7 over the first 8*(cnt div 8) products (P(t mod 8)), s = P0 + P1 + ... + P7
@@ -30,17 +31,21 @@
 //   d ng, 32-bit       two-lane                 two-lane          two-lane          two-lane
 //   z ng               four-way                 running           four-way          running
 //   z sg               running                  running           running           running
+//   s ng               eight-way                eight-way         eight-way         running
+//   c ng, c sg         two-lane                 two-lane          two-lane          two-lane
 //
 // With beta zero the row sweep is stated as: zero the range, add every row's sum into its zero,
 // then scale the range by alpha. A sum started from a stored +0 equals the sum started from +0,
 // and the final scaling multiplies that sum by alpha once, so each element is stored here as
-// s*alpha directly; the bits are the same and C is still never read.
+// s*alpha directly; the bits are the same and C is still never read. In that path every column,
+// paired or odd, takes the kind's beta-zero scheme.
 //
 // m < 1 returns at once: the cost model would read row_end(m) outside the array.
 //
-// Column pairs: in the column and blocked sweeps two double columns share one pass over a row's
-// entries (in the two lanes of an SSE2 register), double-complex columns take one pass each (one
-// SSE3 register per sum); in the row sweep the pairs of both types share a pass. Each lane is its
+// Column groups: in the column and blocked sweeps two double columns (an SSE2 register) or two
+// single-complex columns (an SSE3 register) share one pass over a row's entries; float and
+// double-complex columns take one pass each; in the row sweep the pairs of every type share a
+// pass. Each lane is its
 // own chain of operations in its column's scheme, so the bits are those of one column at a time.
 #pragma once
 
@@ -54,19 +59,38 @@ namespace vek::csr::mm_general {
 
 enum class scheme { eight_way, two_lane, four_way, running };
 
+// The schemes of a row-sum kind (the table above) and its cost-model weights (wa, wb of
+// mm_cost_model): sweep for the column and blocked sweeps, pair for the row-sweep pairs, odd for
+// the odd last column of the row sweep, zero_rows for every column of the row sweep with beta zero.
 template <class T, class B, entries E> struct row_kind;
 template <class B> struct row_kind<double, B, entries::as_stored> {
   static constexpr bool wide = std::is_same_v<B, build_ilp64>;
-  static constexpr scheme sweep = wide ? scheme::eight_way : scheme::two_lane;  // column, blocked
-  static constexpr scheme pair = scheme::two_lane;                             // row-sweep pairs
-  static constexpr scheme odd = wide ? scheme::running : scheme::two_lane;     // odd last column
-  static constexpr std::int64_t wa = 12, wb = 20;                              // cost-model weights
+  static constexpr scheme sweep = wide ? scheme::eight_way : scheme::two_lane;
+  static constexpr scheme pair = scheme::two_lane;
+  static constexpr scheme odd = wide ? scheme::running : scheme::two_lane;
+  static constexpr scheme zero_rows = scheme::two_lane;
+  static constexpr std::int64_t wa = 12, wb = 20;
 };
 template <class B, entries E> struct row_kind<vek_complex16, B, E> {
   static constexpr scheme sweep = conjugated(E) ? scheme::running : scheme::four_way;
   static constexpr scheme pair = scheme::running;
   static constexpr scheme odd = sweep;
+  static constexpr scheme zero_rows = scheme::running;
   static constexpr std::int64_t wa = 20, wb = 36;
+};
+template <class B> struct row_kind<float, B, entries::as_stored> {
+  static constexpr scheme sweep = scheme::eight_way;
+  static constexpr scheme pair = scheme::eight_way;
+  static constexpr scheme odd = scheme::eight_way;
+  static constexpr scheme zero_rows = scheme::running;  // the one sum in plain stored order
+  static constexpr std::int64_t wa = 12, wb = 8;
+};
+template <class B, entries E> struct row_kind<vek_complex8, B, E> {
+  static constexpr scheme sweep = scheme::two_lane;
+  static constexpr scheme pair = scheme::two_lane;
+  static constexpr scheme odd = scheme::two_lane;
+  static constexpr scheme zero_rows = scheme::two_lane;
+  static constexpr std::int64_t wa = conjugated(E) ? 20 : 12, wb = conjugated(E) ? 36 : 20;
 };
 
 // Lane policies: what one accumulator holds. `one` is one column of one value type; `two` holds
@@ -157,6 +181,33 @@ struct two<C, vek_complex16> {
     const sse::d2 a = complex_entry<C>(values, p);
     const std::int64_t c = static_cast<std::int64_t>(load(cols, p)) - 1;
     return {complex_product(a, sse::loadu_as<double>(b0 + c)), complex_product(a, sse::loadu_as<double>(b1 + c))};
+  }
+};
+
+// Two single-complex columns in one SSE3 register: (re, im) of column j in lanes (0, 1), of
+// column j + 1 in lanes (2, 3). The stored value is duplicated into both halves; dup_re(a)*b and
+// dup_im(a)*swap_parts(b) joined by addsub give each half the operations of vek::mul.
+template <bool C>
+struct two<C, vek_complex8> {
+  using T = vek_complex8;
+  using acc = sse::f4;
+  static constexpr int width = 2;
+  const T* b0;
+  const T* b1;
+  static acc zero_acc() { return sse::zero<float>(); }
+  static acc plus(acc x, acc y) { return sse::add(x, y); }
+  static void split(acc x, T (&s)[2]) {
+    sse::store_pair(&s[0], x);
+    sse::store_high_pair(&s[1], x);
+  }
+  template <class I>
+  acc product(const T* values, const I* cols, I p) const {
+    sse::f4 a = sse::load_pair(values + p);
+    if constexpr (C) a = sse::conj(a);
+    a = sse::movelh(a, a);
+    const std::int64_t c = static_cast<std::int64_t>(load(cols, p)) - 1;
+    const sse::f4 bv = sse::load_high_half(sse::load_pair(b0 + c), b1 + c);
+    return sse::addsub(sse::mul(sse::dup_re(a), bv), sse::mul(sse::dup_im(a), sse::swap_parts(bv)));
   }
 };
 
@@ -304,9 +355,12 @@ void rows_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
     }
   };
   auto bcol = [&](std::int64_t j) { return column(b, lb, static_cast<I>(j)); };
+  // Doubles and single complex go two columns at a time (one register per group); floats and
+  // double complex one column at a time: for floats, groups of two or four columns were slower
+  // (the scattered reads of B then miss the second-level cache, as for doubles beyond two).
   auto column_sweep = [&] {
     std::int64_t j = first;
-    if constexpr (std::is_same_v<T, double>) {
+    if constexpr (std::is_same_v<T, double> || std::is_same_v<T, vek_complex8>) {
       for (; j < last; j += 2) group(two<Conj, T>{bcol(j), bcol(j + 1)}, j);
     }
     for (; j <= last; ++j) group(one<Conj, T>{bcol(j)}, j);
@@ -325,15 +379,16 @@ void rows_product(CSR_MM_PAR_PARAMS(T, typename B::index)) {
         std::int64_t j = first;
         for (; j < pairs_end; j += 2) {
           T s0, s1;
-          sum2<K::pair, Conj>(values, column_indices, column(b, lb, static_cast<I>(j)),
-                              column(b, lb, static_cast<I>(j + 1)), p0, cnt, s0, s1);
+          const T* b0 = column(b, lb, static_cast<I>(j));
+          const T* b1 = column(b, lb, static_cast<I>(j + 1));
+          if (bz) sum2<K::zero_rows, Conj>(values, column_indices, b0, b1, p0, cnt, s0, s1);
+          else sum2<K::pair, Conj>(values, column_indices, b0, b1, p0, cnt, s0, s1);
           finish(column(c, lc, static_cast<I>(j)) + (i - 1), s0, a, bt, bz);
           finish(column(c, lc, static_cast<I>(j + 1)) + (i - 1), s1, a, bt, bz);
         }
         if (j <= last) {
           const T* bj = column(b, lb, static_cast<I>(j));
-          // With beta zero every column of the row sweep takes the pair scheme.
-          const T s = bz ? sum1<K::pair, Conj>(values, column_indices, bj, p0, cnt)
+          const T s = bz ? sum1<K::zero_rows, Conj>(values, column_indices, bj, p0, cnt)
                          : sum1<K::odd, Conj>(values, column_indices, bj, p0, cnt);
           finish(column(c, lc, static_cast<I>(j)) + (i - 1), s, a, bt, bz);
         }

@@ -1,4 +1,5 @@
-// The double real CSR matrix-matrix kinds other than the general product, both integer builds:
+// The real CSR matrix-matrix kinds (float and double) other than the general product, both
+// integer builds:
 //
 //   tg          C := beta*C + alpha*A^T*B        scatter, rows 1..k of C
 //   ns l/u n/u  C := beta*C + alpha*S*B          S symmetric from one stored triangle
@@ -19,7 +20,7 @@
 //   ns   for j, for r = 1..m: s := 0; per entry: strict triangle: C(c,j) := t*v + C(c,j) with
 //        t = B(r,j)*a, then s := s + v*B(c,j); diagonal (non-unit only): s := s + v*B(r,j).
 //        Finish: non-unit C(r,j) := s*a + C(r,j); unit C(r,j) := (B(r,j) + s)*a + C(r,j).
-//   nt   for j, for r = 1..m: rows with entries C(r,j) := the four-pair sum started at C(r,j)
+//   nt   for j, for r = 1..m: rows with entries C(r,j) := the grouped sum started at C(r,j)
 //        over the products (v*a)*B(c,j); unit kinds then C(r,j) := C(r,j) + B(r,j)*a.
 //   tt   for j, for r = 1..m: as tg over the used entries; unit kinds then C(r,j) := t + C(r,j).
 //   na   for j: pass 1 as nt over the strict-triangle entries for every row; then pass 2, for
@@ -29,11 +30,14 @@
 //   nd_n for j = 1..n, r = 1..m, every entry with c = r: C(r,j) := (v*a)*B(r,j) + C(r,j).
 //   nd_u for j = 1..n: the core's axpy C(1..m, j) += a*B(1..m, j).
 //
-// Four-pair sum, starting value s0, cnt entries: with cnt >= 8 four two-lane accumulators
-// Q0 = (s0, 0), Q1 = Q2 = Q3 = (0, 0) take the products of each group of eight consecutive
-// entries, Qk the pair at offsets 2k, 2k + 1 of the group; then Q = (Q0 + Q1) + (Q2 + Q3) lane by
-// lane and s = lane 0 + lane 1. With cnt < 8, s = s0. The remaining cnt mod 8 products follow in
-// stored order.
+// Grouped row sum (nt and pass 1 of na), starting value s0, cnt entries: with cnt >= 8 eight
+// partial sums P0 = s0, P1 = ... = P7 = 0, entry 8g + t of the row going to Pt; after the last
+// group they are joined by the type's grouping, then the remaining cnt mod 8 products follow in
+// stored order (with cnt < 8 every product, from s0):
+//   double  the four-pair join: Q0 = (P0, P1), ..., Q3 = (P6, P7) as two-lane accumulators,
+//           Q = (Q0 + Q1) + (Q2 + Q3) lane by lane, s = lane 0 + lane 1, that is
+//           s = ((P0 + P2) + (P4 + P6)) + ((P1 + P3) + (P5 + P7));
+//   float   s = ((P0 + P4) + (P2 + P6)) + ((P1 + P5) + (P3 + P7)).
 //
 // Entries outside the used triangle (the other triangle, the stored diagonal of the unit and
 // anti-symmetric kinds) are skipped, exactly as in the matrix-vector kinds: their products are
@@ -42,7 +46,8 @@
 // leaves a hole at its offset (its lane is left as it is), so a row without excluded entries gets
 // exactly the bits of the add-everything-then-subtract formulation, whose subtracted total is +0.
 // With nothing subtracted, the two builds form the same terms in the same order and give the same
-// bits for every kind here.
+// bits for every kind here. Every kind is written once over the real type T; the only per-type
+// difference is the join of the grouped sum (join_eight below).
 //
 // Paired scatter (tg, tt): whole groups of the build's pair_scatter_block entries (4 or 8) are
 // walked as pairs, both targets read before either is written; a pair whose two columns are equal,
@@ -96,16 +101,23 @@ inline row_span row_of(const rows<I>& rs, i64 r) {
   return {static_cast<i64>(rs.first(static_cast<I>(r))), static_cast<i64>(rs.count(static_cast<I>(r)))};
 }
 
-// The four-pair sum of the used entries of row r against column bj of B, started at s0; the
+// The join of the eight partial sums of a grouped row sum (the table above).
+VEK_INLINE double join_eight(const double (&q)[8]) {
+  const double l0 = (q[0] + q[2]) + (q[4] + q[6]);  // lane 0 of (Q0 + Q1) + (Q2 + Q3)
+  const double l1 = (q[1] + q[3]) + (q[5] + q[7]);  // lane 1
+  return l0 + l1;
+}
+VEK_INLINE float join_eight(const float (&q)[8]) { return ((q[0] + q[4]) + (q[2] + q[6])) + ((q[1] + q[5]) + (q[3] + q[7])); }
+
+// The grouped sum of the used entries of row r against column bj of B, started at s0; the
 // products are (v*a)*B(c, j).
-template <part P, class I>
-inline double four_pair_sum(const double* values, const I* cols, const double* bj, row_span row, i64 r, double a,
-                            double s0) {
-  double s = s0;
+template <part P, class T, class I>
+inline T grouped_sum(const T* values, const I* cols, const T* bj, row_span row, i64 r, T a, T s0) {
+  T s = s0;
   i64 p = row.p0;
   const i64 end = row.p0 + row.cnt;
   if (row.cnt >= 8) {
-    double q[8] = {s0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};  // Q0 = (q0, q1), ..., Q3 = (q6, q7)
+    T q[8] = {s0, T(0), T(0), T(0), T(0), T(0), T(0), T(0)};
     const i64 groups_end = row.p0 + (row.cnt - row.cnt % 8);
     for (; p < groups_end; p += 8) {
 #pragma GCC unroll 8
@@ -114,9 +126,7 @@ inline double four_pair_sum(const double* values, const I* cols, const double* b
         if (uses<P>(c, r)) q[t] = q[t] + (load(values, p + t) * a) * load(bj, c - 1);
       }
     }
-    const double l0 = (q[0] + q[2]) + (q[4] + q[6]);
-    const double l1 = (q[1] + q[3]) + (q[5] + q[7]);
-    s = l0 + l1;
+    s = join_eight(q);
   }
   for (; p < end; ++p) {
     const i64 c = static_cast<i64>(load(cols, p));
@@ -126,8 +136,8 @@ inline double four_pair_sum(const double* values, const I* cols, const double* b
 }
 
 // C(c, j) := v*t + C(c, j) for the used entries of row r, paired in whole groups of G entries.
-template <part P, int G, class I>
-inline void scatter_row(const double* values, const I* cols, row_span row, i64 r, double t, double* cj) {
+template <part P, int G, class T, class I>
+inline void scatter_row(const T* values, const I* cols, row_span row, i64 r, T t, T* cj) {
   i64 p = row.p0;
   const i64 end = row.p0 + row.cnt;
   const i64 groups_end = row.p0 + (row.cnt - row.cnt % G);
@@ -135,9 +145,9 @@ inline void scatter_row(const double* values, const I* cols, row_span row, i64 r
     const i64 c0 = static_cast<i64>(load(cols, p)), c1 = static_cast<i64>(load(cols, p + 1));
     const bool u0 = uses<P>(c0, r), u1 = uses<P>(c1, r);
     if (u0 && u1 && c0 != c1) {
-      const double y0 = load(cj, c0 - 1), y1 = load(cj, c1 - 1);
-      const double s0 = load(values, p) * t + y0;
-      const double s1 = load(values, p + 1) * t + y1;
+      const T y0 = load(cj, c0 - 1), y1 = load(cj, c1 - 1);
+      const T s0 = load(values, p) * t + y0;
+      const T s1 = load(values, p + 1) * t + y1;
       store(cj, c0 - 1, s0);
       store(cj, c1 - 1, s1);
     } else {
@@ -153,9 +163,9 @@ inline void scatter_row(const double* values, const I* cols, row_span row, i64 r
 
 // Column j of a per-thread kind: bj and cj B's and C's column j, a = alpha, rs the rows of A.
 #define CSR_MM_COLUMN_FRAME(fr, j)                    \
-  const double* bj = fr.b_col(b, j);                   \
-  double* cj = fr.c_col(c, j);                         \
-  const double a = fr.alpha;                           \
+  const T* bj = fr.b_col(b, j);                        \
+  T* cj = fr.c_col(c, j);                              \
+  const T a = fr.alpha;                                \
   const rows<I> rs = fr.rs;                            \
   const i64 rows_m = fr.rows_m
 
@@ -163,8 +173,8 @@ inline void scatter_row(const double* values, const I* cols, row_span row, i64 r
 template <class T, class B, part P, bool Unit>
 void scatter_columns(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
-  static_assert(!is_complex_v<T>);
-  start_range(CSR_MM_RANGE_START(k), [&](const mm_frame<double, I>& fr) VEK_INLINE_LAMBDA {
+  static_assert(!is_complex_v<T>, "the real kinds");
+  start_range(CSR_MM_RANGE_START(k), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
     for (i64 j = fr.first; j <= fr.last; ++j) {
       CSR_MM_COLUMN_FRAME(fr, j);
       for (i64 r = 1; r <= rows_m; ++r) {
@@ -173,7 +183,7 @@ void scatter_columns(CSR_MM_PAR_PARAMS(T, typename B::index)) {
           if constexpr (Unit) store(cj, r - 1, load(bj, r - 1) * a + load(cj, r - 1));
           continue;
         }
-        const double t = load(bj, r - 1) * a;
+        const T t = load(bj, r - 1) * a;
         scatter_row<P, B::pair_scatter_block>(values, column_indices, row, r, t, cj);
         if constexpr (Unit) store(cj, r - 1, t + load(cj, r - 1));
       }
@@ -195,22 +205,22 @@ VEK_INLINE void transposed_triangular(CSR_MM_PAR_PARAMS(T, typename B::index)) {
 template <class T, class B, uplo U, diag D>
 void symmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
-  static_assert(!is_complex_v<T>);
+  static_assert(!is_complex_v<T>, "the real kinds");
   constexpr part strict = strict_part(U);
-  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<double, I>& fr) VEK_INLINE_LAMBDA {
+  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
     for (i64 j = fr.first; j <= fr.last; ++j) {
       CSR_MM_COLUMN_FRAME(fr, j);
       for (i64 r = 1; r <= rows_m; ++r) {
         const row_span row = row_of(rs, r);
-        const double br = load(bj, r - 1);
-        double s = 0.0;
+        const T br = load(bj, r - 1);
+        T s = T(0);
         if (row.cnt > 0) {
-          const double t = br * a;
+          const T t = br * a;
           const i64 end = row.p0 + row.cnt;
           for (i64 p = row.p0; p < end; ++p) {
             const i64 col = static_cast<i64>(load(column_indices, p));
             if (uses<strict>(col, r)) {
-              const double v = load(values, p);
+              const T v = load(values, p);
               store(cj, col - 1, t * v + load(cj, col - 1));
               s = s + v * load(bj, col - 1);
             } else if (!is_unit(D) && col == r) {
@@ -229,17 +239,17 @@ void symmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
 template <class T, class B, uplo U, diag D>
 void triangular_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
-  static_assert(!is_complex_v<T>);
+  static_assert(!is_complex_v<T>, "the real kinds");
   constexpr part P = triangle(U, D);
   // Every C(r, j) is finished by its own row sum, so the columns may be taken in the outer loop
   // (one column of B stays in cache over all rows) without changing a bit.
-  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<double, I>& fr) VEK_INLINE_LAMBDA {
+  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
     for (i64 j = fr.first; j <= fr.last; ++j) {
       CSR_MM_COLUMN_FRAME(fr, j);
       for (i64 r = 1; r <= rows_m; ++r) {
         const row_span row = row_of(rs, r);
-        double cij = load(cj, r - 1);
-        if (row.cnt > 0) cij = four_pair_sum<P>(values, column_indices, bj, row, r, a, cij);
+        T cij = load(cj, r - 1);
+        if (row.cnt > 0) cij = grouped_sum<P>(values, column_indices, bj, row, r, a, cij);
         if constexpr (is_unit(D)) cij = cij + load(bj, r - 1) * a;
         store(cj, r - 1, cij);
       }
@@ -251,22 +261,22 @@ void triangular_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
 template <class T, class B, uplo U>
 void antisymmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
-  static_assert(!is_complex_v<T>);
+  static_assert(!is_complex_v<T>, "the real kinds");
   constexpr part P = strict_part(U);
   // Pass 1 (the stored triangle's row sums) and pass 2 (the negated mirror) of one column touch
   // that column only, so each column runs both passes before the next one: the same operations
   // on every element in the same order as all of pass 1 before all of pass 2.
-  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<double, I>& fr) VEK_INLINE_LAMBDA {
+  start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
     for (i64 j = fr.first; j <= fr.last; ++j) {
       CSR_MM_COLUMN_FRAME(fr, j);
       for (i64 r = 1; r <= rows_m; ++r) {
         const row_span row = row_of(rs, r);
-        if (row.cnt > 0) store(cj, r - 1, four_pair_sum<P>(values, column_indices, bj, row, r, a, load(cj, r - 1)));
+        if (row.cnt > 0) store(cj, r - 1, grouped_sum<P>(values, column_indices, bj, row, r, a, load(cj, r - 1)));
       }
       for (i64 r = 1; r <= rows_m; ++r) {
         const row_span row = row_of(rs, r);
         if (row.cnt <= 0) continue;
-        const double br = load(bj, r - 1);
+        const T br = load(bj, r - 1);
         const i64 end = row.p0 + row.cnt;
         for (i64 p = row.p0; p < end; ++p) {
           const i64 col = static_cast<i64>(load(column_indices, p));
@@ -281,8 +291,8 @@ void antisymmetric_kernel(CSR_MM_PAR_PARAMS(T, typename B::index)) {
 template <class T, class B>
 void stored_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
   using I = typename B::index;
-  static_assert(!is_complex_v<T>);
-  start_range(CSR_MM_ALL_START, [&](const mm_frame<double, I>& fr) VEK_INLINE_LAMBDA {
+  static_assert(!is_complex_v<T>, "the real kinds");
+  start_range(CSR_MM_ALL_START, [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
     for (i64 j = fr.first; j <= fr.last; ++j) {
       CSR_MM_COLUMN_FRAME(fr, j);
       for (i64 r = 1; r <= rows_m; ++r) {

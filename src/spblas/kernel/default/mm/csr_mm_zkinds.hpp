@@ -1,4 +1,5 @@
-// Double-complex structured CSR matrix-matrix kinds, one-based, dense operands column-major:
+// Complex structured CSR matrix-matrix kinds (single and double complex), one-based, dense
+// operands column-major:
 //
 //   antisymmetric  nal, nau, cal, cau        per-thread, C := beta*C + alpha*op(L - L^T)*B (U for u)
 //   diagonal       nd_n, cd_n, nd_u          sequential, C := beta*C + alpha*op(D)*B (nd_u: D = I)
@@ -28,6 +29,13 @@
 //                  at once; then C(i,j) += alpha*s, or alpha*(B(i,j) + s) for a unit diagonal
 //   gathering tri  C(i,j) := running sum from C(i,j) of (a'*alpha)*B(c,j), then + alpha*B(i,j)
 //                  for a unit diagonal
+//
+// Single complex differs in one place: the gathered row sums of the triangular and
+// anti-symmetric kinds (the first pass of the latter) take rows of eight or more entries in groups
+// of eight with two partial sums, R0 from C(i,j) over the entries 8g, 8g+2, 8g+4, 8g+6 of each
+// group and R1 from +0 over 8g+1, ..., 8g+7, joined as R0 + R1 after the last group; the
+// remaining entries (and every entry of a shorter row) follow in stored order. Its gathered
+// products are (alpha*a')*B(c,j) in both kinds.
 //   scattering tri t := alpha*B(i,j) once per non-empty row, C(c,j) += a'*t per used entry,
 //                  then C(i,j) += alpha*B(i,j) for a unit diagonal (also for an empty row)
 //
@@ -43,6 +51,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "spblas/kernel/default/mm/csr_mm_common.hpp"
 
@@ -68,9 +77,14 @@ struct alpha_times_value {
   template <class T> static T of(T v, T a) { return mul(a, v); }
 };
 
-// Rows outer, the columns of the range inner: C(i, j) := the running sum from C(i, j) of
+// Whether a value type's gathered row sums run in groups of eight with two partial sums (the
+// table at the top) rather than as one running sum.
+template <class T> inline constexpr bool gathers_in_groups = std::is_same_v<T, vek_complex8>;
+
+// Rows outer, the columns of the range inner: C(i, j) := the row sum from C(i, j) of
 // Scale::of(a', alpha)*B(c, j) over the entries of row i in the triangle (U, D), then
-// + alpha*B(i, j) when PlusIdentity. Rows 1..m.
+// + alpha*B(i, j) when PlusIdentity. Rows 1..m. An entry outside the triangle leaves a hole: the
+// partial sum it would have gone to is left as it is.
 template <class Scale, entries E, uplo U, diag D, bool PlusIdentity, class T, class I>
 VEK_INLINE void gather_rows(const mm_frame<T, I>& fr, const T* values, const I* column_indices, const T* b, T* c) {
   const auto [f, l, M, lb, lc, a, rw] = fr;
@@ -79,12 +93,25 @@ VEK_INLINE void gather_rows(const mm_frame<T, I>& fr, const T* values, const I* 
     const I end = p0 + (cnt > 0 ? cnt : I{0});
     for (std::int64_t j = f; j <= l; ++j) {
       T* cij = at(c, i, j, lc);
-      T s = load(cij);
-      for (I p = p0; p < end; ++p) {
+      auto add_term = [&](T& acc, I p) VEK_INLINE_LAMBDA {
         const I col = load(column_indices, p);
-        if (!in_triangle<U, D>(col, i)) continue;
-        s = add(s, mul(Scale::of(conj_if<conjugated(E)>(load(values, p)), a), load(at(b, col, j, lb))));
+        if (!in_triangle<U, D>(col, i)) return;
+        acc = add(acc, mul(Scale::of(conj_if<conjugated(E)>(load(values, p)), a), load(at(b, col, j, lb))));
+      };
+      T s = load(cij);
+      I p = p0;
+      if constexpr (gathers_in_groups<T>) {
+        if (cnt >= 8) {
+          const I groups_end = p0 + (cnt - cnt % 8);
+          T r0 = s, r1 = zero_of<T>();
+          for (; p < groups_end; p += 2) {
+            add_term(r0, p);
+            add_term(r1, p + 1);
+          }
+          s = add(r0, r1);
+        }
       }
+      for (; p < end; ++p) add_term(s, p);
       if constexpr (PlusIdentity) s = add(s, mul(a, load(at(b, i, j, lb))));
       store(cij, s);
     }
@@ -202,8 +229,11 @@ VEK_INLINE void hermitian(CSR_MM_PAR_PARAMS(T, typename B::index)) {
 template <class T, class B, entries E, uplo U, diag D>
 void triangular_gather(CSR_MM_PAR_PARAMS(T, typename B::index)) {
   using I = typename B::index;
+  // Double complex scales as a'*alpha, single complex as alpha*a' (the same bits but for the NaN
+  // payload that survives).
+  using scale = std::conditional_t<gathers_in_groups<T>, alpha_times_value, value_times_alpha>;
   start_range(CSR_MM_RANGE_START(m), [&](const mm_frame<T, I>& fr) VEK_INLINE_LAMBDA {
-    gather_rows<value_times_alpha, E, U, D, is_unit(D)>(fr, values, column_indices, b, c);
+    gather_rows<scale, E, U, D, is_unit(D)>(fr, values, column_indices, b, c);
   });
 }
 

@@ -19,6 +19,8 @@
 #include <limits>
 #include <thread>
 
+#include "vek/spblas_sv.h"
+
 #include "csr_sv_testing.hpp"
 #include "oracles/oracles.hpp"
 
@@ -270,6 +272,40 @@ TYPED_TEST(CsrSolve, ConjugatedKindsEqualTheirPartnersOnConjA) {
       }
     }
   }
+}
+
+// The threading layer's runner: ranges on real threads equal one call; with the work vector of
+// one thread refused, that thread's range takes the other path: the same bits as running the
+// ranges in turn with that range's allocation refused.
+TYPED_TEST(CsrSolve, RunnerSplitsAndRefusesOneThread) {
+  using T = TypeParam;
+  const i64 m = 48, n = 9;
+  const auto a = random_matrix<T>(m, 6, 41);
+  const char letter = vt::value<T>::letter;
+  for (const kind& k : kinds_of(num<T>::complex))
+    for (bool one : kBases) {
+      const i64 ldc = one ? m + 1 : n + 1;
+      const auto c = make_c<T>(one, m, n, ldc, 35);
+      arrays<T, i64> arr(a, one, 0);
+      auto* const f = many_fn<T, i64>(k, one);
+      const T alpha = alpha_of<T>();
+      const auto whole = solve_many<T, i64>(k, one, a, alpha, c, n, ldc, 1, n);
+      for (int refused : {-1, 1}) {
+        std::vector<T> ran = c, want = c;
+        vt::NoLeakedBlocks leaks;
+        ASSERT_EQ(vek_core_spblas_sm_run(reinterpret_cast<void*>(f), letter, 64, 3, refused, &m, &n, &alpha,
+                                         arr.values.data(), arr.cols.data(), arr.begin.data(), arr.end.data(),
+                                         ran.data(), &ldc),
+                  0);
+        for (i64 t = 0; t < 3; ++t) {
+          if (t == refused) vek_core_test_fail_allocation(0, 1);
+          call_many<T, i64>(f, arr, m, n, n * t / 3 + 1, n * (t + 1) / 3, alpha, want.data(), ldc);
+          if (t == refused) vek_core_test_fail_allocation(0, 0);
+        }
+        expect_same(ran, want, k.code + (refused < 0 ? " runner" : " runner, one thread refused"));
+        if (refused < 0) expect_same(ran, whole, k.code + " runner against one call");
+      }
+    }
 }
 
 // Ranges of right-hand sides on real threads (disjoint, one C) equal one call over all of them;

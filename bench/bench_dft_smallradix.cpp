@@ -1,0 +1,130 @@
+// The small-radix double complex kernels, lengths 2 to 64, beside FFTW 3 in the same run, one
+// thread each: the kernel alone (table entry n - 2, in place, scale 1), ours through the core's
+// transform interface (descriptor, commit, compute entry), FFTW_MEASURE and FFTW_MEASURE |
+// FFTW_NO_SIMD in place, and batches of 1024 at distance n through both.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <complex>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vek/core.h"
+#include "vek/dft.h"
+
+namespace {
+
+using i64 = int64_t;
+using C = std::complex<double>;
+using kernel_fn = int32_t (*)(void*, void*, void*, void*);
+
+struct fftw_lib {
+  void* (*plan_many)(int, const int*, int, void*, const int*, int, int, void*, const int*, int, int, int, unsigned) = nullptr;
+  void (*execute)(void*) = nullptr;
+  void (*destroy)(void*) = nullptr;
+  fftw_lib() {
+    void* h = dlopen("/usr/lib/x86_64-linux-gnu/libfftw3.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+      std::fprintf(stderr, "no FFTW\n");
+      std::exit(1);
+    }
+    plan_many = reinterpret_cast<decltype(plan_many)>(dlsym(h, "fftw_plan_many_dft"));
+    execute = reinterpret_cast<decltype(execute)>(dlsym(h, "fftw_execute"));
+    destroy = reinterpret_cast<decltype(destroy)>(dlsym(h, "fftw_destroy_plan"));
+  }
+};
+fftw_lib& fftw() {
+  static fftw_lib f;
+  return f;
+}
+constexpr unsigned measure = 0, no_simd = 1u << 17;
+
+void install() {
+  static std::once_flag once;
+  std::call_once(once, [] { vek_thr_set_num_threads(1); });
+}
+
+// A node-sized block with the two scales where the kernels read them: taken from a committed
+// descriptor, so the layout is the library's own.
+void kernel_alone(benchmark::State& st) {
+  install();
+  const int n = static_cast<int>(st.range(0));
+  const auto* table = static_cast<const kernel_fn*>(vek_core_kernel("vek_dft_qj_zsmallradix_forward"));
+  VEK_DFT_HANDLE h = nullptr;
+  vek_dft_dfticreatedescriptor_d_1d(&h, 32, n);
+  vek_dft_dfticommitdescriptor(h);
+  void* node = vek_core_test_dft_node(h);
+  std::vector<C> x(n, C(0.5, -0.25));
+  for (auto _ : st) {
+    table[n - 2](x.data(), x.data(), node, nullptr);
+    benchmark::ClobberMemory();
+  }
+  vek_dft_dftifreedescriptor(&h);
+}
+
+void ours(benchmark::State& st) {
+  install();
+  const int n = static_cast<int>(st.range(0));
+  const i64 count = st.range(1);
+  VEK_DFT_HANDLE h = nullptr;
+  vek_dft_dfticreatedescriptor_d_1d(&h, 32, n);
+  vek_dft_dftisetvalue(h, 18, int64_t{1});
+  if (count > 1) {
+    vek_dft_dftisetvalue(h, 7, count);
+    vek_dft_dftisetvalue(h, 14, static_cast<i64>(n));
+    vek_dft_dftisetvalue(h, 15, static_cast<i64>(n));
+  }
+  if (vek_dft_dfticommitdescriptor(h) != 0) {
+    st.SkipWithError("commit");
+    return;
+  }
+  std::vector<C> x(static_cast<size_t>(n * count), C(0.5, -0.25));
+  for (auto _ : st) {
+    vek_dft_dfticomputeforward(h, x.data());
+    benchmark::ClobberMemory();
+  }
+  vek_dft_dftifreedescriptor(&h);
+}
+
+void peer(benchmark::State& st, unsigned flags) {
+  const int n = static_cast<int>(st.range(0));
+  const int count = static_cast<int>(st.range(1));
+  std::vector<C> x(static_cast<size_t>(n) * count);
+  void* p = fftw().plan_many(1, &n, count, x.data(), nullptr, 1, n, x.data(), nullptr, 1, n, -1, flags);
+  std::fill(x.begin(), x.end(), C(0.5, -0.25));
+  for (auto _ : st) {
+    fftw().execute(p);
+    benchmark::ClobberMemory();
+  }
+  fftw().destroy(p);
+}
+void fftw_measure(benchmark::State& st) { peer(st, measure); }
+void fftw_nosimd(benchmark::State& st) { peer(st, measure | no_simd); }
+
+void single(benchmark::internal::Benchmark* b) {
+  for (int n = 2; n <= 64; ++n) b->Args({n, 1});
+}
+void batches(benchmark::internal::Benchmark* b) {
+  for (int n : {15, 17, 45, 60, 61}) b->Args({n, 1024});
+}
+
+}  // namespace
+
+BENCHMARK(kernel_alone)->Apply(single);
+BENCHMARK(ours)->Apply(single)->Apply(batches);
+BENCHMARK(fftw_measure)->Apply(single)->Apply(batches);
+BENCHMARK(fftw_nosimd)->Apply(single)->Apply(batches);
+
+int main(int argc, char** argv) {
+  if (vek_core_load(nullptr) != 0) {
+    std::fprintf(stderr, "%s\n", vek_core_last_error());
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

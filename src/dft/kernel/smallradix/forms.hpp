@@ -1,0 +1,269 @@
+// The small-radix DFT forms: one template per method, over the length, the direction and the
+// arithmetic the form runs in.
+//
+// Every form transforms an array v[0..n-1] of complex values in place, natural order in and out,
+// computing y_j = sum_k v_k W^(jk) with W = exp(-2 pi i/n) (forward) or exp(+2 pi i/n) (inverse),
+// unnormalised. The arithmetic A supplies the only operations a form may use, each one rounding at
+// most once:
+//   A::add(a, b), A::sub(a, b)   complex sum and difference;
+//   A::mulc(v, c)                v times the real constant c (the pair (c, c));
+//   A::mul_ic(v, c)              i·c·v: the halves of v exchanged, times the pair (-c, c);
+//   A::times_i(v)                i·v: the halves exchanged, the new real half negated (exact);
+//   A::neg(v)                    -v (exact).
+// No complex product of two computed values occurs and every multiplier is a constant. The forward
+// and the inverse form of a length are one dataflow: only the sign with which each i-term enters
+// differs, so inverse(x) = conj(forward(conj(x))) bit for bit; where no twiddle stage is involved
+// (the radix-2, 4-point, symmetric and prime-factor forms), inverse(x)[j] = forward(x)[(n - j) mod n]
+// bit for bit as well.
+//
+// The methods:
+// - butterfly2: y_0 = a_0 + a_1, y_1 = a_0 - a_1.
+// - radix4: u = a0 + a2, v = a0 - a2, w = a1 + a3, t = a1 - a3; y0 = u + w, y2 = u - w,
+//   y1 = v -/+ i·t, y3 = v +/- i·t (forward/inverse).
+// - symmetric (odd p, m = (p-1)/2): t_k = a_k + a_(p-k), d_k = a_k - a_(p-k); y_0 = a_0 + (t_1 + ... +
+//   t_m); C_j = a_0 + sum_k cos(2 pi jk/p)·t_k and S_j = sum_k sin(2 pi jk/p)·d_k, summed in k order,
+//   each coefficient a stored magnitude whose sign picks the addition or the subtraction; i·S_j is
+//   formed once; forward y_j = C_j - i·S_j, y_(p-j) = C_j + i·S_j (inverse the other way round).
+//   Cost m² + m² constant products and 2m² + 4m additions.
+// - twiddle<P, Q> (n = P·Q): Q transforms of length P over v[b + Q·a] (a = 0..P-1), the result k1 of
+//   group b rotated by W_n^(b·k1) (a pair rotation c·v -/+ i·s·v; the quarter and half turns exactly,
+//   by i and by a sign), then P transforms of length Q over b; result (k1, k2) is y[k1 + P·k2].
+// - prime_factor<N1, N2> (coprime): group m2 holds v at (N2·m1 + N1·m2) mod n (Good's map), N2
+//   transforms of length N1 with the plain root, then N1 transforms of length N2; result (k1, k2)
+//   lands on the index congruent to k1 mod N1 and to k2 mod N2 (the Chinese-remainder map). No
+//   twiddle factor.
+#pragma once
+
+#include <cstdint>
+
+#include "common/inline.hpp"
+#include "dft/kernel/smallradix/roots.hpp"
+
+namespace vek::dft::smallradix {
+
+enum class direction { forward, inverse };
+enum class method { butterfly2, radix4, symmetric, twiddle, prime_factor };
+
+// The description of one length: its method and, for the two-pass methods, its factors in pass order.
+template <int N> struct plan;
+
+// The stored cosine magnitudes and sines of the 3-, 5-, 7- and 11-point symmetric forms, as fixed
+// decimals: every output of these forms depends on the stored value bit for bit, and some lie an
+// ulp or two from the nearest double (0.3090169943749474 for cos(2 pi/5)). Other odd lengths take
+// the correctly rounded roots of roots.hpp.
+struct stored_pair {
+  int p, k;
+  double cos_magnitude, sin;
+};
+inline constexpr stored_pair stored_pairs[] = {
+    {3, 1, 0.5, 0.8660254037844386},
+    {5, 1, 0.3090169943749474, 0.9510565162951535},
+    {5, 2, 0.8090169943749475, 0.5877852522924731},
+    {7, 1, 0.6234898018587335, 0.7818314824680298},
+    {7, 2, 0.2225209339563144, 0.9749279121818236},
+    {7, 3, 0.9009688679024191, 0.4338837391175581},
+    {11, 1, 0.8412535328311812, 0.5406408174555976},
+    {11, 2, 0.4154150130018864, 0.9096319953545184},
+    {11, 3, 0.14231483827328514, 0.9898214418809327},
+    {11, 4, 0.6548607339452851, 0.7557495743542583},
+    {11, 5, 0.9594929736144974, 0.28173255684142967},
+};
+
+constexpr int stored_index(int p, int k) {
+  for (int i = 0; i < int(sizeof(stored_pairs) / sizeof(stored_pairs[0])); ++i)
+    if (stored_pairs[i].p == p && stored_pairs[i].k == k) return i;
+  return -1;
+}
+// |cos(2 pi k/p)| and sin(2 pi k/p) of the symmetric form, k = 1..(p-1)/2.
+constexpr double cos_magnitude(int p, int k) {
+  const int i = stored_index(p, k);
+  const double c = root_cos[p][k];
+  return i >= 0 ? stored_pairs[i].cos_magnitude : (c < 0 ? -c : c);
+}
+constexpr double sine(int p, int k) {
+  const int i = stored_index(p, k);
+  return i >= 0 ? stored_pairs[i].sin : root_sin[p][k];
+}
+constexpr bool cos_negative(int p, int k) { return root_cos[p][k] < 0; }
+
+constexpr int inverse_mod(int a, int m) {
+  for (int x = 1; x < m; ++x)
+    if ((a * x) % m == 1) return x;
+  return 0;
+}
+
+template <int N, direction D, class A> struct form;
+
+template <int N, direction D, class A> VEK_INLINE void transform(typename A::value* v) { form<N, D, A>::run(v); }
+
+// The i-term of the forward output j enters with a minus, of the inverse with a plus.
+template <direction D, class A> VEK_INLINE typename A::value combine_first(typename A::value c, typename A::value is) {
+  return D == direction::forward ? A::sub(c, is) : A::add(c, is);
+}
+template <direction D, class A> VEK_INLINE typename A::value combine_second(typename A::value c, typename A::value is) {
+  return D == direction::forward ? A::add(c, is) : A::sub(c, is);
+}
+
+template <class A> struct butterfly2_form {
+  using V = typename A::value;
+  static VEK_INLINE void run(V* v) {
+    const V a0 = v[0], a1 = v[1];
+    v[0] = A::add(a0, a1);
+    v[1] = A::sub(a0, a1);
+  }
+};
+
+template <direction D, class A> struct radix4_form {
+  using V = typename A::value;
+  static VEK_INLINE void run(V* v) {
+    const V u = A::add(v[0], v[2]), d = A::sub(v[0], v[2]);
+    const V w = A::add(v[1], v[3]), t = A::sub(v[1], v[3]);
+    const V it = A::times_i(t);
+    v[0] = A::add(u, w);
+    v[2] = A::sub(u, w);
+    v[1] = combine_first<D, A>(d, it);
+    v[3] = combine_second<D, A>(d, it);
+  }
+};
+
+template <int P, direction D, class A> struct symmetric_form {
+  using V = typename A::value;
+  static constexpr int m = (P - 1) / 2;
+  // The coefficient of t_k in C_j and of d_k in S_j: r = jk mod p names the stored constant, the
+  // sign of the cosine is its own, the sine is negative for r > m.
+  static constexpr int reduced(int j, int k) {
+    const int r = (j * k) % P;
+    return r <= m ? r : P - r;
+  }
+  static constexpr bool sin_negative(int j, int k) { return (j * k) % P > m; }
+
+  static VEK_INLINE void run(V* v) {
+    V t[m + 1], d[m + 1];
+    static_for<m>([&](auto i) VEK_INLINE_LAMBDA {
+      constexpr int k = decltype(i)::value + 1;
+      t[k] = A::add(v[k], v[P - k]);
+      d[k] = A::sub(v[k], v[P - k]);
+    });
+    const V a0 = v[0];
+    V sum_t = t[1];
+    static_for<m - 1>([&](auto i) VEK_INLINE_LAMBDA { sum_t = A::add(sum_t, t[decltype(i)::value + 2]); });
+    v[0] = A::add(a0, sum_t);
+    static_for<m>([&](auto jj) VEK_INLINE_LAMBDA {
+      constexpr int j = decltype(jj)::value + 1;
+      V c = a0;
+      static_for<m>([&](auto kk) VEK_INLINE_LAMBDA {
+        constexpr int k = decltype(kk)::value + 1;
+        constexpr int r = reduced(j, k);
+        const V p = A::mulc(t[k], cos_magnitude(P, r));
+        c = cos_negative(P, r) ? A::sub(c, p) : A::add(c, p);
+      });
+      V s = A::mulc(d[1], sine(P, reduced(j, 1)));  // r = j <= m: positive
+      static_for<m - 1>([&](auto kk) VEK_INLINE_LAMBDA {
+        constexpr int k = decltype(kk)::value + 2;
+        constexpr int r = reduced(j, k);
+        const V p = A::mulc(d[k], sine(P, r));
+        s = sin_negative(j, k) ? A::sub(s, p) : A::add(s, p);
+      });
+      const V is = A::times_i(s);
+      v[j] = combine_first<D, A>(c, is);
+      v[P - j] = combine_second<D, A>(c, is);
+    });
+  }
+};
+
+// v·W_n^e, W_n = exp(-/+ 2 pi i/n): the quarter and half turns exactly, otherwise the pair rotation
+// c·v -/+ i·s·v with c = cos(2 pi e/n) and s = sin(2 pi e/n) (a negative sine flips the sum).
+template <int Nn, int E, direction D, class A> VEK_INLINE typename A::value rotate(typename A::value v) {
+  using V = typename A::value;
+  constexpr int e = E % Nn;
+  if constexpr (e == 0) {
+    return v;
+  } else if constexpr (2 * e == Nn) {
+    return A::neg(v);
+  } else if constexpr (4 * e == Nn || 4 * e == 3 * Nn) {
+    // forward W^(n/4) = -i, inverse +i; three quarters the other way round
+    const V iv = A::times_i(v);
+    return (D == direction::forward) == (4 * e == Nn) ? A::neg(iv) : iv;
+  } else {
+    constexpr double c = root_cos[Nn][e], s = root_sin[Nn][e];
+    const V cv = A::mulc(v, c);
+    if constexpr (s > 0) {
+      const V sv = A::mul_ic(v, s);
+      return D == direction::forward ? A::sub(cv, sv) : A::add(cv, sv);
+    } else {
+      const V sv = A::mul_ic(v, -s);
+      return D == direction::forward ? A::add(cv, sv) : A::sub(cv, sv);
+    }
+  }
+}
+
+template <int P, int Q, direction D, class A> struct twiddle_form {
+  using V = typename A::value;
+  static constexpr int n = P * Q;
+  static VEK_INLINE void run(V* v) {
+    V w[Q][P];
+    static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA {
+      constexpr int b = decltype(bb)::value;
+      static_for<P>([&](auto aa) VEK_INLINE_LAMBDA { w[b][aa.value] = v[b + Q * aa.value]; });
+      transform<P, D, A>(w[b]);
+      static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
+        constexpr int k1 = decltype(kk)::value;
+        w[b][k1] = rotate<n, b * k1, D, A>(w[b][k1]);
+      });
+    });
+    static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int k1 = decltype(kk)::value;
+      V col[Q];
+      static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA { col[bb.value] = w[bb.value][k1]; });
+      transform<Q, D, A>(col);
+      static_for<Q>([&](auto k2) VEK_INLINE_LAMBDA { v[k1 + P * k2.value] = col[k2.value]; });
+    });
+  }
+};
+
+template <int N1, int N2, direction D, class A> struct prime_factor_form {
+  using V = typename A::value;
+  static constexpr int n = N1 * N2;
+  static_assert(inverse_mod(N1 % N2, N2) != 0 || N2 == 1, "factors must be coprime");
+  // The index congruent to k1 mod N1 and k2 mod N2.
+  static constexpr int crt(int k1, int k2) {
+    const int e1 = N2 * inverse_mod(N2 % N1, N1);  // = 1 mod N1, 0 mod N2
+    const int e2 = N1 * inverse_mod(N1 % N2, N2);  // = 0 mod N1, 1 mod N2
+    return (k1 * e1 + k2 * e2) % n;
+  }
+  static VEK_INLINE void run(V* v) {
+    V g[N2][N1];
+    static_for<N2>([&](auto mm2) VEK_INLINE_LAMBDA {
+      constexpr int m2 = decltype(mm2)::value;
+      static_for<N1>([&](auto mm1) VEK_INLINE_LAMBDA { g[m2][mm1.value] = v[(N2 * mm1.value + N1 * m2) % n]; });
+      transform<N1, D, A>(g[m2]);
+    });
+    static_for<N1>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int k1 = decltype(kk)::value;
+      V col[N2];
+      static_for<N2>([&](auto mm2) VEK_INLINE_LAMBDA { col[mm2.value] = g[mm2.value][k1]; });
+      transform<N2, D, A>(col);
+      static_for<N2>([&](auto k2) VEK_INLINE_LAMBDA { v[crt(k1, k2.value)] = col[k2.value]; });
+    });
+  }
+};
+
+template <int N, direction D, class A> struct form {
+  using V = typename A::value;
+  using P = plan<N>;
+  static VEK_INLINE void run(V* v) {
+    if constexpr (P::how == method::butterfly2) {
+      butterfly2_form<A>::run(v);
+    } else if constexpr (P::how == method::radix4) {
+      radix4_form<D, A>::run(v);
+    } else if constexpr (P::how == method::symmetric) {
+      symmetric_form<N, D, A>::run(v);
+    } else if constexpr (P::how == method::twiddle) {
+      twiddle_form<P::first, P::second, D, A>::run(v);
+    } else {
+      prime_factor_form<P::first, P::second, D, A>::run(v);
+    }
+  }
+};
+
+}  // namespace vek::dft::smallradix

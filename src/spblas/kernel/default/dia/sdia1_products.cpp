@@ -1,0 +1,7 @@
+// The one-based DIA matrix-vector and matrix-matrix products of value letter s, every kind code,
+// both integer builds.
+#include "spblas/kernel/default/dia/dia_members.hpp"
+#include "spblas/kernel/default/dia/dia_products.hpp"
+
+VEK_DIA_MEMBERS_REAL(VEK_DIA_MV_EXPORT, s)
+VEK_DIA_MEMBERS_REAL(VEK_DIA_MM_EXPORT, s)

@@ -1,0 +1,369 @@
+// The small-radix double complex kernels of lengths 2 to 64, reached through the exported tables:
+// every length and direction against FFTW (double and long double) and against the exact roots
+// (the full matrix from unit impulses); the contract bit for bit (impulse at x_0, in place = out
+// of place = overlapping, the scale applied once, the other scale field ignored, 8-byte alignment
+// with guards at exactly n elements, the direction relations, conjugate symmetry of real input,
+// NaN isolation of Im X_0); the forms run in a scalar model bit for bit and counted; the commit
+// installing the pair through the public layer, and transforms through it against FFTW.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dft/dft_node.hpp"
+#include "dft/kernel/smallradix/members.hpp"
+#include "dft_support.hpp"
+#include "smallradix_support.hpp"
+#include "vek_test.hpp"
+
+namespace {
+
+namespace sr = vek::dft::smallradix;
+using C = std::complex<double>;
+using CL = std::complex<long double>;
+using i64 = int64_t;
+using namespace srt;
+
+struct member {
+  int n;
+  sr::method how;
+  int first, second;
+};
+#define VEK_SMALLRADIX_ROW(n, m, p, q) {n, sr::method::m, p, q},
+constexpr member members[] = {VEK_SMALLRADIX_MEMBERS(VEK_SMALLRADIX_ROW)};
+#undef VEK_SMALLRADIX_ROW
+
+// True when the length's form (its passes included) has no twiddle stage: the forward and the
+// inverse are then mirror images bit for bit.
+bool mirror_exact(int n) {
+  for (const member& m : members)
+    if (m.n == n) {
+      if (m.how == sr::method::twiddle) return false;
+      if (m.how == sr::method::prime_factor) return mirror_exact(m.first) && mirror_exact(m.second);
+      return true;
+    }
+  return false;
+}
+
+// FFTW in long double, the reference of the accuracy bounds.
+const dftt::fftw_api<long double>& fftw_l() {
+  static dftt::fftw_api<long double> a("/usr/lib/x86_64-linux-gnu/libfftw3l.so.3", "fftwl_");
+  return a;
+}
+std::vector<CL> fftw_long(int n, const std::vector<C>& x, int sign) {
+  std::vector<CL> in(n), out(n);
+  for (int i = 0; i < n; ++i) in[i] = CL(x[i].real(), x[i].imag());
+  const dftt::iodim d{n, 1, 1};
+  void* p = fftw_l().plan(1, &d, 0, nullptr, in.data(), out.data(), sign, dftt::fftw_estimate);
+  fftw_l().execute(p);
+  fftw_l().destroy(p);
+  return out;
+}
+
+TEST(SmallRadix, TablesHoldSixtyThreeKernelsPerDirection) {
+  // Entry n - 2 is length n: a unit impulse at x_1 gives X_1 = W_n^1 to rounding.
+  for (bool forward : {true, false}) {
+    std::vector<const void*> seen;
+    for (int n = 2; n <= 64; ++n) {
+      kernel_1d_fn f = table(forward)[n - 2];
+      ASSERT_NE(f, nullptr) << n;
+      for (const void* s : seen) EXPECT_NE(s, reinterpret_cast<const void*>(f)) << n;
+      seen.push_back(reinterpret_cast<const void*>(f));
+      std::vector<C> x(n, C(0, 0));
+      x[1] = 1;
+      const auto y = run(n, forward, x, 1.0);
+      const long double a = (forward ? -2 : 2) * 3.14159265358979323846264338327950288L / n;
+      EXPECT_NEAR(y[1].real(), static_cast<double>(cosl(a)), 1e-15) << n;
+      EXPECT_NEAR(y[1].imag(), static_cast<double>(sinl(a)), 1e-15) << n;
+    }
+  }
+  // Both tables are 63 pointers (504 bytes) exported under their names; no kernel has a name.
+  for (bool forward : {true, false}) {
+    Dl_info info;
+    ElfW(Sym)* sym = nullptr;
+    ASSERT_NE(dladdr1(static_cast<const void*>(table(forward)), &info, reinterpret_cast<void**>(&sym), RTLD_DL_SYMENT), 0);
+    ASSERT_NE(sym, nullptr);
+    EXPECT_EQ(sym->st_size, 504u);
+    EXPECT_STREQ(info.dli_sname, forward ? "vek_dft_qj_zsmallradix_forward" : "vek_dft_qj_zsmallradix_inverse");
+    ASSERT_NE(dladdr1(reinterpret_cast<void*>(table(forward)[13]), &info, reinterpret_cast<void**>(&sym), RTLD_DL_SYMENT), 0);
+    EXPECT_EQ(info.dli_sname == nullptr || std::strstr(info.dli_sname, "vek_") == nullptr, true);
+  }
+  EXPECT_EQ(sizeof members / sizeof members[0], 63u);
+  for (int n = 2; n <= 64; ++n) EXPECT_EQ(members[n - 2].n, n);
+}
+
+TEST(SmallRadix, EveryLengthAgainstFftwBothDirections) {
+  for (int n = 2; n <= 64; ++n)
+    for (bool forward : {true, false})
+      for (double scale : {1.0, 0.375}) {
+        const auto x = random_input(n, 100 + n);
+        auto copy = x;
+        std::vector<C> ref(n);
+        dftt::fftw_guru<double>({{n, 1, 1}}, {}, copy.data(), ref.data(), forward ? -1 : 1);
+        for (auto& r : ref) r *= scale;
+        const auto y = run(n, forward, x, scale);
+        EXPECT_LT(dftt::rel_error(y.data(), ref.data(), n), 1e-15 * (4 + n)) << n << (forward ? " fwd" : " inv");
+        const auto lref = fftw_long(n, x, forward ? -1 : 1);
+        double worst = 0, top = 0;
+        for (int j = 0; j < n; ++j) {
+          const CL d = CL(y[j].real(), y[j].imag()) - lref[j] * static_cast<long double>(scale);
+          worst = std::max(worst, static_cast<double>(std::abs(d)));
+          top = std::max(top, static_cast<double>(std::abs(lref[j])) * scale);
+        }
+        EXPECT_LT(worst / top, 1e-15 * (4 + n)) << n;
+      }
+}
+
+TEST(SmallRadix, FullMatrixAgainstExactRoots) {
+  // Every coefficient within 1e-14 of e^(-/+2 pi i jk/n); the worst of each length is printed.
+  std::string summary;
+  for (int n = 2; n <= 64; ++n) {
+    double worst = 0;
+    for (bool forward : {true, false})
+      for (int k = 0; k < n; ++k) {
+        std::vector<C> x(n, C(0, 0));
+        x[k] = 1;
+        const auto y = run(n, forward, x, 1.0);
+        for (int j = 0; j < n; ++j) {
+          const long double a = (forward ? -2 : 2) * 3.14159265358979323846264338327950288L * ((j * k) % n) / n;
+          const CL e(cosl(a), sinl(a));
+          worst = std::max(worst, static_cast<double>(std::abs(CL(y[j].real(), y[j].imag()) - e)));
+        }
+      }
+    EXPECT_LT(worst, 1e-14) << n;
+    char line[48];
+    std::snprintf(line, sizeof line, " %d:%.1e", n, worst);
+    summary += line;
+  }
+  std::printf("worst coefficient error per length:%s\n", summary.c_str());
+}
+
+TEST(SmallRadix, ContractBitForBit) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int n = 2; n <= 64; ++n)
+    for (bool forward : {true, false}) {
+      const kernel_1d_fn f = table(forward)[n - 2];
+      const auto x = random_input(n, 7 * n);
+      const auto y1 = run(n, forward, x, 1.0);
+      // An impulse at x_0 gives the scale exactly.
+      {
+        std::vector<C> e(n, C(0, 0));
+        e[0] = 1;
+        const auto y = run(n, forward, e, 0.625);
+        for (int j = 0; j < n; ++j) EXPECT_TRUE(same_bits(y[j], C(0.625, 0))) << n << " " << j;
+      }
+      // The scale is the last operation, rounded once; the other field is not read.
+      for (double s : {0.1, -3.0, 1e-300}) {
+        const auto ys = run(n, forward, x, s, nan);
+        std::vector<C> want(n);
+        for (int j = 0; j < n; ++j) want[j] = C(y1[j].real() * s, y1[j].imag() * s);
+        EXPECT_TRUE(same_arrays(ys, want, n)) << n << " scale " << s;
+      }
+      // In place, and overlapping one element after and three before the input.
+      scales sc(0.5, 0.5);
+      const auto want = run(n, forward, x, 0.5);
+      for (int shift : {0, 1, -3}) {
+        std::vector<C> buf(n + 8, C(9, 9));
+        std::copy(x.begin(), x.end(), buf.begin() + 4);
+        EXPECT_EQ(f(buf.data() + 4, buf.data() + 4 + shift, &sc.node, nullptr), 0);
+        const std::vector<C> got(buf.begin() + 4 + shift, buf.begin() + 4 + shift + n);
+        EXPECT_TRUE(same_arrays(got, want, n)) << n << " shift " << shift;
+      }
+      // Arrays of exactly n elements at an 8-byte (not 16-byte) boundary, canaries around them.
+      {
+        vt::Guarded<double> in(2 * n, 8), out(2 * n, 8);
+        std::memcpy(in.data(), x.data(), sizeof(C) * n);
+        EXPECT_EQ(f(in.data(), out.data(), &sc.node, nullptr), 0);
+        std::vector<C> got(n);
+        std::memcpy(got.data(), out.data(), sizeof(C) * n);
+        EXPECT_TRUE(same_arrays(got, want, n)) << n;
+        EXPECT_TRUE(in.canaries_intact() && out.canaries_intact()) << n;
+      }
+      // Im X_0 stays finite with a NaN in one real part.
+      {
+        auto xn = x;
+        xn[n / 2] = C(nan, xn[n / 2].imag());
+        const auto y = run(n, forward, xn, 1.0);
+        EXPECT_TRUE(std::isfinite(y[0].imag())) << n;
+      }
+    }
+}
+
+TEST(SmallRadix, DirectionsAreOneDataflow) {
+  for (int n = 2; n <= 64; ++n) {
+    const auto x = random_input(n, 11 * n);
+    std::vector<C> xc(n);
+    for (int k = 0; k < n; ++k) xc[k] = std::conj(x[k]);
+    const auto f = run(n, true, x, 1.0), b = run(n, false, x, 1.0), fc = run(n, true, xc, 1.0);
+    // inverse(x) = conj(forward(conj(x))) at every length.
+    std::vector<C> want(n);
+    for (int j = 0; j < n; ++j) want[j] = std::conj(fc[j]);
+    EXPECT_TRUE(same_arrays(b, want, n)) << n;
+    if (!mirror_exact(n)) continue;
+    // inverse(x)[j] = forward(x)[(n - j) mod n] where no twiddle stage is involved.
+    for (int j = 0; j < n; ++j) want[j] = f[(n - j) % n];
+    EXPECT_TRUE(same_arrays(b, want, n)) << n << " mirror";
+    // Real input gives exact conjugate pairs, imaginary input -conj.
+    for (bool imaginary : {false, true}) {
+      std::vector<C> r(n);
+      for (int k = 0; k < n; ++k) r[k] = imaginary ? C(0, x[k].imag()) : C(x[k].real(), 0);
+      for (bool forward : {true, false}) {
+        const auto y = run(n, forward, r, 1.0);
+        for (int j = 1; j < n; ++j) {
+          const C m = imaginary ? -std::conj(y[n - j]) : std::conj(y[n - j]);
+          EXPECT_TRUE(y[j] == m) << n << " " << j << (imaginary ? " imaginary" : " real");
+        }
+      }
+    }
+  }
+  // The 2-point kernels are one function of the scale.
+  const auto x = random_input(2, 3);
+  EXPECT_TRUE(same_arrays(run(2, true, x, 0.3), run(2, false, x, 0.3), 2));
+}
+
+TEST(SmallRadix, ConstantInputGivesExactZeros) {
+  // Lengths whose forms send a constant through radix-2, 4-point, 3-point and exact-turn stages.
+  for (int n : {2, 3, 4, 6, 8, 9, 12, 16, 18, 24, 27, 32, 36, 48})
+    for (bool forward : {true, false}) {
+      const auto y = run(n, forward, std::vector<C>(n, C(1, 1)), 1.0);
+      EXPECT_TRUE(same_bits(y[0], C(n, n))) << n;
+      for (int j = 1; j < n; ++j) EXPECT_TRUE(y[j] == C(0, 0)) << n << " " << j << " " << y[j];
+    }
+}
+
+TEST(SmallRadix, StoredConstantsLieNearTheirRoots) {
+  for (const sr::stored_pair& s : sr::stored_pairs) {
+    const long double a = 2 * 3.14159265358979323846264338327950288L * s.k / s.p;
+    EXPECT_LE(std::fabs(static_cast<long double>(s.cos_magnitude) - fabsl(cosl(a))), 4e-16L) << s.p << " " << s.k;
+    EXPECT_LE(std::fabs(static_cast<long double>(s.sin) - sinl(a)), 4e-16L) << s.p << " " << s.k;
+  }
+  // Quoted decimals are the stored values.
+  EXPECT_EQ(sr::cos_magnitude(5, 1), 0.3090169943749474);
+  EXPECT_EQ(sr::cos_magnitude(3, 1), 0.5);
+  EXPECT_EQ(sr::sine(3, 1), 0.8660254037844386);
+  EXPECT_EQ(sr::cos_magnitude(11, 3), 0.14231483827328514);
+}
+
+// ---- through the public layer ----
+
+struct descriptor {
+  VEK_DFT_HANDLE h = nullptr;
+  descriptor(bool dbl, std::vector<i64> lengths) {
+    const i64 r = lengths.size() == 1 ? 0 : 1;
+    if (r == 0)
+      EXPECT_EQ(dbl ? vek_dft_dfticreatedescriptor_d_1d(&h, 32, lengths[0]) : vek_dft_dfticreatedescriptor_s_1d(&h, 32, lengths[0]), 0);
+    else
+      EXPECT_EQ(vek_dft_dfticreatedescriptor_d_md(&h, 32, static_cast<i64>(lengths.size()), lengths.data()), 0);
+  }
+  ~descriptor() { vek_dft_dftifreedescriptor(&h); }
+  dft_node* node() const { return static_cast<dft_node*>(vek_core_test_dft_node(h)); }
+  // Two transforms at distance n: the commit then fills the node itself for every thread count.
+  void two(i64 n) {
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 7, i64{2}), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 14, n), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 15, n), 0);
+  }
+};
+
+TEST(SmallRadix, CommitInstallsThePairAtTheFiftySevenLengths) {
+  for (int n = 2; n <= 64; ++n) {
+    const bool pow2 = (n & (n - 1)) == 0;
+    {
+      descriptor d(true, {n});
+      d.two(n);
+      ASSERT_EQ(vek_dft_dfticommitdescriptor(d.h), 0);
+      const dft_node* q = d.node();
+      EXPECT_EQ(q->z1d_forward == table(true)[n - 2], !pow2) << n;
+      EXPECT_EQ(q->z1d_backward == table(false)[n - 2], !pow2) << n;
+    }
+    {
+      descriptor d(true, {n});
+      d.two(n);
+      ASSERT_EQ(vek_dft_dftisetvalue(d.h, 16, 49), 0);
+      ASSERT_EQ(vek_dft_dfticommitdescriptor(d.h), 0);
+      EXPECT_NE(d.node()->z1d_forward, table(true)[n - 2]) << n;
+    }
+    {
+      descriptor d(true, {n});
+      d.two(n);
+      ASSERT_EQ(vek_dft_dftisetvalue(d.h, 8, 42), 0);
+      ASSERT_EQ(vek_dft_dfticommitdescriptor(d.h), 0);
+      EXPECT_NE(d.node()->z1d_forward, table(true)[n - 2]) << n;
+    }
+  }
+  {
+    descriptor d(false, {15});
+    d.two(15);
+    ASSERT_EQ(vek_dft_dfticommitdescriptor(d.h), 0);
+    EXPECT_NE(reinterpret_cast<void*>(d.node()->c1d_forward), reinterpret_cast<const void*>(table(true)[13]));
+  }
+  // Every dimension of a multi-dimensional chain gets the pair of its own length.
+  descriptor d(true, {60, 7, 9});
+  ASSERT_EQ(vek_dft_dfticommitdescriptor(d.h), 0);
+  int seen = 0;
+  for (const dft_node* q = d.node(); q && seen < 3; q = q->next, ++seen)
+    EXPECT_EQ(q->z1d_forward, table(true)[q->length - 2]) << q->length;
+  EXPECT_EQ(seen, 3);
+}
+
+TEST(SmallRadix, PublicLayerAgainstFftw) {
+  for (int n = 3; n <= 63; ++n) {
+    if ((n & (n - 1)) == 0) continue;
+    for (bool inplace : {true, false}) {
+      const i64 count = 1000;
+      descriptor d(true, {n});
+      ASSERT_EQ(vek_dft_dftisetvalue(d.h, 7, count), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(d.h, 14, static_cast<i64>(n)), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(d.h, 15, static_cast<i64>(n)), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(d.h, 4, 0.5), 0);
+      if (!inplace) ASSERT_EQ(vek_dft_dftisetvalue(d.h, 11, 44), 0);
+      ASSERT_EQ(vek_dft_dfticommitdescriptor(d.h), 0);
+      auto x = random_input(n * count, 31 * n);
+      auto copy = x;
+      std::vector<C> ref(x.size()), out(x.size());
+      dftt::fftw_guru<double>({{n, 1, 1}}, {{static_cast<int>(count), n, n}}, copy.data(), ref.data(), -1);
+      for (auto& r : ref) r *= 0.5;
+      if (inplace) {
+        ASSERT_EQ(vek_dft_dfticomputeforward(d.h, x.data()), 0);
+        out = x;
+      } else {
+        ASSERT_EQ(vek_dft_dfticomputeforward(d.h, x.data(), out.data()), 0);
+      }
+      EXPECT_LT(dftt::rel_error(out.data(), ref.data(), out.size()), 1e-15 * (4 + n)) << n << " " << inplace;
+      // The batch equals the kernel on each transform, bit for bit.
+      const auto first = run(n, true, std::vector<C>(copy.begin(), copy.begin() + n), 0.5);
+      EXPECT_TRUE(same_arrays(std::vector<C>(out.begin(), out.begin() + n), first, n)) << n;
+    }
+  }
+}
+
+TEST(SmallRadix, MultiDimensionalAgainstFftw) {
+  for (const std::vector<i64>& dims : {std::vector<i64>{15, 21}, std::vector<i64>{60, 7, 9}}) {
+    descriptor d(true, dims);
+    ASSERT_EQ(vek_dft_dftisetvalue(d.h, 5, 0.25), 0);
+    ASSERT_EQ(vek_dft_dfticommitdescriptor(d.h), 0);
+    i64 total = 1;
+    for (i64 v : dims) total *= v;
+    auto x = random_input(static_cast<int>(total), 17);
+    auto copy = x;
+    std::vector<C> ref(total);
+    std::vector<dftt::iodim> io;
+    i64 stride = total;
+    for (i64 v : dims) {
+      stride /= v;
+      io.push_back({static_cast<int>(v), static_cast<int>(stride), static_cast<int>(stride)});
+    }
+    dftt::fftw_guru<double>(io, {}, copy.data(), ref.data(), 1);
+    for (auto& r : ref) r *= 0.25;
+    ASSERT_EQ(vek_dft_dfticomputebackward(d.h, x.data()), 0);
+    EXPECT_LT(dftt::rel_error(x.data(), ref.data(), total), 1e-14) << dims.size();
+  }
+}
+
+}  // namespace
