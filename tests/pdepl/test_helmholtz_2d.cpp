@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -254,6 +255,97 @@ TYPED_TEST(Helmholtz2d, EveryPairAgainstTheDenseSystem) {
         s.release();
       }
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), live);
+}
+
+// A continuous problem: u, -Δu + q u, and the derivatives of u.
+struct exact {
+  const char* letters;
+  double q;
+  std::function<double(double, double)> u, rhs, ux, uy;
+};
+
+// The caller's arrays of an exact solution on an nx x ny grid of [0.25, 1.5] x [-0.5, 0.75]:
+// Dirichlet values, or outward normal derivatives, on the sides.
+problem sampled(const exact& e, i64 nx, i64 ny) {
+  problem p = make(e.letters, nx, ny, e.q, 1);
+  const double hx = (p.x1 - p.x0) / nx, hy = (p.y1 - p.y0) / ny;
+  auto X = [&](i64 i) { return p.x0 + i * hx; };
+  auto Y = [&](i64 j) { return p.y0 + j * hy; };
+  for (i64 j = 0; j <= ny; ++j)
+    for (i64 i = 0; i <= nx; ++i) p.f[static_cast<size_t>(i + j * (nx + 1))] = e.rhs(X(i), Y(j));
+  auto side = [&](char c, double value, double outward) { return code_of(c) == 0 ? value : outward; };
+  for (i64 j = 0; j <= ny; ++j) {
+    p.ex0[static_cast<size_t>(j)] = side(e.letters[0], e.u(p.x0, Y(j)), -e.ux(p.x0, Y(j)));
+    p.ex1[static_cast<size_t>(j)] = side(e.letters[1], e.u(p.x1, Y(j)), e.ux(p.x1, Y(j)));
+  }
+  for (i64 i = 0; i <= nx; ++i) {
+    p.ey0[static_cast<size_t>(i)] = side(e.letters[2], e.u(X(i), p.y0), -e.uy(X(i), p.y0));
+    p.ey1[static_cast<size_t>(i)] = side(e.letters[3], e.u(X(i), p.y1), e.uy(X(i), p.y1));
+  }
+  return p;
+}
+
+template <class R>
+double max_error(const exact& e, i64 nx, i64 ny) {
+  const problem p = sampled(e, nx, ny);
+  solver<R> s(p);
+  s.pi[2] = 0;
+  s.commit();
+  EXPECT_EQ(s.stat, 0);
+  s.solve();
+  EXPECT_EQ(s.stat, 0);
+  s.release();
+  const double hx = (p.x1 - p.x0) / nx, hy = (p.y1 - p.y0) / ny;
+  double err = 0;
+  for (i64 j = 0; j <= ny; ++j)
+    for (i64 i = 0; i <= nx; ++i)
+      err = std::max(err,
+                     std::fabs(double(s.f[static_cast<size_t>(i + j * (nx + 1))]) - e.u(p.x0 + i * hx, p.y0 + j * hy)));
+  return err;
+}
+
+TYPED_TEST(Helmholtz2d, PolynomialsAndDiscreteModesAreReproduced) {
+  using R = TypeParam;
+  const double pi = std::acos(-1.0), lx = 1.25, x0 = 0.25;
+  const i64 nx = 16, ny = 12, k = 3;
+  // The discrete eigenvalue of mode k along a periodic x: (2/hx)^2 sin^2(pi k / nx).
+  const double hx = lx / nx, mu = std::pow(2 / hx * std::sin(pi * k / nx), 2);
+  auto mode = [=](double x) { return std::cos(2 * pi * k * (x - x0) / lx); };
+  const std::vector<exact> cases = {
+      // cubic in x and in y, Dirichlet sides: the five-point operator is exact
+      {"DDDD", 0.5, [](double x, double y) { return x * x * x + x * y * y - y * y * y + 2 * x * y; },
+       [](double x, double y) { return -(8 * x - 6 * y) + 0.5 * (x * x * x + x * y * y - y * y * y + 2 * x * y); },
+       [](double x, double y) { return 3 * x * x + y * y + 2 * y; },
+       [](double x, double y) { return 2 * x * y - 3 * y * y + 2 * x; }},
+      // quadratic across the Neumann sides, whose data are then constant along them
+      {"NNDN", 1.0, [x0](double x, double y) { return 0.75 * (x - x0) * (x - x0) + (y + 0.5) * (y + 0.5); },
+       [x0](double x, double y) { return -3.5 + 0.75 * (x - x0) * (x - x0) + (y + 0.5) * (y + 0.5); },
+       [x0](double x, double) { return 1.5 * (x - x0); }, [](double, double y) { return 2 * (y + 0.5); }},
+      // a discrete Fourier mode along the periodic x, cubic along y
+      {"PPDD", 0.25, [=](double x, double y) { return mode(x) * (y * y * y - y); },
+       [=](double x,
+           double y) { return mu * mode(x) * (y * y * y - y) - mode(x) * 6 * y + 0.25 * mode(x) * (y * y * y - y); },
+       [](double, double) { return 0.0; }, [](double, double) { return 0.0; }},
+  };
+  for (const exact& e : cases) EXPECT_LE(max_error<R>(e, nx, ny), sizeof(R) == 8 ? 1e-12 : 2e-5) << e.letters;
+}
+
+TYPED_TEST(Helmholtz2d, SecondOrderConvergence) {
+  using R = TypeParam;
+  if (sizeof(R) == 4) GTEST_SKIP() << "rounding would dominate the errors of single precision";
+  const double pi = std::acos(-1.0);
+  auto u = [=](double x, double y) { return std::sin(pi * x) * std::cos(pi * y) + x; };
+  for (const char* letters : {"DDDD", "NDDN", "DNNN"}) {
+    const exact e{letters,
+                  2.0,
+                  u,
+                  [=](double x, double y) { return 2 * pi * pi * (u(x, y) - x) + 2.0 * u(x, y); },
+                  [=](double x, double y) { return pi * std::cos(pi * x) * std::cos(pi * y) + 1; },
+                  [=](double x, double y) { return -pi * std::sin(pi * x) * std::sin(pi * y); }};
+    const double coarse = max_error<R>(e, 16, 16), fine = max_error<R>(e, 32, 32);
+    EXPECT_GT(coarse / fine, 3.0) << letters << " " << coarse << " " << fine;
+    EXPECT_LT(coarse / fine, 5.0) << letters << " " << coarse << " " << fine;
+  }
 }
 
 template <class R>
