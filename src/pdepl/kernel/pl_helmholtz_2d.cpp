@@ -27,21 +27,11 @@
 #include "common/serv.h"
 #include "pdepl/kernel/poisson.hpp"
 
-extern "C" VEK_API int64_t vek_pdepl_qj_chr_cpm(const char* letters, const char* letter, const int64_t* position,
-                                                int64_t length, int64_t letter_length);
 
 namespace vek::pdepl {
 namespace {
 
 constexpr i64 area_start = 6;  // the eigenvalue area, 1-based; also the mark of divided steps
-
-i64 boundary_code(const char* letters, i64 position) {
-  static const char* const pairs[3][2] = {{"d", "D"}, {"n", "N"}, {"p", "P"}};
-  for (i64 c = 0; c < 3; ++c)
-    for (const char* letter : pairs[c])
-      if (vek_pdepl_qj_chr_cpm(letters, letter, &position, 4, 1) == 1) return c;
-  return -1;
-}
 
 bool x_periodic(const i64* pi) { return pi[4] == periodic; }
 
@@ -91,13 +81,6 @@ bool layout_holds(const i64* pi, i64 nx, i64 ny) {
   return ok;
 }
 
-void copy_flags(i64* pi, i64* window) {
-  window[1] = pi[1];
-  window[2] = pi[2];
-  window[8] = pi[21];
-  window[9] = pi[22];
-}
-
 template <class R>
 void init(const R* x0, const R* x1, const R* y0, const R* y1, const i64* nx, const i64* ny, const char* letters,
           const R* q, i64* pi, R* pr, i64* stat) {
@@ -106,7 +89,7 @@ void init(const R* x0, const R* x1, const R* y0, const R* y1, const i64* nx, con
   pi[2] = 1;
   pi[10] = *nx;
   pi[11] = *ny;
-  for (i64 k = 1; k <= 4; ++k) pi[3 + k] = boundary_code(letters, k);
+  for (i64 k = 1; k <= 4; ++k) pi[3 + k] = boundary_code(letters, k, 4);
   pi[13] = 0;
   pi[21] = 1;
   pr[0] = *x1 - *x0;
@@ -214,50 +197,18 @@ bool transform_stage(R* pr, i64* pi, vek_dft_handle* handle, i64* stat, bool& wa
     report<R>(904, pi, pr);
     warned = true;
   }
-  auto transform = [&](i64 length, i64 kind, i64 window, i64 reals_at, i64 init_code, i64 commit_code) {
-    pl<R>::init_tt(&length, &kind, pi + window, pr + (reals_at - 1), stat);
-    if (*stat != 0) {
-      report<R>(init_code, pi, pr, "");
-      fail(stat, pi, -1000);
-      return false;
-    }
-    copy_flags(pi, pi + window);
-    pl<R>::commit_tt(lambda, handle, pi + window, pr + (reals_at - 1), stat);
-    if (*stat != 0) {
-      report<R>(commit_code, pi, pr);
-      fail(stat, pi, -1000);
-      return false;
-    }
-    return true;
-  };
   const i64 xpair = pair_of(pi[4], pi[5]);
-  if (!p) {
-    const i64 kind = xpair == 0 ? 0 : xpair == 3 ? 1 : 2;
-    if (!transform(nx, kind, 40, pi[17], 23, 24)) return false;
-  } else {
-    const i64 m = nx / 2;
-    if (!transform(m, 0, 40, pi[17], 10023, 10024)) return false;
-    vek_pdett_qj_free_trig_transform(handle, pi + 40, stat);
-    if (*stat != 0) {
-      report<R>(10024, pi, pr);
-      fail(stat, pi, -1000);
-      return false;
-    }
-    if (!transform(m, 1, 80, pi[23], 10029, 10030)) return false;
-  }
+  if (!prepare_transforms(pi, pr, handle, nx, xpair, 40, 80, 17, 23, lambda, {23, 24, 10023, 10024, 10029, 10030},
+                          stat))
+    return false;
   const R one = R(1);
-  auto spectrum = xpair == 0 || xpair == 3 ? pl<R>::spectr : p ? pl<R>::spectr_pp : pl<R>::spectr_mixed;
-  spectrum(&pi[10], &pr[0], &pr[1], &pr[3], lambda, &one, stat);
+  spectrum_of<R>(xpair)(&pi[10], &pr[0], &pr[1], &pr[3], lambda, &one, stat);
   if (*stat != 0) {
     report<R>(26, pi, pr);
     pi[0] = *stat;
     return false;
   }
   return true;
-}
-
-bool stage_value(i64 s) {
-  return s == 0 || s == 9 || s == 90 || s == 99 || s == 900 || s == 909 || s == 990 || s == 999;
 }
 
 template <class R>

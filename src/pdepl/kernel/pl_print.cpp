@@ -119,7 +119,8 @@ constexpr int report_size = 1 + 8 * (line_limit + 1) + 1;
 
 enum class block { c, f };
 
-template <block B> constexpr int own_number(int number) {
+template <block B>
+constexpr int own_number(int number) {
   if (B == block::c || number == 0) return number;
   return number >= 1171 ? number + 18 : number + 193;
 }
@@ -133,7 +134,8 @@ bool follows_error_flag(i64 code) {
   return static_cast<uint64_t>(code) <= 899 || static_cast<uint64_t>(code - 10000) <= 899;
 }
 
-template <class R, block B> void print(const i64* code_at, const i64* pi, const R* pr) {
+template <class R, block B>
+void print(const i64* code_at, const i64* pi, const R* pr) {
   const i64 code = *code_at;
   char report[report_size] = " ";
   append(report, vek_serv_get_msg(own_number<B>(10), 0));
@@ -152,8 +154,9 @@ template <class R, block B> void print(const i64* code_at, const i64* pi, const 
       char fields[7][24];
       for (int k = 0; k < l.count; ++k)
         std::snprintf(fields[k], sizeof fields[k], "%lli", static_cast<long long>(pi[l.index[k]]));
-      append(report, vek_serv_get_msg(number, l.count, fields[0], fields[1], fields[2], fields[3], fields[4],
-                                      fields[5], fields[6]));
+      append(report,
+             vek_serv_get_msg(number, l.count, fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
+                              fields[6]));
     }
   }
   const i64 flag = follows_error_flag(code) ? pi[1] : pi[2];
@@ -178,11 +181,11 @@ template <class R, block B> void print(const i64* code_at, const i64* pi, const 
 }  // namespace vek::pdepl
 
 using vek::pdepl::block;
-#define VEK_PL_PRINTER(p, R, b)                                                                             \
+#define VEK_PL_PRINTER(p, R, b)                                                                            \
   VEK_API void vek_pdepl_qj_##p##_pl_print_diagnostics_##b(const int64_t* code, const int64_t* param_ints, \
-                                                           const R* param_reals, const char* label) {       \
-    (void)label;                                                                                            \
-    vek::pdepl::print<R, block::b>(code, param_ints, param_reals);                                          \
+                                                           const R* param_reals, const char* label) {      \
+    (void)label;                                                                                           \
+    vek::pdepl::print<R, block::b>(code, param_ints, param_reals);                                         \
   }
 VEK_PL_PRINTER(d, double, c)
 VEK_PL_PRINTER(d, double, f)

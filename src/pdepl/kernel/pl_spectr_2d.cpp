@@ -31,10 +31,12 @@ VEK_INLINE float sine(float a) { return vek_pdepl_qj_pl_ssin(&a); }
 // The angles of a table: P and whether the multiplier is k or 2k+1; whether n = 0 is refused.
 enum class angles { quarter_wave, mixed, periodic };
 
-template <class R> constexpr R period_of(angles a) {
+template <class R>
+constexpr R period_of(angles a) {
   constexpr double pi = 3.14159265358979323846264338327950288;
-  return a == angles::quarter_wave ? static_cast<R>(pi / 2) : a == angles::mixed ? static_cast<R>(pi / 4)
-                                                                                 : static_cast<R>(pi);
+  return a == angles::quarter_wave ? static_cast<R>(pi / 2)
+      : a == angles::mixed         ? static_cast<R>(pi / 4)
+                                   : static_cast<R>(pi);
 }
 
 template <angles A, class R>
@@ -59,7 +61,8 @@ void spectrum(const i64* n_at, const R* ha, const R* hb, const R* q, R* lambda, 
   *stat = 0;
 }
 
-template <class R> void right_hand_side(const i64* nx, const i64* ny, const R* h, R* f, i64* stat) {
+template <class R>
+void right_hand_side(const i64* nx, const i64* ny, const R* h, R* f, i64* stat) {
   const R s2 = *h * *h;
   const i64 count = (*nx + 1) * (*ny + 1);
   for (i64 i = 0; i < count; ++i) f[i] = f[i] * s2;
@@ -69,10 +72,10 @@ template <class R> void right_hand_side(const i64* nx, const i64* ny, const R* h
 }  // namespace
 }  // namespace vek::pdepl
 
-#define VEK_PL_SPECTRUM(p, R, suffix, rule)                                                                \
-  VEK_API void vek_pdepl_qj_##p##_spectr_2d##suffix(const int64_t* n, const R* ha, const R* hb, const R* q, \
-                                                    R* lambda, const R* c, int64_t* stat) {                 \
-    vek::pdepl::spectrum<vek::pdepl::angles::rule, R>(n, ha, hb, q, lambda, c, stat);                       \
+#define VEK_PL_SPECTRUM(p, R, suffix, rule)                                                                            \
+  VEK_API void vek_pdepl_qj_##p##_spectr_2d##suffix(const int64_t* n, const R* ha, const R* hb, const R* q, R* lambda, \
+                                                    const R* c, int64_t* stat) {                                       \
+    vek::pdepl::spectrum<vek::pdepl::angles::rule, R>(n, ha, hb, q, lambda, c, stat);                                  \
   }
 VEK_PL_SPECTRUM(d, double, , quarter_wave)
 VEK_PL_SPECTRUM(s, float, , quarter_wave)

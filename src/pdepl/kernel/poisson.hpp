@@ -33,6 +33,12 @@ extern "C" {
 VEK_PL_DECLARE(d, double)
 VEK_PL_DECLARE(s, float)
 VEK_API void vek_pdett_qj_free_trig_transform(vek_dft_handle* handle, int64_t* pi, int64_t* stat);
+VEK_API void vek_pdepl_qj_d_right_hand_side_3d(const int64_t* nx, const int64_t* ny, const int64_t* nz, const double* h,
+                                               double* f, int64_t* stat);
+VEK_API void vek_pdepl_qj_s_right_hand_side_3d(const int64_t* nx, const int64_t* ny, const int64_t* nz, const float* h,
+                                               float* f, int64_t* stat);
+VEK_API int64_t vek_pdepl_qj_chr_cpm(const char* letters, const char* letter, const int64_t* position, int64_t length,
+                                     int64_t letter_length);
 }
 #undef VEK_PL_DECLARE
 
@@ -80,6 +86,28 @@ struct pl;
     static constexpr loop inv_ft_2d[5] = {vek_pdepl_##p##_inv_ft_2d_dd, vek_pdepl_##p##_inv_ft_2d_dn,                \
                                           vek_pdepl_##p##_inv_ft_2d_nd, vek_pdepl_##p##_inv_ft_2d_nn,                \
                                           vek_pdepl_##p##_inv_ft_2d_pp};                                             \
+    static constexpr void (*right_hand_side_3d)(const i64*, const i64*, const i64*, const R*, R*,                    \
+                                                i64*) = vek_pdepl_qj_##p##_right_hand_side_3d;                       \
+    static constexpr loop ft_3d_x[5] = {vek_pdepl_##p##_ft_3d_x_dd, vek_pdepl_##p##_ft_3d_x_dn,                      \
+                                        vek_pdepl_##p##_ft_3d_x_nd, vek_pdepl_##p##_ft_3d_x_nn,                      \
+                                        vek_pdepl_##p##_ft_3d_x_pp};                                                 \
+    static constexpr loop ft_3d_y[5] = {vek_pdepl_##p##_ft_3d_y_dd, vek_pdepl_##p##_ft_3d_y_dn,                      \
+                                        vek_pdepl_##p##_ft_3d_y_nd, vek_pdepl_##p##_ft_3d_y_nn,                      \
+                                        vek_pdepl_##p##_ft_3d_y_pp};                                                 \
+    static constexpr loop lu_3d[5] = {vek_pdepl_##p##_lu_3d_dd, vek_pdepl_##p##_lu_3d_dn, vek_pdepl_##p##_lu_3d_nd,  \
+                                      vek_pdepl_##p##_lu_3d_nn, vek_pdepl_##p##_lu_3d_pp};                           \
+    static constexpr loop inv_ft_3d_y[5] = {vek_pdepl_##p##_inv_ft_3d_y_dd, vek_pdepl_##p##_inv_ft_3d_y_dn,          \
+                                            vek_pdepl_##p##_inv_ft_3d_y_nd, vek_pdepl_##p##_inv_ft_3d_y_nn,          \
+                                            vek_pdepl_##p##_inv_ft_3d_y_pp};                                         \
+    static constexpr loop inv_ft_3d_x[5] = {vek_pdepl_##p##_inv_ft_3d_x_dd, vek_pdepl_##p##_inv_ft_3d_x_dn,          \
+                                            vek_pdepl_##p##_inv_ft_3d_x_nd, vek_pdepl_##p##_inv_ft_3d_x_nn,          \
+                                            vek_pdepl_##p##_inv_ft_3d_x_pp};                                         \
+    static void set_3d(vek_pdepl_solver_block* b, R* f, R* pr, R* lambda_x, R* lambda_y) {                           \
+      b->f_##p = f;                                                                                                  \
+      b->param_reals_##p = pr;                                                                                       \
+      b->lambda_x_##p = lambda_x;                                                                                    \
+      b->lambda_y_##p = lambda_y;                                                                                    \
+    }                                                                                                                \
     static void set(vek_pdepl_solver_block* b, R* f, R* pr, R* lambda) {                                             \
       b->f_##p = f;                                                                                                  \
       b->param_reals_##p = pr;                                                                                       \
@@ -101,6 +129,77 @@ void report(i64 code, const i64* pi, const R* pr, const char* label = " ") {
 inline void fail(i64* stat, i64* pi, i64 value) {
   *stat = value;
   pi[0] = value;
+}
+
+// The boundary code of the letter at the 1-based position: D or d 0, N or n 1, P or p 2, else -1
+// (the lower-case letter compared first).
+inline i64 boundary_code(const char* letters, i64 position, i64 length) {
+  static const char* const pairs[3][2] = {{"d", "D"}, {"n", "N"}, {"p", "P"}};
+  for (i64 c = 0; c < 3; ++c)
+    for (const char* letter : pairs[c])
+      if (vek_pdepl_qj_chr_cpm(letters, letter, &position, length, 1) == 1) return c;
+  return -1;
+}
+
+// The solver's print flags, printer selector and thread count copied into a transform window.
+inline void copy_flags(const i64* pi, i64* window) {
+  window[1] = pi[1];
+  window[2] = pi[2];
+  window[8] = pi[21];
+  window[9] = pi[22];
+}
+
+inline bool stage_value(i64 s) {
+  return s == 0 || s == 9 || s == 90 || s == 99 || s == 900 || s == 909 || s == 990 || s == 999;
+}
+
+// The codes a direction's transform preparation reports.
+struct transform_codes {
+  i64 init, commit, sine_init, sine_commit, cosine_init, cosine_commit;
+};
+
+// Prepares the transforms of one direction of n intervals with the pair code pair: one transform
+// of length n in the first window (kind 0, 1 or 2 by the pair), or for a periodic pair a sine
+// transform of length n/2 in the first window, whose descriptor is released once committed, and
+// a cosine transform of length n/2 in the second, on the one descriptor variable. The windows'
+// integers start at pi + window1 and pi + window2, their reals at the 1-based positions held in
+// pi[reals1_at] and pi[reals2_at]; lambda is the direction's eigenvalue area (the commits' f).
+// False after a failure, reported with its code and -1000 in *stat and the stage word.
+template <class R>
+bool prepare_transforms(i64* pi, R* pr, vek_dft_handle* handle, i64 n, i64 pair, int window1, int window2,
+                        int reals1_at, int reals2_at, const R* lambda, const transform_codes& codes, i64* stat) {
+  auto transform = [&](i64 length, i64 kind, int window, int reals_at, i64 init_code, i64 commit_code) {
+    pl<R>::init_tt(&length, &kind, pi + window, pr + (pi[reals_at] - 1), stat);
+    if (*stat != 0) {
+      report<R>(init_code, pi, pr, "");
+      fail(stat, pi, -1000);
+      return false;
+    }
+    copy_flags(pi, pi + window);
+    pl<R>::commit_tt(lambda, handle, pi + window, pr + (pi[reals_at] - 1), stat);
+    if (*stat != 0) {
+      report<R>(commit_code, pi, pr);
+      fail(stat, pi, -1000);
+      return false;
+    }
+    return true;
+  };
+  if (pair != 6) return transform(n, pair == 0 ? 0 : pair == 3 ? 1 : 2, window1, reals1_at, codes.init, codes.commit);
+  if (!transform(n / 2, 0, window1, reals1_at, codes.sine_init, codes.sine_commit)) return false;
+  vek_pdett_qj_free_trig_transform(handle, pi + window1, stat);
+  if (*stat != 0) {
+    report<R>(codes.sine_commit, pi, pr);
+    fail(stat, pi, -1000);
+    return false;
+  }
+  return transform(n / 2, 1, window2, reals2_at, codes.cosine_init, codes.cosine_commit);
+}
+
+// The eigenvalue routine of a pair code: Dirichlet-Dirichlet and Neumann-Neumann, the mixed
+// pairs, the periodic pair.
+template <class R>
+auto spectrum_of(i64 pair) {
+  return pair == 0 || pair == 3 ? pl<R>::spectr : pair == 6 ? pl<R>::spectr_pp : pl<R>::spectr_mixed;
 }
 
 }  // namespace vek::pdepl

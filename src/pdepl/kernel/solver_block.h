@@ -87,6 +87,24 @@ VEK_PDEPL_LOOPS_2D(d)
 VEK_PDEPL_LOOPS_2D(s)
 #undef VEK_PDEPL_LOOPS_2D
 
+/* The three-dimensional loops: the x and y transforms by their pairs, the z solves by the z pair. */
+#define VEK_PDEPL_LOOPS_3D_PAIR(p, pr)                            \
+  void vek_pdepl_##p##_ft_3d_x_##pr(vek_pdepl_solver_block*);     \
+  void vek_pdepl_##p##_ft_3d_y_##pr(vek_pdepl_solver_block*);     \
+  void vek_pdepl_##p##_lu_3d_##pr(vek_pdepl_solver_block*);       \
+  void vek_pdepl_##p##_inv_ft_3d_y_##pr(vek_pdepl_solver_block*); \
+  void vek_pdepl_##p##_inv_ft_3d_x_##pr(vek_pdepl_solver_block*);
+#define VEK_PDEPL_LOOPS_3D(p)    \
+  VEK_PDEPL_LOOPS_3D_PAIR(p, dd) \
+  VEK_PDEPL_LOOPS_3D_PAIR(p, dn) \
+  VEK_PDEPL_LOOPS_3D_PAIR(p, nd) \
+  VEK_PDEPL_LOOPS_3D_PAIR(p, nn) \
+  VEK_PDEPL_LOOPS_3D_PAIR(p, pp)
+VEK_PDEPL_LOOPS_3D(d)
+VEK_PDEPL_LOOPS_3D(s)
+#undef VEK_PDEPL_LOOPS_3D
+#undef VEK_PDEPL_LOOPS_3D_PAIR
+
 #ifdef __cplusplus
 }
 #endif
