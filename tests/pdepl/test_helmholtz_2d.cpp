@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "../lapack/lapack_oracle.hpp"
+#include "dense_system.hpp"
 #include "vek/core.h"
 #include "vek/dft.h"
 #include "vek/poisson.h"
@@ -65,19 +65,13 @@ problem make(const std::string& letters, i64 nx, i64 ny, double q, unsigned seed
   return p;
 }
 
-// The documented system: rows of the points that carry an equation, the Dirichlet points fixed
-// to the values the solve writes, the last line of a periodic direction equal to the first.
-struct system_model {
-  i64 n;
-  std::vector<double> a, b;  // column-major n x n, and the right-hand side
-};
-
-system_model assemble(const problem& p, bool pin) {
+dense::system_model assemble(const problem& p, bool pin) {
   const i64 nx = p.nx, ny = p.ny, w = nx + 1, n = (nx + 1) * (ny + 1);
   const int cx0 = code_of(p.letters[0]), cx1 = code_of(p.letters[1]), cy0 = code_of(p.letters[2]),
             cy1 = code_of(p.letters[3]);
   const double hx = (p.x1 - p.x0) / nx, hy = (p.y1 - p.y0) / ny, r = (hy / hx) * (hy / hx), s = hy * hy / hx;
-  system_model m{n, std::vector<double>(static_cast<size_t>(n * n), 0.0), std::vector<double>(static_cast<size_t>(n))};
+  dense::system_model m{n, std::vector<double>(static_cast<size_t>(n * n), 0.0),
+                        std::vector<double>(static_cast<size_t>(n))};
   auto A = [&](i64 row, i64 col) -> double& { return m.a[static_cast<size_t>(row + col * n)]; };
   auto dir = [&](i64 i, i64 j) {
     return (i == 0 && cx0 == 0) || (i == nx && cx1 == 0) || (j == 0 && cy0 == 0) || (j == ny && cy1 == 0);
@@ -145,47 +139,17 @@ system_model assemble(const problem& p, bool pin) {
   return m;
 }
 
-std::vector<double> dense_solve(system_model m) {
-  using gesv = void(const i64*, const i64*, double*, const i64*, i64*, double*, const i64*, i64*);
-  auto* f = lapack_oracle::get<double, gesv>("gesv");
-  std::vector<i64> piv(static_cast<size_t>(m.n));
-  const i64 one = 1;
-  i64 info = 0;
-  f(&m.n, &one, m.a.data(), &m.n, piv.data(), m.b.data(), &m.n, &info);
-  EXPECT_EQ(info, 0);
-  return m.b;
-}
 
 bool singular_pairs(const std::string& l) {
   return code_of(l[0]) != 0 && code_of(l[1]) != 0 && code_of(l[2]) != 0 && code_of(l[3]) != 0;
 }
 
-// The reference: the dense solution; for a singular problem the caller's f is first shifted so
-// that the system is consistent, and the solution is taken with mean zero over all points.
+// The reference: the dense solution (a singular problem made consistent and centred).
 std::vector<double> reference(problem& p) {
-  const bool singular = p.q == 0 && singular_pairs(p.letters);
-  if (singular) {
-    // The rows sum to zero against constants: shift f until the right-hand sides do too.
-    const system_model m = assemble(p, false);
-    problem unit = p;
-    for (auto* v : {&unit.ex0, &unit.ex1, &unit.ey0, &unit.ey1}) std::fill(v->begin(), v->end(), 0.0);
-    std::fill(unit.f.begin(), unit.f.end(), 1.0);
-    const system_model u = assemble(unit, false);
-    double sb = 0, su = 0;
-    for (size_t k = 0; k < m.b.size(); ++k) {
-      sb += m.b[k];
-      su += u.b[k];
-    }
-    for (double& x : p.f) x -= sb / su;
-  }
-  std::vector<double> x = dense_solve(assemble(p, singular));
-  if (singular) {
-    double mean = 0;
-    for (double v : x) mean += v;
-    mean /= static_cast<double>(x.size());
-    for (double& v : x) v -= mean;
-  }
-  return x;
+  return dense::reference(p, p.q == 0 && singular_pairs(p.letters), assemble, [](problem& u) {
+    for (auto* v : {&u.ex0, &u.ex1, &u.ey0, &u.ey1}) std::fill(v->begin(), v->end(), 0.0);
+    std::fill(u.f.begin(), u.f.end(), 1.0);
+  });
 }
 
 template <class R>

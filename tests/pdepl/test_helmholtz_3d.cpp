@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../lapack/lapack_oracle.hpp"
+#include "dense_system.hpp"
 #include "vek/core.h"
 #include "vek/dft.h"
 #include "vek/poisson.h"
@@ -67,12 +67,7 @@ problem make(const std::string& letters, i64 nx, i64 ny, i64 nz, double q, unsig
   return p;
 }
 
-struct system_model {
-  i64 n;
-  std::vector<double> a, b;
-};
-
-system_model assemble(const problem& p, bool pin) {
+dense::system_model assemble(const problem& p, bool pin) {
   const i64 nx = p.n[0], ny = p.n[1], nz = p.n[2], n = (nx + 1) * (ny + 1) * (nz + 1);
   int c[6];
   for (int k = 0; k < 6; ++k) c[k] = code_of(p.letters[static_cast<size_t>(k)]);
@@ -80,7 +75,8 @@ system_model assemble(const problem& p, bool pin) {
   for (int d = 0; d < 3; ++d) h[d] = (p.hi[d] - p.lo[d]) / static_cast<double>(p.n[d]);
   const double coef[3] = {(h[2] / h[0]) * (h[2] / h[0]), (h[2] / h[1]) * (h[2] / h[1]), 1.0};
   const double sdata[3] = {h[2] * h[2] / h[0], h[2] * h[2] / h[1], h[2]};
-  system_model m{n, std::vector<double>(static_cast<size_t>(n * n), 0.0), std::vector<double>(static_cast<size_t>(n))};
+  dense::system_model m{n, std::vector<double>(static_cast<size_t>(n * n), 0.0),
+                        std::vector<double>(static_cast<size_t>(n))};
   auto index = [&](const i64* q) { return q[0] + (nx + 1) * (q[1] + (ny + 1) * q[2]); };
   auto A = [&](i64 r, i64 col) -> double& { return m.a[static_cast<size_t>(r + col * n)]; };
   auto on = [&](const i64* q, int face) { return face % 2 == 0 ? q[face / 2] == 0 : q[face / 2] == p.n[face / 2]; };
@@ -170,16 +166,6 @@ system_model assemble(const problem& p, bool pin) {
   return m;
 }
 
-std::vector<double> dense_solve(system_model m) {
-  using gesv = void(const i64*, const i64*, double*, const i64*, i64*, double*, const i64*, i64*);
-  auto* f = lapack_oracle::get<double, gesv>("gesv");
-  std::vector<i64> piv(static_cast<size_t>(m.n));
-  const i64 one = 1;
-  i64 info = 0;
-  f(&m.n, &one, m.a.data(), &m.n, piv.data(), m.b.data(), &m.n, &info);
-  EXPECT_EQ(info, 0);
-  return m.b;
-}
 
 bool singular_faces(const std::string& l) {
   for (char ch : l)
@@ -188,28 +174,10 @@ bool singular_faces(const std::string& l) {
 }
 
 std::vector<double> reference(problem& p) {
-  const bool singular = p.q == 0 && singular_faces(p.letters);
-  if (singular) {
-    const system_model m = assemble(p, false);
-    problem unit = p;
-    for (auto& v : unit.face) std::fill(v.begin(), v.end(), 0.0);
-    std::fill(unit.f.begin(), unit.f.end(), 1.0);
-    const system_model u = assemble(unit, false);
-    double sb = 0, su = 0;
-    for (size_t k = 0; k < m.b.size(); ++k) {
-      sb += m.b[k];
-      su += u.b[k];
-    }
-    for (double& x : p.f) x -= sb / su;
-  }
-  std::vector<double> x = dense_solve(assemble(p, singular));
-  if (singular) {
-    double mean = 0;
-    for (double v : x) mean += v;
-    mean /= static_cast<double>(x.size());
-    for (double& v : x) v -= mean;
-  }
-  return x;
+  return dense::reference(p, p.q == 0 && singular_faces(p.letters), assemble, [](problem& u) {
+    for (auto& v : u.face) std::fill(v.begin(), v.end(), 0.0);
+    std::fill(u.f.begin(), u.f.end(), 1.0);
+  });
 }
 
 template <class R>

@@ -18,7 +18,8 @@
 namespace {
 
 using i64 = int64_t;
-template <class R> using printer = void(const i64*, const i64*, const R*, const char*);
+template <class R>
+using printer = void(const i64*, const i64*, const R*, const char*);
 
 std::string real_text(double v) {
   char b[64];
@@ -64,13 +65,15 @@ std::vector<std::string> report_lines(const std::string& s) {
   return tt::lines_of(s.substr(1));
 }
 
-template <class R> class PoissonPrinters : public tt::temporary_directory {};
+template <class R>
+class PoissonPrinters : public tt::temporary_directory {};
 using precisions = ::testing::Types<double, float>;
 TYPED_TEST_SUITE(PoissonPrinters, precisions);
 
 std::string read_log() { return tt::read_file("VEK_Poisson_Library_Log.txt"); }
 
-template <class R> std::vector<std::pair<printer<R>*, bool>> members() {
+template <class R>
+std::vector<std::pair<printer<R>*, bool>> members() {
   const std::string p = std::string("vek_pdepl_qj_") + (sizeof(R) == 8 ? "d" : "s") + "_pl_print_diagnostics_";
   return {{vt::fn<printer<R>>((p + "c").c_str()), false}, {vt::fn<printer<R>>((p + "f").c_str()), true}};
 }
@@ -113,8 +116,8 @@ TYPED_TEST(PoissonPrinters, UnopenableLog) {
   for (auto [print, f_block] : members<R>()) {
     tt::capture out;
     print(&code, ints.data(), reals, " ");
-    const std::vector<std::string> want = f_block ? std::vector<std::string>{"0", "394", "395"}
-                                                  : std::vector<std::string>{"0", "201", "202"};
+    const std::vector<std::string> want =
+        f_block ? std::vector<std::string>{"0", "394", "395"} : std::vector<std::string>{"0", "201", "202"};
     EXPECT_EQ(tt::lines_of(out.text()), want);
   }
 }

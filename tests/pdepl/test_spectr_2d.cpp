@@ -14,21 +14,27 @@
 namespace {
 
 using i64 = int64_t;
-template <class R> using spectr_fn = void(const i64*, const R*, const R*, const R*, R*, const R*, i64*);
-template <class R> using rhs_fn = void(const i64*, const i64*, const R*, R*, i64*);
+template <class R>
+using spectr_fn = void(const i64*, const R*, const R*, const R*, R*, const R*, i64*);
+template <class R>
+using rhs_fn = void(const i64*, const i64*, const R*, R*, i64*);
 
-template <class R> class Spectr2d : public ::testing::Test {};
+template <class R>
+class Spectr2d : public ::testing::Test {};
 using precisions = ::testing::Types<double, float>;
 TYPED_TEST_SUITE(Spectr2d, precisions);
 
 enum rule { quarter, mixed, periodic };
 constexpr const char* suffixes[] = {"", "_mixed", "_pp"};
 
-template <class R> spectr_fn<R>* spectr(rule r) {
-  return vt::fn<spectr_fn<R>>((std::string("vek_pdepl_qj_") + (sizeof(R) == 8 ? "d" : "s") + "_spectr_2d" + suffixes[r]).c_str());
+template <class R>
+spectr_fn<R>* spectr(rule r) {
+  return vt::fn<spectr_fn<R>>(
+      (std::string("vek_pdepl_qj_") + (sizeof(R) == 8 ? "d" : "s") + "_spectr_2d" + suffixes[r]).c_str());
 }
 
-template <class R> std::vector<R> table(rule r, i64 n, R ha, R hb, R q, R c, i64* stat) {
+template <class R>
+std::vector<R> table(rule r, i64 n, R ha, R hb, R q, R c, i64* stat) {
   std::vector<R> l(static_cast<size_t>(n + 2), R(-7));
   spectr<R>(r)(&n, &ha, &hb, &q, l.data(), &c, stat);
   return l;
@@ -97,8 +103,11 @@ TYPED_TEST(Spectr2d, OrderOfOperationsAndAccuracy) {
         const R m = static_cast<R>(r == mixed ? 2 * k + 1 : k);
         const R s = static_cast<R>(std::sin(static_cast<double>(m * step)));
         EXPECT_BITEQ(l[k], (s * w) * (s * w) + base) << "rule " << r << " n " << n << " k " << k;
-        const long double th = (r == mixed ? (2 * k + 1) : k) * (r == quarter ? pi / 2 : r == mixed ? pi / 4 : pi) /
-                               static_cast<long double>(n);
+        const long double th = (r == mixed ? (2 * k + 1) : k) *
+            (r == quarter     ? pi / 2
+                 : r == mixed ? pi / 4
+                              : pi) /
+            static_cast<long double>(n);
         const long double ratio = static_cast<long double>(hb) / ha;
         const long double exact = 4 * ratio * ratio * std::sin(th) * std::sin(th) + 2.0L * c + (long double)q * hb * hb;
         EXPECT_NEAR(static_cast<double>(l[k]), static_cast<double>(exact),
@@ -110,7 +119,8 @@ TYPED_TEST(Spectr2d, OrderOfOperationsAndAccuracy) {
 
 TYPED_TEST(Spectr2d, RightHandSideScaling) {
   using R = TypeParam;
-  auto rhs = vt::fn<rhs_fn<R>>(sizeof(R) == 8 ? "vek_pdepl_qj_d_right_hand_side_2d" : "vek_pdepl_qj_s_right_hand_side_2d");
+  auto rhs =
+      vt::fn<rhs_fn<R>>(sizeof(R) == 8 ? "vek_pdepl_qj_d_right_hand_side_2d" : "vek_pdepl_qj_s_right_hand_side_2d");
   vt::Rng rng(9);
   const i64 nx = 5, ny = 3;
   std::vector<R> f((nx + 1) * (ny + 1) + 1);

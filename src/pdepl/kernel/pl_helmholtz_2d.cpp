@@ -281,13 +281,8 @@ void commit(R* f, const R* ex0, const R* ex1, const R* ey0, const R* ey1, vek_df
 
 template <class R>
 void basic_2d(const i64* nx, const i64* ny, R* pr, i64* pi, R* f, R* lambda, vek_dft_handle* handle, i64* stat) {
-  auto* b =
-      static_cast<vek_pdepl_solver_block*>(vek_serv_malloc(VEK_PDEPL_SOLVER_BLOCK_BYTES, VEK_PDEPL_SOLVER_BLOCK_ALIGN));
-  if (b == nullptr) {
-    report<R>(27, pi, pr);
-    *stat = -100;
-    return;
-  }
+  vek_pdepl_solver_block* b = new_record(pi, pr, stat);
+  if (b == nullptr) return;
   pl<R>::set(b, f, pr, lambda);
   b->param_ints = pi;
   b->n1 = *nx;
@@ -297,35 +292,11 @@ void basic_2d(const i64* nx, const i64* ny, R* pr, i64* pi, R* f, R* lambda, vek
   b->handle = *handle;
   for (int64_t& w : b->words) w = 0;
   const i64 xp = pair_of(pi[4], pi[5]), yp = pair_of(pi[6], pi[7]);
-  const bool xv = valid_pair(xp), yv = valid_pair(yp);
   if ((xp == 3 || xp == 6) && (yp == 3 || yp == 6) && std::fabs(R(2) - lambda[0]) <= pr[4]) b->singular = 1;
-  auto step = [&](bool valid, const loop* loops, i64 pair, i64 code) {
-    if (valid)
-      loops[loop_index(pair)](b);
-    else
-      b->status = 7;
-    if (b->status < 0) {
-      report<R>(code, pi, pr);
-      b->status = -100;
-    }
-  };
-  step(xv, pl<R>::ft_2d, xp, 25);
-  step(yv, pl<R>::lu_2d, yp, 26);
-  step(xv, pl<R>::inv_ft_2d, xp, 25);
-  if (b->singular == 1 && b->status == 0) {
-    report<R>(900, pi, pr);
-    b->status = 1;
-    const i64 points = (*nx + 1) * (*ny + 1);
-    R sum = R(0);
-    for (i64 k = 0; k < points; ++k) sum += f[k];
-    const R mean = sum / static_cast<R>(points);
-    for (i64 k = 0; k < points; ++k) f[k] -= mean;
-  } else if (b->status == 7) {
-    report<R>(13, pi, pr);
-    b->status = -100;
-  }
-  *stat = b->status;
-  vek_serv_free(b);
+  run_step(b, pl<R>::ft_2d, xp, 25, pi, pr);
+  run_step(b, pl<R>::lu_2d, yp, 26, pi, pr);
+  run_step(b, pl<R>::inv_ft_2d, xp, 25, pi, pr);
+  finish(b, f, (*nx + 1) * (*ny + 1), pi, pr, stat);
 }
 
 template <class R>

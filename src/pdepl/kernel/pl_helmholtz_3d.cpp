@@ -308,13 +308,8 @@ void commit(R* f, faces<R>& face, vek_dft_handle* hx, vek_dft_handle* hy, i64* p
 template <class R>
 void basic_3d(const i64* nx, const i64* ny, const i64* nz, R* pr, i64* pi, R* f, R* lx, R* ly, vek_dft_handle* hx,
               vek_dft_handle* hy, i64* stat) {
-  auto* b =
-      static_cast<vek_pdepl_solver_block*>(vek_serv_malloc(VEK_PDEPL_SOLVER_BLOCK_BYTES, VEK_PDEPL_SOLVER_BLOCK_ALIGN));
-  if (b == nullptr) {
-    report<R>(27, pi, pr);
-    *stat = -100;
-    return;
-  }
+  vek_pdepl_solver_block* b = new_record(pi, pr, stat);
+  if (b == nullptr) return;
   pl<R>::set_3d(b, f, pr, lx, ly);
   b->param_ints = pi;
   b->n1 = *nx;
@@ -333,36 +328,12 @@ void basic_3d(const i64* nx, const i64* ny, const i64* nz, R* pr, i64* pi, R* f,
         sizeof(R) == 4 ? static_cast<double>(lx[0] + ly[0]) - 2.0 : static_cast<double>((lx[0] - R(2)) + ly[0]);
     if (std::fabs(gap) <= static_cast<double>(pr[4])) b->singular = 1;
   }
-  auto step = [&](const loop* loops, i64 pair, i64 code) {
-    if (valid_pair(pair)) {
-      loops[loop_index(pair)](b);
-      if (b->status < 0) {
-        report<R>(code, pi, pr);
-        b->status = -100;
-      }
-    } else {
-      b->status = 7;
-    }
-  };
-  step(pl<R>::ft_3d_x, xp, 31);
-  step(pl<R>::ft_3d_y, yp, 31);
-  step(pl<R>::lu_3d, zp, 26);
-  step(pl<R>::inv_ft_3d_y, yp, 31);
-  step(pl<R>::inv_ft_3d_x, xp, 31);
-  if (b->singular == 1 && b->status == 0) {
-    report<R>(900, pi, pr);
-    b->status = 1;
-    const i64 points = (*nz + 1) * (*nx + 1) * (*ny + 1);
-    R sum = R(0);
-    for (i64 k = 0; k < points; ++k) sum += f[k];
-    const R mean = sum / static_cast<R>(points);
-    for (i64 k = 0; k < points; ++k) f[k] -= mean;
-  } else if (b->status == 7) {
-    report<R>(13, pi, pr);
-    b->status = -100;
-  }
-  *stat = b->status;
-  vek_serv_free(b);
+  run_step(b, pl<R>::ft_3d_x, xp, 31, pi, pr);
+  run_step(b, pl<R>::ft_3d_y, yp, 31, pi, pr);
+  run_step(b, pl<R>::lu_3d, zp, 26, pi, pr);
+  run_step(b, pl<R>::inv_ft_3d_y, yp, 31, pi, pr);
+  run_step(b, pl<R>::inv_ft_3d_x, xp, 31, pi, pr);
+  finish(b, f, (*nz + 1) * (*nx + 1) * (*ny + 1), pi, pr, stat);
 }
 
 template <class R>

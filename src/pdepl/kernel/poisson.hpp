@@ -202,6 +202,53 @@ auto spectrum_of(i64 pair) {
   return pair == 0 || pair == 3 ? pl<R>::spectr : pair == 6 ? pl<R>::spectr_pp : pl<R>::spectr_mixed;
 }
 
+// The driver's record, or null after reporting code 27 with -100 in *stat (no loop may run).
+template <class R>
+vek_pdepl_solver_block* new_record(const i64* pi, const R* pr, i64* stat) {
+  auto* b =
+      static_cast<vek_pdepl_solver_block*>(vek_serv_malloc(VEK_PDEPL_SOLVER_BLOCK_BYTES, VEK_PDEPL_SOLVER_BLOCK_ALIGN));
+  if (b == nullptr) {
+    report<R>(27, pi, pr);
+    *stat = -100;
+  }
+  return b;
+}
+
+// One step of a driver: the loop of the pair, or the status 7 for a pair without one; a status
+// the loop left negative is reported with code and becomes -100.
+template <class R>
+void run_step(vek_pdepl_solver_block* b, const loop* loops, i64 pair, i64 code, const i64* pi, const R* pr) {
+  if (!valid_pair(pair)) {
+    b->status = 7;
+    return;
+  }
+  loops[loop_index(pair)](b);
+  if (b->status < 0) {
+    report<R>(code, pi, pr);
+    b->status = -100;
+  }
+}
+
+// The end of a driver: a singular problem that solved gets warning 900, the status 1 and its
+// mean (the sum of the points divided by their count, in the routine's precision) removed; a
+// pair without a loop gets code 13 and -100; the status goes to *stat and the record is freed.
+template <class R>
+void finish(vek_pdepl_solver_block* b, R* f, i64 points, const i64* pi, const R* pr, i64* stat) {
+  if (b->singular == 1 && b->status == 0) {
+    report<R>(900, pi, pr);
+    b->status = 1;
+    R sum = R(0);
+    for (i64 k = 0; k < points; ++k) sum += f[k];
+    const R mean = sum / static_cast<R>(points);
+    for (i64 k = 0; k < points; ++k) f[k] -= mean;
+  } else if (b->status == 7) {
+    report<R>(13, pi, pr);
+    b->status = -100;
+  }
+  *stat = b->status;
+  vek_serv_free(b);
+}
+
 }  // namespace vek::pdepl
 
 #endif
