@@ -171,6 +171,7 @@ struct solver {
     const R x0 = R(p.x0), x1 = R(p.x1), y0 = R(p.y0), y1 = R(p.y1), q = R(p.q);
     vt::fn<init_fn<R>>(name<R>("init_helmholtz_2d").c_str())(&x0, &x1, &y0, &y1, &p.nx, &p.ny, p.letters.c_str(), &q,
                                                              pi.data(), pr.data(), &stat);
+    pi[22] = 1;  // one thread, unless a test asks for more: the grids here are small
   }
   void stage(const char* stem) {
     vt::fn<stage_fn<R>>(name<R>(stem).c_str())(f.data(), ex0.data(), ex1.data(), ey0.data(), ey1.data(), &handle,

@@ -202,6 +202,7 @@ struct solver {
     vt::fn<init_fn<R>>(name<R>("init_helmholtz_3d").c_str())(&lo[0], &hi[0], &lo[1], &hi[1], &lo[2], &hi[2], &p.n[0],
                                                              &p.n[1], &p.n[2], p.letters.c_str(), &q, pi.data(),
                                                              pr.data(), &stat);
+    pi[22] = 1;  // one thread, unless a test asks for more: the grids here are small
   }
   void stage(const char* stem) {
     vt::fn<stage_fn<R>>(name<R>(stem).c_str())(f.data(), face[0].data(), face[1].data(), face[2].data(), face[3].data(),
