@@ -305,11 +305,34 @@ CORE_API void vek_serv_xerbla(const char* name, const int64_t* position, int nam
   xerbla_position = position ? *position : 0;
 }
 
-CORE_API const char* vek_serv_get_msg(int number, int flag) {
-  (void)flag;
+namespace vek_core_messages {
+const char* pde_format(int number);
+}
+
+namespace {
+// The printf format of a catalogue number: the core's own texts first, then the diagnostics'.
+const char* message_format(int number) {
   for (const message& m : catalogue)
     if (m.number == number) return m.text;
-  return "";
+  const char* f = vek_core_messages::pde_format(number);
+  return f ? f : "";
+}
+thread_local char message_text[1024];
+}  // namespace
+
+// The text of message number with count values substituted (texts, or one double, as the
+// message takes them); valid until the calling thread's next call.
+CORE_API const char* vek_serv_get_msg(int number, int count, ...) {
+  const char* format = message_format(number);
+  if (count <= 0) {
+    std::snprintf(message_text, sizeof message_text, "%s", format);
+    return message_text;
+  }
+  va_list ap;
+  va_start(ap, count);
+  std::vsnprintf(message_text, sizeof message_text, format, ap);
+  va_end(ap);
+  return message_text;
 }
 
 CORE_API void vek_serv_print(int channel, int number, int count, ...) {
@@ -317,7 +340,7 @@ CORE_API void vek_serv_print(int channel, int number, int count, ...) {
   FILE* out = channel == 0 ? stderr : stdout;
   va_list ap;
   va_start(ap, count);
-  std::vfprintf(out, vek_serv_get_msg(number, 0), ap);
+  std::vfprintf(out, message_format(number), ap);
   va_end(ap);
   std::fputc('\n', out);
 }

@@ -34,7 +34,9 @@ int vek_serv_cbwr_get(int what);
 
 int vek_serv_lsame(const char* a, const char* b, int la, int lb);
 void vek_serv_xerbla(const char* name, const int64_t* position, int name_length);
-const char* vek_serv_get_msg(int number, int flag);
+/* The catalogue's text of message number with count values substituted (texts for integers, or
+   one double); valid until the calling thread's next call. */
+const char* vek_serv_get_msg(int number, int count, ...);
 void vek_serv_print(int channel, int number, int count, ...);
 void vek_serv_get_version_string_c(char* buffer, int length);
 
@@ -56,6 +58,21 @@ int64_t vek_dft_dfticomputeforward(vek_dft_handle handle, ...);
 int64_t vek_dft_dfticomputebackward(vek_dft_handle handle, ...);
 int64_t vek_dft_dftifreedescriptor(vek_dft_handle* handle);
 int64_t vek_dft_dftierrorclass(int64_t status, int64_t cls);
+
+/* The same interface, by-address form (32-bit statuses, every integer 64-bit and passed by
+   address): real 1-D descriptors, parameter settings, in-place compute, release, error texts. */
+int32_t vek_dft_dfti_create_descriptor_d_1d(vek_dft_handle* handle, const double* precision, const int64_t* domain,
+                                            const int64_t* rank, const int64_t* length);
+int32_t vek_dft_dfti_create_descriptor_s_1d(vek_dft_handle* handle, const float* precision, const int64_t* domain,
+                                            const int64_t* rank, const int64_t* length);
+int32_t vek_dft_dfti_set_value_intval(vek_dft_handle* handle, const int64_t* parameter, const int64_t* value);
+int32_t vek_dft_dfti_commit_descriptor_external(vek_dft_handle* handle);
+int32_t vek_dft_dfti_compute_forward_d(vek_dft_handle* handle, double* data);
+int32_t vek_dft_dfti_compute_backward_d(vek_dft_handle* handle, double* data);
+int32_t vek_dft_dfti_compute_forward_s(vek_dft_handle* handle, float* data);
+int32_t vek_dft_dfti_compute_backward_s(vek_dft_handle* handle, float* data);
+int32_t vek_dft_dfti_free_descriptor_external(vek_dft_handle* handle);
+const char* vek_dft_dfti_error_message_external(const char* text, int64_t parameter, const int64_t* status);
 
 #ifdef __cplusplus
 }

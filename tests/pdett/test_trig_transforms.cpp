@@ -1,0 +1,453 @@
+// The trigonometric transforms of both precisions.
+// - Raw mode (no scaling, no boundary checks): each kernel against FFTW's r2r transform of the
+//   same definition (RODFT00 on f[1..n-1], REDFT00, REDFT01/10, RODFT01/10), n = 2 to 64 and
+//   large; the entries a kind does not use untouched.
+// - Scaled mode: forward and backward against FFTW with the factors 1/n and 1/2 (the staggered
+//   sine on f[1..n]); forward then backward returns the input; the closed forms at n = 2 and 3.
+// - The status table: lengths, kinds, state, tolerance and thread resets, boundary warnings,
+//   the table switch, zero divisors; the double-underscore entries give the same bits.
+// - The transform interface failing at each call (1001 printed, -1000, nothing left live).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "trig_support.hpp"
+
+namespace {
+
+using tt::i64;
+
+template <class R> class TrigTransform : public ::testing::Test {};
+using precisions = ::testing::Types<double, float>;
+TYPED_TEST_SUITE(TrigTransform, precisions);
+
+bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
+
+std::vector<i64> lengths() {
+  std::vector<i64> ns;
+  for (i64 n = 2; n <= 64; ++n) ns.push_back(n);
+  for (i64 n : {100, 127, 255, 256, 1000, 1024, 4097}) ns.push_back(n);
+  if (!emulated()) ns.push_back(65536);
+  return ns;
+}
+
+// The largest error against the oracle relative to the oracle's largest magnitude.
+template <class R> double relative_error(const R* got, const std::vector<double>& want, double scale = 1.0) {
+  double e = 0, m = 1e-300;
+  for (size_t i = 0; i < want.size(); ++i) {
+    e = std::max(e, std::fabs(static_cast<double>(got[i]) - want[i] * scale));
+    m = std::max(m, std::fabs(want[i] * scale));
+  }
+  return e / m;
+}
+
+// The error the kernels' fixed steps allow, relative to the result's largest magnitude. The sine
+// and cosine kernels (tables of products, one folding pass) grow like log n; the staggered kinds
+// divide by half-angle sines near pi/(2n) and unpack with running sums, which grows like n log n;
+// the second staggered kinds divide again by quarter-angle sines and add a running sum over all n
+// entries, which grows faster than n^2 (measured: 80 n^2 eps at n = 65536).
+template <class R> double bound(i64 n, i64 kind = 0) {
+  const double eps = std::numeric_limits<R>::epsilon(), m = static_cast<double>(n), lg = std::log2(m) + 1.0;
+  if (kind <= 1) return 16.0 * eps * lg * (1.0 + std::sqrt(m) / 8.0);
+  if (kind <= 3) return 8.0 * eps * m * lg;
+  return 4.0 * eps * m * m * std::sqrt(m);
+}
+
+// Lengths where a bound says something (below 1e-2) in the precision.
+template <class R> bool meaningful(i64 n, i64 kind) { return bound<R>(n, kind) < 1e-2; }
+
+// The oracle of one kind and direction in raw mode, on the entries the kernel works on: the first
+// place of those entries in f and FFTW's result there.
+struct raw_case {
+  i64 first;
+  std::vector<double> values;
+};
+
+raw_case raw_oracle(i64 kind, bool forward, const std::vector<double>& f, i64 n) {
+  auto part = [&](i64 from, i64 count) { return std::vector<double>(f.begin() + from, f.begin() + from + count); };
+  switch (kind) {
+    case 0: return {1, tt::r2r(part(1, n - 1), FFTW_RODFT00)};
+    case 1: return {0, tt::r2r(part(0, n + 1), FFTW_REDFT00)};
+    case 2: return {0, tt::r2r(part(0, n), forward ? FFTW_REDFT01 : FFTW_REDFT10)};
+    case 3: return {0, tt::r2r(part(0, n), forward ? FFTW_RODFT01 : FFTW_RODFT10)};
+    case 4: return {0, tt::r2r(part(0, n), FFTW_REDFT11)};
+    default: return {0, tt::r2r(part(0, n), FFTW_RODFT11)};
+  }
+}
+
+TYPED_TEST(TrigTransform, RawKernelsAgreeWithFftw) {
+  using R = TypeParam;
+  vt::Rng rng(7);
+  for (i64 n : lengths())
+    for (i64 kind = 0; kind <= 5; ++kind)
+      for (bool forward : {true, false}) {
+        tt::transform<R> t(n, kind);
+        t.ints[10] = 1;
+        std::vector<R> f(static_cast<size_t>(n + 2));
+        rng.fill(f.data(), f.size());
+        ASSERT_EQ(t.commit(f.data()), 0) << n << " " << kind;
+        std::vector<double> wide(f.begin(), f.end());
+        const raw_case want = raw_oracle(kind, forward, wide, n);
+        ASSERT_EQ(forward ? t.forward(f.data()) : t.backward(f.data()), 0);
+        EXPECT_EQ(t.ints[6], 0);
+        if (meaningful<R>(n, kind))
+          EXPECT_LE(relative_error(f.data() + want.first, want.values), bound<R>(n, kind))
+            << "n " << n << " kind " << kind << (forward ? " forward" : " backward");
+        if (kind == 0) EXPECT_EQ(f[0], R(0));
+        if (kind != 1) EXPECT_BITEQ(f[n], static_cast<R>(wide[n])) << "f[n] is not used by kind " << kind;
+        EXPECT_BITEQ(f[n + 1], static_cast<R>(wide[n + 1]));
+        EXPECT_EQ(t.release(), 0);
+      }
+  EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
+}
+
+// Scaled results: forward 1/n and backward 1/2 times the raw ones (the sine backward leaves f[n]
+// as it was, its forward divides it), and forward then backward is the identity.
+TYPED_TEST(TrigTransform, ScaledTransformsAndRoundTrips) {
+  using R = TypeParam;
+  vt::Rng rng(11);
+  for (i64 n : {2, 3, 4, 5, 8, 17, 31, 64, 100, 1024})
+    for (i64 kind = 0; kind <= 5; ++kind) {
+      if (!meaningful<R>(n, kind)) continue;
+      tt::transform<R> t(n, kind);
+      std::vector<R> f(static_cast<size_t>(n + 1));
+      rng.fill(f.data(), f.size());
+      if (kind == 0) f[0] = f[n] = R(0);
+      if (kind == 2) f[n] = R(0);
+      if (kind == 3) f[0] = R(0);
+      ASSERT_EQ(t.commit(f.data()), 0) << n << " " << kind;
+      const std::vector<R> input = f;
+      std::vector<double> wide(f.begin(), f.end());
+      // The kernels' array: f[1..n] for the staggered sine.
+      const i64 shift = kind == 3 ? 1 : 0;
+      std::vector<double> shifted(wide.begin() + shift, wide.end());
+      raw_case want = raw_oracle(kind, true, shifted, n);
+      ASSERT_EQ(t.forward(f.data()), 0);
+      EXPECT_LE(relative_error(f.data() + shift + want.first, want.values, 1.0 / n), bound<R>(n, kind)) << n << " " << kind;
+      const raw_case back = raw_oracle(kind, false, std::vector<double>(f.begin() + shift, f.end()), n);
+      ASSERT_EQ(t.backward(f.data()), 0);
+      EXPECT_LE(relative_error(f.data() + shift + back.first, back.values, 0.5), bound<R>(n, kind)) << n << " " << kind;
+      double e = 0, m = 0;
+      for (i64 i = 0; i <= n; ++i) {
+        e = std::max(e, std::fabs(static_cast<double>(f[i]) - input[i]));
+        m = std::max(m, std::fabs(static_cast<double>(input[i])));
+      }
+      EXPECT_LE(e / m, 2 * bound<R>(n, kind)) << "round trip n " << n << " kind " << kind;
+      EXPECT_EQ(t.release(), 0);
+    }
+}
+
+TYPED_TEST(TrigTransform, ClosedFormsAtTwoAndThree) {
+  using R = TypeParam;
+  const double tol = 8 * std::numeric_limits<R>::epsilon();
+  auto raw = [](i64 n, i64 kind, std::vector<R> f, bool forward) {
+    tt::transform<R> t(n, kind);
+    t.ints[10] = 1;
+    EXPECT_EQ(t.commit(f.data()), 0);
+    EXPECT_EQ(forward ? t.forward(f.data()) : t.backward(f.data()), 0);
+    t.release();
+    return f;
+  };
+  const R f0 = R(0.75), f1 = R(-1.25), f2 = R(2.5);
+  std::vector<R> s2 = raw(2, 0, {R(9), f1, R(5)}, true);
+  EXPECT_EQ(s2[0], R(0));
+  EXPECT_NEAR(s2[1], 2 * f1, tol * 4);
+  EXPECT_EQ(s2[2], R(5));
+  std::vector<R> c2 = raw(2, 1, {f0, f1, f2}, true);
+  EXPECT_NEAR(c2[0], f0 + 2 * f1 + f2, tol * 8);
+  EXPECT_NEAR(c2[1], f0 - f2, tol * 8);
+  EXPECT_NEAR(c2[2], f0 - 2 * f1 + f2, tol * 8);
+  std::vector<R> s3 = raw(3, 0, {R(9), f1, f2, R(4)}, true);
+  EXPECT_EQ(s3[0], R(0));
+  EXPECT_NEAR(s3[1], std::sqrt(3.0) * (f1 + f2), tol * 8);
+  EXPECT_NEAR(s3[2], std::sqrt(3.0) * (f1 - f2), tol * 8);
+  EXPECT_EQ(s3[3], R(4));
+  std::vector<R> b2 = raw(2, 2, {f0, f1, R(3)}, false);
+  EXPECT_NEAR(b2[0], 2 * (f0 + f1), tol * 8);
+  EXPECT_NEAR(b2[1], std::sqrt(2.0) * (f0 - f1), tol * 8);
+  std::vector<R> a2 = raw(2, 2, {f0, f1, R(3)}, true);
+  EXPECT_NEAR(a2[0], f0 + std::sqrt(2.0) * f1, tol * 8);
+  EXPECT_NEAR(a2[1], f0 - std::sqrt(2.0) * f1, tol * 8);
+  // the second staggered kinds: both kernels of a kind give the same transform
+  for (bool forward : {true, false}) {
+    std::vector<R> c = raw(2, 4, {f0, f1, R(3)}, forward);
+    EXPECT_NEAR(c[0], 2 * std::cos(M_PI / 8) * f0 + 2 * std::cos(3 * M_PI / 8) * f1, tol * 8);
+    EXPECT_NEAR(c[1], 2 * std::cos(3 * M_PI / 8) * f0 - 2 * std::cos(M_PI / 8) * f1, tol * 8);
+    EXPECT_EQ(c[2], R(3));
+    std::vector<R> s = raw(2, 5, {f0, f1, R(3)}, forward);
+    EXPECT_NEAR(s[0], 2 * std::cos(3 * M_PI / 8) * f0 + 2 * std::cos(M_PI / 8) * f1, tol * 8);
+    EXPECT_NEAR(s[1], 2 * std::cos(M_PI / 8) * f0 - 2 * std::cos(3 * M_PI / 8) * f1, tol * 8);
+    std::vector<R> t = raw(3, 4, {R(1), R(2), R(3), R(7)}, forward);
+    EXPECT_NEAR(t[0], 6.313193, 1e-5);
+    EXPECT_NEAR(t[1], -5.656854, 1e-5);
+    EXPECT_NEAR(t[2], 3.484766, 1e-5);
+    EXPECT_EQ(t[3], R(7));
+  }
+}
+
+// The same bits through the double-underscore entries, and with a thread count handed to the
+// descriptor.
+TYPED_TEST(TrigTransform, TwinEntriesAndThreadCountGiveTheSameBits) {
+  using R = TypeParam;
+  vt::Rng rng(3);
+  for (i64 kind = 0; kind <= 5; ++kind) {
+    const i64 n = 48;
+    std::vector<R> f(n + 1);
+    rng.fill(f.data(), f.size());
+    f[0] = f[n] = R(0);
+    std::vector<R> g = f, h = f;
+    tt::transform<R> a(n, kind), b(n, kind, true), c(n, kind);
+    c.ints[9] = 3;
+    ASSERT_EQ(a.commit(f.data()), 0);
+    ASSERT_EQ(b.commit(g.data()), 0);
+    ASSERT_EQ(c.commit(h.data()), 0);
+    EXPECT_EQ(a.ints, b.ints);
+    for (size_t i = 0; i < a.reals.size(); ++i) EXPECT_BITEQ(a.reals[i], b.reals[i]);
+    ASSERT_EQ(a.forward(f.data()), 0);
+    ASSERT_EQ(b.forward(g.data()), 0);
+    ASSERT_EQ(c.forward(h.data()), 0);
+    ASSERT_EQ(a.backward(f.data()), 0);
+    ASSERT_EQ(b.backward(g.data()), 0);
+    ASSERT_EQ(c.backward(h.data()), 0);
+    for (i64 i = 0; i <= n; ++i) {
+      EXPECT_BITEQ(f[i], g[i]);
+      EXPECT_BITEQ(f[i], h[i]);
+    }
+    EXPECT_EQ(b.release(), 0);
+    EXPECT_EQ(b.ints[6], 0);
+    a.release();
+    c.release();
+  }
+}
+
+// The tables as commit computes them: products for kinds 0 and 1, running sums for 2 to 5.
+TYPED_TEST(TrigTransform, TablesOfEachKind) {
+  using R = TypeParam;
+  for (i64 n : {7, 8}) {
+    const R theta = static_cast<R>(3.14159265358979323846) / static_cast<R>(n);
+    auto s = [](R a) { return static_cast<R>(std::sin(static_cast<double>(a))); };
+    auto c = [](R a) { return static_cast<R>(std::cos(static_cast<double>(a))); };
+    std::vector<R> f(n + 1, R(0));
+    for (i64 kind = 0; kind <= 5; ++kind) {
+      tt::transform<R> t(n, kind);
+      t.ints[10] = 1;
+      std::fill(t.reals.begin() + 1, t.reals.end(), R(-5));
+      ASSERT_EQ(t.commit(f.data()), 0);
+      const R* p = t.reals.data();
+      if (kind == 0) {
+        for (i64 i = 1; i <= n / 2; ++i) EXPECT_BITEQ(p[1 + i], s(static_cast<R>(i) * theta));
+        EXPECT_EQ(p[2 + n / 2], R(-5));
+      } else if (kind == 1) {
+        for (i64 i = 1; i <= n / 2; ++i) {
+          EXPECT_BITEQ(p[2 * i], c(static_cast<R>(i) * theta));
+          EXPECT_BITEQ(p[2 * i + 1], s(static_cast<R>(i) * theta));
+        }
+      } else {
+        R a = 0, h = theta * R(-0.5);
+        for (i64 i = 1; i <= n / 2; ++i) {
+          a = a + theta;
+          EXPECT_BITEQ(p[2 * i], c(a));
+          EXPECT_BITEQ(p[2 * i + 1], s(a));
+        }
+        if (n % 2) EXPECT_EQ(p[n + 1], R(-5)) << "entry n+1 is not written for odd n";
+        const i64 at = kind <= 3 ? n + 1 : 2 * n + 1;
+        for (i64 i = 1; i <= n / 2; ++i) {
+          h = h + theta;
+          EXPECT_BITEQ(p[at + i], s(h));
+        }
+        if (kind >= 4) {
+          R q = theta * R(-0.25);
+          for (i64 i = 1; i <= n; ++i) {
+            q = q + theta * R(0.5);
+            EXPECT_BITEQ(p[n + 1 + i], s(q));
+          }
+        }
+      }
+      t.release();
+    }
+  }
+}
+
+TYPED_TEST(TrigTransform, StatusTable) {
+  using R = TypeParam;
+  const R tol_default = sizeof(R) == 8 ? R(10 * 1.0e-12) : static_cast<R>(10.0f * 1.0e-5f);
+  std::vector<R> f(12, R(0));
+  {  // init's defaults; nothing checked
+    tt::transform<R> t(10, 3);
+    EXPECT_EQ(t.stat, 0);
+    EXPECT_EQ(t.ints, (std::vector<i64>{10, 1, 1, -7, -7, 3, 0, 1, 1, 1, 0}));
+    EXPECT_BITEQ(t.reals[0], tol_default);
+  }
+  for (i64 n : {1, 0, -4}) {  // too short: no tables, no descriptor
+    tt::transform<R> t(n, 1);
+    t.ints[1] = 0;
+    EXPECT_EQ(t.commit(f.data()), -100);
+    EXPECT_EQ(t.ints[6], -100);
+    EXPECT_EQ(t.handle, nullptr);
+  }
+  for (i64 kind : {6, -1}) {
+    tt::transform<R> t(10, kind);
+    t.ints[1] = 0;
+    EXPECT_EQ(t.commit(f.data()), -100);
+    t.ints[6] = 0;
+    EXPECT_EQ(t.forward(f.data()), -100);
+    t.ints[6] = 0;
+    EXPECT_EQ(t.backward(f.data()), -100);
+    EXPECT_EQ(t.ints[6], -100);
+  }
+  {  // a negative tolerance: reset by kinds 0, 2, 3 (10), kept by 1, 4, 5
+    for (i64 kind = 0; kind <= 5; ++kind) {
+      tt::transform<R> t(10, kind);
+      t.ints[2] = 0;
+      t.reals[0] = R(-1);
+      const bool resets = kind == 0 || kind == 2 || kind == 3;
+      EXPECT_EQ(t.commit(f.data()), resets ? 10 : 0) << kind;
+      EXPECT_BITEQ(t.reals[0], resets ? tol_default : R(-1));
+      t.release();
+    }
+  }
+  {  // boundary warnings: kind 0 both ends (1), with a negative tolerance too (11)
+    std::vector<R> g(f);
+    g[0] = R(1);
+    g[10] = R(-1);
+    tt::transform<R> t(10, 0);
+    t.ints[2] = 0;
+    EXPECT_EQ(t.commit(g.data()), 1);
+    t.release();
+    tt::transform<R> u(10, 0);
+    u.reals[0] = R(-2);
+    u.ints[2] = 0;
+    EXPECT_EQ(u.commit(g.data()), 11);
+    std::vector<R> before(g);
+    u.ints[1] = 0;
+    EXPECT_EQ(u.forward(g.data()), -10000) << "a warning status blocks forward";
+    EXPECT_EQ(g, before);
+    u.ints[6] = 0;
+    u.release();
+    // kind 2 reads f[n] only, kind 3 f[0] only; the raw-mode switch skips the checks
+    tt::transform<R> k2(10, 2), k3(10, 3), raw(10, 0);
+    k2.ints[2] = k3.ints[2] = 0;
+    raw.ints[10] = 1;
+    EXPECT_EQ(k2.commit(g.data()), 1);
+    EXPECT_EQ(k3.commit(g.data()), 1);
+    EXPECT_EQ(raw.commit(g.data()), 0);
+    g[0] = static_cast<R>(t.reals[0]);  // equal to the tolerance: no warning
+    g[10] = std::numeric_limits<R>::quiet_NaN();
+    tt::transform<R> k0(10, 0);
+    EXPECT_EQ(k0.commit(g.data()), 0);
+    k2.release();
+    k3.release();
+    raw.release();
+    k0.release();
+  }
+  {  // a negative thread count is reset to 1 (10); the table switch at 0 writes nothing
+    tt::transform<R> t(10, 1);
+    t.ints[9] = -3;
+    t.ints[2] = 0;
+    t.ints[7] = 0;
+    std::fill(t.reals.begin() + 1, t.reals.end(), R(-5));
+    EXPECT_EQ(t.commit(f.data()), 10);
+    EXPECT_EQ(t.ints[9], 1);
+    EXPECT_EQ(t.handle, nullptr);
+    EXPECT_EQ(t.reals[2], R(-5));
+    t.ints[6] = 0;
+    EXPECT_EQ(t.commit(f.data()), 0) << "init or a clear status word allows another commit";
+  }
+  {  // a second commit while the status word is not 0
+    tt::transform<R> t(10, 1);
+    t.ints[1] = 0;
+    t.ints[6] = 1;
+    EXPECT_EQ(t.commit(f.data()), -10000);
+  }
+  {  // a zero divisor in the staggered tables: -200 through forward, the backward kernels never divide
+    for (i64 kind : {2, 3, 4, 5}) {
+      tt::transform<R> t(10, kind);
+      t.ints[1] = 0;
+      ASSERT_EQ(t.commit(f.data()), 0);
+      std::fill(t.reals.begin() + 2, t.reals.end(), R(0));
+      std::vector<R> g(12, R(1));
+      EXPECT_EQ(t.forward(g.data()), -200);
+      EXPECT_EQ(t.ints[6], -200);
+      t.ints[6] = 0;
+      EXPECT_EQ(t.backward(g.data()), 0);
+      t.release();
+    }
+  }
+  {  // forward with n set to 0 after commit: the kernel of kind 1 works on f[0] alone, then code 6
+    tt::transform<R> t(4, 1);
+    t.ints[1] = 0;
+    ASSERT_EQ(t.commit(f.data()), 0);
+    t.ints[0] = 0;
+    std::vector<R> g(6, R(1));
+    EXPECT_EQ(t.forward(g.data()), -10000);
+    t.release();
+  }
+  EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
+}
+
+// The catalogue line of code 1001 in the _c printer of the precision.
+template <class R> std::string failure_line() { return sizeof(R) == 8 ? "487" : "565"; }
+
+// Every call of the transform interface failing in turn: code 1001 with the interface's text
+// when the error flag is set, -1000, and nothing left live once free has run.
+TYPED_TEST(TrigTransform, InterfaceFailures) {
+  using R = TypeParam;
+  std::vector<R> f(17, R(0));
+  struct step {
+    const char* operation;
+    i64 threads;
+  };
+  for (step s : {step{"create", 1}, step{"set", 1}, step{"set", 4}, step{"commit", 4}, step{"commit", 1}}) {
+    tt::transform<R> t(16, 1);
+    t.ints[9] = s.threads;
+    if (s.threads > 1 && std::string(s.operation) == "set")
+      vek_core_test_dft_fail_nth("set", 2);
+    else
+      vek_core_test_dft_fail_next(s.operation);
+    tt::capture out;
+    EXPECT_EQ(t.commit(f.data()), -1000) << s.operation;
+    const std::vector<std::string> lines = tt::lines_of(out.text());
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "397");
+    EXPECT_EQ(lines[3].substr(0, 3), failure_line<R>()) << lines[3];
+    EXPECT_NE(lines[3].find("forced"), std::string::npos) << lines[3];
+    EXPECT_EQ(t.ints[6], -1000);
+    vek_core_test_dft_fail_next(nullptr);
+    if (t.handle) t.release();
+  }
+  EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
+  for (bool forward : {true, false})
+    for (i64 kind = 0; kind <= 5; ++kind) {
+      tt::transform<R> t(16, kind);
+      ASSERT_EQ(t.commit(f.data()), 0);
+      vek_core_test_dft_fail_next("compute");
+      tt::capture out;
+      EXPECT_EQ(forward ? t.forward(f.data()) : t.backward(f.data()), -1000);
+      EXPECT_EQ(tt::lines_of(out.text())[3].substr(0, 3), failure_line<R>());
+      EXPECT_EQ(t.ints[6], -1000);
+      t.ints[1] = 0;  // a silent failure sets the same status
+      t.ints[6] = 0;
+      vek_core_test_dft_fail_next("compute");
+      tt::capture quiet;
+      EXPECT_EQ(forward ? t.forward(f.data()) : t.backward(f.data()), -1000);
+      EXPECT_EQ(quiet.text(), "");
+      vek_core_test_dft_fail_next("free");
+      EXPECT_EQ(t.release(), -1000);
+      EXPECT_EQ(t.ints[6], -1000);
+    }
+  EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
+  {  // free of a released descriptor fails; compute with it fails
+    tt::transform<R> t(16, 1);
+    ASSERT_EQ(t.commit(f.data()), 0);
+    ASSERT_EQ(t.release(), 0);
+    t.ints[1] = 0;
+    EXPECT_EQ(t.forward(f.data()), -1000);
+    EXPECT_EQ(t.release(), -1000);
+  }
+}
+
+}  // namespace
