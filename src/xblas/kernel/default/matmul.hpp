@@ -40,8 +40,8 @@
 // An extra-path element whose stored value comes out NaN is computed again with the guarded
 // double-double sequences (common/double_double.hpp) before its store: they keep the true result
 // where a plain split overflows and let infinities through as the double path does.
-// Tiles: the real members run two neighbouring elements of a row (j, j+1) in the two lanes of one
-// register, each lane the one-element sequence; so the tiling changes no result.
+// Tiles: neighbouring elements of a row run side by side in the lanes of registers (see below),
+// each lane the one-element sequence of its part; so the tiling changes no result.
 // Memory: reads only the elements of X and Y that the terms name (the stored triangle of A in
 // symm and hemm) and, where the body reads it, C; writes only the elements of C; allocates nothing.
 #pragma once
@@ -411,54 +411,132 @@ VEK_INLINE sum_t<M, R> element_sum(const W& w, i64 i, i64 j) {
   return s;
 }
 
-// ---- two elements of a row in the lanes of one register (real sums) ----
+// ---- tiles: neighbouring elements of a row in the lanes of registers ----
+//
+// A real sum: two elements (j, j+1) per register, lane by lane the one-element sequence. A
+// complex sum: one element per register, its real part in lane 0 and its imaginary part in
+// lane 1; a complex term's two products of each part are formed lane-wise ((xr*yr, xr*yi) and
+// (xi*yi, xi*yr) with lane 0 of the second negated, or the two-products in the member's factor
+// order) and joined by one lane-wise subtraction/addition or double-double sum, which is the
+// scalar sequence of each part. A tile holds `tile_regs` registers, independent chains that
+// share the element of A of each term.
+
+inline constexpr int tile_regs = 4;
 
 template <class M, arith R>
-inline constexpr bool pair_lanes_fit = M::real_sum && R != arith::single;
+inline constexpr bool tiles_fit = R != arith::single;
+template <class M>
+inline constexpr int per_reg = M::real_sum ? 2 : 1;
 
 template <arith R>
 using lane_t = std::conditional_t<R == arith::extra, dd::basic_dd<sse::d2>, sse::d2>;
 
-template <class M, arith R>
-VEK_INLINE lane_t<R> lane_term(sse::d2 x, sse::d2 y) {
-  if constexpr (R == arith::extra) {
-    if constexpr (M::exact_terms)
-      return dd::exact_single_product(x, y);
-    else if constexpr (M::order == first::b_a)
-      return dd::two_product(y, x);
-    else
-      return dd::two_product(x, y);
-  } else {
-    return sse::mul(x, y);
-  }
-}
+VEK_INLINE sse::d2 pair_of(double v) { return sse::splat(v); }
+VEK_INLINE sse::d2 pair_of(float v) { return sse::splat(static_cast<double>(v)); }
+VEK_INLINE sse::d2 pair_of(vek_complex16 v) { return sse::set_lanes(v.re, v.im); }
+VEK_INLINE sse::d2 pair_of(vek_complex8 v) { return sse::set_lanes(double(v.re), double(v.im)); }
+// Lane 0's sign flipped (of both parts of a double-double).
+VEK_INLINE sse::d2 flip_low(sse::d2 v) { return sse::bit_xor(v, sse::set_lanes(-0.0, 0.0)); }
+VEK_INLINE dd::basic_dd<sse::d2> flip_low(dd::basic_dd<sse::d2> v) { return {flip_low(v.head), flip_low(v.tail)}; }
 
-template <class M, arith R>
-VEK_INLINE void lane_stretch(lane_t<R>& s, const typename M::A* x, i64 xs, const typename M::B* y0,
-                             const typename M::B* y1, i64 ys, i64 count) {
-  for (i64 t = 0; t < count; ++t) {
-    sse::d2 xv = sse::splat(widen(x[t * xs]));
-    sse::d2 yv = sse::set_lanes(widen(y0[t * ys]), widen(y1[t * ys]));
-    if constexpr (R == arith::extra)
-      s = dd::add(s, lane_term<M, R>(xv, yv));
-    else
-      s = sse::add(s, lane_term<M, R>(xv, yv));
-  }
-}
-
-template <class M, arith R, class W>
-VEK_INLINE void pair_sums(const W& w, i64 i, i64 j, sum_t<M, R>& s0, sum_t<M, R>& s1) {
-  lane_t<R> s;
-  if constexpr (R == arith::extra)
-    s = {sse::zero<double>(), sse::zero<double>()};
+template <bool YFirst>
+VEK_INLINE dd::basic_dd<sse::d2> lane_two(sse::d2 x, sse::d2 y) {
+  if constexpr (YFirst)
+    return dd::two_product(y, x);
   else
-    s = sse::zero<double>();
-  const typename M::B *y0 = w.column(j), *y1 = w.column(j + 1);
+    return dd::two_product(x, y);
+}
+
+// The term of lane pair (x, y): x from A (conjugated where Cx), y from B (Cy); for a real sum x
+// is one element spread over both lanes and y the two elements' values.
+template <class M, arith R, conj Cx, conj Cy>
+VEK_INLINE lane_t<R> lane_term(sse::d2 x, sse::d2 y) {
+  using A = typename M::A;
+  using B = typename M::B;
+  constexpr bool ca = is_complex_v<A>, cb = is_complex_v<B>, E = M::exact_terms, yf = M::order == first::b_a;
+  if constexpr (Cx == conj::yes && ca) x = sse::conj(x);
+  if constexpr (Cy == conj::yes && cb) y = sse::conj(y);
+  if constexpr (R != arith::extra) {
+    if constexpr (ca && cb)
+      return sse::addsub(sse::mul(sse::dup_re(x), y), sse::mul(sse::dup_im(x), sse::swap_parts(y)));
+    else
+      return sse::mul(x, y);
+  } else if constexpr (ca && cb) {
+    if constexpr (E) {
+      // re = exact_sum(xr*yr, -(xi*yi)), im = exact_sum(xr*yi, xi*yr)
+      return dd::exact_sum(sse::mul(sse::dup_re(x), y), flip_low(sse::mul(sse::dup_im(x), sse::swap_parts(y))));
+    } else {
+      // re = tp(xr, yr) (+) -tp(xi, yi), im = tp(xi, yr) (+) tp(xr, yi)
+      dd::basic_dd<sse::d2> p1 = lane_two<yf>(x, sse::dup_re(y));
+      dd::basic_dd<sse::d2> p2 = lane_two<yf>(sse::swap_parts(x), sse::dup_im(y));
+      return dd::add(p1, flip_low(p2));
+    }
+  } else if constexpr (E) {
+    return dd::exact_single_product(x, y);
+  } else {
+    return lane_two<yf>(x, y);
+  }
+}
+
+template <class M, arith R, conj Cx, conj Cy>
+VEK_INLINE void tile_stretch(lane_t<R> (&s)[tile_regs], const typename M::A* x, i64 xs,
+                             const typename M::B* const (&y)[tile_regs * per_reg<M>], i64 ys, i64 count) {
+  for (i64 t = 0; t < count; ++t) {
+    sse::d2 xv = pair_of(x[t * xs]);
+    static_for<tile_regs>([&](auto r) VEK_INLINE_LAMBDA {
+      sse::d2 yv;
+      if constexpr (per_reg<M> == 2)
+        yv = sse::set_lanes(widen(y[2 * r][t * ys]), widen(y[2 * r + 1][t * ys]));
+      else
+        yv = pair_of(y[r][t * ys]);
+      lane_t<R> v = lane_term<M, R, Cx, Cy>(xv, yv);
+      if constexpr (R == arith::extra)
+        s[r] = dd::add(s[r], v);
+      else
+        s[r] = sse::add(s[r], v);
+    });
+  }
+}
+template <class M, arith R>
+VEK_INLINE void tile_stretch(lane_t<R> (&s)[tile_regs], const stretch<typename M::A>& st,
+                             const typename M::B* const (&y)[tile_regs * per_reg<M>], i64 ys, bool conj_b) {
+  constexpr bool ca = is_complex_v<typename M::A>, cb = is_complex_v<typename M::B>;
+  if (ca && st.conjugated) {
+    if (cb && conj_b)
+      tile_stretch<M, R, conj::yes, conj::yes>(s, st.a, st.step, y, ys, st.count);
+    else
+      tile_stretch<M, R, conj::yes, conj::no>(s, st.a, st.step, y, ys, st.count);
+  } else if (cb && conj_b) {
+    tile_stretch<M, R, conj::no, conj::yes>(s, st.a, st.step, y, ys, st.count);
+  } else {
+    tile_stretch<M, R, conj::no, conj::no>(s, st.a, st.step, y, ys, st.count);
+  }
+}
+
+// The sums of the tile_regs * per_reg elements (i, j), (i, j+1), ... of row i.
+template <class M, arith R, class W>
+VEK_INLINE void tile_sums(const W& w, i64 i, i64 j, sum_t<M, R> (&out)[tile_regs * per_reg<M>]) {
+  constexpr int E = tile_regs * per_reg<M>;
+  lane_t<R> s[tile_regs];
+  static_for<tile_regs>([&](auto r) VEK_INLINE_LAMBDA {
+    if constexpr (R == arith::extra)
+      s[r] = {sse::zero<double>(), sse::zero<double>()};
+    else
+      s[r] = sse::zero<double>();
+  });
+  const typename M::B* y[E];
+  static_for<E>([&](auto e) VEK_INLINE_LAMBDA { y[e] = w.column(j + e); });
   stretch<typename M::A> l = w.lead(i), t = w.trail(i);
-  lane_stretch<M, R>(s, l.a, l.step, y0, y1, w.depth_step, l.count);
-  i64 off = l.count * w.depth_step;
-  lane_stretch<M, R>(s, t.a, t.step, y0 + off, y1 + off, w.depth_step, t.count);
-  mv::lane_parts<R>(s, s0, s1);
+  tile_stretch<M, R>(s, l, y, w.depth_step, w.conj_b);
+  const typename M::B* y2[E];
+  static_for<E>([&](auto e) VEK_INLINE_LAMBDA { y2[e] = y[e] + l.count * w.depth_step; });
+  tile_stretch<M, R>(s, t, y2, w.depth_step, w.conj_b);
+  static_for<tile_regs>([&](auto r) VEK_INLINE_LAMBDA {
+    if constexpr (per_reg<M> == 2)
+      mv::lane_parts<R>(s[r], out[2 * r], out[2 * r + 1]);
+    else
+      mv::lane_parts<R>(s[r], out[r].re, out[r].im);
+  });
 }
 
 // ---- a whole call ----
@@ -485,12 +563,12 @@ void run(const W& w, body bd, const scalars<typename M::T>& k) {
   }
   for (i64 i = 0; i < w.rows; ++i) {
     i64 j = 0;
-    if constexpr (pair_lanes_fit<M, R>) {
-      for (; j + 2 <= w.cols; j += 2) {
-        sum_t<M, R> s0, s1;
-        pair_sums<M, R>(w, i, j, s0, s1);
-        finish(i, j, s0);
-        finish(i, j + 1, s1);
+    if constexpr (tiles_fit<M, R>) {
+      constexpr int E = tile_regs * per_reg<M>;
+      for (; j + E <= w.cols; j += E) {
+        sum_t<M, R> s[E];
+        tile_sums<M, R>(w, i, j, s);
+        for (int e = 0; e < E; ++e) finish(i, j + e, s[e]);
       }
     }
     for (; j < w.cols; ++j) finish(i, j, element_sum<M, R, guard::off>(w, i, j));
