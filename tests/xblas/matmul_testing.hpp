@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/double_double.hpp"
+#include "matvec_testing.hpp"
 #include "vek_test.hpp"
 #include "xblas/kernel/default/matmul.hpp"
 
@@ -25,34 +26,12 @@ using c16 = vek_complex16;
 namespace dd = vek::dd;
 using dd::guard;
 
-template <class T>
-using arg = vek::xblas::scalar_arg<T>;
-template <class T>
-arg<T> pass(const T& v) {
-  if constexpr (vt::is_complex<T>)
-    return &v;
-  else
-    return v;
-}
-template <class T>
-T nan_of() {
-  auto q = std::numeric_limits<vt::real_of<T>>::quiet_NaN();
-  if constexpr (vt::is_complex<T>)
-    return T{q, q};
-  else
-    return q;
-}
-template <class T>
-T value_of(double re, double im = 0) {
-  if constexpr (vt::is_complex<T>)
-    return T{static_cast<vt::real_of<T>>(re), static_cast<vt::real_of<T>>(im)};
-  else
-    return static_cast<T>(re);
-}
-template <class T>
-T rnd(vt::Rng& g) {
-  return value_of<T>(g.uniform(), g.uniform());
-}
+using mt::form;
+using mt::nan_of;
+using mt::pass;
+using mt::rnd;
+using mt::value_of;
+
 template <class T>
 double re_of(T v) {
   if constexpr (vt::is_complex<T>)
@@ -86,8 +65,6 @@ bool same_all(const std::vector<T>& a, const std::vector<T>& b) {
     if (!same(a[i], b[i])) return false;
   return true;
 }
-
-enum class form { x, twin_x, plain, twin_plain };
 
 // ---- the model of one element ----
 
@@ -325,14 +302,14 @@ struct record {
 };
 
 #define MMT_GEMM_ARGS(p)                                                                                          \
-  p.order, p.transa, p.transb, p.m, p.n, p.k, ::mmt::pass(p.alpha), p.a.data(), p.lda, p.b.data(), p.ldb,       \
-      ::mmt::pass(p.beta), p.c.data(), p.ldc
+  p.order, p.transa, p.transb, p.m, p.n, p.k, ::mt::pass(p.alpha), p.a.data(), p.lda, p.b.data(), p.ldb,       \
+      ::mt::pass(p.beta), p.c.data(), p.ldc
 #define MMT_GEMM_REFS(p)                                                                                          \
   &p.transa, &p.transb, &p.m, &p.n, &p.k, &p.alpha, p.a.data(), &p.lda, p.b.data(), &p.ldb, &p.beta, p.c.data(), \
       &p.ldc
 #define MMT_SYMM_ARGS(p)                                                                                          \
-  p.order, p.side, p.uplo, p.m, p.n, ::mmt::pass(p.alpha), p.a.data(), p.lda, p.b.data(), p.ldb,                \
-      ::mmt::pass(p.beta), p.c.data(), p.ldc
+  p.order, p.side, p.uplo, p.m, p.n, ::mt::pass(p.alpha), p.a.data(), p.lda, p.b.data(), p.ldb,                \
+      ::mt::pass(p.beta), p.c.data(), p.ldc
 #define MMT_SYMM_REFS(p) \
   &p.side, &p.uplo, &p.m, &p.n, &p.alpha, p.a.data(), &p.lda, p.b.data(), &p.ldb, &p.beta, p.c.data(), &p.ldc
 #define MMT_HEMM_ARGS MMT_SYMM_ARGS

@@ -107,7 +107,7 @@ gemm_args<T, A, B> problem(vt::Rng& g, int order, int ta, int tb, i64 m, i64 n, 
 template <class T, class A, class B>
 void check_member(const record<gemm_args<T, A, B>>& r) {
   vt::Rng g(0x9e3779b9u + r.name.size());
-  const i64 shapes[][3] = {{3, 5, 4}, {4, 2, 7}, {1, 1, 1}, {2, 3, 0}, {5, 1, 3}};
+  const i64 shapes[][3] = {{3, 5, 4}, {4, 2, 7}, {1, 1, 1}, {2, 3, 0}, {5, 1, 3}, {2, 9, 3}};
   for (int order : {102, 101})
     for (int ta : {111, 112, 113})
       for (int tb : {111, 112, 113})

@@ -129,7 +129,7 @@ const scalars_case cases[] = {{0.75, -0.5, 0.25, 0.5}, {1, 0, 0, 0}, {1, -0.0, 2
 template <class T, class A, class B>
 void check_member(const record<symm_args<T, A, B>>& rec, bool herm) {
   vt::Rng g(17 + rec.name.size());
-  const i64 shapes[][2] = {{3, 4}, {5, 2}, {1, 1}, {4, 5}};
+  const i64 shapes[][2] = {{3, 4}, {5, 2}, {1, 1}, {4, 5}, {2, 9}, {9, 3}};
   for (int side : {141, 142})
     for (int uplo : {121, 122})
       for (const auto& sh : shapes)
