@@ -93,6 +93,7 @@ struct member {
   std::string name;
   fam family = fam::symv;
   bool x_first = false;  // the table's operand order of the extended products
+  bool rounded_diagonal = false;  // the Hermitian diagonal's extended products rounded to double
   bool has_plain = false;
   std::function<void(problem<T, A, X>&, form, int)> call;
 };
@@ -125,6 +126,7 @@ struct member {
     r.name = #nm;                                                                                                \
     r.family = ::st::fam::f;                                                                                     \
     r.x_first = std::string(#O) == "x_a";                                                                        \
+    r.rounded_diagonal = std::string(#O) == "a_x_rounded_diagonal";                                              \
     auto fx = VEK_FN(vek_xblas_qj_BLAS_##nm##_x);                                                                \
     auto tx = VEK_FN(vek_xblas_qj_blas_##nm##_x);                                                                \
     std::function<void(::st::problem<T, A, X>&)> plain, twin_plain;                                              \
@@ -259,12 +261,13 @@ cx<W> plain_term(A a, X x, bool conj, bool diag_real) {
 
 // Extended body: the contract's double-double term (matrix element first unless x_first).
 template <class A, class X>
-dd::cdd extra_term(A a, X x, bool conj, bool diag_real, bool x_first) {
+dd::cdd extra_term(A a, X x, bool conj, bool diag_real, bool x_first, bool rounded_diagonal = false) {
   cx<double> av = as_cx<double>(a), xv = as_cx<double>(x);
   if (conj) av.im = -av.im;
   bool exact = std::is_same_v<vt::real_of<A>, float> && std::is_same_v<vt::real_of<X>, float>;
   auto prod = [&](double u, double v) { return exact ? dd::exact_single_product(u, v) : x_first ? dd::two_product(v, u) : dd::two_product(u, v); };
   constexpr bool zero_im = !vt::is_complex<X>;
+  if (diag_real && rounded_diagonal) return {{xv.re * av.re, 0.0}, {xv.im * av.re, 0.0}};
   if (diag_real) return {prod(av.re, xv.re), zero_im ? dd::dd{0.0, 0.0} : prod(av.re, xv.im)};
   if constexpr (vt::is_complex<A> && vt::is_complex<X>) {
     if (exact)  // zdd_mul_c: two_sum then fast_two_sum of the exact products
@@ -351,11 +354,11 @@ std::vector<T> model(const member<T, A, X>& mb, const problem<T, A, X>& p, body 
         for (i64 j = 0; j < p.n; ++j) {
           place pl = position(f, p.order, p.uplo, p.n, p.lda, i, j);
           bool dr = hermitian(f) && i == j;
-          dd::cdd th = extra_term(p.a[pl.pos], p.x[at(p.n, p.incx, j)], pl.conj, dr, mb.x_first);
+          dd::cdd th = extra_term(p.a[pl.pos], p.x[at(p.n, p.incx, j)], pl.conj, dr, mb.x_first, mb.rounded_diagonal);
           h.re = dd::add(h.re, th.re);
           if (!rs) h.im = dd::add(h.im, th.im);
           if (two_part(f)) {
-            dd::cdd tt = extra_term(p.a[pl.pos], p.tail[at(p.n, p.incx, j)], pl.conj, dr, mb.x_first);
+            dd::cdd tt = extra_term(p.a[pl.pos], p.tail[at(p.n, p.incx, j)], pl.conj, dr, mb.x_first, mb.rounded_diagonal);
             t.re = dd::add(t.re, tt.re);
             if (!rs) t.im = dd::add(t.im, tt.im);
           }

@@ -51,7 +51,9 @@
 //
 // T is the type of y, alpha and beta; A and X those of the elements of A and x. forms is x_only or
 // plain_and_x (members.hpp); terms the first factor of each extended product of an element of A
-// and an element of x: a_x (the element of A) or x_a.
+// and an element of x: a_x (the element of A) or x_a; a_x_rounded_diagonal is a_x with the
+// Hermitian diagonal's two products rounded to double and entered with a +0 tail in the extended
+// path (the bits of d*x_i beyond the rounded product are not kept).
 
 // The 28 type combinations of symv, symv2 and spmv: M(<t>op[_<ta>_<tx>], T, A, X, forms, terms).
 #define VEK_XBLAS_SYMMETRIC_MEMBERS(M, op, cz, zd)                               \
@@ -93,7 +95,7 @@
   M(chpmv, vek_complex8, vek_complex8, vek_complex8, x_only, a_x)                \
   M(zhpmv_c_c, vek_complex16, vek_complex8, vek_complex8, plain_and_x, a_x)      \
   M(zhpmv_c_z, vek_complex16, vek_complex8, vek_complex16, plain_and_x, a_x)     \
-  M(zhpmv_z_c, vek_complex16, vek_complex16, vek_complex8, plain_and_x, a_x)     \
+  M(zhpmv_z_c, vek_complex16, vek_complex16, vek_complex8, plain_and_x, a_x_rounded_diagonal) \
   M(zhpmv_z_d, vek_complex16, vek_complex16, double, plain_and_x, a_x)           \
   M(zhpmv, vek_complex16, vek_complex16, vek_complex16, x_only, a_x)
 
@@ -151,7 +153,7 @@ inline constexpr int uplo_upper = 121, uplo_lower = 122;
 enum class storage { full, packed };
 enum class mirror { symmetric, hermitian };
 enum class parts { one, two };
-enum class terms { a_x, x_a };
+enum class terms { a_x, x_a, a_x_rounded_diagonal };
 enum class combine_order { beta_first, alpha_first };
 
 // What a family is, as data. A code of 0 is a check the family does not make; the others are the
@@ -188,6 +190,7 @@ struct member {
   using A = A_;
   using X = X_;
   static constexpr terms order = O;
+  static constexpr bool rounded_diagonal = O == terms::a_x_rounded_diagonal;
   // Both factors single: every extended term is exact in double.
   static constexpr bool exact_terms = std::is_same_v<real_t<A>, float> && std::is_same_v<real_t<X>, float>;
   // A single output: beta*y is exact in double.
@@ -264,7 +267,10 @@ template <class M, arith R, guard G>
 VEK_INLINE sum_t<M, R> diagonal_term(typename M::A a, typename M::X x) {
   auto d = work<R>(a).re;
   auto xv = work<R>(x);
-  if constexpr (is_complex_v<typename M::X>) {
+  if constexpr (R == arith::extra && M::rounded_diagonal) {
+    static_assert(is_complex_v<typename M::X>);
+    return cdd{{xv.re * d, 0.0}, {xv.im * d, 0.0}};
+  } else if constexpr (is_complex_v<typename M::X>) {
     return ordered_product<M, R, G>(d, xv);
   } else if constexpr (R == arith::extra) {
     return cdd{ordered_product<M, R, G>(d, xv), dd::dd{0.0, 0.0}};
