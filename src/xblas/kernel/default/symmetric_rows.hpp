@@ -29,6 +29,8 @@
 //     is (S, +0) there.
 // Cases: alpha = 0 with beta = 0 stores +0 and reads nothing; alpha = 0 stores q without reading A
 // or x; beta = 0 stores p (S when alpha = 1 takes S) without reading y.
+// Two consecutive rows of real sums run side by side in the two lanes of a register, each lane its
+// row's own sequence; where y may share memory with A or x the rows go one at a time.
 // An extended-path output that comes out NaN is redone with the guarded double-double sequences,
 // which keep the true result where the plain split overflows and let infinities through as the
 // double path does.
@@ -41,6 +43,8 @@
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
+#include "xblas/kernel/default/matvec.hpp"
 #include "xblas/kernel/default/members.hpp"
 #include "xblas/kernel/default/xblas.hpp"
 #include "xblas/kernel/default/xblas_api.hpp"
@@ -422,16 +426,73 @@ VEK_INLINE sum_t<M, R> row_sum(const layout& w, const typename M::A* a, strided<
     return h;
 }
 
+// Real sums of one vector part in double or double-double run two consecutive rows in the two
+// lanes of one register: each lane takes exactly its row's scalar sequence (the same terms in the
+// same order, the double-double operations being the same templates over a register of two
+// doubles), so the pairing changes no result.
+template <const rules& F, class M, arith R>
+inline constexpr bool pair_lanes =
+    R != arith::single && F.x == parts::one && !is_complex_v<typename M::A> && !is_complex_v<typename M::X>;
+
+template <class M, arith R>
+VEK_INLINE mv::lane_sum_t<R> lane_term(sse::d2 a, sse::d2 x) {
+  if constexpr (R != arith::extra)
+    return sse::mul(a, x);
+  else if constexpr (M::exact_terms)
+    return dd::exact_single_product(a, x);
+  else if constexpr (M::order == terms::x_a)
+    return dd::two_product(x, a);
+  else
+    return dd::two_product(a, x);
+}
+
+// The sums of rows i and i+1 side by side: both rows' columns j < i, then j = i (row i's diagonal,
+// row i+1's last column before its diagonal), j = i+1 (row i's first column after its diagonal,
+// row i+1's diagonal), then both rows' columns j > i+1.
+template <class M, arith R>
+VEK_INLINE void pair_row_sums(const layout& w, const typename M::A* a, strided<const typename M::X> x, i64 i, i64 n,
+                              sum_t<M, R>& s0, sum_t<M, R>& s1) {
+  using sse::d2;
+  mv::lane_sum_t<R> acc = mv::lane_zero<R>();
+  auto take = [&](i64 o0, i64 o1, i64 j) VEK_INLINE_LAMBDA {
+    d2 av = sse::set_lanes(widen(a[o0]), widen(a[o1]));
+    mv::lane_accumulate<R>(acc, lane_term<M, R>(av, sse::splat(widen(x[j]))));
+  };
+  segment l0 = w.left(i), l1 = w.left(i + 1);
+  i64 o0 = l0.start, st0 = l0.step, o1 = l1.start, st1 = l1.step;
+  for (i64 j = 0; j < i; ++j) {
+    take(o0, o1, j);
+    o0 += st0, st0 += l0.delta;
+    o1 += st1, st1 += l1.delta;
+  }
+  segment r0 = w.right(i), r1 = w.right(i + 1);
+  take(w.diagonal(i), o1, i);
+  take(r0.start, w.diagonal(i + 1), i + 1);
+  o0 = r0.start + r0.step, st0 = r0.step + r0.delta;
+  o1 = r1.start, st1 = r1.step;
+  for (i64 j = i + 2; j < n; ++j) {
+    take(o0, o1, j);
+    o0 += st0, st0 += r0.delta;
+    o1 += st1, st1 += r1.delta;
+  }
+  mv::lane_parts<R>(acc, s0, s1);
+}
+
+// True when the bytes of y may meet those of A or x: the rows then go one at a time, each y_i
+// written before row i+1 is read.
+VEK_INLINE bool overlaps(const void* y, i64 y_bytes, const void* p, i64 p_bytes) {
+  auto a = reinterpret_cast<std::uintptr_t>(y), b = reinterpret_cast<std::uintptr_t>(p);
+  return a < b + static_cast<std::uintptr_t>(p_bytes) && b < a + static_cast<std::uintptr_t>(y_bytes);
+}
+
 // A whole call after its checks, in arithmetic R.
 template <const rules& F, class M, arith R>
 void run(const layout& w, const typename M::A* a, strided<const typename M::X> xh, strided<const typename M::X> xt,
-         i64 n, strided<typename M::T> y, cases c, typename M::T alpha, typename M::T beta) {
+         i64 n, strided<typename M::T> y, cases c, typename M::T alpha, typename M::T beta, bool apart) {
   using T = typename M::T;
   bool reads_y = c == cases::beta_only || c == cases::sum_plus_beta || c == cases::general;
   bool reads_a = c != cases::zero && c != cases::beta_only;
-  for (i64 i = 0; i < n; ++i) {
-    sum_t<M, R> s{};
-    if (reads_a) s = row_sum<F, M, R, guard::off>(w, a, xh, xt, i, n);
+  auto finish = [&](i64 i, sum_t<M, R> s) VEK_INLINE_LAMBDA {
     T old = reads_y ? y[i] : T{};
     T v = output<F, M, R, guard::off>(c, s, old, alpha, beta);
     if constexpr (R == arith::extra) {
@@ -442,7 +503,18 @@ void run(const layout& w, const typename M::A* a, strided<const typename M::X> x
       }
     }
     y[i] = v;
+  };
+  i64 i = 0;
+  if constexpr (pair_lanes<F, M, R>) {
+    if (reads_a && apart)
+      for (; i + 1 < n; i += 2) {
+        sum_t<M, R> s0, s1;
+        pair_row_sums<M, R>(w, a, xh, i, n, s0, s1);
+        finish(i, s0);
+        finish(i + 1, s1);
+      }
   }
+  for (; i < n; ++i) finish(i, reads_a ? row_sum<F, M, R, guard::off>(w, a, xh, xt, i, n) : sum_t<M, R>{});
 }
 
 VEK_INLINE i64 enum_value(int v) { return static_cast<i64>(static_cast<std::uint32_t>(v)); }
@@ -478,7 +550,13 @@ void entry(const char* name, bool plain, int prec, int order, int uplo, i64 n,
                             : (unit ? cases::sum_plus_beta : cases::general);
   strided<const typename M::X> xh(head_x, n, incx), xt(tail_x ? tail_x : head_x, n, incx);
   strided<T> ys(y, n, incy);
-  with_arith<T>(r, [&](auto path) { run<F, M, path()>(w, a, xh, xt, n, ys, c, alpha, beta); });
+  // The span of each array a call touches, for the overlap test of the paired rows.
+  auto span = [](i64 count, i64 inc, i64 bytes) { return ((count - 1) * (inc < 0 ? -inc : inc) + 1) * bytes; };
+  i64 a_bytes = (F.store == storage::packed ? n * (n + 1) / 2 : (n - 1) * lda + n) * i64(sizeof(typename M::A));
+  i64 y_bytes = span(n, incy, sizeof(T)), x_bytes = span(n, incx, sizeof(typename M::X));
+  // Either increment's walk covers the span above the given address.
+  bool apart = !overlaps(y, y_bytes, a, a_bytes) && !overlaps(y, y_bytes, head_x, x_bytes);
+  with_arith<T>(r, [&](auto path) { run<F, M, path()>(w, a, xh, xt, n, ys, c, alpha, beta, apart); });
 }
 
 }  // namespace vek::xblas::sym
