@@ -387,3 +387,38 @@ TEST(XblasSymmetric, OneHermitianMatrixInFourStorages) {
 }
 
 }  // namespace
+
+namespace {
+
+// y sharing memory with x: every y_i is written before row i+1 reads x, as the row order promises
+// (the paired rows give way to single rows there).
+TEST(XblasSymmetric, OutputSharingMemoryWithX) {
+  auto mb = record_dsymv();
+  auto pk = record_dspmv();
+  for (const auto* m : {&mb, &pk})
+    for (int prec : {212, 214}) {
+      vt::Rng g(37);
+      auto p = random_problem<double, double, double>(m->family, g, 6, 102, 121, 1, 1);
+      p.alpha = 1.25, p.beta = -0.5;
+      p.x = p.y;
+      // The model row by row: row i sees x as y holds it after rows 0 .. i-1.
+      std::vector<double> state = p.y;
+      for (i64 i = 0; i < 6; ++i) {
+        auto q = p;
+        q.x = state;
+        q.y = state;
+        state[i] = model(*m, q, prec == 214 ? body::extra : body::dbl)[i];
+      }
+      // One buffer serves as x and y.
+      std::vector<double> shared = p.y;
+      auto f = VEK_FN(vek_xblas_qj_BLAS_dsymv_x);
+      auto fp = VEK_FN(vek_xblas_qj_BLAS_dspmv_x);
+      if (m == &mb)
+        f(102, 121, 6, p.alpha, p.a.data(), p.lda, shared.data(), 1, p.beta, shared.data(), 1, prec);
+      else
+        fp(102, 121, 6, p.alpha, p.a.data(), shared.data(), 1, p.beta, shared.data(), 1, prec);
+      EXPECT_TRUE(same_vectors(shared, state)) << m->name << " prec " << prec;
+    }
+}
+
+}  // namespace
