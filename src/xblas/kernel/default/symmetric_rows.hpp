@@ -284,13 +284,11 @@ VEK_INLINE sum_t<M, R> diagonal_term(typename M::A a, typename M::X x) {
   }
 }
 
-template <arith R, guard G, class S>
-VEK_INLINE S accumulate(S s, S t) {
-  if constexpr (R == arith::extra)
-    return dd::add<G>(s, t);
-  else
-    return vek::add(s, t);
-}
+// The sum, the product by alpha and the pairwise sums are the matrix-vector engine's
+// (matvec.hpp): accumulate(s, t) = s + t, alpha_times (S first in every extended product),
+// combine(p, q) = p + q.
+using mv::accumulate;
+using mv::alpha_times;
 
 // A real sum as a complex value with a +0 imaginary part.
 template <arith R, class S>
@@ -305,29 +303,8 @@ VEK_INLINE auto as_complex(S s) {
     return s;
 }
 
-// p = alpha*S: a real sum in a complex output gives (al_re*S, al_im*S).
-template <class M, arith R, guard G, class S>
-VEK_INLINE auto alpha_times(S s, typename M::T alpha) {
-  using T = typename M::T;
-  auto al = work<R>(alpha);
-  if constexpr (R != arith::extra) {
-    if constexpr (is_complex_v<T> && !is_complex_v<S>)
-      return decltype(al){al.re * s, al.im * s};
-    else if constexpr (is_complex_v<T>)
-      return vek::mul(al, s);
-    else
-      return s * al;
-  } else {
-    if constexpr (!is_complex_v<T>)
-      return dd::times_double<G>(s, al);
-    else if constexpr (std::is_same_v<S, cdd>)
-      return dd::complex_times_complex<G>(s, al);
-    else
-      return dd::times_complex<G>(s, al);
-  }
-}
-
-// q = beta*y: beta first in the plain complex product, y first in the extended ones.
+// q = beta*y: beta first in the plain complex product, y first in the extended ones, whose
+// complex form adds yi*br before yr*bi (matvec.hpp's adds them the other way round).
 template <class M, arith R, guard G>
 VEK_INLINE auto beta_times(typename M::T y, typename M::T beta) {
   auto be = work<R>(beta), yv = work<R>(y);
@@ -343,20 +320,12 @@ VEK_INLINE auto beta_times(typename M::T y, typename M::T beta) {
   }
 }
 
-template <arith R, guard G, class P>
-VEK_INLINE P add_pair(P a, P b) {
-  if constexpr (R == arith::extra)
-    return dd::add<G>(a, b);
-  else
-    return vek::add(a, b);
-}
-
 template <const rules& F, arith R, guard G, class P>
 VEK_INLINE P combine(P p, P q) {
   if constexpr (F.combine == combine_order::beta_first)
-    return add_pair<R, G>(q, p);
+    return mv::combine<R, G>(q, p);
   else
-    return add_pair<R, G>(p, q);
+    return mv::combine<R, G>(p, q);
 }
 
 // The value stored for output i from its finished sum s and the old y (read only where the case
@@ -421,7 +390,7 @@ VEK_INLINE sum_t<M, R> row_sum(const layout& w, const typename M::A* a, strided<
     step += r.delta;
   }
   if constexpr (F.x == parts::two)
-    return add_pair<R, G>(h, t);
+    return mv::combine<R, G>(h, t);
   else
     return h;
 }
