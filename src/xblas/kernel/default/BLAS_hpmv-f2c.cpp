@@ -1,0 +1,6 @@
+// The by-reference twins of the hpmv members (symmetric_rows.hpp): column-major order, every other
+// argument read from its address or handed on.
+#include "xblas/kernel/default/symmetric_rows.hpp"
+
+#define VEK_XBLAS_TWIN_HPMV(name, T, A, X, forms, O) VEK_XBLAS_TWIN_SYMMETRIC(HPMV, name, T, A, X, forms)
+VEK_XBLAS_HPMV_MEMBERS(VEK_XBLAS_TWIN_HPMV)
