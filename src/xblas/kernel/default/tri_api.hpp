@@ -64,3 +64,16 @@ inline constexpr int diag_non_unit = 131, diag_unit = 132;
 
 VEK_XBLAS_TRMV_MEMBERS(VEK_XBLAS_DECLARE_TRMV)
 VEK_XBLAS_TPMV_MEMBERS(VEK_XBLAS_DECLARE_TPMV)
+
+// The triangular solves with a real vector: M(name, hook, T, TT, forms), hook the routine_name
+// text (without the _x).
+#define VEK_XBLAS_TRSV_MEMBERS(M)                    \
+  M(strsv_x, strsv, float, float, x)                 \
+  M(dtrsv_s, dtrsv_s, double, float, plain)          \
+  M(dtrsv_s_x, dtrsv_s, double, float, x)            \
+  M(dtrsv_x, dtrsv, double, double, x)
+
+#define VEK_XBLAS_DECLARE_TRSV(name, hook, T, TT, forms)                                             \
+  VEK_API void vek_xblas_qj_BLAS_##name(VEK_XBLAS_TRMV_ARGS(T, TT) VEK_XBLAS_BAND_PREC_##forms);     \
+  VEK_API void vek_xblas_qj_blas_##name(VEK_XBLAS_TRMV_REFS(T, TT) VEK_XBLAS_BAND_PREC_REF_##forms);
+VEK_XBLAS_TRSV_MEMBERS(VEK_XBLAS_DECLARE_TRSV)

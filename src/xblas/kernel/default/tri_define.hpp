@@ -2,6 +2,7 @@
 #pragma once
 
 #include "xblas/kernel/default/band_define.hpp"
+#include "xblas/kernel/default/tri_rows.hpp"
 #include "xblas/kernel/default/tri_walk.hpp"
 
 #define VEK_XBLAS_DEFINE_TRMV(name, T, TT, forms, first_factor)                                            \
@@ -31,3 +32,12 @@
     vek_xblas_qj_BLAS_##name(vek::xblas::order_col, *uplo, *trans, *diag, *n, vek::xblas::scalar_from_ref(alpha), \
                              tp, x, *incx VEK_XBLAS_BAND_PREC_PASS_##forms);                                \
   }
+
+#define VEK_XBLAS_DEFINE_TRSV(name, hook, T, TT, forms)                                                    \
+  VEK_API void vek_xblas_qj_BLAS_##name(VEK_XBLAS_TRMV_ARGS(T, TT) VEK_XBLAS_BAND_PREC_##forms) {          \
+    using namespace vek::xblas::solve;                                                                     \
+    trsv_entry<member<T, TT>>("BLAS_" #hook, VEK_XBLAS_BAND_IS_PLAIN_##forms,                               \
+                              VEK_XBLAS_BAND_PREC_VALUE_##forms, order, uplo, trans, diag, n,               \
+                              vek::xblas::scalar_value<T>(alpha), t, ldt, x, incx);                         \
+  }
+#define VEK_XBLAS_TWIN_TRSV(name, hook, T, TT, forms) VEK_XBLAS_TWIN_TRMV(name, T, TT, forms, x)

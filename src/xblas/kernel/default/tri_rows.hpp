@@ -1,0 +1,153 @@
+// The row step of the extended-precision triangular solves (trsv), op(T) y = alpha x by
+// substitution, x overwritten with y, for the real members.
+//
+// Row walk: op(T) lower solves rows 0, 1, ..., n - 1 with the terms j = 0 .. i - 1 ascending;
+// op(T) upper rows n - 1, ..., 0 with the terms j = n - 1 .. i + 1 descending: the terms of a
+// row are taken in the order their rows were solved, the first-solved first. op(T)_ij lies at
+// T[i*ldt + j] (order 101 with trans 111, order 102 with a transpose) or T[j*ldt + i] (the other
+// two); the diagonal at T[i*ldt + i], read only for diag 131.
+// Order of operations, per row i:
+//   single / dbl: t := w_i*alpha; t := t - op(T)_ij*y_j for each term (the product rounded, then
+//     the difference); t := t / T_ii for a non-unit diagonal; w_i := t;
+//   extra (head and tail arrays): acc := (h_i, t_i) (x) alpha; acc := acc (+) -((h_j, t_j) (x)
+//     op(T)_ij) for each term; acc := acc / T_ii (double-double by double); (h_i, t_i) := acc. A
+//     row that comes out NaN is redone with the guarded sequences.
+// Memory: the in-place paths read and write x at its n logical positions only; the buffered
+// paths take their blocks from vek_xblas_qj_blas_malloc (the double buffer of a single x at
+// 212/213; the head and then the tail array at 214, both asked for before either is tested),
+// fill them, solve in them, write the heads back (rounded once for a single x) and release the
+// head array, then the tail array. A refused block is reported as ("blas_malloc", 0, 0,
+// "malloc failed.\n") after every block obtained is released, and the system is then solved on
+// the member's buffer-free path (single for a single x, double for a double x).
+#pragma once
+
+#include "xblas/kernel/default/tri_walk.hpp"
+
+namespace vek::xblas::solve {
+
+template <class T_, class TT_>
+struct member {
+  using T = T_;
+  using A = TT_;
+};
+
+struct rows {
+  bool forward;     // op(T) lower
+  bool contiguous;  // op(T)_ij at T[i*ldt + j]
+  bool unit;
+  i64 n, ldt;
+  VEK_INLINE i64 at(i64 i, i64 j) const { return contiguous ? i * ldt + j : j * ldt + i; }
+  VEK_INLINE i64 row(i64 step) const { return forward ? step : n - 1 - step; }
+};
+
+// In place or in a double buffer: w_i := ((w_i*alpha - op_ij*y_j ...) / T_ii), in W.
+template <arith R, class W, class TT, class V>
+void plain_solve(const rows& r, const TT* t, W w, V alpha) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  E al = static_cast<E>(alpha);
+  for (i64 s = 0; s < r.n; ++s) {
+    i64 i = r.row(s);
+    E acc = static_cast<E>(w[i]) * al;
+    if (r.forward)
+      for (i64 j = 0; j < i; ++j) acc = acc - static_cast<E>(t[r.at(i, j)]) * static_cast<E>(w[j]);
+    else
+      for (i64 j = r.n - 1; j > i; --j) acc = acc - static_cast<E>(t[r.at(i, j)]) * static_cast<E>(w[j]);
+    if (!r.unit) acc = acc / static_cast<E>(t[i * r.ldt + i]);
+    w[i] = static_cast<std::remove_reference_t<decltype(w[i])>>(acc);
+  }
+}
+
+template <guard G, class TT>
+VEK_INLINE dd::dd extra_row(const rows& r, const TT* t, const double* head, const double* tail, i64 i, double alpha) {
+  dd::dd acc = dd::times_double<G>(dd::dd{head[i], tail[i]}, alpha);
+  auto term = [&](i64 j) VEK_INLINE_LAMBDA {
+    acc = dd::add<G>(acc, dd::neg(dd::times_double<G>(dd::dd{head[j], tail[j]}, static_cast<double>(t[r.at(i, j)]))));
+  };
+  if (r.forward)
+    for (i64 j = 0; j < i; ++j) term(j);
+  else
+    for (i64 j = r.n - 1; j > i; --j) term(j);
+  if (!r.unit) acc = dd::div_double<G>(acc, static_cast<double>(t[i * r.ldt + i]));
+  return acc;
+}
+
+template <class TT>
+void extra_solve(const rows& r, const TT* t, double* head, double* tail, double alpha) {
+  for (i64 s = 0; s < r.n; ++s) {
+    i64 i = r.row(s);
+    dd::dd acc = extra_row<guard::off>(r, t, head, tail, i, alpha);
+    if (acc.head != acc.head) acc = extra_row<guard::on>(r, t, head, tail, i, alpha);
+    head[i] = acc.head;
+    tail[i] = acc.tail;
+  }
+}
+
+// A refused work block: reported under the allocator's name, with its message.
+VEK_INLINE void report_malloc() { vek_xblas_qj_BLAS_error("blas_malloc", 0, 0, "malloc failed.\n"); }
+
+// The frame: checks (one report (0, 0) for a bad order, uplo, trans or diag, ldt < n or
+// incx = 0), n <= 0, alpha = 0 (x := +0, prec not looked at), prec (silent), then the path.
+template <class M>
+void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int trans, int diag, i64 n,
+                typename M::T alpha, const typename M::A* t, i64 ldt, typename M::T* x, i64 incx) {
+  using T = typename M::T;
+  bool bad = (order != order_row && order != order_col) || (uplo != uplo_upper && uplo != uplo_lower) ||
+             (trans != trans_none && trans != trans_trans && trans != trans_conj) ||
+             (diag != diag_non_unit && diag != diag_unit) || ldt < n || incx == 0;
+  if (bad) return report(name, 0, 0);
+  if (n <= 0) return;
+  strided<T> xs(x, n, incx);
+  if (alpha == 0) {
+    for (i64 i = 0; i < n; ++i) xs[i] = T{};
+    return;
+  }
+  arith a = plain_arith<T>;
+  if (!plain && !arith_of<T>(prec, a)) return;
+  bool transposed = trans != trans_none;
+  bool lower = (uplo == uplo_lower) != transposed;
+  rows r{lower, (order == order_row) != transposed, diag == diag_unit, n, ldt};
+  constexpr bool single_x = std::is_same_v<T, float>;
+  auto buffer_free = [&] {
+    if constexpr (single_x)
+      plain_solve<arith::single>(r, t, xs, alpha);
+    else
+      plain_solve<arith::dbl>(r, t, xs, alpha);
+  };
+  std::uint64_t bytes = static_cast<std::uint64_t>(n) * sizeof(double);
+  if (a == arith::extra) {
+    void* h = vek_xblas_qj_blas_malloc(bytes);
+    void* tl = vek_xblas_qj_blas_malloc(bytes);
+    if (!h || !tl) {
+      if (h) vek_xblas_qj_blas_free(h);
+      if (tl) vek_xblas_qj_blas_free(tl);
+      report_malloc();
+      return buffer_free();
+    }
+    double* head = static_cast<double*>(h);
+    double* tail = static_cast<double*>(tl);
+    for (i64 k = 0; k < n; ++k) tail[k] = 0.0;
+    for (i64 k = 0; k < n; ++k) head[k] = xs[k];
+    extra_solve(r, t, head, tail, static_cast<double>(alpha));
+    for (i64 k = 0; k < n; ++k) xs[k] = static_cast<T>(head[k]);
+    vek_xblas_qj_blas_free(h);
+    vek_xblas_qj_blas_free(tl);
+    return;
+  }
+  if constexpr (single_x) {
+    if (a == arith::single) return plain_solve<arith::single>(r, t, xs, alpha);
+    void* b = vek_xblas_qj_blas_malloc(bytes);
+    if (!b) {
+      report_malloc();
+      return buffer_free();
+    }
+    double* w = static_cast<double*>(b);
+    for (i64 k = 0; k < n; ++k) w[k] = xs[k];
+    plain_solve<arith::dbl>(r, t, w, alpha);
+    for (i64 k = 0; k < n; ++k) xs[k] = static_cast<float>(w[k]);
+    vek_xblas_qj_blas_free(b);
+  } else {
+    plain_solve<arith::dbl>(r, t, xs, alpha);
+  }
+}
+
+}  // namespace vek::xblas::solve
