@@ -333,3 +333,184 @@ TEST(XblasSolveIdentities, SolveUndoesProduct) {
 }
 
 }  // namespace
+
+// ---- the band solves ----
+
+namespace {
+
+using ref_tbsv = void(const char*, const char*, const char*, const i64*, const i64*, const double*, const i64*,
+                      double*, const i64*, size_t, size_t, size_t);
+
+// The triangle of a full problem moved into band storage with k = n - 1 (ldt = n).
+template <class T, class TT>
+std::vector<TT> as_band(const solve_problem<T, TT>& p, i64 k, i64 ldb) {
+  std::vector<TT> b(p.n * ldb, std::numeric_limits<TT>::quiet_NaN());
+  for (i64 i = 0; i < p.n; ++i)
+    for (i64 j = 0; j < p.n; ++j) {
+      bool in = p.uplo == 121 ? (j >= i && j - i <= k) : (i >= j && i - j <= k);
+      if (!in) continue;
+      i64 pos = p.order == 102 ? (p.uplo == 121 ? (k + i - j) + j * ldb : (i - j) + j * ldb)
+                               : (p.uplo == 121 ? (j - i) + i * ldb : (k + j - i) + i * ldb);
+      b[pos] = p.t[p.order == 101 ? i * p.ldt + j : i + j * p.ldt];
+    }
+  return b;
+}
+
+// With k = n - 1 the band solve is the full solve, in every member, storage and path (the
+// double-double start alpha*x_s is the same value either way), the ring wrapping at every row.
+template <class T, class TT, class FB, class FF>
+void band_equals_full(FB band, FF full, bool has_prec) {
+  vt::Rng g(61);
+  vt::NoLeakedBlocks no_leak;
+  std::vector<int> precs = has_prec ? std::vector<int>{211, 212, 213, 214} : std::vector<int>{0};
+  for (int order : {101, 102})
+    for (int uplo : {121, 122})
+      for (int trans : {111, 112})
+        for (int diag : {131, 132})
+          for (i64 incx : {1, -3})
+            for (int prec : precs) {
+              auto p = random_solve<T, TT>(g, order, uplo, trans, diag, 12, incx);
+              i64 k = p.n - 1, ldb = p.n + 1;
+              std::vector<TT> b = as_band(p, k, ldb);
+              auto q = p;
+              full(p, prec);
+              band(q, b, k, ldb, prec);
+              for (size_t i = 0; i < p.x.size(); ++i)
+                EXPECT_TRUE(p.x[i] == q.x[i]) << order << uplo << trans << diag << " prec " << prec << " " << i;
+            }
+}
+
+TEST(XblasBandSolve, FullBandEqualsFullSolve) {
+#define BAND_FULL_PAIR(tb, tr, T, TT, forms)                                                                   \
+  band_equals_full<T, TT>(                                                                                    \
+      [](solve_problem<T, TT>& p, std::vector<TT>& b, i64 k, i64 ldb, int prec) {                              \
+        (void)prec;                                                                                            \
+        VEK_FN(vek_xblas_qj_BLAS_##tb)(p.order, p.uplo, p.trans, p.diag, p.n, k, p.alpha, b.data(), ldb,      \
+                                       p.x.data(), p.incx BS_PREC_##forms);                                    \
+      },                                                                                                       \
+      [](solve_problem<T, TT>& p, int prec) {                                                                  \
+        (void)prec;                                                                                            \
+        VEK_FN(vek_xblas_qj_BLAS_##tr)(TS_ARGS(p) BS_PREC_##forms);                                            \
+      },                                                                                                       \
+      std::string(#forms) == "x");
+#define BS_PREC_x , prec
+#define BS_PREC_plain
+  BAND_FULL_PAIR(stbsv_x, strsv_x, float, float, x)
+  BAND_FULL_PAIR(dtbsv_x, dtrsv_x, double, double, x)
+  BAND_FULL_PAIR(dtbsv_s, dtrsv_s, double, float, plain)
+  BAND_FULL_PAIR(dtbsv_s_x, dtrsv_s_x, double, float, x)
+}
+
+TEST(XblasBandSolve, Checks) {
+  xt::hook_recorder hook;
+  ASSERT_TRUE(hook.bound());
+  auto f = VEK_FN(vek_xblas_qj_BLAS_dtbsv_x);
+  std::vector<double> t(40, 1.0), x(5, 1.0);
+  struct case_ {
+    int order, uplo, trans, diag;
+    i64 n, k, ldt, incx;
+    int prec;
+    i64 code, value;  // code 1: no report
+  };
+  for (case_ c : {case_{0, 0, 0, 0, -1, 9, 0, 0, 212, -1, 0},
+                  {101, 120, 111, 131, 5, 1, 2, 1, 212, -2, 120},
+                  {101, 121, 110, 131, 5, 1, 2, 1, 212, -3, 110},
+                  {101, 121, 191, 133, 5, 1, 2, 1, 212, -4, 133},
+                  {101, 121, 191, 131, -1, 1, 2, 1, 212, -5, -1},
+                  {101, 121, 111, 131, 0, 0, 2, 1, 212, -6, 0},
+                  {101, 121, 111, 131, 0, -1, 2, 1, 212, 1, 0},
+                  {101, 121, 111, 131, 5, -1, 2, 1, 212, -6, -1},
+                  {101, 121, 111, 131, 5, 2, 2, 1, 212, -9, 2},
+                  {101, 121, 111, 131, 5, 2, 3, 0, 212, -11, 0},
+                  {101, 121, 111, 131, 5, 2, 3, 1, 215, -12, 215},
+                  {101, 121, 111, 131, 5, 0, 3, 1, 999, 1, 0}}) {
+    hook.clear();
+    std::vector<double> y = x;
+    f(c.order, c.uplo, c.trans, c.diag, c.n, c.k, 2.0, t.data(), c.ldt, y.data(), c.incx, c.prec);
+    if (c.code == 1) {
+      EXPECT_EQ(hook.count(), 0);
+      continue;
+    }
+    ASSERT_EQ(hook.count(), 1) << c.code;
+    EXPECT_EQ(hook.last().name, "BLAS_dtbsv_x");
+    EXPECT_EQ(hook.last().code, c.code);
+    EXPECT_EQ(hook.last().value, c.value);
+    EXPECT_EQ(y, x);
+  }
+  // alpha = 0 fills +0 for any prec; k = 0 with alpha 1 and a unit diagonal leaves x.
+  std::vector<double> y{std::nan(""), HUGE_VAL, -1};
+  hook.clear();
+  f(102, 121, 111, 131, 3, 1, -0.0, t.data(), 2, y.data(), 1, 999);
+  for (double v : y) EXPECT_TRUE(v == 0 && !std::signbit(v));
+  y = {3, 4, 5};
+  f(102, 121, 111, 132, 3, 0, 1.0, t.data(), 1, y.data(), 1, 999);
+  EXPECT_EQ(y, (std::vector<double>{3, 4, 5}));
+  EXPECT_EQ(hook.count(), 0);
+}
+
+TEST(XblasBandSolve, WorkedDirectionAndTransposition) {
+  std::vector<double> t{2, 0.5, 4, 0.25, 8, std::nan("")};
+  auto f = VEK_FN(vek_xblas_qj_BLAS_dtbsv_x);
+  for (int trans : {111, 191}) {
+    std::vector<double> x{1, 2, 3};
+    f(102, 122, trans, 131, 3, 1, 1.0, t.data(), 2, x.data(), 1, 212);
+    EXPECT_EQ(x, (std::vector<double>{0.5, 0.4375, 0.361328125}));
+  }
+  for (int trans : {112, 113}) {
+    std::vector<double> x{1, 2, 3};
+    f(102, 122, trans, 131, 3, 1, 1.0, t.data(), 2, x.data(), 1, 212);
+    EXPECT_EQ(x, (std::vector<double>{0.380859375, 0.4765625, 0.375}));
+  }
+  std::vector<double> x{3, 2, 1};
+  f(102, 122, 111, 131, 3, 1, 1.0, t.data(), 2, x.data(), -1, 212);
+  EXPECT_EQ(x, (std::vector<double>{0.361328125, 0.4375, 0.5}));
+}
+
+// The ring wraps (n = 23, k = 4, incx = -3): the single x at 212 against the reference dtbsv_ on
+// widened data rounded once, the rings' blocks 8k bytes, 128-byte aligned, released; refused
+// ring blocks report and then solve without buffers.
+TEST(XblasBandSolve, RingsAgainstReference) {
+  xt::hook_recorder hook;
+  ASSERT_TRUE(hook.bound());
+  vt::NoLeakedBlocks no_leak;
+  vt::Rng g(62);
+  auto ref = oracle::get<ref_tbsv>(oracle::lib::ref64, "dtbsv_");
+  const i64 n = 23, k = 4, ldt = 6, incx = -3;
+  for (int uplo : {121, 122})
+    for (int trans : {111, 112}) {
+      std::vector<float> t(n * ldt), x(1 + (n - 1) * 3);
+      for (auto& v : t) v = static_cast<float>((g.uniform() - 0.5) / 4);
+      for (i64 i = 0; i < n; ++i) t[(uplo == 121 ? k : 0) + i * ldt] = static_cast<float>(1.5 + g.uniform());
+      for (auto& v : x) v = static_cast<float>(g.uniform() + 0.5);
+      std::vector<double> wt(t.begin(), t.end()), wx(x.begin(), x.end());
+      ref(uplo == 121 ? "U" : "L", trans == 111 ? "N" : "T", "N", &n, &k, wt.data(), &ldt, wx.data(), &incx, 1, 1,
+          1);
+      auto y = x;
+      int64_t before = vek_core_test_allocations();
+      VEK_FN(vek_xblas_qj_BLAS_stbsv_x)(102, uplo, trans, 131, n, k, 1.0f, t.data(), ldt, y.data(), incx, 212);
+      ASSERT_EQ(vek_core_test_allocations(), before + 1);
+      EXPECT_EQ(vek_core_test_allocation_bytes(before + 1), 8 * k);
+      EXPECT_EQ(vek_core_test_allocation_alignment(before + 1), 128);
+      for (size_t i = 0; i < y.size(); ++i) EXPECT_EQ(y[i], static_cast<float>(wx[i])) << i;
+      // dtbsv_x at 212 on the same widened data is the reference itself.
+      std::vector<double> z(x.begin(), x.end());
+      VEK_FN(vek_xblas_qj_BLAS_dtbsv_x)(102, uplo, trans, 131, n, k, 1.0, wt.data(), ldt, z.data(), incx, 212);
+      for (size_t i = 0; i < z.size(); ++i) EXPECT_EQ(z[i], wx[i]) << i;
+      // Refused: the ring at 212, the first, the second or both rings at 214.
+      for (auto [nth, all, prec] : {std::tuple<int, int, int>{1, 0, 212}, {1, 0, 214}, {2, 0, 214}, {0, 1, 214}}) {
+        auto w = x;
+        std::vector<float> want = x;
+        VEK_FN(vek_xblas_qj_BLAS_stbsv_x)(102, uplo, trans, 131, n, k, 1.0f, t.data(), ldt, want.data(), incx, 211);
+        hook.clear();
+        vek_core_test_fail_allocation(nth, all);
+        VEK_FN(vek_xblas_qj_BLAS_stbsv_x)(102, uplo, trans, 131, n, k, 1.0f, t.data(), ldt, w.data(), incx, prec);
+        vek_core_test_fail_allocation(0, 0);
+        ASSERT_EQ(hook.count(), 1);
+        EXPECT_EQ(hook.last().name, "blas_malloc");
+        EXPECT_STREQ(hook.last().format, "malloc failed.\n");
+        EXPECT_EQ(w, want);
+      }
+    }
+}
+
+}  // namespace

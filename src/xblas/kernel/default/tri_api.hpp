@@ -77,3 +77,22 @@ VEK_XBLAS_TPMV_MEMBERS(VEK_XBLAS_DECLARE_TPMV)
   VEK_API void vek_xblas_qj_BLAS_##name(VEK_XBLAS_TRMV_ARGS(T, TT) VEK_XBLAS_BAND_PREC_##forms);     \
   VEK_API void vek_xblas_qj_blas_##name(VEK_XBLAS_TRMV_REFS(T, TT) VEK_XBLAS_BAND_PREC_REF_##forms);
 VEK_XBLAS_TRSV_MEMBERS(VEK_XBLAS_DECLARE_TRSV)
+
+// The band triangular solves with a real vector: M(name, T, TT, forms); the routine_name text
+// keeps the _x.
+#define VEK_XBLAS_TBSV_MEMBERS(M)          \
+  M(stbsv_x, float, float, x)              \
+  M(dtbsv_x, double, double, x)            \
+  M(dtbsv_s, double, float, plain)         \
+  M(dtbsv_s_x, double, float, x)
+
+#define VEK_XBLAS_TBSV_ARGS(T, TT)                                                                             \
+  int order, int uplo, int trans, int diag, vek::i64 n, vek::i64 k, vek::xblas::scalar_arg<T> alpha,          \
+      const TT* t, vek::i64 ldt, T* x, vek::i64 incx
+#define VEK_XBLAS_TBSV_REFS(T, TT)                                                                             \
+  const int* uplo, const int* trans, const int* diag, const vek::i64* n, const vek::i64* k, const T* alpha,   \
+      const TT* t, const vek::i64* ldt, T* x, const vek::i64* incx
+#define VEK_XBLAS_DECLARE_TBSV(name, T, TT, forms)                                                   \
+  VEK_API void vek_xblas_qj_BLAS_##name(VEK_XBLAS_TBSV_ARGS(T, TT) VEK_XBLAS_BAND_PREC_##forms);     \
+  VEK_API void vek_xblas_qj_blas_##name(VEK_XBLAS_TBSV_REFS(T, TT) VEK_XBLAS_BAND_PREC_REF_##forms);
+VEK_XBLAS_TBSV_MEMBERS(VEK_XBLAS_DECLARE_TBSV)

@@ -41,3 +41,16 @@
                               vek::xblas::scalar_value<T>(alpha), t, ldt, x, incx);                         \
   }
 #define VEK_XBLAS_TWIN_TRSV(name, hook, T, TT, forms) VEK_XBLAS_TWIN_TRMV(name, T, TT, forms, x)
+
+#define VEK_XBLAS_DEFINE_TBSV(name, T, TT, forms)                                                         \
+  VEK_API void vek_xblas_qj_BLAS_##name(VEK_XBLAS_TBSV_ARGS(T, TT) VEK_XBLAS_BAND_PREC_##forms) {         \
+    using namespace vek::xblas::solve;                                                                    \
+    tbsv_entry<member<T, TT>>("BLAS_" #name, VEK_XBLAS_BAND_IS_PLAIN_##forms,                              \
+                              VEK_XBLAS_BAND_PREC_VALUE_##forms, order, uplo, trans, diag, n, k,           \
+                              vek::xblas::scalar_value<T>(alpha), t, ldt, x, incx);                        \
+  }
+#define VEK_XBLAS_TWIN_TBSV(name, T, TT, forms)                                                           \
+  VEK_API void vek_xblas_qj_blas_##name(VEK_XBLAS_TBSV_REFS(T, TT) VEK_XBLAS_BAND_PREC_REF_##forms) {     \
+    vek_xblas_qj_BLAS_##name(vek::xblas::order_col, *uplo, *trans, *diag, *n, *k,                        \
+                             vek::xblas::scalar_from_ref(alpha), t, *ldt, x, *incx VEK_XBLAS_BAND_PREC_PASS_##forms); \
+  }

@@ -150,4 +150,139 @@ void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
   }
 }
 
+// ---- the band solves (tbsv) with a real T and a real x ----
+//
+// Row s of the solve (s = 0 .. n - 1) is matrix row r(s) = s forward (op(T) lower) or n - 1 - s
+// backward; its band terms are the earlier rows m = s - min(s, k) .. s - 1, oldest first, each
+// pairing op(T)(r(s), r(m)) with the solution y_m. Row step: v := alpha*x_s (extra: the exact
+// product, x_s first); v := v - y_m*t per term (extra: v (+) -(y_m (x) t)); v := v / d for a
+// non-unit diagonal; x_s := v. The single x at 212/213 keeps the double solutions of the last k
+// rows in a ring of k slots (row m in slot m mod k), the extra path their heads and tails in two
+// such rings; the others read the solutions back from x.
+
+struct band_solve_rows {
+  bool forward, transposed, unit, row_major, upper;
+  i64 n, k, ldt;
+  VEK_INLINE i64 row(i64 s) const { return forward ? s : n - 1 - s; }
+  // The position of T(i, j) in band storage.
+  VEK_INLINE i64 at(i64 i, i64 j) const {
+    if (row_major) return upper ? (j - i) + i * ldt : (k + j - i) + i * ldt;
+    return upper ? (k + i - j) + j * ldt : (i - j) + j * ldt;
+  }
+  VEK_INLINE i64 diagonal(i64 i) const { return (row_major != upper ? k : 0) + i * ldt; }
+  // op(T)(r(s), r(m)).
+  VEK_INLINE i64 term(i64 s, i64 m) const { return transposed ? at(row(m), row(s)) : at(row(s), row(m)); }
+};
+
+template <arith R, class TT, class V>
+void band_plain_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alpha, double* ring) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  E al = static_cast<E>(alpha);
+  for (i64 s = 0; s < b.n; ++s) {
+    i64 i = b.row(s);
+    E v = static_cast<E>(x[i]) * al;
+    for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m) {
+      E y = ring ? static_cast<E>(ring[m % b.k]) : static_cast<E>(x[b.row(m)]);
+      v = v - y * static_cast<E>(t[b.term(s, m)]);
+    }
+    if (!b.unit) v = v / static_cast<E>(t[b.diagonal(i)]);
+    if (ring) ring[s % b.k] = static_cast<double>(v);
+    x[i] = static_cast<V>(v);
+  }
+}
+
+template <guard G, bool ExactStart, class TT, class V>
+VEK_INLINE dd::dd band_extra_row(const band_solve_rows& b, const TT* t, strided<V> x, double alpha,
+                                 const double* head, const double* tail, i64 s) {
+  double xs = static_cast<double>(x[b.row(s)]);
+  dd::dd v = ExactStart ? dd::exact_single_product(xs, alpha) : dd::two_product<G>(xs, alpha);
+  for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m)
+    v = dd::add<G>(v, dd::neg(dd::times_double<G>(dd::dd{head[m % b.k], tail[m % b.k]},
+                                                  static_cast<double>(t[b.term(s, m)]))));
+  if (!b.unit) v = dd::div_double<G>(v, static_cast<double>(t[b.diagonal(b.row(s))]));
+  return v;
+}
+
+template <class TT, class V>
+void band_extra_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alpha, double* head, double* tail) {
+  constexpr bool exact = std::is_same_v<V, float>;
+  for (i64 s = 0; s < b.n; ++s) {
+    dd::dd v = band_extra_row<guard::off, exact>(b, t, x, static_cast<double>(alpha), head, tail, s);
+    if (v.head != v.head) v = band_extra_row<guard::on, exact>(b, t, x, static_cast<double>(alpha), head, tail, s);
+    head[s % b.k] = v.head;
+    tail[s % b.k] = v.tail;
+    x[b.row(s)] = static_cast<V>(v.head);
+  }
+}
+
+// The frame: order (-1), uplo (-2), trans 111/112/113/191 (-3), diag (-4), n < 0 (-5), k >= n
+// (-6), ldt < 1 or ldt <= k (-9), incx = 0 (-11); n <= 0 returns; a negative k is reported as
+// (-6, k); alpha = 0 fills +0; k = 0 returns for alpha = 1 with a unit diagonal and otherwise
+// forces the buffer-free path; a prec outside 211 to 214 is (-12, prec); then the path.
+template <class M>
+void tbsv_entry(const char* name, bool plain, int prec, int order, int uplo, int trans, int diag, i64 n, i64 k,
+                typename M::T alpha, const typename M::A* t, i64 ldt, typename M::T* x, i64 incx) {
+  using T = typename M::T;
+  if (order != order_row && order != order_col) return report(name, 1, band::enum_value(order));
+  if (uplo != uplo_upper && uplo != uplo_lower) return report(name, 2, band::enum_value(uplo));
+  if (trans != trans_none && trans != trans_trans && trans != trans_conj && trans != conj_conj)
+    return report(name, 3, band::enum_value(trans));
+  if (diag != diag_non_unit && diag != diag_unit) return report(name, 4, band::enum_value(diag));
+  if (n < 0) return report(name, 5, n);
+  if (k >= n) return report(name, 6, k);
+  if (ldt < 1 || ldt <= k) return report(name, 9, ldt);
+  if (incx == 0) return report(name, 11, incx);
+  if (n <= 0) return;
+  if (k < 0) return report(name, 6, k);
+  strided<T> xs(x, n, incx);
+  if (alpha == 0) {
+    for (i64 i = 0; i < n; ++i) xs[i] = T{};
+    return;
+  }
+  constexpr bool single_x = std::is_same_v<T, float>;
+  constexpr int own = single_x ? prec_single : prec_double;
+  if (k == 0) {
+    if (alpha == 1 && diag == diag_unit) return;
+    prec = own;
+  }
+  arith a = plain_arith<T>;
+  if (!plain && !arith_of<T>(prec, a)) return report(name, 12, band::enum_value(prec));
+  bool transposed = (trans & ~1) == trans_trans;
+  band_solve_rows b{(uplo == uplo_lower) != transposed, transposed, diag == diag_unit, order == order_row,
+                    uplo == uplo_upper, n, k, ldt};
+  auto buffer_free = [&] {
+    if constexpr (single_x)
+      band_plain_solve<arith::single>(b, t, xs, alpha, nullptr);
+    else
+      band_plain_solve<arith::dbl>(b, t, xs, alpha, nullptr);
+  };
+  std::uint64_t bytes = static_cast<std::uint64_t>(k) * sizeof(double);
+  if (a == arith::extra) {
+    void* h = vek_xblas_qj_blas_malloc(bytes);
+    void* tl = vek_xblas_qj_blas_malloc(bytes);
+    if (!h || !tl) {
+      if (h) vek_xblas_qj_blas_free(h);
+      if (tl) vek_xblas_qj_blas_free(tl);
+      report_malloc();
+      return buffer_free();
+    }
+    band_extra_solve(b, t, xs, alpha, static_cast<double*>(h), static_cast<double*>(tl));
+    vek_xblas_qj_blas_free(h);
+    vek_xblas_qj_blas_free(tl);
+    return;
+  }
+  if constexpr (single_x) {
+    if (a == arith::single) return buffer_free();
+    void* ring = vek_xblas_qj_blas_malloc(bytes);
+    if (!ring) {
+      report_malloc();
+      return buffer_free();
+    }
+    band_plain_solve<arith::dbl>(b, t, xs, alpha, static_cast<double*>(ring));
+    vek_xblas_qj_blas_free(ring);
+  } else {
+    band_plain_solve<arith::dbl>(b, t, xs, alpha, nullptr);
+  }
+}
+
 }  // namespace vek::xblas::solve
