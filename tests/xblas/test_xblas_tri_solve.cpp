@@ -34,7 +34,7 @@ struct solve_member {
   std::function<void(solve_problem<T, TT>&, form, int)> call;
 };
 
-#define TS_ARGS(p) p.order, p.uplo, p.trans, p.diag, p.n, p.alpha, p.t.data(), p.ldt, p.x.data(), p.incx
+#define TS_ARGS(p) p.order, p.uplo, p.trans, p.diag, p.n, ::bt::pass(p.alpha), p.t.data(), p.ldt, p.x.data(), p.incx
 #define TS_REFS(p) &p.uplo, &p.trans, &p.diag, &p.n, &p.alpha, p.t.data(), &p.ldt, p.x.data(), &p.incx
 #define TS_CALL_plain(f, t, p, prec) fm == ::bt::form::c ? f(TS_ARGS(p)) : t(TS_REFS(p))
 #define TS_CALL_x(f, t, p, prec) fm == ::bt::form::c ? f(TS_ARGS(p), prec) : t(TS_REFS(p), &prec)
@@ -55,14 +55,28 @@ struct solve_member {
 VEK_XBLAS_TRSV_MEMBERS(TS_RECORD)
 
 // The substitution, literally: op(T)(i, j) from the storage, rows in the order they may be
-// solved (lower: ascending, upper: descending), the terms first-solved first.
+// solved (lower: ascending, upper: descending), the terms first-solved first; a complex x is
+// scaled by alpha as (ar*xr - ai*xi, xr*ai + xi*ar) and then solved part by part.
+template <class T>
+bool is_zero_value(T v) {
+  auto c = as_val<double>(v);
+  return c.re == 0 && c.im == 0;
+}
+template <class T, class R>
+T from_parts(R re, R im) {
+  if constexpr (vt::is_complex<T>)
+    return T{static_cast<vt::real_of<T>>(re), static_cast<vt::real_of<T>>(im)};
+  else
+    return static_cast<T>(re);
+}
+
 template <class T, class TT>
 std::vector<T> solve_model(const solve_member<T, TT>& mb, const solve_problem<T, TT>& p, int prec) {
   std::vector<T> x = p.x;
   i64 n = p.n;
   if (n <= 0) return x;
   auto xat = [&](i64 i) -> T& { return x[(p.incx < 0 ? (1 - n) * p.incx : 0) + i * p.incx]; };
-  if (p.alpha == 0) {
+  if (is_zero_value(p.alpha)) {
     for (i64 i = 0; i < n; ++i) xat(i) = T{};
     return x;
   }
@@ -74,38 +88,58 @@ std::vector<T> solve_model(const solve_member<T, TT>& mb, const solve_problem<T,
     return p.t[p.order == 101 ? r * p.ldt + c : r + c * p.ldt];
   };
   bool lower = (p.uplo == 122) != tr;
+  constexpr bool cplx = vt::is_complex<T>;
   std::vector<i64> order;
   for (i64 s = 0; s < n; ++s) order.push_back(lower ? s : n - 1 - s);
   auto run_plain = [&](auto zero) {
     using R = decltype(zero);
-    std::vector<R> w(n);
-    for (i64 i = 0; i < n; ++i) w[i] = static_cast<R>(xat(i));
+    std::vector<val<R>> w(n);
+    for (i64 i = 0; i < n; ++i) w[i] = as_val<R>(xat(i));
+    val<R> a = as_val<R>(p.alpha);
     for (i64 i : order) {
-      R t = w[i] * static_cast<R>(p.alpha);
+      val<R> t{a.re * w[i].re - a.im * w[i].im, w[i].re * a.im + w[i].im * a.re, cplx};
+      if (!cplx) t.re = w[i].re * a.re;
       for (size_t q = 0; q < order.size() && order[q] != i; ++q) {
         i64 j = order[q];
-        t = t - static_cast<R>(op(i, j)) * w[j];
+        R c = static_cast<R>(op(i, j));
+        t.re = t.re - c * w[j].re;
+        t.im = t.im - c * w[j].im;
       }
-      if (p.diag == 131) t = t / static_cast<R>(op(i, i));
+      if (p.diag == 131) t.re = t.re / static_cast<R>(op(i, i)), t.im = t.im / static_cast<R>(op(i, i));
       w[i] = t;
     }
-    for (i64 i = 0; i < n; ++i) xat(i) = static_cast<T>(w[i]);
+    for (i64 i = 0; i < n; ++i) xat(i) = from_parts<T>(w[i].re, w[i].im);
   };
   if (b == body::single) run_plain(0.0f);
   else if (b == body::dbl) run_plain(0.0);
   else {
-    std::vector<dd::dd> w(n);
-    for (i64 i = 0; i < n; ++i) w[i] = {static_cast<double>(xat(i)), 0.0};
+    std::vector<xval> w(n);
+    for (i64 i = 0; i < n; ++i) {
+      val<double> v = as_val<double>(xat(i));
+      w[i] = {{v.re, 0.0}, {v.im, 0.0}, cplx};
+    }
+    val<double> a = as_val<double>(p.alpha);
     for (i64 i : order) {
-      dd::dd a = dd::times_double(w[i], static_cast<double>(p.alpha));
+      xval acc;
+      if (cplx) {
+        acc.re = dd::add(dd::times_double(w[i].re, a.re), dd::neg(dd::times_double(w[i].im, a.im)));
+        acc.im = dd::add(dd::times_double(w[i].im, a.re), dd::times_double(w[i].re, a.im));
+      } else {
+        acc.re = dd::times_double(w[i].re, a.re);
+      }
       for (size_t q = 0; q < order.size() && order[q] != i; ++q) {
         i64 j = order[q];
-        a = dd::add(a, dd::neg(dd::times_double(w[j], static_cast<double>(op(i, j)))));
+        double c = static_cast<double>(op(i, j));
+        acc.re = dd::add(acc.re, dd::neg(dd::times_double(w[j].re, c)));
+        if (cplx) acc.im = dd::add(acc.im, dd::neg(dd::times_double(w[j].im, c)));
       }
-      if (p.diag == 131) a = dd::div_double(a, static_cast<double>(op(i, i)));
-      w[i] = a;
+      if (p.diag == 131) {
+        acc.re = dd::div_double(acc.re, static_cast<double>(op(i, i)));
+        if (cplx) acc.im = dd::div_double(acc.im, static_cast<double>(op(i, i)));
+      }
+      w[i] = acc;
     }
-    for (i64 i = 0; i < n; ++i) xat(i) = static_cast<T>(w[i].head);
+    for (i64 i = 0; i < n; ++i) xat(i) = from_parts<T>(w[i].re.head, w[i].im.head);
   }
   return x;
 }
@@ -119,8 +153,8 @@ solve_problem<T, TT> random_solve(vt::Rng& g, int order, int uplo, int trans, in
   for (auto& v : p.t) v = static_cast<TT>((g.uniform() - 0.5) / n);
   for (i64 i = 0; i < n; ++i) p.t[i * p.ldt + i] = static_cast<TT>(1.5 + g.uniform());
   p.x.resize(1 + (n - 1) * std::abs(incx));
-  for (auto& v : p.x) v = static_cast<T>(g.uniform() - 0.5);
-  p.alpha = static_cast<T>(1.25);
+  for (auto& v : p.x) v = value_of<T>(g.uniform() - 0.5, g.uniform() - 0.5);
+  p.alpha = value_of<T>(1.25, -0.75);
   return p;
 }
 
@@ -177,7 +211,7 @@ void solve_checks(const solve_member<T, TT>& mb) {
       {[](auto& p) { p.incx = 0; }, 212, true},        {[](auto& p) { p.n = 0, p.ldt = -1; }, 212, true},
       {[](auto& p) { p.n = -5, p.ldt = 0; }, 212, false}, {[](auto& p) { p.n = 0; }, 212, false},
   };
-  if (mb.has_prec) cases.push_back({[](auto& p) { p.alpha = 2; }, 215, false});
+  if (mb.has_prec) cases.push_back({[](auto& p) { p.alpha = value_of<T>(2); }, 215, false});
   for (const auto& c : cases)
     for (form f : {form::c, form::twin}) {
       auto p = base;
@@ -199,11 +233,14 @@ void solve_checks(const solve_member<T, TT>& mb) {
     }
   // alpha = -0 fills +0 whatever T holds and whatever prec says, allocating nothing.
   auto p = base;
-  p.alpha = static_cast<T>(-0.0);
+  p.alpha = value_of<T>(-0.0, -0.0);
   for (auto& v : p.t) v = std::numeric_limits<TT>::quiet_NaN();
   int64_t calls = vek_core_test_allocations();
   mb.call(p, form::c, 999);
-  for (T v : p.x) EXPECT_TRUE(v == 0 && !std::signbit(v));
+  for (T v : p.x) {
+    auto c = as_val<double>(v);
+    EXPECT_TRUE(c.re == 0 && !std::signbit(c.re) && c.im == 0 && !std::signbit(c.im));
+  }
   EXPECT_EQ(vek_core_test_allocations(), calls);
 }
 
@@ -376,7 +413,7 @@ void band_equals_full(FB band, FF full, bool has_prec) {
               full(p, prec);
               band(q, b, k, ldb, prec);
               for (size_t i = 0; i < p.x.size(); ++i)
-                EXPECT_TRUE(p.x[i] == q.x[i]) << order << uplo << trans << diag << " prec " << prec << " " << i;
+                EXPECT_TRUE(std::memcmp(&p.x[i], &q.x[i], sizeof(T)) == 0) << order << uplo << trans << diag << " prec " << prec << " " << i;
             }
 }
 
@@ -385,7 +422,7 @@ TEST(XblasBandSolve, FullBandEqualsFullSolve) {
   band_equals_full<T, TT>(                                                                                    \
       [](solve_problem<T, TT>& p, std::vector<TT>& b, i64 k, i64 ldb, int prec) {                              \
         (void)prec;                                                                                            \
-        VEK_FN(vek_xblas_qj_BLAS_##tb)(p.order, p.uplo, p.trans, p.diag, p.n, k, p.alpha, b.data(), ldb,      \
+        VEK_FN(vek_xblas_qj_BLAS_##tb)(p.order, p.uplo, p.trans, p.diag, p.n, k, ::bt::pass(p.alpha), b.data(), ldb, \
                                        p.x.data(), p.incx BS_PREC_##forms);                                    \
       },                                                                                                       \
       [](solve_problem<T, TT>& p, int prec) {                                                                  \
@@ -399,6 +436,10 @@ TEST(XblasBandSolve, FullBandEqualsFullSolve) {
   BAND_FULL_PAIR(dtbsv_x, dtrsv_x, double, double, x)
   BAND_FULL_PAIR(dtbsv_s, dtrsv_s, double, float, plain)
   BAND_FULL_PAIR(dtbsv_s_x, dtrsv_s_x, double, float, x)
+  BAND_FULL_PAIR(ctbsv_s, ctrsv_s, vek_complex8, float, plain)
+  BAND_FULL_PAIR(ctbsv_s_x, ctrsv_s_x, vek_complex8, float, x)
+  BAND_FULL_PAIR(ztbsv_d, ztrsv_d, vek_complex16, double, plain)
+  BAND_FULL_PAIR(ztbsv_d_x, ztrsv_d_x, vek_complex16, double, x)
 }
 
 TEST(XblasBandSolve, Checks) {

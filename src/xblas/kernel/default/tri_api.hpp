@@ -65,26 +65,34 @@ inline constexpr int diag_non_unit = 131, diag_unit = 132;
 VEK_XBLAS_TRMV_MEMBERS(VEK_XBLAS_DECLARE_TRMV)
 VEK_XBLAS_TPMV_MEMBERS(VEK_XBLAS_DECLARE_TPMV)
 
-// The triangular solves with a real vector: M(name, hook, T, TT, forms), hook the routine_name
+// The triangular solves with a real matrix: M(name, hook, T, TT, forms), hook the routine_name
 // text (without the _x).
 #define VEK_XBLAS_TRSV_MEMBERS(M)                    \
   M(strsv_x, strsv, float, float, x)                 \
   M(dtrsv_s, dtrsv_s, double, float, plain)          \
   M(dtrsv_s_x, dtrsv_s, double, float, x)            \
-  M(dtrsv_x, dtrsv, double, double, x)
+  M(dtrsv_x, dtrsv, double, double, x)              \
+  M(ctrsv_s, ctrsv_s, vek_complex8, float, plain)    \
+  M(ctrsv_s_x, ctrsv_s, vek_complex8, float, x)      \
+  M(ztrsv_d, ztrsv_d, vek_complex16, double, plain)  \
+  M(ztrsv_d_x, ztrsv_d, vek_complex16, double, x)
 
 #define VEK_XBLAS_DECLARE_TRSV(name, hook, T, TT, forms)                                             \
   VEK_API void vek_xblas_qj_BLAS_##name(VEK_XBLAS_TRMV_ARGS(T, TT) VEK_XBLAS_BAND_PREC_##forms);     \
   VEK_API void vek_xblas_qj_blas_##name(VEK_XBLAS_TRMV_REFS(T, TT) VEK_XBLAS_BAND_PREC_REF_##forms);
 VEK_XBLAS_TRSV_MEMBERS(VEK_XBLAS_DECLARE_TRSV)
 
-// The band triangular solves with a real vector: M(name, T, TT, forms); the routine_name text
+// The band triangular solves with a real matrix: M(name, T, TT, forms); the routine_name text
 // keeps the _x.
 #define VEK_XBLAS_TBSV_MEMBERS(M)          \
   M(stbsv_x, float, float, x)              \
   M(dtbsv_x, double, double, x)            \
   M(dtbsv_s, double, float, plain)         \
-  M(dtbsv_s_x, double, float, x)
+  M(dtbsv_s_x, double, float, x)           \
+  M(ctbsv_s, vek_complex8, float, plain)   \
+  M(ctbsv_s_x, vek_complex8, float, x)     \
+  M(ztbsv_d, vek_complex16, double, plain) \
+  M(ztbsv_d_x, vek_complex16, double, x)
 
 #define VEK_XBLAS_TBSV_ARGS(T, TT)                                                                             \
   int order, int uplo, int trans, int diag, vek::i64 n, vek::i64 k, vek::xblas::scalar_arg<T> alpha,          \

@@ -40,45 +40,140 @@ struct rows {
   VEK_INLINE i64 row(i64 step) const { return forward ? step : n - 1 - step; }
 };
 
-// In place or in a double buffer: w_i := ((w_i*alpha - op_ij*y_j ...) / T_ii), in W.
-template <arith R, class W, class TT, class V>
-void plain_solve(const rows& r, const TT* t, W w, V alpha) {
+// ---- the values of a row: real, or complex against a real T (two independent real solves
+// after the product with alpha) ----
+
+// The working value of an element in the arithmetic E (float or double).
+template <class E, class V>
+VEK_INLINE auto as_work(V v) {
+  if constexpr (is_complex_v<V>)
+    return complex_t<E>{static_cast<E>(v.re), static_cast<E>(v.im)};
+  else
+    return static_cast<E>(v);
+}
+// alpha*x: (ar*xr - ai*xi, xr*ai + xi*ar) for a complex x.
+template <class W>
+VEK_INLINE W times_alpha(W x, W alpha) {
+  if constexpr (is_complex_v<W>)
+    return W{alpha.re * x.re - alpha.im * x.im, x.re * alpha.im + x.im * alpha.re};
+  else
+    return x * alpha;
+}
+// v - t*y, part by part with the same real t.
+template <class W, class E>
+VEK_INLINE W minus_term(W v, E t, W y) {
+  if constexpr (is_complex_v<W>)
+    return W{v.re - t * y.re, v.im - t * y.im};
+  else
+    return v - t * y;
+}
+template <class W, class E>
+VEK_INLINE W divide(W v, E d) {
+  if constexpr (is_complex_v<W>)
+    return W{v.re / d, v.im / d};
+  else
+    return v / d;
+}
+template <class V, class W>
+VEK_INLINE V round_to(W v) {
+  if constexpr (is_complex_v<V>)
+    return V{static_cast<real_t<V>>(v.re), static_cast<real_t<V>>(v.im)};
+  else
+    return static_cast<V>(v);
+}
+
+// In place or in a double buffer: w_i := ((alpha*w_i - op_ij*y_j ...) / T_ii), in W.
+template <arith R, class Wv, class TT, class V>
+void plain_solve(const rows& r, const TT* t, Wv w, V alpha) {
   using E = std::conditional_t<R == arith::single, float, double>;
-  E al = static_cast<E>(alpha);
+  auto al = as_work<E>(alpha);
   for (i64 s = 0; s < r.n; ++s) {
     i64 i = r.row(s);
-    E acc = static_cast<E>(w[i]) * al;
+    auto acc = times_alpha(as_work<E>(w[i]), al);
     if (r.forward)
-      for (i64 j = 0; j < i; ++j) acc = acc - static_cast<E>(t[r.at(i, j)]) * static_cast<E>(w[j]);
+      for (i64 j = 0; j < i; ++j) acc = minus_term(acc, static_cast<E>(t[r.at(i, j)]), as_work<E>(w[j]));
     else
-      for (i64 j = r.n - 1; j > i; --j) acc = acc - static_cast<E>(t[r.at(i, j)]) * static_cast<E>(w[j]);
-    if (!r.unit) acc = acc / static_cast<E>(t[i * r.ldt + i]);
-    w[i] = static_cast<std::remove_reference_t<decltype(w[i])>>(acc);
+      for (i64 j = r.n - 1; j > i; --j) acc = minus_term(acc, static_cast<E>(t[r.at(i, j)]), as_work<E>(w[j]));
+    if (!r.unit) acc = divide(acc, static_cast<E>(t[i * r.ldt + i]));
+    w[i] = round_to<std::remove_reference_t<decltype(w[i])>>(acc);
   }
 }
 
-template <guard G, class TT>
-VEK_INLINE dd::dd extra_row(const rows& r, const TT* t, const double* head, const double* tail, i64 i, double alpha) {
-  dd::dd acc = dd::times_double<G>(dd::dd{head[i], tail[i]}, alpha);
+// Double-double values: a double-double for a real x, a complex double-double for a complex x,
+// with their heads and tails in two arrays of doubles (two per complex element).
+template <class V>
+using xval_t = std::conditional_t<is_complex_v<V>, cdd, dd::dd>;
+template <class V>
+inline constexpr int parts = is_complex_v<V> ? 2 : 1;
+
+template <class V>
+VEK_INLINE xval_t<V> load_dd(const double* head, const double* tail, i64 slot) {
+  if constexpr (is_complex_v<V>)
+    return cdd{{head[2 * slot], tail[2 * slot]}, {head[2 * slot + 1], tail[2 * slot + 1]}};
+  else
+    return dd::dd{head[slot], tail[slot]};
+}
+template <class V>
+VEK_INLINE void store_dd(double* head, double* tail, i64 slot, xval_t<V> v) {
+  if constexpr (is_complex_v<V>) {
+    head[2 * slot] = v.re.head, tail[2 * slot] = v.re.tail;
+    head[2 * slot + 1] = v.im.head, tail[2 * slot + 1] = v.im.tail;
+  } else {
+    head[slot] = v.head, tail[slot] = v.tail;
+  }
+}
+// v (+) -(y (x) t), part by part.
+template <guard G, class P>
+VEK_INLINE P minus_dd_term(P v, P y, double t) {
+  if constexpr (std::is_same_v<P, cdd>)
+    return cdd{minus_dd_term<G>(v.re, y.re, t), minus_dd_term<G>(v.im, y.im, t)};
+  else
+    return dd::add<G>(v, dd::neg(dd::times_double<G>(y, t)));
+}
+template <guard G, class P>
+VEK_INLINE P divide_dd(P v, double d) {
+  if constexpr (std::is_same_v<P, cdd>)
+    return cdd{dd::div_double<G>(v.re, d), dd::div_double<G>(v.im, d)};
+  else
+    return dd::div_double<G>(v, d);
+}
+VEK_INLINE bool has_nan(dd::dd v) { return v.head != v.head; }
+VEK_INLINE bool has_nan(cdd v) { return v.re.head != v.re.head || v.im.head != v.im.head; }
+
+// The row of the full solve: acc := (h_i, t_i) (x) alpha (complex: the complex double-double
+// scaling), the terms, the division.
+template <guard G, class V, class TT>
+VEK_INLINE xval_t<V> extra_row(const rows& r, const TT* t, const double* head, const double* tail, i64 i,
+                               vek::complex_t<double> alpha_c, double alpha_r) {
+  xval_t<V> acc;
+  if constexpr (is_complex_v<V>)
+    acc = dd::complex_times_complex<G>(load_dd<V>(head, tail, i), alpha_c);
+  else
+    acc = dd::times_double<G>(load_dd<V>(head, tail, i), alpha_r);
   auto term = [&](i64 j) VEK_INLINE_LAMBDA {
-    acc = dd::add<G>(acc, dd::neg(dd::times_double<G>(dd::dd{head[j], tail[j]}, static_cast<double>(t[r.at(i, j)]))));
+    acc = minus_dd_term<G>(acc, load_dd<V>(head, tail, j), static_cast<double>(t[r.at(i, j)]));
   };
   if (r.forward)
     for (i64 j = 0; j < i; ++j) term(j);
   else
     for (i64 j = r.n - 1; j > i; --j) term(j);
-  if (!r.unit) acc = dd::div_double<G>(acc, static_cast<double>(t[i * r.ldt + i]));
+  if (!r.unit) acc = divide_dd<G>(acc, static_cast<double>(t[i * r.ldt + i]));
   return acc;
 }
 
-template <class TT>
-void extra_solve(const rows& r, const TT* t, double* head, double* tail, double alpha) {
+template <class V, class TT>
+void extra_solve(const rows& r, const TT* t, double* head, double* tail, V alpha) {
+  vek::complex_t<double> ac{};
+  double ar = 0;
+  if constexpr (is_complex_v<V>)
+    ac = {static_cast<double>(alpha.re), static_cast<double>(alpha.im)};
+  else
+    ar = static_cast<double>(alpha);
   for (i64 s = 0; s < r.n; ++s) {
     i64 i = r.row(s);
-    dd::dd acc = extra_row<guard::off>(r, t, head, tail, i, alpha);
-    if (acc.head != acc.head) acc = extra_row<guard::on>(r, t, head, tail, i, alpha);
-    head[i] = acc.head;
-    tail[i] = acc.tail;
+    xval_t<V> acc = extra_row<guard::off, V>(r, t, head, tail, i, ac, ar);
+    if (has_nan(acc)) acc = extra_row<guard::on, V>(r, t, head, tail, i, ac, ar);
+    store_dd<V>(head, tail, i, acc);
   }
 }
 
@@ -91,13 +186,14 @@ template <class M>
 void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int trans, int diag, i64 n,
                 typename M::T alpha, const typename M::A* t, i64 ldt, typename M::T* x, i64 incx) {
   using T = typename M::T;
+  using W = std::conditional_t<is_complex_v<T>, vek_complex16, double>;
   bool bad = (order != order_row && order != order_col) || (uplo != uplo_upper && uplo != uplo_lower) ||
              (trans != trans_none && trans != trans_trans && trans != trans_conj) ||
              (diag != diag_non_unit && diag != diag_unit) || ldt < n || incx == 0;
   if (bad) return report(name, 0, 0);
   if (n <= 0) return;
   strided<T> xs(x, n, incx);
-  if (alpha == 0) {
+  if (is_zero(alpha)) {
     for (i64 i = 0; i < n; ++i) xs[i] = T{};
     return;
   }
@@ -106,14 +202,14 @@ void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
   bool transposed = trans != trans_none;
   bool lower = (uplo == uplo_lower) != transposed;
   rows r{lower, (order == order_row) != transposed, diag == diag_unit, n, ldt};
-  constexpr bool single_x = std::is_same_v<T, float>;
+  constexpr bool single_x = std::is_same_v<real_t<T>, float>;
   auto buffer_free = [&] {
     if constexpr (single_x)
       plain_solve<arith::single>(r, t, xs, alpha);
     else
       plain_solve<arith::dbl>(r, t, xs, alpha);
   };
-  std::uint64_t bytes = static_cast<std::uint64_t>(n) * sizeof(double);
+  std::uint64_t bytes = static_cast<std::uint64_t>(n) * sizeof(W);
   if (a == arith::extra) {
     void* h = vek_xblas_qj_blas_malloc(bytes);
     void* tl = vek_xblas_qj_blas_malloc(bytes);
@@ -123,12 +219,12 @@ void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
       report_malloc();
       return buffer_free();
     }
-    double* head = static_cast<double*>(h);
-    double* tail = static_cast<double*>(tl);
-    for (i64 k = 0; k < n; ++k) tail[k] = 0.0;
-    for (i64 k = 0; k < n; ++k) head[k] = xs[k];
-    extra_solve(r, t, head, tail, static_cast<double>(alpha));
-    for (i64 k = 0; k < n; ++k) xs[k] = static_cast<T>(head[k]);
+    W* head = static_cast<W*>(h);
+    W* tail = static_cast<W*>(tl);
+    for (i64 k = 0; k < n; ++k) tail[k] = W{};
+    for (i64 k = 0; k < n; ++k) head[k] = as_work<double>(xs[k]);
+    extra_solve(r, t, reinterpret_cast<double*>(head), reinterpret_cast<double*>(tail), alpha);
+    for (i64 k = 0; k < n; ++k) xs[k] = round_to<T>(head[k]);
     vek_xblas_qj_blas_free(h);
     vek_xblas_qj_blas_free(tl);
     return;
@@ -140,17 +236,17 @@ void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
       report_malloc();
       return buffer_free();
     }
-    double* w = static_cast<double*>(b);
-    for (i64 k = 0; k < n; ++k) w[k] = xs[k];
+    W* w = static_cast<W*>(b);
+    for (i64 k = 0; k < n; ++k) w[k] = as_work<double>(xs[k]);
     plain_solve<arith::dbl>(r, t, w, alpha);
-    for (i64 k = 0; k < n; ++k) xs[k] = static_cast<float>(w[k]);
+    for (i64 k = 0; k < n; ++k) xs[k] = round_to<T>(w[k]);
     vek_xblas_qj_blas_free(b);
   } else {
     plain_solve<arith::dbl>(r, t, xs, alpha);
   }
 }
 
-// ---- the band solves (tbsv) with a real T and a real x ----
+// ---- the band solves (tbsv) with a real T ----
 //
 // Row s of the solve (s = 0 .. n - 1) is matrix row r(s) = s forward (op(T) lower) or n - 1 - s
 // backward; its band terms are the earlier rows m = s - min(s, k) .. s - 1, oldest first, each
@@ -174,44 +270,57 @@ struct band_solve_rows {
   VEK_INLINE i64 term(i64 s, i64 m) const { return transposed ? at(row(m), row(s)) : at(row(s), row(m)); }
 };
 
-template <arith R, class TT, class V>
-void band_plain_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alpha, double* ring) {
+template <arith R, class TT, class V, class W>
+void band_plain_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alpha, W* ring) {
   using E = std::conditional_t<R == arith::single, float, double>;
-  E al = static_cast<E>(alpha);
+  auto al = as_work<E>(alpha);
   for (i64 s = 0; s < b.n; ++s) {
     i64 i = b.row(s);
-    E v = static_cast<E>(x[i]) * al;
+    auto v = times_alpha(as_work<E>(x[i]), al);
     for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m) {
-      E y = ring ? static_cast<E>(ring[m % b.k]) : static_cast<E>(x[b.row(m)]);
-      v = v - y * static_cast<E>(t[b.term(s, m)]);
+      auto y = ring ? as_work<E>(ring[m % b.k]) : as_work<E>(x[b.row(m)]);
+      v = minus_term(v, static_cast<E>(t[b.term(s, m)]), y);
     }
-    if (!b.unit) v = v / static_cast<E>(t[b.diagonal(i)]);
-    if (ring) ring[s % b.k] = static_cast<double>(v);
-    x[i] = static_cast<V>(v);
+    if (!b.unit) v = divide(v, static_cast<E>(t[b.diagonal(i)]));
+    if (ring) ring[s % b.k] = as_work<double>(v);
+    x[i] = round_to<V>(v);
   }
 }
 
-template <guard G, bool ExactStart, class TT, class V>
-VEK_INLINE dd::dd band_extra_row(const band_solve_rows& b, const TT* t, strided<V> x, double alpha,
-                                 const double* head, const double* tail, i64 s) {
-  double xs = static_cast<double>(x[b.row(s)]);
-  dd::dd v = ExactStart ? dd::exact_single_product(xs, alpha) : dd::two_product<G>(xs, alpha);
+// The start value alpha*x_s in double-double: the exact product, x_s first, for a double x; the
+// exact products of widened single values.
+template <guard G, class V>
+VEK_INLINE xval_t<V> band_start(V x, V alpha) {
+  constexpr bool exact = std::is_same_v<real_t<V>, float>;
+  if constexpr (is_complex_v<V>) {
+    vek_complex16 xv{x.re, x.im}, av{alpha.re, alpha.im};
+    return exact ? dd::complex_exact_product<G>(xv, av) : dd::complex_two_product_cross<G>(xv, av);
+  } else {
+    double xv = x, av = alpha;
+    return exact ? dd::exact_single_product(xv, av) : dd::two_product<G>(xv, av);
+  }
+}
+
+template <guard G, class TT, class V>
+VEK_INLINE xval_t<V> band_extra_row(const band_solve_rows& b, const TT* t, strided<V> x, V alpha,
+                                    const double* head, const double* tail, i64 s) {
+  xval_t<V> v = band_start<G>(x[b.row(s)], alpha);
   for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m)
-    v = dd::add<G>(v, dd::neg(dd::times_double<G>(dd::dd{head[m % b.k], tail[m % b.k]},
-                                                  static_cast<double>(t[b.term(s, m)]))));
-  if (!b.unit) v = dd::div_double<G>(v, static_cast<double>(t[b.diagonal(b.row(s))]));
+    v = minus_dd_term<G>(v, load_dd<V>(head, tail, m % b.k), static_cast<double>(t[b.term(s, m)]));
+  if (!b.unit) v = divide_dd<G>(v, static_cast<double>(t[b.diagonal(b.row(s))]));
   return v;
 }
 
 template <class TT, class V>
 void band_extra_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alpha, double* head, double* tail) {
-  constexpr bool exact = std::is_same_v<V, float>;
   for (i64 s = 0; s < b.n; ++s) {
-    dd::dd v = band_extra_row<guard::off, exact>(b, t, x, static_cast<double>(alpha), head, tail, s);
-    if (v.head != v.head) v = band_extra_row<guard::on, exact>(b, t, x, static_cast<double>(alpha), head, tail, s);
-    head[s % b.k] = v.head;
-    tail[s % b.k] = v.tail;
-    x[b.row(s)] = static_cast<V>(v.head);
+    xval_t<V> v = band_extra_row<guard::off>(b, t, x, alpha, head, tail, s);
+    if (has_nan(v)) v = band_extra_row<guard::on>(b, t, x, alpha, head, tail, s);
+    store_dd<V>(head, tail, s % b.k, v);
+    if constexpr (is_complex_v<V>)
+      x[b.row(s)] = round_to<V>(vek_complex16{v.re.head, v.im.head});
+    else
+      x[b.row(s)] = static_cast<V>(v.head);
   }
 }
 
@@ -235,14 +344,15 @@ void tbsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
   if (n <= 0) return;
   if (k < 0) return report(name, 6, k);
   strided<T> xs(x, n, incx);
-  if (alpha == 0) {
+  if (is_zero(alpha)) {
     for (i64 i = 0; i < n; ++i) xs[i] = T{};
     return;
   }
-  constexpr bool single_x = std::is_same_v<T, float>;
+  using W = std::conditional_t<is_complex_v<T>, vek_complex16, double>;
+  constexpr bool single_x = std::is_same_v<real_t<T>, float>;
   constexpr int own = single_x ? prec_single : prec_double;
   if (k == 0) {
-    if (alpha == 1 && diag == diag_unit) return;
+    if (is_one(alpha) && diag == diag_unit) return;
     prec = own;
   }
   arith a = plain_arith<T>;
@@ -252,11 +362,11 @@ void tbsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
                     uplo == uplo_upper, n, k, ldt};
   auto buffer_free = [&] {
     if constexpr (single_x)
-      band_plain_solve<arith::single>(b, t, xs, alpha, nullptr);
+      band_plain_solve<arith::single>(b, t, xs, alpha, static_cast<W*>(nullptr));
     else
-      band_plain_solve<arith::dbl>(b, t, xs, alpha, nullptr);
+      band_plain_solve<arith::dbl>(b, t, xs, alpha, static_cast<W*>(nullptr));
   };
-  std::uint64_t bytes = static_cast<std::uint64_t>(k) * sizeof(double);
+  std::uint64_t bytes = static_cast<std::uint64_t>(k) * sizeof(W);
   if (a == arith::extra) {
     void* h = vek_xblas_qj_blas_malloc(bytes);
     void* tl = vek_xblas_qj_blas_malloc(bytes);
@@ -278,10 +388,10 @@ void tbsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
       report_malloc();
       return buffer_free();
     }
-    band_plain_solve<arith::dbl>(b, t, xs, alpha, static_cast<double*>(ring));
+    band_plain_solve<arith::dbl>(b, t, xs, alpha, static_cast<W*>(ring));
     vek_xblas_qj_blas_free(ring);
   } else {
-    band_plain_solve<arith::dbl>(b, t, xs, alpha, nullptr);
+    band_plain_solve<arith::dbl>(b, t, xs, alpha, static_cast<W*>(nullptr));
   }
 }
 
