@@ -39,6 +39,7 @@
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
 #include "xblas/kernel/default/band_api.hpp"
+#include "xblas/kernel/default/matvec.hpp"
 #include "xblas/kernel/default/xblas.hpp"
 
 namespace vek::xblas::band {
@@ -101,13 +102,7 @@ VEK_INLINE auto term(typename M::A a, typename M::X x) {
 template <class M, arith R>
 using sum_t = decltype(term<M, R, guard::off, false>(typename M::A{}, typename M::X{}));
 
-template <arith R, guard G, class S>
-VEK_INLINE S accumulate(S s, S t) {
-  if constexpr (R == arith::extra)
-    return dd::add<G>(s, t);
-  else
-    return vek::add(s, t);
-}
+using mv::accumulate;
 
 // The Hermitian diagonal term: d*x with d the real part of the stored element; with a real x it
 // touches the real part of the sum only.
@@ -153,26 +148,14 @@ VEK_INLINE auto beta_times(typename M::T y, typename M::T beta) {
   }
 }
 
-// p = alpha*s, the sum first; a real sum in a complex output gives (s*al_re, s*al_im).
+// p = alpha*s with the sum first: a complex sum in the plain paths takes (sr*alr - si*ali,
+// sr*ali + si*alr); every other shape is the matrix-vector engine's product.
 template <class M, arith R, guard G, class S>
 VEK_INLINE auto alpha_times(S s, typename M::T alpha) {
-  using T = typename M::T;
-  auto al = work<R>(alpha);
-  if constexpr (R != arith::extra) {
-    if constexpr (is_complex_v<T> && !is_complex_v<S>)
-      return decltype(al){s * al.re, s * al.im};
-    else if constexpr (is_complex_v<T>)
-      return vek::mul(s, al);
-    else
-      return s * al;
-  } else {
-    if constexpr (!is_complex_v<T>)
-      return dd::times_double<G>(s, al);
-    else if constexpr (std::is_same_v<S, cdd>)
-      return dd::complex_times_complex<G>(s, al);
-    else
-      return dd::times_complex<G>(s, al);
-  }
+  if constexpr (R != arith::extra && is_complex_v<typename M::T> && is_complex_v<S>)
+    return vek::mul(s, work<R>(alpha));
+  else
+    return mv::alpha_times<M, R, G>(s, alpha);
 }
 
 // A sum as a value of the output's shape: a real sum in a complex output has a +0 imaginary part.
@@ -186,12 +169,10 @@ VEK_INLINE auto as_output_shape(S s) {
     return complex_t<S>{s, S{}};
 }
 
+// q (+) p, q first.
 template <arith R, guard G, class P>
 VEK_INLINE P combine(P q, P p) {
-  if constexpr (R == arith::extra)
-    return dd::add<G>(q, p);
-  else
-    return vek::add(q, p);
+  return mv::combine<R, G>(q, p);
 }
 
 template <class M, arith R, guard G, class S>
@@ -278,8 +259,7 @@ void scale_only(i64 n, strided<typename M::T> y, scalars c, typename M::T beta) 
   }
 }
 
-// An enumeration as the hook receives it: its 32 bits zero-extended.
-VEK_INLINE i64 enum_value(int v) { return static_cast<i64>(static_cast<std::uint32_t>(v)); }
+using mv::enum_value;
 
 // One call: prec (an _x form only, reported as -13 before anything else), n <= 0, the return for
 // alpha = 0 with beta = 1, then order (-1), uplo (-2), k (-4), lda (-7), incx (-9), incy (-12).

@@ -180,6 +180,18 @@ void extra_solve(const rows& r, const TT* t, double* head, double* tail, V alpha
 // A refused work block: reported under the allocator's name, with its message.
 VEK_INLINE void report_malloc() { vek_xblas_qj_BLAS_error("blas_malloc", 0, 0, "malloc failed.\n"); }
 
+// The head and then the tail block, both asked for before either is tested; a refusal releases
+// the one obtained and is reported (false).
+VEK_INLINE bool take_head_and_tail(std::uint64_t bytes, void*& head, void*& tail) {
+  head = vek_xblas_qj_blas_malloc(bytes);
+  tail = vek_xblas_qj_blas_malloc(bytes);
+  if (head && tail) return true;
+  if (head) vek_xblas_qj_blas_free(head);
+  if (tail) vek_xblas_qj_blas_free(tail);
+  report_malloc();
+  return false;
+}
+
 // The frame: checks (one report (0, 0) for a bad order, uplo, trans or diag, ldt < n or
 // incx = 0), n <= 0, alpha = 0 (x := +0, prec not looked at), prec (silent), then the path.
 template <class M>
@@ -211,14 +223,8 @@ void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
   };
   std::uint64_t bytes = static_cast<std::uint64_t>(n) * sizeof(W);
   if (a == arith::extra) {
-    void* h = vek_xblas_qj_blas_malloc(bytes);
-    void* tl = vek_xblas_qj_blas_malloc(bytes);
-    if (!h || !tl) {
-      if (h) vek_xblas_qj_blas_free(h);
-      if (tl) vek_xblas_qj_blas_free(tl);
-      report_malloc();
-      return buffer_free();
-    }
+    void *h, *tl;
+    if (!take_head_and_tail(bytes, h, tl)) return buffer_free();
     W* head = static_cast<W*>(h);
     W* tail = static_cast<W*>(tl);
     for (i64 k = 0; k < n; ++k) tail[k] = W{};
@@ -368,14 +374,8 @@ void tbsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
   };
   std::uint64_t bytes = static_cast<std::uint64_t>(k) * sizeof(W);
   if (a == arith::extra) {
-    void* h = vek_xblas_qj_blas_malloc(bytes);
-    void* tl = vek_xblas_qj_blas_malloc(bytes);
-    if (!h || !tl) {
-      if (h) vek_xblas_qj_blas_free(h);
-      if (tl) vek_xblas_qj_blas_free(tl);
-      report_malloc();
-      return buffer_free();
-    }
+    void *h, *tl;
+    if (!take_head_and_tail(bytes, h, tl)) return buffer_free();
     band_extra_solve(b, t, xs, alpha, static_cast<double*>(h), static_cast<double*>(tl));
     vek_xblas_qj_blas_free(h);
     vek_xblas_qj_blas_free(tl);
