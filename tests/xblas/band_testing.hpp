@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/double_double.hpp"
+#include "matvec_testing.hpp"
 #include "vek_test.hpp"
 #include "xblas/kernel/default/band_api.hpp"
 
@@ -27,32 +28,11 @@ using c16 = vek_complex16;
 namespace dd = vek::dd;
 using dd::guard;
 
-template <class T>
-using arg = vek::xblas::scalar_arg<T>;
-
-template <class T>
-arg<T> pass(const T& v) {
-  if constexpr (vt::is_complex<T>)
-    return &v;
-  else
-    return v;
-}
-template <class T>
-T value_of(double re, double im = 0) {
-  if constexpr (vt::is_complex<T>)
-    return T{static_cast<vt::real_of<T>>(re), static_cast<vt::real_of<T>>(im)};
-  else
-    return static_cast<T>(re);
-}
-template <class T>
-T rnd(vt::Rng& g) {
-  return value_of<T>(g.uniform(), g.uniform());
-}
-template <class T>
-T nan_of() {
-  double q = std::numeric_limits<double>::quiet_NaN();
-  return value_of<T>(q, q);
-}
+// The argument passing, values and random draws of the matrix-vector tests.
+using mt::nan_of;
+using mt::pass;
+using mt::rnd;
+using mt::value_of;
 
 template <class T, class A, class X>
 struct problem {
@@ -77,7 +57,7 @@ struct member {
 };
 
 #define BT_ARGS(p)                                                                                             \
-  p.order, p.uplo, p.n, p.k, ::bt::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx, ::bt::pass(p.beta), \
+  p.order, p.uplo, p.n, p.k, ::mt::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx, ::mt::pass(p.beta), \
       p.y.data(), p.incy
 #define BT_REFS(p) &p.uplo, &p.n, &p.k, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.y.data(), &p.incy
 #define BT_CALL_plain(f, t, p, prec) fm == ::bt::form::c ? f(BT_ARGS(p)) : t(BT_REFS(p))

@@ -34,9 +34,9 @@ struct tri_member {
   std::function<void(tri_problem<T, TT>&, form, int)> call;
 };
 
-#define TT_ARGS_TRMV(p) p.order, p.uplo, p.trans, p.diag, p.n, ::bt::pass(p.alpha), p.t.data(), p.ldt, p.x.data(), p.incx
+#define TT_ARGS_TRMV(p) p.order, p.uplo, p.trans, p.diag, p.n, ::mt::pass(p.alpha), p.t.data(), p.ldt, p.x.data(), p.incx
 #define TT_REFS_TRMV(p) &p.uplo, &p.trans, &p.diag, &p.n, &p.alpha, p.t.data(), &p.ldt, p.x.data(), &p.incx
-#define TT_ARGS_TPMV(p) p.order, p.uplo, p.trans, p.diag, p.n, ::bt::pass(p.alpha), p.t.data(), p.x.data(), p.incx
+#define TT_ARGS_TPMV(p) p.order, p.uplo, p.trans, p.diag, p.n, ::mt::pass(p.alpha), p.t.data(), p.x.data(), p.incx
 #define TT_REFS_TPMV(p) &p.uplo, &p.trans, &p.diag, &p.n, &p.alpha, p.t.data(), p.x.data(), &p.incx
 #define TT_CALL_plain(F, f, t, p, prec) fm == ::bt::form::c ? f(TT_ARGS_##F(p)) : t(TT_REFS_##F(p))
 #define TT_CALL_x(F, f, t, p, prec) fm == ::bt::form::c ? f(TT_ARGS_##F(p), prec) : t(TT_REFS_##F(p), &prec)

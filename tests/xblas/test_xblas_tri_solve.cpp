@@ -34,7 +34,7 @@ struct solve_member {
   std::function<void(solve_problem<T, TT>&, form, int)> call;
 };
 
-#define TS_ARGS(p) p.order, p.uplo, p.trans, p.diag, p.n, ::bt::pass(p.alpha), p.t.data(), p.ldt, p.x.data(), p.incx
+#define TS_ARGS(p) p.order, p.uplo, p.trans, p.diag, p.n, ::mt::pass(p.alpha), p.t.data(), p.ldt, p.x.data(), p.incx
 #define TS_REFS(p) &p.uplo, &p.trans, &p.diag, &p.n, &p.alpha, p.t.data(), &p.ldt, p.x.data(), &p.incx
 #define TS_CALL_plain(f, t, p, prec) fm == ::bt::form::c ? f(TS_ARGS(p)) : t(TS_REFS(p))
 #define TS_CALL_x(f, t, p, prec) fm == ::bt::form::c ? f(TS_ARGS(p), prec) : t(TS_REFS(p), &prec)
@@ -422,7 +422,7 @@ TEST(XblasBandSolve, FullBandEqualsFullSolve) {
   band_equals_full<T, TT>(                                                                                    \
       [](solve_problem<T, TT>& p, std::vector<TT>& b, i64 k, i64 ldb, int prec) {                              \
         (void)prec;                                                                                            \
-        VEK_FN(vek_xblas_qj_BLAS_##tb)(p.order, p.uplo, p.trans, p.diag, p.n, k, ::bt::pass(p.alpha), b.data(), ldb, \
+        VEK_FN(vek_xblas_qj_BLAS_##tb)(p.order, p.uplo, p.trans, p.diag, p.n, k, ::mt::pass(p.alpha), b.data(), ldb, \
                                        p.x.data(), p.incx BS_PREC_##forms);                                    \
       },                                                                                                       \
       [](solve_problem<T, TT>& p, int prec) {                                                                  \
