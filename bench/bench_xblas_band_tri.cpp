@@ -1,0 +1,255 @@
+// The extended-precision band and triangular products against their peers, one thread each:
+// dsbmv_x and zhbmv_x at prec 212 and 214 beside the library's plain dsbmv/zhbmv (the yardstick),
+// OpenBLAS and, for dsbmv, a row loop over libqd's dd_real (accurate addition), on bands of 1e5
+// and 1e6 rows with k = 1, 4, 16 and 64; dtrmv_x and dtpmv_x at 212 and 214 beside the library's
+// dtrmv/dtpmv and OpenBLAS's, n = 500, 2000 and 4000, 'N' and 'T', incx 1 and -3.
+//
+// After the runs the sides of each group are called back to back in paired rounds and the
+// medians of their time ratios are printed (each side over the library's plain routine).
+//   OPENBLAS_CORETYPE=Penryn OPENBLAS_NUM_THREADS=1 build/bench/bin/vek_bench_xblas_band_tri
+#include <qd/dd_real.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench_common.hpp"
+#include "vek/core.h"
+#include "xblas/kernel/default/tri_api.hpp"
+
+namespace {
+
+using bench::i64;
+using c16 = vek_complex16;
+
+template <class T, class I>
+using fsbmv_t = void(const char*, const I*, const I*, const T*, const T*, const I*, const T*, const I*, const T*, T*,
+                     const I*, size_t);
+template <class I>
+using ftrmv_t = void(const char*, const char*, const char*, const I*, const double*, const I*, double*, const I*,
+                     size_t, size_t, size_t);
+template <class I>
+using ftpmv_t = void(const char*, const char*, const char*, const I*, const double*, double*, const I*, size_t, size_t,
+                     size_t);
+using our_trmv_t = void(const char*, const char*, const char*, const i64*, const double*, const i64*, double*,
+                        const i64*);
+using our_tpmv_t = void(const char*, const char*, const char*, const i64*, const double*, double*, const i64*);
+
+struct peers {
+  decltype(vek_xblas_qj_BLAS_dsbmv_x)* xd = nullptr;
+  decltype(vek_xblas_qj_BLAS_zhbmv_x)* xz = nullptr;
+  decltype(vek_xblas_qj_BLAS_dtrmv_x)* xtr = nullptr;
+  decltype(vek_xblas_qj_BLAS_dtpmv_x)* xtp = nullptr;
+  fsbmv_t<double, i64>* our_d = nullptr;
+  fsbmv_t<c16, i64>* our_z = nullptr;
+  our_trmv_t* our_tr = nullptr;
+  our_tpmv_t* our_tp = nullptr;
+  fsbmv_t<double, int>* ob_d = nullptr;
+  fsbmv_t<c16, int>* ob_z = nullptr;
+  ftrmv_t<int>* ob_tr = nullptr;
+  ftpmv_t<int>* ob_tp = nullptr;
+} p;
+
+double *as, *xs, *ys, *xsave;
+
+// Row i of a column-major upper band: the terms j = i - k .. i + k in increasing j, each exact
+// product added with the accurate dd_real addition.
+__attribute__((noinline)) void qd_sbmv(i64 n, i64 k, const double* a, i64 lda, const double* x, double* y) {
+  for (i64 i = 0; i < n; ++i) {
+    dd_real s = 0.0;
+    i64 lo = i - k > 0 ? i - k : 0, hi = i + k < n - 1 ? i + k : n - 1;
+    for (i64 j = lo; j <= hi; ++j) {
+      i64 pp = j < i ? j : i, q = j < i ? i : j;
+      s = dd_real::ieee_add(s, dd_real::mul(a[(k + pp - q) + q * lda], x[j]));
+    }
+    y[i] = to_double(s);
+  }
+}
+
+struct side {
+  std::string name;
+  std::function<void()> call;
+};
+struct group {
+  std::string name;
+  std::vector<side> sides;
+};
+std::vector<group> groups;
+
+void band_groups() {
+  for (i64 n : {100000, 1000000})
+    for (i64 k : {1, 4, 16, 64}) {
+      if (n * (k + 1) > 16000000) continue;
+      i64 lda = k + 1;
+      group g{"dsbmv n=" + std::to_string(n) + " k=" + std::to_string(k), {}};
+      g.sides.push_back({"our dsbmv", [=] {
+                           double al = 1, be = 0.5;
+                           i64 one = 1, nn = n, kk = k, ld = lda;
+                           p.our_d("U", &nn, &kk, &al, as, &ld, xs, &one, &be, ys, &one, 1);
+                         }});
+      for (int prec : {212, 214})
+        g.sides.push_back({"dsbmv_x/" + std::to_string(prec),
+                           [=] { p.xd(102, 121, n, k, 1.0, as, lda, xs, 1, 0.5, ys, 1, prec); }});
+      if (p.ob_d)
+        g.sides.push_back({"OpenBLAS dsbmv_", [=] {
+                             double al = 1, be = 0.5;
+                             int nn = int(n), kk = int(k), ld = int(lda), one = 1;
+                             p.ob_d("U", &nn, &kk, &al, as, &ld, xs, &one, &be, ys, &one, 1);
+                           }});
+      g.sides.push_back({"libqd dd_real rows", [=] { qd_sbmv(n, k, as, lda, xs, ys); }});
+      groups.push_back(g);
+    }
+  for (i64 k : {4, 16}) {
+    const i64 n = 100000, lda = k + 1;
+    const c16* az = reinterpret_cast<const c16*>(as);
+    const c16* xz = reinterpret_cast<const c16*>(xs);
+    c16* yz = reinterpret_cast<c16*>(ys);
+    group g{"zhbmv n=1e5 k=" + std::to_string(k), {}};
+    g.sides.push_back({"our zhbmv", [=] {
+                         c16 al{1, 0}, be{0.5, 0};
+                         i64 one = 1, nn = n, kk = k, ld = lda;
+                         p.our_z("U", &nn, &kk, &al, az, &ld, xz, &one, &be, yz, &one, 1);
+                       }});
+    for (int prec : {212, 214})
+      g.sides.push_back({"zhbmv_x/" + std::to_string(prec), [=] {
+                           c16 al{1, 0}, be{0.5, 0};
+                           p.xz(102, 121, n, k, &al, az, lda, xz, 1, &be, yz, 1, prec);
+                         }});
+    if (p.ob_z)
+      g.sides.push_back({"OpenBLAS zhbmv_", [=] {
+                           c16 al{1, 0}, be{0.5, 0};
+                           int nn = int(n), kk = int(k), ld = int(lda), one = 1;
+                           p.ob_z("U", &nn, &kk, &al, az, &ld, xz, &one, &be, yz, &one, 1);
+                         }});
+    groups.push_back(g);
+  }
+}
+
+// x is restored from its copy before every call (n elements against the n^2/2 of the product),
+// so repeated calls stay on the same values.
+void tri_groups() {
+  for (i64 n : {500, 2000, 4000})
+    for (bool t : {false, true})
+      for (i64 inc : {1, -3}) {
+        const char* op = t ? "T" : "N";
+        int tr = t ? 112 : 111;
+        i64 len = 1 + (n - 1) * (inc < 0 ? -inc : inc);
+        auto restore = [=] { std::memcpy(xs, xsave, len * 8); };
+        std::string tag = std::string(op) + " n=" + std::to_string(n) + " inc=" + std::to_string(inc);
+        group g{"dtrmv " + tag, {}};
+        g.sides.push_back({"our dtrmv", [=] {
+                             restore();
+                             i64 nn = n, ld = n;
+                             p.our_tr("U", op, "N", &nn, as, &ld, xs, &inc);
+                           }});
+        for (int prec : {212, 214})
+          g.sides.push_back({"dtrmv_x/" + std::to_string(prec), [=] {
+                               restore();
+                               p.xtr(102, 121, tr, 131, n, 1.0, as, n, xs, inc, prec);
+                             }});
+        if (p.ob_tr)
+          g.sides.push_back({"OpenBLAS dtrmv_", [=] {
+                               restore();
+                               int nn = int(n), ld = int(n), in = int(inc);
+                               p.ob_tr("U", op, "N", &nn, as, &ld, xs, &in, 1, 1, 1);
+                             }});
+        groups.push_back(g);
+        if (inc != 1) continue;
+        group h{"dtpmv " + tag, {}};
+        h.sides.push_back({"our dtpmv", [=] {
+                             restore();
+                             i64 nn = n;
+                             p.our_tp("U", op, "N", &nn, as, xs, &inc);
+                           }});
+        for (int prec : {212, 214})
+          h.sides.push_back({"dtpmv_x/" + std::to_string(prec), [=] {
+                               restore();
+                               p.xtp(102, 121, tr, 131, n, 1.0, as, xs, inc, prec);
+                             }});
+        if (p.ob_tp)
+          h.sides.push_back({"OpenBLAS dtpmv_", [=] {
+                               restore();
+                               int nn = int(n), in = int(inc);
+                               p.ob_tp("U", op, "N", &nn, as, xs, &in, 1, 1, 1);
+                             }});
+        groups.push_back(h);
+      }
+}
+
+void register_all() {
+  for (auto& g : groups)
+    for (auto& s : g.sides) {
+      auto* sp = &s;
+      benchmark::RegisterBenchmark((g.name + "/" + s.name).c_str(), [sp](benchmark::State& st) {
+        for (auto _ : st) sp->call();
+      })->Unit(benchmark::kMicrosecond);
+    }
+}
+
+void print_ratios() {
+  std::printf("\nPaired time ratios (median over rounds; each side's time over the library's plain routine's):\n");
+  for (auto& g : groups) {
+    auto t0 = std::chrono::steady_clock::now();
+    g.sides[0].call();
+    double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    i64 calls = bench::calls_per_turn(once);
+    int rounds = bench::rounds_for(1.5, once * double(calls) * double(g.sides.size()), 5, 21);
+    std::vector<double> r =
+        bench::paired_ratios(int(g.sides.size()), rounds, calls, [&](int s) { g.sides[s].call(); });
+    std::printf("  %-26s", g.name.c_str());
+    for (std::size_t s = 1; s < g.sides.size(); ++s) std::printf("  %s %.3f", g.sides[s].name.c_str(), r[s]);
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (vek_core_load(nullptr) != 0) {
+    std::fprintf(stderr, "the core could not load the kernel library\n");
+    return 1;
+  }
+  p.xd = reinterpret_cast<decltype(p.xd)>(vek_core_kernel("vek_xblas_qj_BLAS_dsbmv_x"));
+  p.xz = reinterpret_cast<decltype(p.xz)>(vek_core_kernel("vek_xblas_qj_BLAS_zhbmv_x"));
+  p.xtr = reinterpret_cast<decltype(p.xtr)>(vek_core_kernel("vek_xblas_qj_BLAS_dtrmv_x"));
+  p.xtp = reinterpret_cast<decltype(p.xtp)>(vek_core_kernel("vek_xblas_qj_BLAS_dtpmv_x"));
+  p.our_d = reinterpret_cast<decltype(p.our_d)>(vek_core_kernel("vek_blas_qj_dsbmv"));
+  p.our_z = reinterpret_cast<decltype(p.our_z)>(vek_core_kernel("vek_blas_qj_zhbmv"));
+  p.our_tr = reinterpret_cast<decltype(p.our_tr)>(vek_core_kernel("vek_blas_qj_xdtrmv"));
+  p.our_tp = reinterpret_cast<decltype(p.our_tp)>(vek_core_kernel("vek_blas_qj_dtpmv"));
+  bench::OpenBlas ob = bench::open_openblas();
+  if (ob.lib) {
+    p.ob_d = reinterpret_cast<decltype(p.ob_d)>(dlsym(ob.lib, "dsbmv_"));
+    p.ob_z = reinterpret_cast<decltype(p.ob_z)>(dlsym(ob.lib, "zhbmv_"));
+    p.ob_tr = reinterpret_cast<decltype(p.ob_tr)>(dlsym(ob.lib, "dtrmv_"));
+    p.ob_tp = reinterpret_cast<decltype(p.ob_tp)>(dlsym(ob.lib, "dtpmv_"));
+  }
+  if (!p.xd || !p.xz || !p.xtr || !p.xtp || !p.our_d || !p.our_z || !p.our_tr || !p.our_tp) {
+    std::fprintf(stderr, "a peer is missing\n");
+    return 1;
+  }
+  std::printf("OpenBLAS: %s (%s)\n", ob.lib ? "opened" : ob.error.c_str(), ob.core_name.c_str());
+  i64 most = 16000000;
+  as = static_cast<double*>(bench::huge_array(most * 8));
+  xs = static_cast<double*>(bench::huge_array(2000000 * 8 + 64, 33 * 64));
+  ys = static_cast<double*>(bench::huge_array(2000000 * 8 + 64, 65 * 64));
+  xsave = static_cast<double*>(bench::huge_array(2000000 * 8 + 64, 97 * 64));
+  bench::fill_signed(as, most, 1);
+  // Small matrix elements keep the triangular products' sums near the size of x.
+  for (i64 i = 0; i < most; ++i) as[i] *= 1.0 / 4096;
+  bench::fill_signed(xs, 2000000, 2);
+  bench::fill_signed(ys, 2000000, 3);
+  std::memcpy(xsave, xs, 2000000 * 8);
+  band_groups();
+  tri_groups();
+  register_all();
+  benchmark::ConsoleReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_ratios();
+  benchmark::Shutdown();
+  return 0;
+}

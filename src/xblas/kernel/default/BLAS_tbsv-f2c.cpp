@@ -1,0 +1,4 @@
+// The by-reference twins of the tbsv members; each checks nothing itself.
+#include "xblas/kernel/default/tri_define.hpp"
+
+VEK_XBLAS_TBSV_MEMBERS(VEK_XBLAS_TWIN_TBSV)

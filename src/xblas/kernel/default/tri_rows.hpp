@@ -1,0 +1,398 @@
+// The row step of the extended-precision triangular solves (trsv), op(T) y = alpha x by
+// substitution, x overwritten with y, for the real members.
+//
+// Row walk: op(T) lower solves rows 0, 1, ..., n - 1 with the terms j = 0 .. i - 1 ascending;
+// op(T) upper rows n - 1, ..., 0 with the terms j = n - 1 .. i + 1 descending: the terms of a
+// row are taken in the order their rows were solved, the first-solved first. op(T)_ij lies at
+// T[i*ldt + j] (order 101 with trans 111, order 102 with a transpose) or T[j*ldt + i] (the other
+// two); the diagonal at T[i*ldt + i], read only for diag 131.
+// Order of operations, per row i:
+//   single / dbl: t := w_i*alpha; t := t - op(T)_ij*y_j for each term (the product rounded, then
+//     the difference); t := t / T_ii for a non-unit diagonal; w_i := t;
+//   extra (head and tail arrays): acc := (h_i, t_i) (x) alpha; acc := acc (+) -((h_j, t_j) (x)
+//     op(T)_ij) for each term; acc := acc / T_ii (double-double by double); (h_i, t_i) := acc. A
+//     row that comes out NaN is redone with the guarded sequences.
+// Memory: the in-place paths read and write x at its n logical positions only; the buffered
+// paths take their blocks from vek_xblas_qj_blas_malloc (the double buffer of a single x at
+// 212/213; the head and then the tail array at 214, both asked for before either is tested),
+// fill them, solve in them, write the heads back (rounded once for a single x) and release the
+// head array, then the tail array. A refused block is reported as ("blas_malloc", 0, 0,
+// "malloc failed.\n") after every block obtained is released, and the system is then solved on
+// the member's buffer-free path (single for a single x, double for a double x).
+#pragma once
+
+#include "xblas/kernel/default/tri_walk.hpp"
+
+namespace vek::xblas::solve {
+
+template <class T_, class TT_>
+struct member {
+  using T = T_;
+  using A = TT_;
+};
+
+struct rows {
+  bool forward;     // op(T) lower
+  bool contiguous;  // op(T)_ij at T[i*ldt + j]
+  bool unit;
+  i64 n, ldt;
+  VEK_INLINE i64 at(i64 i, i64 j) const { return contiguous ? i * ldt + j : j * ldt + i; }
+  VEK_INLINE i64 row(i64 step) const { return forward ? step : n - 1 - step; }
+};
+
+// ---- the values of a row: real, or complex against a real T (two independent real solves
+// after the product with alpha) ----
+
+// The working value of an element in the arithmetic E (float or double).
+template <class E, class V>
+VEK_INLINE auto as_work(V v) {
+  if constexpr (is_complex_v<V>)
+    return complex_t<E>{static_cast<E>(v.re), static_cast<E>(v.im)};
+  else
+    return static_cast<E>(v);
+}
+// alpha*x: (ar*xr - ai*xi, xr*ai + xi*ar) for a complex x.
+template <class W>
+VEK_INLINE W times_alpha(W x, W alpha) {
+  if constexpr (is_complex_v<W>)
+    return W{alpha.re * x.re - alpha.im * x.im, x.re * alpha.im + x.im * alpha.re};
+  else
+    return x * alpha;
+}
+// v - t*y, part by part with the same real t.
+template <class W, class E>
+VEK_INLINE W minus_term(W v, E t, W y) {
+  if constexpr (is_complex_v<W>)
+    return W{v.re - t * y.re, v.im - t * y.im};
+  else
+    return v - t * y;
+}
+template <class W, class E>
+VEK_INLINE W divide(W v, E d) {
+  if constexpr (is_complex_v<W>)
+    return W{v.re / d, v.im / d};
+  else
+    return v / d;
+}
+template <class V, class W>
+VEK_INLINE V round_to(W v) {
+  if constexpr (is_complex_v<V>)
+    return V{static_cast<real_t<V>>(v.re), static_cast<real_t<V>>(v.im)};
+  else
+    return static_cast<V>(v);
+}
+
+// In place or in a double buffer: w_i := ((alpha*w_i - op_ij*y_j ...) / T_ii), in W.
+template <arith R, class Wv, class TT, class V>
+void plain_solve(const rows& r, const TT* t, Wv w, V alpha) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  auto al = as_work<E>(alpha);
+  for (i64 s = 0; s < r.n; ++s) {
+    i64 i = r.row(s);
+    auto acc = times_alpha(as_work<E>(w[i]), al);
+    if (r.forward)
+      for (i64 j = 0; j < i; ++j) acc = minus_term(acc, static_cast<E>(t[r.at(i, j)]), as_work<E>(w[j]));
+    else
+      for (i64 j = r.n - 1; j > i; --j) acc = minus_term(acc, static_cast<E>(t[r.at(i, j)]), as_work<E>(w[j]));
+    if (!r.unit) acc = divide(acc, static_cast<E>(t[i * r.ldt + i]));
+    w[i] = round_to<std::remove_reference_t<decltype(w[i])>>(acc);
+  }
+}
+
+// Double-double values: a double-double for a real x, a complex double-double for a complex x,
+// with their heads and tails in two arrays of doubles (two per complex element).
+template <class V>
+using xval_t = std::conditional_t<is_complex_v<V>, cdd, dd::dd>;
+template <class V>
+inline constexpr int parts = is_complex_v<V> ? 2 : 1;
+
+template <class V>
+VEK_INLINE xval_t<V> load_dd(const double* head, const double* tail, i64 slot) {
+  if constexpr (is_complex_v<V>)
+    return cdd{{head[2 * slot], tail[2 * slot]}, {head[2 * slot + 1], tail[2 * slot + 1]}};
+  else
+    return dd::dd{head[slot], tail[slot]};
+}
+template <class V>
+VEK_INLINE void store_dd(double* head, double* tail, i64 slot, xval_t<V> v) {
+  if constexpr (is_complex_v<V>) {
+    head[2 * slot] = v.re.head, tail[2 * slot] = v.re.tail;
+    head[2 * slot + 1] = v.im.head, tail[2 * slot + 1] = v.im.tail;
+  } else {
+    head[slot] = v.head, tail[slot] = v.tail;
+  }
+}
+// v (+) -(y (x) t), part by part.
+template <guard G, class P>
+VEK_INLINE P minus_dd_term(P v, P y, double t) {
+  if constexpr (std::is_same_v<P, cdd>)
+    return cdd{minus_dd_term<G>(v.re, y.re, t), minus_dd_term<G>(v.im, y.im, t)};
+  else
+    return dd::add<G>(v, dd::neg(dd::times_double<G>(y, t)));
+}
+template <guard G, class P>
+VEK_INLINE P divide_dd(P v, double d) {
+  if constexpr (std::is_same_v<P, cdd>)
+    return cdd{dd::div_double<G>(v.re, d), dd::div_double<G>(v.im, d)};
+  else
+    return dd::div_double<G>(v, d);
+}
+VEK_INLINE bool has_nan(dd::dd v) { return v.head != v.head; }
+VEK_INLINE bool has_nan(cdd v) { return v.re.head != v.re.head || v.im.head != v.im.head; }
+
+// The row of the full solve: acc := (h_i, t_i) (x) alpha (complex: the complex double-double
+// scaling), the terms, the division.
+template <guard G, class V, class TT>
+VEK_INLINE xval_t<V> extra_row(const rows& r, const TT* t, const double* head, const double* tail, i64 i,
+                               vek::complex_t<double> alpha_c, double alpha_r) {
+  xval_t<V> acc;
+  if constexpr (is_complex_v<V>)
+    acc = dd::complex_times_complex<G>(load_dd<V>(head, tail, i), alpha_c);
+  else
+    acc = dd::times_double<G>(load_dd<V>(head, tail, i), alpha_r);
+  auto term = [&](i64 j) VEK_INLINE_LAMBDA {
+    acc = minus_dd_term<G>(acc, load_dd<V>(head, tail, j), static_cast<double>(t[r.at(i, j)]));
+  };
+  if (r.forward)
+    for (i64 j = 0; j < i; ++j) term(j);
+  else
+    for (i64 j = r.n - 1; j > i; --j) term(j);
+  if (!r.unit) acc = divide_dd<G>(acc, static_cast<double>(t[i * r.ldt + i]));
+  return acc;
+}
+
+template <class V, class TT>
+void extra_solve(const rows& r, const TT* t, double* head, double* tail, V alpha) {
+  vek::complex_t<double> ac{};
+  double ar = 0;
+  if constexpr (is_complex_v<V>)
+    ac = {static_cast<double>(alpha.re), static_cast<double>(alpha.im)};
+  else
+    ar = static_cast<double>(alpha);
+  for (i64 s = 0; s < r.n; ++s) {
+    i64 i = r.row(s);
+    xval_t<V> acc = extra_row<guard::off, V>(r, t, head, tail, i, ac, ar);
+    if (has_nan(acc)) acc = extra_row<guard::on, V>(r, t, head, tail, i, ac, ar);
+    store_dd<V>(head, tail, i, acc);
+  }
+}
+
+// A refused work block: reported under the allocator's name, with its message.
+VEK_INLINE void report_malloc() { vek_xblas_qj_BLAS_error("blas_malloc", 0, 0, "malloc failed.\n"); }
+
+// The head and then the tail block, both asked for before either is tested; a refusal releases
+// the one obtained and is reported (false).
+VEK_INLINE bool take_head_and_tail(std::uint64_t bytes, void*& head, void*& tail) {
+  head = vek_xblas_qj_blas_malloc(bytes);
+  tail = vek_xblas_qj_blas_malloc(bytes);
+  if (head && tail) return true;
+  if (head) vek_xblas_qj_blas_free(head);
+  if (tail) vek_xblas_qj_blas_free(tail);
+  report_malloc();
+  return false;
+}
+
+// The frame: checks (one report (0, 0) for a bad order, uplo, trans or diag, ldt < n or
+// incx = 0), n <= 0, alpha = 0 (x := +0, prec not looked at), prec (silent), then the path.
+template <class M>
+void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int trans, int diag, i64 n,
+                typename M::T alpha, const typename M::A* t, i64 ldt, typename M::T* x, i64 incx) {
+  using T = typename M::T;
+  using W = std::conditional_t<is_complex_v<T>, vek_complex16, double>;
+  bool bad = (order != order_row && order != order_col) || (uplo != uplo_upper && uplo != uplo_lower) ||
+             (trans != trans_none && trans != trans_trans && trans != trans_conj) ||
+             (diag != diag_non_unit && diag != diag_unit) || ldt < n || incx == 0;
+  if (bad) return report(name, 0, 0);
+  if (n <= 0) return;
+  strided<T> xs(x, n, incx);
+  if (is_zero(alpha)) {
+    for (i64 i = 0; i < n; ++i) xs[i] = T{};
+    return;
+  }
+  arith a = plain_arith<T>;
+  if (!plain && !arith_of<T>(prec, a)) return;
+  bool transposed = trans != trans_none;
+  bool lower = (uplo == uplo_lower) != transposed;
+  rows r{lower, (order == order_row) != transposed, diag == diag_unit, n, ldt};
+  constexpr bool single_x = std::is_same_v<real_t<T>, float>;
+  auto buffer_free = [&] {
+    if constexpr (single_x)
+      plain_solve<arith::single>(r, t, xs, alpha);
+    else
+      plain_solve<arith::dbl>(r, t, xs, alpha);
+  };
+  std::uint64_t bytes = static_cast<std::uint64_t>(n) * sizeof(W);
+  if (a == arith::extra) {
+    void *h, *tl;
+    if (!take_head_and_tail(bytes, h, tl)) return buffer_free();
+    W* head = static_cast<W*>(h);
+    W* tail = static_cast<W*>(tl);
+    for (i64 k = 0; k < n; ++k) tail[k] = W{};
+    for (i64 k = 0; k < n; ++k) head[k] = as_work<double>(xs[k]);
+    extra_solve(r, t, reinterpret_cast<double*>(head), reinterpret_cast<double*>(tail), alpha);
+    for (i64 k = 0; k < n; ++k) xs[k] = round_to<T>(head[k]);
+    vek_xblas_qj_blas_free(h);
+    vek_xblas_qj_blas_free(tl);
+    return;
+  }
+  if constexpr (single_x) {
+    if (a == arith::single) return plain_solve<arith::single>(r, t, xs, alpha);
+    void* b = vek_xblas_qj_blas_malloc(bytes);
+    if (!b) {
+      report_malloc();
+      return buffer_free();
+    }
+    W* w = static_cast<W*>(b);
+    for (i64 k = 0; k < n; ++k) w[k] = as_work<double>(xs[k]);
+    plain_solve<arith::dbl>(r, t, w, alpha);
+    for (i64 k = 0; k < n; ++k) xs[k] = round_to<T>(w[k]);
+    vek_xblas_qj_blas_free(b);
+  } else {
+    plain_solve<arith::dbl>(r, t, xs, alpha);
+  }
+}
+
+// ---- the band solves (tbsv) with a real T ----
+//
+// Row s of the solve (s = 0 .. n - 1) is matrix row r(s) = s forward (op(T) lower) or n - 1 - s
+// backward; its band terms are the earlier rows m = s - min(s, k) .. s - 1, oldest first, each
+// pairing op(T)(r(s), r(m)) with the solution y_m. Row step: v := alpha*x_s (extra: the exact
+// product, x_s first); v := v - y_m*t per term (extra: v (+) -(y_m (x) t)); v := v / d for a
+// non-unit diagonal; x_s := v. The single x at 212/213 keeps the double solutions of the last k
+// rows in a ring of k slots (row m in slot m mod k), the extra path their heads and tails in two
+// such rings; the others read the solutions back from x.
+
+struct band_solve_rows {
+  bool forward, transposed, unit, row_major, upper;
+  i64 n, k, ldt;
+  VEK_INLINE i64 row(i64 s) const { return forward ? s : n - 1 - s; }
+  // The position of T(i, j) in band storage.
+  VEK_INLINE i64 at(i64 i, i64 j) const {
+    if (row_major) return upper ? (j - i) + i * ldt : (k + j - i) + i * ldt;
+    return upper ? (k + i - j) + j * ldt : (i - j) + j * ldt;
+  }
+  VEK_INLINE i64 diagonal(i64 i) const { return (row_major != upper ? k : 0) + i * ldt; }
+  // op(T)(r(s), r(m)).
+  VEK_INLINE i64 term(i64 s, i64 m) const { return transposed ? at(row(m), row(s)) : at(row(s), row(m)); }
+};
+
+template <arith R, class TT, class V, class W>
+void band_plain_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alpha, W* ring) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  auto al = as_work<E>(alpha);
+  for (i64 s = 0; s < b.n; ++s) {
+    i64 i = b.row(s);
+    auto v = times_alpha(as_work<E>(x[i]), al);
+    for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m) {
+      auto y = ring ? as_work<E>(ring[m % b.k]) : as_work<E>(x[b.row(m)]);
+      v = minus_term(v, static_cast<E>(t[b.term(s, m)]), y);
+    }
+    if (!b.unit) v = divide(v, static_cast<E>(t[b.diagonal(i)]));
+    if (ring) ring[s % b.k] = as_work<double>(v);
+    x[i] = round_to<V>(v);
+  }
+}
+
+// The start value alpha*x_s in double-double: the exact product, x_s first, for a double x; the
+// exact products of widened single values.
+template <guard G, class V>
+VEK_INLINE xval_t<V> band_start(V x, V alpha) {
+  constexpr bool exact = std::is_same_v<real_t<V>, float>;
+  if constexpr (is_complex_v<V>) {
+    vek_complex16 xv{x.re, x.im}, av{alpha.re, alpha.im};
+    return exact ? dd::complex_exact_product<G>(xv, av) : dd::complex_two_product_cross<G>(xv, av);
+  } else {
+    double xv = x, av = alpha;
+    return exact ? dd::exact_single_product(xv, av) : dd::two_product<G>(xv, av);
+  }
+}
+
+template <guard G, class TT, class V>
+VEK_INLINE xval_t<V> band_extra_row(const band_solve_rows& b, const TT* t, strided<V> x, V alpha,
+                                    const double* head, const double* tail, i64 s) {
+  xval_t<V> v = band_start<G>(x[b.row(s)], alpha);
+  for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m)
+    v = minus_dd_term<G>(v, load_dd<V>(head, tail, m % b.k), static_cast<double>(t[b.term(s, m)]));
+  if (!b.unit) v = divide_dd<G>(v, static_cast<double>(t[b.diagonal(b.row(s))]));
+  return v;
+}
+
+template <class TT, class V>
+void band_extra_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alpha, double* head, double* tail) {
+  for (i64 s = 0; s < b.n; ++s) {
+    xval_t<V> v = band_extra_row<guard::off>(b, t, x, alpha, head, tail, s);
+    if (has_nan(v)) v = band_extra_row<guard::on>(b, t, x, alpha, head, tail, s);
+    store_dd<V>(head, tail, s % b.k, v);
+    if constexpr (is_complex_v<V>)
+      x[b.row(s)] = round_to<V>(vek_complex16{v.re.head, v.im.head});
+    else
+      x[b.row(s)] = static_cast<V>(v.head);
+  }
+}
+
+// The frame: order (-1), uplo (-2), trans 111/112/113/191 (-3), diag (-4), n < 0 (-5), k >= n
+// (-6), ldt < 1 or ldt <= k (-9), incx = 0 (-11); n <= 0 returns; a negative k is reported as
+// (-6, k); alpha = 0 fills +0; k = 0 returns for alpha = 1 with a unit diagonal and otherwise
+// forces the buffer-free path; a prec outside 211 to 214 is (-12, prec); then the path.
+template <class M>
+void tbsv_entry(const char* name, bool plain, int prec, int order, int uplo, int trans, int diag, i64 n, i64 k,
+                typename M::T alpha, const typename M::A* t, i64 ldt, typename M::T* x, i64 incx) {
+  using T = typename M::T;
+  if (order != order_row && order != order_col) return report(name, 1, band::enum_value(order));
+  if (uplo != uplo_upper && uplo != uplo_lower) return report(name, 2, band::enum_value(uplo));
+  if (trans != trans_none && trans != trans_trans && trans != trans_conj && trans != conj_conj)
+    return report(name, 3, band::enum_value(trans));
+  if (diag != diag_non_unit && diag != diag_unit) return report(name, 4, band::enum_value(diag));
+  if (n < 0) return report(name, 5, n);
+  if (k >= n) return report(name, 6, k);
+  if (ldt < 1 || ldt <= k) return report(name, 9, ldt);
+  if (incx == 0) return report(name, 11, incx);
+  if (n <= 0) return;
+  if (k < 0) return report(name, 6, k);
+  strided<T> xs(x, n, incx);
+  if (is_zero(alpha)) {
+    for (i64 i = 0; i < n; ++i) xs[i] = T{};
+    return;
+  }
+  using W = std::conditional_t<is_complex_v<T>, vek_complex16, double>;
+  constexpr bool single_x = std::is_same_v<real_t<T>, float>;
+  constexpr int own = single_x ? prec_single : prec_double;
+  if (k == 0) {
+    if (is_one(alpha) && diag == diag_unit) return;
+    prec = own;
+  }
+  arith a = plain_arith<T>;
+  if (!plain && !arith_of<T>(prec, a)) return report(name, 12, band::enum_value(prec));
+  bool transposed = (trans & ~1) == trans_trans;
+  band_solve_rows b{(uplo == uplo_lower) != transposed, transposed, diag == diag_unit, order == order_row,
+                    uplo == uplo_upper, n, k, ldt};
+  auto buffer_free = [&] {
+    if constexpr (single_x)
+      band_plain_solve<arith::single>(b, t, xs, alpha, static_cast<W*>(nullptr));
+    else
+      band_plain_solve<arith::dbl>(b, t, xs, alpha, static_cast<W*>(nullptr));
+  };
+  std::uint64_t bytes = static_cast<std::uint64_t>(k) * sizeof(W);
+  if (a == arith::extra) {
+    void *h, *tl;
+    if (!take_head_and_tail(bytes, h, tl)) return buffer_free();
+    band_extra_solve(b, t, xs, alpha, static_cast<double*>(h), static_cast<double*>(tl));
+    vek_xblas_qj_blas_free(h);
+    vek_xblas_qj_blas_free(tl);
+    return;
+  }
+  if constexpr (single_x) {
+    if (a == arith::single) return buffer_free();
+    void* ring = vek_xblas_qj_blas_malloc(bytes);
+    if (!ring) {
+      report_malloc();
+      return buffer_free();
+    }
+    band_plain_solve<arith::dbl>(b, t, xs, alpha, static_cast<W*>(ring));
+    vek_xblas_qj_blas_free(ring);
+  } else {
+    band_plain_solve<arith::dbl>(b, t, xs, alpha, static_cast<W*>(nullptr));
+  }
+}
+
+}  // namespace vek::xblas::solve
