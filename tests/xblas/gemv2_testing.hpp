@@ -369,7 +369,8 @@ T model_output(const member<T, A, X>& mb, body b, const problem<T, A, X>& p, i64
 }
 
 // y after the call by the contract (the argument checks are tested apart): a double-double
-// output that the plain sequences turn into NaN is the guarded sequences' value.
+// output that the plain sequences turn into NaN is the guarded sequences' value, and where that
+// is NaN still, the double path's value when it is not NaN.
 template <class T, class A, class X>
 std::vector<T> model(const member<T, A, X>& mb, body b, const problem<T, A, X>& p) {
   std::vector<T> y = p.y;
@@ -380,6 +381,10 @@ std::vector<T> model(const member<T, A, X>& mb, body b, const problem<T, A, X>& 
     T old = out;
     T v = model_output<guard::off>(mb, b, p, k, old);
     if (b == body::extra && mt::any_nan(v)) v = model_output<guard::on>(mb, b, p, k, old);
+    if (b == body::extra && mt::any_nan(v)) {
+      T d = model_output<guard::off>(mb, body::dbl, p, k, old);
+      if (!mt::any_nan(d)) v = d;
+    }
     out = v;
   }
   return y;

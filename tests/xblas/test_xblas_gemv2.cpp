@@ -53,6 +53,8 @@ std::vector<shape> shapes_of(family fam) {
         s.push_back({order, trans, 0, 3, 0, 0, -1, 2});  // m = 0: transposed walks have empty sums
         s.push_back({order, trans, 9, 6, 0, 0, 1, -3});
       }
+    // Outputs next to each other in A, enough for the column sweep's blocks and a remainder.
+    s.push_back({102, 111, 131, 3, 0, 0, -1, 2});
   } else {
     for (int order : {101, 102}) {
       s.push_back({order, 0, 3, 5, 0, 0, 1, 1});

@@ -34,7 +34,9 @@
 // Several outputs run side by side as independent chains, each keeping its own sequence, so no
 // result depends on the grouping. A double-double output that comes out NaN is recomputed with
 // the guarded sequences of double_double.hpp, which keep the true result where the plain split
-// overflows and let infinities through as the double path does.
+// overflows; one that is NaN still (an infinity met in double-double, such as an infinite alpha
+// times a zero tail) takes the double path's value where that is not NaN, so infinities come
+// through as the double path gives them.
 #pragma once
 
 #include <type_traits>
@@ -247,12 +249,33 @@ VEK_INLINE void pair_sums(const Walk& w, i64 k0, i64 step, const typename M::X* 
       vp[j] = v0 + (r.xs - u0);
     }
   });
-  for (i64 t = 0; t < count; ++t)
-    static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
-      typename M::A e = ap[j][t * step];
-      s1[j] = combine<R, G>(s1[j], term<M, R, G, C>(e, up[j][t * incx]));
-      s2[j] = combine<R, G>(s2[j], term<M, R, G, C>(e, vp[j][t * incx]));
+  if constexpr (mv::lanes_fit<M, R> && K % 2 == 0 && G == guard::off) {
+    // Real sums: two outputs in the two lanes of one register, each lane the one-output
+    // sequence (the double-double operations are the same templates over two doubles).
+    using sse::d2;
+    constexpr int P = K / 2;
+    mv::lane_sum_t<R> h[P], l[P];
+    static_for<P>([&](auto j) VEK_INLINE_LAMBDA { h[j] = l[j] = mv::lane_zero<R>(); });
+    for (i64 t = 0; t < count; ++t)
+      static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
+        d2 e = sse::set_lanes(widen(ap[2 * j][t * step]), widen(ap[2 * j + 1][t * step]));
+        d2 xu = sse::set_lanes(widen(up[2 * j][t * incx]), widen(up[2 * j + 1][t * incx]));
+        d2 xv = sse::set_lanes(widen(vp[2 * j][t * incx]), widen(vp[2 * j + 1][t * incx]));
+        mv::lane_accumulate<R>(h[j], mv::lane_term<M, R>(e, xu));
+        mv::lane_accumulate<R>(l[j], mv::lane_term<M, R>(e, xv));
+      });
+    static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
+      mv::lane_parts<R>(h[j], s1[2 * j], s1[2 * j + 1]);
+      mv::lane_parts<R>(l[j], s2[2 * j], s2[2 * j + 1]);
     });
+  } else {
+    for (i64 t = 0; t < count; ++t)
+      static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
+        typename M::A e = ap[j][t * step];
+        s1[j] = combine<R, G>(s1[j], term<M, R, G, C>(e, up[j][t * incx]));
+        s2[j] = combine<R, G>(s2[j], term<M, R, G, C>(e, vp[j][t * incx]));
+      });
+  }
 }
 
 // The sweep of a block of outputs that lie next to each other in A (output stride 1): the terms
@@ -264,6 +287,27 @@ inline constexpr int sweep_block = 64;
 template <class M, arith R, conj C>
 void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* u, const typename M::X* v,
                   i64 incx, i64 count, sum_t<M, R>* s1, sum_t<M, R>* s2) {
+  if constexpr (mv::lanes_fit<M, R>) {
+    // Real sums: two adjacent outputs per register, each lane its own output's sequence.
+    using sse::d2;
+    constexpr int P = sweep_block / 2;
+    mv::lane_sum_t<R> h[P], l[P];
+    for (int j = 0; j < P; ++j) h[j] = l[j] = mv::lane_zero<R>();
+    for (i64 t = 0; t < count; ++t) {
+      const typename M::A* col = a + t * term_step;
+      d2 xu = sse::splat(widen(u[t * incx])), xv = sse::splat(widen(v[t * incx]));
+      for (int j = 0; j < P; ++j) {
+        d2 e = mv::pair_at(col + 2 * j);
+        mv::lane_accumulate<R>(h[j], mv::lane_term<M, R>(e, xu));
+        mv::lane_accumulate<R>(l[j], mv::lane_term<M, R>(e, xv));
+      }
+    }
+    for (int j = 0; j < P; ++j) {
+      mv::lane_parts<R>(h[j], s1[2 * j], s1[2 * j + 1]);
+      mv::lane_parts<R>(l[j], s2[2 * j], s2[2 * j + 1]);
+    }
+    return;
+  }
   for (int j = 0; j < sweep_block; ++j) s1[j] = s2[j] = sum_t<M, R>{};
   for (i64 t = 0; t < count; ++t) {
     const typename M::A* col = a + t * term_step;
@@ -294,6 +338,14 @@ void two_part_outputs(const Walk& w, i64 count_out, i64 step, const typename M::
         i64 nk = w(k).count;
         pair_sums<M, R, guard::on, C, 1>(w, k, step, u0, v0, incx, nk > 0 ? nk : 0, g1, g2);
         v = finish<M, R, guard::on>(ca, cb, g1[0], g2[0], old, alpha, beta);
+        if (has_nan(v)) {
+          // An infinity met in double-double (an infinite scalar times a zero tail) leaves the
+          // double path's value where that has no NaN.
+          sum_t<M, arith::dbl> d1[1], d2[1];
+          pair_sums<M, arith::dbl, guard::off, C, 1>(w, k, step, u0, v0, incx, nk > 0 ? nk : 0, d1, d2);
+          T d = finish<M, arith::dbl, guard::off>(ca, cb, d1[0], d2[0], old, alpha, beta);
+          if (!has_nan(d)) v = d;
+        }
       }
     }
     y[k] = v;
@@ -368,6 +420,14 @@ void sum_outputs(const typename M::A* a, const typename M::A* b, i64 out_a, i64 
         S ga[1], gb[1];
         block(std::integral_constant<guard, guard::on>{}, std::integral_constant<int, 1>{}, k, ga, gb);
         v = finish<M, R, guard::on>(ca, cb, ga[0], gb[0], T{}, alpha, beta);
+        if (has_nan(v)) {
+          // As for the two-part members: the double path's value where that has no NaN.
+          sum_t<M, arith::dbl> da[1] = {}, db[1] = {};
+          if (need_a) row_sums<M, arith::dbl, guard::off, 1>(a, out_a, term_a, x, incx, k, n, da);
+          if (need_b) row_sums<M, arith::dbl, guard::off, 1>(b, out_b, term_b, x, incx, k, n, db);
+          T d = finish<M, arith::dbl, guard::off>(ca, cb, da[0], db[0], T{}, alpha, beta);
+          if (!has_nan(d)) v = d;
+        }
       }
     }
     y[k] = v;
@@ -397,6 +457,10 @@ void beta_outputs(i64 count_out, strided<typename M::T> y, cls cb, typename M::T
     T v = beta_only<M, R, guard::off>(y[k], beta);
     if constexpr (scale_arith<M, R> == arith::extra) {
       if (has_nan(v)) v = beta_only<M, R, guard::on>(y[k], beta);
+      if (has_nan(v)) {
+        T d = beta_only<M, arith::dbl, guard::off>(y[k], beta);
+        if (!has_nan(d)) v = d;
+      }
     }
     y[k] = v;
   }
