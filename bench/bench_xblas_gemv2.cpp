@@ -231,14 +231,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("OpenBLAS: %s (%s)\n", ob.lib ? "opened" : ob.error.c_str(), ob.core_name.c_str());
-  i64 most = 4000 * 4000, vec = 3000000;
+  // A holds the largest square or the widest band (33 stored lines of 1e6 columns).
+  i64 square = 4000 * 4000, most = 33 * 1000000, vec = 3000000;
   as = static_cast<double*>(bench::huge_array(most * 8));
-  bs = static_cast<double*>(bench::huge_array(most * 8, 17 * 64));
+  bs = static_cast<double*>(bench::huge_array(square * 8, 17 * 64));
   xs = static_cast<double*>(bench::huge_array(vec * 8, 33 * 64));
   ts = static_cast<double*>(bench::huge_array(vec * 8, 49 * 64));
   ys = static_cast<double*>(bench::huge_array(vec * 8, 65 * 64));
   bench::fill_signed(as, most, 1);
-  bench::fill_signed(bs, most, 4);
+  bench::fill_signed(bs, square, 4);
   bench::fill_signed(xs, vec, 2);
   bench::fill_signed(ys, vec, 3);
   for (i64 i = 0; i < vec; ++i) ts[i] = xs[i] * 0x1p-40;
