@@ -64,6 +64,23 @@
 //   | complex double-double by complex double product   | complex_times_complex             |
 //   | dd_mul_z                                          | times_complex                     |
 //   | (the same with a real double-double)              | times_complex                     |
+//   | two_prod, two-product (a first)                   | two_product                       |
+//   | fast_two_sum, fast-two-sum                        | renormalise                       |
+//   | dd_mul_d, double-double times double              | times_double                      |
+//   | rounding a double-double to double                | to_double                         |
+//   | complex two-product, cdd_prod, zdd_mul            | complex_two_product_cross         |
+//   | cdd_prod_exact, zdd_mul_c (imaginary part's       | complex_exact_product             |
+//   |   operands swapped: the exact sum is the same)    |                                   |
+//   | complex double-double multiply-accumulate,        | add(S, complex_two_product_cross) |
+//   |   zdd_accumulate                                  |                                   |
+//   | zdd_accumulate_c                                  | add(S, complex_exact_product)     |
+//   | zdd_accumulate_d                                  | add(S, real_times_complex)        |
+//   | complex double-double times complex double,       | complex_times_complex             |
+//   |   cdd_mul_cd, zdd_mul_z                           |                                   |
+//   | complex double-double add                         | add (complex overload)            |
+//   | real double-double sum by a complex double        | times_complex                     |
+//   |   (= dd_mul_z)                                    |                                   |
+//   | rounding a complex double-double, zdd_round       | to_double of each part            |
 //
 // The complex two-products differ only in the operand order of the imaginary part's sum: the
 // level-1 routines add ar*bi first, the matrix families ai*br first.
