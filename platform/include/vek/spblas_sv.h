@@ -21,7 +21,16 @@
    vek_core_spblas_coo_sm_run does the same for the COO solves with many right-hand sides
    (`__smout_par`, 11 arguments: range_first, range_last, m, two unused, values, row_indices,
    column_indices, entry_count, B, ldb): right-hand sides 1..nrhs in thread_count disjoint ranges,
-   one body per range on real threads, each taking its own scratch concurrently. */
+   one body per range on real threads, each taking its own scratch concurrently.
+
+   vek_core_spblas_dia_sm_run drives the DIA triangular solves with many right-hand sides
+   (`__smout_par`, 13 arguments): it runs the matching diagonal search (`find_diag_par_<tri><dia>`,
+   given as search) on the offsets, then one body per range of the right-hand sides 1..nrhs on real
+   threads with the search's four position outputs as their last four arguments. unit is nonzero
+   for the unit-diagonal kinds. Answers 0; 1 when a non-unit search reports the main diagonal
+   missing (no body is called, B is untouched); -1 for an unknown letter or width. Single precision
+   cuts its ranges at multiples of four columns, so the result does not depend on the thread
+   count. */
 #ifndef VEK_CORE_SPBLAS_SV_H
 #define VEK_CORE_SPBLAS_SV_H
 
@@ -39,6 +48,10 @@ int vek_core_spblas_sm_run(void* kernel, char value, int index_bits, int thread_
 int vek_core_spblas_coo_sm_run(void* kernel, char value, int index_bits, int thread_count, int refused_thread,
                                int64_t nrhs, const void* m, const void* values, const void* row_indices,
                                const void* column_indices, const void* entry_count, void* b, const void* ldb);
+
+int vek_core_spblas_dia_sm_run(void* search, void* kernel, char value, int index_bits, int thread_count, int unit,
+                               const void* m, const void* nrhs, const void* values, const void* diagonal_stride,
+                               const void* diagonal_offsets, const void* diagonal_count, void* b, const void* ldb);
 
 int vek_core_spblas_sv_seq(void* kernel, char value, int index_bits, const void* m, const void* alpha,
                            const void* values, const void* column_indices, const void* row_begin,

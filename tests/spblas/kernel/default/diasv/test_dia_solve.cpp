@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "diasv_testing.hpp"
+#include "vek/spblas_sv.h"
 #include "oracles/oracles.hpp"
 
 namespace {
@@ -291,6 +292,45 @@ TYPED_TEST(DiaSolve, ColumnSplitsEqualOneCall) {
     call_many<T, b64>(M, A, m, P, whole.data(), ldb, 1, 11);
     for (auto [f, l] : parts) call_many<T, b32>(M, A, m, P, split.data(), ldb, f, l);
     expect_same_all(split, whole, M.code() + " split");
+  }
+}
+
+// The core's driver: the search, then column ranges on real threads, gives the one call's bits in
+// both builds at any thread count; a non-unit kind whose offsets hold no main diagonal is refused
+// with B untouched, a unit kind runs.
+template <class T, class Bld>
+int drive(const member& M, const dia<T>& A, i64 m, T* B, i64 ldb, i64 nrhs, int threads) {
+  using I = I_of<Bld>;
+  const std::vector<I> off = narrow<I>(A.offsets);
+  const I mm = static_cast<I>(m), n = static_cast<I>(nrhs), st = static_cast<I>(A.stride),
+          cnt = static_cast<I>(A.count()), ld = static_cast<I>(ldb);
+  const std::string search = std::string(Bld::prefix) + "find_diag_par_" + M.tri + M.dg;
+  void* s = reinterpret_cast<void*>(vt::fn<void()>(search.c_str()));
+  void* k = reinterpret_cast<void*>(vt::fn<void()>(M.name(Bld::prefix, "smout_par").c_str()));
+  return vek_core_spblas_dia_sm_run(s, k, M.v, sizeof(I) * 8, threads, M.unit(), &mm, &n, values_of(A), &st,
+                                    off.data(), &cnt, B, &ld);
+}
+
+TYPED_TEST(DiaSolve, CoreDriverRunsTheSearchThenRanges) {
+  using T = TypeParam;
+  vt::Rng rng(808);
+  const i64 m = 20, ldb = 21, nrhs = 11;
+  for (const member& M : members_of<T>(false)) {
+    for (const std::vector<i64>& off : {std::vector<i64>{-5, -2, 0, 2, 5}, std::vector<i64>{-3, 2}}) {
+      const positions P = search_model(M.lower(), M.unit(), off);
+      const dia<T> A = random_dia<T>(rng, m, off);
+      const std::vector<T> B0 = random_block<T>(rng, static_cast<size_t>(ldb * nrhs));
+      std::vector<T> whole = B0;
+      if (P.missing == 0) call_many<T, b64>(M, A, m, P, whole.data(), ldb, 1, nrhs);
+      for (int threads : {1, 3, 5}) {
+        std::vector<T> d64 = B0, d32 = B0;
+        const int want = P.missing == 0 ? 0 : 1;
+        EXPECT_EQ((drive<T, b64>(M, A, m, d64.data(), ldb, nrhs, threads)), want) << M.code();
+        EXPECT_EQ((drive<T, b32>(M, A, m, d32.data(), ldb, nrhs, threads)), want) << M.code();
+        expect_same_all(d64, whole, M.code() + " driver, 64-bit build");
+        expect_same_all(d32, whole, M.code() + " driver, 32-bit build");
+      }
+    }
   }
 }
 
