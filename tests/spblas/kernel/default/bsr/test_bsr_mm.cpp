@@ -241,10 +241,10 @@ TEST(BsrMm, ZeroBasedSingleColumn) {
   EXPECT_EQ(c1, c2);
   bsr<vek_complex8> U;
   U.mb = 1, U.nb = 1, U.lb = 1, U.form = 0, U.begin = {5}, U.end = {6}, U.cols = {0}, U.values = {{0, 1}};
-  const std::vector<vek_complex8> one = {{1, 0}};
+  const std::vector<vek_complex8> one = {{1, 0}, {0, 0}};  // B of one row and up to two columns
   for (i64 n : {1, 2}) {
     std::vector<vek_complex8> c(2, vek_complex8{0, 0});
-    call_mm<vek_complex8, std::int32_t>('c', 0, U, n, vek_complex8{1, 0}, one.data(), 1, c.data(), 1);
+    call_mm<vek_complex8, std::int32_t>('c', 0, U, n, vek_complex8{1, 0}, one.data(), n, c.data(), n);
     EXPECT_EQ(c[0].re, 0.0f);
     EXPECT_EQ(c[0].im, 1.0f);
   }
