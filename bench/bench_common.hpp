@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -178,6 +179,60 @@ std::vector<double> paired_ratios(int sides, int rounds, i64 calls, Call&& call)
   return answer;
 }
 
+// ---- groups of sides ----
+
+// One way of doing a group's work (a member at one precision, a peer's routine), and the group of
+// sides that do the same work; side 0 is the yardstick the ratios are taken over.
+struct side {
+  std::string name;
+  std::function<void()> call;
+};
+struct side_group {
+  std::string name;
+  std::vector<side> sides;
+  bool paired = true;  // false: registered for Google Benchmark only, no paired rounds
+};
+
+// Every side of every group as a benchmark "group/side", timed in the given unit; iterations > 0
+// fixes the iterations (for calls of seconds).
+inline void register_groups(std::vector<side_group>& groups, benchmark::TimeUnit unit, int iterations = 0) {
+  for (auto& g : groups)
+    for (auto& s : g.sides) {
+      auto* sp = &s;
+      auto* b = benchmark::RegisterBenchmark((g.name + "/" + s.name).c_str(), [sp](benchmark::State& st) {
+        for (auto _ : st) sp->call();
+      });
+      b->Unit(unit);
+      if (iterations > 0) b->Iterations(iterations);
+    }
+}
+
+// The rounds a group's paired timing takes: as many as fit budget seconds, from lo to hi.
+struct round_budget {
+  double seconds;
+  int lo, hi;
+};
+
+// For every paired group, the median ratios of each side's time over side 0's, one line a group
+// under the heading (what side 0 is); the line flushed, so a long run shows its progress.
+inline void print_group_ratios(std::vector<side_group>& groups, const char* heading, round_budget budget,
+                               int name_width) {
+  std::printf("\nPaired time ratios (median over rounds; each side's time over %s):\n", heading);
+  for (auto& g : groups) {
+    if (!g.paired) continue;
+    auto t0 = std::chrono::steady_clock::now();
+    g.sides[0].call();
+    double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    i64 calls = calls_per_turn(once);
+    int rounds = rounds_for(budget.seconds, once * double(calls) * double(g.sides.size()), budget.lo, budget.hi);
+    std::vector<double> r = paired_ratios(int(g.sides.size()), rounds, calls, [&](int s) { g.sides[s].call(); });
+    std::printf("  %-*s", name_width, g.name.c_str());
+    for (std::size_t s = 1; s < g.sides.size(); ++s) std::printf("  %s %.3f", g.sides[s].name.c_str(), r[s]);
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+}
+
 // Two sides of one call that rewrites its operand (a triangular multiply or solve on B): rounds of
 // one call of each side back to back, the first side alternating, restore(side) putting the
 // operand back outside the timed call. Answers the median over the rounds of side 1's time over
@@ -238,10 +293,14 @@ inline std::string cell(double v, const char* fmt) {
 inline std::string duration(double s) {
   if (s < 0) return "-";
   char b[32];
-  if (s < 1e-6) std::snprintf(b, sizeof b, "%.1f ns", s * 1e9);
-  else if (s < 1e-3) std::snprintf(b, sizeof b, "%.2f us", s * 1e6);
-  else if (s < 1) std::snprintf(b, sizeof b, "%.2f ms", s * 1e3);
-  else std::snprintf(b, sizeof b, "%.3f s", s);
+  if (s < 1e-6)
+    std::snprintf(b, sizeof b, "%.1f ns", s * 1e9);
+  else if (s < 1e-3)
+    std::snprintf(b, sizeof b, "%.2f us", s * 1e6);
+  else if (s < 1)
+    std::snprintf(b, sizeof b, "%.2f ms", s * 1e3);
+  else
+    std::snprintf(b, sizeof b, "%.3f s", s);
   return b;
 }
 

@@ -68,14 +68,8 @@ __attribute__((noinline)) void qd_sbmv(i64 n, i64 k, const double* a, i64 lda, c
   }
 }
 
-struct side {
-  std::string name;
-  std::function<void()> call;
-};
-struct group {
-  std::string name;
-  std::vector<side> sides;
-};
+using bench::side;
+using group = bench::side_group;
 std::vector<group> groups;
 
 void band_groups() {
@@ -178,31 +172,6 @@ void tri_groups() {
       }
 }
 
-void register_all() {
-  for (auto& g : groups)
-    for (auto& s : g.sides) {
-      auto* sp = &s;
-      benchmark::RegisterBenchmark((g.name + "/" + s.name).c_str(), [sp](benchmark::State& st) {
-        for (auto _ : st) sp->call();
-      })->Unit(benchmark::kMicrosecond);
-    }
-}
-
-void print_ratios() {
-  std::printf("\nPaired time ratios (median over rounds; each side's time over the library's plain routine's):\n");
-  for (auto& g : groups) {
-    auto t0 = std::chrono::steady_clock::now();
-    g.sides[0].call();
-    double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    i64 calls = bench::calls_per_turn(once);
-    int rounds = bench::rounds_for(1.5, once * double(calls) * double(g.sides.size()), 5, 21);
-    std::vector<double> r =
-        bench::paired_ratios(int(g.sides.size()), rounds, calls, [&](int s) { g.sides[s].call(); });
-    std::printf("  %-26s", g.name.c_str());
-    for (std::size_t s = 1; s < g.sides.size(); ++s) std::printf("  %s %.3f", g.sides[s].name.c_str(), r[s]);
-    std::printf("\n");
-  }
-}
 
 }  // namespace
 
@@ -246,10 +215,10 @@ int main(int argc, char** argv) {
   std::memcpy(xsave, xs, 2000000 * 8);
   band_groups();
   tri_groups();
-  register_all();
+  bench::register_groups(groups, benchmark::kMicrosecond);
   benchmark::ConsoleReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_ratios();
+  bench::print_group_ratios(groups, "the library's plain routine's", {1.5, 5, 21}, 26);
   benchmark::Shutdown();
   return 0;
 }

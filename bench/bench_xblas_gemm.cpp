@@ -30,8 +30,8 @@ struct peers {
   decltype(vek_xblas_qj_BLAS_zgemm_x)* xz = nullptr;
   decltype(vek_xblas_qj_BLAS_dsymm_x)* xds = nullptr;
   decltype(vek_xblas_qj_BLAS_zhemm_x)* xzh = nullptr;
-  void (*our_d)(const char*, const char*, const i64*, const i64*, const i64*, const double*, const double*,
-                const i64*, const double*, const i64*, const double*, double*, const i64*) = nullptr;
+  void (*our_d)(const char*, const char*, const i64*, const i64*, const i64*, const double*, const double*, const i64*,
+                const double*, const i64*, const double*, double*, const i64*) = nullptr;
   void (*our_z)(const char*, const char*, const i64*, const i64*, const i64*, const c16*, const c16*, const i64*,
                 const c16*, const i64*, const c16*, c16*, const i64*) = nullptr;
   fgemm_t<double, int>* ob_d = nullptr;
@@ -40,15 +40,8 @@ struct peers {
 
 double *as, *bs, *cs;
 
-struct side {
-  std::string name;
-  std::function<void()> call;
-};
-struct group {
-  std::string name;
-  i64 n;
-  std::vector<side> sides;
-};
+using bench::side;
+using group = bench::side_group;
 std::vector<group> groups;
 
 void gemm_groups() {
@@ -57,7 +50,7 @@ void gemm_groups() {
       for (int tr : {111, 112}) {
         const char* op = tr == 111 ? "N" : "T";
         std::string tag = std::to_string(n) + " order " + std::to_string(order) + " " + op;
-        group g{"d " + tag, n, {}};
+        group g{"d " + tag, {}, n == 500};
         g.sides.push_back({"our dgemm", [=] {
                              double al = 1.5, be = 0.5;
                              p.our_d(op, "N", &n, &n, &n, &al, as, &n, bs, &n, &be, cs, &n);
@@ -79,7 +72,7 @@ void gemm_groups() {
         const c16* az = reinterpret_cast<const c16*>(as);
         const c16* bz = reinterpret_cast<const c16*>(bs);
         c16* cz = reinterpret_cast<c16*>(cs);
-        group z{"z " + tag, n, {}};
+        group z{"z " + tag, {}, n == 500};
         z.sides.push_back({"our zgemm", [=] {
                              c16 al{1.5, 0.25}, be{0.5, 0};
                              p.our_z(op, "N", &h, &h, &h, &al, az, &h, bz, &h, &be, cz, &h);
@@ -104,30 +97,6 @@ void gemm_groups() {
       }
 }
 
-void register_all() {
-  for (auto& g : groups)
-    for (auto& s : g.sides) {
-      auto* sp = &s;
-      benchmark::RegisterBenchmark((g.name + "/" + s.name).c_str(), [sp](benchmark::State& st) {
-        for (auto _ : st) sp->call();
-      })->Unit(benchmark::kMillisecond)->Iterations(1);
-    }
-}
-
-void print_ratios() {
-  std::printf("\nPaired time ratios at n = 500 (median over rounds; each side's time over our own GEMM's):\n");
-  for (auto& g : groups) {
-    if (g.n != 500) continue;
-    auto t0 = std::chrono::steady_clock::now();
-    g.sides[0].call();
-    double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    i64 calls = bench::calls_per_turn(once);
-    std::vector<double> r = bench::paired_ratios(int(g.sides.size()), 3, calls, [&](int s) { g.sides[s].call(); });
-    std::printf("  %-22s", g.name.c_str());
-    for (std::size_t s = 1; s < g.sides.size(); ++s) std::printf("  %s %.3f", g.sides[s].name.c_str(), r[s]);
-    std::printf("\n");
-  }
-}
 
 }  // namespace
 
@@ -158,9 +127,9 @@ int main(int argc, char** argv) {
   bench::fill_signed(bs, big, 2);
   bench::fill_signed(cs, big, 3);
   gemm_groups();
-  register_all();
+  bench::register_groups(groups, benchmark::kMillisecond, 1);
   benchmark::RunSpecifiedBenchmarks();
-  print_ratios();
+  bench::print_group_ratios(groups, "our own GEMM's, at n = 500", {0, 3, 3}, 22);
   benchmark::Shutdown();
   return 0;
 }

@@ -52,8 +52,7 @@ double *as, *bs, *xs, *ts, *ys;
 
 // The gemv2 shape over dd_real: each output two sums of exact products (accurate addition),
 // scaled by alpha and added.
-__attribute__((noinline)) void qd_gemv2(bool t, i64 n, const double* a, const double* h, const double* tl,
-                                        double* y) {
+__attribute__((noinline)) void qd_gemv2(bool t, i64 n, const double* a, const double* h, const double* tl, double* y) {
   for (i64 k = 0; k < n; ++k) {
     dd_real s = 0.0, u = 0.0;
     for (i64 i = 0; i < n; ++i) {
@@ -65,14 +64,8 @@ __attribute__((noinline)) void qd_gemv2(bool t, i64 n, const double* a, const do
   }
 }
 
-struct side {
-  std::string name;
-  std::function<void()> call;
-};
-struct group {
-  std::string name;
-  std::vector<side> sides;
-};
+using bench::side;
+using group = bench::side_group;
 std::vector<group> groups;
 
 void square_groups() {
@@ -100,9 +93,8 @@ void square_groups() {
                            our_d(bs);
                          }});
       for (int prec : {212, 214})
-        s.sides.push_back({"dge_sum_mv_x/" + std::to_string(prec), [=] {
-                             p.ds(t ? 101 : 102, n, n, 1.5, as, n, xs, 1, 0.5, bs, n, ys, 1, prec);
-                           }});
+        s.sides.push_back({"dge_sum_mv_x/" + std::to_string(prec),
+                           [=] { p.ds(t ? 101 : 102, n, n, 1.5, as, n, xs, 1, 0.5, bs, n, ys, 1, prec); }});
       groups.push_back(s);
 
       i64 h = n / 2;  // the same bytes of A as complex
@@ -171,31 +163,6 @@ void band_groups() {
       }
 }
 
-void register_all() {
-  for (auto& g : groups)
-    for (auto& s : g.sides) {
-      auto* sp = &s;
-      benchmark::RegisterBenchmark((g.name + "/" + s.name).c_str(), [sp](benchmark::State& st) {
-        for (auto _ : st) sp->call();
-      })->Unit(benchmark::kMicrosecond);
-    }
-}
-
-void print_ratios() {
-  std::printf("\nPaired time ratios (median over rounds; each side's time over the group's first side's):\n");
-  for (auto& g : groups) {
-    auto t0 = std::chrono::steady_clock::now();
-    g.sides[0].call();
-    double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    i64 calls = bench::calls_per_turn(once);
-    int rounds = bench::rounds_for(1.0, once * double(calls) * double(g.sides.size()), 3, 11);
-    std::vector<double> r =
-        bench::paired_ratios(int(g.sides.size()), rounds, calls, [&](int s) { g.sides[s].call(); });
-    std::printf("  %-32s", g.name.c_str());
-    for (std::size_t s = 1; s < g.sides.size(); ++s) std::printf("  %s %.3f", g.sides[s].name.c_str(), r[s]);
-    std::printf("\n");
-  }
-}
 
 template <class F>
 void get(F*& f, const char* name) {
@@ -245,10 +212,10 @@ int main(int argc, char** argv) {
   for (i64 i = 0; i < vec; ++i) ts[i] = xs[i] * 0x1p-40;
   square_groups();
   band_groups();
-  register_all();
+  bench::register_groups(groups, benchmark::kMicrosecond);
   benchmark::ConsoleReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_ratios();
+  bench::print_group_ratios(groups, "the group's first side's", {1.0, 3, 11}, 32);
   benchmark::Shutdown();
   return 0;
 }

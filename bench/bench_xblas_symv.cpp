@@ -60,14 +60,8 @@ __attribute__((noinline)) void qd_symv(i64 n, const double* a, const double* x, 
   }
 }
 
-struct side {
-  std::string name;
-  std::function<void()> call;
-};
-struct group {
-  std::string name;
-  std::vector<side> sides;
-};
+using bench::side;
+using group = bench::side_group;
 std::vector<group> groups;
 
 void real_groups() {
@@ -171,32 +165,6 @@ void complex_groups() {
       }
 }
 
-void register_all() {
-  for (auto& g : groups)
-    for (auto& s : g.sides) {
-      auto* sp = &s;
-      benchmark::RegisterBenchmark((g.name + "/" + s.name).c_str(), [sp](benchmark::State& st) {
-        for (auto _ : st) sp->call();
-      })->Unit(benchmark::kMicrosecond);
-    }
-}
-
-void print_ratios() {
-  std::printf("\nPaired time ratios (median over rounds; each side's time over the group's first side):\n");
-  for (auto& g : groups) {
-    auto t0 = std::chrono::steady_clock::now();
-    g.sides[0].call();
-    double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    i64 calls = bench::calls_per_turn(once);
-    int rounds = bench::rounds_for(1.0, once * double(calls) * double(g.sides.size()), 3, 11);
-    std::vector<double> r =
-        bench::paired_ratios(int(g.sides.size()), rounds, calls, [&](int s) { g.sides[s].call(); });
-    std::printf("  %-22s", g.name.c_str());
-    for (std::size_t s = 1; s < g.sides.size(); ++s) std::printf("  %s %.3f", g.sides[s].name.c_str(), r[s]);
-    std::printf("\n");
-    std::fflush(stdout);
-  }
-}
 
 template <class F>
 F* kernel(const char* name) {
@@ -245,9 +213,9 @@ int main(int argc, char** argv) {
   bench::fill_signed(ys, 3 * n * 2, 3);
   real_groups();
   complex_groups();
-  register_all();
+  bench::register_groups(groups, benchmark::kMicrosecond);
   benchmark::RunSpecifiedBenchmarks();
-  print_ratios();
+  bench::print_group_ratios(groups, "the group's first side", {1.0, 3, 11}, 22);
   benchmark::Shutdown();
   return 0;
 }

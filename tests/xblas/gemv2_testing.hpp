@@ -77,47 +77,32 @@ struct member {
   std::function<void(problem<T, A, X>&, mt::form, int)> call;
 };
 
-#define M2_GEMV2_ARGS(p)                                                                                       \
-  p.order, p.trans, p.m, p.n, ::m2::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.x2.data(), p.incx,       \
+#define M2_GEMV2_ARGS(p)                                                                               \
+  p.order, p.trans, p.m, p.n, ::m2::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.x2.data(), p.incx, \
       ::m2::pass(p.beta), p.y.data(), p.incy
-#define M2_GEMV2_REFS(p)                                                                                      \
-  &p.trans, &p.m, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), p.x2.data(), &p.incx, &p.beta, p.y.data(), \
-      &p.incy
-#define M2_GBMV2_ARGS(p)                                                                                      \
-  p.order, p.trans, p.m, p.n, p.kl, p.ku, ::m2::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.x2.data(),   \
-      p.incx, ::m2::pass(p.beta), p.y.data(), p.incy
-#define M2_GBMV2_REFS(p)                                                                                      \
-  &p.trans, &p.m, &p.n, &p.kl, &p.ku, &p.alpha, p.a.data(), &p.lda, p.x.data(), p.x2.data(), &p.incx,        \
-      &p.beta, p.y.data(), &p.incy
-#define M2_SUM_MV_ARGS(p)                                                                                     \
-  p.order, p.m, p.n, ::m2::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx, ::m2::pass(p.beta),         \
-      p.b.data(), p.ldb, p.y.data(), p.incy
-#define M2_SUM_MV_REFS(p)                                                                                     \
-  &p.m, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.b.data(), &p.ldb, p.y.data(),    \
-      &p.incy
+#define M2_GEMV2_REFS(p) \
+  &p.trans, &p.m, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), p.x2.data(), &p.incx, &p.beta, p.y.data(), &p.incy
+#define M2_GBMV2_ARGS(p)                                                                                           \
+  p.order, p.trans, p.m, p.n, p.kl, p.ku, ::m2::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.x2.data(), p.incx, \
+      ::m2::pass(p.beta), p.y.data(), p.incy
+#define M2_GBMV2_REFS(p)                                                                                       \
+  &p.trans, &p.m, &p.n, &p.kl, &p.ku, &p.alpha, p.a.data(), &p.lda, p.x.data(), p.x2.data(), &p.incx, &p.beta, \
+      p.y.data(), &p.incy
+#define M2_SUM_MV_ARGS(p)                                                                                        \
+  p.order, p.m, p.n, ::m2::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx, ::m2::pass(p.beta), p.b.data(), \
+      p.ldb, p.y.data(), p.incy
+#define M2_SUM_MV_REFS(p) \
+  &p.m, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.b.data(), &p.ldb, p.y.data(), &p.incy
 
-#define M2_RECORD(FAMILY, fam_value, nm, T, A, X, forms, O)                                                  \
-  inline ::m2::member<T, A, X> record_##nm() {                                                               \
-    ::m2::member<T, A, X> r;                                                                                 \
-    r.name = #nm;                                                                                            \
-    r.fam = fam_value;                                                                                       \
-    r.x_first = std::string(#O) == "x_a";                                                                    \
-    auto fx = VEK_FN(vek_xblas_qj_BLAS_##nm##_x);                                                            \
-    auto tx = VEK_FN(vek_xblas_qj_blas_##nm##_x);                                                            \
-    std::function<void(::m2::problem<T, A, X>&)> plain, twin_plain;                                          \
-    VEK_XBLAS_IF_##forms(r.has_plain = true; auto fpl = VEK_FN(vek_xblas_qj_BLAS_##nm);                      \
-                         auto tpl = VEK_FN(vek_xblas_qj_blas_##nm);                                          \
-                         plain = [fpl](::m2::problem<T, A, X>& p) { fpl(M2_##FAMILY##_ARGS(p)); };           \
-                         twin_plain = [tpl](::m2::problem<T, A, X>& p) { tpl(M2_##FAMILY##_REFS(p)); };)      \
-    r.call = [=](::m2::problem<T, A, X>& p, ::mt::form f, int prec) {                                        \
-      switch (f) {                                                                                           \
-        case ::mt::form::x: fx(M2_##FAMILY##_ARGS(p), prec); break;                                          \
-        case ::mt::form::twin_x: tx(M2_##FAMILY##_REFS(p), &prec); break;                                    \
-        case ::mt::form::plain: plain(p); break;                                                             \
-        case ::mt::form::twin_plain: twin_plain(p); break;                                                   \
-      }                                                                                                      \
-    };                                                                                                       \
-    return r;                                                                                                \
+#define M2_RECORD(FAMILY, fam_value, nm, T, A, X, forms, O)                  \
+  inline ::m2::member<T, A, X> record_##nm() {                               \
+    ::m2::member<T, A, X> r;                                                 \
+    r.name = #nm;                                                            \
+    r.fam = fam_value;                                                       \
+    r.x_first = std::string(#O) == "x_a";                                    \
+    using P_ = ::m2::problem<T, A, X>;                                       \
+    XT_BIND_FORMS(r, P_, nm, forms, M2_##FAMILY##_ARGS, M2_##FAMILY##_REFS); \
+    return r;                                                                \
   }
 #define M2_GEMV2_RECORD(...) M2_RECORD(GEMV2, ::m2::family::gemv2, __VA_ARGS__)
 #define M2_GBMV2_RECORD(...) M2_RECORD(GBMV2, ::m2::family::gbmv2, __VA_ARGS__)
@@ -260,9 +245,12 @@ T model_output(const member<T, A, X>& mb, body b, const problem<T, A, X>& p, i64
           cx<V> h = scaled(s1, al), u = scaled(s2, al);
           side = {h.re + u.re, h.im + u.im};
         }
-        if (cb == klass::zero) r = side;
-        else if (cT && !complex_sum && ca == klass::one) r = {side.re + q.re, q.im + V(0)};
-        else r = {side.re + q.re, side.im + q.im};
+        if (cb == klass::zero)
+          r = side;
+        else if (cT && !complex_sum && ca == klass::one)
+          r = {side.re + q.re, q.im + V(0)};
+        else
+          r = {side.re + q.re, side.im + q.im};
       } else if (fam == family::gbmv2) {
         cx<V> h = scaled(s1, al), u = scaled(s2, al);
         cx<V> side{h.re + u.re, h.im + u.im};
@@ -270,9 +258,12 @@ T model_output(const member<T, A, X>& mb, body b, const problem<T, A, X>& p, i64
       } else {
         cx<V> as = ca == klass::one ? bare(s1) : scaled(s1, al);
         cx<V> bs = cb == klass::one ? bare(s2) : scaled(s2, be);
-        if (ca == klass::zero) r = bs;
-        else if (cb == klass::zero) r = as;
-        else r = {as.re + bs.re, as.im + bs.im};
+        if (ca == klass::zero)
+          r = bs;
+        else if (cb == klass::zero)
+          r = as;
+        else
+          r = {as.re + bs.re, as.im + bs.im};
       }
       return cT ? value_of<T>(r.re, r.im) : value_of<T>(r.re);
     };
@@ -350,9 +341,7 @@ T model_output(const member<T, A, X>& mb, body b, const problem<T, A, X>& p, i64
     else
       return {td(s.re, c.re), td(s.re, c.im)};
   };
-  auto sum2 = [&](const extra_sum& u, const extra_sum& v) -> extra_sum {
-    return {add(u.re, v.re), add(u.im, v.im)};
-  };
+  auto sum2 = [&](const extra_sum& u, const extra_sum& v) -> extra_sum { return {add(u.re, v.re), add(u.im, v.im)}; };
   extra_sum r;
   if (fam == family::gemv2) {
     extra_sum side = ca == klass::one ? sum2(s1, s2) : sum2(scaled(s1, al), scaled(s2, al));
@@ -406,7 +395,8 @@ template <class T>
       same = same_part(got[i].re, want[i].re) && same_part(got[i].im, want[i].im);
     else
       same = same_part(got[i], want[i]);
-    if (!same) return ::testing::AssertionFailure() << "element " << i << ": " << vt::hex(got[i]) << " != " << vt::hex(want[i]);
+    if (!same)
+      return ::testing::AssertionFailure() << "element " << i << ": " << vt::hex(got[i]) << " != " << vt::hex(want[i]);
   }
   return ::testing::AssertionSuccess();
 }
@@ -416,8 +406,8 @@ template <class T>
 // A random problem of the member's family; stored positions outside the matrix (or band) and
 // between strided elements hold NaN.
 template <class T, class A, class X>
-problem<T, A, X> random_problem(vt::Rng& g, family fam, int order, int trans, i64 m, i64 n, i64 kl, i64 ku,
-                                i64 incx, i64 incy, i64 pad = 1) {
+problem<T, A, X> random_problem(vt::Rng& g, family fam, int order, int trans, i64 m, i64 n, i64 kl, i64 ku, i64 incx,
+                                i64 incy, i64 pad = 1) {
   problem<T, A, X> p;
   p.fam = fam, p.order = order, p.trans = trans, p.m = m, p.n = n, p.kl = kl, p.ku = ku;
   p.incx = incx, p.incy = incy;

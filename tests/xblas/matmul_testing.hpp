@@ -74,10 +74,14 @@ enum class body { zero, zero_beta0, copy, one, general, general_beta0 };
 template <class T>
 bool path_for(int prec, path& p) {
   bool single_out = std::is_same_v<vt::real_of<T>, float>;
-  if (prec == 211) p = single_out ? path::single : path::dbl;
-  else if (prec == 212 || prec == 213) p = path::dbl;
-  else if (prec == 214) p = path::extra;
-  else return false;
+  if (prec == 211)
+    p = single_out ? path::single : path::dbl;
+  else if (prec == 212 || prec == 213)
+    p = path::dbl;
+  else if (prec == 214)
+    p = path::extra;
+  else
+    return false;
   return true;
 }
 template <class T>
@@ -188,9 +192,9 @@ T model_extra_g(body bd, bool b_first, const std::vector<A>& xs, const std::vect
       sr = dd::add<G>(sr, pr);
       si = dd::add<G>(si, pi);
     } else if constexpr (ca || cb) {
-      double f = ca ? yr : xr;                                // the real factor
-      double g1 = ca ? xr : yr, g2 = ca ? xi : yi;            // the complex factor's parts
-      bool real_first = ca ? b_first : !b_first;              // the real factor first
+      double f = ca ? yr : xr;                      // the real factor
+      double g1 = ca ? xr : yr, g2 = ca ? xi : yi;  // the complex factor's parts
+      bool real_first = ca ? b_first : !b_first;    // the real factor first
       if (exact) {
         sr = dd::add<G>(sr, dd::dd{ca ? g1 * f : f * g1, 0.0});
         si = dd::add<G>(si, dd::dd{ca ? g2 * f : f * g2, 0.0});
@@ -301,42 +305,27 @@ struct record {
   std::function<void(P&, form, int)> call;
 };
 
-#define MMT_GEMM_ARGS(p)                                                                                          \
-  p.order, p.transa, p.transb, p.m, p.n, p.k, ::mt::pass(p.alpha), p.a.data(), p.lda, p.b.data(), p.ldb,       \
+#define MMT_GEMM_ARGS(p)                                                                                 \
+  p.order, p.transa, p.transb, p.m, p.n, p.k, ::mt::pass(p.alpha), p.a.data(), p.lda, p.b.data(), p.ldb, \
       ::mt::pass(p.beta), p.c.data(), p.ldc
-#define MMT_GEMM_REFS(p)                                                                                          \
-  &p.transa, &p.transb, &p.m, &p.n, &p.k, &p.alpha, p.a.data(), &p.lda, p.b.data(), &p.ldb, &p.beta, p.c.data(), \
-      &p.ldc
-#define MMT_SYMM_ARGS(p)                                                                                          \
-  p.order, p.side, p.uplo, p.m, p.n, ::mt::pass(p.alpha), p.a.data(), p.lda, p.b.data(), p.ldb,                \
-      ::mt::pass(p.beta), p.c.data(), p.ldc
+#define MMT_GEMM_REFS(p) \
+  &p.transa, &p.transb, &p.m, &p.n, &p.k, &p.alpha, p.a.data(), &p.lda, p.b.data(), &p.ldb, &p.beta, p.c.data(), &p.ldc
+#define MMT_SYMM_ARGS(p)                                                                                            \
+  p.order, p.side, p.uplo, p.m, p.n, ::mt::pass(p.alpha), p.a.data(), p.lda, p.b.data(), p.ldb, ::mt::pass(p.beta), \
+      p.c.data(), p.ldc
 #define MMT_SYMM_REFS(p) \
   &p.side, &p.uplo, &p.m, &p.n, &p.alpha, p.a.data(), &p.lda, p.b.data(), &p.ldb, &p.beta, p.c.data(), &p.ldc
 #define MMT_HEMM_ARGS MMT_SYMM_ARGS
 #define MMT_HEMM_REFS MMT_SYMM_REFS
 
-#define MMT_RECORD(FAMILY, args, nm, T, A, B, forms, F)                                                  \
-  inline ::mmt::record<::mmt::args<T, A, B>> record_##nm() {                                            \
-    using P = ::mmt::args<T, A, B>;                                                                      \
-    ::mmt::record<P> r;                                                                                  \
-    r.name = #nm;                                                                                        \
-    r.b_first = std::string(#F) == "b_a";                                                                \
-    auto fx = VEK_FN(vek_xblas_qj_BLAS_##nm##_x);                                                        \
-    auto tx = VEK_FN(vek_xblas_qj_blas_##nm##_x);                                                        \
-    std::function<void(P&)> plain, twin_plain;                                                           \
-    VEK_XBLAS_IF_##forms(r.has_plain = true; auto fpl = VEK_FN(vek_xblas_qj_BLAS_##nm);                  \
-                         auto tpl = VEK_FN(vek_xblas_qj_blas_##nm);                                      \
-                         plain = [fpl](P& p) { fpl(MMT_##FAMILY##_ARGS(p)); };                           \
-                         twin_plain = [tpl](P& p) { tpl(MMT_##FAMILY##_REFS(p)); };)                     \
-    r.call = [=](P& p, ::mmt::form f, int prec) {                                                        \
-      switch (f) {                                                                                       \
-        case ::mmt::form::x: fx(MMT_##FAMILY##_ARGS(p), prec); break;                                    \
-        case ::mmt::form::twin_x: tx(MMT_##FAMILY##_REFS(p), &prec); break;                              \
-        case ::mmt::form::plain: plain(p); break;                                                        \
-        case ::mmt::form::twin_plain: twin_plain(p); break;                                              \
-      }                                                                                                  \
-    };                                                                                                   \
-    return r;                                                                                            \
+#define MMT_RECORD(FAMILY, args, nm, T, A, B, forms, F)                       \
+  inline ::mmt::record<::mmt::args<T, A, B>> record_##nm() {                  \
+    using P = ::mmt::args<T, A, B>;                                           \
+    ::mmt::record<P> r;                                                       \
+    r.name = #nm;                                                             \
+    r.b_first = std::string(#F) == "b_a";                                     \
+    XT_BIND_FORMS(r, P, nm, forms, MMT_##FAMILY##_ARGS, MMT_##FAMILY##_REFS); \
+    return r;                                                                 \
   }
 #define MMT_GEMM_RECORD(...) MMT_RECORD(GEMM, gemm_args, __VA_ARGS__)
 #define MMT_SYMM_RECORD(...) MMT_RECORD(SYMM, symm_args, __VA_ARGS__)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/double_double.hpp"
+#include "member_forms.hpp"
 #include "vek_test.hpp"
 #include "xblas/kernel/default/matvec_api.hpp"
 
@@ -55,7 +56,7 @@ T rnd(vt::Rng& g) {
   return value_of<T>(g.uniform(), g.uniform());
 }
 
-enum class form { x, twin_x, plain, twin_plain };
+using form = ::xt::form;
 
 // The arguments of one call. a holds the whole stored array, x and y their strided layouts.
 template <class T, class A, class X>
@@ -85,40 +86,26 @@ struct member {
 // ---- the members as records ----
 
 // The arguments of a problem as each form takes them.
-#define MT_GEMV_ARGS(p) \
+#define MT_GEMV_ARGS(p)                                                                                       \
   p.order, p.trans, p.m, p.n, ::mt::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx, ::mt::pass(p.beta), \
       p.y.data(), p.incy
 #define MT_GEMV_REFS(p) \
   &p.trans, &p.m, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.y.data(), &p.incy
-#define MT_GBMV_ARGS(p)                                                                                          \
-  p.order, p.trans, p.m, p.n, p.kl, p.ku, ::mt::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx,          \
+#define MT_GBMV_ARGS(p)                                                                               \
+  p.order, p.trans, p.m, p.n, p.kl, p.ku, ::mt::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx, \
       ::mt::pass(p.beta), p.y.data(), p.incy
-#define MT_GBMV_REFS(p)                                                                                          \
-  &p.trans, &p.m, &p.n, &p.kl, &p.ku, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.y.data(), \
-      &p.incy
+#define MT_GBMV_REFS(p) \
+  &p.trans, &p.m, &p.n, &p.kl, &p.ku, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.y.data(), &p.incy
 
-#define MT_RECORD(FAMILY, is_band, nm, T, A, X, forms, O)                                                        \
-  inline ::mt::member<T, A, X> record_##nm() {                                                                   \
-    ::mt::member<T, A, X> r;                                                                                     \
-    r.name = #nm;                                                                                                \
-    r.band = is_band;                                                                                            \
-    r.x_first = std::string(#O) == "x_a";                                                                        \
-    auto fx = VEK_FN(vek_xblas_qj_BLAS_##nm##_x);                                                                \
-    auto tx = VEK_FN(vek_xblas_qj_blas_##nm##_x);                                                                \
-    std::function<void(::mt::problem<T, A, X>&)> plain, twin_plain;                                              \
-    VEK_XBLAS_IF_##forms(r.has_plain = true; auto fpl = VEK_FN(vek_xblas_qj_BLAS_##nm);                          \
-                         auto tpl = VEK_FN(vek_xblas_qj_blas_##nm);                                              \
-                         plain = [fpl](::mt::problem<T, A, X>& p) { fpl(MT_##FAMILY##_ARGS(p)); };               \
-                         twin_plain = [tpl](::mt::problem<T, A, X>& p) { tpl(MT_##FAMILY##_REFS(p)); };)          \
-    r.call = [=](::mt::problem<T, A, X>& p, ::mt::form f, int prec) {                                            \
-      switch (f) {                                                                                               \
-        case ::mt::form::x: fx(MT_##FAMILY##_ARGS(p), prec); break;                                              \
-        case ::mt::form::twin_x: tx(MT_##FAMILY##_REFS(p), &prec); break;                                        \
-        case ::mt::form::plain: plain(p); break;                                                                 \
-        case ::mt::form::twin_plain: twin_plain(p); break;                                                       \
-      }                                                                                                          \
-    };                                                                                                           \
-    return r;                                                                                                    \
+#define MT_RECORD(FAMILY, is_band, nm, T, A, X, forms, O)                    \
+  inline ::mt::member<T, A, X> record_##nm() {                               \
+    ::mt::member<T, A, X> r;                                                 \
+    r.name = #nm;                                                            \
+    r.band = is_band;                                                        \
+    r.x_first = std::string(#O) == "x_a";                                    \
+    using P_ = ::mt::problem<T, A, X>;                                       \
+    XT_BIND_FORMS(r, P_, nm, forms, MT_##FAMILY##_ARGS, MT_##FAMILY##_REFS); \
+    return r;                                                                \
   }
 #define MT_GEMV_RECORD(...) MT_RECORD(GEMV, false, __VA_ARGS__)
 #define MT_GBMV_RECORD(...) MT_RECORD(GBMV, true, __VA_ARGS__)
@@ -134,10 +121,14 @@ enum class body { single, dbl, extra };
 template <class T>
 bool body_for(int prec, body& b) {
   bool single_out = std::is_same_v<vt::real_of<T>, float>;
-  if (prec == 211) b = single_out ? body::single : body::dbl;
-  else if (prec == 212 || prec == 213) b = body::dbl;
-  else if (prec == 214) b = body::extra;
-  else return false;
+  if (prec == 211)
+    b = single_out ? body::single : body::dbl;
+  else if (prec == 212 || prec == 213)
+    b = body::dbl;
+  else if (prec == 214)
+    b = body::extra;
+  else
+    return false;
   return true;
 }
 template <class T>
@@ -208,15 +199,24 @@ term_pairs<T, A, X> pairs_of(const member<T, A, X>& mb, const problem<T, A, X>& 
 
 template <class T>
 bool is_zero_value(T v) {
-  if constexpr (vt::is_complex<T>) return v.re == 0 && v.im == 0; else return v == 0;
+  if constexpr (vt::is_complex<T>)
+    return v.re == 0 && v.im == 0;
+  else
+    return v == 0;
 }
 template <class T>
 bool is_one_value(T v) {
-  if constexpr (vt::is_complex<T>) return v.re == 1 && v.im == 0; else return v == 1;
+  if constexpr (vt::is_complex<T>)
+    return v.re == 1 && v.im == 0;
+  else
+    return v == 1;
 }
 template <class T>
 bool any_nan(T v) {
-  if constexpr (vt::is_complex<T>) return v.re != v.re || v.im != v.im; else return v != v;
+  if constexpr (vt::is_complex<T>)
+    return v.re != v.re || v.im != v.im;
+  else
+    return v != v;
 }
 
 // Output k by the contract, in body b, with the double-double operations of guard G.
@@ -244,7 +244,10 @@ T model_output(const member<T, A, X>& mb, body b, const problem<T, A, X>& p, i64
       cx<V> q{be.re * y.re - be.im * y.im, be.re * y.im + be.im * y.re};
       V qr = y.re * be.re;  // the real output's q
       if (a0) {
-        if constexpr (cT) return value_of<T>(q.re, q.im); else return value_of<T>(qr);
+        if constexpr (cT)
+          return value_of<T>(q.re, q.im);
+        else
+          return value_of<T>(qr);
       }
       auto pr = pairs_of(mb, p, k);
       plain_sum<V> s;
@@ -302,7 +305,10 @@ T model_output(const member<T, A, X>& mb, body b, const problem<T, A, X>& p, i64
     q.re = single_out ? dd::dd{y.re * be.re, 0.0} : tp(y.re, be.re);
   }
   if (a0) {
-    if constexpr (cT) return value_of<T>(q.re.head, q.im.head); else return value_of<T>(q.re.head);
+    if constexpr (cT)
+      return value_of<T>(q.re.head, q.im.head);
+    else
+      return value_of<T>(q.re.head);
   }
   auto pr = pairs_of(mb, p, k);
   extra_sum s;
@@ -425,7 +431,8 @@ template <class T>
   if (got.size() != want.size()) return ::testing::AssertionFailure() << "sizes differ";
   for (size_t i = 0; i < got.size(); ++i)
     if (std::memcmp(&got[i], &want[i], sizeof(T)) != 0) {
-      auto r = ::testing::AssertionFailure() << "element " << i << ": " << vt::hex(got[i]) << " != " << vt::hex(want[i]);
+      auto r = ::testing::AssertionFailure()
+          << "element " << i << ": " << vt::hex(got[i]) << " != " << vt::hex(want[i]);
       return r;
     }
   return ::testing::AssertionSuccess();

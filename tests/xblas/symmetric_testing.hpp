@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/double_double.hpp"
+#include "member_forms.hpp"
 #include "vek_test.hpp"
 #include "xblas/kernel/default/symmetric_rows.hpp"
 
@@ -53,7 +54,7 @@ T rnd(vt::Rng& g) {
 }
 
 enum class fam { symv, symv2, hemv, hemv2, spmv, hpmv };
-enum class form { x, twin_x, plain, twin_plain };
+using form = ::xt::form;
 
 inline bool packed(fam f) { return f == fam::spmv || f == fam::hpmv; }
 inline bool hermitian(fam f) { return f == fam::hemv || f == fam::hemv2 || f == fam::hpmv; }
@@ -92,7 +93,7 @@ template <class T, class A, class X>
 struct member {
   std::string name;
   fam family = fam::symv;
-  bool x_first = false;  // the table's operand order of the extended products
+  bool x_first = false;           // the table's operand order of the extended products
   bool rounded_diagonal = false;  // the Hermitian diagonal's extended products rounded to double
   bool has_plain = false;
   std::function<void(problem<T, A, X>&, form, int)> call;
@@ -100,18 +101,17 @@ struct member {
 
 // ---- the members as records ----
 
-#define ST_SYMV_ARGS(p)                                                                                         \
-  p.order, p.uplo, p.n, ::st::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx, ::st::pass(p.beta),      \
-      p.y.data(), p.incy
-#define ST_SYMV_REFS(p) &p.uplo, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.y.data(), &p.incy
-#define ST_SYMV2_ARGS(p)                                                                                        \
-  p.order, p.uplo, p.n, ::st::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.tail.data(), p.incx,           \
-      ::st::pass(p.beta), p.y.data(), p.incy
-#define ST_SYMV2_REFS(p)                                                                                        \
-  &p.uplo, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), p.tail.data(), &p.incx, &p.beta, p.y.data(), &p.incy
-#define ST_SPMV_ARGS(p)                                                                                         \
-  p.order, p.uplo, p.n, ::st::pass(p.alpha), p.a.data(), p.x.data(), p.incx, ::st::pass(p.beta), p.y.data(), \
+#define ST_SYMV_ARGS(p)                                                                                             \
+  p.order, p.uplo, p.n, ::st::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx, ::st::pass(p.beta), p.y.data(), \
       p.incy
+#define ST_SYMV_REFS(p) &p.uplo, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.y.data(), &p.incy
+#define ST_SYMV2_ARGS(p)                                                                                               \
+  p.order, p.uplo, p.n, ::st::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.tail.data(), p.incx, ::st::pass(p.beta), \
+      p.y.data(), p.incy
+#define ST_SYMV2_REFS(p) \
+  &p.uplo, &p.n, &p.alpha, p.a.data(), &p.lda, p.x.data(), p.tail.data(), &p.incx, &p.beta, p.y.data(), &p.incy
+#define ST_SPMV_ARGS(p) \
+  p.order, p.uplo, p.n, ::st::pass(p.alpha), p.a.data(), p.x.data(), p.incx, ::st::pass(p.beta), p.y.data(), p.incy
 #define ST_SPMV_REFS(p) &p.uplo, &p.n, &p.alpha, p.a.data(), p.x.data(), &p.incx, &p.beta, p.y.data(), &p.incy
 #define ST_HEMV_ARGS ST_SYMV_ARGS
 #define ST_HEMV_REFS ST_SYMV_REFS
@@ -120,29 +120,16 @@ struct member {
 #define ST_HPMV_ARGS ST_SPMV_ARGS
 #define ST_HPMV_REFS ST_SPMV_REFS
 
-#define ST_RECORD(FAMILY, f, nm, T, A, X, forms, O)                                                             \
-  inline ::st::member<T, A, X> record_##nm() {                                                                   \
-    ::st::member<T, A, X> r;                                                                                     \
-    r.name = #nm;                                                                                                \
-    r.family = ::st::fam::f;                                                                                     \
-    r.x_first = std::string(#O) == "x_a";                                                                        \
-    r.rounded_diagonal = std::string(#O) == "a_x_rounded_diagonal";                                              \
-    auto fx = VEK_FN(vek_xblas_qj_BLAS_##nm##_x);                                                                \
-    auto tx = VEK_FN(vek_xblas_qj_blas_##nm##_x);                                                                \
-    std::function<void(::st::problem<T, A, X>&)> plain, twin_plain;                                              \
-    VEK_XBLAS_IF_##forms(r.has_plain = true; auto fpl = VEK_FN(vek_xblas_qj_BLAS_##nm);                          \
-                         auto tpl = VEK_FN(vek_xblas_qj_blas_##nm);                                              \
-                         plain = [fpl](::st::problem<T, A, X>& p) { fpl(ST_##FAMILY##_ARGS(p)); };               \
-                         twin_plain = [tpl](::st::problem<T, A, X>& p) { tpl(ST_##FAMILY##_REFS(p)); };)          \
-    r.call = [=](::st::problem<T, A, X>& p, ::st::form f, int prec) {                                            \
-      switch (f) {                                                                                               \
-        case ::st::form::x: fx(ST_##FAMILY##_ARGS(p), prec); break;                                              \
-        case ::st::form::twin_x: tx(ST_##FAMILY##_REFS(p), &prec); break;                                        \
-        case ::st::form::plain: plain(p); break;                                                                 \
-        case ::st::form::twin_plain: twin_plain(p); break;                                                       \
-      }                                                                                                          \
-    };                                                                                                           \
-    return r;                                                                                                    \
+#define ST_RECORD(FAMILY, f, nm, T, A, X, forms, O)                          \
+  inline ::st::member<T, A, X> record_##nm() {                               \
+    ::st::member<T, A, X> r;                                                 \
+    r.name = #nm;                                                            \
+    r.family = ::st::fam::f;                                                 \
+    r.x_first = std::string(#O) == "x_a";                                    \
+    r.rounded_diagonal = std::string(#O) == "a_x_rounded_diagonal";          \
+    using P_ = ::st::problem<T, A, X>;                                       \
+    XT_BIND_FORMS(r, P_, nm, forms, ST_##FAMILY##_ARGS, ST_##FAMILY##_REFS); \
+    return r;                                                                \
   }
 #define ST_SYMV_RECORD(...) ST_RECORD(SYMV, symv, __VA_ARGS__)
 #define ST_SYMV2_RECORD(...) ST_RECORD(SYMV2, symv2, __VA_ARGS__)
@@ -160,15 +147,15 @@ VEK_XBLAS_HPMV_MEMBERS(ST_HPMV_RECORD)
 
 // f(record) for every member of every table.
 #define ST_VISIT_ONE(nm, T, A, X, forms, O) st_visit_(record_##nm());
-#define ST_FOR_EACH_MEMBER(visit)                 \
-  do {                                           \
-    auto&& st_visit_ = visit;                    \
-    VEK_XBLAS_SYMV_MEMBERS(ST_VISIT_ONE)         \
-    VEK_XBLAS_SYMV2_MEMBERS(ST_VISIT_ONE)        \
-    VEK_XBLAS_HEMV_MEMBERS(ST_VISIT_ONE)         \
-    VEK_XBLAS_HEMV2_MEMBERS(ST_VISIT_ONE)        \
-    VEK_XBLAS_SPMV_MEMBERS(ST_VISIT_ONE)         \
-    VEK_XBLAS_HPMV_MEMBERS(ST_VISIT_ONE)         \
+#define ST_FOR_EACH_MEMBER(visit)         \
+  do {                                    \
+    auto&& st_visit_ = visit;             \
+    VEK_XBLAS_SYMV_MEMBERS(ST_VISIT_ONE)  \
+    VEK_XBLAS_SYMV2_MEMBERS(ST_VISIT_ONE) \
+    VEK_XBLAS_HEMV_MEMBERS(ST_VISIT_ONE)  \
+    VEK_XBLAS_HEMV2_MEMBERS(ST_VISIT_ONE) \
+    VEK_XBLAS_SPMV_MEMBERS(ST_VISIT_ONE)  \
+    VEK_XBLAS_HPMV_MEMBERS(ST_VISIT_ONE)  \
   } while (0)
 
 // ---- storage ----
@@ -265,7 +252,9 @@ dd::cdd extra_term(A a, X x, bool conj, bool diag_real, bool x_first, bool round
   cx<double> av = as_cx<double>(a), xv = as_cx<double>(x);
   if (conj) av.im = -av.im;
   bool exact = std::is_same_v<vt::real_of<A>, float> && std::is_same_v<vt::real_of<X>, float>;
-  auto prod = [&](double u, double v) { return exact ? dd::exact_single_product(u, v) : x_first ? dd::two_product(v, u) : dd::two_product(u, v); };
+  auto prod = [&](double u, double v) {
+    return exact ? dd::exact_single_product(u, v) : x_first ? dd::two_product(v, u) : dd::two_product(u, v);
+  };
   constexpr bool zero_im = !vt::is_complex<X>;
   if (diag_real && rounded_diagonal) return {{xv.re * av.re, 0.0}, {xv.im * av.re, 0.0}};
   if (diag_real) return {prod(av.re, xv.re), zero_im ? dd::dd{0.0, 0.0} : prod(av.re, xv.im)};
@@ -358,7 +347,8 @@ std::vector<T> model(const member<T, A, X>& mb, const problem<T, A, X>& p, body 
           h.re = dd::add(h.re, th.re);
           if (!rs) h.im = dd::add(h.im, th.im);
           if (two_part(f)) {
-            dd::cdd tt = extra_term(p.a[pl.pos], p.tail[at(p.n, p.incx, j)], pl.conj, dr, mb.x_first, mb.rounded_diagonal);
+            dd::cdd tt =
+                extra_term(p.a[pl.pos], p.tail[at(p.n, p.incx, j)], pl.conj, dr, mb.x_first, mb.rounded_diagonal);
             t.re = dd::add(t.re, tt.re);
             if (!rs) t.im = dd::add(t.im, tt.im);
           }

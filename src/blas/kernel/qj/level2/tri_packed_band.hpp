@@ -124,7 +124,7 @@ struct block_row {
   std::int8_t target;
   std::int8_t count;
   term t[5];
-  shape how;
+  shape how = shape::chain;
 };
 constexpr term row_sum{-1, -1};
 using block = std::array<block_row, 4>;

@@ -118,7 +118,9 @@ struct fft_all {
         p += i64(i[d]) * padded_stride[d];
         k += i64(out_origin[d] + i[d]) * full_stride[d];
       }
-      work v;
+      // Complex data never comes from a real padded array (those paths run for real data only),
+      // so that instance keeps the zero it starts with.
+      work v{};
       if constexpr (real_data) {
         if constexpr (std::is_same_v<T, cplx>)
           v = padded[p].re;

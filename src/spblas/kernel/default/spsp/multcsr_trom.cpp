@@ -58,7 +58,6 @@ void multcsr_trom(const I* conjugate_flag, const I* m_in, const I* n_in, const I
   const bool counted_single_pass = request == 0 && wide(*split_count) >= 4 && m > 8000;
   const row_range<I> a = row_range<I>::absolute(a_pointers);
   const I one = 1;
-  const I unused = 0;
 
   for (int64_t s = 1; s <= strips; ++s) {
     const int64_t strip_first = (s - 1) * full + 1;
