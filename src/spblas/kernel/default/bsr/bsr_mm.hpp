@@ -445,3 +445,239 @@ void triangular_mm(const typename B::index* op_flag, const typename B::index* tr
 }
 
 }  // namespace vek::sparse::bsr
+
+namespace vek::sparse::bsr {
+
+// ---------------------------------------------------------------------------------------------
+// The zero-based symmetric, skew-symmetric and triangular kernels
+// ---------------------------------------------------------------------------------------------
+//
+// Row-major blocks, block columns from 0, row-major dense operands (row x of B at B + x*ldb);
+// n = 1 reads B and C as contiguous vectors and reads neither leading dimension. Block rows are
+// walked in ascending order, the blocks of a row in storage order; blocks on the other side of
+// the block diagonal are skipped without reading their values. m <= 0, n <= 0 and lb <= 0 return
+// before any array is read.
+//
+// n != 1: a block entry enters as s = alpha*a(r, c), formed once, and every term is
+// C(x, j) + s*B(y, j) (minus for a skew-symmetric mirror), one rounded product and one rounded
+// addition per element, entries by ascending r and, inside, c.
+
+// C(x, .) += s*B(y, .), or -=, over the n elements of one row.
+template <bool Subtract, class T>
+VEK_INLINE void add_row(T* cx, T s, const T* by, i64 n) {
+  for (i64 j = 0; j < n; ++j) cx[j] = Subtract ? sub(cx[j], mul(s, by[j])) : add(cx[j], mul(s, by[j]));
+}
+
+// C(x + k) += a(k)*t, or -=, over n consecutive elements: the block entry first, then the scaled
+// element of B.
+template <bool Subtract, class T>
+VEK_INLINE void add_entries(T* cx, const T* a, T t, i64 n) {
+  for (i64 k = 0; k < n; ++k) cx[k] = Subtract ? sub(cx[k], mul(a[k], t)) : add(cx[k], mul(a[k], t));
+}
+
+// The dense operands of the zero-based kernels: row x of B and of C; with n = 1 the rows are the
+// consecutive elements of the vectors.
+template <class T>
+struct dense_rows {
+  const T* b;
+  i64 ldb;
+  T* c;
+  i64 ldc;
+  VEK_INLINE const T* brow(i64 x) const { return b + x * ldb; }
+  VEK_INLINE T* crow(i64 x) const { return c + x * ldc; }
+};
+
+template <class T, class I>
+VEK_INLINE dense_rows<T> rows_of(i64 n, const T* b, const I* ldb, T* c, const I* ldc) {
+  if (n == 1) return {b, 1, c, 1};
+  return {b, static_cast<i64>(load(ldb)), c, static_cast<i64>(load(ldc))};
+}
+
+// The symmetric (A = O + O^T + D_s + D_s^T + D_0) and skew-symmetric (A = T - T^T) products of one
+// stored block triangle. Every used off-diagonal block (i, J) is applied whole into block row i of
+// C (the direct part) and then, transposed, into block row J (the mirrored part, subtracted when
+// skew); a diagonal block row by row, each strict entry of row r directly into row r and mirrored
+// into row c, then (symmetric only) the diagonal entry.
+//
+// n = 1: the direct part of an off-diagonal block adds (alpha*a)*b per entry or alpha times pair
+// sums (the member's direct form); the mirrored part adds a(r, c)*(alpha*B(r)), alpha on the
+// element of B, each term on its own. A diagonal-block row r with strict entries forms t =
+// alpha*B(r) and adds (subtracts) a(r, c)*t into each C(c), while its direct terms
+// (alpha*a(r, c))*B(c) are summed from zero by the member's split and added to C(r) once; then
+// the diagonal term (alpha*a(r, r))*B(r).
+struct mirrored_mm_member {
+  bool skew;             // mirrored part subtracted, no diagonal entry read
+  term_form direct_single;  // n = 1, direct part of an off-diagonal block: scaled_a or alpha_pairs
+  line_split row_sum;    // n = 1, the direct sum of a diagonal-block row
+};
+
+template <class T, class I, mirrored_mm_member M>
+void mirrored_rows_walk(bool lower, bool diagonal_blocks, i64 m, i64 n, i64 lb, T alpha, const bsr_blocks<I>& A,
+                        const T* values, const dense_rows<T>& d) {
+  const i64 bb = lb * lb;
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const i64 J = A.column(p);
+      if (J == i ? !diagonal_blocks : (lower ? J > i : J < i)) continue;
+      const T* v = values + p * bb;
+      const i64 ri = i * lb, rj = J * lb;
+      if (J != i) {
+        if (n != 1) {
+          for (i64 r = 0; r < lb; ++r)
+            for (i64 c = 0; c < lb; ++c) add_row<false>(d.crow(ri + r), mul(alpha, v[r * lb + c]), d.brow(rj + c), n);
+          for (i64 r = 0; r < lb; ++r)
+            for (i64 c = 0; c < lb; ++c) add_row<M.skew>(d.crow(rj + c), mul(alpha, v[r * lb + c]), d.brow(ri + r), n);
+        } else {
+          for (i64 r = 0; r < lb; ++r) {
+            const auto a = [v, r, lb](i64 c) VEK_INLINE_LAMBDA { return v[r * lb + c]; };
+            const auto x = [&d, rj](i64 c) VEK_INLINE_LAMBDA { return d.b[rj + c]; };
+            d.c[ri + r] = add_block<M.direct_single>(d.c[ri + r], lb, alpha, a, x);
+          }
+          for (i64 r = 0; r < lb; ++r) add_entries<M.skew>(d.c + rj, v + r * lb, mul(alpha, d.b[ri + r]), lb);
+        }
+        continue;
+      }
+      for (i64 r = 0; r < lb; ++r) {
+        // The strict entries of row r on the stored side, by ascending c.
+        const i64 c0 = lower ? 0 : r + 1, count = lower ? r : lb - 1 - r;
+        const T* vr = v + r * lb;
+        if (n != 1) {
+          for (i64 e = 0; e < count; ++e) {
+            const T s = mul(alpha, vr[c0 + e]);
+            add_row<false>(d.crow(ri + r), s, d.brow(ri + c0 + e), n);
+            add_row<M.skew>(d.crow(ri + c0 + e), s, d.brow(ri + r), n);
+          }
+          if constexpr (!M.skew) add_row<false>(d.crow(ri + r), mul(alpha, vr[r]), d.brow(ri + r), n);
+        } else {
+          if (count > 0) {
+            add_entries<M.skew>(d.c + ri + c0, vr + c0, mul(alpha, d.b[ri + r]), count);
+            const T sigma = line_sum<M.row_sum, T>(
+                count, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(alpha, vr[c0 + e]), d.b[ri + c0 + e]); });
+            d.c[ri + r] = add(d.c[ri + r], sigma);
+          }
+          if constexpr (!M.skew) d.c[ri + r] = add(d.c[ri + r], mul(mul(alpha, vr[r]), d.b[ri + r]));
+        }
+      }
+    }
+  }
+}
+
+template <class T, class B, mirrored_mm_member M>
+void symmetric_rows_mm(const typename B::index* triangle_flag, const typename B::index* diagonal_blocks_flag,
+                       const typename B::index* block_rows, const typename B::index* dense_columns,
+                       const typename B::index* block_size, const T* alpha, const T* block_values,
+                       const typename B::index* block_columns, const typename B::index* block_row_begin,
+                       const typename B::index* block_row_end, const T* b, const typename B::index* ldb, T* c,
+                       const typename B::index* ldc) {
+  using I = typename B::index;
+  const i64 m = load(block_rows), n = load(dense_columns), lb = load(block_size);
+  if (m <= 0 || n <= 0 || lb <= 0) return;
+  const bool lower = load(triangle_flag) == 1, diagonal_blocks = load(diagonal_blocks_flag) != 0;
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, zero_based.column_base);
+  mirrored_rows_walk<T, I, M>(lower, diagonal_blocks, m, n, lb, load(alpha), A, block_values,
+                              rows_of<T, I>(n, b, ldb, c, ldc));
+}
+
+template <class T, class B, mirrored_mm_member M>
+void skew_rows_mm(const typename B::index* triangle_flag, const typename B::index* block_rows,
+                  const typename B::index* dense_columns, const typename B::index* block_size, const T* alpha,
+                  const T* block_values, const typename B::index* block_columns,
+                  const typename B::index* block_row_begin, const typename B::index* block_row_end, const T* b,
+                  const typename B::index* ldb, T* c, const typename B::index* ldc) {
+  using I = typename B::index;
+  static_assert(M.skew, "the skew-symmetric kernels subtract the mirrored part");
+  const i64 m = load(block_rows), n = load(dense_columns), lb = load(block_size);
+  if (m <= 0 || n <= 0 || lb <= 0) return;
+  const bool lower = load(triangle_flag) == 1;
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, zero_based.column_base);
+  mirrored_rows_walk<T, I, M>(lower, true, m, n, lb, load(alpha), A, block_values, rows_of<T, I>(n, b, ldb, c, ldc));
+}
+
+// The triangular product C += alpha*op(T)*B, T the lower (triangle_flag 1) or upper block triangle
+// of A with its diagonal blocks by their chosen triangle (stored_diagonal_flag 1) or by the
+// identity, op(T) = T (operation_flag 1) or its plain transpose (the block (i, J) scattered into
+// block row J).
+//
+// n = 1, T: an off-diagonal block adds (alpha*a)*b per entry or alpha times pair sums (the
+// member's direct form); a diagonal-block row sums its terms (alpha*a(r, c))*B(c) onto the old
+// C(r) by the member's split and stores once. n = 1, T^T: u = alpha*B(r) per block row r, then
+// C(c) + a(r, c)*u for each used c.
+//
+// Unit diagonal: no value of a diagonal block is read, and every block row gets alpha*B(x) added
+// to its rows exactly once: where its first diagonal block stands in storage order, or after its
+// walk when it stores none (a second stored diagonal block adds nothing more), so that op(T) has
+// the identity on its whole diagonal whichever diagonal blocks the storage holds.
+struct triangular_rows_member {
+  term_form direct_single;  // n = 1, T, off-diagonal block: scaled_a or alpha_pairs
+  line_split row_sum;       // n = 1, T, the row sum of a diagonal block onto the old element
+};
+
+template <class T, class B, triangular_rows_member M>
+void triangular_rows_mm(const typename B::index* op_flag, const typename B::index* triangle_flag,
+                        const typename B::index* diagonal_flag, const typename B::index* block_rows,
+                        const typename B::index* dense_columns, const typename B::index* block_size, const T* alpha,
+                        const T* block_values, const typename B::index* block_columns,
+                        const typename B::index* block_row_begin, const typename B::index* block_row_end, const T* b,
+                        const typename B::index* ldb, T* c, const typename B::index* ldc) {
+  using I = typename B::index;
+  const i64 m = load(block_rows), n = load(dense_columns), lb = load(block_size);
+  if (m <= 0 || n <= 0 || lb <= 0) return;
+  const bool transposed = load(op_flag) != 1, lower = load(triangle_flag) == 1, stored = load(diagonal_flag) == 1;
+  const T a = load(alpha);
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, zero_based.column_base);
+  const dense_rows<T> d = rows_of<T, I>(n, b, ldb, c, ldc);
+  const i64 bb = lb * lb;
+  const auto unit = [&](i64 ri) VEK_INLINE_LAMBDA {
+    for (i64 r = 0; r < lb; ++r) add_row<false>(d.crow(ri + r), a, d.brow(ri + r), n);
+  };
+  for (i64 i = 0; i < m; ++i) {
+    const i64 ri = i * lb;
+    bool unit_pending = !stored;
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const i64 J = A.column(p);
+      if (lower ? J > i : J < i) continue;
+      const bool diagonal = J == i;
+      if (diagonal && !stored) {
+        if (unit_pending) unit(ri), unit_pending = false;
+        continue;
+      }
+      const T* v = block_values + p * bb;
+      const i64 rj = J * lb;
+      // The used entries of row r: all lb of an off-diagonal block, c <= r (lower) or c >= r
+      // (upper) of a diagonal one.
+      const auto c_first = [&](i64 r) VEK_INLINE_LAMBDA { return diagonal && !lower ? r : 0; };
+      const auto c_end = [&](i64 r) VEK_INLINE_LAMBDA { return diagonal && lower ? r + 1 : lb; };
+      if (n != 1) {
+        for (i64 r = 0; r < lb; ++r)
+          for (i64 k = c_first(r); k < c_end(r); ++k) {
+            const T s = mul(a, v[r * lb + k]);
+            if (transposed) add_row<false>(d.crow(rj + k), s, d.brow(ri + r), n);
+            else add_row<false>(d.crow(ri + r), s, d.brow(rj + k), n);
+          }
+      } else if (transposed) {
+        for (i64 r = 0; r < lb; ++r) {
+          const i64 k0 = c_first(r);
+          add_entries<false>(d.c + rj + k0, v + r * lb + k0, mul(a, d.b[ri + r]), c_end(r) - k0);
+        }
+      } else if (!diagonal) {
+        for (i64 r = 0; r < lb; ++r) {
+          const auto ar = [v, r, lb](i64 k) VEK_INLINE_LAMBDA { return v[r * lb + k]; };
+          const auto x = [&d, rj](i64 k) VEK_INLINE_LAMBDA { return d.b[rj + k]; };
+          d.c[ri + r] = add_block<M.direct_single>(d.c[ri + r], lb, a, ar, x);
+        }
+      } else {
+        for (i64 r = 0; r < lb; ++r) {
+          const i64 k0 = c_first(r);
+          d.c[ri + r] = line_sum<M.row_sum, T>(
+              c_end(r) - k0, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(a, v[r * lb + k0 + e]), d.b[ri + k0 + e]); },
+              d.c[ri + r]);
+        }
+      }
+    }
+    if (unit_pending) unit(ri);
+  }
+}
+
+}  // namespace vek::sparse::bsr
