@@ -60,6 +60,23 @@ VEK_INLINE T add_block(T y, i64 lb, T alpha, Av&& a, Xv&& x) {
   }
 }
 
+// The walk of the kernels that multiply by one stored block triangle: block rows i = 0 .. m-1
+// ascending, the positions of a row in storage order, f(i, p, J) for every block that takes part
+// (J the zero-based block column): those on the chosen side of the block diagonal (J < i lower,
+// J > i upper) and the diagonal blocks unless they are left out; the others cost the read of their
+// block column only.
+template <class I, class F>
+VEK_INLINE void for_each_triangle_block(i64 m, const bsr_blocks<I>& A, bool lower, bool diagonal_blocks, F&& f) {
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const i64 J = A.column(p);
+      if (J == i ? !diagonal_blocks : (lower ? J > i : J < i)) continue;
+      f(i, p, J);
+    }
+  }
+}
+
 // Every block adds its terms into the lb elements of each of the n dense columns it reaches
 // (column j of an operand through bx(row, j) and cx(row, j)), blocks in storage order, so that
 // each element takes its blocks in that order while a block is read once for all columns.
@@ -253,51 +270,46 @@ void symmetric_mm(const typename B::index* triangle_flag, const typename B::inde
   const auto update = [&](i64 t, T f, i64 s) VEK_INLINE_LAMBDA {
     for (i64 q = 0; q < n; ++q) c[t + q * ld_c] = add(c[t + q * ld_c], mul(f, b[s + q * ld_b]));
   };
-  for (i64 i = 0; i < m; ++i) {
-    const i64 p1 = A.last(i + 1);
-    for (i64 p = A.first(i + 1); p < p1; ++p) {
-      const i64 j = A.column(p);
-      if (j == i ? !diagonal_blocks : (lower ? j > i : j < i)) continue;
-      const T* v = block_values + p * bb;
-      const i64 ri = i * lb, rj = j * lb;
-      if (j != i) {
-        if (n != 1) {
-          for (i64 k = 0; k < lb; ++k)
-            for (i64 r = 0; r < lb; ++r) update(ri + r, mul(v[at(r, k)], a), rj + k);
-          for (i64 k = 0; k < lb; ++k)
-            for (i64 r = 0; r < lb; ++r) update(rj + k, mul(v[at(r, k)], a), ri + r);
-        } else {
-          for (i64 k = 0; k < lb; ++k) {
-            const T w = mul(b[rj + k], a);
-            for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
-          }
-          for (i64 k = 0; k < lb; ++k)
-            c[rj + k] = line_sum<M.mirrored_sum, T>(
-                lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
+  for_each_triangle_block(m, A, lower, diagonal_blocks, [&](i64 i, i64 p, i64 j) VEK_INLINE_LAMBDA {
+    const T* v = block_values + p * bb;
+    const i64 ri = i * lb, rj = j * lb;
+    if (j != i) {
+      if (n != 1) {
+        for (i64 k = 0; k < lb; ++k)
+          for (i64 r = 0; r < lb; ++r) update(ri + r, mul(v[at(r, k)], a), rj + k);
+        for (i64 k = 0; k < lb; ++k)
+          for (i64 r = 0; r < lb; ++r) update(rj + k, mul(v[at(r, k)], a), ri + r);
+      } else {
+        for (i64 k = 0; k < lb; ++k) {
+          const T w = mul(b[rj + k], a);
+          for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
         }
-        continue;
+        for (i64 k = 0; k < lb; ++k)
+          c[rj + k] = line_sum<M.mirrored_sum, T>(
+              lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
       }
-      for (i64 k = 0; k < lb; ++k) {
-        // The strict elements of column k in the selected half, by ascending row.
-        const i64 r0 = lower ? k + 1 : 0, count = lower ? lb - 1 - k : k;
-        if (n != 1) {
-          for (i64 e = 0; e < count; ++e) {
-            const T f = mul(v[at(r0 + e, k)], a);
-            update(ri + r0 + e, f, ri + k);
-            update(ri + k, f, ri + r0 + e);
-          }
-          update(ri + k, mul(v[at(k, k)], a), ri + k);
-        } else {
-          const T w = mul(b[ri + k], a);
-          for (i64 e = 0; e < count; ++e) c[ri + r0 + e] = add(c[ri + r0 + e], mul(v[at(r0 + e, k)], w));
-          const T sum = line_sum<M.diagonal_sum, T>(
-              count, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(v[at(r0 + e, k)], a), b[ri + r0 + e]); });
-          if (count > 0) c[ri + k] = add(sum, c[ri + k]);
-          c[ri + k] = add(c[ri + k], mul(mul(v[at(k, k)], a), b[ri + k]));
+      return;
+    }
+    for (i64 k = 0; k < lb; ++k) {
+      // The strict elements of column k in the selected half, by ascending row.
+      const i64 r0 = lower ? k + 1 : 0, count = lower ? lb - 1 - k : k;
+      if (n != 1) {
+        for (i64 e = 0; e < count; ++e) {
+          const T f = mul(v[at(r0 + e, k)], a);
+          update(ri + r0 + e, f, ri + k);
+          update(ri + k, f, ri + r0 + e);
         }
+        update(ri + k, mul(v[at(k, k)], a), ri + k);
+      } else {
+        const T w = mul(b[ri + k], a);
+        for (i64 e = 0; e < count; ++e) c[ri + r0 + e] = add(c[ri + r0 + e], mul(v[at(r0 + e, k)], w));
+        const T sum = line_sum<M.diagonal_sum, T>(
+            count, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(v[at(r0 + e, k)], a), b[ri + r0 + e]); });
+        if (count > 0) c[ri + k] = add(sum, c[ri + k]);
+        c[ri + k] = add(c[ri + k], mul(mul(v[at(k, k)], a), b[ri + k]));
       }
     }
-  }
+  });
 }
 
 }  // namespace vek::sparse::bsr
@@ -336,33 +348,28 @@ void skew_mm(const typename B::index* triangle_flag, const typename B::index* bl
   const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
   const i64 bb = lb * lb;
   const auto at = [lb](i64 r, i64 k) VEK_INLINE_LAMBDA { return bsr_blocks<I>::template entry<L>(r, k, lb); };
-  for (i64 i = 0; i < m; ++i) {
-    const i64 p1 = A.last(i + 1);
-    for (i64 p = A.first(i + 1); p < p1; ++p) {
-      const i64 j = A.column(p);
-      if (lower ? j > i : j < i) continue;
-      const T* v = block_values + p * bb;
-      const i64 ri = i * lb, rj = j * lb;
-      if (j != i) {
-        for (i64 k = 0; k < lb; ++k) {
-          const T w = mul(b[rj + k], a);
-          for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
-        }
-        for (i64 k = 0; k < lb; ++k)
-          c[rj + k] = line_sum<M.mirrored_sum, T, true>(
-              lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
-        continue;
-      }
+  for_each_triangle_block(m, A, lower, true, [&](i64 i, i64 p, i64 j) VEK_INLINE_LAMBDA {
+    const T* v = block_values + p * bb;
+    const i64 ri = i * lb, rj = j * lb;
+    if (j != i) {
       for (i64 k = 0; k < lb; ++k) {
-        const i64 r0 = lower ? k + 1 : 0, r1 = lower ? lb : k;
-        for (i64 r = r0; r < r1; ++r) {
-          const T e = v[at(r, k)];
-          c[ri + r] = add(c[ri + r], mul(e, mul(b[ri + k], a)));
-          c[ri + k] = sub(c[ri + k], mul(mul(e, a), b[ri + r]));
-        }
+        const T w = mul(b[rj + k], a);
+        for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
+      }
+      for (i64 k = 0; k < lb; ++k)
+        c[rj + k] = line_sum<M.mirrored_sum, T, true>(
+            lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
+      return;
+    }
+    for (i64 k = 0; k < lb; ++k) {
+      const i64 r0 = lower ? k + 1 : 0, r1 = lower ? lb : k;
+      for (i64 r = r0; r < r1; ++r) {
+        const T e = v[at(r, k)];
+        c[ri + r] = add(c[ri + r], mul(e, mul(b[ri + k], a)));
+        c[ri + k] = sub(c[ri + k], mul(mul(e, a), b[ri + r]));
       }
     }
-  }
+  });
 }
 
 }  // namespace vek::sparse::bsr
@@ -515,52 +522,47 @@ template <class T, class I, mirrored_mm_member M>
 void mirrored_rows_walk(bool lower, bool diagonal_blocks, i64 m, i64 n, i64 lb, T alpha, const bsr_blocks<I>& A,
                         const T* values, const dense_rows<T>& d) {
   const i64 bb = lb * lb;
-  for (i64 i = 0; i < m; ++i) {
-    const i64 p1 = A.last(i + 1);
-    for (i64 p = A.first(i + 1); p < p1; ++p) {
-      const i64 J = A.column(p);
-      if (J == i ? !diagonal_blocks : (lower ? J > i : J < i)) continue;
-      const T* v = values + p * bb;
-      const i64 ri = i * lb, rj = J * lb;
-      if (J != i) {
-        if (n != 1) {
-          for (i64 r = 0; r < lb; ++r)
-            for (i64 c = 0; c < lb; ++c) add_row<false>(d.crow(ri + r), mul(alpha, v[r * lb + c]), d.brow(rj + c), n);
-          for (i64 r = 0; r < lb; ++r)
-            for (i64 c = 0; c < lb; ++c) add_row<M.skew>(d.crow(rj + c), mul(alpha, v[r * lb + c]), d.brow(ri + r), n);
-        } else {
-          for (i64 r = 0; r < lb; ++r) {
-            const auto a = [v, r, lb](i64 c) VEK_INLINE_LAMBDA { return v[r * lb + c]; };
-            const auto x = [&d, rj](i64 c) VEK_INLINE_LAMBDA { return d.b[rj + c]; };
-            d.c[ri + r] = add_block<M.direct_single>(d.c[ri + r], lb, alpha, a, x);
-          }
-          for (i64 r = 0; r < lb; ++r) add_entries<M.skew>(d.c + rj, v + r * lb, mul(alpha, d.b[ri + r]), lb);
+  for_each_triangle_block(m, A, lower, diagonal_blocks, [&](i64 i, i64 p, i64 J) VEK_INLINE_LAMBDA {
+    const T* v = values + p * bb;
+    const i64 ri = i * lb, rj = J * lb;
+    if (J != i) {
+      if (n != 1) {
+        for (i64 r = 0; r < lb; ++r)
+          for (i64 c = 0; c < lb; ++c) add_row<false>(d.crow(ri + r), mul(alpha, v[r * lb + c]), d.brow(rj + c), n);
+        for (i64 r = 0; r < lb; ++r)
+          for (i64 c = 0; c < lb; ++c) add_row<M.skew>(d.crow(rj + c), mul(alpha, v[r * lb + c]), d.brow(ri + r), n);
+      } else {
+        for (i64 r = 0; r < lb; ++r) {
+          const auto a = [v, r, lb](i64 c) VEK_INLINE_LAMBDA { return v[r * lb + c]; };
+          const auto x = [&d, rj](i64 c) VEK_INLINE_LAMBDA { return d.b[rj + c]; };
+          d.c[ri + r] = add_block<M.direct_single>(d.c[ri + r], lb, alpha, a, x);
         }
-        continue;
+        for (i64 r = 0; r < lb; ++r) add_entries<M.skew>(d.c + rj, v + r * lb, mul(alpha, d.b[ri + r]), lb);
       }
-      for (i64 r = 0; r < lb; ++r) {
-        // The strict entries of row r on the stored side, by ascending c.
-        const i64 c0 = lower ? 0 : r + 1, count = lower ? r : lb - 1 - r;
-        const T* vr = v + r * lb;
-        if (n != 1) {
-          for (i64 e = 0; e < count; ++e) {
-            const T s = mul(alpha, vr[c0 + e]);
-            add_row<false>(d.crow(ri + r), s, d.brow(ri + c0 + e), n);
-            add_row<M.skew>(d.crow(ri + c0 + e), s, d.brow(ri + r), n);
-          }
-          if constexpr (!M.skew) add_row<false>(d.crow(ri + r), mul(alpha, vr[r]), d.brow(ri + r), n);
-        } else {
-          if (count > 0) {
-            add_entries<M.skew>(d.c + ri + c0, vr + c0, mul(alpha, d.b[ri + r]), count);
-            const T sigma = line_sum<M.row_sum, T>(
-                count, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(alpha, vr[c0 + e]), d.b[ri + c0 + e]); });
-            d.c[ri + r] = add(d.c[ri + r], sigma);
-          }
-          if constexpr (!M.skew) d.c[ri + r] = add(d.c[ri + r], mul(mul(alpha, vr[r]), d.b[ri + r]));
+      return;
+    }
+    for (i64 r = 0; r < lb; ++r) {
+      // The strict entries of row r on the stored side, by ascending c.
+      const i64 c0 = lower ? 0 : r + 1, count = lower ? r : lb - 1 - r;
+      const T* vr = v + r * lb;
+      if (n != 1) {
+        for (i64 e = 0; e < count; ++e) {
+          const T s = mul(alpha, vr[c0 + e]);
+          add_row<false>(d.crow(ri + r), s, d.brow(ri + c0 + e), n);
+          add_row<M.skew>(d.crow(ri + c0 + e), s, d.brow(ri + r), n);
         }
+        if constexpr (!M.skew) add_row<false>(d.crow(ri + r), mul(alpha, vr[r]), d.brow(ri + r), n);
+      } else {
+        if (count > 0) {
+          add_entries<M.skew>(d.c + ri + c0, vr + c0, mul(alpha, d.b[ri + r]), count);
+          const T sigma = line_sum<M.row_sum, T>(
+              count, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(alpha, vr[c0 + e]), d.b[ri + c0 + e]); });
+          d.c[ri + r] = add(d.c[ri + r], sigma);
+        }
+        if constexpr (!M.skew) d.c[ri + r] = add(d.c[ri + r], mul(mul(alpha, vr[r]), d.b[ri + r]));
       }
     }
-  }
+  });
 }
 
 template <class T, class B, mirrored_mm_member M>
