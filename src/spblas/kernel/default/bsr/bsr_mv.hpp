@@ -181,7 +181,8 @@ VEK_INLINE i64 block_order(i64 lb) {
 // B(r,0)*x_j(0) + B(r,1)*x_j(1) + ... added from the left, and the terms of the row's blocks enter
 // the sums by the member's block_sum; each entry of y is stored once, after the block row.
 // The generic path (lb = 1, 7 and above): the lb entries are set to zero, then every block in
-// storage order adds its products one at a time, column by column of the block.
+// storage order adds its products one at a time, column by column of the block (row-major blocks
+// walk four rows at a time instead, each entry's additions in the same order).
 template <class T, class I, general_member M, int Lb>
 inline void general_rows(i64 first, i64 last, i64 lb_run, const bsr_blocks<I>& A, const T* values, const T* x,
                          T* y) {
@@ -215,6 +216,35 @@ inline void general_rows(i64 first, i64 last, i64 lb_run, const bsr_blocks<I>& A
       for (; p < p1; ++p)
         for (int r = 0; r < Lb; ++r) s[r] = add(s[r], term(p, r));
       for (int r = 0; r < Lb; ++r) yi[r] = s[r];
+    } else if constexpr (L == block_layout::row_major) {
+      // Row-major blocks: four entries of y at a time, each its own running sum from zero over the
+      // row's blocks in storage order and, inside a block, the columns in order (the order of the
+      // column-by-column walk below), read along the contiguous rows of the blocks.
+      i64 r = 0;
+      for (; r + 4 <= lb; r += 4) {
+        T s0 = zero_of<T>(), s1 = zero_of<T>(), s2 = zero_of<T>(), s3 = zero_of<T>();
+        for (i64 p = p0; p < p1; ++p) {
+          const T* b = values + p * bb + r * lb;
+          const T* xj = x + A.column(p) * lb;
+          for (i64 c = 0; c < lb; ++c) {
+            const T xc = xj[c];
+            s0 = add(s0, mul(b[c], xc));
+            s1 = add(s1, mul(b[lb + c], xc));
+            s2 = add(s2, mul(b[2 * lb + c], xc));
+            s3 = add(s3, mul(b[3 * lb + c], xc));
+          }
+        }
+        yi[r] = s0, yi[r + 1] = s1, yi[r + 2] = s2, yi[r + 3] = s3;
+      }
+      for (; r < lb; ++r) {
+        T s = zero_of<T>();
+        for (i64 p = p0; p < p1; ++p) {
+          const T* b = values + p * bb + r * lb;
+          const T* xj = x + A.column(p) * lb;
+          for (i64 c = 0; c < lb; ++c) s = add(s, mul(b[c], xj[c]));
+        }
+        yi[r] = s;
+      }
     } else {
       for (i64 r = 0; r < lb; ++r) yi[r] = zero_of<T>();
       for (i64 p = p0; p < p1; ++p) {
