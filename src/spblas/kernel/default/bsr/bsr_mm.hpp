@@ -11,9 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 #include "spblas/kernel/default/bsr/bsr_mv.hpp"
 #include "spblas/kernel/default/sparse_core.hpp"
@@ -77,6 +79,30 @@ VEK_INLINE void for_each_triangle_block(i64 m, const bsr_blocks<I>& A, bool lowe
   }
 }
 
+// C(x, .) += s*B(y, .), or -=, over the n elements of one row of row-major operands: one rounded
+// product and one rounded addition per element. The real types take whole registers of elements
+// (the same operations lane by lane), the rest one element at a time.
+template <bool Subtract, class T>
+VEK_INLINE void add_row(T* cx, T s, const T* by, i64 n) {
+  i64 j = 0;
+  if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+    constexpr i64 W = sse::lanes<T>;
+    const sse::reg<T> sv = sse::splat(s);
+    for (; j + W <= n; j += W) {
+      const sse::reg<T> p = sse::mul(sv, sse::loadu(by + j)), c = sse::loadu(cx + j);
+      sse::storeu(cx + j, Subtract ? sse::sub(c, p) : sse::add(c, p));
+    }
+  }
+  for (; j < n; ++j) cx[j] = Subtract ? sub(cx[j], mul(s, by[j])) : add(cx[j], mul(s, by[j]));
+}
+
+// C(x + k) += a(k)*t, or -=, over n consecutive elements: the block entry first, then the scaled
+// element of B.
+template <bool Subtract, class T>
+VEK_INLINE void add_entries(T* cx, const T* a, T t, i64 n) {
+  for (i64 k = 0; k < n; ++k) cx[k] = Subtract ? sub(cx[k], mul(a[k], t)) : add(cx[k], mul(a[k], t));
+}
+
 // Every block adds its terms into the lb elements of each of the n dense columns it reaches
 // (column j of an operand through bx(row, j) and cx(row, j)), blocks in storage order, so that
 // each element takes its blocks in that order while a block is read once for all columns.
@@ -118,7 +144,7 @@ VEK_INLINE void rows_scaled(i64 m, i64 n, i64 lb, T alpha, const bsr_blocks<I>& 
           const T s = mul(alpha, v[r * lb + k]);
           const T* brow = b + (Transposed ? i * lb + r : jb * lb + k) * ldb;
           T* crow = c + (Transposed ? jb * lb + k : i * lb + r) * ldc;
-          for (i64 j = 0; j < n; ++j) crow[j] = add(crow[j], mul(s, brow[j]));
+          add_row<false>(crow, s, brow, n);
         }
     }
   }
@@ -469,18 +495,6 @@ namespace vek::sparse::bsr {
 // C(x, j) + s*B(y, j) (minus for a skew-symmetric mirror), one rounded product and one rounded
 // addition per element, entries by ascending r and, inside, c.
 
-// C(x, .) += s*B(y, .), or -=, over the n elements of one row.
-template <bool Subtract, class T>
-VEK_INLINE void add_row(T* cx, T s, const T* by, i64 n) {
-  for (i64 j = 0; j < n; ++j) cx[j] = Subtract ? sub(cx[j], mul(s, by[j])) : add(cx[j], mul(s, by[j]));
-}
-
-// C(x + k) += a(k)*t, or -=, over n consecutive elements: the block entry first, then the scaled
-// element of B.
-template <bool Subtract, class T>
-VEK_INLINE void add_entries(T* cx, const T* a, T t, i64 n) {
-  for (i64 k = 0; k < n; ++k) cx[k] = Subtract ? sub(cx[k], mul(a[k], t)) : add(cx[k], mul(a[k], t));
-}
 
 // The dense operands of the zero-based kernels: row x of B and of C; with n = 1 the rows are the
 // consecutive elements of the vectors.
