@@ -96,13 +96,6 @@ VEK_INLINE void add_row(T* cx, T s, const T* by, i64 n) {
   for (; j < n; ++j) cx[j] = Subtract ? sub(cx[j], mul(s, by[j])) : add(cx[j], mul(s, by[j]));
 }
 
-// C(x + k) += a(k)*t, or -=, over n consecutive elements: the block entry first, then the scaled
-// element of B.
-template <bool Subtract, class T>
-VEK_INLINE void add_entries(T* cx, const T* a, T t, i64 n) {
-  for (i64 k = 0; k < n; ++k) cx[k] = Subtract ? sub(cx[k], mul(a[k], t)) : add(cx[k], mul(a[k], t));
-}
-
 // Every block adds its terms into the lb elements of each of the n dense columns it reaches
 // (column j of an operand through bx(row, j) and cx(row, j)), blocks in storage order, so that
 // each element takes its blocks in that order while a block is read once for all columns.

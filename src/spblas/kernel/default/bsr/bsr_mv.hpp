@@ -14,9 +14,11 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 #include "spblas/kernel/default/sparse_core.hpp"
 
@@ -165,6 +167,23 @@ VEK_INLINE T line_sum(i64 n, Term&& term, T start = zero_of<T>()) {
   }
   for (; q < n; ++q) s = acc(s, term(q));
   return s;
+}
+
+// y(k) += a(k)*t, or -=, over n consecutive elements: the entry first, then the scaled element;
+// one rounded product and one rounded addition each, whole registers of the real types at a time
+// (the same operations lane by lane).
+template <bool Subtract, class T>
+VEK_INLINE void add_entries(T* y, const T* a, T t, i64 n) {
+  i64 k = 0;
+  if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+    constexpr i64 W = sse::lanes<T>;
+    const sse::reg<T> tv = sse::splat(t);
+    for (; k + W <= n; k += W) {
+      const sse::reg<T> p = sse::mul(sse::loadu(a + k), tv), c = sse::loadu(y + k);
+      sse::storeu(y + k, Subtract ? sse::sub(c, p) : sse::add(c, p));
+    }
+  }
+  for (; k < n; ++k) y[k] = Subtract ? sub(y[k], mul(a[k], t)) : add(y[k], mul(a[k], t));
 }
 
 // The block size of an instance: Lb itself, or lb read at run time for Lb = 0.
@@ -345,7 +364,23 @@ struct symmetric_blocks {
     constexpr entry_scheme G = Lb == 5 ? M.gather_5 : Lb == 6 ? M.gather_6 : M.gather_generic;
     constexpr entry_scheme S = Lb == 5 ? M.scatter_5 : Lb == 6 ? M.scatter_6 : entry_scheme::one_at_a_time;
     const auto gather = [&] {
-      for (i64 l = 0; l < lb; ++l) {
+      i64 l = 0;
+      if constexpr (G == entry_scheme::one_at_a_time) {
+        // Four lines at a time, each entry its own running sum in the order of its terms.
+        for (; l + 4 <= lb; l += 4) {
+          const T* v = b + l * lb;
+          T y0 = y_g[l], y1 = y_g[l + 1], y2 = y_g[l + 2], y3 = y_g[l + 3];
+          for (i64 k = 0; k < lb; ++k) {
+            const T xk = x_s[k];
+            y0 = add(y0, mul(mul(alpha, v[k]), xk));
+            y1 = add(y1, mul(mul(alpha, v[lb + k]), xk));
+            y2 = add(y2, mul(mul(alpha, v[2 * lb + k]), xk));
+            y3 = add(y3, mul(mul(alpha, v[3 * lb + k]), xk));
+          }
+          y_g[l] = y0, y_g[l + 1] = y1, y_g[l + 2] = y2, y_g[l + 3] = y3;
+        }
+      }
+      for (; l < lb; ++l) {
         const T* v = b + l * lb;
         y_g[l] = add_terms<G>(
             y_g[l], lb, alpha, [&](i64 k) VEK_INLINE_LAMBDA { return mul(mul(alpha, v[k]), x_s[k]); },
@@ -356,8 +391,7 @@ struct symmetric_blocks {
       if constexpr (S == entry_scheme::one_at_a_time) {
         for (i64 l = 0; l < lb; ++l) {
           const T* v = b + l * lb;
-          const T a = mul(alpha, x_g[l]);
-          for (i64 k = 0; k < lb; ++k) y_s[k] = add(y_s[k], mul(v[k], a));
+          add_entries<false>(y_s, v, mul(alpha, x_g[l]), lb);
         }
       } else {
         T a[Lb];
@@ -385,8 +419,7 @@ struct symmetric_blocks {
       const T* v = b + l * lb;
       const i64 k0 = partners_after ? l + 1 : 0;
       const i64 n = partners_after ? lb - 1 - l : l;
-      const T a = mul(alpha, xi[l]);
-      for (i64 q = 0; q < n; ++q) yi[k0 + q] = add(yi[k0 + q], mul(v[k0 + q], a));
+      add_entries<false>(yi + k0, v + k0, mul(alpha, xi[l]), n);
       const T s = line_sum<Split, T>(n, [&](i64 q) VEK_INLINE_LAMBDA { return mul(mul(alpha, v[k0 + q]), xi[k0 + q]); });
       if (n > 0 || M.adds_empty_line_sum) yi[l] = add(yi[l], s);
       yi[l] = add(yi[l], mul(mul(alpha, v[l]), xi[l]));
