@@ -11,7 +11,10 @@ stored values, double precision, 32-bit integer build, one thread; best of R:
   sl0        y += alpha*A*x by dbsr0nslnc__mvout_par on the lower block triangle against
              bsr_matvec on the full symmetric matrix;
   gen0 n     C += alpha*A*B by cspblas_dbsrmmgen (row-major B, C) against bsr_matvecs, n = 8, 32;
-  gen1 n     the one-based kernel (column-major B, C) against the same.
+  gen1 n     the one-based kernel (column-major B, C) against the same;
+  sym0 n     C += alpha*S*B by cspblas_dbsrmmsym on the lower block triangle of S against
+             bsr_matvecs on the full symmetric matrix, n = 8, 32;
+  tr0 n      C += alpha*L*B by cspblas_dbsrmmtr (lower, stored diagonal) against bsr_matvecs on L.
 
 Ratio printed: scipy's time / ours (above 1: ours faster). "bound" is the time numpy takes to sum
 an array as large as the bytes a matrix-vector product reads (values, indices, x, y), in the same
@@ -102,6 +105,20 @@ def bench(vek, kind, lb, reps, rng):
         t1 = timed(lambda: f1(p(one), p(last), p(nn), p(lbv), p(alpha), p(data1), p(cols1), p(ptr1),
                               ctypes_offset(ptr1), p(Bf), p(ldf), p(Cf), p(ldf)), reps)[0]
         print(f'{head} mm n={n:2d} gen0 x{scm / t0:.2f}  gen1 x{scm / t1:.2f}  scipy {scm * 1e3:.2f} ms', flush=True)
+        Ld, Lc, Lp = np.ascontiguousarray(L.data), L.indices.astype(it), L.indptr.astype(it)
+        Sd, Sc, Sp = np.ascontiguousarray(S.data).ravel(), S.indices.astype(np.int32), S.indptr.astype(np.int32)
+        Lp32, Lc32 = L.indptr.astype(np.int32), L.indices.astype(np.int32)
+        scs = timed(lambda: _sparsetools.bsr_matvecs(mb, mb, n, lb, lb, Sp, Sc, Sd, Bc.ravel(), Cc.ravel()), reps)[0]
+        sct = timed(lambda: _sparsetools.bsr_matvecs(mb, mb, n, lb, lb, Lp32, Lc32, Ld.ravel(), Bc.ravel(), Cc.ravel()),
+                    reps)[0]
+        fs = vek.kernel('vek_spblas_lp64_qj_cspblas_dbsrmmsym', 14)
+        ft = vek.kernel('vek_spblas_lp64_qj_cspblas_dbsrmmtr', 15)
+        ts = timed(lambda: fs(p(one), p(one), p(last), p(nn), p(lbv), p(alpha), p(Ld), p(Lc), p(Lp), ctypes_offset(Lp),
+                              p(Bc), p(ldr), p(Cc), p(ldr)), reps)[0]
+        tt = timed(lambda: ft(p(one), p(one), p(one), p(last), p(nn), p(lbv), p(alpha), p(Ld), p(Lc), p(Lp),
+                              ctypes_offset(Lp), p(Bc), p(ldr), p(Cc), p(ldr)), reps)[0]
+        print(f'{head} mm n={n:2d} sym0 x{scs / ts:.2f} (scipy full {scs * 1e3:.2f} ms)  tr0 x{sct / tt:.2f} '
+              f'(scipy {sct * 1e3:.2f} ms)', flush=True)
 
 
 def ctypes_offset(a):

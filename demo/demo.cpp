@@ -721,6 +721,47 @@ int main() {
     rows.push_back(r);
   }
 
+  {  // sparse BSR y := A*x, zero-based, 4 x 4 row-major blocks, three blocks per block row (block
+     // columns i-1, i, i+1, wrapped), one call over all block rows; against a plain block loop
+    using bsr_t = void(const int64_t*, const int64_t*, const void*, const int64_t*, const void*, const double*,
+                       const int64_t*, const int64_t*, const int64_t*, const double*, double*);
+    auto f = ours<bsr_t>("vek_spblas_qj_dbsr0ng__c__gemvout_par");
+    const int64_t lb = 4, mb = (1 << 17) / lb;
+    row r{"dbsrmv", mb * lb, 0, 0, 0, f != nullptr};
+    if (r.present) {
+      std::vector<int64_t> bc, rb(mb), re(mb);
+      std::vector<double> vals;
+      for (int64_t i = 0; i < mb; ++i) {
+        rb[i] = int64_t(bc.size());
+        for (int64_t d = -1; d <= 1; ++d) {
+          bc.push_back((i + d + mb) % mb);
+          for (int64_t e = 0; e < lb * lb; ++e) vals.push_back(u(gen));
+        }
+        re[i] = int64_t(bc.size());
+      }
+      std::vector<double> y1(size_t(mb * lb)), y2(size_t(mb * lb));
+      auto plain = [&](std::vector<double>& out) {
+        for (int64_t i = 0; i < mb; ++i)
+          for (int64_t rr = 0; rr < lb; ++rr) {
+            double s = 0;
+            for (int64_t p = rb[i]; p < re[i]; ++p)
+              for (int64_t c = 0; c < lb; ++c) s += vals[(p * lb + rr) * lb + c] * x[bc[p] * lb + c];
+            out[i * lb + rr] = s;
+          }
+      };
+      const int64_t first = 1;
+      f(&first, &mb, nullptr, &lb, nullptr, vals.data(), bc.data(), rb.data(), re.data(), x.data(), y1.data());
+      plain(y2);
+      r.error = normwise(y1, y2);
+      const double bytes = double(vals.size()) * 8 + double(bc.size()) * 8 + double(mb) * 16 + double(mb * lb) * 16;
+      r.ours_gbs = bytes * gb / seconds([&] {
+        f(&first, &mb, nullptr, &lb, nullptr, vals.data(), bc.data(), rb.data(), re.data(), x.data(), y1.data());
+      });
+      r.theirs_gbs = bytes * gb / seconds([&] { plain(y2); });
+    }
+    rows.push_back(r);
+  }
+
   {  // sparse COO lower triangular solve L*x = b in place, one-based, a band of 7 entries below the
      // diagonal stored row by row; each call builds its own row index of the triangle (the fill)
      // before it substitutes, so it is timed against a plain substitution over a ready CSR copy

@@ -32,7 +32,10 @@
   M(t, 0, diag, diagonal_mm, diagonal_0)                \
   M(t, 1, sym, symmetric_mm, t##_symmetric_mm_1)        \
   M(t, 1, skew, skew_mm, t##_skew_mm_1)                \
-  M(t, 1, tr, triangular_mm, t##_triangular_mm_1)
+  M(t, 1, tr, triangular_mm, t##_triangular_mm_1)               \
+  M(t, 0, sym, symmetric_rows_mm, t##_symmetric_mm_0)           \
+  M(t, 0, skew, skew_rows_mm, t##_skew_mm_0)                    \
+  M(t, 0, tr, triangular_rows_mm, t##_triangular_mm_0)
 #define VEK_BSR_MM_MEMBERS(M) \
   VEK_BSR_MM_MEMBERS_OF(M, s) VEK_BSR_MM_MEMBERS_OF(M, d) VEK_BSR_MM_MEMBERS_OF(M, c) VEK_BSR_MM_MEMBERS_OF(M, z)
 
@@ -125,6 +128,24 @@ inline constexpr triangular_mm_member s_triangular_mm_1{one_based, ls::eight_of_
 inline constexpr triangular_mm_member d_triangular_mm_1{one_based, ls::eight_of_8_adj};
 inline constexpr triangular_mm_member c_triangular_mm_1{one_based, ls::two_of_8};
 inline constexpr triangular_mm_member z_triangular_mm_1{one_based, ls::in_order};
+
+// The zero-based symmetric and skew-symmetric kernels: the single column's direct form of an
+// off-diagonal block (s and z pairs) and the split of a diagonal-block row's direct sum.
+inline constexpr mirrored_mm_member s_symmetric_mm_0{false, tf::alpha_pairs, ls::eight_of_8};
+inline constexpr mirrored_mm_member d_symmetric_mm_0{false, tf::scaled_a, ls::four_of_8};
+inline constexpr mirrored_mm_member c_symmetric_mm_0{false, tf::scaled_a, ls::two_of_4};
+inline constexpr mirrored_mm_member z_symmetric_mm_0{false, tf::alpha_pairs, ls::in_order};
+inline constexpr mirrored_mm_member s_skew_mm_0{true, tf::alpha_pairs, ls::eight_of_8};
+inline constexpr mirrored_mm_member d_skew_mm_0{true, tf::scaled_a, ls::four_of_8};
+inline constexpr mirrored_mm_member c_skew_mm_0{true, tf::scaled_a, ls::two_of_4};
+inline constexpr mirrored_mm_member z_skew_mm_0{true, tf::alpha_pairs, ls::in_order};
+
+// The zero-based triangular kernels: the single column's direct form of an off-diagonal block
+// with T (s and z pairs) and the split of a diagonal-block row's sum onto the old element.
+inline constexpr triangular_rows_member s_triangular_mm_0{tf::alpha_pairs, ls::eight_of_8};
+inline constexpr triangular_rows_member d_triangular_mm_0{tf::scaled_a, ls::eight_of_8_adj};
+inline constexpr triangular_rows_member c_triangular_mm_0{tf::scaled_a, ls::two_of_8};
+inline constexpr triangular_rows_member z_triangular_mm_0{tf::alpha_pairs, ls::in_order};
 
 }  // namespace vek::sparse::bsr::members
 

@@ -11,9 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 #include "spblas/kernel/default/bsr/bsr_mv.hpp"
 #include "spblas/kernel/default/sparse_core.hpp"
@@ -60,6 +62,40 @@ VEK_INLINE T add_block(T y, i64 lb, T alpha, Av&& a, Xv&& x) {
   }
 }
 
+// The walk of the kernels that multiply by one stored block triangle: block rows i = 0 .. m-1
+// ascending, the positions of a row in storage order, f(i, p, J) for every block that takes part
+// (J the zero-based block column): those on the chosen side of the block diagonal (J < i lower,
+// J > i upper) and the diagonal blocks unless they are left out; the others cost the read of their
+// block column only.
+template <class I, class F>
+VEK_INLINE void for_each_triangle_block(i64 m, const bsr_blocks<I>& A, bool lower, bool diagonal_blocks, F&& f) {
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const i64 J = A.column(p);
+      if (J == i ? !diagonal_blocks : (lower ? J > i : J < i)) continue;
+      f(i, p, J);
+    }
+  }
+}
+
+// C(x, .) += s*B(y, .), or -=, over the n elements of one row of row-major operands: one rounded
+// product and one rounded addition per element. The real types take whole registers of elements
+// (the same operations lane by lane), the rest one element at a time.
+template <bool Subtract, class T>
+VEK_INLINE void add_row(T* cx, T s, const T* by, i64 n) {
+  i64 j = 0;
+  if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+    constexpr i64 W = sse::lanes<T>;
+    const sse::reg<T> sv = sse::splat(s);
+    for (; j + W <= n; j += W) {
+      const sse::reg<T> p = sse::mul(sv, sse::loadu(by + j)), c = sse::loadu(cx + j);
+      sse::storeu(cx + j, Subtract ? sse::sub(c, p) : sse::add(c, p));
+    }
+  }
+  for (; j < n; ++j) cx[j] = Subtract ? sub(cx[j], mul(s, by[j])) : add(cx[j], mul(s, by[j]));
+}
+
 // Every block adds its terms into the lb elements of each of the n dense columns it reaches
 // (column j of an operand through bx(row, j) and cx(row, j)), blocks in storage order, so that
 // each element takes its blocks in that order while a block is read once for all columns.
@@ -101,7 +137,7 @@ VEK_INLINE void rows_scaled(i64 m, i64 n, i64 lb, T alpha, const bsr_blocks<I>& 
           const T s = mul(alpha, v[r * lb + k]);
           const T* brow = b + (Transposed ? i * lb + r : jb * lb + k) * ldb;
           T* crow = c + (Transposed ? jb * lb + k : i * lb + r) * ldc;
-          for (i64 j = 0; j < n; ++j) crow[j] = add(crow[j], mul(s, brow[j]));
+          add_row<false>(crow, s, brow, n);
         }
     }
   }
@@ -253,51 +289,46 @@ void symmetric_mm(const typename B::index* triangle_flag, const typename B::inde
   const auto update = [&](i64 t, T f, i64 s) VEK_INLINE_LAMBDA {
     for (i64 q = 0; q < n; ++q) c[t + q * ld_c] = add(c[t + q * ld_c], mul(f, b[s + q * ld_b]));
   };
-  for (i64 i = 0; i < m; ++i) {
-    const i64 p1 = A.last(i + 1);
-    for (i64 p = A.first(i + 1); p < p1; ++p) {
-      const i64 j = A.column(p);
-      if (j == i ? !diagonal_blocks : (lower ? j > i : j < i)) continue;
-      const T* v = block_values + p * bb;
-      const i64 ri = i * lb, rj = j * lb;
-      if (j != i) {
-        if (n != 1) {
-          for (i64 k = 0; k < lb; ++k)
-            for (i64 r = 0; r < lb; ++r) update(ri + r, mul(v[at(r, k)], a), rj + k);
-          for (i64 k = 0; k < lb; ++k)
-            for (i64 r = 0; r < lb; ++r) update(rj + k, mul(v[at(r, k)], a), ri + r);
-        } else {
-          for (i64 k = 0; k < lb; ++k) {
-            const T w = mul(b[rj + k], a);
-            for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
-          }
-          for (i64 k = 0; k < lb; ++k)
-            c[rj + k] = line_sum<M.mirrored_sum, T>(
-                lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
+  for_each_triangle_block(m, A, lower, diagonal_blocks, [&](i64 i, i64 p, i64 j) VEK_INLINE_LAMBDA {
+    const T* v = block_values + p * bb;
+    const i64 ri = i * lb, rj = j * lb;
+    if (j != i) {
+      if (n != 1) {
+        for (i64 k = 0; k < lb; ++k)
+          for (i64 r = 0; r < lb; ++r) update(ri + r, mul(v[at(r, k)], a), rj + k);
+        for (i64 k = 0; k < lb; ++k)
+          for (i64 r = 0; r < lb; ++r) update(rj + k, mul(v[at(r, k)], a), ri + r);
+      } else {
+        for (i64 k = 0; k < lb; ++k) {
+          const T w = mul(b[rj + k], a);
+          for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
         }
-        continue;
+        for (i64 k = 0; k < lb; ++k)
+          c[rj + k] = line_sum<M.mirrored_sum, T>(
+              lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
       }
-      for (i64 k = 0; k < lb; ++k) {
-        // The strict elements of column k in the selected half, by ascending row.
-        const i64 r0 = lower ? k + 1 : 0, count = lower ? lb - 1 - k : k;
-        if (n != 1) {
-          for (i64 e = 0; e < count; ++e) {
-            const T f = mul(v[at(r0 + e, k)], a);
-            update(ri + r0 + e, f, ri + k);
-            update(ri + k, f, ri + r0 + e);
-          }
-          update(ri + k, mul(v[at(k, k)], a), ri + k);
-        } else {
-          const T w = mul(b[ri + k], a);
-          for (i64 e = 0; e < count; ++e) c[ri + r0 + e] = add(c[ri + r0 + e], mul(v[at(r0 + e, k)], w));
-          const T sum = line_sum<M.diagonal_sum, T>(
-              count, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(v[at(r0 + e, k)], a), b[ri + r0 + e]); });
-          if (count > 0) c[ri + k] = add(sum, c[ri + k]);
-          c[ri + k] = add(c[ri + k], mul(mul(v[at(k, k)], a), b[ri + k]));
+      return;
+    }
+    for (i64 k = 0; k < lb; ++k) {
+      // The strict elements of column k in the selected half, by ascending row.
+      const i64 r0 = lower ? k + 1 : 0, count = lower ? lb - 1 - k : k;
+      if (n != 1) {
+        for (i64 e = 0; e < count; ++e) {
+          const T f = mul(v[at(r0 + e, k)], a);
+          update(ri + r0 + e, f, ri + k);
+          update(ri + k, f, ri + r0 + e);
         }
+        update(ri + k, mul(v[at(k, k)], a), ri + k);
+      } else {
+        const T w = mul(b[ri + k], a);
+        for (i64 e = 0; e < count; ++e) c[ri + r0 + e] = add(c[ri + r0 + e], mul(v[at(r0 + e, k)], w));
+        const T sum = line_sum<M.diagonal_sum, T>(
+            count, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(v[at(r0 + e, k)], a), b[ri + r0 + e]); });
+        if (count > 0) c[ri + k] = add(sum, c[ri + k]);
+        c[ri + k] = add(c[ri + k], mul(mul(v[at(k, k)], a), b[ri + k]));
       }
     }
-  }
+  });
 }
 
 }  // namespace vek::sparse::bsr
@@ -336,33 +367,28 @@ void skew_mm(const typename B::index* triangle_flag, const typename B::index* bl
   const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
   const i64 bb = lb * lb;
   const auto at = [lb](i64 r, i64 k) VEK_INLINE_LAMBDA { return bsr_blocks<I>::template entry<L>(r, k, lb); };
-  for (i64 i = 0; i < m; ++i) {
-    const i64 p1 = A.last(i + 1);
-    for (i64 p = A.first(i + 1); p < p1; ++p) {
-      const i64 j = A.column(p);
-      if (lower ? j > i : j < i) continue;
-      const T* v = block_values + p * bb;
-      const i64 ri = i * lb, rj = j * lb;
-      if (j != i) {
-        for (i64 k = 0; k < lb; ++k) {
-          const T w = mul(b[rj + k], a);
-          for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
-        }
-        for (i64 k = 0; k < lb; ++k)
-          c[rj + k] = line_sum<M.mirrored_sum, T, true>(
-              lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
-        continue;
-      }
+  for_each_triangle_block(m, A, lower, true, [&](i64 i, i64 p, i64 j) VEK_INLINE_LAMBDA {
+    const T* v = block_values + p * bb;
+    const i64 ri = i * lb, rj = j * lb;
+    if (j != i) {
       for (i64 k = 0; k < lb; ++k) {
-        const i64 r0 = lower ? k + 1 : 0, r1 = lower ? lb : k;
-        for (i64 r = r0; r < r1; ++r) {
-          const T e = v[at(r, k)];
-          c[ri + r] = add(c[ri + r], mul(e, mul(b[ri + k], a)));
-          c[ri + k] = sub(c[ri + k], mul(mul(e, a), b[ri + r]));
-        }
+        const T w = mul(b[rj + k], a);
+        for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, k)], w));
+      }
+      for (i64 k = 0; k < lb; ++k)
+        c[rj + k] = line_sum<M.mirrored_sum, T, true>(
+            lb, [&](i64 r) VEK_INLINE_LAMBDA { return mul(mul(v[at(r, k)], a), b[ri + r]); }, c[rj + k]);
+      return;
+    }
+    for (i64 k = 0; k < lb; ++k) {
+      const i64 r0 = lower ? k + 1 : 0, r1 = lower ? lb : k;
+      for (i64 r = r0; r < r1; ++r) {
+        const T e = v[at(r, k)];
+        c[ri + r] = add(c[ri + r], mul(e, mul(b[ri + k], a)));
+        c[ri + k] = sub(c[ri + k], mul(mul(e, a), b[ri + r]));
       }
     }
-  }
+  });
 }
 
 }  // namespace vek::sparse::bsr
@@ -441,6 +467,225 @@ void triangular_mm(const typename B::index* op_flag, const typename B::index* tr
       }
     }
     if (!unit_applied) unit(ri);
+  }
+}
+
+}  // namespace vek::sparse::bsr
+
+namespace vek::sparse::bsr {
+
+// ---------------------------------------------------------------------------------------------
+// The zero-based symmetric, skew-symmetric and triangular kernels
+// ---------------------------------------------------------------------------------------------
+//
+// Row-major blocks, block columns from 0, row-major dense operands (row x of B at B + x*ldb);
+// n = 1 reads B and C as contiguous vectors and reads neither leading dimension. Block rows are
+// walked in ascending order, the blocks of a row in storage order; blocks on the other side of
+// the block diagonal are skipped without reading their values. m <= 0, n <= 0 and lb <= 0 return
+// before any array is read.
+//
+// n != 1: a block entry enters as s = alpha*a(r, c), formed once, and every term is
+// C(x, j) + s*B(y, j) (minus for a skew-symmetric mirror), one rounded product and one rounded
+// addition per element, entries by ascending r and, inside, c.
+
+
+// The dense operands of the zero-based kernels: row x of B and of C; with n = 1 the rows are the
+// consecutive elements of the vectors.
+template <class T>
+struct dense_rows {
+  const T* b;
+  i64 ldb;
+  T* c;
+  i64 ldc;
+  VEK_INLINE const T* brow(i64 x) const { return b + x * ldb; }
+  VEK_INLINE T* crow(i64 x) const { return c + x * ldc; }
+};
+
+template <class T, class I>
+VEK_INLINE dense_rows<T> rows_of(i64 n, const T* b, const I* ldb, T* c, const I* ldc) {
+  if (n == 1) return {b, 1, c, 1};
+  return {b, static_cast<i64>(load(ldb)), c, static_cast<i64>(load(ldc))};
+}
+
+// The symmetric (A = O + O^T + D_s + D_s^T + D_0) and skew-symmetric (A = T - T^T) products of one
+// stored block triangle. Every used off-diagonal block (i, J) is applied whole into block row i of
+// C (the direct part) and then, transposed, into block row J (the mirrored part, subtracted when
+// skew); a diagonal block row by row, each strict entry of row r directly into row r and mirrored
+// into row c, then (symmetric only) the diagonal entry.
+//
+// n = 1: the direct part of an off-diagonal block adds (alpha*a)*b per entry or alpha times pair
+// sums (the member's direct form); the mirrored part adds a(r, c)*(alpha*B(r)), alpha on the
+// element of B, each term on its own. A diagonal-block row r with strict entries forms t =
+// alpha*B(r) and adds (subtracts) a(r, c)*t into each C(c), while its direct terms
+// (alpha*a(r, c))*B(c) are summed from zero by the member's split and added to C(r) once; then
+// the diagonal term (alpha*a(r, r))*B(r).
+struct mirrored_mm_member {
+  bool skew;             // mirrored part subtracted, no diagonal entry read
+  term_form direct_single;  // n = 1, direct part of an off-diagonal block: scaled_a or alpha_pairs
+  line_split row_sum;    // n = 1, the direct sum of a diagonal-block row
+};
+
+template <class T, class I, mirrored_mm_member M>
+void mirrored_rows_walk(bool lower, bool diagonal_blocks, i64 m, i64 n, i64 lb, T alpha, const bsr_blocks<I>& A,
+                        const T* values, const dense_rows<T>& d) {
+  const i64 bb = lb * lb;
+  for_each_triangle_block(m, A, lower, diagonal_blocks, [&](i64 i, i64 p, i64 J) VEK_INLINE_LAMBDA {
+    const T* v = values + p * bb;
+    const i64 ri = i * lb, rj = J * lb;
+    if (J != i) {
+      if (n != 1) {
+        for (i64 r = 0; r < lb; ++r)
+          for (i64 c = 0; c < lb; ++c) add_row<false>(d.crow(ri + r), mul(alpha, v[r * lb + c]), d.brow(rj + c), n);
+        for (i64 r = 0; r < lb; ++r)
+          for (i64 c = 0; c < lb; ++c) add_row<M.skew>(d.crow(rj + c), mul(alpha, v[r * lb + c]), d.brow(ri + r), n);
+      } else {
+        for (i64 r = 0; r < lb; ++r) {
+          const auto a = [v, r, lb](i64 c) VEK_INLINE_LAMBDA { return v[r * lb + c]; };
+          const auto x = [&d, rj](i64 c) VEK_INLINE_LAMBDA { return d.b[rj + c]; };
+          d.c[ri + r] = add_block<M.direct_single>(d.c[ri + r], lb, alpha, a, x);
+        }
+        for (i64 r = 0; r < lb; ++r) add_entries<M.skew>(d.c + rj, v + r * lb, mul(alpha, d.b[ri + r]), lb);
+      }
+      return;
+    }
+    for (i64 r = 0; r < lb; ++r) {
+      // The strict entries of row r on the stored side, by ascending c.
+      const i64 c0 = lower ? 0 : r + 1, count = lower ? r : lb - 1 - r;
+      const T* vr = v + r * lb;
+      if (n != 1) {
+        for (i64 e = 0; e < count; ++e) {
+          const T s = mul(alpha, vr[c0 + e]);
+          add_row<false>(d.crow(ri + r), s, d.brow(ri + c0 + e), n);
+          add_row<M.skew>(d.crow(ri + c0 + e), s, d.brow(ri + r), n);
+        }
+        if constexpr (!M.skew) add_row<false>(d.crow(ri + r), mul(alpha, vr[r]), d.brow(ri + r), n);
+      } else {
+        if (count > 0) {
+          add_entries<M.skew>(d.c + ri + c0, vr + c0, mul(alpha, d.b[ri + r]), count);
+          const T sigma = line_sum<M.row_sum, T>(
+              count, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(alpha, vr[c0 + e]), d.b[ri + c0 + e]); });
+          d.c[ri + r] = add(d.c[ri + r], sigma);
+        }
+        if constexpr (!M.skew) d.c[ri + r] = add(d.c[ri + r], mul(mul(alpha, vr[r]), d.b[ri + r]));
+      }
+    }
+  });
+}
+
+template <class T, class B, mirrored_mm_member M>
+void symmetric_rows_mm(const typename B::index* triangle_flag, const typename B::index* diagonal_blocks_flag,
+                       const typename B::index* block_rows, const typename B::index* dense_columns,
+                       const typename B::index* block_size, const T* alpha, const T* block_values,
+                       const typename B::index* block_columns, const typename B::index* block_row_begin,
+                       const typename B::index* block_row_end, const T* b, const typename B::index* ldb, T* c,
+                       const typename B::index* ldc) {
+  using I = typename B::index;
+  const i64 m = load(block_rows), n = load(dense_columns), lb = load(block_size);
+  if (m <= 0 || n <= 0 || lb <= 0) return;
+  const bool lower = load(triangle_flag) == 1, diagonal_blocks = load(diagonal_blocks_flag) != 0;
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, zero_based.column_base);
+  mirrored_rows_walk<T, I, M>(lower, diagonal_blocks, m, n, lb, load(alpha), A, block_values,
+                              rows_of<T, I>(n, b, ldb, c, ldc));
+}
+
+template <class T, class B, mirrored_mm_member M>
+void skew_rows_mm(const typename B::index* triangle_flag, const typename B::index* block_rows,
+                  const typename B::index* dense_columns, const typename B::index* block_size, const T* alpha,
+                  const T* block_values, const typename B::index* block_columns,
+                  const typename B::index* block_row_begin, const typename B::index* block_row_end, const T* b,
+                  const typename B::index* ldb, T* c, const typename B::index* ldc) {
+  using I = typename B::index;
+  static_assert(M.skew, "the skew-symmetric kernels subtract the mirrored part");
+  const i64 m = load(block_rows), n = load(dense_columns), lb = load(block_size);
+  if (m <= 0 || n <= 0 || lb <= 0) return;
+  const bool lower = load(triangle_flag) == 1;
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, zero_based.column_base);
+  mirrored_rows_walk<T, I, M>(lower, true, m, n, lb, load(alpha), A, block_values, rows_of<T, I>(n, b, ldb, c, ldc));
+}
+
+// The triangular product C += alpha*op(T)*B, T the lower (triangle_flag 1) or upper block triangle
+// of A with its diagonal blocks by their chosen triangle (stored_diagonal_flag 1) or by the
+// identity, op(T) = T (operation_flag 1) or its plain transpose (the block (i, J) scattered into
+// block row J).
+//
+// n = 1, T: an off-diagonal block adds (alpha*a)*b per entry or alpha times pair sums (the
+// member's direct form); a diagonal-block row sums its terms (alpha*a(r, c))*B(c) onto the old
+// C(r) by the member's split and stores once. n = 1, T^T: u = alpha*B(r) per block row r, then
+// C(c) + a(r, c)*u for each used c.
+//
+// Unit diagonal: no value of a diagonal block is read, and every block row gets alpha*B(x) added
+// to its rows exactly once: where its first diagonal block stands in storage order, or after its
+// walk when it stores none (a second stored diagonal block adds nothing more), so that op(T) has
+// the identity on its whole diagonal whichever diagonal blocks the storage holds.
+struct triangular_rows_member {
+  term_form direct_single;  // n = 1, T, off-diagonal block: scaled_a or alpha_pairs
+  line_split row_sum;       // n = 1, T, the row sum of a diagonal block onto the old element
+};
+
+template <class T, class B, triangular_rows_member M>
+void triangular_rows_mm(const typename B::index* op_flag, const typename B::index* triangle_flag,
+                        const typename B::index* diagonal_flag, const typename B::index* block_rows,
+                        const typename B::index* dense_columns, const typename B::index* block_size, const T* alpha,
+                        const T* block_values, const typename B::index* block_columns,
+                        const typename B::index* block_row_begin, const typename B::index* block_row_end, const T* b,
+                        const typename B::index* ldb, T* c, const typename B::index* ldc) {
+  using I = typename B::index;
+  const i64 m = load(block_rows), n = load(dense_columns), lb = load(block_size);
+  if (m <= 0 || n <= 0 || lb <= 0) return;
+  const bool transposed = load(op_flag) != 1, lower = load(triangle_flag) == 1, stored = load(diagonal_flag) == 1;
+  const T a = load(alpha);
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, zero_based.column_base);
+  const dense_rows<T> d = rows_of<T, I>(n, b, ldb, c, ldc);
+  const i64 bb = lb * lb;
+  const auto unit = [&](i64 ri) VEK_INLINE_LAMBDA {
+    for (i64 r = 0; r < lb; ++r) add_row<false>(d.crow(ri + r), a, d.brow(ri + r), n);
+  };
+  for (i64 i = 0; i < m; ++i) {
+    const i64 ri = i * lb;
+    bool unit_pending = !stored;
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) {
+      const i64 J = A.column(p);
+      if (lower ? J > i : J < i) continue;
+      const bool diagonal = J == i;
+      if (diagonal && !stored) {
+        if (unit_pending) unit(ri), unit_pending = false;
+        continue;
+      }
+      const T* v = block_values + p * bb;
+      const i64 rj = J * lb;
+      // The used entries of row r: all lb of an off-diagonal block, c <= r (lower) or c >= r
+      // (upper) of a diagonal one.
+      const auto c_first = [&](i64 r) VEK_INLINE_LAMBDA { return diagonal && !lower ? r : 0; };
+      const auto c_end = [&](i64 r) VEK_INLINE_LAMBDA { return diagonal && lower ? r + 1 : lb; };
+      if (n != 1) {
+        for (i64 r = 0; r < lb; ++r)
+          for (i64 k = c_first(r); k < c_end(r); ++k) {
+            const T s = mul(a, v[r * lb + k]);
+            if (transposed) add_row<false>(d.crow(rj + k), s, d.brow(ri + r), n);
+            else add_row<false>(d.crow(ri + r), s, d.brow(rj + k), n);
+          }
+      } else if (transposed) {
+        for (i64 r = 0; r < lb; ++r) {
+          const i64 k0 = c_first(r);
+          add_entries<false>(d.c + rj + k0, v + r * lb + k0, mul(a, d.b[ri + r]), c_end(r) - k0);
+        }
+      } else if (!diagonal) {
+        for (i64 r = 0; r < lb; ++r) {
+          const auto ar = [v, r, lb](i64 k) VEK_INLINE_LAMBDA { return v[r * lb + k]; };
+          const auto x = [&d, rj](i64 k) VEK_INLINE_LAMBDA { return d.b[rj + k]; };
+          d.c[ri + r] = add_block<M.direct_single>(d.c[ri + r], lb, a, ar, x);
+        }
+      } else {
+        for (i64 r = 0; r < lb; ++r) {
+          const i64 k0 = c_first(r);
+          d.c[ri + r] = line_sum<M.row_sum, T>(
+              c_end(r) - k0, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(a, v[r * lb + k0 + e]), d.b[ri + k0 + e]); },
+              d.c[ri + r]);
+        }
+      }
+    }
+    if (unit_pending) unit(ri);
   }
 }
 

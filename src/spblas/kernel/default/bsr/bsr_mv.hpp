@@ -14,9 +14,11 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/inline.hpp"
 #include "common/scalar.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 #include "spblas/kernel/default/sparse_core.hpp"
 
@@ -167,6 +169,23 @@ VEK_INLINE T line_sum(i64 n, Term&& term, T start = zero_of<T>()) {
   return s;
 }
 
+// y(k) += a(k)*t, or -=, over n consecutive elements: the entry first, then the scaled element;
+// one rounded product and one rounded addition each, whole registers of the real types at a time
+// (the same operations lane by lane).
+template <bool Subtract, class T>
+VEK_INLINE void add_entries(T* y, const T* a, T t, i64 n) {
+  i64 k = 0;
+  if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+    constexpr i64 W = sse::lanes<T>;
+    const sse::reg<T> tv = sse::splat(t);
+    for (; k + W <= n; k += W) {
+      const sse::reg<T> p = sse::mul(sse::loadu(a + k), tv), c = sse::loadu(y + k);
+      sse::storeu(y + k, Subtract ? sse::sub(c, p) : sse::add(c, p));
+    }
+  }
+  for (; k < n; ++k) y[k] = Subtract ? sub(y[k], mul(a[k], t)) : add(y[k], mul(a[k], t));
+}
+
 // The block size of an instance: Lb itself, or lb read at run time for Lb = 0.
 template <int Lb>
 VEK_INLINE i64 block_order(i64 lb) {
@@ -181,7 +200,8 @@ VEK_INLINE i64 block_order(i64 lb) {
 // B(r,0)*x_j(0) + B(r,1)*x_j(1) + ... added from the left, and the terms of the row's blocks enter
 // the sums by the member's block_sum; each entry of y is stored once, after the block row.
 // The generic path (lb = 1, 7 and above): the lb entries are set to zero, then every block in
-// storage order adds its products one at a time, column by column of the block.
+// storage order adds its products one at a time, column by column of the block (row-major blocks
+// walk four rows at a time instead, each entry's additions in the same order).
 template <class T, class I, general_member M, int Lb>
 inline void general_rows(i64 first, i64 last, i64 lb_run, const bsr_blocks<I>& A, const T* values, const T* x,
                          T* y) {
@@ -215,6 +235,35 @@ inline void general_rows(i64 first, i64 last, i64 lb_run, const bsr_blocks<I>& A
       for (; p < p1; ++p)
         for (int r = 0; r < Lb; ++r) s[r] = add(s[r], term(p, r));
       for (int r = 0; r < Lb; ++r) yi[r] = s[r];
+    } else if constexpr (L == block_layout::row_major) {
+      // Row-major blocks: four entries of y at a time, each its own running sum from zero over the
+      // row's blocks in storage order and, inside a block, the columns in order (the order of the
+      // column-by-column walk below), read along the contiguous rows of the blocks.
+      i64 r = 0;
+      for (; r + 4 <= lb; r += 4) {
+        T s0 = zero_of<T>(), s1 = zero_of<T>(), s2 = zero_of<T>(), s3 = zero_of<T>();
+        for (i64 p = p0; p < p1; ++p) {
+          const T* b = values + p * bb + r * lb;
+          const T* xj = x + A.column(p) * lb;
+          for (i64 c = 0; c < lb; ++c) {
+            const T xc = xj[c];
+            s0 = add(s0, mul(b[c], xc));
+            s1 = add(s1, mul(b[lb + c], xc));
+            s2 = add(s2, mul(b[2 * lb + c], xc));
+            s3 = add(s3, mul(b[3 * lb + c], xc));
+          }
+        }
+        yi[r] = s0, yi[r + 1] = s1, yi[r + 2] = s2, yi[r + 3] = s3;
+      }
+      for (; r < lb; ++r) {
+        T s = zero_of<T>();
+        for (i64 p = p0; p < p1; ++p) {
+          const T* b = values + p * bb + r * lb;
+          const T* xj = x + A.column(p) * lb;
+          for (i64 c = 0; c < lb; ++c) s = add(s, mul(b[c], xj[c]));
+        }
+        yi[r] = s;
+      }
     } else {
       for (i64 r = 0; r < lb; ++r) yi[r] = zero_of<T>();
       for (i64 p = p0; p < p1; ++p) {
@@ -315,7 +364,23 @@ struct symmetric_blocks {
     constexpr entry_scheme G = Lb == 5 ? M.gather_5 : Lb == 6 ? M.gather_6 : M.gather_generic;
     constexpr entry_scheme S = Lb == 5 ? M.scatter_5 : Lb == 6 ? M.scatter_6 : entry_scheme::one_at_a_time;
     const auto gather = [&] {
-      for (i64 l = 0; l < lb; ++l) {
+      i64 l = 0;
+      if constexpr (G == entry_scheme::one_at_a_time) {
+        // Four lines at a time, each entry its own running sum in the order of its terms.
+        for (; l + 4 <= lb; l += 4) {
+          const T* v = b + l * lb;
+          T y0 = y_g[l], y1 = y_g[l + 1], y2 = y_g[l + 2], y3 = y_g[l + 3];
+          for (i64 k = 0; k < lb; ++k) {
+            const T xk = x_s[k];
+            y0 = add(y0, mul(mul(alpha, v[k]), xk));
+            y1 = add(y1, mul(mul(alpha, v[lb + k]), xk));
+            y2 = add(y2, mul(mul(alpha, v[2 * lb + k]), xk));
+            y3 = add(y3, mul(mul(alpha, v[3 * lb + k]), xk));
+          }
+          y_g[l] = y0, y_g[l + 1] = y1, y_g[l + 2] = y2, y_g[l + 3] = y3;
+        }
+      }
+      for (; l < lb; ++l) {
         const T* v = b + l * lb;
         y_g[l] = add_terms<G>(
             y_g[l], lb, alpha, [&](i64 k) VEK_INLINE_LAMBDA { return mul(mul(alpha, v[k]), x_s[k]); },
@@ -326,8 +391,7 @@ struct symmetric_blocks {
       if constexpr (S == entry_scheme::one_at_a_time) {
         for (i64 l = 0; l < lb; ++l) {
           const T* v = b + l * lb;
-          const T a = mul(alpha, x_g[l]);
-          for (i64 k = 0; k < lb; ++k) y_s[k] = add(y_s[k], mul(v[k], a));
+          add_entries<false>(y_s, v, mul(alpha, x_g[l]), lb);
         }
       } else {
         T a[Lb];
@@ -355,8 +419,7 @@ struct symmetric_blocks {
       const T* v = b + l * lb;
       const i64 k0 = partners_after ? l + 1 : 0;
       const i64 n = partners_after ? lb - 1 - l : l;
-      const T a = mul(alpha, xi[l]);
-      for (i64 q = 0; q < n; ++q) yi[k0 + q] = add(yi[k0 + q], mul(v[k0 + q], a));
+      add_entries<false>(yi + k0, v + k0, mul(alpha, xi[l]), n);
       const T s = line_sum<Split, T>(n, [&](i64 q) VEK_INLINE_LAMBDA { return mul(mul(alpha, v[k0 + q]), xi[k0 + q]); });
       if (n > 0 || M.adds_empty_line_sum) yi[l] = add(yi[l], s);
       yi[l] = add(yi[l], mul(mul(alpha, v[l]), xi[l]));

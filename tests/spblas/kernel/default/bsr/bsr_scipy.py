@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scipy.sparse.bsr_matrix as the oracle of the BSR matrix-vector bodies and general matrix-matrix kernels.
+"""scipy.sparse.bsr_matrix as the oracle of the BSR matrix-vector bodies and matrix-matrix kernels.
 
 usage: bsr_scipy.py CORE_LIBRARY KERNEL_LIBRARY
 
@@ -9,6 +9,9 @@ block column and pointer one larger. The general members are compared with A @ x
 ones with y0 + alpha * S @ x, S the symmetric matrix built by scipy from the stored block triangle
 (the other triangle of each diagonal block NaN, never read). Small-integer data is compared
 exactly, random data to a bound of a few eps times |alpha| |A| |x|. Every member, both builds.
+The zero-based symmetric, skew-symmetric and triangular matrix-matrix kernels are compared with
+C0 + alpha * M @ B, M formed by numpy from scipy's dense matrix by the kinds' rules (the matrix holds
+blocks on both sides of the block diagonal; every value a kind never reads is NaN in its arrays).
 """
 import ctypes
 import os
@@ -144,6 +147,17 @@ def mm_entry(name):
     return ctypes.CFUNCTYPE(None, *([ctypes.c_void_p] * 13))(addr)
 
 
+def dense_values(rng, t, size, integers):
+    """A dense operand of the given shape: small integers in -3 .. 3 or uniform in (-1, 1), both
+    parts for the complex types."""
+    dtype = TYPES[t]
+    if integers:
+        v = rng.integers(-3, 4, size=size).astype(dtype)
+        return (v + 1j * rng.integers(-3, 4, size=size)).astype(dtype) if t in 'cz' else v
+    v = rng.uniform(-1, 1, size=size).astype(dtype)
+    return (v + 1j * rng.uniform(-1, 1, size=size)).astype(dtype) if t in 'cz' else v
+
+
 def run_mm(t, form, bits, lb, n, op, integers, rng):
     """The general matrix-matrix kernels against A @ B or A.T @ B (one-based: column-major B and
     C; zero-based: row-major, n = 1 as contiguous vectors)."""
@@ -161,13 +175,7 @@ def run_mm(t, form, bits, lb, n, op, integers, rng):
     cols = (A.indices + form).astype(itype)
     ptrs = (A.indptr + form).astype(itype)
     rb, rc = (nb * lb, mb * lb) if op == 1 else (mb * lb, nb * lb)
-    def dense(rows):
-        if integers:
-            v = rng.integers(-3, 4, size=(rows, n)).astype(dtype)
-            return (v + 1j * rng.integers(-3, 4, size=(rows, n))).astype(dtype) if t in 'cz' else v
-        v = rng.uniform(-1, 1, size=(rows, n)).astype(dtype)
-        return (v + 1j * rng.uniform(-1, 1, size=(rows, n))).astype(dtype) if t in 'cz' else v
-    B, C0 = dense(rb), dense(rc)
+    B, C0 = dense_values(rng, t, (rb, n), integers), dense_values(rng, t, (rc, n), integers)
     order = 'F' if form == 1 else 'C'
     Bm, Cm = np.array(B, order=order), np.array(C0, order=order)
     ldb = np.array([rb if form == 1 else n], itype)
@@ -187,6 +195,90 @@ def run_mm(t, form, bits, lb, n, op, integers, rng):
     check(f'{name} lb {lb} n {n} op {op} {"integers" if integers else "random"}', Cm.astype(wide), want, bound)
 
 
+def mm_kind_entry(name, count):
+    addr = core.vek_core_kernel(name.encode())
+    if not addr:
+        failures.append(f'{name}: not found')
+        return None
+    return ctypes.CFUNCTYPE(None, *([ctypes.c_void_p] * count))(addr)
+
+
+def run_mm_kind(t, bits, kind, flags, lb, n, integers, rng):
+    """A zero-based sym, skew or tr kernel against the dense matrix of its kind."""
+    prefix, itype = BUILDS[bits]
+    dtype = TYPES[t]
+    name = f'{prefix}cspblas_{t}bsrmm{kind}'
+    f = mm_kind_entry(name, 13 + len(flags) - 1)
+    if f is None:
+        return
+    mb = 6
+    A = random_bsr(rng, mb, mb, lb, t, integers, 0.5, 'g')
+    A.sort_indices()
+    D = A.toarray().astype(np.complex128 if t in 'cz' else np.float64)
+    rows = np.arange(mb * lb)
+    bi, r = np.divmod(rows, lb)
+    same_block = bi[:, None] == bi[None, :]
+    tri = flags[1] if kind == 'tr' else flags[0]
+    lower = tri == 1
+    side = (bi[:, None] > bi[None, :]) if lower else (bi[:, None] < bi[None, :])
+    strict = (r[:, None] > r[None, :]) if lower else (r[:, None] < r[None, :])
+    on_diag = rows[:, None] == rows[None, :]
+    O = np.where(side, D, 0)
+    Ds = np.where(same_block & strict, D, 0)
+    D0 = np.where(on_diag, D, 0)
+    # what the kernel reads of each stored block: data entries to keep, the rest NaN
+    keep = np.zeros(A.data.shape, bool)
+    for i in range(mb):
+        for p in range(A.indptr[i], A.indptr[i + 1]):
+            J = A.indices[p]
+            if (J < i) if lower else (J > i):
+                keep[p] = True
+            elif J == i:
+                rr, cc = np.indices((lb, lb))
+                part = (rr > cc) if lower else (rr < cc)
+                if kind == 'sym' and flags[1] != 0:
+                    keep[p] = part | (rr == cc)
+                elif kind == 'skew':
+                    keep[p] = part
+                elif kind == 'tr' and flags[2] == 1:
+                    keep[p] = part | (rr == cc)
+    if kind == 'sym':
+        M = O + O.T + ((Ds + Ds.T + D0) if flags[1] != 0 else 0)
+    elif kind == 'skew':
+        M = (O + Ds) - (O + Ds).T
+    else:
+        T = O + (Ds + D0 if flags[2] == 1 else np.eye(mb * lb))
+        M = T if flags[0] == 1 else T.T
+    data = np.where(keep, A.data, np.nan).astype(dtype)
+    if data.size == 0:
+        data = np.zeros(1, dtype=dtype)
+    data = np.ascontiguousarray(data)
+    cols = A.indices.astype(itype)
+    ptrs = (A.indptr + 3).astype(itype)
+    ld = n + 1
+    B, C0 = dense_values(rng, t, (mb * lb, ld), integers), dense_values(rng, t, (mb * lb, ld), integers)
+    if n == 1:
+        B, C0 = np.ascontiguousarray(B[:, :1]), np.ascontiguousarray(C0[:, :1])
+    Cm = C0.copy()
+    alpha = dtype(2 - 1j) if t in 'cz' else dtype(2)
+    if not integers:
+        alpha = dtype(0.75 + 0.5j) if t in 'cz' else dtype(0.75)
+    ints = [np.array([v], itype) for v in list(flags) + [mb, n, lb]]
+    a = np.array([alpha], dtype)
+    ldv = np.array([ld], itype)
+    f(*[ptr(v) for v in ints], ptr(a), ptr(data), ptr(cols), ptr(ptrs), ctypes.c_void_p(ptrs.ctypes.data + ptrs.itemsize),
+      ptr(B), ptr(ldv), ptr(Cm), ptr(ldv))
+    wide = np.complex128 if t in 'cz' else np.float64
+    Bw, Cw = B[:, :n].astype(wide), C0[:, :n].astype(wide)
+    want = Cw + alpha.astype(wide) * (M @ Bw)
+    bound = np.zeros(want.shape) if integers else 4 * (lb * 8 + 8) * EPS[t] * (
+        abs(Cw) + abs(alpha) * (abs(M) @ abs(Bw))) + 1e-300
+    check(f'{name} flags {flags} lb {lb} n {n} {"integers" if integers else "random"}', Cm[:, :n].astype(wide), want,
+          bound)
+    if n != 1 and not np.array_equal(Cm[:, n:], C0[:, n:], equal_nan=True):
+        failures.append(f'{name} flags {flags} lb {lb} n {n}: padding of C written')
+
+
 def main():
     rng = np.random.default_rng(44)
     for t in 'sdcz':
@@ -197,6 +289,15 @@ def main():
                         for op in (1, 0):
                             run_mm(t, form, bits, lb, n, op, True, rng)
                             run_mm(t, form, bits, lb, n, op, False, rng)
+    kinds = [('sym', (tri, d)) for tri in (1, 0) for d in (1, 0)] + [('skew', (tri,)) for tri in (1, 2)] + \
+        [('tr', (op, tri, d)) for op in (1, 0) for tri in (1, 0) for d in (1, 0)]
+    for t in 'sdcz':
+        for bits in (64, 32):
+            for kind, flags in kinds:
+                for lb in (1, 2, 3, 8, 9):
+                    for n in (1, 3, 8):
+                        run_mm_kind(t, bits, kind, flags, lb, n, True, rng)
+                        run_mm_kind(t, bits, kind, flags, lb, n, False, rng)
     for t in 'sdcz':
         for form in (1, 0):
             for kind in 'glu':

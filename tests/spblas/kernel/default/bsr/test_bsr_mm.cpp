@@ -1,8 +1,9 @@
-// The BSR general matrix-matrix kernels, one-based (column-major) and zero-based (row-major, with
-// the contiguous single-column path): bit for bit against a scalar model of each member's forms,
-// both builds equal, exactly against the dense product on small integers, and the edge cases
-// (operation flags 0, 2, -1, n = 1 ignoring the leading dimensions, empty sizes, the Parts'
-// examples, no conjugation, canaries around C).
+// The BSR matrix-matrix kernels, one-based (column-major) and zero-based (row-major, with the
+// contiguous single-column path): general, diagonal, symmetric, skew-symmetric and triangular.
+// Bit for bit against a scalar model of each member's forms, both builds equal, exactly against
+// the dense product on small integers, and the edge cases (flags 0, 2, -1, n = 1 ignoring the
+// leading dimensions, empty sizes, the kernels' worked examples, no conjugation, the unit diagonal
+// once for every block row, canaries around C, NaN in every value never read).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -791,14 +792,476 @@ TEST(BsrMmTriangular, Examples) {
   EXPECT_EQ(run(P, 0, 1, 1, {0.9}, {0}, 3.0)[0], 1.8899999999999997);
 }
 
+// ---- the zero-based symmetric, skew-symmetric and triangular kernels ----
+
+// One call of a zero-based kind: `flags` are the leading flag arguments (two for sym, one for
+// skew, three for tr); ldb and ldc are passed as null when n = 1, which reads neither.
+template <class T, class I>
+void call_zero(const char* kind, std::vector<i64> flags, const bsr<T>& A, i64 n, T alpha, const T* b, i64 ldb, T* c,
+               i64 ldc, bool null_arrays = false) {
+  void* f = vt::kernel_or_die(mm_name(vt::value<T>::letter, 0, sizeof(I) == 8 ? 64 : 32, kind).c_str());
+  std::vector<I> fl;
+  for (i64 v : flags) fl.push_back(static_cast<I>(v));
+  const I m = static_cast<I>(A.mb), nn = static_cast<I>(n), lb = static_cast<I>(A.lb), lbb = static_cast<I>(ldb),
+          ldcc = static_cast<I>(ldc);
+  const std::vector<I> cols = as_indices<I>(A.cols), bg = as_indices<I>(A.begin), e = as_indices<I>(A.end);
+  const I* pb = n == 1 ? nullptr : &lbb;
+  const I* pc = n == 1 ? nullptr : &ldcc;
+  const I* begin = null_arrays ? nullptr : bg.data();
+  const I* cp = null_arrays ? nullptr : cols.data();
+  const I* ep = null_arrays ? nullptr : e.data();
+  const T* vp = null_arrays ? nullptr : A.values.data();
+  if (flags.size() == 1)
+    reinterpret_cast<mm_fn<T, I>*>(f)(&fl[0], &m, &nn, &lb, &alpha, vp, cp, begin, ep, b, pb, c, pc);
+  else if (flags.size() == 2)
+    reinterpret_cast<mm14_fn<T, I>*>(f)(&fl[0], &fl[1], &m, &nn, &lb, &alpha, vp, cp, begin, ep, b, pb, c, pc);
+  else
+    reinterpret_cast<mm15_fn<T, I>*>(f)(&fl[0], &fl[1], &fl[2], &m, &nn, &lb, &alpha, vp, cp, begin, ep, b, pb, c, pc);
+}
+
+// A sum of n terms onto `start`: one at a time, or `ways` partial sums over the first
+// group*floor(n/group) terms (the first from `start`, the others from zero), combined as
+// (0+2)+(1+3) for four, even+odd for two, ((0+4)+(2+6))+((1+5)+(3+7)) for eight, or
+// ((0+2)+(4+6))+((1+3)+(5+7)) for eight `adjacent`; the rest one at a time.
+template <class T, class F>
+T grouped_sum(int ways, int group, bool adjacent, i64 n, T start, F term) {
+  T s = start;
+  i64 q = 0;
+  if (ways > 1 && n >= group) {
+    std::vector<T> part(static_cast<size_t>(ways), T{});
+    part[0] = start;
+    for (; q < n / group * group; ++q) part[q % ways] = add_(part[q % ways], term(q));
+    if (ways == 2) s = add_(part[0], part[1]);
+    else if (ways == 4) s = add_(add_(part[0], part[2]), add_(part[1], part[3]));
+    else if (adjacent)
+      s = add_(add_(add_(part[0], part[2]), add_(part[4], part[6])), add_(add_(part[1], part[3]), add_(part[5], part[7])));
+    else
+      s = add_(add_(add_(part[0], part[4]), add_(part[2], part[6])), add_(add_(part[1], part[5]), add_(part[3], part[7])));
+  }
+  for (; q < n; ++q) s = add_(s, term(q));
+  return s;
+}
+
+// The row sums of the members: the direct sum of a diagonal-block row of sym and skew (from zero),
+// and the row sum of tr's diagonal blocks (onto the old element).
+struct grouping {
+  int ways, group;
+  bool adjacent;
+};
+inline grouping mirrored_grouping(char t) {
+  switch (t) {
+    case 's': return {8, 8, false};
+    case 'd': return {4, 8, false};
+    case 'c': return {2, 4, false};
+    default: return {1, 8, false};
+  }
+}
+inline grouping triangular_grouping(char t) {
+  switch (t) {
+    case 's': return {8, 8, false};
+    case 'd': return {8, 8, true};
+    case 'c': return {2, 8, false};
+    default: return {1, 8, false};
+  }
+}
+// The single column's direct part of an off-diagonal block in pairs (s and z) or entry by entry.
+inline bool pairs_single(char t) { return t == 's' || t == 'z'; }
+
+// dense operand access of the zero-based kernels: n = 1 contiguous, else row-major.
+struct rows_at {
+  i64 n, ld;
+  i64 operator()(i64 x, i64 j) const { return n == 1 ? x : x * ld + j; }
+};
+
+// The direct part of an off-diagonal block with n = 1: C(dst + r) from B(src + c).
+template <class T>
+void model_direct_single(char t, const bsr<T>& A, i64 p, i64 dst, i64 src, T alpha, const std::vector<T>& b,
+                         std::vector<T>& c) {
+  const i64 lb = A.lb;
+  if (!pairs_single(t)) {
+    for (i64 k = 0; k < lb; ++k)
+      for (i64 r = 0; r < lb; ++r) c[dst + r] = add_(c[dst + r], mul_(mul_(alpha, A.v(p, r, k)), b[src + k]));
+    return;
+  }
+  i64 k = 0;
+  for (; k + 1 < lb; k += 2)
+    for (i64 r = 0; r < lb; ++r)
+      c[dst + r] = add_(c[dst + r], mul_(alpha, add_(mul_(A.v(p, r, k), b[src + k]), mul_(A.v(p, r, k + 1), b[src + k + 1]))));
+  if (k < lb)
+    for (i64 r = 0; r < lb; ++r) c[dst + r] = add_(c[dst + r], mul_(mul_(alpha, A.v(p, r, k)), b[src + k]));
+}
+
+// The symmetric (skew = false) and skew-symmetric products, step by step.
+template <class T>
+void model_mirrored(char t, bool skew, i64 tri, i64 dflag, const bsr<T>& A, i64 n, T alpha, const std::vector<T>& b,
+                    i64 ldb, std::vector<T>& c, i64 ldc) {
+  const i64 lb = A.lb, m = A.mb;
+  if (m <= 0 || n <= 0 || lb <= 0) return;
+  const bool lower = tri == 1;
+  const rows_at Bx{n, ldb}, Cx{n, ldc};
+  const auto mirror = [skew](T y, T v) { return skew ? sub_v(y, v) : add_(y, v); };
+  const grouping g = mirrored_grouping(t);
+  for (i64 i = 0; i < m; ++i)
+    for (i64 p = A.first(i + 1); p < A.last(i + 1); ++p) {
+      const i64 J = A.col0(p), ri = i * lb, rj = J * lb;
+      if (J == i ? (!skew && dflag == 0) : (lower ? J > i : J < i)) continue;
+      if (J != i) {
+        if (n != 1) {
+          for (i64 r = 0; r < lb; ++r)
+            for (i64 k = 0; k < lb; ++k) {
+              const T s = mul_(alpha, A.v(p, r, k));
+              for (i64 j = 0; j < n; ++j) c[Cx(ri + r, j)] = add_(c[Cx(ri + r, j)], mul_(s, b[Bx(rj + k, j)]));
+            }
+          for (i64 r = 0; r < lb; ++r)
+            for (i64 k = 0; k < lb; ++k) {
+              const T s = mul_(alpha, A.v(p, r, k));
+              for (i64 j = 0; j < n; ++j) c[Cx(rj + k, j)] = mirror(c[Cx(rj + k, j)], mul_(s, b[Bx(ri + r, j)]));
+            }
+        } else {
+          model_direct_single(t, A, p, ri, rj, alpha, b, c);
+          for (i64 r = 0; r < lb; ++r) {
+            const T u = mul_(alpha, b[ri + r]);
+            for (i64 k = 0; k < lb; ++k) c[rj + k] = mirror(c[rj + k], mul_(A.v(p, r, k), u));
+          }
+        }
+        continue;
+      }
+      for (i64 r = 0; r < lb; ++r) {
+        std::vector<i64> ks;
+        for (i64 k = 0; k < lb; ++k)
+          if (lower ? k < r : k > r) ks.push_back(k);
+        if (n != 1) {
+          for (i64 k : ks) {
+            const T s = mul_(alpha, A.v(p, r, k));
+            for (i64 j = 0; j < n; ++j) {
+              c[Cx(ri + r, j)] = add_(c[Cx(ri + r, j)], mul_(s, b[Bx(ri + k, j)]));
+              c[Cx(ri + k, j)] = mirror(c[Cx(ri + k, j)], mul_(s, b[Bx(ri + r, j)]));
+            }
+          }
+          if (!skew) {
+            const T s = mul_(alpha, A.v(p, r, r));
+            for (i64 j = 0; j < n; ++j) c[Cx(ri + r, j)] = add_(c[Cx(ri + r, j)], mul_(s, b[Bx(ri + r, j)]));
+          }
+        } else {
+          if (!ks.empty()) {
+            const T u = mul_(alpha, b[ri + r]);
+            for (i64 k : ks) c[ri + k] = mirror(c[ri + k], mul_(A.v(p, r, k), u));
+            const T sigma = grouped_sum<T>(g.ways, g.group, g.adjacent, static_cast<i64>(ks.size()), T{}, [&](i64 e) {
+              return mul_(mul_(alpha, A.v(p, r, ks[e])), b[ri + ks[e]]);
+            });
+            c[ri + r] = add_(c[ri + r], sigma);
+          }
+          if (!skew) c[ri + r] = add_(c[ri + r], mul_(mul_(alpha, A.v(p, r, r)), b[ri + r]));
+        }
+      }
+    }
+}
+
+// The triangular products; the unit diagonal once for every block row, at its first stored
+// diagonal block or after its walk.
+template <class T>
+void model_triangular(char t, i64 op, i64 tri, i64 dg, const bsr<T>& A, i64 n, T alpha, const std::vector<T>& b,
+                      i64 ldb, std::vector<T>& c, i64 ldc) {
+  const i64 lb = A.lb, m = A.mb;
+  if (m <= 0 || n <= 0 || lb <= 0) return;
+  const bool lower = tri == 1, tr = op != 1, stored = dg == 1;
+  const rows_at Bx{n, ldb}, Cx{n, ldc};
+  const grouping g = triangular_grouping(t);
+  for (i64 i = 0; i < m; ++i) {
+    const i64 ri = i * lb;
+    bool unit_done = stored;
+    auto unit = [&] {
+      for (i64 r = 0; r < lb; ++r)
+        for (i64 j = 0; j < n; ++j) c[Cx(ri + r, j)] = add_(c[Cx(ri + r, j)], mul_(alpha, b[Bx(ri + r, j)]));
+      unit_done = true;
+    };
+    for (i64 p = A.first(i + 1); p < A.last(i + 1); ++p) {
+      const i64 J = A.col0(p), rj = J * lb;
+      if (lower ? J > i : J < i) continue;
+      if (J == i && !stored) {
+        if (!unit_done) unit();
+        continue;
+      }
+      const auto used = [&](i64 r, i64 k) { return J != i || (lower ? k <= r : k >= r); };
+      if (n != 1) {
+        for (i64 r = 0; r < lb; ++r)
+          for (i64 k = 0; k < lb; ++k) {
+            if (!used(r, k)) continue;
+            const T s = mul_(alpha, A.v(p, r, k));
+            for (i64 j = 0; j < n; ++j) {
+              T& y = tr ? c[Cx(rj + k, j)] : c[Cx(ri + r, j)];
+              y = add_(y, mul_(s, b[tr ? Bx(ri + r, j) : Bx(rj + k, j)]));
+            }
+          }
+      } else if (tr) {
+        for (i64 r = 0; r < lb; ++r) {
+          const T u = mul_(alpha, b[ri + r]);
+          for (i64 k = 0; k < lb; ++k)
+            if (used(r, k)) c[rj + k] = add_(c[rj + k], mul_(A.v(p, r, k), u));
+        }
+      } else if (J != i) {
+        model_direct_single(t, A, p, ri, rj, alpha, b, c);
+      } else {
+        for (i64 r = 0; r < lb; ++r) {
+          std::vector<i64> ks;
+          for (i64 k = 0; k < lb; ++k)
+            if (used(r, k)) ks.push_back(k);
+          c[ri + r] = grouped_sum<T>(g.ways, g.group, g.adjacent, static_cast<i64>(ks.size()), c[ri + r],
+                                     [&](i64 e) { return mul_(mul_(alpha, A.v(p, r, ks[e])), b[ri + ks[e]]); });
+        }
+      }
+    }
+    if (!unit_done) unit();
+  }
+}
+
+// NaN in every value a zero-based kind never reads.
+template <class T>
+void poison_zero(bsr<T>& A, const char* kind, i64 tri, i64 second) {
+  const std::string k = kind;
+  poison_unread(A, tri == 1 ? 'l' : 'u');
+  for (i64 i = 1; i <= A.mb; ++i)
+    for (i64 p = A.first(i); p < A.last(i); ++p) {
+      if (A.col0(p) != i - 1) continue;
+      for (i64 r = 0; r < A.lb; ++r)
+        for (i64 q = 0; q < A.lb; ++q) {
+          const bool unread = (k == "sym" && second == 0) || (k == "skew" && r == q) || (k == "tr" && second != 1);
+          if (unread) A.values[A.at(p, r, q)] = nan_v<T>();
+        }
+    }
+}
+
+// Every zero-based kind, every flag value, bit for bit against the model, both builds equal to
+// it, canaries around C, NaN in every unread value.
+template <class T>
+void zero_based_bits(const char* kind) {
+  const char t = vt::value<T>::letter;
+  const std::string k = kind;
+  vt::Rng rng(4600 + t + 7 * static_cast<int>(k.size()));
+  std::vector<std::vector<i64>> flag_sets;
+  if (k == "sym")
+    for (i64 tri : {1, 0, 2, -1})
+      for (i64 d : {1, 0, -1}) flag_sets.push_back({tri, d});
+  if (k == "skew")
+    for (i64 tri : {1, 0, 2, -1}) flag_sets.push_back({tri});
+  if (k == "tr")
+    for (i64 op : {1, 0, 2})
+      for (i64 tri : {1, 0, -1})
+        for (i64 d : {1, 0, -1}) flag_sets.push_back({op, tri, d});
+  for (i64 lb : {1, 2, 3, 4, 5, 7, 8, 9, 16, 17})
+    for (i64 n : {1, 2, 5})
+      for (const auto& fl : flag_sets) {
+        shape s;
+        s.mb = 5, s.nb = 5, s.lb = lb, s.form = 0, s.base = lb % 3 == 0 ? 7 : (lb % 3 == 1 ? 0 : 1), s.gap = lb % 2;
+        s.empty_rows = 0.25;
+        bsr<T> A = random_bsr<T>(rng, s);
+        poison_zero(A, kind, fl[k == "tr" ? 1 : 0], k == "sym" ? fl[1] : k == "tr" ? fl[2] : 0);
+        const i64 rows = s.mb * lb, ld = n == 1 ? 1 : n + 3;
+        const i64 size = n == 1 ? rows : (rows - 1) * ld + n;
+        const std::vector<T> b = random_vector<T>(rng, size), c0 = random_vector<T>(rng, size);
+        const T alpha = make<T>(0.5 + rng.uniform(0, 1), rng.uniform());
+        std::vector<T> want = c0;
+        if (k == "tr") model_triangular(t, fl[0], fl[1], fl[2], A, n, alpha, b, ld, want, ld);
+        else model_mirrored(t, k == "skew", fl[0], k == "sym" ? fl[1] : 1, A, n, alpha, b, ld, want, ld);
+        for (int bits : {64, 32}) {
+          vt::Guarded<T> gc(c0.size(), 8);
+          gc.assign(c0);
+          if (bits == 64) call_zero<T, std::int64_t>(kind, fl, A, n, alpha, b.data(), ld, gc.data(), ld);
+          else call_zero<T, std::int32_t>(kind, fl, A, n, alpha, b.data(), ld, gc.data(), ld);
+          ASSERT_TRUE(gc.canaries_intact());
+          const std::vector<T> got = gc.values();
+          for (size_t e = 0; e < got.size(); ++e) {
+            ASSERT_TRUE(vt::same_bits(got[e], want[e]))
+                << mm_name(t, 0, bits, kind) << " lb " << lb << " n " << n << " flags " << fl[0] << " "
+                << (fl.size() > 1 ? fl[1] : 9) << " " << (fl.size() > 2 ? fl[2] : 9) << " element " << e;
+            ASSERT_FALSE(is_nan_v(got[e]));
+          }
+        }
+      }
+}
+TEST(BsrMmZeroBased, SymmetricModelBitsSingle) { zero_based_bits<float>("sym"); }
+TEST(BsrMmZeroBased, SymmetricModelBitsDouble) { zero_based_bits<double>("sym"); }
+TEST(BsrMmZeroBased, SymmetricModelBitsComplex8) { zero_based_bits<vek_complex8>("sym"); }
+TEST(BsrMmZeroBased, SymmetricModelBitsComplex16) { zero_based_bits<vek_complex16>("sym"); }
+TEST(BsrMmZeroBased, SkewModelBitsSingle) { zero_based_bits<float>("skew"); }
+TEST(BsrMmZeroBased, SkewModelBitsDouble) { zero_based_bits<double>("skew"); }
+TEST(BsrMmZeroBased, SkewModelBitsComplex8) { zero_based_bits<vek_complex8>("skew"); }
+TEST(BsrMmZeroBased, SkewModelBitsComplex16) { zero_based_bits<vek_complex16>("skew"); }
+TEST(BsrMmZeroBased, TriangularModelBitsSingle) { zero_based_bits<float>("tr"); }
+TEST(BsrMmZeroBased, TriangularModelBitsDouble) { zero_based_bits<double>("tr"); }
+TEST(BsrMmZeroBased, TriangularModelBitsComplex8) { zero_based_bits<vek_complex8>("tr"); }
+TEST(BsrMmZeroBased, TriangularModelBitsComplex16) { zero_based_bits<vek_complex16>("tr"); }
+
+template <class T>
+bsr<T> zero_bsr(i64 mb, i64 lb, std::vector<i64> begin, std::vector<i64> end, std::vector<i64> cols,
+                std::vector<T> values) {
+  bsr<T> A;
+  A.mb = mb, A.nb = mb, A.lb = lb, A.form = 0, A.begin = begin, A.end = end, A.cols = cols, A.values = values;
+  return A;
+}
+
+// The symmetric kernels' examples: the unused triangle of a diagonal block is never read.
+TEST(BsrMmZeroBased, SymmetricExamples) {
+  using v = std::vector<double>;
+  const auto run = [](const bsr<double>& A, i64 tri, i64 d, i64 n, v b, v c, i64 ld) {
+    call_zero<double, std::int64_t>("sym", {tri, d}, A, n, 1.0, b.data(), ld, c.data(), ld);
+    return c;
+  };
+  const double q = NAN;
+  const auto L = zero_bsr<double>(1, 2, {0}, {1}, {0}, {4, q, 3, 5});
+  EXPECT_EQ(run(L, 1, 1, 1, {1, 2}, {0, 0}, 1), (v{10, 13}));
+  EXPECT_EQ(run(L, 1, 1, 2, {1, 0, 2, 0}, {0, 0, 0, 0}, 2), (v{10, 0, 13, 0}));
+  const auto U = zero_bsr<double>(1, 2, {0}, {1}, {0}, {4, 99, q, 5});
+  EXPECT_EQ(run(U, 0, 2, 1, {1, 2}, {0, 0}, 1), (v{202, 109}));
+  // diagonal_blocks_flag 0: a matrix of diagonal blocks only leaves C as it is.
+  EXPECT_EQ(run(zero_bsr<double>(1, 2, {0}, {1}, {0}, {q, q, q, q}), 1, 0, 1, {1, 2}, {3, 4}, 1), (v{3, 4}));
+  // lb = 1, off-diagonal a = 3 at (1, 0) and diagonal 2 at (0, 0): both rows, the diagonal once.
+  const auto O = zero_bsr<double>(2, 1, {7, 8}, {8, 9}, {0, 0}, {2, 3});
+  EXPECT_EQ(run(O, 1, 1, 1, {1, 10}, {0, 0}, 1), (v{32, 3}));
+  // No conjugation: an imaginary unit off the diagonal adds i to its row and to the mirrored one.
+  const auto Z = zero_bsr<vek_complex16>(2, 1, {0, 1}, {1, 2}, {0, 0}, {{0, 1}, {0, 1}});
+  std::vector<vek_complex16> bz(2, vek_complex16{1, 0}), cz(2, vek_complex16{0, 0});
+  call_zero<vek_complex16, std::int32_t>("sym", {1, 1}, Z, 1, vek_complex16{1, 0}, bz.data(), 1, cz.data(), 1);
+  EXPECT_EQ(cz[0].re, 0.0);
+  EXPECT_EQ(cz[0].im, 2.0);
+  EXPECT_EQ(cz[1].re, 0.0);
+  EXPECT_EQ(cz[1].im, 1.0);
+}
+
+// The skew-symmetric kernels' examples: no diagonal entry is read.
+TEST(BsrMmZeroBased, SkewExamples) {
+  using v = std::vector<double>;
+  const double q = NAN;
+  const auto D = zero_bsr<double>(1, 2, {0}, {1}, {0}, {q, 8, 5, q});
+  for (i64 n : {1, 2}) {
+    v b = n == 1 ? v{1, 2} : v{1, 0, 0, 2, 0, 0}, c(n == 1 ? 2 : 6, 0.0);
+    call_zero<double, std::int64_t>("skew", {1}, D, n, 1.0, b.data(), 3, c.data(), 3);
+    EXPECT_EQ(c[0], -10.0) << n;
+    EXPECT_EQ(c[n == 1 ? 1 : 3], 5.0) << n;
+  }
+  const auto O = zero_bsr<double>(2, 1, {0, 0}, {0, 1}, {0}, {3});
+  v b = {1, 2}, c = {0, 0};
+  call_zero<double, std::int32_t>("skew", {1}, O, 1, 1.0, b.data(), 1, c.data(), 1);
+  EXPECT_EQ(c, (v{-6, 3}));
+  const auto Z = zero_bsr<vek_complex8>(2, 1, {0, 0}, {0, 1}, {0}, {{0, 1}});
+  std::vector<vek_complex8> bz(2, vek_complex8{1, 0}), cz(2, vek_complex8{0, 0});
+  call_zero<vek_complex8, std::int64_t>("skew", {1}, Z, 1, vek_complex8{1, 0}, bz.data(), 1, cz.data(), 1);
+  EXPECT_EQ(cz[0].im, -1.0f);
+  EXPECT_EQ(cz[1].im, 1.0f);
+  EXPECT_EQ(cz[0].re, 0.0f);
+  EXPECT_EQ(cz[1].re, 0.0f);
+}
+
+// The triangular kernels' examples, the unit diagonal once for every block row (a row without a
+// stored diagonal block gets it too), and the partial sums of a long diagonal-block row.
+TEST(BsrMmZeroBased, TriangularExamples) {
+  using v = std::vector<double>;
+  const double q = NAN;
+  const auto run = [](const bsr<double>& A, i64 op, i64 tri, i64 d, i64 n, v b, v c, i64 ld) {
+    call_zero<double, std::int64_t>("tr", {op, tri, d}, A, n, 1.0, b.data(), ld, c.data(), ld);
+    return c;
+  };
+  const auto U = zero_bsr<double>(2, 2, {0, 0}, {0, 2}, {0, 1}, {1, 2, 3, 4, q, q, q, q});
+  for (i64 d : {0, 2, -1}) {
+    EXPECT_EQ(run(U, 1, 1, d, 1, {1, 1, 1, 1}, {0, 0, 0, 0}, 1), (v{1, 1, 4, 8}));
+    EXPECT_EQ(run(U, 0, 1, d, 1, {1, 1, 1, 1}, {0, 0, 0, 0}, 1), (v{5, 7, 1, 1}));
+    EXPECT_EQ(run(U, 1, 1, d, 2, {1, 0, 1, 0, 1, 0, 1, 0}, v(8, 0.0), 2), (v{1, 0, 1, 0, 4, 0, 8, 0}));
+    EXPECT_EQ(run(U, 0, 1, d, 2, {1, 0, 1, 0, 1, 0, 1, 0}, v(8, 0.0), 2), (v{5, 0, 7, 0, 1, 0, 1, 0}));
+  }
+  const auto S = zero_bsr<double>(2, 2, {0, 0}, {0, 2}, {0, 1}, {1, 2, 3, 4, 5, q, 7, 8});
+  EXPECT_EQ(run(S, 1, 1, 1, 1, {1, 1, 1, 1}, {0, 0, 0, 0}, 1), (v{0, 0, 8, 22}));
+  EXPECT_EQ(run(S, 0, 1, 1, 1, {1, 1, 1, 1}, {0, 0, 0, 0}, 1), (v{4, 6, 12, 8}));
+  EXPECT_EQ(run(S, 1, 1, 1, 2, {1, 0, 1, 0, 1, 0, 1, 0}, v(8, 0.0), 2), (v{0, 0, 0, 0, 8, 0, 22, 0}));
+  // Two stored diagonal blocks under a unit diagonal: the identity once.
+  const auto T2 = zero_bsr<double>(1, 1, {0}, {2}, {0, 0}, {q, q});
+  EXPECT_EQ(run(T2, 1, 0, 0, 1, {3}, {0}, 1), (v{3}));
+  // The complex members: alpha = i, [i, -1 + 2i] with T, [-2 + i, 2i] with T^T.
+  for (int bits : {64, 32}) {
+    const auto Z = zero_bsr<vek_complex16>(2, 1, {0, 1}, {1, 2}, {0, 0}, {{q, q}, {0, 1}});
+    const std::vector<vek_complex16> bz = {{1, 0}, {2, 0}};
+    for (i64 op : {1, 0}) {
+      std::vector<vek_complex16> cz(2, vek_complex16{0, 0});
+      if (bits == 64) call_zero<vek_complex16, std::int64_t>("tr", {op, 1, 0}, Z, 1, {0, 1}, bz.data(), 1, cz.data(), 1);
+      else call_zero<vek_complex16, std::int32_t>("tr", {op, 1, 0}, Z, 1, {0, 1}, bz.data(), 1, cz.data(), 1);
+      const std::vector<double> want = op == 1 ? std::vector<double>{0, 1, -1, 2} : std::vector<double>{-2, 1, 0, 2};
+      EXPECT_EQ((std::vector<double>{cz[0].re, cz[0].im, cz[1].re, cz[1].im}), want) << op << " " << bits;
+    }
+    // No conjugation: lb = 2, upper, stored diagonal, [[1 + i, 2], [3, 4i]], B = [1, i].
+    const auto N = zero_bsr<vek_complex8>(1, 2, {0}, {1}, {0}, {{1, 1}, {2, 0}, {q, q}, {0, 4}});
+    const std::vector<vek_complex8> bn = {{1, 0}, {0, 1}, {0, 0}, {0, 0}};
+    for (i64 op : {1, 0})
+      for (i64 n : {1, 2}) {
+        std::vector<vek_complex8> cn(4, vek_complex8{0, 0});
+        const std::vector<vek_complex8> bb = n == 1 ? bn : std::vector<vek_complex8>{{1, 0}, {0, 0}, {0, 1}, {0, 0}};
+        call_zero<vek_complex8, std::int64_t>("tr", {op, 0, 1}, N, n, {1, 0}, bb.data(), 2, cn.data(), 2);
+        const vek_complex8 c0 = cn[0], c1 = n == 1 ? cn[1] : cn[2];
+        const std::vector<float> want = op == 1 ? std::vector<float>{1, 3, -4, 0} : std::vector<float>{1, 1, -2, 0};
+        EXPECT_EQ((std::vector<float>{c0.re, c0.im, c1.re, c1.im}), want) << op << " " << n;
+        if (n == 2) EXPECT_TRUE(cn[1].re == 0 && cn[1].im == 0 && cn[3].re == 0 && cn[3].im == 0);
+      }
+  }
+}
+
+// The absorption probes: eight or nine ones onto a large start show the grouping of each member's
+// row sums (1e16 in double, 2^24 in single precision).
+TEST(BsrMmZeroBased, RowSumGrouping) {
+  // tr, T, upper, stored diagonal, n = 1, lb = 9: row 0 has nine terms onto the old C(0).
+  const auto probe_tr = [](auto big) {
+    using T = decltype(big);
+    bsr<T> A = zero_bsr<T>(1, 9, {0}, {1}, {0}, std::vector<T>(81, make<T>(0, 0)));
+    for (int k = 0; k < 9; ++k) A.values[k] = make<T>(1, 0);
+    std::vector<T> b(9, make<T>(1, 0)), c(9, make<T>(0, 0));
+    c[0] = big;
+    call_zero<T, std::int64_t>("tr", {1, 0, 1}, A, 1, make<T>(1, 0), b.data(), 1, c.data(), 1);
+    return vt::re(c[0]);
+  };
+  // Eight sums (d, s): P0 = big + 1 absorbs its term, the other seven give 6 beside it, and the
+  // ninth term rounds big + 7 up to big + 8.
+  EXPECT_EQ(probe_tr(1e16), 1e16 + 8);
+  EXPECT_EQ(probe_tr(vek_complex16{1e16, 0}), 1e16);  // one running sum: every 1 absorbed
+  EXPECT_EQ(probe_tr(16777216.0f), 16777216.0f + 8);
+  EXPECT_EQ(probe_tr(vek_complex8{16777216.0f, 0}), 16777216.0f + 4);  // even sum absorbs, odd 4, the ninth lost
+  // sym and skew, upper, n = 1, lb = 9: row 0 of the diagonal block has eight strict terms, the
+  // first of them large, summed from zero by the member's split and then added to C(0) = 0.
+  const auto probe_sym = [](auto zero, double big, const char* kind) {
+    using T = decltype(zero);
+    bsr<T> A = zero_bsr<T>(1, 9, {0}, {1}, {0}, std::vector<T>(81, zero));
+    for (int k = 1; k < 9; ++k) A.values[k] = make<T>(1, 0);
+    std::vector<T> b(9, make<T>(1, 0)), c(9, zero);
+    b[1] = make<T>(big, 0);
+    if (std::string(kind) == "sym") call_zero<T, std::int64_t>(kind, {0, 1}, A, 1, make<T>(1, 0), b.data(), 1, c.data(), 1);
+    else call_zero<T, std::int64_t>(kind, {0}, A, 1, make<T>(1, 0), b.data(), 1, c.data(), 1);
+    return vt::re(c[0]);
+  };
+  for (const char* kind : {"sym", "skew"}) {
+    EXPECT_EQ(probe_sym(0.0, 1e16, kind), 1e16 + 6) << kind;                    // four sums of eight
+    EXPECT_EQ(probe_sym(0.0f, 16777216.0, kind), 16777216.0f + 6) << kind;     // eight sums
+    EXPECT_EQ(probe_sym(vek_complex8{0, 0}, 16777216.0, kind), 16777216.0f + 4) << kind;  // even and odd of four
+    EXPECT_EQ(probe_sym(vek_complex16{0, 0}, 1e16, kind), 1e16) << kind;       // one running sum
+  }
+}
+
+// m <= 0 and lb <= 0 return before any array is read: null arrays, C unchanged.
+TEST(BsrMmZeroBased, EmptySizesReadNothing) {
+  for (const char* kind : {"sym", "skew", "tr"})
+    for (auto [m, lb] : {std::pair<i64, i64>{0, 2}, {-1, 2}, {2, 0}, {2, -3}}) {
+      bsr<vek_complex16> A;
+      A.mb = m, A.lb = lb, A.form = 0;
+      const std::vector<vek_complex16> b(4, vek_complex16{1, 1});
+      std::vector<vek_complex16> c(4, vek_complex16{2, 2});
+      const std::string k = kind;
+      const std::vector<i64> flags = k == "sym" ? std::vector<i64>{1, 1} : k == "skew" ? std::vector<i64>{1} : std::vector<i64>{1, 1, 0};
+      call_zero<vek_complex16, std::int64_t>(kind, flags, A, 2, {1, 0}, b.data(), 2, c.data(), 2, true);
+      for (const auto& e : c) EXPECT_TRUE(e.re == 2 && e.im == 2) << kind;
+    }
+}
+
 TEST(BsrMm, ExportListIsTheMemberTable) {
   std::set<std::string> table, listed;
   for (char t : {'s', 'd', 'c', 'z'})
     for (int form : {1, 0})
       for (int bits : {64, 32})
-        for (const char* kind : {"gen", "diag", "sym", "skew", "tr"})
-          if (form == 1 || std::string(kind) == "gen" || std::string(kind) == "diag")
-            table.insert(mm_name(t, form, bits, kind));
+        for (const char* kind : {"gen", "diag", "sym", "skew", "tr"}) table.insert(mm_name(t, form, bits, kind));
   std::ifstream in(std::string(VEK_BSR_SOURCE_DIR) + "/tests/exports/expected/spblas_bsr_mm.txt");
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) listed.insert(line);
