@@ -51,6 +51,8 @@ struct fields<double> {
   static double* f(block* b) { return b->f_d; }
   static double* pr(block* b) { return b->param_reals_d; }
   static double* lambda(block* b) { return b->lambda_d; }
+  static double* sines(block* b) { return b->sines_d; }
+  static double q(block* b) { return b->q_d; }
   static constexpr const char* forward = "vek_pdett_qj_d_forward_trig_transform";
   static constexpr const char* backward = "vek_pdett_qj_d_backward_trig_transform";
 };
@@ -59,6 +61,8 @@ struct fields<float> {
   static float* f(block* b) { return b->f_s; }
   static float* pr(block* b) { return b->param_reals_s; }
   static float* lambda(block* b) { return b->lambda_s; }
+  static float* sines(block* b) { return b->sines_s; }
+  static float q(block* b) { return b->q_s; }
   static constexpr const char* forward = "vek_pdett_qj_s_forward_trig_transform";
   static constexpr const char* backward = "vek_pdett_qj_s_backward_trig_transform";
 };
@@ -239,20 +243,28 @@ void ft_2d(block* b, pair xp) {
   });
 }
 
-// Solves the tridiagonal system of rows lo .. hi (diagonal d(j), off-diagonals -1) in place in
-// v; c is scratch of the same length.
-template <class R, class Diagonal>
-void tridiagonal(R* v, R* c, i64 lo, i64 hi, Diagonal d) {
+// Solves the tridiagonal system of rows lo .. hi (sub-diagonal a(j), diagonal d(j),
+// super-diagonal e(j)) in place in v; c is scratch of the same length.
+template <class R, class Sub, class Diagonal, class Super>
+void tridiagonal(R* v, R* c, i64 lo, i64 hi, Sub a, Diagonal d, Super e) {
   if (hi < lo) return;
   R den = d(lo);
-  c[lo] = R(-1) / den;
+  c[lo] = e(lo) / den;
   v[lo] = v[lo] / den;
   for (i64 j = lo + 1; j <= hi; ++j) {
-    den = d(j) + c[j - 1];
-    c[j] = R(-1) / den;
-    v[j] = (v[j] + v[j - 1]) / den;
+    den = d(j) - a(j) * c[j - 1];
+    c[j] = e(j) / den;
+    v[j] = (v[j] - a(j) * v[j - 1]) / den;
   }
   for (i64 j = hi - 1; j >= lo; --j) v[j] = v[j] - c[j] * v[j + 1];
+}
+
+// The Cartesian systems' off-diagonals are -1 (the products by -1 and the subtractions of them
+// are exact, so this is the sum form d(j) + c(j-1), (v(j) + v(j-1)) of those systems).
+template <class R, class Diagonal>
+void tridiagonal(R* v, R* c, i64 lo, i64 hi, Diagonal d) {
+  auto minus_one = [](i64) { return R(-1); };
+  tridiagonal(v, c, lo, hi, minus_one, d, minus_one);
 }
 
 // The cyclic system of rows 0 .. n-1 with diagonal lambda: rows 1 .. n-1 are solved for the
@@ -392,6 +404,73 @@ void lu_3d(block* b, pair zp) {
   });
 }
 
+// One phi mode's system along theta (rows 0 .. n), in place in v (c is scratch): half[j] is
+// sin(theta_j + h/2), sines[j] sin(theta_j), l the mode's eigenvalue and q the scaled
+// coefficient; interior row j: -half[j-1] v(j-1) + d(j) v(j) - half[j] v(j+1), d(j) =
+// ((half[j-1] + half[j]) + l / sines[j]) + q sines[j]. The end rows: Dirichlet, v = 0; at the
+// poles, mode 0 takes half[0] (v(0) - v(1)) = 0 and half[n-1] (v(n) - v(n-1)) = 0 (the pole value
+// is the mean of the nearest ring), every other mode 0 there; pinned, v(0) = 0 and row 0 dropped.
+// With no interior row (n < 2) the mode is 0.
+template <class R>
+void solve_sphere_line(R* v, R* c, i64 n, R l, const R* half, const R* sines, R q, bool poles, bool zero_mode,
+                       bool pinned) {
+  if (n < 2) {
+    for (i64 j = 0; j <= n; ++j) v[j] = R(0);
+    return;
+  }
+  const bool pole_rows = poles && zero_mode;
+  auto sub = [&](i64 j) { return -half[j - 1]; };
+  auto sup = [&](i64 j) { return j < n ? -half[j] : R(0); };  // row n has none
+  auto diag = [&](i64 j) {
+    if (j == 0) return half[0];
+    if (j == n) return half[n - 1];
+    return ((half[j - 1] + half[j]) + l / sines[j]) + q * sines[j];
+  };
+  if (!pole_rows) {
+    v[0] = R(0);
+    v[n] = R(0);
+    tridiagonal(v, c, 1, n - 1, sub, diag, sup);
+    return;
+  }
+  v[0] = R(0);
+  v[n] = R(0);
+  tridiagonal(v, c, pinned ? 1 : 0, n, sub, diag, sup);
+}
+
+// The spherical solves along theta of every phi mode: Poles selects the pole rows (pole flag 0),
+// else Dirichlet ends. The phi pair is told by the first window's transform length (n_phi/2 for
+// the periodic pair, whose mode k sits in columns k and n_phi - k, n_phi for Dirichlet ends,
+// modes 1 .. n_phi-1); column n_phi is left 0 (a Dirichlet end, or the periodic copy that the
+// inverse loop writes).
+template <class R, bool Poles>
+void lu_sph(block* b) {
+  if (!enter(b)) return;
+  R* f = fields<R>::f(b);
+  const R* lambda = fields<R>::lambda(b);
+  const R* sines = fields<R>::sines(b);
+  const R* pr = fields<R>::pr(b);
+  const R q = fields<R>::q(b);
+  const i64 n_phi = b->n1, nt = b->n2, w = n_phi + 1;
+  const bool periodic = 2 * b->param_ints[40] == n_phi;
+  const modes mp(periodic ? pair::pp : pair::dd, n_phi);
+  const bool singular = b->singular == 1;
+  std::vector<R> half(static_cast<size_t>(std::max<i64>(nt, 1)));
+  const R theta0 = pr[2], h = pr[1];
+  for (i64 j = 0; j < nt; ++j) half[j] = std::sin(theta0 + (static_cast<R>(j) + R(0.5)) * h);
+  split(b, mp.count(), [&](i64 a, i64 e) {
+    std::vector<R> v(static_cast<size_t>(nt + 1)), c(v.size());
+    for (i64 col = mp.first + a; col < mp.first + e; ++col) {
+      for (i64 j = 0; j <= nt; ++j) v[j] = f[col + j * w];
+      const bool zero_mode = periodic && col == 0;
+      solve_sphere_line(v.data(), c.data(), nt, lambda[mp.eigenvalue(col)], half.data(), sines, q, Poles, zero_mode,
+                        singular && zero_mode);
+      for (i64 j = 0; j <= nt; ++j) f[col + j * w] = v[j];
+    }
+    return true;
+  });
+  for (i64 j = 0; j <= nt; ++j) f[n_phi + j * w] = R(0);
+}
+
 }  // namespace
 
 CORE_API void vek_pdepl_pl_get_max_thread(int64_t* count, int64_t* stat) {
@@ -421,3 +500,8 @@ CORE_API int64_t vek_core_test_poisson_loop_calls(void) { return loop_calls.load
   VEK_PL_LOOPS(p, R, pp)
 VEK_PL_PAIRS(d, double)
 VEK_PL_PAIRS(s, float)
+
+CORE_API void vek_pdepl_d_lu_sph_2d_dd(block* b) { lu_sph<double, false>(b); }
+CORE_API void vek_pdepl_d_lu_sph_2d_pp(block* b) { lu_sph<double, true>(b); }
+CORE_API void vek_pdepl_s_lu_sph_2d_dd(block* b) { lu_sph<float, false>(b); }
+CORE_API void vek_pdepl_s_lu_sph_2d_pp(block* b) { lu_sph<float, true>(b); }
