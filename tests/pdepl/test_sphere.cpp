@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dense_system.hpp"
+#include "staging.hpp"
 #include "vek/core.h"
 #include "vek/dft.h"
 #include "vek/poisson.h"
@@ -23,7 +24,7 @@
 namespace {
 
 using i64 = int64_t;
-const double pi = std::acos(-1.0);
+const double pi_value = std::acos(-1.0);
 
 template <class R>
 using init_fn = void(const R*, const R*, const R*, const R*, const i64*, const i64*, const R*, i64*, R*, i64*);
@@ -44,11 +45,11 @@ struct problem {
   i64 n_phi, n_theta;
   double q;
   std::vector<double> f;
-  bool poles() const { return periodic && theta0 == 0 && theta1 == pi; }
+  bool poles() const { return periodic && theta0 == 0 && theta1 == pi_value; }
 };
 
 problem make(bool periodic, double theta0, double theta1, i64 n_phi, i64 n_theta, double q, unsigned seed) {
-  problem p{periodic, periodic ? 0.0 : 0.2, periodic ? 2 * pi : 2.0, theta0, theta1, n_phi, n_theta, q, {}};
+  problem p{periodic, periodic ? 0.0 : 0.2, periodic ? 2 * pi_value : 2.0, theta0, theta1, n_phi, n_theta, q, {}};
   vt::Rng rng(seed);
   p.f.resize(static_cast<size_t>((n_phi + 1) * (n_theta + 1)));
   for (double& x : p.f) x = rng.uniform(-1.0, 1.0);
@@ -141,7 +142,7 @@ std::vector<double> reference(problem& p) {
 template <class R>
 struct solver {
   bool periodic;
-  std::vector<i64> pi_ = std::vector<i64>(128, 0);
+  std::vector<i64> pi = std::vector<i64>(128, 0);
   std::vector<R> pr;
   vek_dft_handle sine = nullptr, cosine = nullptr;
   std::vector<R> f;
@@ -152,25 +153,25 @@ struct solver {
     f.assign(p.f.begin(), p.f.end());
     const R phi0 = R(p.phi0), phi1 = R(p.phi1), t0 = R(p.theta0), t1 = R(p.theta1), q = R(p.q);
     vt::fn<init_fn<R>>(name<R>(periodic ? "init_sph_p" : "init_sph_np").c_str())(
-        &phi0, &phi1, &t0, &t1, &p.n_phi, &p.n_theta, &q, pi_.data(), pr.data(), &stat);
-    pi_[22] = 1;
-    pi_[1] = 0;  // silent: the tests read the statuses
-    pi_[2] = 0;
+        &phi0, &phi1, &t0, &t1, &p.n_phi, &p.n_theta, &q, pi.data(), pr.data(), &stat);
+    pi[22] = 1;
+    pi[1] = 0;  // silent: the tests read the statuses
+    pi[2] = 0;
   }
   void stage(const char* p_stem, const char* np_stem) {
     if (periodic)
-      vt::fn<p_stage_fn<R>>(name<R>(p_stem).c_str())(f.data(), &sine, &cosine, pi_.data(), pr.data(), &stat);
+      vt::fn<p_stage_fn<R>>(name<R>(p_stem).c_str())(f.data(), &sine, &cosine, pi.data(), pr.data(), &stat);
     else
-      vt::fn<np_stage_fn<R>>(name<R>(np_stem).c_str())(f.data(), &sine, pi_.data(), pr.data(), &stat);
+      vt::fn<np_stage_fn<R>>(name<R>(np_stem).c_str())(f.data(), &sine, pi.data(), pr.data(), &stat);
   }
   void commit() { stage("commit_sph_p", "commit_sph_np"); }
   void solve() { stage("sph_p", "sph_np"); }
   void release() {
     i64 st = 0;
     if (periodic)
-      vt::fn<void(vek_dft_handle*, vek_dft_handle*, i64*, i64*)>("vek_pdepl_qj_free_sph_p")(&sine, &cosine, pi_.data(), &st);
+      vt::fn<void(vek_dft_handle*, vek_dft_handle*, i64*, i64*)>("vek_pdepl_qj_free_sph_p")(&sine, &cosine, pi.data(), &st);
     else
-      vt::fn<void(vek_dft_handle*, i64*, i64*)>("vek_pdepl_qj_free_sph_np")(&sine, pi_.data(), &st);
+      vt::fn<void(vek_dft_handle*, i64*, i64*)>("vek_pdepl_qj_free_sph_np")(&sine, pi.data(), &st);
     EXPECT_EQ(st, 0);
     EXPECT_EQ(sine, nullptr);
     EXPECT_EQ(cosine, nullptr);
@@ -192,7 +193,7 @@ TYPED_TEST(Sphere, CoefficientRoutines) {
       name<R>("sph_right_2d").c_str());
   {
     const i64 n = 2;
-    const R a = 0, b = R(pi);
+    const R a = 0, b = R(pi_value);
     R out[4] = {9, 9, 9, 9};
     sines(&n, &a, &b, out);
     EXPECT_EQ(out[0], R(0));
@@ -221,10 +222,10 @@ TYPED_TEST(Sphere, CoefficientRoutines) {
     R g[8];
     spectr(&seven, &ha, &hb, g, &st);
     for (int k = 0; k <= 7; ++k)
-      EXPECT_NEAR(g[k], 4 * std::pow(double(hb) / double(ha) * std::sin(k * pi / 7), 2), tol) << k;
+      EXPECT_NEAR(g[k], 4 * std::pow(double(hb) / double(ha) * std::sin(k * pi_value / 7), 2), tol) << k;
     dddd(&seven, &ha, &hb, g, &st);
     for (int k = 0; k <= 7; ++k)
-      EXPECT_NEAR(g[k], 4 * std::pow(double(hb) / double(ha) * std::sin(k * pi / 14), 2), tol) << k;
+      EXPECT_NEAR(g[k], 4 * std::pow(double(hb) / double(ha) * std::sin(k * pi_value / 14), 2), tol) << k;
     const R zero = 0;
     const i64 none = 0;
     st = 5;
@@ -261,13 +262,13 @@ TYPED_TEST(Sphere, PoleFlags) {
     bool periodic;
     double theta0, theta1;
     i64 flag;
-  } rows[] = {{true, 0, pi, 0}, {true, t, pi - t, 0}, {true, 0.1, pi, 1}, {true, 0, 3.0, 1}, {false, 0, pi, 1}};
+  } rows[] = {{true, 0, pi_value, 0}, {true, t, pi_value - t, 0}, {true, 0.1, pi_value, 1}, {true, 0, 3.0, 1}, {false, 0, pi_value, 1}};
   for (const row& r : rows) {
     problem p = make(r.periodic, r.theta0, r.theta1, 4, 4, 1, 1);
     solver<R> s(p);
     EXPECT_EQ(s.stat, 0);
-    EXPECT_EQ(s.pi_[3], r.flag) << r.theta0 << " " << r.theta1;
-    EXPECT_EQ(s.pi_[13], 0);
+    EXPECT_EQ(s.pi[3], r.flag) << r.theta0 << " " << r.theta1;
+    EXPECT_EQ(s.pi[13], 0);
   }
 }
 
@@ -276,7 +277,7 @@ struct grid_case {
   double theta0, theta1, q;
 };
 const grid_case grid_cases[] = {
-    {true, 0, pi, 0.75}, {true, 0, pi, 0.0}, {true, 0.3, 2.6, 0.0}, {true, 0.3, 2.6, 1.5},
+    {true, 0, pi_value, 0.75}, {true, 0, pi_value, 0.0}, {true, 0.3, 2.6, 0.0}, {true, 0.3, 2.6, 1.5},
     {false, 0.4, 2.9, 0.5}, {false, 0.4, 2.9, 0.0},
 };
 
@@ -294,7 +295,7 @@ TYPED_TEST(Sphere, AgainstTheDenseSystem) {
       ASSERT_EQ(s.stat, 0);
       s.solve();
       EXPECT_EQ(s.stat, singular(p) ? 1 : 0) << g.periodic << " q " << g.q;
-      EXPECT_EQ(s.pi_[0], s.stat);
+      EXPECT_EQ(s.pi[0], s.stat);
       double scale = 0, err = 0;
       for (size_t k = 0; k < want.size(); ++k) {
         scale = std::max(scale, std::fabs(want[k]));
@@ -339,13 +340,13 @@ double harmonic_error(const harmonic& h, i64 np, i64 nt) {
 }
 
 const harmonic harmonics[] = {
-    {"Y10 poles", true, 0, 2 * pi, 0, pi, 0.0, 2, [](double, double t) { return std::cos(t); }},
-    {"Y10 poles q", true, 0, 2 * pi, 0, pi, 1.0, 2, [](double, double t) { return std::cos(t); }},
-    {"Y21 poles", true, 0, 2 * pi, 0, pi, 0.5, 6,
+    {"Y10 poles", true, 0, 2 * pi_value, 0, pi_value, 0.0, 2, [](double, double t) { return std::cos(t); }},
+    {"Y10 poles q", true, 0, 2 * pi_value, 0, pi_value, 1.0, 2, [](double, double t) { return std::cos(t); }},
+    {"Y21 poles", true, 0, 2 * pi_value, 0, pi_value, 0.5, 6,
      [](double p, double t) { return std::sin(t) * std::cos(t) * std::cos(p); }},
-    {"Y21 northern half", true, 0, 2 * pi, 0, pi / 2, 0.5, 6,
+    {"Y21 northern half", true, 0, 2 * pi_value, 0, pi_value / 2, 0.5, 6,
      [](double p, double t) { return std::sin(t) * std::cos(t) * std::cos(p); }},
-    {"Y21 non-periodic", false, 0, pi, 0, pi / 2, 0.5, 6,
+    {"Y21 non-periodic", false, 0, pi_value, 0, pi_value / 2, 0.5, 6,
      [](double p, double t) { return std::sin(t) * std::cos(t) * std::sin(p); }},
 };
 
@@ -362,32 +363,11 @@ TYPED_TEST(Sphere, SphericalHarmonicsToSecondOrder) {
   }
 }
 
-template <class R>
-std::vector<R> staged(const problem& p, std::initializer_list<i64> stages, i64 threads) {
-  solver<R> s(p);
-  s.pi_[22] = threads;
-  for (i64 st : stages) {
-    s.pi_[0] = st;
-    s.commit();
-    EXPECT_EQ(s.stat, 0) << st;
-  }
-  s.solve();
-  EXPECT_GE(s.stat, 0);
-  s.release();
-  return s.f;
-}
-
 TYPED_TEST(Sphere, StagesAndThreadCountsGiveTheSameBits) {
   using R = TypeParam;
   for (const grid_case& g : grid_cases) {
     const problem p = make(g.periodic, g.theta0, g.theta1, 16, 12, g.q, 3);
-    const std::vector<R> full = staged<R>(p, {0}, 1);
-    auto same = [&](const std::vector<R>& other, const char* what) {
-      for (size_t k = 0; k < full.size(); ++k) EXPECT_BITEQ(full[k], other[k]) << what << " " << k;
-    };
-    same(staged<R>(p, {990, 9}, 1), "990 then 9");
-    same(staged<R>(p, {90, 909}, 1), "90 then 909");
-    same(staged<R>(p, {0}, 5), "five threads");
+    staging::expect_same_bits<solver<R>>(p, 5, g.periodic ? "periodic" : "non-periodic");
   }
 }
 
@@ -401,7 +381,7 @@ TYPED_TEST(Sphere, QIsScaledOnce) {
     const R h = s.pr[1];
     EXPECT_BITEQ(s.pr[3], q * (h * h));
     for (i64 st : {9, 99, 9}) {
-      s.pi_[0] = st;
+      s.pi[0] = st;
       s.commit();
       EXPECT_EQ(s.stat, 0);
       EXPECT_BITEQ(s.pr[3], q * (h * h)) << st;
@@ -414,16 +394,16 @@ TYPED_TEST(Sphere, Refusals) {
   using R = TypeParam;
   const i64 live = vek_core_test_dft_live_descriptors();
   for (bool periodic : {true, false}) {
-    solver<R> s(make(periodic, 0, pi, 8, 6, 0.5, 2));
+    solver<R> s(make(periodic, 0, pi_value, 8, 6, 0.5, 2));
     s.solve();  // no commit yet
     EXPECT_EQ(s.stat, -10000);
     for (i64 st : {9, 99, 909}) {
-      s.pi_[0] = st;
+      s.pi[0] = st;
       s.commit();
       EXPECT_EQ(s.stat, -10000) << st;
-      EXPECT_EQ(s.pi_[0], -10000);
+      EXPECT_EQ(s.pi[0], -10000);
     }
-    s.pi_[0] = 0;
+    s.pi[0] = 0;
     s.commit();
     ASSERT_EQ(s.stat, 0);
     const R hphi = s.pr[0], q = s.pr[3];
@@ -432,19 +412,19 @@ TYPED_TEST(Sphere, Refusals) {
     EXPECT_EQ(s.pr[0], hphi);
     EXPECT_EQ(s.pr[3], q);
     EXPECT_EQ(vek_core_test_dft_live_descriptors(), live + (periodic ? 2 : 1));
-    s.pi_[0] = 0;
-    s.pi_[periodic ? 24 : 18] += 1;  // a layout no commit wrote: no loop runs
+    s.pi[0] = 0;
+    s.pi[periodic ? 24 : 18] += 1;  // a layout no commit wrote: no loop runs
     const i64 calls = vek_core_test_poisson_loop_calls();
     const std::vector<R> before = s.f;
     s.solve();
     EXPECT_EQ(s.stat, -10000);
-    EXPECT_EQ(s.pi_[0], -10000);
+    EXPECT_EQ(s.pi[0], -10000);
     EXPECT_EQ(vek_core_test_poisson_loop_calls(), calls);
     for (size_t k = 0; k < before.size(); ++k) EXPECT_BITEQ(before[k], s.f[k]);
     s.release();
   }
   {  // an odd n_phi: the periodic solver refuses it, the non-periodic one takes it
-    solver<R> p(make(true, 0, pi, 7, 4, 0, 1));
+    solver<R> p(make(true, 0, pi_value, 7, 4, 0, 1));
     p.commit();
     EXPECT_EQ(p.stat, -100);
     solver<R> np(make(false, 0.5, 2.5, 7, 4, 0, 1));
@@ -453,8 +433,8 @@ TYPED_TEST(Sphere, Refusals) {
     np.release();
   }
   {  // a log-file warning flag: refused by the transform stage
-    solver<R> s(make(true, 0, pi, 8, 4, 0, 1));
-    s.pi_[2] = -1;
+    solver<R> s(make(true, 0, pi_value, 8, 4, 0, 1));
+    s.pi[2] = -1;
     s.commit();
     EXPECT_EQ(s.stat, -100);
   }
@@ -462,7 +442,7 @@ TYPED_TEST(Sphere, Refusals) {
     solver<R> s(make(false, 0.5, 2.5, 6, 4, -0.5, 1));
     s.commit();
     EXPECT_EQ(s.stat, 1);
-    EXPECT_EQ(s.pi_[0], 1);
+    EXPECT_EQ(s.pi[0], 1);
     s.release();
   }
   for (auto [periodic, np] : {std::pair<bool, i64>{true, 2}, {false, 1}}) {  // transforms of length 1
@@ -479,8 +459,8 @@ TYPED_TEST(Sphere, Refusals) {
     EXPECT_EQ(s.sine, nullptr);
   }
   for (i64 st : {1, 5, 999 + 1}) {
-    solver<R> s(make(true, 0, pi, 8, 4, 0, 1));
-    s.pi_[0] = st;
+    solver<R> s(make(true, 0, pi_value, 8, 4, 0, 1));
+    s.pi[0] = st;
     s.commit();
     EXPECT_EQ(s.stat, -10000) << st;
   }
@@ -490,7 +470,7 @@ TYPED_TEST(Sphere, Refusals) {
 TYPED_TEST(Sphere, SingularCaseAndPoleFlagWithoutALoop) {
   using R = TypeParam;
   {  // q = 0 with the poles: the mean is removed, 1; the same q with Dirichlet ends solves, 0
-    solver<R> s(make(true, 0, pi, 8, 6, 0, 7));
+    solver<R> s(make(true, 0, pi_value, 8, 6, 0, 7));
     s.commit();
     s.solve();
     EXPECT_EQ(s.stat, 1);
@@ -498,16 +478,16 @@ TYPED_TEST(Sphere, SingularCaseAndPoleFlagWithoutALoop) {
     for (R v : s.f) mean += v;
     EXPECT_NEAR(mean / static_cast<double>(s.f.size()), 0.0, sizeof(R) == 8 ? 1e-13 : 1e-5);
     s.release();
-    solver<R> d(make(true, 0.2, pi, 8, 6, 0, 7));
+    solver<R> d(make(true, 0.2, pi_value, 8, 6, 0, 7));
     d.commit();
     d.solve();
     EXPECT_EQ(d.stat, 0);
     d.release();
   }
   {  // a pole flag of 2: the forward and inverse loops run, then code 13 and -100
-    solver<R> s(make(true, 0, pi, 8, 6, 0.5, 7));
+    solver<R> s(make(true, 0, pi_value, 8, 6, 0.5, 7));
     s.commit();
-    s.pi_[3] = 2;
+    s.pi[3] = 2;
     const i64 calls = vek_core_test_poisson_loop_calls();
     s.solve();
     EXPECT_EQ(s.stat, -100);
@@ -530,7 +510,7 @@ TYPED_TEST(Sphere, ForcedFailuresOfTheRecordAndOfALoop) {
       s.solve();
       vek_core_test_fail_malloc(0, 0);
       EXPECT_EQ(s.stat, -100);
-      EXPECT_EQ(s.pi_[0], -100);
+      EXPECT_EQ(s.pi[0], -100);
       EXPECT_EQ(vek_core_test_poisson_loop_calls(), calls);
       for (size_t k = 0; k < prepared.size(); ++k) EXPECT_BITEQ(prepared[k], s.f[k]);
       s.release();
@@ -544,7 +524,7 @@ TYPED_TEST(Sphere, ForcedFailuresOfTheRecordAndOfALoop) {
       s.solve();
       vek_core_test_poisson_fail_loop(0);
       EXPECT_EQ(s.stat, -100) << nth;
-      EXPECT_EQ(s.pi_[0], -100);
+      EXPECT_EQ(s.pi[0], -100);
       EXPECT_EQ(vek_core_test_poisson_loop_calls(), calls + 3);  // the later loops are still called
       EXPECT_EQ(vek_core_test_malloc_live_blocks(), blocks);
       s.release();

@@ -117,26 +117,14 @@ template <sphere S, class R>
 bool transform_stage(i64* pi, R* pr, vek_dft_handle* sine_handle, vek_dft_handle* cosine_handle, i64* stat,
                      bool& warned) {
   const i64 n_phi = pi[10], n_theta = pi[11];
-  if (pi[2] != 0 && pi[2] != 1) {
-    report<R>(10009, pi, pr);
-    fail(stat, pi, -100);
-    return false;
-  }
+  if (pi[2] != 0 && pi[2] != 1) return refuse(10009, pi, pr, stat);
   *stat = -99999;
   // The lengths become steps before any descriptor exists: a refused length leaves none, and the
   // mark is set exactly when the steps are divided.
-  if (pr[0] <= R(0)) {  // a NaN passes
-    report<R>(10003, pi, pr);
-    fail(stat, pi, -100);
-    return false;
-  }
+  if (pr[0] <= R(0)) return refuse(10003, pi, pr, stat);  // a NaN passes
   pr[0] = pr[0] / static_cast<R>(n_phi);
   pi[13] = area_start;
-  if (pr[1] <= R(0)) {
-    report<R>(10004, pi, pr);
-    fail(stat, pi, -100);
-    return false;
-  }
+  if (pr[1] <= R(0)) return refuse(10004, pi, pr, stat);
   const R theta_length = pr[1];
   pr[1] = pr[1] / static_cast<R>(n_theta);
   write_sphere_layout<S>(pi, n_phi, n_theta);
@@ -169,37 +157,19 @@ bool transform_stage(i64* pi, R* pr, vek_dft_handle* sine_handle, vek_dft_handle
 template <sphere S, class R>
 void commit(R* f, vek_dft_handle* sine_handle, vek_dft_handle* cosine_handle, i64* pi, R* pr, i64* stat) {
   const i64 s = pi[0];
-  if (!stage_value(s)) {
-    report<R>(10012, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
+  if (!stage_accepted(entry::commit, pi, pr, stat, 10012)) return;
   if (s == 999) {
     fail(stat, pi, 0);
     return;
   }
-  if (pi[10] <= 0) {
-    report<R>(10000, pi, pr);
-    fail(stat, pi, -100);
-    return;
-  }
-  if (pi[11] <= 0) {
-    report<R>(10001, pi, pr);
-    fail(stat, pi, -100);
-    return;
-  }
+  if (!lengths_positive({10000, 10001}, pi, pr, stat)) return;
   if (S == sphere::periodic && pi[10] % 2 != 0) {
-    report<R>(10202, pi, pr);
-    fail(stat, pi, -100);
+    refuse(10202, pi, pr, stat);
     return;
   }
   const bool transform = s % 10 != 9, rhs = s / 100 != 9;
   // A transform stage divides the lengths; the others rely on the steps an earlier one left.
-  if (transform == (pi[13] != 0)) {
-    report<R>(10012, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
+  if (!mark_as_needed(!transform, pi, pr, stat, 10012)) return;
   if (s == 909) {
     fail(stat, pi, 0);
     return;
@@ -210,8 +180,7 @@ void commit(R* f, vek_dft_handle* sine_handle, vek_dft_handle* cosine_handle, i6
   } else {
     *stat = -99999;
     if (pr[1] <= R(0)) {
-      report<R>(10015, pi, pr);
-      fail(stat, pi, -100);
+      refuse(10015, pi, pr, stat);
       return;
     }
   }
@@ -257,32 +226,13 @@ void basic_sphere(R* f, vek_dft_handle* handle, i64* pi, R* pr, i64* stat) {
 // periodic solver's cosine transform's, which its driver is given.
 template <sphere S, class R>
 void solve(R* f, vek_dft_handle* first, vek_dft_handle* second, i64* pi, R* pr, i64* stat) {
-  if (pi[0] != 0 && pi[0] != 1) {
-    report<R>(10012, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
-  const i64 n_phi = pi[10], n_theta = pi[11];
-  if (n_phi <= 0) {
-    report<R>(10000, pi, pr);
-    fail(stat, pi, -100);
-    return;
-  }
-  if (n_theta <= 0) {
-    report<R>(10001, pi, pr);
-    fail(stat, pi, -100);
-    return;
-  }
+  if (!stage_accepted(entry::solve, pi, pr, stat, 10012)) return;
+  if (!lengths_positive({10000, 10001}, pi, pr, stat)) return;
   // Only arrays a transform stage prepared, with the layout it wrote, reach the loops.
-  if (pi[13] == 0) {
-    report<R>(10012, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
+  if (!mark_as_needed(true, pi, pr, stat, 10012)) return;
   fail(stat, pi, -99999);
-  if (!sphere_layout_holds<S>(pi, n_phi, n_theta)) {
-    report<R>(903, pi, pr);
-    fail(stat, pi, -10000);
+  if (!sphere_layout_holds<S>(pi, pi[10], pi[11])) {
+    refuse(903, pi, pr, stat, -10000);
     return;
   }
   basic_sphere<S>(f, S == sphere::periodic ? second : first, pi, pr, stat);

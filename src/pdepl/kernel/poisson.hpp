@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include <initializer_list>
+
 #include "common/serv.h"
 #include "common/vek_types.hpp"
 #include "pdepl/kernel/solver_block.h"
@@ -154,6 +156,39 @@ inline void fail(i64* stat, i64* pi, i64 value) {
   pi[0] = value;
 }
 
+// A refusal: code reported, value in *stat and the stage word; false.
+template <class R>
+bool refuse(i64 code, i64* pi, const R* pr, i64* stat, i64 value = -100, const char* label = " ") {
+  report<R>(code, pi, pr, label);
+  fail(stat, pi, value);
+  return false;
+}
+
+// The stage word a routine accepts: a commit one of the eight stage values, a solve 0 or 1;
+// otherwise code (12, or 10012 on the sphere) and -10000.
+enum class entry { commit, solve };
+template <class R>
+bool stage_accepted(entry e, i64* pi, const R* pr, i64* stat, i64 code);
+
+// The grid's interval counts param_ints[10], [11] (and [12]) must be positive: the code of the
+// first that is not, with -100.
+template <class R>
+bool lengths_positive(std::initializer_list<i64> codes, i64* pi, const R* pr, i64* stat) {
+  int k = 10;
+  for (i64 code : codes)
+    if (pi[k++] <= 0) return refuse(code, pi, pr, stat);
+  return true;
+}
+
+// Whether the steps are divided (the mark param_ints[13] that init clears) as the routine needs:
+// a transform stage needs them undivided, every other stage and the solve divided; otherwise code
+// and -10000.
+template <class R>
+bool mark_as_needed(bool divided, i64* pi, const R* pr, i64* stat, i64 code) {
+  if ((pi[13] != 0) == divided) return true;
+  return refuse(code, pi, pr, stat, -10000, "");
+}
+
 // The boundary code of the letter at the 1-based position: D or d 0, N or n 1, P or p 2, else -1
 // (the lower-case letter compared first).
 inline i64 boundary_code(const char* letters, i64 position, i64 length) {
@@ -174,6 +209,13 @@ inline void copy_flags(const i64* pi, i64* window) {
 
 inline bool stage_value(i64 s) {
   return s == 0 || s == 9 || s == 90 || s == 99 || s == 900 || s == 909 || s == 990 || s == 999;
+}
+
+template <class R>
+bool stage_accepted(entry e, i64* pi, const R* pr, i64* stat, i64 code) {
+  const i64 s = pi[0];
+  if (e == entry::commit ? stage_value(s) : s == 0 || s == 1) return true;
+  return refuse(code, pi, pr, stat, -10000, "");
 }
 
 // The codes a direction's transform preparation reports.
