@@ -5,7 +5,7 @@
 // whole sphere with its mean removed; spherical harmonics to second order; the coefficient
 // routines' documented values; the stages (0 against 990 then 9, and 90 then 909, bit for bit),
 // one thread against many; q scaled once; the refusals, the forced failures of the record's
-// allocation and of a loop, and the pole flag without a loop.
+// allocation and of a loop, and the pole flag without a loop; the reports and the flags they follow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../pdett/trig_support.hpp"
 #include "dense_system.hpp"
 #include "staging.hpp"
 #include "vek/core.h"
@@ -529,6 +530,53 @@ TYPED_TEST(Sphere, ForcedFailuresOfTheRecordAndOfALoop) {
       EXPECT_EQ(vek_core_test_malloc_live_blocks(), blocks);
       s.release();
     }
+  }
+}
+
+// Whether a captured report holds the catalogue line of the number (the _c block).
+bool shows(const std::string& text, const std::string& number) {
+  for (const std::string& l : tt::lines_of(text))
+    if (l.substr(0, l.find(' ')) == number) return true;
+  return false;
+}
+
+TYPED_TEST(Sphere, ReportsFollowTheirFlags) {
+  using R = TypeParam;
+  for (i64 warnings : {0, 1}) {
+    solver<R> s(make(false, 0.5, 2.5, 6, 4, -0.5, 1));
+    s.pi[1] = 1;
+    s.pi[2] = warnings;
+    {  // q < 0: warning 10904 (line 194)
+      tt::capture out;
+      s.commit();
+      EXPECT_EQ(shows(out.text(), "194"), warnings == 1);
+      EXPECT_EQ(s.stat, 1);
+    }
+    {  // a layout no commit wrote: warning 903 (line 169), refused
+      s.pi[18] += 1;
+      tt::capture out;
+      s.solve();
+      EXPECT_EQ(shows(out.text(), "169"), warnings == 1);
+      EXPECT_EQ(s.stat, -10000);
+      s.pi[18] -= 1;
+    }
+    {  // the record cannot be allocated: code 27 (line 158) under the error flag
+      s.pi[0] = 0;
+      vek_core_test_fail_malloc(1, 0);
+      tt::capture out;
+      s.solve();
+      vek_core_test_fail_malloc(0, 0);
+      EXPECT_TRUE(shows(out.text(), "158"));
+      EXPECT_EQ(s.stat, -100);
+    }
+    {  // a solve on a stage word that is not 0 or 1: code 10012 (line 124)
+      s.pi[0] = 9;
+      tt::capture out;
+      s.solve();
+      EXPECT_TRUE(shows(out.text(), "124"));
+      EXPECT_EQ(s.stat, -10000);
+    }
+    s.release();
   }
 }
 
