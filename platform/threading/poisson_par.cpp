@@ -437,11 +437,48 @@ void solve_sphere_line(R* v, R* c, i64 n, R l, const R* half, const R* sines, R 
   tridiagonal(v, c, pinned ? 1 : 0, n, sub, diag, sup);
 }
 
+// The systems of g <= lanes neighbouring phi modes with Dirichlet-type end rows (v(0) = v(n) = 0,
+// rows 1 .. n-1 as in solve_sphere_line), interleaved so that their divisions overlap: v and c
+// hold row j of lane b at j * lanes + b, l[b] is lane b's eigenvalue. Each lane takes exactly the
+// operations of solve_sphere_line, so a mode's result does not depend on its neighbours.
+constexpr int sphere_lanes = 8;
+
+template <class R>
+void solve_sphere_lines(R* v, R* c, int g, i64 n, const R* l, const R* half, const R* sines, R q) {
+  constexpr int B = sphere_lanes;
+  for (int b = 0; b < g; ++b) {
+    v[b] = R(0);
+    v[n * B + b] = R(0);
+  }
+  if (n < 2) {
+    for (i64 j = 1; j < n; ++j)
+      for (int b = 0; b < g; ++b) v[j * B + b] = R(0);
+    return;
+  }
+  auto diag = [&](i64 j, int b) { return ((half[j - 1] + half[j]) + l[b] / sines[j]) + q * sines[j]; };
+  for (int b = 0; b < g; ++b) {
+    const R den = diag(1, b);
+    c[B + b] = -half[1] / den;
+    v[B + b] = v[B + b] / den;
+  }
+  for (i64 j = 2; j <= n - 1; ++j) {
+    const R a = -half[j - 1], e = -half[j];
+    for (int b = 0; b < g; ++b) {
+      const R den = diag(j, b) - a * c[(j - 1) * B + b];
+      c[j * B + b] = e / den;
+      v[j * B + b] = (v[j * B + b] - a * v[(j - 1) * B + b]) / den;
+    }
+  }
+  for (i64 j = n - 2; j >= 1; --j)
+    for (int b = 0; b < g; ++b) v[j * B + b] = v[j * B + b] - c[j * B + b] * v[(j + 1) * B + b];
+}
+
 // The spherical solves along theta of every phi mode: Poles selects the pole rows (pole flag 0),
 // else Dirichlet ends. The phi pair is told by the first window's transform length (n_phi/2 for
 // the periodic pair, whose mode k sits in columns k and n_phi - k, n_phi for Dirichlet ends,
 // modes 1 .. n_phi-1); column n_phi is left 0 (a Dirichlet end, or the periodic copy that the
-// inverse loop writes).
+// inverse loop writes). The zero mode with pole rows is solved alone; the other modes in groups of
+// neighbouring columns, read and written row by row.
 template <class R, bool Poles>
 void lu_sph(block* b) {
   if (!enter(b)) return;
@@ -457,14 +494,26 @@ void lu_sph(block* b) {
   std::vector<R> half(static_cast<size_t>(std::max<i64>(nt, 1)));
   const R theta0 = pr[2], h = pr[1];
   for (i64 j = 0; j < nt; ++j) half[j] = std::sin(theta0 + (static_cast<R>(j) + R(0.5)) * h);
+  constexpr int B = sphere_lanes;
   split(b, mp.count(), [&](i64 a, i64 e) {
-    std::vector<R> v(static_cast<size_t>(nt + 1)), c(v.size());
-    for (i64 col = mp.first + a; col < mp.first + e; ++col) {
-      for (i64 j = 0; j <= nt; ++j) v[j] = f[col + j * w];
-      const bool zero_mode = periodic && col == 0;
-      solve_sphere_line(v.data(), c.data(), nt, lambda[mp.eigenvalue(col)], half.data(), sines, q, Poles, zero_mode,
-                        singular && zero_mode);
-      for (i64 j = 0; j <= nt; ++j) f[col + j * w] = v[j];
+    std::vector<R> v(static_cast<size_t>((nt + 1) * B)), c(v.size());
+    i64 col = mp.first + a;
+    const i64 end = mp.first + e;
+    if (Poles && periodic && col == 0) {
+      for (i64 j = 0; j <= nt; ++j) v[j] = f[j * w];
+      solve_sphere_line(v.data(), c.data(), nt, lambda[0], half.data(), sines, q, true, true, singular);
+      for (i64 j = 0; j <= nt; ++j) f[j * w] = v[j];
+      ++col;
+    }
+    for (; col < end; col += B) {
+      const int g = static_cast<int>(std::min<i64>(B, end - col));
+      R l[B];
+      for (int k = 0; k < g; ++k) l[k] = lambda[mp.eigenvalue(col + k)];
+      for (i64 j = 0; j <= nt; ++j)
+        for (int k = 0; k < g; ++k) v[j * B + k] = f[col + k + j * w];
+      solve_sphere_lines(v.data(), c.data(), g, nt, l, half.data(), sines, q);
+      for (i64 j = 0; j <= nt; ++j)
+        for (int k = 0; k < g; ++k) f[col + k + j * w] = v[j * B + k];
     }
     return true;
   });
