@@ -501,21 +501,19 @@ void lu_3d(block* b, pair zp) {
   });
 }
 
-// One phi mode's system along theta (rows 0 .. n), in place in v (c is scratch): half[j] is
-// sin(theta_j + h/2), sines[j] sin(theta_j), l the mode's eigenvalue and q the scaled
-// coefficient; interior row j: -half[j-1] v(j-1) + d(j) v(j) - half[j] v(j+1), d(j) =
-// ((half[j-1] + half[j]) + l / sines[j]) + q sines[j]. The end rows: Dirichlet, v = 0; at the
-// poles, mode 0 takes half[0] (v(0) - v(1)) = 0 and half[n-1] (v(n) - v(n-1)) = 0 (the pole value
-// is the mean of the nearest ring), every other mode 0 there; pinned, v(0) = 0 and row 0 dropped.
-// With no interior row (n < 2) the mode is 0.
+// The zero phi mode's system along theta with pole rows (rows 0 .. n), in place in v (c is
+// scratch): half[j] is sin(theta_j + h/2), sines[j] sin(theta_j), l the mode's eigenvalue and q
+// the scaled coefficient; interior row j: -half[j-1] v(j-1) + d(j) v(j) - half[j] v(j+1), d(j) =
+// ((half[j-1] + half[j]) + l / sines[j]) + q sines[j]; the pole rows half[0] (v(0) - v(1)) = 0 and
+// half[n-1] (v(n) - v(n-1)) = 0 (the pole value is the mean of the nearest ring); pinned, v(0) = 0
+// and row 0 dropped. With no interior row (n < 2) the mode is 0. Every other mode takes the
+// interior rows with v(0) = v(n) = 0 (lu_sph).
 template <class R>
-void solve_sphere_line(R* v, R* c, i64 n, R l, const R* half, const R* sines, R q, bool poles, bool zero_mode,
-                       bool pinned) {
+void solve_sphere_zero_mode(R* v, R* c, i64 n, R l, const R* half, const R* sines, R q, bool pinned) {
   if (n < 2) {
     for (i64 j = 0; j <= n; ++j) v[j] = R(0);
     return;
   }
-  const bool pole_rows = poles && zero_mode;
   auto sub = [&](i64 j) { return -half[j - 1]; };
   auto sup = [&](i64 j) { return j < n ? -half[j] : R(0); };  // row n has none
   auto diag = [&](i64 j) {
@@ -523,12 +521,6 @@ void solve_sphere_line(R* v, R* c, i64 n, R l, const R* half, const R* sines, R 
     if (j == n) return half[n - 1];
     return ((half[j - 1] + half[j]) + l / sines[j]) + q * sines[j];
   };
-  if (!pole_rows) {
-    v[0] = R(0);
-    v[n] = R(0);
-    tridiagonal(v, c, 1, n - 1, sub, diag, sup);
-    return;
-  }
   v[0] = R(0);
   v[n] = R(0);
   tridiagonal(v, c, pinned ? 1 : 0, n, sub, diag, sup);
@@ -561,7 +553,7 @@ void lu_sph(block* b) {
     if (Poles && periodic && col == 0) {
       std::vector<R> v(static_cast<size_t>(nt + 1)), c(v.size());
       for (i64 j = 0; j <= nt; ++j) v[j] = f[j * w];
-      solve_sphere_line(v.data(), c.data(), nt, lambda[0], half.data(), sines, q, true, true, singular);
+      solve_sphere_zero_mode(v.data(), c.data(), nt, lambda[0], half.data(), sines, q, singular);
       for (i64 j = 0; j <= nt; ++j) f[j * w] = v[j];
       ++col;
     }
