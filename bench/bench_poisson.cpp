@@ -2,8 +2,9 @@
 // in the same run: a 2-D 1024 x 1024 solve (DDDD, NNNN, PPPP) against FFTW's batched r2r
 // (RODFT00 on nx-1 points, REDFT00 on nx+1) or r2c/c2r (length nx) of the ny+1 lines, forward and
 // back; a 3-D 128^3 Dirichlet solve against the batched RODFT00 of the x and y lines, forward and
-// back. Our solves run with 1, 2 and 4 threads (param_ints[22]); FFTW with one. Each iteration
-// restores the prepared right-hand side first (outside the timing).
+// back; a periodic spherical solve of 1024 x 512 intervals (both poles) against FFTW's batched
+// r2c/c2r of its 513 phi lines. Our solves run with 1, 2 and 4 threads (param_ints[22]); FFTW with
+// one. Each iteration restores the prepared right-hand side first (outside the timing).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -132,6 +133,36 @@ void solve_3d(benchmark::State& st, i64 n, i64 threads) {
   release(&hx, &hy, pi.data(), &stat);
 }
 
+void solve_sphere(benchmark::State& st, i64 n_phi, i64 n_theta, i64 threads) {
+  using init_fn = void(const double*, const double*, const double*, const double*, const i64*, const i64*,
+                       const double*, i64*, double*, i64*);
+  using stage_fn = void(double*, VEK_DFT_HANDLE*, VEK_DFT_HANDLE*, i64*, double*, i64*);
+  using free_fn = void(VEK_DFT_HANDLE*, VEK_DFT_HANDLE*, i64*, i64*);
+  auto init = reinterpret_cast<init_fn*>(kernel("vek_pdepl_qj_d_init_sph_p"));
+  auto commit = reinterpret_cast<stage_fn*>(kernel("vek_pdepl_qj_d_commit_sph_p"));
+  auto solve = reinterpret_cast<stage_fn*>(kernel("vek_pdepl_qj_d_sph_p"));
+  auto release = reinterpret_cast<free_fn*>(kernel("vek_pdepl_qj_free_sph_p"));
+  std::vector<i64> pi(128);
+  std::vector<double> pr(static_cast<size_t>(4 * (n_phi + n_theta) + 64)),
+      f(static_cast<size_t>((n_phi + 1) * (n_theta + 1)), 0.25);
+  const double p0 = 0, p1 = 6.283185307179586, t0 = 0, t1 = 3.141592653589793, q = 1;
+  i64 stat = 0;
+  VEK_DFT_HANDLE hs = nullptr, hc = nullptr;
+  init(&p0, &p1, &t0, &t1, &n_phi, &n_theta, &q, pi.data(), pr.data(), &stat);
+  pi[22] = threads;
+  commit(f.data(), &hs, &hc, pi.data(), pr.data(), &stat);
+  if (stat != 0) st.SkipWithError("commit failed");
+  const std::vector<double> prepared = f;
+  for (auto _ : st) {
+    st.PauseTiming();
+    std::memcpy(f.data(), prepared.data(), f.size() * sizeof(double));
+    st.ResumeTiming();
+    solve(f.data(), &hs, &hc, pi.data(), pr.data(), &stat);
+    benchmark::DoNotOptimize(f.data());
+  }
+  release(&hs, &hc, pi.data(), &stat);
+}
+
 void register_all() {
   const i64 n2 = 1024, n3 = 128;
   for (const char* letters : {"DDDD", "NNNN", "PPPP"}) {
@@ -149,6 +180,14 @@ void register_all() {
                                  [=](benchmark::State& st) { solve_3d(st, n3, t); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+  for (i64 t : {1, 2, 4})
+    benchmark::RegisterBenchmark(("vek/sphere/1024x512/threads:" + std::to_string(t)).c_str(),
+                                 [=](benchmark::State& st) { solve_sphere(st, 1024, 512, t); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  benchmark::RegisterBenchmark("fftw/sphere/1024x512",
+                               [=](benchmark::State& st) { fftw_lines(st, 'P', 1024, 513, 1, 1025, 1); })
+      ->Unit(benchmark::kMillisecond);
   // The x lines (contiguous) and the y lines (stride nx+1) of every plane, each forward and back.
   benchmark::RegisterBenchmark("fftw/3d/DDDDDD", [=](benchmark::State& st) {
     const i64 lines = (n3 + 1) * (n3 + 1);

@@ -909,6 +909,54 @@ int main() {
     rows.push_back(r);
   }
 
+  {  // a two-dimensional Poisson solve (-Δu = f, Dirichlet sides) on 513 x 513 points: init, commit,
+     // solve and free, of a grid function u whose five-point Laplacian is f, against u; beside the
+     // plain five-point operator that made f (GB/s of the grid read and written once)
+    using init_t = void(const double*, const double*, const double*, const double*, const int64_t*, const int64_t*,
+                        const char*, const double*, int64_t*, double*, int64_t*);
+    using stage_t = void(double*, const double*, const double*, const double*, const double*, void**, int64_t*,
+                         double*, int64_t*);
+    using free_t = void(void**, int64_t*, int64_t*);
+    auto init = ours<init_t>("vek_pdepl_qj_d_init_helmholtz_2d");
+    auto commit = ours<stage_t>("vek_pdepl_qj_d_commit_helmholtz_2d");
+    auto solve = ours<stage_t>("vek_pdepl_qj_d_helmholtz_2d");
+    auto release = ours<free_t>("vek_pdepl_qj_free_helmholtz_2d");
+    const int64_t nx = 512, ny = 512, w = nx + 1, points = (nx + 1) * (ny + 1);
+    row r{"poisson 2d", points, 0, 0, 0, init && commit && solve && release, 1e-9};
+    if (r.present) {
+      const double x0 = 0, x1 = 1, y0 = 0, y1 = 1, q = 0, hx = 1.0 / nx, hy = 1.0 / ny;
+      std::vector<double> want(points), f(points), ex0(ny + 1), ex1(ny + 1), ey0(nx + 1), ey1(nx + 1);
+      for (double& v : want) v = u(gen);
+      auto laplacian = [&] {
+        for (int64_t j = 1; j < ny; ++j)
+          for (int64_t i = 1; i < nx; ++i) {
+            const double* c = &want[i + j * w];
+            f[i + j * w] = (2 * c[0] - c[-1] - c[1]) / (hx * hx) + (2 * c[0] - c[-w] - c[w]) / (hy * hy);
+          }
+      };
+      laplacian();
+      for (int64_t j = 0; j <= ny; ++j) ex0[j] = want[j * w], ex1[j] = want[nx + j * w];
+      for (int64_t i = 0; i <= nx; ++i) ey0[i] = want[i], ey1[i] = want[i + ny * w];
+      std::vector<int64_t> pi(128);
+      std::vector<double> pr(4 * (nx + ny) + 64), g(points);
+      auto run = [&] {
+        g = f;
+        void* handle = nullptr;
+        int64_t st = 0;
+        init(&x0, &x1, &y0, &y1, &nx, &ny, "DDDD", &q, pi.data(), pr.data(), &st);
+        commit(g.data(), ex0.data(), ex1.data(), ey0.data(), ey1.data(), &handle, pi.data(), pr.data(), &st);
+        solve(g.data(), ex0.data(), ex1.data(), ey0.data(), ey1.data(), &handle, pi.data(), pr.data(), &st);
+        release(&handle, pi.data(), &st);
+      };
+      run();
+      r.error = normwise(g, want);
+      const double bytes = double(points) * 16;
+      r.ours_gbs = bytes * gb / seconds(run);
+      r.theirs_gbs = bytes * gb / seconds(laplacian);
+    }
+    rows.push_back(r);
+  }
+
   std::printf("%-10s %7s %12s %12s %14s\n", "kernel", "n", "rel. error", "ours GB/s", "reference GB/s");
   bool ok = true;
   for (const row& r : rows) {

@@ -51,6 +51,8 @@ struct fields<double> {
   static double* f(block* b) { return b->f_d; }
   static double* pr(block* b) { return b->param_reals_d; }
   static double* lambda(block* b) { return b->lambda_d; }
+  static double* sines(block* b) { return b->sines_d; }
+  static double q(block* b) { return b->q_d; }
   static constexpr const char* forward = "vek_pdett_qj_d_forward_trig_transform";
   static constexpr const char* backward = "vek_pdett_qj_d_backward_trig_transform";
 };
@@ -59,6 +61,8 @@ struct fields<float> {
   static float* f(block* b) { return b->f_s; }
   static float* pr(block* b) { return b->param_reals_s; }
   static float* lambda(block* b) { return b->lambda_s; }
+  static float* sines(block* b) { return b->sines_s; }
+  static float q(block* b) { return b->q_s; }
   static constexpr const char* forward = "vek_pdett_qj_s_forward_trig_transform";
   static constexpr const char* backward = "vek_pdett_qj_s_backward_trig_transform";
 };
@@ -239,20 +243,73 @@ void ft_2d(block* b, pair xp) {
   });
 }
 
-// Solves the tridiagonal system of rows lo .. hi (diagonal d(j), off-diagonals -1) in place in
-// v; c is scratch of the same length.
-template <class R, class Diagonal>
-void tridiagonal(R* v, R* c, i64 lo, i64 hi, Diagonal d) {
+// Solves the tridiagonal system of rows lo .. hi (sub-diagonal a(j), diagonal d(j),
+// super-diagonal e(j)) in place in v; c is scratch of the same length.
+template <class R, class Sub, class Diagonal, class Super>
+void tridiagonal(R* v, R* c, i64 lo, i64 hi, Sub a, Diagonal d, Super e) {
   if (hi < lo) return;
   R den = d(lo);
-  c[lo] = R(-1) / den;
+  c[lo] = e(lo) / den;
   v[lo] = v[lo] / den;
   for (i64 j = lo + 1; j <= hi; ++j) {
-    den = d(j) + c[j - 1];
-    c[j] = R(-1) / den;
-    v[j] = (v[j] + v[j - 1]) / den;
+    den = d(j) - a(j) * c[j - 1];
+    c[j] = e(j) / den;
+    v[j] = (v[j] - a(j) * v[j - 1]) / den;
   }
   for (i64 j = hi - 1; j >= lo; --j) v[j] = v[j] - c[j] * v[j + 1];
+}
+
+// The Cartesian systems' off-diagonals are -1 (the products by -1 and the subtractions of them
+// are exact, so this is the sum form d(j) + c(j-1), (v(j) + v(j-1)) of those systems).
+template <class R, class Diagonal>
+void tridiagonal(R* v, R* c, i64 lo, i64 hi, Diagonal d) {
+  auto minus_one = [](i64) { return R(-1); };
+  tridiagonal(v, c, lo, hi, minus_one, d, minus_one);
+}
+
+// g <= lanes independent tridiagonal systems interleaved so that their divisions overlap: row j
+// of system b at v[j * lanes + b] (c the same), shared off-diagonals a(j), e(j) and a diagonal
+// d(j, b) per system. Each system takes exactly the operations of tridiagonal(), so its result
+// does not depend on the systems beside it.
+constexpr int lanes = 8;
+
+template <class R, class Sub, class Diagonal, class Super>
+void tridiagonal_lanes(R* v, R* c, int g, i64 lo, i64 hi, Sub a, Diagonal d, Super e) {
+  constexpr int B = lanes;
+  if (hi < lo) return;
+  for (int b = 0; b < g; ++b) {
+    const R den = d(lo, b);
+    c[lo * B + b] = e(lo) / den;
+    v[lo * B + b] = v[lo * B + b] / den;
+  }
+  for (i64 j = lo + 1; j <= hi; ++j) {
+    const R aj = a(j), ej = e(j);
+    for (int b = 0; b < g; ++b) {
+      const R den = d(j, b) - aj * c[(j - 1) * B + b];
+      c[j * B + b] = ej / den;
+      v[j * B + b] = (v[j * B + b] - aj * v[(j - 1) * B + b]) / den;
+    }
+  }
+  for (i64 j = hi - 1; j >= lo; --j)
+    for (int b = 0; b < g; ++b) v[j * B + b] = v[j * B + b] - c[j * B + b] * v[(j + 1) * B + b];
+}
+
+// Runs solve(v, c, g, l) on the columns [first, last) of f (w per row, rows 0 .. n) in groups
+// of up to lanes neighbours, read and written row by row; l holds the groups' eigenvalues.
+template <class R, class Eigenvalue, class Solve>
+void column_groups(R* f, i64 w, i64 n, i64 first, i64 last, Eigenvalue eigenvalue, Solve solve) {
+  constexpr int B = lanes;
+  std::vector<R> v(static_cast<size_t>((n + 1) * B)), c(v.size());
+  for (i64 col = first; col < last; col += B) {
+    const int g = static_cast<int>(std::min<i64>(B, last - col));
+    R l[B];
+    for (int k = 0; k < g; ++k) l[k] = eigenvalue(col + k);
+    for (i64 j = 0; j <= n; ++j)
+      for (int k = 0; k < g; ++k) v[j * B + k] = f[col + k + j * w];
+    solve(v.data(), c.data(), g, l);
+    for (i64 j = 0; j <= n; ++j)
+      for (int k = 0; k < g; ++k) f[col + k + j * w] = v[j * B + k];
+  }
 }
 
 // The cyclic system of rows 0 .. n-1 with diagonal lambda: rows 1 .. n-1 are solved for the
@@ -314,6 +371,8 @@ struct modes {
   i64 eigenvalue(i64 k) const { return periodic && k > n / 2 ? n - k : k; }
 };
 
+// The y systems of every x mode. The pinned zero mode is solved alone; the others in groups of
+// neighbouring columns, with the operations of solve_line (and of cyclic() for a periodic y pair).
 template <class R>
 void lu_2d(block* b, pair yp) {
   if (!enter(b)) return;
@@ -323,13 +382,63 @@ void lu_2d(block* b, pair yp) {
   const i64 nx = b->n1, ny = b->n2, w = nx + 1;
   const modes mx(pair_of(pi[4], pi[5]), nx);
   const bool singular = b->singular == 1;
+  const bool lo_neumann = yp == pair::nd || yp == pair::nn, hi_neumann = yp == pair::dn || yp == pair::nn;
+  const i64 lo = lo_neumann ? 0 : 1, hi = hi_neumann ? ny : ny - 1;
   split(b, mx.count(), [&](i64 a, i64 e) {
+    i64 col = mx.first + a;
+    const i64 end = mx.first + e;
     std::vector<R> v(static_cast<size_t>(ny + 1)), c(v.size()), z(v.size());
-    for (i64 col = mx.first + a; col < mx.first + e; ++col) {
-      for (i64 j = 0; j <= ny; ++j) v[j] = f[col + j * w];
-      solve_line(v.data(), c.data(), z.data(), ny, lambda[mx.eigenvalue(col)], yp, singular && col == 0);
-      for (i64 j = 0; j <= ny; ++j) f[col + j * w] = v[j];
+    auto one = [&](i64 k) {
+      for (i64 j = 0; j <= ny; ++j) v[j] = f[k + j * w];
+      solve_line(v.data(), c.data(), z.data(), ny, lambda[mx.eigenvalue(k)], yp, singular && k == 0);
+      for (i64 j = 0; j <= ny; ++j) f[k + j * w] = v[j];
+    };
+    if (singular && col == 0) one(col++);
+    auto minus_one = [](i64) { return R(-1); };
+    if (yp == pair::pp) {  // cyclic over rows 0 .. ny-1, row ny the copy of row 0 (as cyclic())
+      std::vector<R> z(static_cast<size_t>((ny + 1) * lanes));
+      column_groups(f, w, ny, col, end, [&](i64 k) { return lambda[mx.eigenvalue(k)]; },
+                    [&](R* gv, R* gc, int g, const R* l) {
+                      constexpr int B = lanes;
+                      const i64 n = ny;
+                      if (n == 1) {
+                        for (int k = 0; k < g; ++k) {
+                          gv[k] = gv[k] / (l[k] - R(2));
+                          gv[B + k] = gv[k];
+                        }
+                        return;
+                      }
+                      for (i64 j = 0; j < n; ++j)
+                        for (int k = 0; k < g; ++k) z[j * B + k] = R(0);
+                      for (int k = 0; k < g; ++k) {
+                        z[B + k] += R(1);
+                        z[(n - 1) * B + k] += R(1);
+                      }
+                      auto d = [&](i64, int k) { return l[k]; };
+                      tridiagonal_lanes(gv, gc, g, 1, n - 1, minus_one, d, minus_one);
+                      tridiagonal_lanes(z.data(), gc, g, 1, n - 1, minus_one, d, minus_one);
+                      for (int k = 0; k < g; ++k) {
+                        const R v0 = (gv[k] + gv[B + k] + gv[(n - 1) * B + k]) / (l[k] - z[B + k] - z[(n - 1) * B + k]);
+                        gv[k] = v0;
+                        for (i64 j = 1; j < n; ++j) gv[j * B + k] = gv[j * B + k] + v0 * z[j * B + k];
+                        gv[n * B + k] = gv[k];
+                      }
+                    });
+      return true;
     }
+    column_groups(f, w, ny, col, end, [&](i64 k) { return lambda[mx.eigenvalue(k)]; },
+                  [&](R* gv, R* gc, int g, const R* l) {
+                    R halves[lanes];
+                    for (int k = 0; k < g; ++k) halves[k] = l[k] / R(2);
+                    auto d = [&](i64 j, int k) {
+                      return (j == 0 && lo_neumann) || (j == ny && hi_neumann) ? halves[k] : l[k];
+                    };
+                    for (int k = 0; k < g; ++k) {
+                      if (lo == 1) gv[k] = R(0);
+                      if (hi == ny - 1) gv[ny * lanes + k] = R(0);
+                    }
+                    tridiagonal_lanes(gv, gc, g, lo, hi, minus_one, d, minus_one);
+                  });
     return true;
   });
 }
@@ -392,6 +501,81 @@ void lu_3d(block* b, pair zp) {
   });
 }
 
+// The zero phi mode's system along theta with pole rows (rows 0 .. n), in place in v (c is
+// scratch): half[j] is sin(theta_j + h/2), sines[j] sin(theta_j), l the mode's eigenvalue and q
+// the scaled coefficient; interior row j: -half[j-1] v(j-1) + d(j) v(j) - half[j] v(j+1), d(j) =
+// ((half[j-1] + half[j]) + l / sines[j]) + q sines[j]; the pole rows half[0] (v(0) - v(1)) = 0 and
+// half[n-1] (v(n) - v(n-1)) = 0 (the pole value is the mean of the nearest ring); pinned, v(0) = 0
+// and row 0 dropped. With no interior row (n < 2) the mode is 0. Every other mode takes the
+// interior rows with v(0) = v(n) = 0 (lu_sph).
+template <class R>
+void solve_sphere_zero_mode(R* v, R* c, i64 n, R l, const R* half, const R* sines, R q, bool pinned) {
+  if (n < 2) {
+    for (i64 j = 0; j <= n; ++j) v[j] = R(0);
+    return;
+  }
+  auto sub = [&](i64 j) { return -half[j - 1]; };
+  auto sup = [&](i64 j) { return j < n ? -half[j] : R(0); };  // row n has none
+  auto diag = [&](i64 j) {
+    if (j == 0) return half[0];
+    if (j == n) return half[n - 1];
+    return ((half[j - 1] + half[j]) + l / sines[j]) + q * sines[j];
+  };
+  v[0] = R(0);
+  v[n] = R(0);
+  tridiagonal(v, c, pinned ? 1 : 0, n, sub, diag, sup);
+}
+
+// The spherical solves along theta of every phi mode: Poles selects the pole rows (pole flag 0),
+// else Dirichlet ends. The phi pair is told by the first window's transform length (n_phi/2 for
+// the periodic pair, whose mode k sits in columns k and n_phi - k, n_phi for Dirichlet ends,
+// modes 1 .. n_phi-1); column n_phi is left 0 (a Dirichlet end, or the periodic copy that the
+// inverse loop writes). The zero mode with pole rows is solved alone; the other modes in groups of
+// neighbouring columns, read and written row by row.
+template <class R, bool Poles>
+void lu_sph(block* b) {
+  if (!enter(b)) return;
+  R* f = fields<R>::f(b);
+  const R* lambda = fields<R>::lambda(b);
+  const R* sines = fields<R>::sines(b);
+  const R* pr = fields<R>::pr(b);
+  const R q = fields<R>::q(b);
+  const i64 n_phi = b->n1, nt = b->n2, w = n_phi + 1;
+  const bool periodic = 2 * b->param_ints[40] == n_phi;
+  const modes mp(periodic ? pair::pp : pair::dd, n_phi);
+  const bool singular = b->singular == 1;
+  std::vector<R> half(static_cast<size_t>(std::max<i64>(nt, 1)));
+  const R theta0 = pr[2], h = pr[1];
+  for (i64 j = 0; j < nt; ++j) half[j] = std::sin(theta0 + (static_cast<R>(j) + R(0.5)) * h);
+  split(b, mp.count(), [&](i64 a, i64 e) {
+    i64 col = mp.first + a;
+    const i64 end = mp.first + e;
+    if (Poles && periodic && col == 0) {
+      std::vector<R> v(static_cast<size_t>(nt + 1)), c(v.size());
+      for (i64 j = 0; j <= nt; ++j) v[j] = f[j * w];
+      solve_sphere_zero_mode(v.data(), c.data(), nt, lambda[0], half.data(), sines, q, singular);
+      for (i64 j = 0; j <= nt; ++j) f[j * w] = v[j];
+      ++col;
+    }
+    // Every other mode has Dirichlet-type end rows: v(0) = v(n) = 0, rows 1 .. n-1.
+    column_groups(f, w, nt, col, end, [&](i64 k) { return lambda[mp.eigenvalue(k)]; },
+                  [&](R* v, R* c, int g, const R* l) {
+                    for (int k = 0; k < g; ++k) {
+                      v[k] = R(0);
+                      v[nt * lanes + k] = R(0);
+                    }
+                    auto sub = [&](i64 j) { return -half[j - 1]; };
+                    auto sup = [&](i64 j) { return -half[j]; };
+                    auto diag = [&](i64 j, int k) {
+                      return ((half[j - 1] + half[j]) + l[k] / sines[j]) + q * sines[j];
+                    };
+                    tridiagonal_lanes(v, c, g, 1, nt - 1, sub, diag, sup);
+                  });
+    return true;
+  });
+  for (i64 j = 0; j <= nt; ++j) f[n_phi + j * w] = R(0);
+}
+
 }  // namespace
 
 CORE_API void vek_pdepl_pl_get_max_thread(int64_t* count, int64_t* stat) {
@@ -421,3 +605,8 @@ CORE_API int64_t vek_core_test_poisson_loop_calls(void) { return loop_calls.load
   VEK_PL_LOOPS(p, R, pp)
 VEK_PL_PAIRS(d, double)
 VEK_PL_PAIRS(s, float)
+
+CORE_API void vek_pdepl_d_lu_sph_2d_dd(block* b) { lu_sph<double, false>(b); }
+CORE_API void vek_pdepl_d_lu_sph_2d_pp(block* b) { lu_sph<double, true>(b); }
+CORE_API void vek_pdepl_s_lu_sph_2d_dd(block* b) { lu_sph<float, false>(b); }
+CORE_API void vek_pdepl_s_lu_sph_2d_pp(block* b) { lu_sph<float, true>(b); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dense_system.hpp"
+#include "staging.hpp"
 #include "vek/core.h"
 #include "vek/dft.h"
 #include "vek/poisson.h"
@@ -313,32 +314,11 @@ TYPED_TEST(Helmholtz2d, SecondOrderConvergence) {
   }
 }
 
-template <class R>
-std::vector<R> staged(const problem& p, std::initializer_list<i64> stages, i64 threads) {
-  solver<R> s(p);
-  s.pi[22] = threads;
-  for (i64 st : stages) {
-    s.pi[0] = st;
-    s.commit();
-    EXPECT_EQ(s.stat, 0) << st;
-  }
-  s.solve();
-  EXPECT_GE(s.stat, 0);
-  s.release();
-  return s.f;
-}
-
 TYPED_TEST(Helmholtz2d, StagesAndThreadCountsGiveTheSameBits) {
   using R = TypeParam;
   for (const char* letters : {"DNND", "PPNN", "NNNN", "DDPP"}) {
     const problem p = make(letters, 16, 12, 0.5, 3);
-    const std::vector<R> full = staged<R>(p, {0}, 1);
-    auto same = [&](const std::vector<R>& other, const char* what) {
-      for (size_t k = 0; k < full.size(); ++k) EXPECT_BITEQ(full[k], other[k]) << letters << " " << what << " " << k;
-    };
-    same(staged<R>(p, {990, 9}, 1), "990 then 9");
-    same(staged<R>(p, {90, 909}, 1), "90 then 909");
-    same(staged<R>(p, {0}, 5), "five threads");
+    staging::expect_same_bits<solver<R>>(p, 5, letters);
   }
 }
 

@@ -2,7 +2,9 @@
 // the 64-bit-integer build, by full path) on the discrete system of vek/poisson.h extended by
 // the z direction, assembled here from the caller's f and faces by the commit's documented
 // preparation (scaling by hz^2, the faces folded in, Neumann faces halved); every pair of each
-// direction, singular problems with the mean removed; stages and thread counts bit for bit; the
+// direction, singular problems with the mean removed; polynomials reproduced to rounding (cubic
+// with Dirichlet faces, quadratic with constant data on Neumann faces) and discrete Fourier modes
+// along periodic directions; second-order convergence; stages and thread counts bit for bit; the
 // refusals and the forced failure of the record's allocation.
 #include <gtest/gtest.h>
 
@@ -10,10 +12,12 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dense_system.hpp"
+#include "staging.hpp"
 #include "vek/core.h"
 #include "vek/dft.h"
 #include "vek/poisson.h"
@@ -253,32 +257,124 @@ TYPED_TEST(Helmholtz3d, EveryPairAgainstTheDenseSystem) {
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), live);
 }
 
-template <class R>
-std::vector<R> staged(const problem& p, std::initializer_list<i64> stages, i64 threads) {
-  solver<R> s(p);
-  s.pi[22] = threads;
-  for (i64 st : stages) {
-    s.pi[0] = st;
-    s.commit();
-    EXPECT_EQ(s.stat, 0) << st;
+// A continuous problem: u, -Δu + q u, and the gradient of u.
+struct exact3 {
+  const char* letters;
+  double q;
+  std::function<double(double, double, double)> u, rhs;
+  std::function<std::array<double, 3>(double, double, double)> grad;
+};
+
+// The caller's arrays of an exact solution on the box of make(): Dirichlet values, or outward
+// normal derivatives, on the faces.
+problem sampled(const exact3& e, i64 nx, i64 ny, i64 nz) {
+  problem p = make(e.letters, nx, ny, nz, e.q, 1);
+  double h[3];
+  for (int d = 0; d < 3; ++d) h[d] = (p.hi[d] - p.lo[d]) / static_cast<double>(p.n[d]);
+  auto at = [&](int d, i64 k) { return p.lo[d] + static_cast<double>(k) * h[d]; };
+  for (i64 k = 0; k <= nz; ++k)
+    for (i64 j = 0; j <= ny; ++j)
+      for (i64 i = 0; i <= nx; ++i)
+        p.f[static_cast<size_t>(i + (nx + 1) * (j + (ny + 1) * k))] = e.rhs(at(0, i), at(1, j), at(2, k));
+  for (int face = 0; face < 6; ++face) {
+    const int d = face / 2;
+    const double sign = face % 2 == 0 ? -1.0 : 1.0, plane = face % 2 == 0 ? p.lo[d] : p.hi[d];
+    const int a = d == 0 ? 1 : 0, b = d == 2 ? 1 : 2;  // the face's two directions, the first fastest
+    for (i64 kb = 0; kb <= p.n[b]; ++kb)
+      for (i64 ka = 0; ka <= p.n[a]; ++ka) {
+        double x[3];
+        x[d] = plane;
+        x[a] = at(a, ka);
+        x[b] = at(b, kb);
+        const double v = code_of(e.letters[face]) == 0 ? e.u(x[0], x[1], x[2]) : sign * e.grad(x[0], x[1], x[2])[d];
+        p.face[static_cast<size_t>(face)][static_cast<size_t>(ka + (p.n[a] + 1) * kb)] = v;
+      }
   }
+  return p;
+}
+
+template <class R>
+double max_error(const exact3& e, i64 nx, i64 ny, i64 nz) {
+  const problem p = sampled(e, nx, ny, nz);
+  solver<R> s(p);
+  s.pi[2] = 0;
+  s.commit();
+  EXPECT_EQ(s.stat, 0);
   s.solve();
-  EXPECT_GE(s.stat, 0);
+  EXPECT_EQ(s.stat, 0);
   s.release();
-  return s.f;
+  double h[3], err = 0;
+  for (int d = 0; d < 3; ++d) h[d] = (p.hi[d] - p.lo[d]) / static_cast<double>(p.n[d]);
+  for (i64 k = 0; k <= nz; ++k)
+    for (i64 j = 0; j <= ny; ++j)
+      for (i64 i = 0; i <= nx; ++i)
+        err = std::max(err, std::fabs(double(s.f[static_cast<size_t>(i + (nx + 1) * (j + (ny + 1) * k))]) -
+                                      e.u(p.lo[0] + i * h[0], p.lo[1] + j * h[1], p.lo[2] + k * h[2])));
+  return err;
+}
+
+TYPED_TEST(Helmholtz3d, PolynomialsAndDiscreteModesAreReproduced) {
+  using R = TypeParam;
+  const double pi = std::acos(-1.0), x0 = 0.25, y0 = -0.5, lx = 1.25, ly = 1.25;
+  const i64 nx = 12, ny = 10, nz = 8, kx = 2, ky = 3;
+  // The discrete eigenvalues of the modes along the periodic x and y: (2/h)^2 sin^2(pi k / n).
+  const double mux = std::pow(2 / (lx / nx) * std::sin(pi * kx / nx), 2),
+               muy = std::pow(2 / (ly / ny) * std::sin(pi * ky / ny), 2);
+  auto mode = [=](double x, double y) {
+    return std::cos(2 * pi * kx * (x - x0) / lx) * std::sin(2 * pi * ky * (y - y0) / ly);
+  };
+  using g3 = std::array<double, 3>;
+  const std::vector<exact3> cases = {
+      // cubic in each direction, Dirichlet faces: the seven-point operator is exact
+      {"DDDDDD", 0.5, [](double x, double y, double z) { return x * x * x + x * y * y - y * y * y + 2 * x * z + z * z * z; },
+       [](double x, double y, double z) {
+         return -(8 * x - 6 * y + 6 * z) + 0.5 * (x * x * x + x * y * y - y * y * y + 2 * x * z + z * z * z);
+       },
+       [](double x, double y, double z) {
+         return g3{3 * x * x + y * y + 2 * z, 2 * x * y - 3 * y * y, 2 * x + 3 * z * z};
+       }},
+      // quadratic across the Neumann faces, whose data are then constant on them
+      {"NNNNDN", 1.0,
+       [=](double x, double y, double z) { return 0.75 * (x - x0) * (x - x0) + (y - y0) * (y - y0) + 0.5 * z * z; },
+       [=](double x, double y, double z) {
+         return -4.5 + 0.75 * (x - x0) * (x - x0) + (y - y0) * (y - y0) + 0.5 * z * z;
+       },
+       [=](double x, double y, double z) { return g3{1.5 * (x - x0), 2 * (y - y0), z}; }},
+      // discrete Fourier modes along the periodic x and y, cubic along z
+      {"PPPPDD", 0.25, [=](double x, double y, double z) { return mode(x, y) * (z * z * z - z); },
+       [=](double x, double y, double z) {
+         return (mux + muy + 0.25) * mode(x, y) * (z * z * z - z) - mode(x, y) * 6 * z;
+       },
+       [](double, double, double) { return g3{0, 0, 0}; }},
+  };
+  for (const exact3& e : cases)
+    EXPECT_LE(max_error<R>(e, nx, ny, nz), sizeof(R) == 8 ? 1e-12 : 3e-5) << e.letters;
+}
+
+TYPED_TEST(Helmholtz3d, SecondOrderConvergence) {
+  using R = TypeParam;
+  if (sizeof(R) == 4) GTEST_SKIP() << "rounding would dominate the errors of single precision";
+  const double pi = std::acos(-1.0);
+  auto u = [=](double x, double y, double z) { return std::sin(pi * x) * std::cos(pi * y) * std::cos(pi * z) + x; };
+  for (const char* letters : {"DDDDDD", "NDDNDN", "DNNNND"}) {
+    const exact3 e{letters, 2.0, u,
+                   [=](double x, double y, double z) { return 3 * pi * pi * (u(x, y, z) - x) + 2.0 * u(x, y, z); },
+                   [=](double x, double y, double z) {
+                     return std::array<double, 3>{pi * std::cos(pi * x) * std::cos(pi * y) * std::cos(pi * z) + 1,
+                                                  -pi * std::sin(pi * x) * std::sin(pi * y) * std::cos(pi * z),
+                                                  -pi * std::sin(pi * x) * std::cos(pi * y) * std::sin(pi * z)};
+                   }};
+    const double coarse = max_error<R>(e, 8, 8, 8), fine = max_error<R>(e, 16, 16, 16);
+    EXPECT_GT(coarse / fine, 3.0) << letters << " " << coarse << " " << fine;
+    EXPECT_LT(coarse / fine, 5.0) << letters << " " << coarse << " " << fine;
+  }
 }
 
 TYPED_TEST(Helmholtz3d, StagesAndThreadCountsGiveTheSameBits) {
   using R = TypeParam;
   for (const char* letters : {"DNNDPP", "PPNNDN"}) {
     const problem p = make(letters, 8, 6, 5, 0.5, 4);
-    const std::vector<R> full = staged<R>(p, {0}, 1);
-    auto same = [&](const std::vector<R>& other, const char* what) {
-      for (size_t k = 0; k < full.size(); ++k) EXPECT_BITEQ(full[k], other[k]) << letters << " " << what << " " << k;
-    };
-    same(staged<R>(p, {990, 9}, 1), "990 then 9");
-    same(staged<R>(p, {90, 909}, 1), "90 then 909");
-    same(staged<R>(p, {0}, 4), "four threads");
+    staging::expect_same_bits<solver<R>>(p, 4, letters);
   }
 }
 

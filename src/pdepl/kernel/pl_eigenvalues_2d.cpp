@@ -8,6 +8,13 @@
 // single roundings); the single sine widens its angle, takes the double sin and rounds.
 // spectr_2d and spectr_2d_pp refuse n = 0, all three a step ha equal to 0: -2, nothing written.
 // right_hand_side_2d multiplies each of the (nx+1)(ny+1) points by h*h, formed once.
+//
+// The spherical solvers' tables, in the same way:
+//   sph_spectr_2d (periodic phi): P = pi, m_k = k; sph_spectr_dddd_2d (Dirichlet phi ends):
+//   P = pi/2, m_k = k; both lambda_k = (s w)(s w) with no constant term, refusing n = 0 and ha = 0;
+//   sphere_s: out_j = sin(j h + a), h = (b - a)/n, j = 0 .. n (a product, not a running sum);
+//   sph_right_2d: t = hb*hb, q := q t, and every point of row j (n_phi + 1 values) times
+//   sines_j * t; ha = 0 refused with -2, nothing changed.
 #include <stdint.h>
 
 #include <cmath>
@@ -39,7 +46,11 @@ constexpr R period_of(angles a) {
                                    : static_cast<R>(pi);
 }
 
-template <angles A, class R>
+// Whether a table carries the Cartesian constant term 2c + q hb^2 (the spherical ones do not:
+// q enters their solves through the scaled coefficient).
+enum class terms { shifted, plain };
+
+template <angles A, class R, terms T = terms::shifted>
 void spectrum(const i64* n_at, const R* ha, const R* hb, const R* q, R* lambda, const R* c, i64* stat) {
   const i64 n = *n_at;
   if (A != angles::mixed && n == 0) {
@@ -52,11 +63,38 @@ void spectrum(const i64* n_at, const R* ha, const R* hb, const R* q, R* lambda, 
     return;
   }
   const R w = (R(2) * *hb) / *ha;
-  const R base = R(2) * *c + (*q * *hb) * *hb;
+  const R base = T == terms::shifted ? R(2) * *c + (*q * *hb) * *hb : R(0);
   for (i64 k = 0; k <= n; ++k) {
     const R m = A == angles::mixed ? static_cast<R>(2 * k + 1) : static_cast<R>(k);
     const R s = sine(m * step);
-    lambda[k] = (s * w) * (s * w) + base;
+    if constexpr (T == terms::shifted)
+      lambda[k] = (s * w) * (s * w) + base;
+    else
+      lambda[k] = (s * w) * (s * w);
+  }
+  *stat = 0;
+}
+
+template <class R>
+void sphere_sines(const i64* n_at, const R* a, const R* b, R* out) {
+  const i64 n = *n_at;
+  const R h = (*b - *a) / static_cast<R>(n);
+  for (i64 j = 0; j <= n; ++j) out[j] = sine(static_cast<R>(j) * h + *a);
+}
+
+template <class R>
+void sphere_right_hand_side(const i64* n_phi, const i64* n_theta, const R* ha, const R* hb, R* q, const R* sines,
+                            R* f, i64* stat) {
+  if (*ha == R(0)) {
+    *stat = -2;
+    return;
+  }
+  const R t = *hb * *hb;
+  *q = *q * t;
+  const i64 w = *n_phi + 1;
+  for (i64 j = 0; j <= *n_theta; ++j) {
+    const R e = sines[j] * t;
+    for (i64 i = 0; i < w; ++i) f[i + j * w] = f[i + j * w] * e;
   }
   *stat = 0;
 }
@@ -92,3 +130,26 @@ VEK_API void vek_pdepl_qj_s_right_hand_side_2d(const int64_t* nx, const int64_t*
                                                int64_t* stat) {
   vek::pdepl::right_hand_side<float>(nx, ny, h, f, stat);
 }
+
+// The spherical tables; the unused q and c of the shared template are not read.
+#define VEK_PL_SPHERE(p, R)                                                                                           \
+  VEK_API void vek_pdepl_qj_##p##_sph_spectr_2d(const int64_t* n, const R* ha, const R* hb, R* lambda,               \
+                                                int64_t* stat) {                                                     \
+    vek::pdepl::spectrum<vek::pdepl::angles::periodic, R, vek::pdepl::terms::plain>(n, ha, hb, nullptr, lambda,      \
+                                                                                     nullptr, stat);                 \
+  }                                                                                                                  \
+  VEK_API void vek_pdepl_qj_##p##_sph_spectr_dddd_2d(const int64_t* n, const R* ha, const R* hb, R* lambda,          \
+                                                     int64_t* stat) {                                                \
+    vek::pdepl::spectrum<vek::pdepl::angles::quarter_wave, R, vek::pdepl::terms::plain>(n, ha, hb, nullptr, lambda,  \
+                                                                                         nullptr, stat);             \
+  }                                                                                                                  \
+  VEK_API void vek_pdepl_qj_##p##_sphere_s(const int64_t* n, const R* a, const R* b, R* out) {                       \
+    vek::pdepl::sphere_sines<R>(n, a, b, out);                                                                       \
+  }                                                                                                                  \
+  VEK_API void vek_pdepl_qj_##p##_sph_right_2d(const int64_t* n_phi, const int64_t* n_theta, const R* ha,            \
+                                               const R* hb, R* q, const R* sines, R* f, int64_t* stat) {             \
+    vek::pdepl::sphere_right_hand_side<R>(n_phi, n_theta, ha, hb, q, sines, f, stat);                                \
+  }
+VEK_PL_SPHERE(d, double)
+VEK_PL_SPHERE(s, float)
+#undef VEK_PL_SPHERE

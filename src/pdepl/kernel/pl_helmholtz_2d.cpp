@@ -215,32 +215,15 @@ template <class R>
 void commit(R* f, const R* ex0, const R* ex1, const R* ey0, const R* ey1, vek_dft_handle* handle, i64* pi, R* pr,
             i64* stat) {
   const i64 s = pi[0];
-  if (!stage_value(s)) {
-    report<R>(12, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
+  if (!stage_accepted(entry::commit, pi, pr, stat, 12)) return;
   if (s == 999) {
     fail(stat, pi, 0);
     return;
   }
-  if (pi[10] <= 0) {
-    report<R>(0, pi, pr);
-    fail(stat, pi, -100);
-    return;
-  }
-  if (pi[11] <= 0) {
-    report<R>(1, pi, pr);
-    fail(stat, pi, -100);
-    return;
-  }
+  if (!lengths_positive({0, 1}, pi, pr, stat)) return;
   const bool transform = s % 10 != 9, rhs = s / 100 != 9, edges = (s / 10) % 10 != 9;
   // A transform stage divides the lengths; the others rely on the steps an earlier one left.
-  if (transform == (pi[13] != 0)) {
-    report<R>(12, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
+  if (!mark_as_needed(!transform, pi, pr, stat, 12)) return;
   bool warned = false;
   if (transform) {
     if (!transform_stage(pr, pi, handle, stat, warned)) return;
@@ -302,31 +285,13 @@ void basic_2d(const i64* nx, const i64* ny, R* pr, i64* pi, R* f, R* lambda, vek
 template <class R>
 void solve(R* f, const R* ex0, const R* ex1, const R* ey0, const R* ey1, vek_dft_handle* handle, i64* pi, R* pr,
            i64* stat) {
-  if (pi[0] != 0 && pi[0] != 1) {
-    report<R>(12, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
+  if (!stage_accepted(entry::solve, pi, pr, stat, 12)) return;
+  if (!lengths_positive({0, 1}, pi, pr, stat)) return;
   const i64 nx = pi[10], ny = pi[11];
-  if (nx <= 0) {
-    report<R>(0, pi, pr);
-    fail(stat, pi, -100);
-    return;
-  }
-  if (ny <= 0) {
-    report<R>(1, pi, pr);
-    fail(stat, pi, -100);
-    return;
-  }
   // Only arrays a transform stage prepared, with the layout it wrote, reach the loops.
-  if (pi[13] == 0) {
-    report<R>(12, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
+  if (!mark_as_needed(true, pi, pr, stat, 12)) return;
   if (!layout_holds(pi, nx, ny)) {
-    report<R>(903, pi, pr);
-    fail(stat, pi, -10000);
+    refuse(903, pi, pr, stat, -10000);
     return;
   }
   fail(stat, pi, -99999);

@@ -102,13 +102,6 @@ bool codes_valid(i64* pi, R* pr, i64* stat) {
 }
 
 template <class R>
-bool refuse(i64 code, i64* pi, R* pr, i64* stat, i64 value = -100) {
-  report<R>(code, pi, pr);
-  fail(stat, pi, value);
-  return false;
-}
-
-template <class R>
 bool transform_stage(R* pr, i64* pi, vek_dft_handle* hx_handle, vek_dft_handle* hy_handle, i64* stat, bool& warned) {
   constexpr bool single = sizeof(R) == 4;
   const i64 nx = pi[10], ny = pi[11], nz = pi[12];
@@ -252,34 +245,15 @@ void fold_faces(R* f, faces<R>& face, const i64* pi, const R* pr) {
 template <class R>
 void commit(R* f, faces<R>& face, vek_dft_handle* hx, vek_dft_handle* hy, i64* pi, R* pr, i64* stat) {
   const i64 s = pi[0];
-  if (!stage_value(s)) {
-    report<R>(12, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
+  if (!stage_accepted(entry::commit, pi, pr, stat, 12)) return;
   if (s == 999) {
     fail(stat, pi, 0);
     return;
   }
-  if (pi[10] <= 0) {
-    refuse(0, pi, pr, stat);
-    return;
-  }
-  if (pi[11] <= 0) {
-    refuse(1, pi, pr, stat);
-    return;
-  }
-  if (pi[12] <= 0) {
-    refuse(11, pi, pr, stat);
-    return;
-  }
+  if (!lengths_positive({0, 1, 11}, pi, pr, stat)) return;
   const bool transform = s % 10 != 9, rhs = s / 100 != 9, edges = (s / 10) % 10 != 9;
   // A transform stage divides the lengths; the others rely on the steps an earlier one left.
-  if (transform == (pi[13] != 0)) {
-    report<R>(12, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
+  if (!mark_as_needed(!transform, pi, pr, stat, 12)) return;
   bool warned = false;
   if (transform) {
     if (!transform_stage(pr, pi, hx, hy, stat, warned)) return;
@@ -338,30 +312,11 @@ void basic_3d(const i64* nx, const i64* ny, const i64* nz, R* pr, i64* pi, R* f,
 
 template <class R>
 void solve(R* f, faces<R>& face, vek_dft_handle* hx, vek_dft_handle* hy, i64* pi, R* pr, i64* stat) {
-  if (pi[0] != 0 && pi[0] != 1) {
-    report<R>(12, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
+  if (!stage_accepted(entry::solve, pi, pr, stat, 12)) return;
+  if (!lengths_positive({0, 1, 11}, pi, pr, stat)) return;
   const i64 nx = pi[10], ny = pi[11], nz = pi[12];
-  if (nx <= 0) {
-    refuse(0, pi, pr, stat);
-    return;
-  }
-  if (ny <= 0) {
-    refuse(1, pi, pr, stat);
-    return;
-  }
-  if (nz <= 0) {
-    refuse(11, pi, pr, stat);
-    return;
-  }
   // Only arrays a transform stage prepared, with the layout it wrote, reach the loops.
-  if (pi[13] == 0) {
-    report<R>(12, pi, pr, "");
-    fail(stat, pi, -10000);
-    return;
-  }
+  if (!mark_as_needed(true, pi, pr, stat, 12)) return;
   if (!layout_holds(pi)) {
     refuse(903, pi, pr, stat, -10000);
     return;

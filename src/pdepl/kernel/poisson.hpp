@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include <initializer_list>
+
 #include "common/serv.h"
 #include "common/vek_types.hpp"
 #include "pdepl/kernel/solver_block.h"
@@ -28,7 +30,14 @@
   VEK_API void vek_pdepl_qj_##p##_spectr_2d_pp(const int64_t* n, const R* ha, const R* hb, const R* q, R* lambda,    \
                                                const R* c, int64_t* stat);                                           \
   VEK_API void vek_pdepl_qj_##p##_right_hand_side_2d(const int64_t* nx, const int64_t* ny, const R* h, R* f,         \
-                                                     int64_t* stat);
+                                                     int64_t* stat);                                                 \
+  VEK_API void vek_pdepl_qj_##p##_sphere_s(const int64_t* n, const R* a, const R* b, R* out);                        \
+  VEK_API void vek_pdepl_qj_##p##_sph_spectr_2d(const int64_t* n, const R* ha, const R* hb, R* lambda,               \
+                                                int64_t* stat);                                                      \
+  VEK_API void vek_pdepl_qj_##p##_sph_spectr_dddd_2d(const int64_t* n, const R* ha, const R* hb, R* lambda,          \
+                                                     int64_t* stat);                                                 \
+  VEK_API void vek_pdepl_qj_##p##_sph_right_2d(const int64_t* n_phi, const int64_t* n_theta, const R* ha,            \
+                                               const R* hb, R* q, const R* sines, R* f, int64_t* stat);
 extern "C" {
 VEK_PL_DECLARE(d, double)
 VEK_PL_DECLARE(s, float)
@@ -113,15 +122,31 @@ struct pl;
       b->param_reals_##p = pr;                                                                                       \
       b->lambda_##p = lambda;                                                                                        \
     }                                                                                                                \
+    static constexpr void (*sphere_s)(const i64*, const R*, const R*, R*) = vek_pdepl_qj_##p##_sphere_s;             \
+    static constexpr void (*sph_spectr)(const i64*, const R*, const R*, R*, i64*) = vek_pdepl_qj_##p##_sph_spectr_2d; \
+    static constexpr void (*sph_spectr_dddd)(const i64*, const R*, const R*, R*,                                     \
+                                             i64*) = vek_pdepl_qj_##p##_sph_spectr_dddd_2d;                          \
+    static constexpr void (*sph_right)(const i64*, const i64*, const R*, const R*, R*, const R*, R*,                 \
+                                       i64*) = vek_pdepl_qj_##p##_sph_right_2d;                                      \
+    /* along theta: Dirichlet ends (pole flag 1), the poles (pole flag 0) */                                         \
+    static constexpr loop lu_sph_dd = vek_pdepl_##p##_lu_sph_2d_dd;                                                  \
+    static constexpr loop lu_sph_pp = vek_pdepl_##p##_lu_sph_2d_pp;                                                  \
+    static void set_sphere(vek_pdepl_solver_block* b, R* f, R* pr, R* lambda, R* sines) {                            \
+      set(b, f, pr, lambda);                                                                                         \
+      b->sines_##p = sines;                                                                                          \
+      b->q_##p = pr[3];                                                                                              \
+    }                                                                                                                \
   };
 VEK_PL_PRECISION(d, double, 1.0e-10)
 VEK_PL_PRECISION(s, float, 1.0e-4f)
 #undef VEK_PL_PRECISION
 
-// Reports code through the printer of the precision when the code's flag allows it.
+// Reports code through the printer of the precision when the code's flag allows it: warnings are
+// 900 to 999 and, for the spherical solvers, 10900 to 10999.
 template <class R>
 void report(i64 code, const i64* pi, const R* pr, const char* label = " ") {
-  const bool warning = code >= 900 && code <= 999;
+  const i64 own = code >= 10000 ? code - 10000 : code;
+  const bool warning = own >= 900 && own <= 999;
   if (pi[warning ? 2 : 1] != 0) pl<R>::print(code, pi, pr, label);
 }
 
@@ -129,6 +154,39 @@ void report(i64 code, const i64* pi, const R* pr, const char* label = " ") {
 inline void fail(i64* stat, i64* pi, i64 value) {
   *stat = value;
   pi[0] = value;
+}
+
+// A refusal: code reported, value in *stat and the stage word; false.
+template <class R>
+bool refuse(i64 code, i64* pi, const R* pr, i64* stat, i64 value = -100, const char* label = " ") {
+  report<R>(code, pi, pr, label);
+  fail(stat, pi, value);
+  return false;
+}
+
+// The stage word a routine accepts: a commit one of the eight stage values, a solve 0 or 1;
+// otherwise code (12, or 10012 on the sphere) and -10000.
+enum class entry { commit, solve };
+template <class R>
+bool stage_accepted(entry e, i64* pi, const R* pr, i64* stat, i64 code);
+
+// The grid's interval counts param_ints[10], [11] (and [12]) must be positive: the code of the
+// first that is not, with -100.
+template <class R>
+bool lengths_positive(std::initializer_list<i64> codes, i64* pi, const R* pr, i64* stat) {
+  int k = 10;
+  for (i64 code : codes)
+    if (pi[k++] <= 0) return refuse(code, pi, pr, stat);
+  return true;
+}
+
+// Whether the steps are divided (the mark param_ints[13] that init clears) as the routine needs:
+// a transform stage needs them undivided, every other stage and the solve divided; otherwise code
+// and -10000.
+template <class R>
+bool mark_as_needed(bool divided, i64* pi, const R* pr, i64* stat, i64 code) {
+  if ((pi[13] != 0) == divided) return true;
+  return refuse(code, pi, pr, stat, -10000, "");
 }
 
 // The boundary code of the letter at the 1-based position: D or d 0, N or n 1, P or p 2, else -1
@@ -153,10 +211,40 @@ inline bool stage_value(i64 s) {
   return s == 0 || s == 9 || s == 90 || s == 99 || s == 900 || s == 909 || s == 990 || s == 999;
 }
 
+template <class R>
+bool stage_accepted(entry e, i64* pi, const R* pr, i64* stat, i64 code) {
+  const i64 s = pi[0];
+  if (e == entry::commit ? stage_value(s) : s == 0 || s == 1) return true;
+  return refuse(code, pi, pr, stat, -10000, "");
+}
+
 // The codes a direction's transform preparation reports.
 struct transform_codes {
   i64 init, commit, sine_init, sine_commit, cosine_init, cosine_commit;
 };
+
+// Initialises a transform of the length and kind in the window at pi + window (its reals at the
+// 1-based position held in pi[reals_at]), copies the solver's flags into it and commits it into
+// *handle with lambda as its f. False after a failure, reported with init_code or commit_code and
+// -1000 in *stat and the stage word.
+template <class R>
+bool transform_in_window(i64* pi, R* pr, vek_dft_handle* handle, i64 length, i64 kind, int window, int reals_at,
+                         const R* lambda, i64 init_code, i64 commit_code, i64* stat) {
+  pl<R>::init_tt(&length, &kind, pi + window, pr + (pi[reals_at] - 1), stat);
+  if (*stat != 0) {
+    report<R>(init_code, pi, pr, "");
+    fail(stat, pi, -1000);
+    return false;
+  }
+  copy_flags(pi, pi + window);
+  pl<R>::commit_tt(lambda, handle, pi + window, pr + (pi[reals_at] - 1), stat);
+  if (*stat != 0) {
+    report<R>(commit_code, pi, pr);
+    fail(stat, pi, -1000);
+    return false;
+  }
+  return true;
+}
 
 // Prepares the transforms of one direction of n intervals with the pair code pair: one transform
 // of length n in the first window (kind 0, 1 or 2 by the pair), or for a periodic pair a sine
@@ -168,31 +256,20 @@ struct transform_codes {
 template <class R>
 bool prepare_transforms(i64* pi, R* pr, vek_dft_handle* handle, i64 n, i64 pair, int window1, int window2,
                         int reals1_at, int reals2_at, const R* lambda, const transform_codes& codes, i64* stat) {
-  auto transform = [&](i64 length, i64 kind, int window, int reals_at, i64 init_code, i64 commit_code) {
-    pl<R>::init_tt(&length, &kind, pi + window, pr + (pi[reals_at] - 1), stat);
-    if (*stat != 0) {
-      report<R>(init_code, pi, pr, "");
-      fail(stat, pi, -1000);
-      return false;
-    }
-    copy_flags(pi, pi + window);
-    pl<R>::commit_tt(lambda, handle, pi + window, pr + (pi[reals_at] - 1), stat);
-    if (*stat != 0) {
-      report<R>(commit_code, pi, pr);
-      fail(stat, pi, -1000);
-      return false;
-    }
-    return true;
-  };
-  if (pair != 6) return transform(n, pair == 0 ? 0 : pair == 3 ? 1 : 2, window1, reals1_at, codes.init, codes.commit);
-  if (!transform(n / 2, 0, window1, reals1_at, codes.sine_init, codes.sine_commit)) return false;
+  if (pair != 6)
+    return transform_in_window(pi, pr, handle, n, pair == 0 ? 0 : pair == 3 ? 1 : 2, window1, reals1_at, lambda,
+                               codes.init, codes.commit, stat);
+  if (!transform_in_window(pi, pr, handle, n / 2, 0, window1, reals1_at, lambda, codes.sine_init, codes.sine_commit,
+                           stat))
+    return false;
   vek_pdett_qj_free_trig_transform(handle, pi + window1, stat);
   if (*stat != 0) {
     report<R>(codes.sine_commit, pi, pr);
     fail(stat, pi, -1000);
     return false;
   }
-  return transform(n / 2, 1, window2, reals2_at, codes.cosine_init, codes.cosine_commit);
+  return transform_in_window(pi, pr, handle, n / 2, 1, window2, reals2_at, lambda, codes.cosine_init,
+                             codes.cosine_commit, stat);
 }
 
 // The eigenvalue routine of a pair code: Dirichlet-Dirichlet and Neumann-Neumann, the mixed
@@ -214,19 +291,24 @@ vek_pdepl_solver_block* new_record(const i64* pi, const R* pr, i64* stat) {
   return b;
 }
 
-// One step of a driver: the loop of the pair, or the status 7 for a pair without one; a status
-// the loop left negative is reported with code and becomes -100.
+// One loop of a driver: a status the loop left negative is reported with code and becomes -100.
+template <class R>
+void run_loop(vek_pdepl_solver_block* b, loop l, i64 code, const i64* pi, const R* pr) {
+  l(b);
+  if (b->status < 0) {
+    report<R>(code, pi, pr);
+    b->status = -100;
+  }
+}
+
+// One step of a driver: the loop of the pair, or the status 7 for a pair without one.
 template <class R>
 void run_step(vek_pdepl_solver_block* b, const loop* loops, i64 pair, i64 code, const i64* pi, const R* pr) {
   if (!valid_pair(pair)) {
     b->status = 7;
     return;
   }
-  loops[loop_index(pair)](b);
-  if (b->status < 0) {
-    report<R>(code, pi, pr);
-    b->status = -100;
-  }
+  run_loop(b, loops[loop_index(pair)], code, pi, pr);
 }
 
 // The end of a driver: a singular problem that solved gets warning 900, the status 1 and its

@@ -87,6 +87,12 @@ VEK_PDEPL_LOOPS_2D(d)
 VEK_PDEPL_LOOPS_2D(s)
 #undef VEK_PDEPL_LOOPS_2D
 
+/* The spherical solves along theta: Dirichlet ends (dd) and the two poles (pp). */
+void vek_pdepl_d_lu_sph_2d_dd(vek_pdepl_solver_block*);
+void vek_pdepl_d_lu_sph_2d_pp(vek_pdepl_solver_block*);
+void vek_pdepl_s_lu_sph_2d_dd(vek_pdepl_solver_block*);
+void vek_pdepl_s_lu_sph_2d_pp(vek_pdepl_solver_block*);
+
 /* The three-dimensional loops: the x and y transforms by their pairs, the z solves by the z pair. */
 #define VEK_PDEPL_LOOPS_3D_PAIR(p, pr)                            \
   void vek_pdepl_##p##_ft_3d_x_##pr(vek_pdepl_solver_block*);     \
