@@ -239,7 +239,11 @@ int64_t compute(const vek_dft_descriptor* d, bool forward, va_list ap) {
 }
 
 int64_t free_descriptor(VEK_DFT_HANDLE* handle) {
-  if (!handle || !valid(*handle)) return VEK_DFT_NULL_HANDLE;
+  if (!handle) return VEK_DFT_NULL_HANDLE;
+  // An unset handle has nothing to release (the transform and Poisson frees pass theirs after a
+  // refused commit); a handle that is neither null nor live (released, never created) fails.
+  if (!*handle) return 0;
+  if (!valid(*handle)) return VEK_DFT_NULL_HANDLE;
   // A forced failure of free still releases the descriptor (so that the caller's failure path
   // leaves nothing behind) and answers the failure.
   const bool fail = forced("free");

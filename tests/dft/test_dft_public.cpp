@@ -578,7 +578,9 @@ TEST_F(Public, Statuses) {
   EXPECT_EQ(vek_dft_dfticomputebackward(h, x.data()), 0);
   EXPECT_EQ(vek_dft_dftifreedescriptor(&h), 0);
   EXPECT_EQ(h, nullptr);
-  EXPECT_EQ(vek_dft_dftifreedescriptor(&h), 8);
+  // Freeing the cleared handle again releases nothing and succeeds; no handle at all fails.
+  EXPECT_EQ(vek_dft_dftifreedescriptor(&h), 0);
+  EXPECT_EQ(vek_dft_dftifreedescriptor(nullptr), 8);
   EXPECT_EQ(vek_dft_dfticommitdescriptor(nullptr), 8);
   for (int64_t s = 0; s <= 10; ++s) {
     EXPECT_STRNE(vek_dft_dftierrormessage(s), "unknown status") << s;

@@ -440,13 +440,14 @@ TYPED_TEST(TrigTransform, InterfaceFailures) {
       EXPECT_EQ(t.ints[6], -1000);
     }
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
-  {  // free of a released descriptor fails; compute with it fails
+  {  // after free the handle is null: compute with it fails, a second free releases nothing
     tt::transform<R> t(16, 1);
     ASSERT_EQ(t.commit(f.data()), 0);
     ASSERT_EQ(t.release(), 0);
     t.ints[1] = 0;
     EXPECT_EQ(t.forward(f.data()), -1000);
-    EXPECT_EQ(t.release(), -1000);
+    EXPECT_EQ(t.release(), 0);
+    EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
   }
 }
 
