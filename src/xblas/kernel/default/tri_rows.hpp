@@ -21,6 +21,7 @@
 // the member's buffer-free path (single for a single x, double for a double x).
 #pragma once
 
+#include "xblas/kernel/default/complex_division.hpp"
 #include "xblas/kernel/default/tri_walk.hpp"
 
 namespace vek::xblas::solve {
@@ -35,13 +36,26 @@ struct rows {
   bool forward;     // op(T) lower
   bool contiguous;  // op(T)_ij at T[i*ldt + j]
   bool unit;
+  bool conj;        // a complex T read conjugated
   i64 n, ldt;
   VEK_INLINE i64 at(i64 i, i64 j) const { return contiguous ? i * ldt + j : j * ldt + i; }
   VEK_INLINE i64 row(i64 step) const { return forward ? step : n - 1 - step; }
 };
 
-// ---- the values of a row: real, or complex against a real T (two independent real solves
-// after the product with alpha) ----
+// ---- the values of a row: real; complex against a real T (two independent real solves after
+// the product with alpha); complex against a complex T (complex products, the scaled complex
+// division) ----
+
+// An element of T as the solve reads it: a complex element conjugated, in its own precision,
+// before any other use.
+template <class TT>
+VEK_INLINE TT entry(const TT* t, i64 pos, bool conj) {
+  TT v = t[pos];
+  if constexpr (is_complex_v<TT>) {
+    if (conj) v.im = -v.im;
+  }
+  return v;
+}
 
 // The working value of an element in the arithmetic E (float or double).
 template <class E, class V>
@@ -59,13 +73,19 @@ VEK_INLINE W times_alpha(W x, W alpha) {
   else
     return x * alpha;
 }
-// v - t*y, part by part with the same real t.
+// v - t*y: part by part with the same real t; for a complex t the product y*t completed part by
+// part, (yr*tr - yi*ti, yr*ti + yi*tr), and then subtracted.
 template <class W, class E>
 VEK_INLINE W minus_term(W v, E t, W y) {
-  if constexpr (is_complex_v<W>)
+  if constexpr (is_complex_v<E>) {
+    auto pr = y.re * t.re - y.im * t.im;
+    auto pi = y.re * t.im + y.im * t.re;
+    return W{v.re - pr, v.im - pi};
+  } else if constexpr (is_complex_v<W>) {
     return W{v.re - t * y.re, v.im - t * y.im};
-  else
+  } else {
     return v - t * y;
+  }
 }
 template <class W, class E>
 VEK_INLINE W divide(W v, E d) {
@@ -73,6 +93,15 @@ VEK_INLINE W divide(W v, E d) {
     return W{v.re / d, v.im / d};
   else
     return v / d;
+}
+// v / d in the arithmetic E: a real d widened, each part divided; a complex d, in its own
+// precision, by the scaled complex division of E's numerator.
+template <class E, class W, class TT>
+VEK_INLINE W divide_by(W v, TT d) {
+  if constexpr (is_complex_v<TT>)
+    return division::divide(v.re, v.im, d.re, d.im);
+  else
+    return divide(v, static_cast<E>(d));
 }
 template <class V, class W>
 VEK_INLINE V round_to(W v) {
@@ -90,11 +119,14 @@ void plain_solve(const rows& r, const TT* t, Wv w, V alpha) {
   for (i64 s = 0; s < r.n; ++s) {
     i64 i = r.row(s);
     auto acc = times_alpha(as_work<E>(w[i]), al);
+    auto term = [&](i64 j) VEK_INLINE_LAMBDA {
+      acc = minus_term(acc, as_work<E>(entry(t, r.at(i, j), r.conj)), as_work<E>(w[j]));
+    };
     if (r.forward)
-      for (i64 j = 0; j < i; ++j) acc = minus_term(acc, static_cast<E>(t[r.at(i, j)]), as_work<E>(w[j]));
+      for (i64 j = 0; j < i; ++j) term(j);
     else
-      for (i64 j = r.n - 1; j > i; --j) acc = minus_term(acc, static_cast<E>(t[r.at(i, j)]), as_work<E>(w[j]));
-    if (!r.unit) acc = divide(acc, static_cast<E>(t[i * r.ldt + i]));
+      for (i64 j = r.n - 1; j > i; --j) term(j);
+    if (!r.unit) acc = divide_by<E>(acc, entry(t, i * r.ldt + i, r.conj));
     w[i] = round_to<std::remove_reference_t<decltype(w[i])>>(acc);
   }
 }
@@ -122,20 +154,41 @@ VEK_INLINE void store_dd(double* head, double* tail, i64 slot, xval_t<V> v) {
     head[slot] = v.head, tail[slot] = v.tail;
   }
 }
-// v (+) -(y (x) t), part by part.
-template <guard G, class P>
-VEK_INLINE P minus_dd_term(P v, P y, double t) {
-  if constexpr (std::is_same_v<P, cdd>)
-    return cdd{minus_dd_term<G>(v.re, y.re, t), minus_dd_term<G>(v.im, y.im, t)};
+// The product of a solved element y and a complex entry t (widened), in the order of each
+// family: the full solves form the imaginary part as (yi (x) tr) (+) (yr (x) ti) (the header's
+// complex scaling), the band solves as (yr (x) ti) (+) (yi (x) tr).
+enum class product_order { full, band };
+template <guard G, product_order O>
+VEK_INLINE cdd entry_product(cdd y, vek_complex16 t) {
+  if constexpr (O == product_order::full)
+    return dd::complex_times_complex<G>(y, t);
   else
-    return dd::add<G>(v, dd::neg(dd::times_double<G>(y, t)));
+    return cdd{dd::add<G>(dd::times_double<G>(y.re, t.re), dd::neg(dd::times_double<G>(y.im, t.im))),
+               dd::add<G>(dd::times_double<G>(y.re, t.im), dd::times_double<G>(y.im, t.re))};
 }
-template <guard G, class P>
-VEK_INLINE P divide_dd(P v, double d) {
-  if constexpr (std::is_same_v<P, cdd>)
-    return cdd{dd::div_double<G>(v.re, d), dd::div_double<G>(v.im, d)};
+// v (+) -(y (x) t): part by part for a real t; for a complex t the complex product first, then
+// subtracted part by part.
+template <guard G, product_order O = product_order::full, class P, class TT>
+VEK_INLINE P minus_dd_term(P v, P y, TT t) {
+  if constexpr (is_complex_v<TT>) {
+    cdd p = entry_product<G, O>(y, vek_complex16{static_cast<double>(t.re), static_cast<double>(t.im)});
+    return cdd{dd::add<G>(v.re, dd::neg(p.re)), dd::add<G>(v.im, dd::neg(p.im))};
+  } else if constexpr (std::is_same_v<P, cdd>) {
+    return cdd{minus_dd_term<G>(v.re, y.re, t), minus_dd_term<G>(v.im, y.im, t)};
+  } else {
+    return dd::add<G>(v, dd::neg(dd::times_double<G>(y, static_cast<double>(t))));
+  }
+}
+// v / d: each part by the widened real d, or the scaled complex division by a complex d in its
+// own precision.
+template <guard G, class P, class TT>
+VEK_INLINE P divide_dd(P v, TT d) {
+  if constexpr (is_complex_v<TT>)
+    return division::divide<G>(v.re, v.im, d.re, d.im);
+  else if constexpr (std::is_same_v<P, cdd>)
+    return cdd{dd::div_double<G>(v.re, static_cast<double>(d)), dd::div_double<G>(v.im, static_cast<double>(d))};
   else
-    return dd::div_double<G>(v, d);
+    return dd::div_double<G>(v, static_cast<double>(d));
 }
 VEK_INLINE bool has_nan(dd::dd v) { return v.head != v.head; }
 VEK_INLINE bool has_nan(cdd v) { return v.re.head != v.re.head || v.im.head != v.im.head; }
@@ -151,13 +204,13 @@ VEK_INLINE xval_t<V> extra_row(const rows& r, const TT* t, const double* head, c
   else
     acc = dd::times_double<G>(load_dd<V>(head, tail, i), alpha_r);
   auto term = [&](i64 j) VEK_INLINE_LAMBDA {
-    acc = minus_dd_term<G>(acc, load_dd<V>(head, tail, j), static_cast<double>(t[r.at(i, j)]));
+    acc = minus_dd_term<G>(acc, load_dd<V>(head, tail, j), entry(t, r.at(i, j), r.conj));
   };
   if (r.forward)
     for (i64 j = 0; j < i; ++j) term(j);
   else
     for (i64 j = r.n - 1; j > i; --j) term(j);
-  if (!r.unit) acc = divide_dd<G>(acc, static_cast<double>(t[i * r.ldt + i]));
+  if (!r.unit) acc = divide_dd<G>(acc, entry(t, i * r.ldt + i, r.conj));
   return acc;
 }
 
@@ -213,7 +266,7 @@ void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
   if (!plain && !arith_of<T>(prec, a)) return;
   bool transposed = trans != trans_none;
   bool lower = (uplo == uplo_lower) != transposed;
-  rows r{lower, (order == order_row) != transposed, diag == diag_unit, n, ldt};
+  rows r{lower, (order == order_row) != transposed, diag == diag_unit, trans == trans_conj, n, ldt};
   constexpr bool single_x = std::is_same_v<real_t<T>, float>;
   auto buffer_free = [&] {
     if constexpr (single_x)
@@ -264,6 +317,7 @@ void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
 
 struct band_solve_rows {
   bool forward, transposed, unit, row_major, upper;
+  bool conj;  // a complex T read conjugated (trans 113 and 191)
   i64 n, k, ldt;
   VEK_INLINE i64 row(i64 s) const { return forward ? s : n - 1 - s; }
   // The position of T(i, j) in band storage.
@@ -285,9 +339,9 @@ void band_plain_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alp
     auto v = times_alpha(as_work<E>(x[i]), al);
     for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m) {
       auto y = ring ? as_work<E>(ring[m % b.k]) : as_work<E>(x[b.row(m)]);
-      v = minus_term(v, static_cast<E>(t[b.term(s, m)]), y);
+      v = minus_term(v, as_work<E>(entry(t, b.term(s, m), b.conj)), y);
     }
-    if (!b.unit) v = divide(v, static_cast<E>(t[b.diagonal(i)]));
+    if (!b.unit) v = divide_by<E>(v, entry(t, b.diagonal(i), b.conj));
     if (ring) ring[s % b.k] = as_work<double>(v);
     x[i] = round_to<V>(v);
   }
@@ -312,8 +366,8 @@ VEK_INLINE xval_t<V> band_extra_row(const band_solve_rows& b, const TT* t, strid
                                     const double* head, const double* tail, i64 s) {
   xval_t<V> v = band_start<G>(x[b.row(s)], alpha);
   for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m)
-    v = minus_dd_term<G>(v, load_dd<V>(head, tail, m % b.k), static_cast<double>(t[b.term(s, m)]));
-  if (!b.unit) v = divide_dd<G>(v, static_cast<double>(t[b.diagonal(b.row(s))]));
+    v = minus_dd_term<G, product_order::band>(v, load_dd<V>(head, tail, m % b.k), entry(t, b.term(s, m), b.conj));
+  if (!b.unit) v = divide_dd<G>(v, entry(t, b.diagonal(b.row(s)), b.conj));
   return v;
 }
 
@@ -365,7 +419,7 @@ void tbsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
   if (!plain && !arith_of<T>(prec, a)) return report(name, 12, band::enum_value(prec));
   bool transposed = (trans & ~1) == trans_trans;
   band_solve_rows b{(uplo == uplo_lower) != transposed, transposed, diag == diag_unit, order == order_row,
-                    uplo == uplo_upper, n, k, ldt};
+                    uplo == uplo_upper, trans == trans_conj || trans == conj_conj, n, k, ldt};
   auto buffer_free = [&] {
     if constexpr (single_x)
       band_plain_solve<arith::single>(b, t, xs, alpha, static_cast<W*>(nullptr));
