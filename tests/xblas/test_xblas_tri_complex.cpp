@@ -316,9 +316,7 @@ void against_model(const crecord<T, TT>& mb) {
 VEK_XBLAS_TRSV_COMPLEX_MEMBERS(CS_MODEL)
 VEK_XBLAS_TBSV_COMPLEX_MEMBERS(CS_MODEL)
 
-// The paths that must agree: 212 = 213 everywhere; the double-vector members 211 = 212 and the
-// prec-less member = its _x form; a band with k = n - 1 = the full solve, also at 214 with the
-// complex double vector (whose start values coincide: the tails of x are zero).
+// The paths that must agree: the prec-less member = its _x form at 211 and 213.
 TEST(XblasComplexSolveModel, PathsThatAgree) {
   vt::Rng g(88);
   auto c = record_ztrsv_c(), cx = record_ztrsv_c_x();
@@ -331,23 +329,60 @@ TEST(XblasComplexSolveModel, PathsThatAgree) {
     EXPECT_TRUE(same_bits(p.x, q.x));
     EXPECT_TRUE(same_bits(p.x, r.x));
   }
-  auto full = record_ztrsv_x();
-  auto band = record_ztbsv_x();
-  for (int trans : {111, 112, 113})
-    for (int prec : {212, 214}) {
-      auto p = random_problem<c16, c16>(g, 102, 121, trans, 131, 10, -1, 1);
-      auto b = p;
-      b.k = p.n - 1, b.ldt = p.n;
-      b.t.assign(b.n * b.ldt, c16{NAN, NAN});
-      for (i64 i = 0; i < p.n; ++i)
-        for (i64 j = i; j < p.n; ++j) b.t[stored_at(b, i, j)] = p.t[stored_at(p, i, j)];
-      full.call(p, form::c, prec);
-      band.call(b, form::c, prec);
-      for (size_t i = 0; i < p.x.size(); ++i) {
-        EXPECT_EQ(p.x[i].re, b.x[i].re) << i;
-        EXPECT_EQ(p.x[i].im, b.x[i].im) << i;
-      }
+}
+
+// A band with k = n - 1 is the full solve in every member, storage, trans and path, up to zero
+// signs: the start values coincide (the tails of x are zero, and two single factors multiply
+// exactly), and the imaginary part of a product adds the same two terms in the other order.
+template <class T, class TT>
+void band_equals_full(const crecord<T, TT>& full, const crecord<T, TT>& band) {
+  SCOPED_TRACE(band.name);
+  vt::Rng g(94);
+  std::vector<int> precs = full.has_prec ? std::vector<int>{211, 212, 213, 214} : std::vector<int>{0};
+  for (int order : {101, 102})
+    for (int uplo : {121, 122})
+      for (int trans : {111, 112, 113})
+        for (int diag : {131, 132})
+          for (int prec : precs) {
+            auto p = random_problem<T, TT>(g, order, uplo, trans, diag, 10, -1, -2);
+            auto b = p;
+            b.k = p.n - 1, b.ldt = p.n;
+            using RT = vt::real_of<TT>;
+            b.t.assign(b.n * b.ldt, TT{RT(NAN), RT(NAN)});
+            for (i64 i = 0; i < p.n; ++i)
+              for (i64 j = 0; j < p.n; ++j)
+                if (uplo == 121 ? j >= i : j <= i) b.t[stored_at(b, i, j)] = p.t[stored_at(p, i, j)];
+            full.call(p, form::c, prec);
+            band.call(b, form::c, prec);
+            for (size_t i = 0; i < p.x.size(); ++i) {
+              EXPECT_EQ(p.x[i].re, b.x[i].re) << order << uplo << trans << diag << " " << prec << " " << i;
+              EXPECT_EQ(p.x[i].im, b.x[i].im) << order << uplo << trans << diag << " " << prec << " " << i;
+            }
+          }
+}
+
+TEST(XblasComplexSolveModel, FullBandEqualsFullSolve) {
+  band_equals_full(record_ctrsv_x(), record_ctbsv_x());
+  band_equals_full(record_ztrsv_c(), record_ztbsv_c());
+  band_equals_full(record_ztrsv_c_x(), record_ztbsv_c_x());
+  band_equals_full(record_ztrsv_x(), record_ztbsv_x());
+}
+
+// trsv(trmv(x)) = x closely at 214, with a complex alpha undone by its inverse.
+TEST(XblasComplexSolveModel, SolveUndoesProduct) {
+  vt::Rng g(95);
+  const i64 n = 30;
+  for (int trans : {111, 113}) {
+    auto p = random_problem<c16, c16>(g, 102, 121, trans, 131, n, -1, 1);
+    std::vector<c16> x0 = p.x;
+    c16 alpha{0.5, 0.5}, inverse{1, -1};
+    VEK_FN(vek_xblas_qj_BLAS_ztrmv_x)(102, 121, trans, 131, n, &alpha, p.t.data(), p.ldt, p.x.data(), 1, 214);
+    VEK_FN(vek_xblas_qj_BLAS_ztrsv_x)(102, 121, trans, 131, n, &inverse, p.t.data(), p.ldt, p.x.data(), 1, 214);
+    for (i64 i = 0; i < n; ++i) {
+      EXPECT_NEAR(p.x[i].re, x0[i].re, 8 * n * 0x1p-53);
+      EXPECT_NEAR(p.x[i].im, x0[i].im, 8 * n * 0x1p-53);
     }
+  }
 }
 
 // ---- the reference BLAS ----
