@@ -21,6 +21,7 @@
 // the member's buffer-free path (single for a single x, double for a double x).
 #pragma once
 
+#include "common/sse.hpp"
 #include "xblas/kernel/default/complex_division.hpp"
 #include "xblas/kernel/default/tri_walk.hpp"
 
@@ -103,6 +104,40 @@ VEK_INLINE W divide_by(W v, TT d) {
   else
     return divide(v, static_cast<E>(d));
 }
+// The running value of a row in double against a complex T is held in one register, real part in
+// the low lane: each term forms (yr*tr, yr*ti) and (yi*ti, yi*tr) and subtracts their addsub,
+// the products, difference and sum of minus_term lane by lane.
+template <class E, class TT>
+inline constexpr bool in_lanes = std::is_same_v<E, double> && is_complex_v<TT>;
+template <class E, class TT, class W>
+VEK_INLINE auto to_row(W v) {
+  if constexpr (in_lanes<E, TT>)
+    return sse::set_lanes(v.re, v.im);
+  else
+    return v;
+}
+VEK_INLINE vek_complex16 from_row(sse::d2 v) { return {sse::low(v), sse::low(sse::swap_halves(v))}; }
+template <class W>
+VEK_INLINE W from_row(W v) {
+  return v;
+}
+template <class E, class A, class TT, class Y>
+VEK_INLINE A subtract_term(A acc, TT t, const Y& y) {
+  if constexpr (std::is_same_v<A, sse::d2>) {
+    sse::d2 tv = sse::set_lanes(static_cast<double>(t.re), static_cast<double>(t.im));
+    sse::d2 yv;
+    if constexpr (std::is_same_v<Y, vek_complex16>)
+      yv = sse::loadu_as<double>(&y);
+    else
+      yv = sse::set_lanes(static_cast<double>(y.re), static_cast<double>(y.im));
+    sse::d2 a = sse::mul(sse::dup_re(yv), tv);
+    sse::d2 b = sse::mul(sse::dup_im(yv), sse::swap_parts(tv));
+    return sse::sub(acc, sse::addsub(a, b));
+  } else {
+    return minus_term(acc, as_work<E>(t), as_work<E>(y));
+  }
+}
+
 template <class V, class W>
 VEK_INLINE V round_to(W v) {
   if constexpr (is_complex_v<V>)
@@ -118,14 +153,13 @@ void plain_solve(const rows& r, const TT* t, Wv w, V alpha) {
   auto al = as_work<E>(alpha);
   for (i64 s = 0; s < r.n; ++s) {
     i64 i = r.row(s);
-    auto acc = times_alpha(as_work<E>(w[i]), al);
-    auto term = [&](i64 j) VEK_INLINE_LAMBDA {
-      acc = minus_term(acc, as_work<E>(entry(t, r.at(i, j), r.conj)), as_work<E>(w[j]));
-    };
+    auto row = to_row<E, TT>(times_alpha(as_work<E>(w[i]), al));
+    auto term = [&](i64 j) VEK_INLINE_LAMBDA { row = subtract_term<E>(row, entry(t, r.at(i, j), r.conj), w[j]); };
     if (r.forward)
       for (i64 j = 0; j < i; ++j) term(j);
     else
       for (i64 j = r.n - 1; j > i; --j) term(j);
+    auto acc = from_row(row);
     if (!r.unit) acc = divide_by<E>(acc, entry(t, i * r.ldt + i, r.conj));
     w[i] = round_to<std::remove_reference_t<decltype(w[i])>>(acc);
   }
@@ -336,11 +370,14 @@ void band_plain_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alp
   auto al = as_work<E>(alpha);
   for (i64 s = 0; s < b.n; ++s) {
     i64 i = b.row(s);
-    auto v = times_alpha(as_work<E>(x[i]), al);
+    auto row = to_row<E, TT>(times_alpha(as_work<E>(x[i]), al));
     for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m) {
-      auto y = ring ? as_work<E>(ring[m % b.k]) : as_work<E>(x[b.row(m)]);
-      v = minus_term(v, as_work<E>(entry(t, b.term(s, m), b.conj)), y);
+      if (ring)
+        row = subtract_term<E>(row, entry(t, b.term(s, m), b.conj), ring[m % b.k]);
+      else
+        row = subtract_term<E>(row, entry(t, b.term(s, m), b.conj), x[b.row(m)]);
     }
+    auto v = from_row(row);
     if (!b.unit) v = divide_by<E>(v, entry(t, b.diagonal(i), b.conj));
     if (ring) ring[s % b.k] = as_work<double>(v);
     x[i] = round_to<V>(v);
