@@ -775,11 +775,20 @@ TEST(XblasComplexSolveBlocks, RefusedRequestsFallBack) {
     auto want = cmodel(mb, problem, fallback);
     hook.clear();
     int64_t before = vek_core_test_allocations();
+    vek_core_test_release_log_reset();
     vek_core_test_fail_allocation(c.nth, c.all);
     mb.call(problem, form::c, c.prec);
     vek_core_test_fail_allocation(0, 0);
     auto req = requests_since(before);
     ASSERT_EQ(req.size(), c.prec == 214 ? 2u : 1u);
+    // Only the block that was granted is released: the tail when the head was refused, the head
+    // when the tail was.
+    if (c.prec == 214 && !c.all) {
+      ASSERT_EQ(vek_core_test_release_log_size(), 1);
+      EXPECT_EQ(vek_core_test_release_log_entry(0), before + (c.nth == 1 ? 2 : 1));
+    } else {
+      EXPECT_EQ(vek_core_test_release_log_size(), 0);
+    }
     for (auto [b, a] : req) {
       EXPECT_EQ(b, bytes);
       EXPECT_EQ(a, 128);

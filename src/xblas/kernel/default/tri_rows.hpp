@@ -1,17 +1,23 @@
-// The row step of the extended-precision triangular solves (trsv), op(T) y = alpha x by
-// substitution, x overwritten with y, for the real members.
+// The row step of the extended-precision triangular solves (trsv) and band triangular solves
+// (tbsv), op(T) y = alpha x by substitution, x overwritten with y, for a real or a complex T.
 //
 // Row walk: op(T) lower solves rows 0, 1, ..., n - 1 with the terms j = 0 .. i - 1 ascending;
 // op(T) upper rows n - 1, ..., 0 with the terms j = n - 1 .. i + 1 descending: the terms of a
 // row are taken in the order their rows were solved, the first-solved first. op(T)_ij lies at
 // T[i*ldt + j] (order 101 with trans 111, order 102 with a transpose) or T[j*ldt + i] (the other
-// two); the diagonal at T[i*ldt + i], read only for diag 131.
+// two); the diagonal at T[i*ldt + i], read only for diag 131. A complex T is read conjugated for
+// trans 113 (and 191 in the band solves): the imaginary part negated in T's own precision, the
+// diagonal included, before any other use.
 // Order of operations, per row i:
 //   single / dbl: t := w_i*alpha; t := t - op(T)_ij*y_j for each term (the product rounded, then
-//     the difference); t := t / T_ii for a non-unit diagonal; w_i := t;
+//     the difference; a complex T: (yr*tr - yi*ti, yr*ti + yi*tr) completed, then subtracted part
+//     by part); t := t / T_ii for a non-unit diagonal (each part by a real T_ii, the scaled
+//     complex division of complex_division.hpp by a complex one); w_i := t;
 //   extra (head and tail arrays): acc := (h_i, t_i) (x) alpha; acc := acc (+) -((h_j, t_j) (x)
-//     op(T)_ij) for each term; acc := acc / T_ii (double-double by double); (h_i, t_i) := acc. A
-//     row that comes out NaN is redone with the guarded sequences.
+//     op(T)_ij) for each term (a complex T: the complex product completed, then subtracted part by
+//     part); acc := acc / T_ii (double-double by double, or the double-double scaled complex
+//     division); (h_i, t_i) := acc. A row that comes out NaN is redone with the guarded
+//     sequences.
 // Memory: the in-place paths read and write x at its n logical positions only; the buffered
 // paths take their blocks from vek_xblas_qj_blas_malloc (the double buffer of a single x at
 // 212/213; the head and then the tail array at 214, both asked for before either is tested),
