@@ -693,6 +693,48 @@ TEST(XblasComplexDivision, Values) {
   EXPECT_EQ(re, 0x1.ffffffcp+996);
 }
 
+// Worked systems: n = 1 with alpha = 2 - 1i, x = 1 + 2i, T = 0.5 + 0.25i (the conjugate divides
+// 4 + 3i exactly into 4 + 8i; the stored diagonal gives the doubles nearest 8.8 + 1.6i; a unit
+// diagonal leaves 4 + 3i); n = 2, row-major lower T = [[2, .], [1 + 1i, 1i]], x = (2, 3 + 1i):
+// trans 111 gives (1, -2i), trans 113 (the conjugate transpose, solved backward) (-2i, -1 + 3i).
+TEST(XblasComplexDivision, WorkedSystems) {
+  for (int prec : {212, 214}) {
+    SCOPED_TRACE(prec);
+    c16 alpha{2, -1};
+    std::vector<c16> t{{0.5, 0.25}};
+    for (int trans : {111, 112, 113})
+      for (int diag : {131, 132}) {
+        std::vector<c16> x{{1, 2}};
+        VEK_FN(vek_xblas_qj_BLAS_ztrsv_x)(102, 121, trans, diag, 1, &alpha, t.data(), 1, x.data(), 1, prec);
+        if (diag == 132) {
+          EXPECT_EQ(x[0].re, 4);
+          EXPECT_EQ(x[0].im, 3);
+        } else if (trans == 113) {
+          EXPECT_EQ(x[0].re, 4);
+          EXPECT_EQ(x[0].im, 8);
+        } else {
+          EXPECT_NEAR(x[0].re, 8.8, 0x1p-49);
+          EXPECT_NEAR(x[0].im, 1.6, 0x1p-51);
+        }
+      }
+    c16 one{1, 0};
+    std::vector<c16> t2{{2, 0}, {NAN, NAN}, {1, 1}, {0, 1}};
+    std::vector<c8> t2c{{2, 0}, {NAN, NAN}, {1, 1}, {0, 1}};
+    for (int trans : {111, 113}) {
+      std::vector<c16> want = trans == 111 ? std::vector<c16>{{1, 0}, {0, -2}} : std::vector<c16>{{0, -2}, {-1, 3}};
+      std::vector<c16> x{{2, 0}, {3, 1}}, y = x;
+      VEK_FN(vek_xblas_qj_BLAS_ztrsv_x)(101, 122, trans, 131, 2, &one, t2.data(), 2, x.data(), 1, prec);
+      VEK_FN(vek_xblas_qj_BLAS_ztrsv_c_x)(101, 122, trans, 131, 2, &one, t2c.data(), 2, y.data(), 1, prec);
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(x[i].re, want[i].re) << trans << " " << i;
+        EXPECT_EQ(x[i].im, want[i].im) << trans << " " << i;
+        EXPECT_EQ(y[i].re, want[i].re) << trans << " " << i;
+        EXPECT_EQ(y[i].im, want[i].im) << trans << " " << i;
+      }
+    }
+  }
+}
+
 // A zero diagonal makes its element NaN and every later row that reads it; the call completes,
 // and the blocks are released.
 TEST(XblasComplexDivision, ZeroDiagonalSpreads) {
