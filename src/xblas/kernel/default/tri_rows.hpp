@@ -219,6 +219,37 @@ VEK_INLINE P minus_dd_term(P v, P y, TT t) {
     return dd::add<G>(v, dd::neg(dd::times_double<G>(y, static_cast<double>(t))));
   }
 }
+// The same subtraction with the two parts of every value in the lanes of one register (real part
+// low), for the plain sequences: A := (yr, yi) (x) tr and B := (yi, yr) (x) ti lane by lane, so
+// that the real part is A0 (+) -B0 and the imaginary part A1 (+) B1 (full) or B1 (+) A1 (band),
+// then acc (+) -P; every lane runs the sequence of minus_dd_term's part.
+using lanes_dd = dd::basic_dd<sse::d2>;
+VEK_INLINE lanes_dd load_lanes(const double* head, const double* tail, i64 slot) {
+  return {sse::loadu(head + 2 * slot), sse::loadu(tail + 2 * slot)};
+}
+VEK_INLINE lanes_dd to_lanes(cdd v) {
+  return {sse::set_lanes(v.re.head, v.im.head), sse::set_lanes(v.re.tail, v.im.tail)};
+}
+VEK_INLINE cdd from_lanes(lanes_dd v) {
+  return {{sse::low(v.head), sse::low(v.tail)},
+          {sse::low(sse::swap_halves(v.head)), sse::low(sse::swap_halves(v.tail))}};
+}
+template <product_order O, class TT>
+VEK_INLINE lanes_dd minus_lanes_term(lanes_dd acc, lanes_dd y, TT t) {
+  lanes_dd swapped{sse::swap_halves(y.head), sse::swap_halves(y.tail)};
+  lanes_dd a = dd::times_double(y, sse::splat(static_cast<double>(t.re)));
+  lanes_dd b = dd::times_double(swapped, sse::splat(static_cast<double>(t.im)));
+  const sse::d2 low_sign = sse::set_lanes(-0.0, 0.0);
+  lanes_dd nb{sse::bit_xor(b.head, low_sign), sse::bit_xor(b.tail, low_sign)};
+  lanes_dd p;
+  if constexpr (O == product_order::full)
+    p = dd::add(a, nb);
+  else
+    p = dd::add(lanes_dd{sse::move_low(b.head, a.head), sse::move_low(b.tail, a.tail)},
+                lanes_dd{sse::move_low(a.head, nb.head), sse::move_low(a.tail, nb.tail)});
+  return dd::add(acc, dd::neg(p));
+}
+
 // v / d: each part by the widened real d, or the scaled complex division by a complex d in its
 // own precision.
 template <guard G, class P, class TT>
@@ -243,13 +274,23 @@ VEK_INLINE xval_t<V> extra_row(const rows& r, const TT* t, const double* head, c
     acc = dd::complex_times_complex<G>(load_dd<V>(head, tail, i), alpha_c);
   else
     acc = dd::times_double<G>(load_dd<V>(head, tail, i), alpha_r);
-  auto term = [&](i64 j) VEK_INLINE_LAMBDA {
-    acc = minus_dd_term<G>(acc, load_dd<V>(head, tail, j), entry(t, r.at(i, j), r.conj));
+  auto walk = [&](auto term) VEK_INLINE_LAMBDA {
+    if (r.forward)
+      for (i64 j = 0; j < i; ++j) term(j);
+    else
+      for (i64 j = r.n - 1; j > i; --j) term(j);
   };
-  if (r.forward)
-    for (i64 j = 0; j < i; ++j) term(j);
-  else
-    for (i64 j = r.n - 1; j > i; --j) term(j);
+  if constexpr (G == guard::off && is_complex_v<TT>) {
+    lanes_dd v = to_lanes(acc);
+    walk([&](i64 j) VEK_INLINE_LAMBDA {
+      v = minus_lanes_term<product_order::full>(v, load_lanes(head, tail, j), entry(t, r.at(i, j), r.conj));
+    });
+    acc = from_lanes(v);
+  } else {
+    walk([&](i64 j) VEK_INLINE_LAMBDA {
+      acc = minus_dd_term<G>(acc, load_dd<V>(head, tail, j), entry(t, r.at(i, j), r.conj));
+    });
+  }
   if (!r.unit) acc = divide_dd<G>(acc, entry(t, i * r.ldt + i, r.conj));
   return acc;
 }
@@ -408,8 +449,16 @@ template <guard G, class TT, class V>
 VEK_INLINE xval_t<V> band_extra_row(const band_solve_rows& b, const TT* t, strided<V> x, V alpha,
                                     const double* head, const double* tail, i64 s) {
   xval_t<V> v = band_start<G>(x[b.row(s)], alpha);
-  for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m)
-    v = minus_dd_term<G, product_order::band>(v, load_dd<V>(head, tail, m % b.k), entry(t, b.term(s, m), b.conj));
+  i64 first = s - (s < b.k ? s : b.k);
+  if constexpr (G == guard::off && is_complex_v<TT>) {
+    lanes_dd l = to_lanes(v);
+    for (i64 m = first; m < s; ++m)
+      l = minus_lanes_term<product_order::band>(l, load_lanes(head, tail, m % b.k), entry(t, b.term(s, m), b.conj));
+    v = from_lanes(l);
+  } else {
+    for (i64 m = first; m < s; ++m)
+      v = minus_dd_term<G, product_order::band>(v, load_dd<V>(head, tail, m % b.k), entry(t, b.term(s, m), b.conj));
+  }
   if (!b.unit) v = divide_dd<G>(v, entry(t, b.diagonal(b.row(s)), b.conj));
   return v;
 }
