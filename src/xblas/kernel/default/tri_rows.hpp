@@ -157,17 +157,32 @@ template <arith R, class Wv, class TT, class V>
 void plain_solve(const rows& r, const TT* t, Wv w, V alpha) {
   using E = std::conditional_t<R == arith::single, float, double>;
   auto al = as_work<E>(alpha);
-  for (i64 s = 0; s < r.n; ++s) {
-    i64 i = r.row(s);
-    auto row = to_row<E, TT>(times_alpha(as_work<E>(w[i]), al));
-    auto term = [&](i64 j) VEK_INLINE_LAMBDA { row = subtract_term<E>(row, entry(t, r.at(i, j), r.conj), w[j]); };
-    if (r.forward)
-      for (i64 j = 0; j < i; ++j) term(j);
-    else
-      for (i64 j = r.n - 1; j > i; --j) term(j);
+  auto start = [&](i64 i) VEK_INLINE_LAMBDA { return to_row<E, TT>(times_alpha(as_work<E>(w[i]), al)); };
+  auto finish = [&](i64 i, auto row) VEK_INLINE_LAMBDA {
     auto acc = from_row(row);
     if (!r.unit) acc = divide_by<E>(acc, entry(t, i * r.ldt + i, r.conj));
     w[i] = round_to<std::remove_reference_t<decltype(w[i])>>(acc);
+  };
+  // Two consecutive rows share the terms of every row solved before them: they take them side by
+  // side, two independent running values each in its own order; then the first is divided and
+  // stored, and the second takes it as its last term. A last odd row runs alone.
+  i64 s = 0;
+  for (; s + 1 < r.n; s += 2) {
+    i64 i0 = r.row(s), i1 = r.row(s + 1);
+    auto row0 = start(i0), row1 = start(i1);
+    for (i64 m = 0; m < s; ++m) {
+      i64 j = r.row(m);
+      row0 = subtract_term<E>(row0, entry(t, r.at(i0, j), r.conj), w[j]);
+      row1 = subtract_term<E>(row1, entry(t, r.at(i1, j), r.conj), w[j]);
+    }
+    finish(i0, row0);
+    finish(i1, subtract_term<E>(row1, entry(t, r.at(i1, i0), r.conj), w[i0]));
+  }
+  if (s < r.n) {
+    i64 i = r.row(s);
+    auto row = start(i);
+    for (i64 m = 0; m < s; ++m) row = subtract_term<E>(row, entry(t, r.at(i, r.row(m)), r.conj), w[r.row(m)]);
+    finish(i, row);
   }
 }
 
