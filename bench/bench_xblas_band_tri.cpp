@@ -2,7 +2,9 @@
 // dsbmv_x and zhbmv_x at prec 212 and 214 beside the library's plain dsbmv/zhbmv (the yardstick),
 // OpenBLAS and, for dsbmv, a row loop over libqd's dd_real (accurate addition), on bands of 1e5
 // and 1e6 rows with k = 1, 4, 16 and 64; dtrmv_x and dtpmv_x at 212 and 214 beside the library's
-// dtrmv/dtpmv and OpenBLAS's, n = 500, 2000 and 4000, 'N' and 'T', incx 1 and -3.
+// dtrmv/dtpmv and OpenBLAS's, n = 500, 2000 and 4000, 'N' and 'T', incx 1 and -3; the complex
+// solves ztrsv_x (n = 500 and 2000) and ztbsv_x (n = 1e5, k = 4 and 32) at 212 and 214 beside the
+// library's ztrsv/ztbsv and OpenBLAS's, 'N' and 'T', incx 1 and -3.
 //
 // After the runs the sides of each group are called back to back in paired rounds and the
 // medians of their time ratios are printed (each side over the library's plain routine).
@@ -36,6 +38,12 @@ using ftpmv_t = void(const char*, const char*, const char*, const I*, const doub
 using our_trmv_t = void(const char*, const char*, const char*, const i64*, const double*, const i64*, double*,
                         const i64*);
 using our_tpmv_t = void(const char*, const char*, const char*, const i64*, const double*, double*, const i64*);
+template <class I>
+using fztrsv_t = void(const char*, const char*, const char*, const I*, const c16*, const I*, c16*, const I*, size_t,
+                      size_t, size_t);
+template <class I>
+using fztbsv_t = void(const char*, const char*, const char*, const I*, const I*, const c16*, const I*, c16*, const I*,
+                      size_t, size_t, size_t);
 
 struct peers {
   decltype(vek_xblas_qj_BLAS_dsbmv_x)* xd = nullptr;
@@ -50,9 +58,19 @@ struct peers {
   fsbmv_t<c16, int>* ob_z = nullptr;
   ftrmv_t<int>* ob_tr = nullptr;
   ftpmv_t<int>* ob_tp = nullptr;
+  decltype(vek_xblas_qj_BLAS_ztrsv_x)* xzs = nullptr;
+  decltype(vek_xblas_qj_BLAS_ztbsv_x)* xzb = nullptr;
+  void (*our_zs)(const char*, const char*, const char*, const i64*, const c16*, const i64*, c16*, const i64*) = nullptr;
+  void (*our_zb)(const char*, const char*, const char*, const i64*, const i64*, const c16*, const i64*, c16*,
+                 const i64*) = nullptr;
+  fztrsv_t<int>* ob_zs = nullptr;
+  fztbsv_t<int>* ob_zb = nullptr;
 } p;
 
 double *as, *xs, *ys, *xsave;
+c16 *zall, *zx, *zsave;
+// The full triangle first (2000 x 2000), then the bands of 1e5 columns with k = 4 and k = 32.
+const c16* zmatrix(i64 k) { return k < 0 ? zall : zall + (k == 4 ? 4000000 : 4500000); }
 
 // Row i of a column-major upper band: the terms j = i - k .. i + k in increasing j, each exact
 // product added with the accurate dd_real addition.
@@ -172,6 +190,61 @@ void tri_groups() {
       }
 }
 
+// The complex solves on a triangle with a dominant diagonal (off-diagonal parts below 1/n or
+// 1/k), x restored before every call.
+void complex_solve_groups() {
+  struct size_ {
+    i64 n, k;
+  };
+  for (size_ sz : {size_{500, -1}, {2000, -1}, {100000, 4}, {100000, 32}})
+    for (bool t : {false, true})
+      for (i64 inc : {1, -3}) {
+        const char* op = t ? "T" : "N";
+        int tr = t ? 112 : 111;
+        i64 n = sz.n, k = sz.k, ld = k < 0 ? 2000 : k + 1;
+        const c16* zt = zmatrix(k);
+        i64 len = 1 + (n - 1) * (inc < 0 ? -inc : inc);
+        auto restore = [=] { std::memcpy(zx, zsave, len * sizeof(c16)); };
+        std::string tag = std::string(op) + " n=" + std::to_string(n) + (k < 0 ? "" : " k=" + std::to_string(k)) +
+                          " inc=" + std::to_string(inc);
+        group g{(k < 0 ? "ztrsv " : "ztbsv ") + tag, {}};
+        static const c16 one{1, 0};
+        if (k < 0) {
+          g.sides.push_back({"our ztrsv", [=] {
+                               restore();
+                               p.our_zs("U", op, "N", &n, zt, &ld, zx, &inc);
+                             }});
+          for (int prec : {212, 214})
+            g.sides.push_back({"ztrsv_x/" + std::to_string(prec), [=] {
+                                 restore();
+                                 p.xzs(102, 121, tr, 131, n, &one, zt, ld, zx, inc, prec);
+                               }});
+          if (p.ob_zs)
+            g.sides.push_back({"OpenBLAS ztrsv_", [=] {
+                                 restore();
+                                 int nn = int(n), l = int(ld), in = int(inc);
+                                 p.ob_zs("U", op, "N", &nn, zt, &l, zx, &in, 1, 1, 1);
+                               }});
+        } else {
+          g.sides.push_back({"our ztbsv", [=] {
+                               restore();
+                               p.our_zb("U", op, "N", &n, &k, zt, &ld, zx, &inc);
+                             }});
+          for (int prec : {212, 214})
+            g.sides.push_back({"ztbsv_x/" + std::to_string(prec), [=] {
+                                 restore();
+                                 p.xzb(102, 121, tr, 131, n, k, &one, zt, ld, zx, inc, prec);
+                               }});
+          if (p.ob_zb)
+            g.sides.push_back({"OpenBLAS ztbsv_", [=] {
+                                 restore();
+                                 int nn = int(n), kk = int(k), l = int(ld), in = int(inc);
+                                 p.ob_zb("U", op, "N", &nn, &kk, zt, &l, zx, &in, 1, 1, 1);
+                               }});
+        }
+        groups.push_back(g);
+      }
+}
 
 }  // namespace
 
@@ -190,14 +263,21 @@ int main(int argc, char** argv) {
   p.our_z = reinterpret_cast<decltype(p.our_z)>(vek_core_kernel("vek_blas_qj_zhbmv"));
   p.our_tr = reinterpret_cast<decltype(p.our_tr)>(vek_core_kernel("vek_blas_qj_xdtrmv"));
   p.our_tp = reinterpret_cast<decltype(p.our_tp)>(vek_core_kernel("vek_blas_qj_dtpmv"));
+  p.xzs = reinterpret_cast<decltype(p.xzs)>(vek_core_kernel("vek_xblas_qj_BLAS_ztrsv_x"));
+  p.xzb = reinterpret_cast<decltype(p.xzb)>(vek_core_kernel("vek_xblas_qj_BLAS_ztbsv_x"));
+  p.our_zs = reinterpret_cast<decltype(p.our_zs)>(vek_core_kernel("vek_blas_qj_ztrsv"));
+  p.our_zb = reinterpret_cast<decltype(p.our_zb)>(vek_core_kernel("vek_blas_qj_ztbsv"));
   bench::OpenBlas ob = bench::open_openblas();
   if (ob.lib) {
     p.ob_d = reinterpret_cast<decltype(p.ob_d)>(dlsym(ob.lib, "dsbmv_"));
     p.ob_z = reinterpret_cast<decltype(p.ob_z)>(dlsym(ob.lib, "zhbmv_"));
     p.ob_tr = reinterpret_cast<decltype(p.ob_tr)>(dlsym(ob.lib, "dtrmv_"));
     p.ob_tp = reinterpret_cast<decltype(p.ob_tp)>(dlsym(ob.lib, "dtpmv_"));
+    p.ob_zs = reinterpret_cast<decltype(p.ob_zs)>(dlsym(ob.lib, "ztrsv_"));
+    p.ob_zb = reinterpret_cast<decltype(p.ob_zb)>(dlsym(ob.lib, "ztbsv_"));
   }
-  if (!p.xd || !p.xz || !p.xtr || !p.xtp || !p.our_d || !p.our_z || !p.our_tr || !p.our_tp) {
+  if (!p.xd || !p.xz || !p.xtr || !p.xtp || !p.our_d || !p.our_z || !p.our_tr || !p.our_tp || !p.xzs || !p.xzb ||
+      !p.our_zs || !p.our_zb) {
     std::fprintf(stderr, "a peer is missing\n");
     return 1;
   }
@@ -213,8 +293,20 @@ int main(int argc, char** argv) {
   bench::fill_signed(xs, 2000000, 2);
   bench::fill_signed(ys, 2000000, 3);
   std::memcpy(xsave, xs, 2000000 * 8);
+  // The complex triangles, each diagonal (1.5, 0.5), the rest below 1/4096.
+  const i64 zmost = 7800000, zlen = 1 + (100000 - 1) * 3;
+  zall = static_cast<c16*>(bench::huge_array(zmost * sizeof(c16)));
+  zx = static_cast<c16*>(bench::huge_array(zlen * sizeof(c16) + 64, 17 * 64));
+  zsave = static_cast<c16*>(bench::huge_array(zlen * sizeof(c16) + 64, 49 * 64));
+  bench::fill_signed(reinterpret_cast<double*>(zall), 2 * zmost, 4);
+  for (i64 i = 0; i < 2 * zmost; ++i) reinterpret_cast<double*>(zall)[i] *= 1.0 / 4096;
+  bench::fill_signed(reinterpret_cast<double*>(zsave), 2 * zlen, 5);
+  for (i64 j = 0; j < 2000; ++j) zall[j + j * 2000] = c16{1.5, 0.5};
+  for (i64 k : {4, 32})
+    for (i64 j = 0; j < 100000; ++j) const_cast<c16*>(zmatrix(k))[k + j * (k + 1)] = c16{1.5, 0.5};
   band_groups();
   tri_groups();
+  complex_solve_groups();
   bench::register_groups(groups, benchmark::kMicrosecond);
   benchmark::ConsoleReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

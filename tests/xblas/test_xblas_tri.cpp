@@ -311,6 +311,8 @@ TEST(XblasTriExports, ListIsTheMemberTables) {
   VEK_XBLAS_TPMV_MEMBERS(TRI_NAME)
   VEK_XBLAS_TRSV_MEMBERS(TRI_NAME)
   VEK_XBLAS_TBSV_MEMBERS(TRI_NAME)
+  VEK_XBLAS_TRSV_COMPLEX_MEMBERS(TRI_NAME)
+  VEK_XBLAS_TBSV_COMPLEX_MEMBERS(TRI_NAME)
   std::string here = __FILE__;
   std::ifstream in(here.substr(0, here.rfind("/xblas/")) + "/exports/expected/xblas_band_tri.txt");
   ASSERT_TRUE(in);

@@ -248,6 +248,19 @@ void solve_checks(const solve_member<T, TT>& mb) {
   TEST(XblasSolveChecks, nm) { solve_checks(record_##nm()); }
 VEK_XBLAS_TRSV_MEMBERS(SOLVE_CHECKS)
 
+// The two blocks of a call at 214 since allocation call `before` (release log reset then): both
+// of `bytes`, 128-byte aligned, the head block (asked for first) released first.
+void expect_head_then_tail(int64_t before, int64_t bytes) {
+  ASSERT_EQ(vek_core_test_allocations(), before + 2);
+  for (int64_t c : {before + 1, before + 2}) {
+    EXPECT_EQ(vek_core_test_allocation_bytes(c), bytes);
+    EXPECT_EQ(vek_core_test_allocation_alignment(c), 128);
+  }
+  ASSERT_EQ(vek_core_test_release_log_size(), 2);
+  EXPECT_EQ(vek_core_test_release_log_entry(0), before + 1);
+  EXPECT_EQ(vek_core_test_release_log_entry(1), before + 2);
+}
+
 // The work blocks: at 214 two blocks of 8n bytes, 128-byte aligned, none left; at 212 a single x
 // takes one; a double x at 211 to 213 none. NaN-filled blocks change nothing.
 TEST(XblasSolveBlocks, SizesAlignmentAndGarbage) {
@@ -261,12 +274,9 @@ TEST(XblasSolveBlocks, SizesAlignmentAndGarbage) {
     auto p = random_solve<double, double>(g, 102, 121, 111, 131, n, -3);
     std::vector<double> want = solve_model(rd, p, 214);
     int64_t before = vek_core_test_allocations();
+    vek_core_test_release_log_reset();
     rd.call(p, form::c, 214);
-    ASSERT_EQ(vek_core_test_allocations(), before + 2);
-    for (int64_t c : {before + 1, before + 2}) {
-      EXPECT_EQ(vek_core_test_allocation_bytes(c), 8 * n);
-      EXPECT_EQ(vek_core_test_allocation_alignment(c), 128);
-    }
+    expect_head_then_tail(before, 8 * n);
     EXPECT_TRUE(same_bits(p.x, want));
     before = vek_core_test_allocations();
     rd.call(p, form::c, 212);
@@ -533,6 +543,12 @@ TEST(XblasBandSolve, RingsAgainstReference) {
       EXPECT_EQ(vek_core_test_allocation_bytes(before + 1), 8 * k);
       EXPECT_EQ(vek_core_test_allocation_alignment(before + 1), 128);
       for (size_t i = 0; i < y.size(); ++i) EXPECT_EQ(y[i], static_cast<float>(wx[i])) << i;
+      // At 214 the head ring and then the tail ring, 8k bytes each, released head first.
+      auto h = x;
+      before = vek_core_test_allocations();
+      vek_core_test_release_log_reset();
+      VEK_FN(vek_xblas_qj_BLAS_stbsv_x)(102, uplo, trans, 131, n, k, 1.0f, t.data(), ldt, h.data(), incx, 214);
+      expect_head_then_tail(before, 8 * k);
       // dtbsv_x at 212 on the same widened data is the reference itself.
       std::vector<double> z(x.begin(), x.end());
       VEK_FN(vek_xblas_qj_BLAS_dtbsv_x)(102, uplo, trans, 131, n, k, 1.0, wt.data(), ldt, z.data(), incx, 212);

@@ -2,3 +2,5 @@
 #include "xblas/kernel/default/tri_define.hpp"
 
 VEK_XBLAS_TBSV_MEMBERS(VEK_XBLAS_TWIN_TBSV)
+
+VEK_XBLAS_TBSV_COMPLEX_MEMBERS(VEK_XBLAS_TWIN_TBSV)

@@ -82,6 +82,15 @@ VEK_XBLAS_TPMV_MEMBERS(VEK_XBLAS_DECLARE_TPMV)
   VEK_API void vek_xblas_qj_blas_##name(VEK_XBLAS_TRMV_REFS(T, TT) VEK_XBLAS_BAND_PREC_REF_##forms);
 VEK_XBLAS_TRSV_MEMBERS(VEK_XBLAS_DECLARE_TRSV)
 
+// The triangular solves with a complex matrix (the scaled complex division on the diagonal), in
+// the same form.
+#define VEK_XBLAS_TRSV_COMPLEX_MEMBERS(M)                  \
+  M(ctrsv_x, ctrsv, vek_complex8, vek_complex8, x)         \
+  M(ztrsv_c, ztrsv_c, vek_complex16, vek_complex8, plain)  \
+  M(ztrsv_c_x, ztrsv_c, vek_complex16, vek_complex8, x)    \
+  M(ztrsv_x, ztrsv, vek_complex16, vek_complex16, x)
+VEK_XBLAS_TRSV_COMPLEX_MEMBERS(VEK_XBLAS_DECLARE_TRSV)
+
 // The band triangular solves with a real matrix: M(name, T, TT, forms); the routine_name text
 // keeps the _x.
 #define VEK_XBLAS_TBSV_MEMBERS(M)          \
@@ -104,3 +113,11 @@ VEK_XBLAS_TRSV_MEMBERS(VEK_XBLAS_DECLARE_TRSV)
   VEK_API void vek_xblas_qj_BLAS_##name(VEK_XBLAS_TBSV_ARGS(T, TT) VEK_XBLAS_BAND_PREC_##forms);     \
   VEK_API void vek_xblas_qj_blas_##name(VEK_XBLAS_TBSV_REFS(T, TT) VEK_XBLAS_BAND_PREC_REF_##forms);
 VEK_XBLAS_TBSV_MEMBERS(VEK_XBLAS_DECLARE_TBSV)
+
+// The band triangular solves with a complex matrix, in the same form.
+#define VEK_XBLAS_TBSV_COMPLEX_MEMBERS(M)          \
+  M(ctbsv_x, vek_complex8, vek_complex8, x)        \
+  M(ztbsv_c, vek_complex16, vek_complex8, plain)   \
+  M(ztbsv_c_x, vek_complex16, vek_complex8, x)     \
+  M(ztbsv_x, vek_complex16, vek_complex16, x)
+VEK_XBLAS_TBSV_COMPLEX_MEMBERS(VEK_XBLAS_DECLARE_TBSV)

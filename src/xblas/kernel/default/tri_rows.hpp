@@ -1,17 +1,23 @@
-// The row step of the extended-precision triangular solves (trsv), op(T) y = alpha x by
-// substitution, x overwritten with y, for the real members.
+// The row step of the extended-precision triangular solves (trsv) and band triangular solves
+// (tbsv), op(T) y = alpha x by substitution, x overwritten with y, for a real or a complex T.
 //
 // Row walk: op(T) lower solves rows 0, 1, ..., n - 1 with the terms j = 0 .. i - 1 ascending;
 // op(T) upper rows n - 1, ..., 0 with the terms j = n - 1 .. i + 1 descending: the terms of a
 // row are taken in the order their rows were solved, the first-solved first. op(T)_ij lies at
 // T[i*ldt + j] (order 101 with trans 111, order 102 with a transpose) or T[j*ldt + i] (the other
-// two); the diagonal at T[i*ldt + i], read only for diag 131.
+// two); the diagonal at T[i*ldt + i], read only for diag 131. A complex T is read conjugated for
+// trans 113 (and 191 in the band solves): the imaginary part negated in T's own precision, the
+// diagonal included, before any other use.
 // Order of operations, per row i:
 //   single / dbl: t := w_i*alpha; t := t - op(T)_ij*y_j for each term (the product rounded, then
-//     the difference); t := t / T_ii for a non-unit diagonal; w_i := t;
+//     the difference; a complex T: (yr*tr - yi*ti, yr*ti + yi*tr) completed, then subtracted part
+//     by part); t := t / T_ii for a non-unit diagonal (each part by a real T_ii, the scaled
+//     complex division of complex_division.hpp by a complex one); w_i := t;
 //   extra (head and tail arrays): acc := (h_i, t_i) (x) alpha; acc := acc (+) -((h_j, t_j) (x)
-//     op(T)_ij) for each term; acc := acc / T_ii (double-double by double); (h_i, t_i) := acc. A
-//     row that comes out NaN is redone with the guarded sequences.
+//     op(T)_ij) for each term (a complex T: the complex product completed, then subtracted part by
+//     part); acc := acc / T_ii (double-double by double, or the double-double scaled complex
+//     division); (h_i, t_i) := acc. A row that comes out NaN is redone with the guarded
+//     sequences.
 // Memory: the in-place paths read and write x at its n logical positions only; the buffered
 // paths take their blocks from vek_xblas_qj_blas_malloc (the double buffer of a single x at
 // 212/213; the head and then the tail array at 214, both asked for before either is tested),
@@ -21,6 +27,8 @@
 // the member's buffer-free path (single for a single x, double for a double x).
 #pragma once
 
+#include "common/sse.hpp"
+#include "xblas/kernel/default/complex_division.hpp"
 #include "xblas/kernel/default/tri_walk.hpp"
 
 namespace vek::xblas::solve {
@@ -35,13 +43,26 @@ struct rows {
   bool forward;     // op(T) lower
   bool contiguous;  // op(T)_ij at T[i*ldt + j]
   bool unit;
+  bool conj;        // a complex T read conjugated
   i64 n, ldt;
   VEK_INLINE i64 at(i64 i, i64 j) const { return contiguous ? i * ldt + j : j * ldt + i; }
   VEK_INLINE i64 row(i64 step) const { return forward ? step : n - 1 - step; }
 };
 
-// ---- the values of a row: real, or complex against a real T (two independent real solves
-// after the product with alpha) ----
+// ---- the values of a row: real; complex against a real T (two independent real solves after
+// the product with alpha); complex against a complex T (complex products, the scaled complex
+// division) ----
+
+// An element of T as the solve reads it: a complex element conjugated, in its own precision,
+// before any other use.
+template <class TT>
+VEK_INLINE TT entry(const TT* t, i64 pos, bool conj) {
+  TT v = t[pos];
+  if constexpr (is_complex_v<TT>) {
+    if (conj) v.im = -v.im;
+  }
+  return v;
+}
 
 // The working value of an element in the arithmetic E (float or double).
 template <class E, class V>
@@ -59,13 +80,19 @@ VEK_INLINE W times_alpha(W x, W alpha) {
   else
     return x * alpha;
 }
-// v - t*y, part by part with the same real t.
+// v - t*y: part by part with the same real t; for a complex t the product y*t completed part by
+// part, (yr*tr - yi*ti, yr*ti + yi*tr), and then subtracted.
 template <class W, class E>
 VEK_INLINE W minus_term(W v, E t, W y) {
-  if constexpr (is_complex_v<W>)
+  if constexpr (is_complex_v<E>) {
+    auto pr = y.re * t.re - y.im * t.im;
+    auto pi = y.re * t.im + y.im * t.re;
+    return W{v.re - pr, v.im - pi};
+  } else if constexpr (is_complex_v<W>) {
     return W{v.re - t * y.re, v.im - t * y.im};
-  else
+  } else {
     return v - t * y;
+  }
 }
 template <class W, class E>
 VEK_INLINE W divide(W v, E d) {
@@ -74,6 +101,49 @@ VEK_INLINE W divide(W v, E d) {
   else
     return v / d;
 }
+// v / d in the arithmetic E: a real d widened, each part divided; a complex d, in its own
+// precision, by the scaled complex division of E's numerator.
+template <class E, class W, class TT>
+VEK_INLINE W divide_by(W v, TT d) {
+  if constexpr (is_complex_v<TT>)
+    return division::divide(v.re, v.im, d.re, d.im);
+  else
+    return divide(v, static_cast<E>(d));
+}
+// The running value of a row in double against a complex T is held in one register, real part in
+// the low lane: each term forms (yr*tr, yr*ti) and (yi*ti, yi*tr) and subtracts their addsub,
+// the products, difference and sum of minus_term lane by lane.
+template <class E, class TT>
+inline constexpr bool in_lanes = std::is_same_v<E, double> && is_complex_v<TT>;
+template <class E, class TT, class W>
+VEK_INLINE auto to_row(W v) {
+  if constexpr (in_lanes<E, TT>)
+    return sse::set_lanes(v.re, v.im);
+  else
+    return v;
+}
+VEK_INLINE vek_complex16 from_row(sse::d2 v) { return {sse::low(v), sse::low(sse::swap_halves(v))}; }
+template <class W>
+VEK_INLINE W from_row(W v) {
+  return v;
+}
+template <class E, class A, class TT, class Y>
+VEK_INLINE A subtract_term(A acc, TT t, const Y& y) {
+  if constexpr (std::is_same_v<A, sse::d2>) {
+    sse::d2 tv = sse::set_lanes(static_cast<double>(t.re), static_cast<double>(t.im));
+    sse::d2 yv;
+    if constexpr (std::is_same_v<Y, vek_complex16>)
+      yv = sse::loadu_as<double>(&y);
+    else
+      yv = sse::set_lanes(static_cast<double>(y.re), static_cast<double>(y.im));
+    sse::d2 a = sse::mul(sse::dup_re(yv), tv);
+    sse::d2 b = sse::mul(sse::dup_im(yv), sse::swap_parts(tv));
+    return sse::sub(acc, sse::addsub(a, b));
+  } else {
+    return minus_term(acc, as_work<E>(t), as_work<E>(y));
+  }
+}
+
 template <class V, class W>
 VEK_INLINE V round_to(W v) {
   if constexpr (is_complex_v<V>)
@@ -87,15 +157,32 @@ template <arith R, class Wv, class TT, class V>
 void plain_solve(const rows& r, const TT* t, Wv w, V alpha) {
   using E = std::conditional_t<R == arith::single, float, double>;
   auto al = as_work<E>(alpha);
-  for (i64 s = 0; s < r.n; ++s) {
-    i64 i = r.row(s);
-    auto acc = times_alpha(as_work<E>(w[i]), al);
-    if (r.forward)
-      for (i64 j = 0; j < i; ++j) acc = minus_term(acc, static_cast<E>(t[r.at(i, j)]), as_work<E>(w[j]));
-    else
-      for (i64 j = r.n - 1; j > i; --j) acc = minus_term(acc, static_cast<E>(t[r.at(i, j)]), as_work<E>(w[j]));
-    if (!r.unit) acc = divide(acc, static_cast<E>(t[i * r.ldt + i]));
+  auto start = [&](i64 i) VEK_INLINE_LAMBDA { return to_row<E, TT>(times_alpha(as_work<E>(w[i]), al)); };
+  auto finish = [&](i64 i, auto row) VEK_INLINE_LAMBDA {
+    auto acc = from_row(row);
+    if (!r.unit) acc = divide_by<E>(acc, entry(t, i * r.ldt + i, r.conj));
     w[i] = round_to<std::remove_reference_t<decltype(w[i])>>(acc);
+  };
+  // Two consecutive rows share the terms of every row solved before them: they take them side by
+  // side, two independent running values each in its own order; then the first is divided and
+  // stored, and the second takes it as its last term. A last odd row runs alone.
+  i64 s = 0;
+  for (; s + 1 < r.n; s += 2) {
+    i64 i0 = r.row(s), i1 = r.row(s + 1);
+    auto row0 = start(i0), row1 = start(i1);
+    for (i64 m = 0; m < s; ++m) {
+      i64 j = r.row(m);
+      row0 = subtract_term<E>(row0, entry(t, r.at(i0, j), r.conj), w[j]);
+      row1 = subtract_term<E>(row1, entry(t, r.at(i1, j), r.conj), w[j]);
+    }
+    finish(i0, row0);
+    finish(i1, subtract_term<E>(row1, entry(t, r.at(i1, i0), r.conj), w[i0]));
+  }
+  if (s < r.n) {
+    i64 i = r.row(s);
+    auto row = start(i);
+    for (i64 m = 0; m < s; ++m) row = subtract_term<E>(row, entry(t, r.at(i, r.row(m)), r.conj), w[r.row(m)]);
+    finish(i, row);
   }
 }
 
@@ -122,20 +209,72 @@ VEK_INLINE void store_dd(double* head, double* tail, i64 slot, xval_t<V> v) {
     head[slot] = v.head, tail[slot] = v.tail;
   }
 }
-// v (+) -(y (x) t), part by part.
-template <guard G, class P>
-VEK_INLINE P minus_dd_term(P v, P y, double t) {
-  if constexpr (std::is_same_v<P, cdd>)
-    return cdd{minus_dd_term<G>(v.re, y.re, t), minus_dd_term<G>(v.im, y.im, t)};
+// The product of a solved element y and a complex entry t (widened), in the order of each
+// family: the full solves form the imaginary part as (yi (x) tr) (+) (yr (x) ti) (the header's
+// complex scaling), the band solves as (yr (x) ti) (+) (yi (x) tr).
+enum class product_order { full, band };
+template <guard G, product_order O>
+VEK_INLINE cdd entry_product(cdd y, vek_complex16 t) {
+  if constexpr (O == product_order::full)
+    return dd::complex_times_complex<G>(y, t);
   else
-    return dd::add<G>(v, dd::neg(dd::times_double<G>(y, t)));
+    return cdd{dd::add<G>(dd::times_double<G>(y.re, t.re), dd::neg(dd::times_double<G>(y.im, t.im))),
+               dd::add<G>(dd::times_double<G>(y.re, t.im), dd::times_double<G>(y.im, t.re))};
 }
-template <guard G, class P>
-VEK_INLINE P divide_dd(P v, double d) {
-  if constexpr (std::is_same_v<P, cdd>)
-    return cdd{dd::div_double<G>(v.re, d), dd::div_double<G>(v.im, d)};
+// v (+) -(y (x) t): part by part for a real t; for a complex t the complex product first, then
+// subtracted part by part.
+template <guard G, product_order O = product_order::full, class P, class TT>
+VEK_INLINE P minus_dd_term(P v, P y, TT t) {
+  if constexpr (is_complex_v<TT>) {
+    cdd p = entry_product<G, O>(y, vek_complex16{static_cast<double>(t.re), static_cast<double>(t.im)});
+    return cdd{dd::add<G>(v.re, dd::neg(p.re)), dd::add<G>(v.im, dd::neg(p.im))};
+  } else if constexpr (std::is_same_v<P, cdd>) {
+    return cdd{minus_dd_term<G>(v.re, y.re, t), minus_dd_term<G>(v.im, y.im, t)};
+  } else {
+    return dd::add<G>(v, dd::neg(dd::times_double<G>(y, static_cast<double>(t))));
+  }
+}
+// The same subtraction with the two parts of every value in the lanes of one register (real part
+// low), for the plain sequences: A := (yr, yi) (x) tr and B := (yi, yr) (x) ti lane by lane, so
+// that the real part is A0 (+) -B0 and the imaginary part A1 (+) B1 (full) or B1 (+) A1 (band),
+// then acc (+) -P; every lane runs the sequence of minus_dd_term's part.
+using lanes_dd = dd::basic_dd<sse::d2>;
+VEK_INLINE lanes_dd load_lanes(const double* head, const double* tail, i64 slot) {
+  return {sse::loadu(head + 2 * slot), sse::loadu(tail + 2 * slot)};
+}
+VEK_INLINE lanes_dd to_lanes(cdd v) {
+  return {sse::set_lanes(v.re.head, v.im.head), sse::set_lanes(v.re.tail, v.im.tail)};
+}
+VEK_INLINE cdd from_lanes(lanes_dd v) {
+  return {{sse::low(v.head), sse::low(v.tail)},
+          {sse::low(sse::swap_halves(v.head)), sse::low(sse::swap_halves(v.tail))}};
+}
+template <product_order O, class TT>
+VEK_INLINE lanes_dd minus_lanes_term(lanes_dd acc, lanes_dd y, TT t) {
+  lanes_dd swapped{sse::swap_halves(y.head), sse::swap_halves(y.tail)};
+  lanes_dd a = dd::times_double(y, sse::splat(static_cast<double>(t.re)));
+  lanes_dd b = dd::times_double(swapped, sse::splat(static_cast<double>(t.im)));
+  const sse::d2 low_sign = sse::set_lanes(-0.0, 0.0);
+  lanes_dd nb{sse::bit_xor(b.head, low_sign), sse::bit_xor(b.tail, low_sign)};
+  lanes_dd p;
+  if constexpr (O == product_order::full)
+    p = dd::add(a, nb);
   else
-    return dd::div_double<G>(v, d);
+    p = dd::add(lanes_dd{sse::move_low(b.head, a.head), sse::move_low(b.tail, a.tail)},
+                lanes_dd{sse::move_low(a.head, nb.head), sse::move_low(a.tail, nb.tail)});
+  return dd::add(acc, dd::neg(p));
+}
+
+// v / d: each part by the widened real d, or the scaled complex division by a complex d in its
+// own precision.
+template <guard G, class P, class TT>
+VEK_INLINE P divide_dd(P v, TT d) {
+  if constexpr (is_complex_v<TT>)
+    return division::divide<G>(v.re, v.im, d.re, d.im);
+  else if constexpr (std::is_same_v<P, cdd>)
+    return cdd{dd::div_double<G>(v.re, static_cast<double>(d)), dd::div_double<G>(v.im, static_cast<double>(d))};
+  else
+    return dd::div_double<G>(v, static_cast<double>(d));
 }
 VEK_INLINE bool has_nan(dd::dd v) { return v.head != v.head; }
 VEK_INLINE bool has_nan(cdd v) { return v.re.head != v.re.head || v.im.head != v.im.head; }
@@ -150,14 +289,24 @@ VEK_INLINE xval_t<V> extra_row(const rows& r, const TT* t, const double* head, c
     acc = dd::complex_times_complex<G>(load_dd<V>(head, tail, i), alpha_c);
   else
     acc = dd::times_double<G>(load_dd<V>(head, tail, i), alpha_r);
-  auto term = [&](i64 j) VEK_INLINE_LAMBDA {
-    acc = minus_dd_term<G>(acc, load_dd<V>(head, tail, j), static_cast<double>(t[r.at(i, j)]));
+  auto walk = [&](auto term) VEK_INLINE_LAMBDA {
+    if (r.forward)
+      for (i64 j = 0; j < i; ++j) term(j);
+    else
+      for (i64 j = r.n - 1; j > i; --j) term(j);
   };
-  if (r.forward)
-    for (i64 j = 0; j < i; ++j) term(j);
-  else
-    for (i64 j = r.n - 1; j > i; --j) term(j);
-  if (!r.unit) acc = divide_dd<G>(acc, static_cast<double>(t[i * r.ldt + i]));
+  if constexpr (G == guard::off && is_complex_v<TT>) {
+    lanes_dd v = to_lanes(acc);
+    walk([&](i64 j) VEK_INLINE_LAMBDA {
+      v = minus_lanes_term<product_order::full>(v, load_lanes(head, tail, j), entry(t, r.at(i, j), r.conj));
+    });
+    acc = from_lanes(v);
+  } else {
+    walk([&](i64 j) VEK_INLINE_LAMBDA {
+      acc = minus_dd_term<G>(acc, load_dd<V>(head, tail, j), entry(t, r.at(i, j), r.conj));
+    });
+  }
+  if (!r.unit) acc = divide_dd<G>(acc, entry(t, i * r.ldt + i, r.conj));
   return acc;
 }
 
@@ -213,7 +362,7 @@ void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
   if (!plain && !arith_of<T>(prec, a)) return;
   bool transposed = trans != trans_none;
   bool lower = (uplo == uplo_lower) != transposed;
-  rows r{lower, (order == order_row) != transposed, diag == diag_unit, n, ldt};
+  rows r{lower, (order == order_row) != transposed, diag == diag_unit, trans == trans_conj, n, ldt};
   constexpr bool single_x = std::is_same_v<real_t<T>, float>;
   auto buffer_free = [&] {
     if constexpr (single_x)
@@ -264,6 +413,7 @@ void trsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
 
 struct band_solve_rows {
   bool forward, transposed, unit, row_major, upper;
+  bool conj;  // a complex T read conjugated (trans 113 and 191)
   i64 n, k, ldt;
   VEK_INLINE i64 row(i64 s) const { return forward ? s : n - 1 - s; }
   // The position of T(i, j) in band storage.
@@ -282,12 +432,15 @@ void band_plain_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alp
   auto al = as_work<E>(alpha);
   for (i64 s = 0; s < b.n; ++s) {
     i64 i = b.row(s);
-    auto v = times_alpha(as_work<E>(x[i]), al);
+    auto row = to_row<E, TT>(times_alpha(as_work<E>(x[i]), al));
     for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m) {
-      auto y = ring ? as_work<E>(ring[m % b.k]) : as_work<E>(x[b.row(m)]);
-      v = minus_term(v, static_cast<E>(t[b.term(s, m)]), y);
+      if (ring)
+        row = subtract_term<E>(row, entry(t, b.term(s, m), b.conj), ring[m % b.k]);
+      else
+        row = subtract_term<E>(row, entry(t, b.term(s, m), b.conj), x[b.row(m)]);
     }
-    if (!b.unit) v = divide(v, static_cast<E>(t[b.diagonal(i)]));
+    auto v = from_row(row);
+    if (!b.unit) v = divide_by<E>(v, entry(t, b.diagonal(i), b.conj));
     if (ring) ring[s % b.k] = as_work<double>(v);
     x[i] = round_to<V>(v);
   }
@@ -311,9 +464,17 @@ template <guard G, class TT, class V>
 VEK_INLINE xval_t<V> band_extra_row(const band_solve_rows& b, const TT* t, strided<V> x, V alpha,
                                     const double* head, const double* tail, i64 s) {
   xval_t<V> v = band_start<G>(x[b.row(s)], alpha);
-  for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m)
-    v = minus_dd_term<G>(v, load_dd<V>(head, tail, m % b.k), static_cast<double>(t[b.term(s, m)]));
-  if (!b.unit) v = divide_dd<G>(v, static_cast<double>(t[b.diagonal(b.row(s))]));
+  i64 first = s - (s < b.k ? s : b.k);
+  if constexpr (G == guard::off && is_complex_v<TT>) {
+    lanes_dd l = to_lanes(v);
+    for (i64 m = first; m < s; ++m)
+      l = minus_lanes_term<product_order::band>(l, load_lanes(head, tail, m % b.k), entry(t, b.term(s, m), b.conj));
+    v = from_lanes(l);
+  } else {
+    for (i64 m = first; m < s; ++m)
+      v = minus_dd_term<G, product_order::band>(v, load_dd<V>(head, tail, m % b.k), entry(t, b.term(s, m), b.conj));
+  }
+  if (!b.unit) v = divide_dd<G>(v, entry(t, b.diagonal(b.row(s)), b.conj));
   return v;
 }
 
@@ -365,7 +526,7 @@ void tbsv_entry(const char* name, bool plain, int prec, int order, int uplo, int
   if (!plain && !arith_of<T>(prec, a)) return report(name, 12, band::enum_value(prec));
   bool transposed = (trans & ~1) == trans_trans;
   band_solve_rows b{(uplo == uplo_lower) != transposed, transposed, diag == diag_unit, order == order_row,
-                    uplo == uplo_upper, n, k, ldt};
+                    uplo == uplo_upper, trans == trans_conj || trans == conj_conj, n, k, ldt};
   auto buffer_free = [&] {
     if constexpr (single_x)
       band_plain_solve<arith::single>(b, t, xs, alpha, static_cast<W*>(nullptr));
