@@ -21,6 +21,14 @@ struct codelet_row {
   compute_fn forward_out, backward_out, forward_in, backward_in;
 };
 
+// The in-place codelet of an out-of-place one: the same codelet on one array (the codelets read
+// their whole input before they write).
+template <compute_fn OutOfPlace> int32_t on_one_array(dft_node* node, void* data, void*, void*, void*) {
+  return OutOfPlace(node, data, data, nullptr, nullptr);
+}
+template <int32_t N, compute_fn Forward, compute_fn Backward>
+constexpr codelet_row row_of = {N, Forward, Backward, on_one_array<Forward>, on_one_array<Backward>};
+
 inline const codelet_row* find_row(const codelet_row* table, int64_t n) {
   for (const codelet_row* r = table; r->length != 0; ++r)
     if (static_cast<int64_t>(r->length) == n) return r;
