@@ -109,6 +109,101 @@ template <int B> void check_all_sides() {
 TEST(CubeMoves, EightByteElements) { check_all_sides<8>(); }
 TEST(CubeMoves, SixteenByteElements) { check_all_sides<16>(); }
 
+// The entries with run-time sizes, on a block of tagged elements with guards: the chosen case, the
+// half planes and the packed halves against their maps, and sizes without a case moving nothing.
+template <int B> struct tagged {
+  static constexpr int guard = 4, count = 1000 + 2 * guard;
+  std::vector<unsigned char> buf = std::vector<unsigned char>(count * B + 32);
+  unsigned char* p = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(buf.data()) + 15) & ~uintptr_t(15)) + 8 +
+                     guard * B;  // 8 mod 16
+  explicit tagged(int salt = 0) {
+    for (int i = -guard; i < count - guard; ++i) set(i, tag<B>(i + guard + salt));
+  }
+  void set(int i, vek::dft::fast::unit<B> u) { std::memcpy(p + i * B, &u, B); }
+  bool check(int i, int t) const {
+    const auto u = tag<B>(t);
+    return std::memcmp(p + i * B, &u, B) == 0;
+  }
+  bool untouched(int salt = 0) const {
+    for (int i = -guard; i < count - guard; ++i)
+      if (!check(i, i + guard + salt)) return false;
+    return true;
+  }
+};
+
+template <int B> void check_entries() {
+  namespace f = vek::dft::fast;
+  constexpr int g = tagged<B>::guard;
+  // Strides and sizes without a case.
+  for (int bad : {0, -1, 11, 101, -4, 1, 12, 50}) {
+    tagged<B> t;
+    f::tnxn<B>(t.p, bad, 10);
+    EXPECT_TRUE(t.untouched()) << "stride " << bad;
+  }
+  for (int bad : {0, -1, 11, 101, -4}) {
+    tagged<B> t, u(7);
+    f::kij_3d<B>(t.p, bad);
+    f::tnxn21<B>(t.p, bad);
+    f::tn21xn<B>(t.p, bad);
+    f::kij21_3d<B>(t.p, u.p, bad);
+    f::jki21_3d<B>(t.p, u.p, bad);
+    EXPECT_TRUE(t.untouched()) << "size " << bad;
+    EXPECT_TRUE(u.untouched(7)) << "size " << bad;
+  }
+  // Strides 4 and 9: the cross-plane blocks of n = 2 and 3 when n says so.
+  {
+    tagged<B> t;
+    f::tnxn<B>(t.p, 4, 2);
+    EXPECT_TRUE(t.check(1, 4 + g) && t.check(4, 1 + g) && t.check(0, g) && t.check(2, 2 + g) && t.check(5, 5 + g));
+    tagged<B> u;
+    f::tnxn<B>(u.p, 9, 3);
+    EXPECT_TRUE(u.check(1, 9 + g) && u.check(9, 1 + g) && u.check(2, 18 + g) && u.check(18, 2 + g) && u.check(11, 19 + g) &&
+                u.check(19, 11 + g) && u.check(10, 10 + g) && u.check(3, 3 + g));
+  }
+  for (int n : {2, 3, 10}) {
+    const int h = n / 2 + 1;
+    // Plane and cross-plane strides.
+    for (int s : {n, n * n}) {
+      if (s == 4 && n == 2) continue;  // n = 2's cross-plane stride is checked above
+      tagged<B> t;
+      f::tnxn<B>(t.p, s, n == 2 ? 5 : n);  // the plane stride 2 alone chooses the block
+      for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b) EXPECT_TRUE(t.check(a + s * b, b + s * a + g)) << n << " stride " << s;
+    }
+    // Half planes: the first h columns become the first h rows, and back.
+    {
+      tagged<B> t;
+      f::tnxn21<B>(t.p, n);
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) EXPECT_TRUE(t.check(r * n + c, (r < h ? c * n + r : r * n + c) + g)) << n;
+      EXPECT_TRUE(t.check(-1, g - 1) && t.check(n * n, n * n + g)) << n;
+      f::tn21xn<B>(t.p, n);
+      for (int r = 0; r < n; ++r)
+        for (int c = 0; c < h; ++c) EXPECT_TRUE(t.check(r * n + c, r * n + c + g)) << n << ": the first h columns back";
+    }
+    // Packed halves and back.
+    {
+      tagged<B> cube, packed(5000);
+      f::kij21_3d<B>(cube.p, packed.p, n);
+      for (int i0 = 0; i0 < n; ++i0)
+        for (int i1 = 0; i1 < h; ++i1)
+          for (int i2 = 0; i2 < n; ++i2)
+            EXPECT_TRUE(packed.check(i1 + h * i2 + h * n * i0, i0 + n * i1 + n * n * i2 + g)) << n;
+      EXPECT_TRUE(packed.check(h * n * n, h * n * n + g + 5000) && packed.check(-1, g - 1 + 5000)) << n;
+      EXPECT_TRUE(cube.untouched()) << "the cube is only read";
+      tagged<B> back(9000);
+      f::jki21_3d<B>(packed.p, back.p, n);
+      for (int x = 0; x < n * n * n; ++x) {
+        const int b = x / n % n;
+        EXPECT_TRUE(back.check(x, b < h ? x + g : x + g + 9000)) << n << " " << x;
+      }
+      EXPECT_TRUE(back.check(n * n * n, n * n * n + g + 9000)) << n;
+    }
+  }
+}
+TEST(CubeMoves, RunTimeEntriesEightBytes) { check_entries<8>(); }
+TEST(CubeMoves, RunTimeEntriesSixteenBytes) { check_entries<16>(); }
+
 // ---- cubes ----
 
 template <class R> class TinyCubes : public ::testing::Test {};
