@@ -76,6 +76,15 @@ std::vector<R> run(dft_node* node, bool forward, const std::vector<R>& x, size_t
   return y;
 }
 
+// b is the complex conjugate of g value by value (compared with ==, so the sign of a zero is free).
+template <class R> void expect_conjugates(const std::vector<R>& b, const std::vector<R>& g) {
+  ASSERT_EQ(b.size(), g.size());
+  for (size_t k = 0; k + 1 < b.size(); k += 2) {
+    EXPECT_EQ(b[k], g[k]) << b.size() / 2 << " " << k / 2;
+    EXPECT_EQ(b[k + 1], -g[k + 1]) << b.size() / 2 << " " << k / 2;
+  }
+}
+
 // The commit of a codelet backend on a node of length n committed through its list, then edited:
 // the accept and decline table (a declined node byte-identical, an accepted one committed with the
 // pair of its placement, no owner, no private data).

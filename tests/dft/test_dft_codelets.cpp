@@ -186,10 +186,7 @@ TYPED_TEST(Codelets, BackwardIsForwardWithPartsExchanged) {
       for (int k = 0; k < n; ++k) std::swap(f[2 * k], f[2 * k + 1]);
       EXPECT_TRUE(same_bits(b.data(), f.data(), b.size())) << n;
       const std::vector<R> g = run(node, true, conj, 0);
-      for (int k = 0; k < n; ++k) {
-        EXPECT_EQ(b[2 * k], g[2 * k]) << n << " " << k;
-        EXPECT_EQ(b[2 * k + 1], -g[2 * k + 1]) << n << " " << k;
-      }
+      codt::expect_conjugates(b, g);
     }
     node->destroy(node);
   }

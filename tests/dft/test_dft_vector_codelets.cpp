@@ -253,10 +253,7 @@ TYPED_TEST(VectorCodelets, BackwardIsConjugatedForward) {
         std::vector<R> conj = x;
         for (int j = 0; j < n; ++j) conj[2 * j + 1] = -x[2 * j + 1];
         const std::vector<R> b = run(node, false, x, off), g = run(node, true, conj, off);
-        for (int k = 0; k < n; ++k) {
-          EXPECT_EQ(b[2 * k], g[2 * k]) << n << " " << k;
-          EXPECT_EQ(b[2 * k + 1], -g[2 * k + 1]) << n << " " << k;
-        }
+        expect_conjugates(b, g);
       }
     }
     node->destroy(node);
