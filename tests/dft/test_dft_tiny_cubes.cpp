@@ -453,6 +453,12 @@ TYPED_TEST(TinyCubes, PublicLayer) {
     auto* node = static_cast<dft_node*>(vek_core_test_dft_node(h));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->owner, &tiny<R>());
+    vek_core_dft_backend_view view{};
+    ASSERT_EQ(vek_core_test_dft_backend_view(h, &view), 0);
+    EXPECT_EQ(view.owner, &tiny<R>());
+    EXPECT_EQ(view.compute_forward, reinterpret_cast<const void*>(node->compute_forward));
+    EXPECT_EQ(view.compute_backward, reinterpret_cast<const void*>(node->compute_backward));
+    EXPECT_EQ(view.nioargs, 1);
     const std::vector<R> x = random_values<R>(c, 700 + n);
     std::vector<R> y = x;
     ASSERT_EQ(vek_dft_dfticomputeforward(h, y.data()), 0);

@@ -421,12 +421,34 @@ TYPED_TEST(VectorCodelets, PublicLayer) {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->compute_forward, ref->compute_forward) << n;
     EXPECT_EQ(node->nioargs, 1);
+    vek_core_dft_backend_view view{};
+    EXPECT_EQ(vek_core_test_dft_backend_view(nullptr, &view), -1);
+    ASSERT_EQ(vek_core_test_dft_backend_view(h, &view), 0);
+    EXPECT_EQ(view.owner, nullptr) << n << ": the codelet backends own nothing";
+    EXPECT_EQ(view.compute_forward, reinterpret_cast<const void*>(ref->compute_forward)) << n;
+    EXPECT_EQ(view.compute_backward, reinterpret_cast<const void*>(ref->compute_backward)) << n;
+    EXPECT_EQ(view.nioargs, 1);
     const std::vector<R> x = random_values<R>(n, 400 + n);
     for (bool forward : {true, false}) {
       std::vector<R> y = x;
       ASSERT_EQ(forward ? vek_dft_dfticomputeforward(h, y.data()) : vek_dft_dfticomputebackward(h, y.data()), 0);
       EXPECT_EQ(y, run(ref, forward, x, 0)) << n;
     }
+    // Out of place the layer passes the two pointers, and the view says so.
+    ASSERT_EQ(vek_dft_dftisetvalue(h, 11, int32_t{44}), 0);
+    ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+    ASSERT_EQ(vek_core_test_dft_backend_view(h, &view), 0);
+    EXPECT_EQ(view.nioargs, 2);
+    {
+      dft_node* op = committed<R>(n, false);
+      EXPECT_EQ(view.compute_forward, reinterpret_cast<const void*>(op->compute_forward)) << n;
+      std::vector<R> y(x.size());
+      ASSERT_EQ(vek_dft_dfticomputeforward(h, const_cast<R*>(x.data()), y.data()), 0);
+      EXPECT_EQ(y, run(op, true, x, 0)) << n;
+      op->destroy(op);
+    }
+    ASSERT_EQ(vek_dft_dftisetvalue(h, 11, int32_t{43}), 0);
+    ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
     // A backward scale of 0.5 goes down the list, and the transform is still right.
     ASSERT_EQ(vek_dft_dftisetvalue(h, 5, 0.5), 0);
     ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
