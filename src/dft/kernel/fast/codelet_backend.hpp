@@ -10,6 +10,7 @@
 // the row is found again from the unchanged length, the in-place (nioargs 1) or out-of-place
 // (nioargs 2) pair is stored and the node is committed. Owner and backend data stay as they are:
 // these backends keep nothing, and their release slot does nothing.
+// The codelets ignore the node's ordering and always give natural order, as bkd1 does.
 #pragma once
 
 #include "dft/dft_node.hpp"
