@@ -2,7 +2,9 @@
 // interface beside FFTW 3 in the same run, one thread each, in place on 16-byte-aligned data (and
 // at 8 mod 16 with the `_at8` entries): FFTW_MEASURE, FFTW_MEASURE | FFTW_NO_SIMD, ours through
 // the public layer, and ours calling the committed node's compute function directly (the
-// difference is the layer's call overhead).
+// difference is the layer's call overhead). Then one complex n x n x n cube, n = 2 to 10, in place:
+// FFTW's 3-D plans beside ours through the public layer, and ours on the general path (the cube
+// backend's private record refused at commit, so the next backend of the list takes the node).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -23,6 +25,7 @@ struct fftw_lib {
   void* (*plan_dft_1d)(int, void*, void*, int, unsigned) = nullptr;
   void (*execute)(void*) = nullptr;
   void (*destroy)(void*) = nullptr;
+  void* (*plan_dft_3d)(int, int, int, void*, void*, int, unsigned) = nullptr;
   explicit fftw_lib(const char* path, const char* p) {
     void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!h) {
@@ -33,6 +36,7 @@ struct fftw_lib {
     plan_dft_1d = reinterpret_cast<decltype(plan_dft_1d)>(dlsym(h, (s + "plan_dft_1d").c_str()));
     execute = reinterpret_cast<decltype(execute)>(dlsym(h, (s + "execute").c_str()));
     destroy = reinterpret_cast<decltype(destroy)>(dlsym(h, (s + "destroy_plan").c_str()));
+    plan_dft_3d = reinterpret_cast<decltype(plan_dft_3d)>(dlsym(h, (s + "plan_dft_3d").c_str()));
   }
 };
 fftw_lib& fftw_of(bool single) {
@@ -107,6 +111,60 @@ void lengths_s(benchmark::internal::Benchmark* b) {
   for (int n = 2; n <= 64; n *= 2) b->Arg(n);
 }
 
+struct cube_buffer {
+  alignas(16) unsigned char bytes[1000 * 16 + 32];
+};
+
+template <bool Single> void ours_cube(benchmark::State& st, bool general) {
+  const i64 n = st.range(0);
+  const i64 l[3] = {n, n, n};
+  VEK_DFT_HANDLE h = nullptr;
+  i64 s = Single ? vek_dft_dfticreatedescriptor_s_md(&h, 32, 3, l) : vek_dft_dfticreatedescriptor_d_md(&h, 32, 3, l);
+  vek_dft_dftisetvalue(h, 18, int64_t{1});
+  if (general) vek_core_test_fail_malloc(1, 0);
+  if (s == 0) s = vek_dft_dfticommitdescriptor(h);
+  vek_core_test_fail_malloc(0, 0);
+  if (s != 0) {
+    st.SkipWithError(vek_dft_dftierrormessage(s));
+    return;
+  }
+  static cube_buffer b;
+  std::memset(b.bytes, 0, sizeof b.bytes);
+  for (auto _ : st) {
+    vek_dft_dfticomputeforward(h, b.bytes);
+    benchmark::ClobberMemory();
+  }
+  vek_dft_dftifreedescriptor(&h);
+}
+
+template <bool Single> void peer_cube(benchmark::State& st, unsigned flags) {
+  const int n = static_cast<int>(st.range(0));
+  fftw_lib& f = fftw_of(Single);
+  static cube_buffer b;
+  void* p = f.plan_dft_3d(n, n, n, b.bytes, b.bytes, -1, flags);
+  std::memset(b.bytes, 0, sizeof b.bytes);
+  for (auto _ : st) {
+    f.execute(p);
+    benchmark::ClobberMemory();
+  }
+  f.destroy(p);
+}
+
+void fftw_measure_s_at8(benchmark::State& st) { peer<true>(st, measure, 8); }
+void ours_s_at8(benchmark::State& st) { ours<true>(st, false, 8); }
+void cube_fftw_measure_d(benchmark::State& st) { peer_cube<false>(st, measure); }
+void cube_fftw_nosimd_d(benchmark::State& st) { peer_cube<false>(st, measure | no_simd); }
+void cube_ours_d(benchmark::State& st) { ours_cube<false>(st, false); }
+void cube_general_d(benchmark::State& st) { ours_cube<false>(st, true); }
+void cube_fftw_measure_s(benchmark::State& st) { peer_cube<true>(st, measure); }
+void cube_fftw_nosimd_s(benchmark::State& st) { peer_cube<true>(st, measure | no_simd); }
+void cube_ours_s(benchmark::State& st) { ours_cube<true>(st, false); }
+void cube_general_s(benchmark::State& st) { ours_cube<true>(st, true); }
+
+void sides(benchmark::internal::Benchmark* b) {
+  for (int n = 2; n <= 10; ++n) b->Arg(n);
+}
+
 }  // namespace
 
 BENCHMARK(fftw_measure_d)->Apply(lengths_d);
@@ -119,4 +177,14 @@ BENCHMARK(fftw_measure_s)->Apply(lengths_s);
 BENCHMARK(fftw_nosimd_s)->Apply(lengths_s);
 BENCHMARK(ours_s)->Apply(lengths_s);
 BENCHMARK(ours_direct_s)->Apply(lengths_s);
+BENCHMARK(fftw_measure_s_at8)->Apply(lengths_s);
+BENCHMARK(ours_s_at8)->Apply(lengths_s);
+BENCHMARK(cube_fftw_measure_d)->Apply(sides);
+BENCHMARK(cube_fftw_nosimd_d)->Apply(sides);
+BENCHMARK(cube_ours_d)->Apply(sides);
+BENCHMARK(cube_general_d)->Apply(sides);
+BENCHMARK(cube_fftw_measure_s)->Apply(sides);
+BENCHMARK(cube_fftw_nosimd_s)->Apply(sides);
+BENCHMARK(cube_ours_s)->Apply(sides);
+BENCHMARK(cube_general_s)->Apply(sides);
 BENCHMARK_MAIN();

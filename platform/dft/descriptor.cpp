@@ -461,3 +461,12 @@ CORE_API const char* vek_core_test_dft_log_line(int64_t index) {
 }
 CORE_API void* vek_core_test_dft_node(VEK_DFT_HANDLE h) { return valid(h) ? h->node : nullptr; }
 CORE_API int64_t vek_core_test_dft_live_descriptors(void) { return live.load(); }
+CORE_API int32_t vek_core_test_dft_backend_view(VEK_DFT_HANDLE h, vek_core_dft_backend_view* view) {
+  if (!valid(h) || !h->committed || !view) return -1;
+  const dft_node* n = h->node;
+  view->owner = n->owner;
+  view->compute_forward = reinterpret_cast<const void*>(n->compute_forward);
+  view->compute_backward = reinterpret_cast<const void*>(n->compute_backward);
+  view->nioargs = n->nioargs;
+  return 0;
+}

@@ -7,14 +7,13 @@
 // byte-identical); which lengths the lists hand to the codelets; the public layer's results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <vector>
 
-#include "dft/dft_node.hpp"
-#include "dft_support.hpp"
-#include "vek_test.hpp"
+#include "codelet_support.hpp"
 
 extern "C" {
 extern const dft_backend vek_dft_qj_bkd2_c;
@@ -22,6 +21,10 @@ extern const dft_backend vek_dft_qj_bkd2_z;
 }
 
 using dftt::i64;
+using codt::make_node;
+using codt::random_values;
+using codt::run;
+using codt::same_bits;
 
 namespace {
 
@@ -32,22 +35,9 @@ template <class R> const dft_backend& bkd2() {
   else return *VEK_FN(vek_dft_qj_bkd2_z);
 }
 
-template <class R> dft_node* make_node(i64 n) {
-  dft_node* node = nullptr;
-  auto create = sizeof(R) == 8 ? VEK_FN(vek_dft_qj_dfti_create_dc1d) : VEK_FN(vek_dft_qj_dfti_create_sc1d);
-  EXPECT_EQ(create(&node, n), 0);
-  return node;
-}
-
 // A node committed through its list, then handed to bkd2 directly (the vector backends ahead of it
-// would take most lengths in the lists).
-template <class R> dft_node* committed_node(i64 n, bool in_place) {
-  dft_node* node = make_node<R>(n);
-  node->placement = in_place ? 43 : 44;
-  EXPECT_EQ(node->methods->dfti_commit(node), 0);
-  EXPECT_EQ(bkd2<R>().commit(&bkd2<R>(), node), 0) << n;
-  return node;
-}
+// take most lengths in the lists).
+template <class R> dft_node* committed_node(i64 n, bool in_place) { return codt::committed_node<R>(bkd2<R>(), n, in_place); }
 
 // ---- scalar transcriptions of the fixed networks (s = -1 forward, +1 backward) ----
 template <class R> struct z {
@@ -109,42 +99,6 @@ template <class R> std::vector<z<R>> reference(const std::vector<z<R>>& x, int s
     case 8: return ref8(x.data(), 1, s, c4);
     default: return ref16(x.data(), s, c4, c8, s8);
   }
-}
-
-template <class R> std::vector<R> random_values(int n, uint64_t seed) {
-  std::vector<R> v(2 * n);
-  vt::Rng(seed).fill(v.data(), v.size());
-  return v;
-}
-
-template <class R> bool same_bits(const R* a, const R* b, size_t count) {
-  return std::memcmp(a, b, count * sizeof(R)) == 0;
-}
-
-// Runs a committed node's compute function out of place (or in place on a copy) at a byte
-// offset from 16-byte alignment.
-template <class R>
-std::vector<R> run(dft_node* node, bool forward, const std::vector<R>& x, size_t misalign) {
-  const size_t n = x.size();
-  std::vector<unsigned char> in_buf(n * sizeof(R) + 64), out_buf(n * sizeof(R) + 64);
-  auto align = [&](std::vector<unsigned char>& b) {
-    const uintptr_t p = reinterpret_cast<uintptr_t>(b.data());
-    return reinterpret_cast<R*>(((p + 15) & ~uintptr_t(15)) + misalign);
-  };
-  R* in = align(in_buf);
-  R* out = align(out_buf);
-  std::memcpy(in, x.data(), n * sizeof(R));
-  compute_fn f = forward ? node->compute_forward : node->compute_backward;
-  std::vector<R> y(n);
-  if (node->nioargs == 1) {
-    EXPECT_EQ(f(node, in, nullptr, nullptr, nullptr), 0);
-    std::memcpy(y.data(), in, n * sizeof(R));
-  } else {
-    EXPECT_EQ(f(node, in, out, nullptr, nullptr), 0);
-    EXPECT_TRUE(same_bits(in, x.data(), n)) << "the input is only read";
-    std::memcpy(y.data(), out, n * sizeof(R));
-  }
-  return y;
 }
 
 template <class R> class Codelets : public ::testing::Test {};
@@ -232,10 +186,7 @@ TYPED_TEST(Codelets, BackwardIsForwardWithPartsExchanged) {
       for (int k = 0; k < n; ++k) std::swap(f[2 * k], f[2 * k + 1]);
       EXPECT_TRUE(same_bits(b.data(), f.data(), b.size())) << n;
       const std::vector<R> g = run(node, true, conj, 0);
-      for (int k = 0; k < n; ++k) {
-        EXPECT_EQ(b[2 * k], g[2 * k]) << n << " " << k;
-        EXPECT_EQ(b[2 * k + 1], -g[2 * k + 1]) << n << " " << k;
-      }
+      codt::expect_conjugates(b, g);
     }
     node->destroy(node);
   }
@@ -273,65 +224,7 @@ TYPED_TEST(Codelets, ImpulsesAndConstantsAreExact) {
 // ---- commit ----
 
 TYPED_TEST(Codelets, CommitTakesExactlyOneUnscaledTransformOfATableLength) {
-  using R = TypeParam;
-  const dft_backend& rec = bkd2<R>();
-  using change = void (*)(dft_node*);
-  struct row {
-    const char* what;
-    change edit;
-    int32_t want;
-  };
-  const row rows[] = {
-      {"as committed", [](dft_node*) {}, 0},
-      {"other precision", [](dft_node* q) { q->precision = q->precision == 35 ? 36 : 35; }, 101},
-      {"real domain", [](dft_node* q) { q->forward_domain = 33; }, 101},
-      {"split storage", [](dft_node* q) { q->complex_storage = 42; }, 101},
-      {"rank 2", [](dft_node* q) { q->committed_dims.count = 2; }, 101},
-      {"input offset", [](dft_node* q) { q->input_offset = 1; }, 101},
-      {"inner node", [](dft_node* q) { q->flags |= 8; }, 101},
-      {"output offset in place", [](dft_node* q) { q->output_offset = 3; }, 0},
-      {"output offset out of place", [](dft_node* q) { q->placement = 44, q->output_offset = 3; }, 101},
-      {"forward scale 0.5", [](dft_node* q) { q->user_forward_scale = 0.5; }, 101},
-      {"backward scale NaN", [](dft_node* q) { q->user_backward_scale = std::nan(""); }, 101},
-      {"two transforms", [](dft_node* q) { q->committed_howmany.items[0].length = 2; }, 101},
-      {"one transform, any distances",
-       [](dft_node* q) { q->committed_howmany.items[0].input_stride = 99, q->committed_howmany.items[0].output_stride = 7; },
-       0},
-      {"no howmany item", [](dft_node* q) { q->committed_howmany.count = 0; }, 0},
-      {"input stride 2", [](dft_node* q) { q->committed_dims.items[0].input_stride = 2; }, 101},
-      {"output stride 2 in place", [](dft_node* q) { q->committed_dims.items[0].output_stride = 2; }, 0},
-      {"output stride 2 out of place",
-       [](dft_node* q) { q->placement = 44, q->committed_dims.items[0].output_stride = 2; }, 101},
-  };
-  for (const row& r : rows) {
-    dft_node* node = make_node<R>(16);
-    ASSERT_EQ(node->methods->dfti_commit(node), 0);
-    ASSERT_EQ(node->committed_howmany.count, 1);
-    r.edit(node);
-    // The node and its committed tensors as they were.
-    std::vector<unsigned char> before(sizeof(dft_node));
-    std::memcpy(before.data(), node, sizeof(dft_node));
-    const iotensor_item dim = node->committed_dims.items[0];
-    const dft_backend* owner = node->owner;
-    void* data = node->backend_data;
-    EXPECT_EQ(rec.commit(&rec, node), r.want) << r.what;
-    if (r.want != 0) {
-      EXPECT_EQ(std::memcmp(before.data(), node, sizeof(dft_node)), 0) << r.what << ": a declined node is unchanged";
-      EXPECT_EQ(std::memcmp(&dim, node->committed_dims.items, sizeof dim), 0) << r.what;
-    } else {
-      EXPECT_EQ(node->commit_status, 30) << r.what;
-      EXPECT_EQ(node->nioargs, node->placement == 43 ? 1 : 2) << r.what;
-      EXPECT_NE(node->compute_forward, nullptr);
-      EXPECT_NE(node->compute_backward, node->compute_forward);
-      EXPECT_EQ(node->backend_data, nullptr) << r.what << ": the earlier owner's data were released";
-      (void)owner;
-      (void)data;
-    }
-    node->committed_dims.count = 1;
-    node->committed_howmany.count = 1;
-    node->destroy(node);
-  }
-  EXPECT_EQ(rec.detach(&rec, nullptr), 0);
+  codt::check_commit_cases<TypeParam>(bkd2<TypeParam>(), 16);
 }
 
 TYPED_TEST(Codelets, TableLengths) {
@@ -346,11 +239,16 @@ TYPED_TEST(Codelets, TableLengths) {
   }
 }
 
-// Through the lists: the power-of-two lengths 2 to 64 reach the portable codelets, whose compute
-// functions are then the node's (the same pointers a direct commit installs).
+// Through the lists: the power-of-two lengths that the vector codelets decline (2 and 4, in single
+// precision also 8) reach the portable codelets, whose compute functions are then the node's (the
+// same pointers a direct commit installs); the vector backends' lengths are checked with them.
+template <class R> std::vector<int> portable_lengths() {
+  if constexpr (sizeof(R) == 4) return {2, 4, 8};
+  else return {2, 4};
+}
 TYPED_TEST(Codelets, ListsHandTheTableLengthsToTheCodelets) {
   using R = TypeParam;
-  for (int n : lengths) {
+  for (int n : portable_lengths<R>()) {
     for (bool in_place : {true, false}) {
       dft_node* direct = committed_node<R>(n, in_place);
       dft_node* listed = make_node<R>(n);
@@ -365,24 +263,31 @@ TYPED_TEST(Codelets, ListsHandTheTableLengthsToTheCodelets) {
   }
 }
 
-// The public layer: a descriptor of one table length computes the codelet's bits; a scale of 2
-// goes down the list and still gives the right transform.
+// The public layer: a descriptor of a length that the lists hand to the portable codelets computes
+// the codelet's bits (the vector lengths compute the vector codelets', checked with them); a scale
+// of 2 goes down the list and still gives the right transform at every length.
 TYPED_TEST(Codelets, PublicLayer) {
   using R = TypeParam;
+  const std::vector<int> portable = portable_lengths<R>();
   for (int n : lengths) {
+    const bool reaches = std::find(portable.begin(), portable.end(), n) != portable.end();
     dft_node* ref = committed_node<R>(n, true);
     VEK_DFT_HANDLE h = nullptr;
     ASSERT_EQ(sizeof(R) == 8 ? vek_dft_dfticreatedescriptor_d_1d(&h, 32, n) : vek_dft_dfticreatedescriptor_s_1d(&h, 32, n), 0);
     ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
     auto* node = static_cast<dft_node*>(vek_core_test_dft_node(h));
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->compute_forward, ref->compute_forward) << n;
+    if (reaches) {
+      EXPECT_EQ(node->compute_forward, ref->compute_forward) << n;
+    }
     EXPECT_EQ(node->nioargs, 1);
     const std::vector<R> x = random_values<R>(n, 400 + n);
     for (bool forward : {true, false}) {
       std::vector<R> y = x;
       ASSERT_EQ(forward ? vek_dft_dfticomputeforward(h, y.data()) : vek_dft_dfticomputebackward(h, y.data()), 0);
-      EXPECT_EQ(y, run(ref, forward, x, 0)) << n;
+      if (reaches) {
+        EXPECT_EQ(y, run(ref, forward, x, 0)) << n;
+      }
     }
     ASSERT_EQ(vek_dft_dftisetvalue(h, 4, 2.0), 0);
     ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);

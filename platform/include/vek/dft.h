@@ -103,6 +103,17 @@ const char* vek_core_test_dft_log_line(int64_t index);
 void* vek_core_test_dft_node(VEK_DFT_HANDLE handle);
 /* Descriptors alive. */
 int64_t vek_core_test_dft_live_descriptors(void);
+/* Which backend took a committed descriptor's node: the owner record (null for the backends that
+   keep none, such as the codelets), the two compute functions and the number of data pointers the
+   compute entries pass them. Answers 0, or -1 (view untouched) for an invalid or uncommitted
+   descriptor. */
+typedef struct {
+  const void* owner;
+  const void* compute_forward;
+  const void* compute_backward;
+  int32_t nioargs;
+} vek_core_dft_backend_view;
+int32_t vek_core_test_dft_backend_view(VEK_DFT_HANDLE handle, vek_core_dft_backend_view* view);
 
 #ifdef __cplusplus
 }

@@ -20,13 +20,8 @@ template <class R, int N, direction D> int32_t out_of_place(dft_node*, void* in,
   transform<R, N, D>(static_cast<const R*>(in), static_cast<R*>(out));
   return 0;
 }
-template <class R, int N, direction D> int32_t in_place(dft_node* node, void* data, void*, void*, void*) {
-  return out_of_place<R, N, D>(node, data, data, nullptr, nullptr);
-}
-
-template <class R, int N> constexpr codelet_row row = {
-    N, out_of_place<R, N, direction::forward>, out_of_place<R, N, direction::backward>,
-    in_place<R, N, direction::forward>, in_place<R, N, direction::backward>};
+template <class R, int N>
+constexpr codelet_row row = row_of<N, out_of_place<R, N, direction::forward>, out_of_place<R, N, direction::backward>>;
 
 template <class R> constexpr codelet_row tbl[] = {row<R, 2>,  row<R, 4>,  row<R, 8>,          row<R, 16>,
                                                   row<R, 32>, row<R, 64>, {0, {}, {}, {}, {}}};

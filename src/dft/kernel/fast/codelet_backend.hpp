@@ -10,6 +10,7 @@
 // the row is found again from the unchanged length, the in-place (nioargs 1) or out-of-place
 // (nioargs 2) pair is stored and the node is committed. Owner and backend data stay as they are:
 // these backends keep nothing, and their release slot does nothing.
+// The codelets ignore the node's ordering and always give natural order, as bkd1 does.
 #pragma once
 
 #include "dft/dft_node.hpp"
@@ -20,6 +21,14 @@ struct codelet_row {
   int32_t length;
   compute_fn forward_out, backward_out, forward_in, backward_in;
 };
+
+// The in-place codelet of an out-of-place one: the same codelet on one array (the codelets read
+// their whole input before they write).
+template <compute_fn OutOfPlace> int32_t on_one_array(dft_node* node, void* data, void*, void*, void*) {
+  return OutOfPlace(node, data, data, nullptr, nullptr);
+}
+template <int32_t N, compute_fn Forward, compute_fn Backward>
+constexpr codelet_row row_of = {N, Forward, Backward, on_one_array<Forward>, on_one_array<Backward>};
 
 inline const codelet_row* find_row(const codelet_row* table, int64_t n) {
   for (const codelet_row* r = table; r->length != 0; ++r)
