@@ -62,30 +62,22 @@ namespace vek::sparse::skyline {
 // The level-1 calls of a build
 // ---------------------------------------------------------------------------------------------
 
+// The complex dots write their sum through a result pointer: F is the routine of the build.
+template <class C, class I, auto F>
+VEK_INLINE C result_of(const I* n, const C* x, const I* one, const C* y) {
+  C r;
+  F(&r, n, x, one, y, one);
+  return r;
+}
+
 VEK_INLINE float core_dot(const i64* n, const float* x, const i64* one, const float* y) { return vek_blas_sdot(n, x, one, y, one); }
 VEK_INLINE double core_dot(const i64* n, const double* x, const i64* one, const double* y) { return vek_blas_ddot(n, x, one, y, one); }
-VEK_INLINE vek_complex8 core_dot(const i64* n, const vek_complex8* x, const i64* one, const vek_complex8* y) {
-  vek_complex8 r;
-  vek_blas_qj_cdotu(&r, n, x, one, y, one);
-  return r;
-}
-VEK_INLINE vek_complex16 core_dot(const i64* n, const vek_complex16* x, const i64* one, const vek_complex16* y) {
-  vek_complex16 r;
-  vek_blas_qj_zdotu(&r, n, x, one, y, one);
-  return r;
-}
+VEK_INLINE vek_complex8 core_dot(const i64* n, const vek_complex8* x, const i64* one, const vek_complex8* y) { return result_of<vek_complex8, i64, vek_blas_qj_cdotu>(n, x, one, y); }
+VEK_INLINE vek_complex16 core_dot(const i64* n, const vek_complex16* x, const i64* one, const vek_complex16* y) { return result_of<vek_complex16, i64, vek_blas_qj_zdotu>(n, x, one, y); }
 VEK_INLINE float core_dot(const i32* n, const float* x, const i32* one, const float* y) { return vek_blas_lp64_sdot(n, x, one, y, one); }
 VEK_INLINE double core_dot(const i32* n, const double* x, const i32* one, const double* y) { return vek_blas_lp64_ddot(n, x, one, y, one); }
-VEK_INLINE vek_complex8 core_dot(const i32* n, const vek_complex8* x, const i32* one, const vek_complex8* y) {
-  vek_complex8 r;
-  vek_blas_lp64_cdotu(&r, n, x, one, y, one);
-  return r;
-}
-VEK_INLINE vek_complex16 core_dot(const i32* n, const vek_complex16* x, const i32* one, const vek_complex16* y) {
-  vek_complex16 r;
-  vek_blas_lp64_zdotu(&r, n, x, one, y, one);
-  return r;
-}
+VEK_INLINE vek_complex8 core_dot(const i32* n, const vek_complex8* x, const i32* one, const vek_complex8* y) { return result_of<vek_complex8, i32, vek_blas_lp64_cdotu>(n, x, one, y); }
+VEK_INLINE vek_complex16 core_dot(const i32* n, const vek_complex16* x, const i32* one, const vek_complex16* y) { return result_of<vek_complex16, i32, vek_blas_lp64_zdotu>(n, x, one, y); }
 
 // The two calls with a count held at the build's width I and the constant increment 1.
 template <class T, class I>

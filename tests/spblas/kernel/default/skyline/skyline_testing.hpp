@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "csr_testing.hpp"
+#include "spblas/kernel/default/diasv/diasv_testing.hpp"
 #include "spblas/kernel/default/skyline/skyline_members.hpp"
 #include "vek/blas.h"
 #include "vek_test.hpp"
@@ -241,20 +242,10 @@ void model_product(const std::string& kind, bool agree, bool nonunit, i64 m, i64
 }
 
 // The quotients of the solve: exact for s and d, c through double, z through long double with the
-// reciprocal first.
+// reciprocal first (the DIA solves' model, which divides the same way off its refined path).
 template <class T>
 T model_quotient(T x, T d) {
-  if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
-    return x / d;
-  } else if constexpr (std::is_same_v<T, vek_complex8>) {
-    const double xr = x.re, xi = x.im, g = d.re, h = d.im;
-    const double q = g * g + h * h;
-    return T{static_cast<float>((xr * g + xi * h) / q), static_cast<float>((xi * g - xr * h) / q)};
-  } else {
-    const long double xr = x.re, xi = x.im, g = d.re, h = d.im;
-    const long double r = 1.0L / (g * g + h * h);
-    return T{static_cast<double>(r * (xr * g + xi * h)), static_cast<double>(r * (xi * g - xr * h))};
-  }
+  return diasv_testing::model_quotient(x, d, false);
 }
 
 template <class T>
