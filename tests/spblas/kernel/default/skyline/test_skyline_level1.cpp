@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -152,8 +153,11 @@ TYPED_TEST(CoreLevel1, AxpyIsThePlainFormulaForEveryAlpha) {
   using T = TypeParam;
   vt::Rng rng(72);
   const double inf = std::numeric_limits<double>::infinity();
+  // The longest vector is cut into runs for several threads; under emulation a shorter one (two
+  // runs) keeps the program quick.
+  const i64 longest = std::getenv("VEK_EMULATED") ? 5000 : 20000;
   for (int width : {64, 32})
-    for (i64 n : {0, 1, 5, 33, 20000})
+    for (i64 n : {i64{0}, i64{1}, i64{5}, i64{33}, longest})
       for (i64 incx : {1, -2})
         for (i64 incy : {1, 3, -1})
           for (int alpha_case = 0; alpha_case < 3; ++alpha_case) {
