@@ -100,19 +100,27 @@ struct level1 {
 // The product kinds: the stored triangle itself, the skew-symmetric and the symmetric matrix.
 enum class product_kind : std::uint8_t { triangle, skew, symmetric };
 
-// The orientation pair: each flag read for being zero or not, only their agreement counts.
+// How a call walks the profiles: along them (each profile a row of the operator) when the two
+// orientation flags agree, across them (each profile a column) when they differ. Each flag is read
+// for being zero or not; only their agreement counts.
+enum class walk : std::uint8_t { along, across };
 template <class I>
-VEK_INLINE bool along(const I* orientation_a, const I* orientation_b) {
-  return (load(orientation_a) != 0) == (load(orientation_b) != 0);
+VEK_INLINE walk walk_of(const I* orientation_a, const I* orientation_b) {
+  return (load(orientation_a) != 0) == (load(orientation_b) != 0) ? walk::along : walk::across;
+}
+// The diagonal: stored (nonunit_flag nonzero) or unit, taken as one (solve) or left out (products).
+template <class I>
+VEK_INLINE diag diag_of(const I* nonunit_flag) {
+  return load(nonunit_flag) != 0 ? diag::non_unit : diag::unit;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Products
 // ---------------------------------------------------------------------------------------------
 
-// Agree: the orientation flags agree (mmgk, mmkk); unit: nonunit_flag is zero (mmgk, mmsk).
+// W is read by mmgk and mmkk, D by mmgk and mmsk.
 template <class T, class I, product_kind K>
-void product(bool agree, bool unit, const I* m, const I* n, const T* alpha, const T* values, const I* pointers,
+void product(walk W, diag D, const I* m, const I* n, const T* alpha, const T* values, const I* pointers,
              const T* b, const I* ldb, T* c, const I* ldc) {
   using call = level1<T, I>;
   const i64 rows = load(m);
@@ -120,21 +128,21 @@ void product(bool agree, bool unit, const I* m, const I* n, const T* alpha, cons
   const i64 cols = load(n), lb = load(ldb), lc = load(ldc);
   const T a = load(alpha);
   // mmkk's signed factor, fixed once per call.
-  const T s = agree ? a : neg(a);
+  const T s = W == walk::along ? a : neg(a);
   const skyline_profiles<I> P(pointers);
   for (i64 i = 1; i <= rows; ++i) {
     const auto pr = P(i);
     const T* p = values + pr.start;
     // The dot's count: the diagonal joins unless the kind never reads it or the diagonal is unit.
     const i64 with_diagonal = pr.has_diagonal ? pr.off + 1 : 0;
-    const i64 k_dot = K == product_kind::skew || unit ? pr.off : with_diagonal;
+    const i64 k_dot = K == product_kind::skew || is_unit(D) ? pr.off : with_diagonal;
     if (K == product_kind::skew && pr.off == 0) continue;
     for (i64 j = 0; j < cols; ++j) {
       const T* bj = b + j * lb;
       T* cj = c + j * lc;
       const i64 ci = i - 1, cf = pr.first - 1;
       if constexpr (K == product_kind::triangle) {
-        if (agree) {
+        if (W == walk::along) {
           const T t = call::dot(k_dot, bj + cf, p);
           store(cj, ci, add(load(cj, ci), mul(t, a)));
         } else {
@@ -158,7 +166,7 @@ void product(bool agree, bool unit, const I* m, const I* n, const T* alpha, cons
 // ---------------------------------------------------------------------------------------------
 
 template <class T, class I>
-void solve(bool agree, bool unit, const I* m, const T* values, const I* pointers, T* x) {
+void solve(walk W, diag D, const I* m, const T* values, const I* pointers, T* x) {
   using call = level1<T, I>;
   const i64 rows = load(m);
   if (rows <= 0) return;
@@ -167,19 +175,19 @@ void solve(bool agree, bool unit, const I* m, const T* values, const I* pointers
   const auto diagonal = [&](const typename skyline_profiles<I>::profile& pr) VEK_INLINE_LAMBDA {
     return pr.has_diagonal ? load(values, pr.start + pr.off) : zero_of<T>();
   };
-  if (agree) {
+  if (W == walk::along) {
     for (i64 i = 1; i <= rows; ++i) {
       const auto pr = P(i);
       const T t = call::dot(pr.off, x + (pr.first - 1), values + pr.start);
       T v = sub(load(x, i - 1), t);
-      if (!unit) v = division::quotient(v, diagonal(pr));
+      if (!is_unit(D)) v = division::quotient(v, diagonal(pr));
       store(x, i - 1, v);
     }
   } else {
     for (i64 i = rows; i >= 1; --i) {
       const auto pr = P(i);
       T v = load(x, i - 1);
-      if (!unit) v = division::quotient(v, diagonal(pr));
+      if (!is_unit(D)) v = division::quotient(v, diagonal(pr));
       call::axpy(pr.off, neg(v), values + pr.start, x + (pr.first - 1));
       store(x, i - 1, v);
     }
@@ -203,7 +211,7 @@ void solve(bool agree, bool unit, const I* m, const T* values, const I* pointers
                                   const B::index* ldc) {                                                         \
     namespace sky = ::vek::sparse::skyline;                                                                       \
     sky::product<VEK_CSR_VALUE_##V, B::index, sky::product_kind::triangle>(                                       \
-        sky::along(orientation_a, orientation_b), ::vek::load(nonunit_flag) == 0, m, n, alpha, values, pointers, \
+        sky::walk_of(orientation_a, orientation_b), sky::diag_of(nonunit_flag), m, n, alpha, values, pointers,     \
         b, ldb, c, ldc);                                                                                          \
   }
 #define VEK_SKYLINE_ONE_mmkk(prefix, B, V)                                                                        \
@@ -214,7 +222,8 @@ void solve(bool agree, bool unit, const I* m, const T* values, const I* pointers
                                   VEK_CSR_VALUE_##V* c, const B::index* ldc) {                                   \
     namespace sky = ::vek::sparse::skyline;                                                                       \
     sky::product<VEK_CSR_VALUE_##V, B::index, sky::product_kind::skew>(                                           \
-        sky::along(orientation_a, orientation_b), true, m, n, alpha, values, pointers, b, ldb, c, ldc);           \
+        sky::walk_of(orientation_a, orientation_b), ::vek::sparse::diag::unit /* not read */, m, n, alpha, values, \
+        pointers, b, ldb, c, ldc);                                                                                \
   }
 #define VEK_SKYLINE_ONE_mmsk(prefix, B, V)                                                                        \
   VEK_API void prefix##V##skymmsk(const void*, const B::index* m, const B::index* n, const B::index* nonunit_flag, \
@@ -223,15 +232,15 @@ void solve(bool agree, bool unit, const I* m, const T* values, const I* pointers
                                   VEK_CSR_VALUE_##V* c, const B::index* ldc) {                                   \
     namespace sky = ::vek::sparse::skyline;                                                                       \
     sky::product<VEK_CSR_VALUE_##V, B::index, sky::product_kind::symmetric>(                                      \
-        true, ::vek::load(nonunit_flag) == 0, m, n, alpha, values, pointers, b, ldb, c, ldc);                     \
+        sky::walk::along /* not read */, sky::diag_of(nonunit_flag), m, n, alpha, values, pointers, b, ldb, c, ldc); \
   }
 #define VEK_SKYLINE_ONE_svk(prefix, B, V)                                                                         \
   VEK_API void prefix##V##skysvk(const B::index* orientation_a, const void*, const B::index* orientation_b,      \
                                  const B::index* nonunit_flag, const B::index* m, const VEK_CSR_VALUE_##V* values, \
                                  const B::index* pointers, VEK_CSR_VALUE_##V* x) {                               \
     namespace sky = ::vek::sparse::skyline;                                                                       \
-    sky::solve<VEK_CSR_VALUE_##V, B::index>(sky::along(orientation_a, orientation_b),                             \
-                                            ::vek::load(nonunit_flag) == 0, m, values, pointers, x);             \
+    sky::solve<VEK_CSR_VALUE_##V, B::index>(sky::walk_of(orientation_a, orientation_b), sky::diag_of(nonunit_flag), \
+                                            m, values, pointers, x);                                             \
   }
 
 #define VEK_SKYLINE_EXPORT(V, kind)                                    \
