@@ -91,6 +91,10 @@ template <class T>
 void plain_axpy(const int64_t* n, const T* alpha, const T* x, const int64_t* incx, T* y, const int64_t* incy) {
   const T a = *alpha;
   const int64_t count = *n, ix = *incx, iy = *incy;
+  if (ix == 1 && iy == 1) {
+    for (int64_t k = 0; k < count; ++k) y[k] = a * x[k] + y[k];
+    return;
+  }
   const T* xp = ix >= 0 ? x : x + (1 - count) * ix;
   T* yp = iy >= 0 ? y : y + (1 - count) * iy;
   for (int64_t k = 0; k < count; ++k) yp[k * iy] = a * xp[k * ix] + yp[k * iy];
@@ -101,28 +105,44 @@ template <class T, class S>
 void sliced_axpy(void (*fn)(const int64_t*, const S*, const T*, const int64_t*, T*, const int64_t*), int64_t n,
                  const S* alpha, const T* x, int64_t incx, T* y, int64_t incy) {
   axpy_job<T, S> job{fn, n, incx, incy, alpha, x, y};
-  int threads = incy == 0 ? 1 : static_cast<int>(std::clamp<int64_t>(n / min_slice, 1, vek_thr_max_threads()));
+  // Fewer than two slices' worth stays on the caller's thread without asking for the thread count
+  // (the sparse kernels make one short call per profile).
+  int threads = incy == 0 || n < 2 * min_slice
+                    ? 1
+                    : static_cast<int>(std::clamp<int64_t>(n / min_slice, 1, vek_thr_max_threads()));
   vek_thr_run(threads, axpy_body<T, S>, &job);
 }
+
+// The library is loaded once and never unloaded, so the routines below that the sparse kernels
+// call once per profile look their kernel up once (thread-safe static initialisation).
 
 // The complex axpy kernels without the quick return for alpha = 0.
 template <class C>
 using axpy_fn = void(const int64_t*, const C*, const C*, const int64_t*, C*, const int64_t*);
-axpy_fn<vek_complex8>* axpy_a_c() { return kernel<axpy_fn<vek_complex8>>("vek_blas_qj_xcaxpy_a"); }
-axpy_fn<vek_complex16>* axpy_a_z() { return kernel<axpy_fn<vek_complex16>>("vek_blas_qj_xzaxpy_a"); }
+axpy_fn<vek_complex8>* axpy_a_c() {
+  static axpy_fn<vek_complex8>* const f = kernel<axpy_fn<vek_complex8>>("vek_blas_qj_xcaxpy_a");
+  return f;
+}
+axpy_fn<vek_complex16>* axpy_a_z() {
+  static axpy_fn<vek_complex16>* const f = kernel<axpy_fn<vek_complex16>>("vek_blas_qj_xzaxpy_a");
+  return f;
+}
 
+// The library's x?dot and ?dotu of the value type.
 template <class T>
 using dot_fn = T(const int64_t*, const T*, const int64_t*, const T*, const int64_t*);
 template <class C>
 using dotu_fn = void(C*, const int64_t*, const C*, const int64_t*, const C*, const int64_t*);
 
 template <class T>
-T whole_dot(const char* name, int64_t n, const T* x, int64_t incx, const T* y, int64_t incy) {
-  return kernel<dot_fn<T>>(name)(&n, x, &incx, y, &incy);
+T whole_dot(int64_t n, const T* x, int64_t incx, const T* y, int64_t incy) {
+  static dot_fn<T>* const f = kernel<dot_fn<T>>(sizeof(T) == 4 ? "vek_blas_qj_xsdot" : "vek_blas_qj_xddot");
+  return f(&n, x, &incx, y, &incy);
 }
 template <class C>
-void whole_dotu(const char* name, C* result, int64_t n, const C* x, int64_t incx, const C* y, int64_t incy) {
-  kernel<dotu_fn<C>>(name)(result, &n, x, &incx, y, &incy);
+void whole_dotu(C* result, int64_t n, const C* x, int64_t incx, const C* y, int64_t incy) {
+  static dotu_fn<C>* const f = kernel<dotu_fn<C>>(sizeof(C) == 8 ? "vek_blas_qj_cdotu" : "vek_blas_qj_zdotu");
+  f(result, &n, x, &incx, y, &incy);
 }
 
 }  // namespace
@@ -159,20 +179,20 @@ CORE_API void vek_blas_zcopy(const int64_t* n, const vek_complex16* x, const int
 }
 
 CORE_API float vek_blas_sdot(const int64_t* n, const float* x, const int64_t* incx, const float* y, const int64_t* incy) {
-  return whole_dot("vek_blas_qj_xsdot", *n, x, *incx, y, *incy);
+  return whole_dot(*n, x, *incx, y, *incy);
 }
 CORE_API double vek_blas_ddot(const int64_t* n, const double* x, const int64_t* incx, const double* y, const int64_t* incy) {
-  return whole_dot("vek_blas_qj_xddot", *n, x, *incx, y, *incy);
+  return whole_dot(*n, x, *incx, y, *incy);
 }
 CORE_API float vek_blas_lp64_sdot(const int32_t* n, const float* x, const int32_t* incx, const float* y, const int32_t* incy) {
-  return whole_dot("vek_blas_qj_xsdot", int64_t{*n}, x, int64_t{*incx}, y, int64_t{*incy});
+  return whole_dot(int64_t{*n}, x, int64_t{*incx}, y, int64_t{*incy});
 }
 CORE_API double vek_blas_lp64_ddot(const int32_t* n, const double* x, const int32_t* incx, const double* y, const int32_t* incy) {
-  return whole_dot("vek_blas_qj_xddot", int64_t{*n}, x, int64_t{*incx}, y, int64_t{*incy});
+  return whole_dot(int64_t{*n}, x, int64_t{*incx}, y, int64_t{*incy});
 }
 CORE_API void vek_blas_lp64_cdotu(vek_complex8* result, const int32_t* n, const vek_complex8* x, const int32_t* incx, const vek_complex8* y, const int32_t* incy) {
-  whole_dotu("vek_blas_qj_cdotu", result, int64_t{*n}, x, int64_t{*incx}, y, int64_t{*incy});
+  whole_dotu(result, int64_t{*n}, x, int64_t{*incx}, y, int64_t{*incy});
 }
 CORE_API void vek_blas_lp64_zdotu(vek_complex16* result, const int32_t* n, const vek_complex16* x, const int32_t* incx, const vek_complex16* y, const int32_t* incy) {
-  whole_dotu("vek_blas_qj_zdotu", result, int64_t{*n}, x, int64_t{*incx}, y, int64_t{*incy});
+  whole_dotu(result, int64_t{*n}, x, int64_t{*incx}, y, int64_t{*incy});
 }
