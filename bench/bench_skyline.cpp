@@ -6,8 +6,8 @@
 // values), values near 1 on the diagonal and small elsewhere.
 //   dskymmgk along and across, dskymmsk, on n = 1 and 8 columns; dskysvk forward and backward.
 //
-// Counters: GB/s of the compulsory bytes (each stored value once per column, B read and C read and
-// written once) and sweepGB/s, a read sweep of as many bytes.
+// Counters: GB/s of the compulsory bytes (each stored value once, B read and C read and written
+// once; x read and written once in the solve) and sweepGB/s, a read sweep of as many bytes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,7 +71,7 @@ std::vector<double> vec(i64 n) {
 }
 
 double product_bytes(const skyline& a, i64 n) {
-  return double(a.values.size()) * 8 * double(n) + double(a.m) * double(n) * 24;
+  return double(a.values.size()) * 8 + double(a.m) * double(n) * 24;
 }
 
 // range(0): profile width; range(1): columns; range(2): 0 along, 1 across (mmgk), 2 mmsk.
