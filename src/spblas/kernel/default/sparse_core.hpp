@@ -438,3 +438,44 @@ struct bsr_blocks {
 };
 
 }  // namespace vek::sparse
+
+namespace vek::sparse {
+
+// ---------------------------------------------------------------------------------------------
+// Skyline profiles
+// ---------------------------------------------------------------------------------------------
+//
+// The addressing of a matrix of order m in skyline storage: m profiles one after another in the
+// values, profile i (one-based) running from pointers[i-1] - base to pointers[i] - base - 1,
+// base = pointers[0], so that pointers counting from 0, from 1 or from anywhere read alike. A
+// profile of length len >= 1 holds len - 1 off-diagonal elements, which belong to the indices
+// i - len + 1 .. i - 1 of the other dimension, and then the diagonal. A profile whose end is not
+// above its begin lies outside the storage form: it is read as empty, with no off-diagonal
+// element and a missing diagonal, so that nothing outside the profiles is ever addressed.
+// Pointers are read at the build's width and widened: every position is formed in 64 bits.
+template <class I>
+struct skyline_profiles {
+  const I* pointers;
+  i64 base;
+
+  // Profile i: its first position in the values, its off-diagonal count, the index that its
+  // first element belongs to (i - off, i itself when it holds none) and whether it ends with its
+  // diagonal (at position start + off).
+  struct profile {
+    i64 start;
+    i64 off;
+    i64 first;
+    bool has_diagonal;
+  };
+
+  explicit skyline_profiles(const I* skyline_pointers) : pointers(skyline_pointers), base(load(skyline_pointers)) {}
+
+  VEK_INLINE profile operator()(i64 i) const {
+    const i64 begin = static_cast<i64>(load(pointers, i - 1)) - base;
+    const i64 len = static_cast<i64>(load(pointers, i)) - base - begin;
+    const i64 off = len >= 1 ? len - 1 : 0;
+    return profile{begin, off, i - off, len >= 1};
+  }
+};
+
+}  // namespace vek::sparse

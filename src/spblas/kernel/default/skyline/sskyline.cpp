@@ -1,0 +1,5 @@
+// The skyline products and solve of value letter s (float), both integer builds.
+#include "spblas/kernel/default/skyline/skyline.hpp"
+#include "spblas/kernel/default/skyline/skyline_members.hpp"
+
+VEK_SKYLINE_MEMBERS(VEK_SKYLINE_EXPORT, s)
