@@ -30,34 +30,7 @@ namespace {
 using i64 = int64_t;
 namespace scheme = vek::dft::real_scheme;
 
-// ---------------- FFTW's real transforms (guru, any strides and batch) ----------------
-template <class R> struct fftw_real {
-  using plan_fn = void* (*)(int, const dftt::iodim*, int, const dftt::iodim*, void*, void*, unsigned);
-  plan_fn r2c = nullptr, c2r = nullptr;
-  void (*execute)(void*) = nullptr;
-  void (*destroy)(void*) = nullptr;
-  fftw_real() {
-    const char* lib = sizeof(R) == 8 ? "/usr/lib/x86_64-linux-gnu/libfftw3.so.3" : "/usr/lib/x86_64-linux-gnu/libfftw3f.so.3";
-    const std::string p = sizeof(R) == 8 ? "fftw_" : "fftwf_";
-    void* h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
-    if (!h) std::abort();
-    r2c = reinterpret_cast<plan_fn>(dlsym(h, (p + "plan_guru_dft_r2c").c_str()));
-    c2r = reinterpret_cast<plan_fn>(dlsym(h, (p + "plan_guru_dft_c2r").c_str()));
-    execute = reinterpret_cast<void (*)(void*)>(dlsym(h, (p + "execute").c_str()));
-    destroy = reinterpret_cast<void (*)(void*)>(dlsym(h, (p + "destroy_plan").c_str()));
-  }
-  void run(bool forward, const std::vector<dftt::iodim>& dims, const std::vector<dftt::iodim>& many, void* in, void* out) const {
-    void* plan = (forward ? r2c : c2r)(static_cast<int>(dims.size()), dims.data(), static_cast<int>(many.size()), many.data(), in,
-                                       out, dftt::fftw_estimate);
-    ASSERT_NE(plan, nullptr);
-    execute(plan);
-    destroy(plan);
-  }
-};
-template <class R> const fftw_real<R>& fftw() {
-  static fftw_real<R> f;
-  return f;
-}
+template <class R> const dftt::fftw_real<R>& fftw() { return dftt::fftw_real_of<R>(); }
 
 template <class R> double eps() { return std::numeric_limits<R>::epsilon(); }
 template <class R> double bound(i64 n) { return 8 * eps<R>() * (1 + std::log2(static_cast<double>(n))); }

@@ -88,7 +88,7 @@ int32_t forward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp, 
     if (C != 1) {
       F::gather_r(n1, 1, z, 0, src, A, 0);
       s = row(z, z, node, work);
-      if (s == 0) F::scatter_r(pl.o, 1, z, 0, dst, C, 0);
+      if (s == 0) F::scatter_r(fmt == format::ccs ? ccs_written(n1) : n1, 1, z, 0, dst, C, 0);
     } else if (src == dst) {
       s = row(src, src, node, work);
     } else if (A == 1) {
@@ -101,7 +101,7 @@ int32_t forward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp, 
   }
   if (n2 <= 1) return 0;
   const kernel_1d_fn col = F::template fn<way::forward>(second);
-  const int64_t kept = fmt == format::ccs ? n2 + 2 : n2;
+  const int64_t kept = fmt == format::ccs ? ccs_written(n2) : n2;
   auto real_column = [&](int64_t at) -> int32_t {
     F::gather_r(n2, 1, z, 0, y + at * C, D, 0);
     if (const int32_t s = col(z, z, second, work)) return s;
