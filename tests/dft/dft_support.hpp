@@ -4,6 +4,7 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
@@ -113,6 +114,24 @@ template <class R> struct fftw_real {
 template <class R> const fftw_real<R>& fftw_real_of() {
   static fftw_real<R> f;
   return f;
+}
+
+// Refuses each allocation of `call` in turn (up to `limit`): status 1 and nothing live each
+// time, at least one refusal, and success once every allocation is granted.
+template <class Call> void refuse_each_allocation(Call call, int limit) {
+  const int64_t before = vek_core_test_live_blocks();
+  int refused = 0;
+  for (int nth = 1; nth <= limit; ++nth) {
+    vek_core_test_fail_allocation(nth, 0);
+    const int64_t st = call();
+    vek_core_test_fail_allocation(0, 0);
+    EXPECT_EQ(vek_core_test_live_blocks(), before);
+    if (st == 0) break;
+    EXPECT_EQ(st, 1) << nth;
+    ++refused;
+  }
+  EXPECT_GE(refused, 1);
+  EXPECT_EQ(call(), 0);
 }
 
 // The primitives' blocks live now beyond those live when this was made.

@@ -1192,19 +1192,7 @@ TEST_F(RealPublic, MultiDimensionalAllocationFailures) {
         if (s.inplace) return forward ? vek_dft_dfticomputeforward(h, in.data()) : vek_dft_dfticomputebackward(h, in.data());
         return forward ? vek_dft_dfticomputeforward(h, in.data(), out.data()) : vek_dft_dfticomputebackward(h, in.data(), out.data());
       };
-      const int64_t before = vek_core_test_live_blocks();
-      int refused = 0;
-      for (int nth = 1; nth <= 40; ++nth) {
-        vek_core_test_fail_allocation(nth, 0);
-        const int64_t st = call();
-        vek_core_test_fail_allocation(0, 0);
-        EXPECT_EQ(vek_core_test_live_blocks(), before);
-        if (st == 0) break;
-        EXPECT_EQ(st, 1) << nth;
-        ++refused;
-      }
-      EXPECT_GE(refused, 1);
-      EXPECT_EQ(call(), 0);
+      dftt::refuse_each_allocation(call, 40);
       vek_dft_dftifreedescriptor(&h);
     }
 }

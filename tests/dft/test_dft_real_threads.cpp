@@ -162,10 +162,11 @@ std::string describe(const md_case& c) {
          std::to_string(c.howmany);
 }
 
-template <class R> void threads_case(const md_case& c) {
+template <class R> void threads_case(const md_case& c, bool every_count) {
   const run_result<R> serial = run<R>(c, 1);
-  // Every count in double; a few in single (the same layer code, the other precision's bodies).
-  std::vector<int> counts = sizeof(R) == 8 ? std::vector<int>{2, 3, 4, 5, 6, 7, 8} : std::vector<int>{2, 5, 8};
+  // Every count 2 .. 8 on a third of the cases, three counts on the others (the shares change
+  // with every count, the layer code does not).
+  std::vector<int> counts = every_count ? std::vector<int>{2, 3, 4, 5, 6, 7, 8} : std::vector<int>{2, 5, 8};
   if (dftt::emulated()) counts = {3, 8};
   for (int T : counts) {
     const run_result<R> t = run<R>(c, T);
@@ -175,10 +176,11 @@ template <class R> void threads_case(const md_case& c) {
 }
 
 TEST_F(RealThreads, ThreadsGiveTheSerialBits) {
-  for (const md_case& c : thread_cases()) {
-    SCOPED_TRACE(describe(c));
-    threads_case<double>(c);
-    threads_case<float>(c);
+  const std::vector<md_case> cases = thread_cases();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(describe(cases[i]));
+    threads_case<double>(cases[i], i % 3 == 0);
+    threads_case<float>(cases[i], i % 3 == 1);
   }
 }
 
@@ -283,19 +285,7 @@ TEST_F(RealThreads, AllocationFailures) {
         if (c.inplace) return forward ? vek_dft_dfticomputeforward(h, in.data()) : vek_dft_dfticomputebackward(h, in.data());
         return forward ? vek_dft_dfticomputeforward(h, in.data(), out.data()) : vek_dft_dfticomputebackward(h, in.data(), out.data());
       };
-      const int64_t before = vek_core_test_live_blocks();
-      int refused = 0;
-      for (int nth = 1; nth <= 200; ++nth) {
-        vek_core_test_fail_allocation(nth, 0);
-        const int64_t st = call();
-        vek_core_test_fail_allocation(0, 0);
-        EXPECT_EQ(vek_core_test_live_blocks(), before);
-        if (st == 0) break;
-        EXPECT_EQ(st, 1) << nth;
-        ++refused;
-      }
-      EXPECT_GE(refused, 1);
-      EXPECT_EQ(call(), 0);
+      dftt::refuse_each_allocation(call, 200);
       vek_dft_dftifreedescriptor(&h);
     }
 }

@@ -130,20 +130,6 @@ void row_out_pass(void* in, void* out, const i64* Ap, const i64* Bp, const i64* 
 
 enum class columns { real, complex };
 
-template <class R, columns K> struct column_routine;
-template <> struct column_routine<double, columns::real> {
-  static constexpr auto run = vek_dft_qj_d_complex_for_real_by_row;
-};
-template <> struct column_routine<float, columns::real> {
-  static constexpr auto run = vek_dft_qj_c_complex_for_real_by_row;
-};
-template <> struct column_routine<double, columns::complex> {
-  static constexpr auto run = vek_dft_qj_zd_complex_for_real_by_row;
-};
-template <> struct column_routine<float, columns::complex> {
-  static constexpr auto run = vek_dft_qj_cs_complex_for_real_by_row;
-};
-
 // Interior columns from (input, A, B) to (output, C, D); scratch for the widest block on unit
 // strides, one column (and, for the complex input, a margin of one alignment) otherwise.
 template <class R, columns K>
@@ -155,7 +141,8 @@ int32_t column_pass(void* in, void* out, i64 A, i64 B, i64 C, i64 D, i64 m, kern
   const i64 complex_elements = unit ? F::widest * n2 : (K == columns::complex ? n2 + align : n2);
   vek::scratch block(static_cast<size_t>(complex_elements * F::cbytes), align);
   if (!block) return status_memory;
-  return column_routine<R, K>::run(in, out, &A, &B, &C, &D, node, fn, block.get(), work, 0, 0, m);
+  if constexpr (K == columns::real) return F::real_columns(in, out, &A, &B, &C, &D, node, fn, block.get(), work, 0, 0, m);
+  else return F::complex_columns(in, out, &A, &B, &C, &D, node, fn, block.get(), work, 0, 0, m);
 }
 
 // ---- rank 3 and above ----

@@ -93,17 +93,6 @@ int32_t forward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp, 
   return F::columns(out, D, F::template cfn<way::forward>(second), second, c, 1, F::column_exponent, work);
 }
 
-// The complex column transforms of the precision and the widest block they stage.
-template <class R> struct complex_columns;
-template <> struct complex_columns<double> {
-  static constexpr auto run = vek_dft_qj_zd_complex_for_real_by_row;
-  static constexpr int64_t widest = 8;
-};
-template <> struct complex_columns<float> {
-  static constexpr auto run = vek_dft_qj_cs_complex_for_real_by_row;
-  static constexpr int64_t widest = 16;
-};
-
 // Lays the half spectrum of one row or column (n complex values X_0 .. X_h at element stride s)
 // out in Perm: Re X_0, Re X_h for even n, then the pairs of X_1 .. X_(n-1)/2.
 template <class R> void perm_of(R* t, const unsigned char* x, int64_t s, int64_t n) {
@@ -131,7 +120,7 @@ int32_t backward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp,
   const int64_t n1 = node->length, n2 = second->length, h = n1 / 2, c = h + 1;
   const bool in_place = node->placement == inplace;
   const bool own_work = in_place && C != 1 && n1 >= 2 && n2 >= 2;
-  const int64_t block_complex = std::max({complex_columns<R>::widest * n2, c + 1, n2 + 1});
+  const int64_t block_complex = std::max({F::widest * n2, c + 1, n2 + 1});
   vek::scratch block(static_cast<size_t>(block_complex * F::cbytes), block_alignment());
   if (!block) return status_memory;
   vek::scratch work_array;
@@ -171,7 +160,7 @@ int32_t backward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp,
     return 0;
   };
   if (const int32_t s = real_column(0, 0)) return s;
-  if (const int32_t s = complex_columns<R>::run(x, wk, &A, &B, &ws, &wd, node, F::template cfn<way::backward>(second), z,
+  if (const int32_t s = F::complex_columns(x, wk, &A, &B, &ws, &wd, node, F::template cfn<way::backward>(second), z,
                                                 work, 1, wb, (n1 - 1) / 2))
     return s;
   if (n1 % 2 == 0)
