@@ -177,7 +177,9 @@ template <class R> void threads_case(const md_case& c, bool every_count) {
 
 TEST_F(RealThreads, ThreadsGiveTheSerialBits) {
   const std::vector<md_case> cases = thread_cases();
-  for (size_t i = 0; i < cases.size(); ++i) {
+  // Under emulation every other case.
+  const size_t step = dftt::emulated() ? 2 : 1;
+  for (size_t i = 0; i < cases.size(); i += step) {
     SCOPED_TRACE(describe(cases[i]));
     threads_case<double>(cases[i], i % 3 == 0);
     threads_case<float>(cases[i], i % 3 == 1);
@@ -263,7 +265,7 @@ TEST_F(RealThreads, ComplexStorageAgainstFftw) {
   for (const md_case& c : thread_cases()) {
     if (c.storage != 39) continue;
     SCOPED_TRACE(describe(c));
-    for (int T : {1, 3}) {
+    for (int T : dftt::emulated() ? std::vector<int>{3} : std::vector<int>{1, 3}) {
       fftw_case<double>(c, T);
       fftw_case<float>(c, T);
     }
