@@ -7,6 +7,7 @@
 // - Failures on threads: each allocation refused in turn (status 1, nothing live); a 1-D function
 //   failing on chosen rows gives its status on every thread count.
 // - The bodies alone: an empty slice transforms nothing and answers 0.
+// - The in-place backward pass with C = -1 and 2 (its work array) against C = 1, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -342,6 +343,47 @@ TEST_F(RealThreads, EmptySlicesTransformNothing) {
   EXPECT_EQ(st, 0);
   EXPECT_EQ(std::memcmp(a.data(), keep.data(), a.size() * sizeof(double)), 0);
   vek_dft_dftifreedescriptor(&h);
+}
+
+// The in-place backward pass of the complex storage with a strided output row (C = -1 and 2) works
+// through its zeroed work array and gives the bits of the contiguous output (C = 1).
+template <class R> void work_array_case(i64 n2, i64 n1) {
+  VEK_DFT_HANDLE h = nullptr;
+  const i64 lengths[2] = {n2, n1};
+  ASSERT_EQ(sizeof(R) == 8 ? vek_dft_dfticreatedescriptor_d_md(&h, 33, 2, lengths) : vek_dft_dfticreatedescriptor_s_md(&h, 33, 2, lengths), 0);
+  ASSERT_EQ(vek_dft_dftisetvalue(h, 10, 39), 0);
+  const i64 c = n1 / 2 + 1;
+  const i64 rs[3] = {0, 2 * c, 1}, cs[3] = {0, c, 1};
+  ASSERT_EQ(vek_dft_dftisetvalue(h, 12, cs), 0);
+  ASSERT_EQ(vek_dft_dftisetvalue(h, 13, rs), 0);
+  ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+  auto* q = static_cast<dft_node*>(vek_core_test_dft_node(h));
+  ASSERT_EQ(q->placement, 43);
+  auto pass = sizeof(R) == 8 ? VEK_FN(vek_dft_qj_xzzddft2d) : VEK_FN(vek_dft_qj_xccsdft2d);
+  std::vector<R> spec(static_cast<size_t>(2 * c * n2));
+  vt::Rng rng(3);
+  rng.fill(spec.data(), spec.size());
+  const i64 A = 1, B = c;
+  std::vector<R> unit(static_cast<size_t>(2 * c * n2), R(0));
+  const i64 one = 1, D1 = 2 * c;
+  ASSERT_EQ(pass(spec.data(), unit.data(), &A, &B, &one, &D1, q, nullptr), 0);
+  for (i64 C : {i64{-1}, i64{2}}) {
+    const i64 D = C < 0 ? n1 : C * n1;
+    std::vector<R> out(static_cast<size_t>(D * n2 + 8), R(-7));
+    R* base = out.data() + (C < 0 ? n1 - 1 : 0);
+    ASSERT_EQ(pass(spec.data(), base, &A, &B, &C, &D, q, nullptr), 0);
+    for (i64 i = 0; i < n2; ++i)
+      for (i64 j = 0; j < n1; ++j)
+        ASSERT_BITEQ(base[i * D + j * C], unit[static_cast<size_t>(i * D1 + j)]) << "C " << C << " row " << i << " place " << j;
+  }
+  vek_dft_dftifreedescriptor(&h);
+}
+
+TEST_F(RealThreads, WorkArrayOfTheStridedBackward) {
+  for (auto nn : {std::pair<i64, i64>{6, 8}, {5, 9}, {4, 2}, {7, 16}}) {
+    work_array_case<double>(nn.first, nn.second);
+    work_array_case<float>(nn.first, nn.second);
+  }
 }
 
 }  // namespace
