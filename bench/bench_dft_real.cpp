@@ -5,7 +5,8 @@
 //
 // Arguments: the lengths of up to three dimensions (last contiguous), then the number of
 // transforms side by side (distance 1) or, when negative, one after another (distance n + 2).
-// One dimension uses the default CCS format; two and more the complex storage.
+// One dimension uses the default CCS format; two and more the complex storage. The threaded runs
+// take a fifth argument, the descriptor's thread count (wall-clock time).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -82,14 +83,14 @@ void label(benchmark::State& st, const shape& s) {
                                              benchmark::Counter::kIsRate);
 }
 
-template <bool Single> void ours(benchmark::State& st) {
+template <bool Single> void ours_on(benchmark::State& st, int threads) {
   install();
   const shape s = shape_of(st);
   const i64 rank = static_cast<i64>(s.dims.size()), n = s.dims.back();
   VEK_DFT_HANDLE h = nullptr;
   i64 r = Single ? (rank == 1 ? vek_dft_dfticreatedescriptor_s_1d(&h, 33, n) : vek_dft_dfticreatedescriptor_s_md(&h, 33, rank, s.dims.data()))
                  : (rank == 1 ? vek_dft_dfticreatedescriptor_d_1d(&h, 33, n) : vek_dft_dfticreatedescriptor_d_md(&h, 33, rank, s.dims.data()));
-  vek_dft_dftisetvalue(h, 18, int64_t{1});
+  vek_dft_dftisetvalue(h, 18, int64_t{threads});
   vek_dft_dftisetvalue(h, 11, 44);
   if (rank > 1) {
     vek_dft_dftisetvalue(h, 10, 39);
@@ -136,6 +137,15 @@ template <bool Single> void ours(benchmark::State& st) {
   vek_dft_dftifreedescriptor(&h);
 }
 
+template <bool Single> void ours(benchmark::State& st) { ours_on<Single>(st, 1); }
+// The fifth argument: the descriptor's thread count.
+template <bool Single> void ours_threads(benchmark::State& st) {
+  vek_thr_set_num_threads(static_cast<int>(st.range(4)));
+  ours_on<Single>(st, static_cast<int>(st.range(4)));
+  st.counters["threads"] = static_cast<double>(st.range(4));
+  vek_thr_set_num_threads(1);
+}
+
 template <bool Single> void peer(benchmark::State& st, unsigned flags) {
   const shape s = shape_of(st);
   std::vector<int> n(s.dims.begin(), s.dims.end());
@@ -175,6 +185,18 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->Args({64, 64, 64, 1});
 }
 
+// Multi-dimensional sizes on 1 to 8 threads (FFTW beside them on one thread).
+void threaded_sizes(benchmark::internal::Benchmark* b) {
+  for (int t = 1; t <= 8; ++t) {
+    b->Args({1024, 1024, 0, 1, t});
+    b->Args({128, 128, 128, 1, t});
+  }
+}
+void peer_sizes(benchmark::internal::Benchmark* b) {
+  b->Args({1024, 1024, 0, 1, 1});
+  b->Args({128, 128, 128, 1, 1});
+}
+
 }  // namespace
 
 BENCHMARK(fftw_measure_d)->Apply(sizes);
@@ -183,4 +205,8 @@ BENCHMARK(ours<false>)->Apply(sizes);
 BENCHMARK(fftw_measure_s)->Apply(sizes);
 BENCHMARK(fftw_nosimd_s)->Apply(sizes);
 BENCHMARK(ours<true>)->Apply(sizes);
+BENCHMARK(fftw_measure_d)->Apply(peer_sizes);
+BENCHMARK(ours_threads<false>)->Apply(threaded_sizes)->UseRealTime();
+BENCHMARK(fftw_measure_s)->Apply(peer_sizes);
+BENCHMARK(ours_threads<true>)->Apply(threaded_sizes)->UseRealTime();
 BENCHMARK_MAIN();

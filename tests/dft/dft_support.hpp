@@ -4,6 +4,7 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "vek/core.h"
@@ -81,6 +83,56 @@ void fftw_guru(const std::vector<iodim>& dims, const std::vector<iodim>& howmany
 // ---------------- the primitives' blocks ----------------
 // The signal-processing primitives allocate through the core's zorMalloc: their records (the
 // record block, its tables, nested records) are counted there, and refused there.
+
+// FFTW's real transforms (guru r2c and c2r, any strides and batch).
+template <class R> struct fftw_real {
+  using plan_fn = void* (*)(int, const iodim*, int, const iodim*, void*, void*, unsigned);
+  plan_fn r2c = nullptr, c2r = nullptr;
+  void (*execute)(void*) = nullptr;
+  void (*destroy)(void*) = nullptr;
+  fftw_real() {
+    const char* lib = sizeof(R) == 8 ? "/usr/lib/x86_64-linux-gnu/libfftw3.so.3" : "/usr/lib/x86_64-linux-gnu/libfftw3f.so.3";
+    const std::string p = sizeof(R) == 8 ? "fftw_" : "fftwf_";
+    void* h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
+    if (!h) std::abort();
+    r2c = reinterpret_cast<plan_fn>(dlsym(h, (p + "plan_guru_dft_r2c").c_str()));
+    c2r = reinterpret_cast<plan_fn>(dlsym(h, (p + "plan_guru_dft_c2r").c_str()));
+    execute = reinterpret_cast<void (*)(void*)>(dlsym(h, (p + "execute").c_str()));
+    destroy = reinterpret_cast<void (*)(void*)>(dlsym(h, (p + "destroy_plan").c_str()));
+  }
+  void run(bool forward, const std::vector<iodim>& dims, const std::vector<iodim>& many, void* in, void* out) const {
+    void* plan = (forward ? r2c : c2r)(static_cast<int>(dims.size()), dims.data(), static_cast<int>(many.size()), many.data(), in,
+                                       out, fftw_estimate);
+    if (!plan) {
+      std::fprintf(stderr, "FFTW refused the plan\n");
+      std::abort();
+    }
+    execute(plan);
+    destroy(plan);
+  }
+};
+template <class R> const fftw_real<R>& fftw_real_of() {
+  static fftw_real<R> f;
+  return f;
+}
+
+// Refuses each allocation of `call` in turn (up to `limit`): status 1 and nothing live each
+// time, at least one refusal, and success once every allocation is granted.
+template <class Call> void refuse_each_allocation(Call call, int limit) {
+  const int64_t before = vek_core_test_live_blocks();
+  int refused = 0;
+  for (int nth = 1; nth <= limit; ++nth) {
+    vek_core_test_fail_allocation(nth, 0);
+    const int64_t st = call();
+    vek_core_test_fail_allocation(0, 0);
+    EXPECT_EQ(vek_core_test_live_blocks(), before);
+    if (st == 0) break;
+    EXPECT_EQ(st, 1) << nth;
+    ++refused;
+  }
+  EXPECT_GE(refused, 1);
+  EXPECT_EQ(call(), 0);
+}
 
 // The primitives' blocks live now beyond those live when this was made.
 class PrimitiveBlocks {

@@ -30,34 +30,7 @@ namespace {
 using i64 = int64_t;
 namespace scheme = vek::dft::real_scheme;
 
-// ---------------- FFTW's real transforms (guru, any strides and batch) ----------------
-template <class R> struct fftw_real {
-  using plan_fn = void* (*)(int, const dftt::iodim*, int, const dftt::iodim*, void*, void*, unsigned);
-  plan_fn r2c = nullptr, c2r = nullptr;
-  void (*execute)(void*) = nullptr;
-  void (*destroy)(void*) = nullptr;
-  fftw_real() {
-    const char* lib = sizeof(R) == 8 ? "/usr/lib/x86_64-linux-gnu/libfftw3.so.3" : "/usr/lib/x86_64-linux-gnu/libfftw3f.so.3";
-    const std::string p = sizeof(R) == 8 ? "fftw_" : "fftwf_";
-    void* h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
-    if (!h) std::abort();
-    r2c = reinterpret_cast<plan_fn>(dlsym(h, (p + "plan_guru_dft_r2c").c_str()));
-    c2r = reinterpret_cast<plan_fn>(dlsym(h, (p + "plan_guru_dft_c2r").c_str()));
-    execute = reinterpret_cast<void (*)(void*)>(dlsym(h, (p + "execute").c_str()));
-    destroy = reinterpret_cast<void (*)(void*)>(dlsym(h, (p + "destroy_plan").c_str()));
-  }
-  void run(bool forward, const std::vector<dftt::iodim>& dims, const std::vector<dftt::iodim>& many, void* in, void* out) const {
-    void* plan = (forward ? r2c : c2r)(static_cast<int>(dims.size()), dims.data(), static_cast<int>(many.size()), many.data(), in,
-                                       out, dftt::fftw_estimate);
-    ASSERT_NE(plan, nullptr);
-    execute(plan);
-    destroy(plan);
-  }
-};
-template <class R> const fftw_real<R>& fftw() {
-  static fftw_real<R> f;
-  return f;
-}
+template <class R> const dftt::fftw_real<R>& fftw() { return dftt::fftw_real_of<R>(); }
 
 template <class R> double eps() { return std::numeric_limits<R>::epsilon(); }
 template <class R> double bound(i64 n) { return 8 * eps<R>() * (1 + std::log2(static_cast<double>(n))); }
@@ -1219,19 +1192,7 @@ TEST_F(RealPublic, MultiDimensionalAllocationFailures) {
         if (s.inplace) return forward ? vek_dft_dfticomputeforward(h, in.data()) : vek_dft_dfticomputebackward(h, in.data());
         return forward ? vek_dft_dfticomputeforward(h, in.data(), out.data()) : vek_dft_dfticomputebackward(h, in.data(), out.data());
       };
-      const int64_t before = vek_core_test_live_blocks();
-      int refused = 0;
-      for (int nth = 1; nth <= 40; ++nth) {
-        vek_core_test_fail_allocation(nth, 0);
-        const int64_t st = call();
-        vek_core_test_fail_allocation(0, 0);
-        EXPECT_EQ(vek_core_test_live_blocks(), before);
-        if (st == 0) break;
-        EXPECT_EQ(st, 1) << nth;
-        ++refused;
-      }
-      EXPECT_GE(refused, 1);
-      EXPECT_EQ(call(), 0);
+      dftt::refuse_each_allocation(call, 40);
       vek_dft_dftifreedescriptor(&h);
     }
 }

@@ -285,8 +285,8 @@ template <class R> int32_t complex_backward_out(dft_node* q, void* in, void* out
   return 0;
 }
 
-// Rank 2 in place: one pass reads its whole transform before it writes; a batch is copied first
-// unless the layouts coincide.
+// Rank 2 in place: the arrays as they lie when the layouts coincide, or for one transform that
+// works through its own work array; otherwise the batch is copied first.
 template <class R> int32_t complex_backward_in_rank2(dft_node* q, void* in, void* out, int64_t howmany, void* w) {
   using F = facts<R>;
   dft_node* s = q->next;
@@ -294,7 +294,8 @@ template <class R> int32_t complex_backward_in_rank2(dft_node* q, void* in, void
   const int64_t G = q->input_distance, H = q->output_distance;
   const bool coincide = in == out && q->input_stride == 1 && q->output_stride == 1 &&
                         s->output_stride == 2 * s->input_stride && H == 2 * G;
-  if (coincide || howmany <= 1) return complex_backward_out<R>(q, in, out, howmany, w);
+  // One transform with its own work array (C other than 1) reads its input before writing.
+  if (coincide || (howmany <= 1 && q->output_stride != 1)) return complex_backward_out<R>(q, in, out, howmany, w);
   const int64_t l = c * n2 * F::cbytes;
   vek::scratch stage(static_cast<size_t>(howmany * l), static_cast<size_t>(block_alignment()));
   if (!stage) return status_memory;

@@ -33,6 +33,9 @@ template <> struct facts<double> {
   static constexpr columns_fn columns = vek_dft_qj_xzdft1d_copy;
   static constexpr columns_out_fn columns_out = vek_dft_qj_xzdft1d_out_copy;
   static constexpr int32_t column_exponent = 3;
+  // The conjugate-even column transforms: real input (packed rows) and complex input.
+  static constexpr auto real_columns = vek_dft_qj_d_complex_for_real_by_row;
+  static constexpr auto complex_columns = vek_dft_qj_zd_complex_for_real_by_row;
   // The row copies of width k at index k (0 and 1 unused).
   static constexpr row_copy_fn rows[] = {nullptr, nullptr, vek_dft_qj_dft_row_ddcopy_2, vek_dft_qj_dft_row_ddcopy_3,
                                          vek_dft_qj_dft_row_ddcopy_4, vek_dft_qj_dft_row_ddcopy_5,
@@ -58,6 +61,8 @@ template <> struct facts<float> {
   static constexpr columns_fn columns = vek_dft_qj_xcdft1d_copy;
   static constexpr columns_out_fn columns_out = vek_dft_qj_xcdft1d_out_copy;
   static constexpr int32_t column_exponent = 4;
+  static constexpr auto real_columns = vek_dft_qj_c_complex_for_real_by_row;
+  static constexpr auto complex_columns = vek_dft_qj_cs_complex_for_real_by_row;
   static constexpr row_copy_fn rows[] = {
       nullptr, nullptr, vek_dft_qj_dft_row_sscopy_2, vek_dft_qj_dft_row_sscopy_3, vek_dft_qj_dft_row_sscopy_4,
       vek_dft_qj_dft_row_sscopy_5, vek_dft_qj_dft_row_sscopy_6, vek_dft_qj_dft_row_sscopy_7,

@@ -50,20 +50,9 @@ template <class R> void ccs_to_perm(R* v, int64_t n, int64_t s) {
   }
 }
 
-// The column transforms of the precision and the widest block they stage.
-template <class R> struct interior;
-template <> struct interior<double> {
-  static constexpr auto columns = vek_dft_qj_d_complex_for_real_by_row;
-  static constexpr int64_t widest = 8;
-};
-template <> struct interior<float> {
-  static constexpr auto columns = vek_dft_qj_c_complex_for_real_by_row;
-  static constexpr int64_t widest = 16;
-};
-
 // One block for rows, real columns and the column transforms' vectors.
 template <class R> int64_t block_reals(int64_t n1, int64_t n2) {
-  return std::max(2 * (std::max(n1, n2) + 2), 2 * interior<R>::widest * n2);
+  return std::max(2 * (std::max(n1, n2) + 2), 2 * facts<R>::widest * n2);
 }
 
 template <class R>
@@ -88,7 +77,7 @@ int32_t forward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp, 
     if (C != 1) {
       F::gather_r(n1, 1, z, 0, src, A, 0);
       s = row(z, z, node, work);
-      if (s == 0) F::scatter_r(pl.o, 1, z, 0, dst, C, 0);
+      if (s == 0) F::scatter_r(fmt == format::ccs ? ccs_written(n1) : n1, 1, z, 0, dst, C, 0);
     } else if (src == dst) {
       s = row(src, src, node, work);
     } else if (A == 1) {
@@ -101,7 +90,7 @@ int32_t forward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp, 
   }
   if (n2 <= 1) return 0;
   const kernel_1d_fn col = F::template fn<way::forward>(second);
-  const int64_t kept = fmt == format::ccs ? n2 + 2 : n2;
+  const int64_t kept = fmt == format::ccs ? ccs_written(n2) : n2;
   auto real_column = [&](int64_t at) -> int32_t {
     F::gather_r(n2, 1, z, 0, y + at * C, D, 0);
     if (const int32_t s = col(z, z, second, work)) return s;
@@ -111,7 +100,7 @@ int32_t forward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp, 
   if (const int32_t s = real_column(0)) return s;
   if (n1 % 2 == 0)
     if (const int32_t s = real_column(pl.m)) return s;
-  return interior<R>::columns(y, y, &C, &D, &C, &D, node, F::template cfn<way::forward>(second), z, work, pl.k0, pl.k0,
+  return F::real_columns(y, y, &C, &D, &C, &D, node, F::template cfn<way::forward>(second), z, work, pl.k0, pl.k0,
                               (n1 - 1) / 2);
 }
 
@@ -134,7 +123,7 @@ int32_t backward_pass(void* in, void* out, const int64_t* Ap, const int64_t* Bp,
   R* y = static_cast<R*>(out);
   const kernel_1d_fn row = F::template fn<way::backward>(node);
   if (n2 > 1) {
-    if (const int32_t s = interior<R>::columns(x, y, &A, &B, &C, &D, node, F::template cfn<way::backward>(second), z, work,
+    if (const int32_t s = F::real_columns(x, y, &A, &B, &C, &D, node, F::template cfn<way::backward>(second), z, work,
                                                in_pl.k0, out_pl.k0, (n1 - 1) / 2))
       return s;
     const kernel_1d_fn col = F::template fn<way::backward>(second);

@@ -31,6 +31,11 @@ inline format effective_format(const dft_node* q) {
   return format::ccs;
 }
 
+// Places a 1-D function writes for a CCS spectrum of length n: n + 2 for even n (X_h at n, its
+// zero at n + 1), n + 1 for odd n (the last pair ends at n). The place after that is not part of
+// the spectrum: the passes move nothing there.
+inline int64_t ccs_written(int64_t n) { return n % 2 == 0 ? n + 2 : n + 1; }
+
 // The layout record of one call.
 struct layout {
   format fmt;        // effective layout of the spectrum
@@ -179,5 +184,53 @@ VEK_REAL_COLUMNS_DECL(c)
 VEK_REAL_COLUMNS_DECL(zd)
 VEK_REAL_COLUMNS_DECL(cs)
 #undef VEK_REAL_COLUMNS_DECL
+
+// Per-thread bodies of the real multi-dimensional transforms (the threading layer's slices).
+#define VEK_REAL_ROW_BODY_DECL(name)                                                                         \
+  void vek_dft_qj_##name##2_c_dft(void* data, const int64_t* s, const int64_t* d, const int64_t* m, kernel_1d_fn fn, \
+                                  dft_node* q, int32_t* status, void* work);
+#define VEK_REAL_COLUMN_BODY_DECL(name)                                                                      \
+  void vek_dft_qj_##name##2_r_dft(void* data, const int64_t* s, const int64_t* d, const int64_t* m, kernel_1d_fn fn, \
+                                  dft_node* q, int32_t* status, void* work);
+#define VEK_REAL_COLUMN_OUT_BODY_DECL(name)                                                                  \
+  void vek_dft_qj_##name##2_r_out_dft(void* in, void* out, const int64_t* m, kernel_1d_fn fn, dft_node* q,    \
+                                      int32_t* status, void* work);
+#define VEK_REAL_PLANE_BODY_DECL(name)                                                                       \
+  int32_t vek_dft_qj_##name##2_nd_out_par(void* in, void* out, const int64_t* h, kernel_1d_fn, kernel_1d_fn, \
+                                          dft_node* q, void* work);
+VEK_REAL_ROW_BODY_DECL(dz)
+VEK_REAL_ROW_BODY_DECL(zd)
+VEK_REAL_ROW_BODY_DECL(sc)
+VEK_REAL_ROW_BODY_DECL(cs)
+VEK_REAL_ROW_BODY_DECL(zzd)
+VEK_REAL_ROW_BODY_DECL(ccs)
+VEK_REAL_COLUMN_BODY_DECL(dz)
+VEK_REAL_COLUMN_BODY_DECL(zd)
+VEK_REAL_COLUMN_BODY_DECL(sc)
+VEK_REAL_COLUMN_BODY_DECL(cs)
+VEK_REAL_COLUMN_OUT_BODY_DECL(zd)
+VEK_REAL_COLUMN_OUT_BODY_DECL(cs)
+VEK_REAL_COLUMN_OUT_BODY_DECL(zzd)
+VEK_REAL_COLUMN_OUT_BODY_DECL(ccs)
+VEK_REAL_PLANE_BODY_DECL(ddz)
+VEK_REAL_PLANE_BODY_DECL(ssc)
+VEK_REAL_PLANE_BODY_DECL(zzd)
+VEK_REAL_PLANE_BODY_DECL(ccs)
+#undef VEK_REAL_ROW_BODY_DECL
+#undef VEK_REAL_COLUMN_BODY_DECL
+#undef VEK_REAL_COLUMN_OUT_BODY_DECL
+#undef VEK_REAL_PLANE_BODY_DECL
+void vek_dft_qj_ddz2_c_out_dft(void* in, void* out, const int64_t* A, const int64_t* B, const int64_t* C, const int64_t* D,
+                               const int64_t* m, kernel_1d_fn fn, dft_node* q, int32_t* status, void* work);
+void vek_dft_qj_ssc2_c_out_dft(void* in, void* out, const int64_t* A, const int64_t* B, const int64_t* C, const int64_t* D,
+                               const int64_t* m, kernel_1d_fn fn, dft_node* q, int32_t* status, void* work);
+int32_t vek_dft_qj_ddz1_nd_out_par(void* data, const int64_t* h, const int64_t* k, dft_node* q, kernel_1d_fn fn,
+                                   dft_node* qk, void* work);
+int32_t vek_dft_qj_ssc1_nd_out_par(void* data, const int64_t* h, const int64_t* k, dft_node* q, kernel_1d_fn fn,
+                                   dft_node* qk, void* work);
+int32_t vek_dft_qj_zzd1_nd_out_par(void* in, void* out, const int64_t* h, const int64_t* k, dft_node* q, kernel_1d_fn fn,
+                                   dft_node* qk, void* work);
+int32_t vek_dft_qj_ccs1_nd_out_par(void* in, void* out, const int64_t* h, const int64_t* k, dft_node* q, kernel_1d_fn fn,
+                                   dft_node* qk, void* work);
 
 }  // extern "C"
