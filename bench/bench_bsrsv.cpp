@@ -18,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -26,7 +25,7 @@
 #include <vector>
 
 #include "bench_common.hpp"
-#include "stream.hpp"
+#include "csr_bench.hpp"
 #include "vek/core.h"
 
 namespace {
@@ -163,21 +162,6 @@ void BM_paired_solve(benchmark::State& st) {
   st.SetLabel(st.range(1) ? "random" : "banded");
 }
 
-double sweep_rate(double bytes) {
-  static std::map<i64, double> cache;
-  const i64 count = static_cast<i64>(bytes / 8);
-  auto it = cache.find(count);
-  if (it != cache.end()) return it->second;
-  std::vector<double> a(static_cast<size_t>(count), 1.0);
-  double best = 0;
-  for (int rep = 0; rep < 20; ++rep) {
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bw::read1(a.data(), count));
-    best = std::max(best, bytes / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return cache[count] = best;
-}
-
 // The division by the block diagonal, one vector (range(2) = 1) or 8 columns by rows.
 void BM_invdiag(benchmark::State& st) {
   problem& p = problem_of(st.range(0), st.range(1) != 0);
@@ -194,8 +178,7 @@ void BM_invdiag(benchmark::State& st) {
   // the block holds one, so the whole block is read.
   const double diag_bytes = double(p.m) * double(p.lb * p.lb) * 8;
   const double bytes = diag_bytes + double(p.cols0.size()) * 8 + double(p.m) * 16 + double(n * k) * 16;
-  st.counters["GB/s"] = benchmark::Counter(bytes * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
-  st.counters["sweepGB/s"] = sweep_rate(bytes) * 1e-9;
+  csr_bench::rate_counters(st, bytes);
   st.SetLabel(st.range(1) ? "random" : "banded");
 }
 

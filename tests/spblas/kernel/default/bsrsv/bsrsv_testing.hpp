@@ -8,12 +8,10 @@
 //   call_bv / call_solve / call_inv <T, Bld>(...)       the exported routines by name
 //   model_bv / model_solve / model_inv <T>(...)         the same in plain arithmetic
 //
-// The models divide single-precision entries of the refined path with the estimate instruction
-// itself (so an emulator's exact estimate is modelled too), exactly when 0 < |d| < 2^-126 or
+// The models divide as the DIA solve models do (diasv_testing.hpp): single-precision entries of the
+// refined path with the estimate instruction itself, exactly when 0 < |d| < 2^-126 or
 // 2^125 <= |d| < infinity.
 #pragma once
-
-#include <xmmintrin.h>
 
 #include <cmath>
 #include <cstring>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "csr_testing.hpp"
+#include "spblas/kernel/default/diasv/diasv_testing.hpp"
 #include "spblas/kernel/default/bsrsv/bsrsv_members.hpp"
 #include "vek_test.hpp"
 
@@ -158,32 +157,13 @@ void call_inv(const member& M, i64 m, i64 flag_or_cc, const blocks<T>& A, T* x, 
 }
 
 // ---- model arithmetic ----
-inline float estimate(float d) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(d))); }
-inline float refined_quotient(float x, float d) {
-  const float a = std::fabs(d);
-  if ((a > 0 && a < 0x1p-126f) || (a >= 0x1p125f && a <= std::numeric_limits<float>::max())) return x / d;
-  const volatile float e = estimate(d);
-  const volatile float de = d * e;
-  const volatile float dee = de * e;
-  const volatile float ee = e + e;
-  const volatile float u = ee - dee;
-  return x * u;
-}
+// The quotients of the DIA solve models (the same division header): exact, refined with the
+// estimate instruction itself, c through double, z through the 80-bit format.
+using diasv_testing::refined_quotient;
+using diasv_testing::same;
 template <class T>
 T quot(T x, T d, bool refined = false) {
-  if constexpr (std::is_same_v<T, float>) {
-    return refined ? refined_quotient(x, d) : x / d;
-  } else if constexpr (std::is_same_v<T, double>) {
-    return x / d;
-  } else if constexpr (std::is_same_v<T, vek_complex8>) {
-    const double xr = x.re, xi = x.im, dr = d.re, di = d.im;
-    const double s = dr * dr + di * di;
-    return T{static_cast<float>((xr * dr + xi * di) / s), static_cast<float>((xi * dr - xr * di) / s)};
-  } else {
-    const long double xr = x.re, xi = x.im, dr = d.re, di = d.im;
-    const long double t = 1.0L / (dr * dr + di * di);
-    return T{static_cast<double>((xr * dr + xi * di) * t), static_cast<double>((xi * dr - xr * di) * t)};
-  }
+  return diasv_testing::model_quotient(x, d, refined);
 }
 // a - w*b and a + w*b with the product (wr*br - wi*bi, wr*bi + wi*br).
 template <class T> T minus(T a, T w, T b) { return sub_v(a, mul_v(w, b)); }

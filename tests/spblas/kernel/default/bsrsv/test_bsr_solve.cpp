@@ -27,16 +27,6 @@ namespace {
 using namespace bsrsv_testing;
 
 template <class T>
-bool same(const T& a, const T& b) {
-  if constexpr (vt::is_complex<T>) {
-    auto part = [](auto x, auto y) { return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0; };
-    return part(a.re, b.re) && part(a.im, b.im);
-  } else {
-    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
-  }
-}
-
-template <class T>
 void expect_same_all(const std::vector<T>& got, const std::vector<T>& want, const std::string& what) {
   ASSERT_EQ(got.size(), want.size()) << what;
   for (size_t i = 0; i < got.size(); ++i)
