@@ -71,6 +71,19 @@ inline constexpr i64 column_base = L == block_layout::column_major ? 1 : 0;
 // each product directly, so that no block size reaches past the work vector.
 inline constexpr i64 gather_bound = 8;
 
+// f(k) for k = lo .. hi-1 in increasing order: straight-line code for a compile-time block size Lb
+// (0 <= lo <= hi <= Lb), a loop for Lb = 0. Either way the same calls in the same order.
+template <int Lb, class F>
+VEK_INLINE void each(i64 lo, i64 hi, F&& f) {
+  if constexpr (Lb > 0) {
+    static_for<Lb>([&](auto k) VEK_INLINE_LAMBDA {
+      if (k >= lo && k < hi) f(i64{k});
+    });
+  } else {
+    for (i64 k = lo; k < hi; ++k) f(k);
+  }
+}
+
 // Entry (r, c) of the block at b.
 template <block_layout L, class T>
 VEK_INLINE T entry(const T* b, i64 r, i64 c, i64 lb) {
@@ -82,7 +95,7 @@ VEK_INLINE T entry(const T* b, i64 r, i64 c, i64 lb) {
 // ---------------------------------------------------------------------------------------------
 
 // s + b[0]*v[0] + ... + b[n-1]*v[n-1] in the order of the row-major kernel (file comment).
-template <class T>
+template <int Lb, class T>
 VEK_INLINE T line_sum(T s, const T* b, const T* v, i64 n) {
   i64 c = 0;
   if constexpr (!std::is_same_v<T, vek_complex16>) {
@@ -109,21 +122,21 @@ VEK_INLINE T line_sum(T s, const T* b, const T* v, i64 n) {
       }
     }
   }
-  for (; c < n; ++c) s = add(s, mul(load(b, c), load(v, c)));
+  each<(Lb < 8 ? Lb : 0)>(c, n, [&](i64 e) VEK_INLINE_LAMBDA { s = add(s, mul(load(b, e), load(v, e))); });
   return s;
 }
 
 // acc[0 .. lb-1] += B*v, B the block at b in layout L, v the lb entries at v.
-template <class T, block_layout L>
+template <class T, block_layout L, int Lb = 0>
 VEK_INLINE void block_product(i64 lb, const T* b, const T* v, T* acc) {
   if constexpr (L == block_layout::column_major) {
-    for (i64 c = 0; c < lb; ++c) {
+    each<Lb>(0, lb, [&](i64 c) VEK_INLINE_LAMBDA {
       const T vc = load(v, c);
       const T* line = b + c * lb;
-      for (i64 r = 0; r < lb; ++r) store(acc, r, add(load(acc, r), mul(load(line, r), vc)));
-    }
+      each<Lb>(0, lb, [&](i64 r) VEK_INLINE_LAMBDA { store(acc, r, add(load(acc, r), mul(load(line, r), vc))); });
+    });
   } else {
-    for (i64 r = 0; r < lb; ++r) store(acc, r, line_sum(load(acc, r), b + r * lb, v, lb));
+    each<Lb>(0, lb, [&](i64 r) VEK_INLINE_LAMBDA { store(acc, r, line_sum<Lb>(load(acc, r), b + r * lb, v, lb)); });
   }
 }
 
@@ -194,32 +207,30 @@ enum class substitution : std::uint8_t { dot, axpy };
 
 // The rows base .. base+lb-1 solved with the diagonal block at d (null: missing, every row divided
 // by zero without terms).
-template <class T, block_layout L, diagonal_op Op, sweep S, substitution F, class Rows>
+template <class T, block_layout L, diagonal_op Op, sweep S, substitution F, int Lb, class Rows>
 VEK_INLINE void solve_diagonal(const Rows& x, i64 base, const T* d, i64 lb) {
   if (d == nullptr) {
-    for (i64 t = 0; t < lb; ++t) x.divide(base + t, zero_of<T>());
+    each<Lb>(0, lb, [&](i64 t) VEK_INLINE_LAMBDA { x.divide(base + t, zero_of<T>()); });
     return;
   }
   // The coefficient of unknown s in equation t.
   const auto w = [&](i64 t, i64 s) VEK_INLINE_LAMBDA {
     return Op == diagonal_op::plain ? entry<L>(d, t, s, lb) : entry<L>(d, s, t, lb);
   };
-  for (i64 k = 0; k < lb; ++k) {
+  each<Lb>(0, lb, [&](i64 k) VEK_INLINE_LAMBDA {
     const i64 t = S == sweep::forward ? k : lb - 1 - k;
+    const auto term = [&](i64 s) VEK_INLINE_LAMBDA { x.subtract(base + t, w(t, s), base + s); };
+    const auto update = [&](i64 c) VEK_INLINE_LAMBDA { x.subtract(base + c, w(c, t), base + t); };
     if constexpr (F == substitution::dot) {
-      if constexpr (S == sweep::forward)
-        for (i64 s = 0; s < t; ++s) x.subtract(base + t, w(t, s), base + s);
-      else
-        for (i64 s = t + 1; s < lb; ++s) x.subtract(base + t, w(t, s), base + s);
+      if constexpr (S == sweep::forward) each<Lb>(0, t, term);
+      else each<Lb>(t + 1, lb, term);
       x.divide(base + t, w(t, t));
     } else {
       x.divide(base + t, w(t, t));
-      if constexpr (S == sweep::forward)
-        for (i64 c = t + 1; c < lb; ++c) x.subtract(base + c, w(c, t), base + t);
-      else
-        for (i64 c = 0; c < t; ++c) x.subtract(base + c, w(c, t), base + t);
+      if constexpr (S == sweep::forward) each<Lb>(t + 1, lb, update);
+      else each<Lb>(0, t, update);
     }
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -228,26 +239,27 @@ VEK_INLINE void solve_diagonal(const Rows& x, i64 base, const T* d, i64 lb) {
 
 // Rows ti .. ti+lb-1 := themselves - B*(rows sk .. sk+lb-1), each product subtracted at once,
 // along the contiguous lines of B.
-template <class T, block_layout L, class Rows>
+template <class T, block_layout L, int Lb, class Rows>
 VEK_INLINE void subtract_block(const Rows& x, i64 ti, const T* b, i64 sk, i64 lb) {
-  for (i64 line = 0; line < lb; ++line)
-    for (i64 e = 0; e < lb; ++e) {
+  each<Lb>(0, lb, [&](i64 line) VEK_INLINE_LAMBDA {
+    each<Lb>(0, lb, [&](i64 e) VEK_INLINE_LAMBDA {
       const i64 r = L == block_layout::column_major ? e : line, c = L == block_layout::column_major ? line : e;
       x.subtract(ti + r, load(b, line * lb + e), sk + c);
-    }
+    });
+  });
 }
 
 // Rows tk .. tk+lb-1 := themselves - B^T*(rows si .. si+lb-1): x_k[c] -= B(r,c)*x_i[r], the lines
 // of B ascending or descending (S), along each line ascending.
-template <class T, block_layout L, sweep S, class Rows>
+template <class T, block_layout L, sweep S, int Lb, class Rows>
 VEK_INLINE void scatter_block(const Rows& x, i64 tk, const T* b, i64 si, i64 lb) {
-  for (i64 k = 0; k < lb; ++k) {
+  each<Lb>(0, lb, [&](i64 k) VEK_INLINE_LAMBDA {
     const i64 line = S == sweep::forward ? k : lb - 1 - k;
-    for (i64 e = 0; e < lb; ++e) {
+    each<Lb>(0, lb, [&](i64 e) VEK_INLINE_LAMBDA {
       const i64 r = L == block_layout::column_major ? e : line, c = L == block_layout::column_major ? line : e;
       x.subtract(tk + c, load(b, line * lb + e), si + r);
-    }
-  }
+    });
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,11 +280,11 @@ VEK_INLINE void row_sweep(const bsr_blocks<I>& A, i64 m, bool unit, const T* val
   // The blocks at positions from .. to-1 applied to block row i.
   const auto apply = [&](i64 i, i64 from, i64 to) VEK_INLINE_LAMBDA {
     if constexpr (Gather) {
-      for (i64 t = 0; t < lb; ++t) work[t] = zero_of<T>();
-      for (i64 p = from; p < to; ++p) block_product<T, L>(lb, values + p * size, x.x + A.column(p) * lb, work);
-      for (i64 t = 0; t < lb; ++t) x.set(i * lb + t, sub(x.at(i * lb + t), work[t]));
+      each<Lb>(0, lb, [&](i64 t) VEK_INLINE_LAMBDA { work[t] = zero_of<T>(); });
+      for (i64 p = from; p < to; ++p) block_product<T, L, Lb>(lb, values + p * size, x.x + A.column(p) * lb, work);
+      each<Lb>(0, lb, [&](i64 t) VEK_INLINE_LAMBDA { x.set(i * lb + t, sub(x.at(i * lb + t), work[t])); });
     } else {
-      for (i64 p = from; p < to; ++p) subtract_block<T, L>(x, i * lb, values + p * size, A.column(p) * lb, lb);
+      for (i64 p = from; p < to; ++p) subtract_block<T, L, Lb>(x, i * lb, values + p * size, A.column(p) * lb, lb);
     }
   };
   for (i64 k = 0; k < m; ++k) {
@@ -283,7 +295,7 @@ VEK_INLINE void row_sweep(const bsr_blocks<I>& A, i64 m, bool unit, const T* val
       while (q < last && A.column(q) < i) ++q;
       apply(i, first, q);
       if (!unit)
-        solve_diagonal<T, L, diagonal_op::plain, sweep::forward, substitution::dot>(
+        solve_diagonal<T, L, diagonal_op::plain, sweep::forward, substitution::dot, Lb>(
             x, i * lb, is_diagonal(A, q, last, i) ? values + q * size : nullptr, lb);
     } else {
       while (q < last && A.column(q) < i) ++q;
@@ -291,7 +303,7 @@ VEK_INLINE void row_sweep(const bsr_blocks<I>& A, i64 m, bool unit, const T* val
       const T* d = stored ? values + q * size : nullptr;
       if (stored) ++q;
       apply(i, q, last);
-      if (!unit) solve_diagonal<T, L, diagonal_op::plain, sweep::backward, substitution::dot>(x, i * lb, d, lb);
+      if (!unit) solve_diagonal<T, L, diagonal_op::plain, sweep::backward, substitution::dot, Lb>(x, i * lb, d, lb);
     }
   }
 }
@@ -355,7 +367,7 @@ VEK_INLINE void column_sweep(const bsr_blocks<I>& A, i64 m, bool unit, const T* 
   const i64 lb = Lb > 0 ? Lb : A.lb, size = lb * lb;
   constexpr substitution F = L == block_layout::column_major ? substitution::dot : substitution::axpy;
   const auto scatter = [&](i64 i, i64 p) VEK_INLINE_LAMBDA {
-    scatter_block<T, L, S>(x, A.column(p) * lb, values + p * size, i * lb, lb);
+    scatter_block<T, L, S, Lb>(x, A.column(p) * lb, values + p * size, i * lb, lb);
   };
   for (i64 k = 0; k < m; ++k) {
     const i64 i = S == sweep::forward ? k : m - 1 - k;
@@ -366,7 +378,7 @@ VEK_INLINE void column_sweep(const bsr_blocks<I>& A, i64 m, bool unit, const T* 
       while (q < last && A.column(q) < i) ++q;
       const bool stored = is_diagonal(A, q, last, i);
       if (!unit)
-        solve_diagonal<T, L, diagonal_op::transposed, S, F>(x, i * lb, stored ? values + q * size : nullptr, lb);
+        solve_diagonal<T, L, diagonal_op::transposed, S, F, Lb>(x, i * lb, stored ? values + q * size : nullptr, lb);
       if (stored) ++q;
       for (i64 p = q; p < last; ++p) scatter(i, p);
     } else {
@@ -375,7 +387,7 @@ VEK_INLINE void column_sweep(const bsr_blocks<I>& A, i64 m, bool unit, const T* 
       while (q >= first && A.column(q) > i) --q;
       const bool stored = q >= first && A.column(q) == i;
       if (!unit)
-        solve_diagonal<T, L, diagonal_op::transposed, S, F>(x, i * lb, stored ? values + q * size : nullptr, lb);
+        solve_diagonal<T, L, diagonal_op::transposed, S, F, Lb>(x, i * lb, stored ? values + q * size : nullptr, lb);
       if (stored) --q;
       for (i64 p = q; p >= first; --p) scatter(i, p);
     }
