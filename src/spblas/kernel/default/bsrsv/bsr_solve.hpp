@@ -189,6 +189,10 @@ struct array_rows {
     if constexpr (std::is_same_v<T, float>) {
       const sse::f4 dv = sse::splat(d);
       for (; j < grouped; j += 4) sse::storeu_as(t + j, division::reciprocal_quotient(sse::loadu_as<float>(t + j), dv));
+      for (; j + 4 <= width; j += 4) sse::storeu_as(t + j, sse::div(sse::loadu_as<float>(t + j), dv));
+    } else if constexpr (std::is_same_v<T, double>) {
+      const sse::d2 dv = sse::splat(d);
+      for (; j + 2 <= width; j += 2) sse::storeu_as(t + j, sse::div(sse::loadu_as<double>(t + j), dv));
     }
     for (; j < width; ++j) store(t, j, division::quotient(load(t, j), d));
   }
@@ -453,8 +457,19 @@ VEK_INLINE void divide_by_diagonal(const bsr_blocks<I>& A, i64 m, i64 n, const T
       return p < 0 ? zero_of<T>() : load(values, A.values_at(p) + j * (lb + 1));
     };
     if (n == 1) {
-      for (i64 j = 0; j < lb; ++j) {
-        T* e = x + i * lb + j;
+      T* const seg = x + i * lb;
+      i64 j = 0;
+      // Several lanes at a time, each lane the quotient of its own divisor.
+      if constexpr (std::is_same_v<T, float>) {
+        for (; j + 4 <= lb; j += 4) {
+          const sse::f4 dv = sse::set_lanes(d(j), d(j + 1), d(j + 2), d(j + 3)), xv = sse::loadu_as<float>(seg + j);
+          sse::storeu_as(seg + j, j < grouped ? division::reciprocal_quotient(xv, dv) : sse::div(xv, dv));
+        }
+      } else if constexpr (std::is_same_v<T, double>) {
+        for (; j + 2 <= lb; j += 2) sse::storeu_as(seg + j, sse::div(sse::loadu_as<double>(seg + j), sse::set_lanes(d(j), d(j + 1))));
+      }
+      for (; j < lb; ++j) {
+        T* e = seg + j;
         if constexpr (std::is_same_v<T, float>)
           store(e, j < grouped ? division::reciprocal_quotient(load(e), d(j)) : division::quotient(load(e), d(j)));
         else
