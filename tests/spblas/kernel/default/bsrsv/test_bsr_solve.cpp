@@ -464,6 +464,10 @@ const std::vector<edge>& edge_table() {
       {"0 unit bwd", "row", 0, 0, 0, 1, 1, 1, R_{{{0, {5}}, {1, {2}}}, {{1, {9}}}}, {1, 1}, {-1, 1}},
       {"0 unit fwd", "row", 0, 1, 0, 1, 1, 1, R_{{}, {{0, {3}}}}, {1, 5}, {1, 2}},
       {"0 unit bwd left only", "row", 0, 0, 0, 1, 1, 1, R_{{{0, {5}}, {1, {2}}}, {{0, {9}}}}, {1, 1}, {-1, 1}},
+      // A diagonal block stored before a block left of it: the search stops at it, the later block
+      // takes no part in the forward sweep.
+      {"0 unit fwd misplaced", "row", 0, 1, 0, 1, 1, 1, R_{{{0, {5}}}, {{1, {9}}, {0, {2}}}}, {1, 1}, {1, 1}},
+      {"0 fwd misplaced", "row", 0, 1, 1, 1, 1, 1, R_{{{0, {2}}}, {{1, {4}}, {0, {1}}}}, {2, 8}, {1, 2}},
       {"0 scalar off-diagonal", "row", 0, 1, 1, 1, 1, 1, R_{{{0, {1}}}, {{0, {2}}, {1, {1}}}}, {1, 5}, {1, 3}},
       {"0 scalar off-diagonal cc 2", "row", 0, 1, 1, 2, 2, 1, R_{{{0, {1}}}, {{0, {2}}, {1, {1}}}}, {1, 1, 5, 5}, {1, 1, 3, 3}},
       {"0 flags 5 and -1", "row", 0, 5, -1, 1, 1, 1, R_{{{0, {1}}}, {{0, {2}}, {1, {1}}}}, {1, 5}, {1, 3}},
