@@ -43,6 +43,11 @@
 //     x in the zero-based column solve's array path and in diagonal_divide (a row of x there, or
 //     the lb diagonal entries of a block for one vector); every other entry is divided exactly.
 //
+// Block sizes 1, 2, 3, 4 and 8 run as compile-time instances of the same loops (straight-line code,
+// the same operations in the same order); other sizes read lb at run time. Divisions take two
+// (double) or four (float) lanes at a time where the entries are contiguous, each lane one IEEE
+// division (or the refined quotient) of its own.
+//
 // A missing diagonal block (non-unit): the block that the search ends on is the diagonal block
 // only when it lies in the block row and in the row's own block column; otherwise every entry of
 // the block row is divided by zero (IEEE infinities, NaN for 0/0 and on the refined path), no
