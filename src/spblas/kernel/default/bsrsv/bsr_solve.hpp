@@ -134,7 +134,21 @@ VEK_INLINE T line_sum(T s, const T* b, const T* v, i64 n) {
 // acc[0 .. lb-1] += B*v, B the block at b in layout L, v the lb entries at v.
 template <class T, block_layout L, int Lb = 0>
 VEK_INLINE void block_product(i64 lb, const T* b, const T* v, T* acc) {
-  if constexpr (L == block_layout::column_major) {
+  constexpr int per = std::is_same_v<T, float> ? 4 : std::is_same_v<T, double> ? 2 : 0;
+  if constexpr (L == block_layout::column_major && per > 0 && Lb > 0 && Lb % per == 0) {
+    // A column-major block of a compile-time size: per rows to a register, the column's entry
+    // broadcast; each lane is acc[r] + B(r,c)*v[c], c ascending, as below.
+    using R = sse::reg<T>;
+    R a[Lb / per];
+    static_for<Lb / per>([&](auto h) VEK_INLINE_LAMBDA { a[h] = sse::loadu_as<T>(acc + per * h); });
+    static_for<Lb>([&](auto c) VEK_INLINE_LAMBDA {
+      const R vc = sse::splat(load(v, c));
+      static_for<Lb / per>([&](auto h) VEK_INLINE_LAMBDA {
+        a[h] = sse::add(a[h], sse::mul(sse::loadu_as<T>(b + c * Lb + per * h), vc));
+      });
+    });
+    static_for<Lb / per>([&](auto h) VEK_INLINE_LAMBDA { sse::storeu_as(acc + per * h, a[h]); });
+  } else if constexpr (L == block_layout::column_major) {
     each<Lb>(0, lb, [&](i64 c) VEK_INLINE_LAMBDA {
       const T vc = load(v, c);
       const T* line = b + c * lb;
