@@ -148,6 +148,22 @@ VEK_INLINE void block_product(i64 lb, const T* b, const T* v, T* acc) {
       });
     });
     static_for<Lb / per>([&](auto h) VEK_INLINE_LAMBDA { sse::storeu_as(acc + per * h, a[h]); });
+  } else if constexpr (L == block_layout::row_major && per > 0 && Lb > 0 && Lb < 8 && Lb % per == 0) {
+    // A row-major block of a compile-time size below 8 (in-order row sums): per rows to a
+    // register, the lanes of column c gathered from the rows; each lane is
+    // acc[r] + B(r,0)*v[0] + B(r,1)*v[1] + ..., as in line_sum.
+    using R = sse::reg<T>;
+    static_for<Lb / per>([&](auto h) VEK_INLINE_LAMBDA {
+      const T* rows = b + per * h * Lb;
+      R a = sse::loadu_as<T>(acc + per * h);
+      static_for<Lb>([&](auto c) VEK_INLINE_LAMBDA {
+        R col;
+        if constexpr (per == 2) col = sse::set_lanes(load(rows, c), load(rows, Lb + c));
+        else col = sse::set_lanes(load(rows, c), load(rows, Lb + c), load(rows, 2 * Lb + c), load(rows, 3 * Lb + c));
+        a = sse::add(a, sse::mul(col, sse::splat(load(v, c))));
+      });
+      sse::storeu_as(acc + per * h, a);
+    });
   } else if constexpr (L == block_layout::column_major) {
     each<Lb>(0, lb, [&](i64 c) VEK_INLINE_LAMBDA {
       const T vc = load(v, c);
