@@ -241,6 +241,30 @@ TEST(SmallRadix, ConstantInputGivesExactZeros) {
     }
 }
 
+TEST(SmallRadix, PeriodicInputsGiveExactZeroPatterns) {
+  // An input repeating with period d (or, with the sign, x_(k+d) = -x_k for n = 2d) leaves only
+  // the outputs at multiples of n/d (the odd outputs): the first pass over the repeating index sees
+  // equal (opposite) values, and its 2-, 3-, 4-, 8-point or mean-difference steps cancel exactly.
+  struct row {
+    int n, d;
+    bool antiperiodic;
+  };
+  const row rows[] = {{28, 7, false},  {34, 17, false}, {34, 17, true}, {35, 7, false},  {36, 9, false},
+                      {36, 4, false},  {38, 19, false}, {38, 19, true}, {39, 13, false}, {40, 5, false},
+                      {42, 21, false}, {42, 21, true},  {42, 7, false}, {44, 11, false}};
+  for (const row& r : rows)
+    for (bool forward : {true, false}) {
+      const auto base = random_input(r.d, 3 * r.n + r.d);
+      std::vector<C> x(r.n);
+      for (int k = 0; k < r.n; ++k) x[k] = r.antiperiodic && (k / r.d) % 2 ? -base[k % r.d] : base[k % r.d];
+      const auto y = run(r.n, forward, x, 1.0);
+      for (int j = 0; j < r.n; ++j) {
+        const bool kept = r.antiperiodic ? j % 2 == 1 : j % (r.n / r.d) == 0;
+        if (!kept) EXPECT_TRUE(y[j] == C(0, 0)) << r.n << " period " << r.d << " j " << j << " " << y[j];
+      }
+    }
+}
+
 TEST(SmallRadix, StoredConstantsLieNearTheirRoots) {
   for (const sr::stored_pair& s : sr::stored_pairs) {
     const long double a = 2 * 3.14159265358979323846264338327950288L * s.k / s.p;
@@ -252,6 +276,13 @@ TEST(SmallRadix, StoredConstantsLieNearTheirRoots) {
   EXPECT_EQ(sr::cos_magnitude(3, 1), 0.5);
   EXPECT_EQ(sr::sine(3, 1), 0.8660254037844386);
   EXPECT_EQ(sr::cos_magnitude(11, 3), 0.14231483827328514);
+  // The mean-difference constants are the quoted decimals.
+  using md = sr::mean_difference5_form<sr::direction::forward, sr::scalar_arith>;
+  EXPECT_EQ(md::quarter, 0.25);
+  EXPECT_EQ(md::half_root5, 0.5590169943749475);
+  EXPECT_LE(std::fabs(static_cast<long double>(md::half_root5) - sqrtl(5.0L) / 4), 2e-16L);
+  EXPECT_EQ(md::sin1, sr::sine(5, 1));
+  EXPECT_EQ(md::sin2, sr::sine(5, 2));
 }
 
 // ---- the forms in the scalar model and counted ----
@@ -390,6 +421,21 @@ TEST(SmallRadix, RaderConstants) {
     EXPECT_NEAR(2 * sr::rader_re[t.p][2], t.re2, 8e-16) << t.p;
     EXPECT_NEAR(2 * sr::rader_im[t.p][2], t.im2, 8e-16) << t.p;
     EXPECT_NEAR(t.p % 4 == 1 ? sr::rader_re[t.p][l] : sr::rader_im[t.p][l], t.middle, 4e-16) << t.p;
+  }
+  // The telling rows of 61, as twice the magnitudes of the real and imaginary part: they are taken
+  // as unordered pairs, since the printed rows of k = 4 and k = 20 give the two parts the other way
+  // round from the rule (the constants are generated from the rule, never copied from the rows).
+  struct row61 {
+    int k;
+    double a, b;
+  };
+  for (const row61& r : {row61{1, 0.209188088659658, 0.15497780918795065}, row61{2, 0.20457446421174472, 0.16101883855703128},
+                         row61{4, 0.2578608473569129, 0.03585472323352456}, row61{20, 0.26028230062972013, 0.005558934851007713}}) {
+    const double re = 2 * std::fabs(sr::rader_re[61][r.k]), im = 2 * std::fabs(sr::rader_im[61][r.k]);
+    const bool straight = std::fabs(re - r.a) < 4e-16 && std::fabs(im - r.b) < 4e-16;
+    const bool crossed = std::fabs(re - r.b) < 4e-16 && std::fabs(im - r.a) < 4e-16;
+    EXPECT_TRUE(straight || crossed) << r.k << ": " << re << " " << im;
+    EXPECT_EQ(crossed, r.k == 4 || r.k == 20) << r.k;
   }
 }
 

@@ -12,9 +12,9 @@
 //   A::neg(v)                    -v (exact).
 // No complex product of two computed values occurs and every multiplier is a constant. The forward
 // and the inverse form of a length are one dataflow: only the sign with which each i-term enters
-// differs, so inverse(x) = conj(forward(conj(x))) bit for bit; where no twiddle stage is involved
-// (the radix-2, 4-point, symmetric and prime-factor forms), inverse(x)[j] = forward(x)[(n - j) mod n]
-// bit for bit as well.
+// differs, so inverse(x) = conj(forward(conj(x))) bit for bit; where no twiddle stage and no Rader
+// form is involved (the radix-2, 4-point, symmetric, mean-difference and prime-factor forms over
+// them), inverse(x)[j] = forward(x)[(n - j) mod n] bit for bit as well.
 //
 // The methods:
 // - butterfly2: y_0 = a_0 + a_1, y_1 = a_0 - a_1.

@@ -21,47 +21,47 @@
   X(12, prime_factor, 3, 4)        \
   X(13, rader, 2, 0)               \
   X(14, prime_factor, 2, 7)        \
-  X(15, prime_factor, 3, 5)        \
+  X(15, prime_factor, 5, 3)        \
   X(16, twiddle, 4, 4)             \
   X(17, rader, 3, 0)               \
-  X(18, prime_factor, 2, 9)        \
+  X(18, prime_factor, 9, 2)        \
   X(19, rader, 2, 0)               \
-  X(20, prime_factor, 4, 5)        \
-  X(21, prime_factor, 3, 7)        \
-  X(22, prime_factor, 2, 11)       \
+  X(20, prime_factor, 5, 4)        \
+  X(21, prime_factor, 7, 3)        \
+  X(22, prime_factor, 11, 2)       \
   X(23, rader, 5, 0)               \
-  X(24, prime_factor, 3, 8)        \
+  X(24, prime_factor, 8, 3)        \
   X(25, twiddle, 5, 5)             \
-  X(26, prime_factor, 2, 13)       \
+  X(26, prime_factor, 13, 2)       \
   X(27, twiddle, 3, 9)             \
   X(28, prime_factor, 4, 7)        \
   X(29, rader, 2, 0)               \
   X(30, prime_factor, 2, 15)       \
   X(31, rader, 3, 0)               \
   X(32, twiddle, 8, 4)             \
-  X(33, prime_factor, 3, 11)       \
+  X(33, prime_factor, 11, 3)       \
   X(34, prime_factor, 2, 17)       \
-  X(35, prime_factor, 5, 7)        \
+  X(35, prime_factor, 105, 7)      \
   X(36, prime_factor, 4, 9)        \
   X(37, rader, 2, 0)               \
   X(38, prime_factor, 2, 19)       \
-  X(39, prime_factor, 3, 13)       \
-  X(40, prime_factor, 5, 8)        \
+  X(39, prime_factor, 13, 3)       \
+  X(40, prime_factor, 8, 5)        \
   X(41, rader, 6, 0)               \
   X(42, prime_factor, 2, 21)       \
   X(43, rader, 3, 0)               \
   X(44, prime_factor, 4, 11)       \
   X(45, prime_factor, 5, 9)        \
-  X(46, prime_factor, 2, 23)       \
+  X(46, prime_factor, 23, 2)       \
   X(47, rader, 5, 0)               \
-  X(48, prime_factor, 3, 16)       \
+  X(48, prime_factor, 16, 3)       \
   X(49, twiddle, 7, 7)             \
-  X(50, prime_factor, 2, 25)       \
+  X(50, prime_factor, 25, 2)       \
   X(51, prime_factor, 3, 17)       \
   X(52, prime_factor, 4, 13)       \
   X(53, rader, 2, 0)               \
   X(54, prime_factor, 2, 27)       \
-  X(55, prime_factor, 5, 11)       \
+  X(55, prime_factor, 11, 5)       \
   X(56, prime_factor, 7, 8)        \
   X(57, prime_factor, 3, 19)       \
   X(58, prime_factor, 2, 29)       \
@@ -73,7 +73,7 @@
   X(64, twiddle, 8, 8)
 
 // The inner forms that differ from the kernel of their length, by shape key (length + 100·variant):
-// 105 the 5-point mean-difference form (the first pass of 10).
+// 105 the 5-point mean-difference form (the first pass of 10 and 35).
 #define VEK_SMALLRADIX_VARIANTS(X) X(105, mean_difference5, 0, 0)
 
 #include "dft/kernel/smallradix/forms.hpp"
