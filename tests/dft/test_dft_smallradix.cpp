@@ -346,8 +346,7 @@ TEST(SmallRadix, KernelsEqualTheScalarModelBitForBit) {
 // scale apart), against the figures of the arrangements the lengths are described by. The lengths
 // whose forms take that arrangement's operations (the radix-2, symmetric and 9-point passes and the
 // prime-factor and twiddle lengths built from them alone) must meet them; for the others (the
-// Rader lengths, whose inner transforms are complex, and the radix-2 twiddle lengths, whose
-// rotations act on complex values) the figures are printed side by side.
+// Rader lengths, whose inner transforms are complex) the figures are printed side by side.
 TEST(SmallRadix, OperationCounts) {
   struct figure {
     int n;
@@ -359,7 +358,7 @@ TEST(SmallRadix, OperationCounts) {
                             {29, 210, 334},   {31, 192, 346},   {32, 44, 188},    {37, 256, 448},   {42, 136, -1},
                             {44, 200, -1},    {45, 172, 344},   {49, 324, -1},    {51, 202, -1},    {54, 220, 434},
                             {55, 338, 526},   {56, 158, 422},   {57, 362, 660}};
-  const std::set<int> exact = {2, 3, 4, 5, 7, 9, 11, 25, 27, 42, 44, 45, 49, 54, 55};
+  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 25, 27, 32, 42, 44, 45, 49, 54, 55};
   std::string table;
   for (const model_row& r : model_rows) {
     const counts f = r.count_forward(), b = r.count_inverse();

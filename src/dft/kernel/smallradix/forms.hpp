@@ -29,7 +29,8 @@
 //   difference of the two cosines (mean_difference5_form below).
 // - twiddle<P, Q> (n = P·Q): Q transforms of length P over v[b + Q·a] (a = 0..P-1), the result k1 of
 //   group b rotated by W_n^(b·k1) (a pair rotation c·v -/+ i·s·v; the quarter and half turns exactly,
-//   by i and by a sign), then P transforms of length Q over b; result (k1, k2) is y[k1 + P·k2].
+//   by i and by a sign; the odd multiples of pi/4 with the one product c·v, its halves exchanged
+//   for the i-term), then P transforms of length Q over b; result (k1, k2) is y[k1 + P·k2].
 // - prime_factor<N1, N2> (coprime): group m2 holds v at (N2·m1 + N1·m2) mod n (Good's map), N2
 //   transforms of length N1 with the plain root, then N1 transforms of length N2; result (k1, k2)
 //   lands on the index congruent to k1 mod N1 and to k2 mod N2 (the Chinese-remainder map). No
@@ -231,13 +232,19 @@ template <int Nn, int E, direction D, class A> VEK_INLINE typename A::value rota
     return (D == direction::forward) == (4 * e == Nn) ? A::neg(iv) : iv;
   } else {
     constexpr double c = root_cos[Nn][e], s = root_sin[Nn][e];
+    constexpr double s_magnitude = s > 0 ? s : -s;
+    // The forward form subtracts i·s·v, the inverse adds it.
+    constexpr bool subtract = (D == direction::forward) == (s > 0);
     const V cv = A::mulc(v, c);
-    if constexpr (s > 0) {
-      const V sv = A::mul_ic(v, s);
-      return D == direction::forward ? A::sub(cv, sv) : A::add(cv, sv);
+    if constexpr (c == s_magnitude || c == -s_magnitude) {
+      // |cos| = |sin| (the odd multiples of pi/4): i·|s|·v is the exchange of the halves of c·v,
+      // negated when c < 0, so one product serves both terms; exchanging halves and negating are
+      // exact, so the sum has the bits of the one with the separate product i·|s|·v.
+      const V icv = A::times_i(cv);
+      return subtract == (c > 0) ? A::sub(cv, icv) : A::add(cv, icv);
     } else {
-      const V sv = A::mul_ic(v, -s);
-      return D == direction::forward ? A::add(cv, sv) : A::sub(cv, sv);
+      const V sv = A::mul_ic(v, s_magnitude);
+      return subtract ? A::sub(cv, sv) : A::add(cv, sv);
     }
   }
 }
