@@ -159,6 +159,25 @@ TYPED_TEST(TinyRealCubes, ImpulsesAndConstants) {
   }
 }
 
+// The computes read placement at the call: with 43 the result goes to the input array, and an
+// output pointer passed beside it is not touched.
+TYPED_TEST(TinyRealCubes, PlacementIsReadAtTheCall) {
+  using R = TypeParam;
+  const int n = 6;
+  dft_node* node = committed_cube<R>(n, false);
+  const std::vector<R> x = padded_reals<R>(n, 77, R(0));
+  const std::vector<R> f = run(node, true, x, 0), b = run(node, false, f, 0);
+  node->placement = 43;
+  for (bool forward : {true, false}) {
+    std::vector<R> io = forward ? x : f, out(x.size(), R(-3));
+    (forward ? node->compute_forward : node->compute_backward)(node, io.data(), out.data(), nullptr, nullptr);
+    for (size_t i = 0; i < io.size(); ++i)
+      if (forward || !is_padding(n, i)) EXPECT_TRUE(same_bits(&io[i], forward ? &f[i] : &b[i], 1)) << i;
+    for (R v : out) EXPECT_EQ(v, R(-3));
+  }
+  node->destroy(node);
+}
+
 TYPED_TEST(TinyRealCubes, EightThreadsOnOneNodeGiveTheSerialBits) {
   using R = TypeParam;
   const int n = 7;

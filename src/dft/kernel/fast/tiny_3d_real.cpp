@@ -22,17 +22,14 @@
 // side, or the reverse; no input offset and no output offset, whatever the placement (the computes
 // use the data pointers as they receive them, and in place the complex side still has an offset of
 // its own). The conjugate-even storage and packed format settings are not read: the complex side
-// is always whole complex values, h to a row. Then the node's uncommit releases whatever an earlier
-// commit left (always, as for the complex cubes), owner := the record, a 4-byte private record {n}
-// from vek_serv_malloc (failure: answer 1, the node uncommitted and without private record), the
-// computes installed, nioargs 1 in place, 2 out of place. Detach answers 7 for a node another
-// record owns; otherwise it uncommits the computes and frees the private record.
+// is always whole complex values, h to a row. A node that passes is taken, and detached, as the
+// complex cubes' nodes are (tiny_3d_backend.hpp).
 //
 // The computes ignore the node's ordering and give natural order.
-#include "common/serv.h"
 #include "common/vek_types.hpp"
 #include "dft/dft_node.hpp"
 #include "dft/kernel/fast/cube_moves.hpp"
+#include "dft/kernel/fast/tiny_3d_backend.hpp"
 #include "primitives/codelet_tables.hpp"
 
 extern "C" {
@@ -45,10 +42,6 @@ using namespace vek::dft;
 using namespace vek::dft::fast;
 
 namespace {
-
-struct tiny_3d_data {
-  int32_t n;
-};
 
 template <class R> const dft_backend* record() {
   if constexpr (sizeof(R) == 4) return &vek_dft_qj_tiny_3d_c2s;
@@ -129,7 +122,7 @@ template <class R, int N> void backward_cube(const complex_t<R>* in, R* out) {
 }
 
 template <class R, bool Forward> int32_t compute(dft_node* node, void* a, void* b, void*, void*) {
-  const int n = static_cast<const tiny_3d_data*>(node->backend_data)->n;
+  const int n = cube_side(node);
   void* dst = node->placement == inplace ? a : b;
   with_side(n, [&](auto N) VEK_INLINE_LAMBDA {
     constexpr int side = decltype(N)::value;
@@ -157,36 +150,10 @@ template <class R> int32_t commit(const dft_backend*, dft_node* node) {
   };
   if (!arranged(2 * h, h) && !arranged(h, 2 * h)) return status_decline;
   if (node->input_offset != 0 || node->output_offset != 0) return status_decline;
-  node->uncommit(node);
-  node->owner = rec;
-  auto* data = static_cast<tiny_3d_data*>(vek_serv_malloc(sizeof(tiny_3d_data), 64));
-  if (!data) {
-    if (node->backend_data) {
-      vek_serv_free(node->backend_data);
-      node->backend_data = nullptr;
-    }
-    return status_memory;
-  }
-  data->n = static_cast<int32_t>(n);
-  node->backend_data = data;
-  node->compute_forward = compute<R, true>;
-  node->compute_backward = compute<R, false>;
-  node->commit_status = committed;
-  node->nioargs = node->placement == inplace ? 1 : 2;
-  return status_ok;
+  return take_cube_node(rec, node, n, compute<R, true>, compute<R, false>);
 }
 
-template <class R> int32_t detach(const dft_backend*, dft_node* node) {
-  if (node->owner != record<R>()) return status_internal;
-  node->compute_backward = nullptr;
-  node->compute_forward = nullptr;
-  node->commit_status = not_committed;
-  if (node->backend_data) {
-    vek_serv_free(node->backend_data);
-    node->backend_data = nullptr;
-  }
-  return status_ok;
-}
+template <class R> int32_t detach(const dft_backend*, dft_node* node) { return detach_cube_node(record<R>(), node); }
 
 }  // namespace
 
