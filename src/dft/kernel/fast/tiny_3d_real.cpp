@@ -107,18 +107,15 @@ template <class R, int N> void backward_cube(const complex_t<R>* in, R* out) {
   complex_rows<R, N, false>(cube);
   for (int a = 0; a < N; ++a) rows_to_plane<B, N>(bytes + static_cast<ptrdiff_t>(a) * N * N * B);
   // Each row of h complex values into the packed spectrum the real codelet reads: for even n the
-  // real part of Z(n/2) beside Re Z0, for odd n Re Z0 one real further on.
-  const auto K = codelets::dft_tables<R>::RDFT[10 + N - 1];
+  // real part of Z(n/2) beside Re Z0, for odd n Re Z0 one real further on. All rows are converted
+  // before the first codelet runs, so no codelet's wide load waits on the narrow store just made
+  // in its row.
   for (int t = 0; t < N * N; ++t) {
     R* z = reinterpret_cast<R*>(cube + t * N);
-    if constexpr (N % 2 == 0) {
-      z[1] = z[N];
-      K(z, out + t * row);
-    } else {
-      z[1] = z[0];
-      K(z + 1, out + t * row);
-    }
+    z[1] = N % 2 == 0 ? z[N] : z[0];
   }
+  const auto K = codelets::dft_tables<R>::RDFT[10 + N - 1];
+  for (int t = 0; t < N * N; ++t) K(reinterpret_cast<const R*>(cube + t * N) + N % 2, out + t * row);
 }
 
 template <class R, bool Forward> int32_t compute(dft_node* node, void* a, void* b, void*, void*) {
