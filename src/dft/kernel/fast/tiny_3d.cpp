@@ -21,6 +21,7 @@
 #include "common/vek_types.hpp"
 #include "dft/dft_node.hpp"
 #include "dft/kernel/fast/cube_moves.hpp"
+#include "dft/kernel/fast/tiny_3d_backend.hpp"
 #include "primitives/codelet_tables.hpp"
 
 extern "C" {
@@ -33,10 +34,6 @@ using namespace vek::dft;
 using namespace vek::dft::fast;
 
 namespace {
-
-struct tiny_3d_data {
-  int32_t n;
-};
 
 template <class R> const dft_backend* record() {
   if constexpr (sizeof(R) == 4) return &vek_dft_qj_tiny_3d_c2c;
@@ -57,7 +54,7 @@ template <class R, int N> void rearrange_and_transform(typename codelets::fn_of<
 }
 
 template <class R, bool Forward> int32_t compute(dft_node* node, void* a, void* b, void*, void*) {
-  const int n = static_cast<const tiny_3d_data*>(node->backend_data)->n;
+  const int n = cube_side(node);
   const auto K = codelets::dft_tables<R>::CDFT[(Forward ? 0 : 10) + n - 1];
   const auto* in = static_cast<const complex_t<R>*>(a);
   auto* dst = static_cast<complex_t<R>*>(node->placement == inplace ? a : b);
@@ -91,36 +88,10 @@ template <class R> int32_t commit(const dft_backend* rec, dft_node* node) {
     if (d.items[i].input_stride != strides[i] || d.items[i].output_stride != strides[i]) return status_decline;
   const bool in_place = node->placement == inplace;
   if (node->input_offset != 0 || (!in_place && node->output_offset != 0)) return status_decline;
-  node->uncommit(node);
-  node->owner = rec;
-  auto* data = static_cast<tiny_3d_data*>(vek_serv_malloc(sizeof(tiny_3d_data), 64));
-  if (!data) {
-    if (node->backend_data) {
-      vek_serv_free(node->backend_data);
-      node->backend_data = nullptr;
-    }
-    return status_memory;
-  }
-  data->n = static_cast<int32_t>(n);
-  node->backend_data = data;
-  node->compute_forward = compute<R, true>;
-  node->compute_backward = compute<R, false>;
-  node->commit_status = committed;
-  node->nioargs = in_place ? 1 : 2;
-  return status_ok;
+  return take_cube_node(rec, node, n, compute<R, true>, compute<R, false>);
 }
 
-template <class R> int32_t detach(const dft_backend* rec, dft_node* node) {
-  if (node->owner != record<R>()) return status_internal;
-  node->compute_backward = nullptr;
-  node->compute_forward = nullptr;
-  node->commit_status = not_committed;
-  if (node->backend_data) {
-    vek_serv_free(node->backend_data);
-    node->backend_data = nullptr;
-  }
-  return status_ok;
-}
+template <class R> int32_t detach(const dft_backend*, dft_node* node) { return detach_cube_node(record<R>(), node); }
 
 }  // namespace
 
