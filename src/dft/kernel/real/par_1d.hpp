@@ -1,0 +1,89 @@
+// The parallel large one-dimensional real backend: which nodes it takes and how it splits their
+// length n = n1 * n2 into complex column transforms of length n1 and real row transforms of the
+// even length n2.
+//
+// Both are functions of the node alone (nothing is allocated and nothing is written), so the
+// backend's commit asks them before it builds any table.
+//
+// Acceptance, in this order: a real descriptor; CCS, Perm or CCE (Pack refused); one transform of
+// one dimension with unit strides on both sides and no offsets; an even length of at least 16384;
+// two or more threads, or one thread and a length above the one-thread limit (a power of two
+// above 2^26, any other length above 2^24; in single precision 2^27 and 2^25). A taken length
+// whose column or row transform is longer than the primitives' arbitrary-length transform takes
+// answers 7 (no table is built for it).
+//
+// The split: n1 = 1, n2 = 2 and r = n/2; a factor 9 of r gives 3 to each side, then once a factor
+// 25 gives 5 to each; the rest of r is divided by ascending trial divisors, each prime going to
+// n1 while n1 < n2 and (n1 = 1 or d * n1 <= 512), else to n2. Division stops once d * d > r: the
+// rest is then one prime and goes by the same rule, so the split is that of unbounded trial
+// division.
+#pragma once
+
+#include <cstdint>
+
+#include "dft/dft_node.hpp"
+#include "primitives/dft/dft_plan.hpp"
+
+namespace vek::dft::real {
+
+struct par_1d_split {
+  uint64_t n1, n2;
+};
+
+// Gives prime d to n1 or n2 by the rule above.
+constexpr void par_1d_place(par_1d_split& s, uint64_t d) {
+  if (s.n1 < s.n2 && (s.n1 == 1 || d * s.n1 <= 512)) s.n1 *= d;
+  else s.n2 *= d;
+}
+
+// n even and at least 2.
+constexpr par_1d_split par_1d_factor(uint64_t n) {
+  par_1d_split s{1, 2};
+  uint64_t r = n / 2;
+  if (r % 9 == 0) r /= 9, s.n1 *= 3, s.n2 *= 3;
+  if (r % 25 == 0) r /= 25, s.n1 *= 5, s.n2 *= 5;
+  for (uint64_t d = 2; r > 1;) {
+    if (d > r / d) {  // d * d > r without forming d * d
+      par_1d_place(s, r);
+      break;
+    }
+    if (r % d != 0) {
+      ++d;
+      continue;
+    }
+    r /= d;
+    par_1d_place(s, d);
+  }
+  return s;
+}
+
+// The one-thread limits of a precision (R the real type).
+template <class R> struct par_1d_limits {
+  static constexpr uint64_t power_of_two = sizeof(R) == 8 ? uint64_t{1} << 26 : uint64_t{1} << 27;
+  static constexpr uint64_t other = sizeof(R) == 8 ? uint64_t{1} << 24 : uint64_t{1} << 25;
+};
+
+// 0 taken, 100 not taken, 7 taken but beyond the primitives' lengths.
+template <class R> int32_t par_1d_acceptance(const dft_node& q) {
+  if (q.forward_domain != real_domain) return status_decline;
+  if (q.packed_format != cce_format && q.packed_format != perm_format && q.packed_format != ccs_format)
+    return status_decline;
+  if (q.howmany != 1) return status_decline;
+  if (q.committed_dims.count != 1) return status_decline;
+  const iotensor_item& d = q.committed_dims.items[0];
+  if (d.input_stride != 1 || d.output_stride != 1) return status_decline;
+  if (q.input_offset != 0 || q.output_offset != 0) return status_decline;
+  const uint64_t n = static_cast<uint64_t>(d.length);
+  if (n % 2 != 0 || n < 16384) return status_decline;
+  if (q.threads < 2) {
+    const uint64_t len = static_cast<uint64_t>(q.length);
+    const bool pow2 = (len & (len - 1)) == 0;
+    if (len <= (pow2 ? par_1d_limits<R>::power_of_two : par_1d_limits<R>::other)) return status_decline;
+  }
+  const par_1d_split s = par_1d_factor(n);
+  const uint64_t limit = static_cast<uint64_t>(rules_of<R>.length_limit);
+  if (s.n1 > limit || s.n2 > limit) return status_internal;
+  return 0;
+}
+
+}  // namespace vek::dft::real
