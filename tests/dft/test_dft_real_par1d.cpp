@@ -6,6 +6,7 @@
 //   counts and the one-thread limits of both precisions; lengths beyond the primitives' 7.
 // - The records: a node they accept goes on to the next record untouched (the parallel tasks are
 //   not in the library yet), a refusal is 100, a detach of another record's node is 7.
+// - The chirp entries against long double at the backend's lengths (the angle reduced exactly).
 // - The spin barrier: threads 1 to 33 and 256 (up to 17 under emulation) pass many rounds in step (nobody leaves a round
 //   before everybody has entered it), and the counters stay equal.
 // - Through the public layer: the lengths of the backend on 1, 2, 3, 8 and 32 threads against
@@ -174,6 +175,35 @@ TEST(Par1dRecords, AcceptedNodesGoOnUntouched) {
     std::memcpy(&before, &b.q, sizeof before);
     EXPECT_EQ(rec->detach(rec, &b.q), 7);
     EXPECT_EQ(std::memcmp(&before, &b.q, sizeof before), 0);
+  }
+}
+
+// ---------------- the chirp ----------------
+// Entries against long double cos and sin of pi * k * k / (2n), its period 4n in k * k taken
+// exactly: within the rounding of a double angle below 2*pi plus one ulp of the precision (an
+// unreduced single angle of hundreds of radians would be hundreds of ulps off).
+template <class R> void chirp_against_long_double(u64 n) {
+  const auto s = par_1d_factor(n);
+  const u64 last = s.n2 + s.n1;
+  const u64 step = last / 4000 + 1;
+  double worst = 0;
+  for (u64 k = 0; k < last; k += step) {
+    R e[2];
+    vek::dft::real::par_1d_chirp_entry<R>(k, n, e);
+    const u64 m = static_cast<u64>(static_cast<unsigned __int128>(k) * k % (4 * n));
+    const long double a = 3.14159265358979323846264338327950288L * static_cast<long double>(m) / (2.0L * n);
+    worst = std::max(worst, static_cast<double>(std::fabs(e[0] - std::cos(a))));
+    worst = std::max(worst, static_cast<double>(std::fabs(e[1] + std::sin(a))));
+  }
+  // The double angle below 2*pi is off by up to about 4 ulps of 2*pi; the entry's own rounding adds
+  // one ulp of the precision.
+  EXPECT_LE(worst, std::numeric_limits<R>::epsilon() + 8 * std::numeric_limits<double>::epsilon()) << n;
+}
+
+TEST(Par1dChirp, ReducedAngles) {
+  for (u64 n : {16384ull, 16388ull, 2 * 5 * 11 * 149ull, 2 * 16411ull, 1000000ull, 1ull << 26, 2 * 67108879ull}) {
+    chirp_against_long_double<double>(n);
+    chirp_against_long_double<float>(n);
   }
 }
 

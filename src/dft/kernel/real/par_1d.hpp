@@ -19,6 +19,7 @@
 // division.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "dft/dft_node.hpp"
@@ -84,6 +85,18 @@ template <class R> int32_t par_1d_acceptance(const dft_node& q) {
   const uint64_t limit = static_cast<uint64_t>(rules_of<R>.length_limit);
   if (s.n1 > limit || s.n2 > limit) return status_internal;
   return 0;
+}
+
+// Entry k of the chirp table of length n, exp(-i*pi*k*k/(2n)), as (real, imaginary). The angle
+// grows like k*k, so it is first reduced exactly: with m = k*k mod 4n (formed in 128 bits) the
+// entry is exp(-2*pi*i*m/(4n)), whose angle lies below 2*pi; cos and sin are evaluated in double
+// precision for both precisions and the single entry is their rounding.
+template <class R> void par_1d_chirp_entry(uint64_t k, uint64_t n, R* entry) {
+  const uint64_t period = 4 * n;
+  const uint64_t m = static_cast<uint64_t>(static_cast<unsigned __int128>(k) * k % period);
+  const double a = 2 * M_PI * static_cast<double>(m) / static_cast<double>(period);
+  entry[0] = static_cast<R>(std::cos(a));
+  entry[1] = static_cast<R>(-std::sin(a));
 }
 
 }  // namespace vek::dft::real
