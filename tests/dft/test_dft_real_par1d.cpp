@@ -7,6 +7,8 @@
 // - The records: a node they accept goes on to the next record untouched (the parallel tasks are
 //   not in the library yet), a refusal is 100, a detach of another record's node is 7.
 // - The chirp entries against long double at the backend's lengths (the angle reduced exactly).
+// - The in-place square transposition: every thread count's shares give the transpose bit for
+//   bit; misaligned data, n not a multiple of the block, blocks not a multiple of nthr: 0.
 // - The spin barrier: threads 1 to 33 and 256 (up to 17 under emulation) pass many rounds in step (nobody leaves a round
 //   before everybody has entered it), and the counters stay equal.
 // - Through the public layer: the lengths of the backend on 1, 2, 3, 8 and 32 threads against
@@ -205,6 +207,48 @@ TEST(Par1dChirp, ReducedAngles) {
     chirp_against_long_double<double>(n);
     chirp_against_long_double<float>(n);
   }
+}
+
+// ---------------- the in-place square transposition ----------------
+// All shares of nthr threads, one after another, give the transpose bit for bit; refusals leave
+// the matrix untouched.
+template <class R> void square_case(uint64_t n, int64_t nthr) {
+  std::vector<R> store(2 * n * n + 64);
+  R* m = store.data() + (64 - reinterpret_cast<uintptr_t>(store.data()) % 64) % 64 / sizeof(R);
+  vt::Rng rng(3);
+  rng.fill(m, 2 * n * n);
+  const std::vector<R> before(m, m + 2 * n * n);
+  for (int64_t t = 0; t < nthr; ++t) EXPECT_EQ(vek::dft::real::par_1d_transpose_square<R>(n, m, nthr, t), 1);
+  bool same = true;
+  for (uint64_t i = 0; i < n; ++i)
+    for (uint64_t j = 0; j < n; ++j)
+      same = same && std::memcmp(m + 2 * (i * n + j), before.data() + 2 * (j * n + i), 2 * sizeof(R)) == 0;
+  EXPECT_TRUE(same) << n << " " << nthr;
+}
+
+template <class R> void square_refusals() {
+  constexpr uint64_t B = 64 / (2 * sizeof(R));
+  std::vector<R> store(2 * 64 * 64 + 64);
+  R* m = store.data() + (64 - reinterpret_cast<uintptr_t>(store.data()) % 64) % 64 / sizeof(R);
+  vt::Rng rng(4);
+  rng.fill(store.data(), store.size());
+  const std::vector<R> before = store;
+  EXPECT_EQ(vek::dft::real::par_1d_transpose_square<R>(8 * B, m + 2, 1, 0), 0);        // misaligned
+  EXPECT_EQ(vek::dft::real::par_1d_transpose_square<R>(8 * B + 2, m, 1, 0), 0);    // n not a multiple of B
+  EXPECT_EQ(vek::dft::real::par_1d_transpose_square<R>(8 * B, m, 3, 0), 0);        // 8 blocks, 3 threads
+  EXPECT_EQ(std::memcmp(store.data(), before.data(), store.size() * sizeof(R)), 0);
+}
+
+TEST(Par1dSquare, SharesGiveTheTranspose) {
+  for (uint64_t nb : {1, 2, 3, 5, 8, 16, 32, 64}) {
+    for (int64_t nthr : {1, 2, 3, 4, 8, 16, 32}) {
+      if (nb % static_cast<uint64_t>(nthr) != 0) continue;
+      square_case<double>(4 * nb, nthr);
+      square_case<float>(8 * nb, nthr);
+    }
+  }
+  square_refusals<double>();
+  square_refusals<float>();
 }
 
 // ---------------- the spin barrier ----------------

@@ -99,4 +99,38 @@ template <class R> void par_1d_chirp_entry(uint64_t k, uint64_t n, R* entry) {
   entry[1] = static_cast<R>(-std::sin(a));
 }
 
+// This thread's share of the in-place transposition of the n x n complex matrix at data (complex
+// values as pairs of R). The matrix is cut into blocks of B x B values, one 64-byte line per block
+// row (B = 4 in double, 8 in single), nb = n / B blocks a side; thread ithr takes the block rows
+// ithr, ithr + nthr, ...; block row t swaps block (t, u) with block (u, t), each transposed, for
+// u = t .. t + nb/2 when t < nb/2, else for u = t .. nb - 1 and then 0 .. t - nb/2 - 1, so every
+// pair of blocks is handled once and every block row costs about nb/2 swaps. Answers 0 and does
+// nothing when data is not 64-byte aligned, n is not a multiple of B or nb not of nthr; else 1.
+template <class R> int32_t par_1d_transpose_square(uint64_t n, R* data, int64_t nthr, int64_t ithr) {
+  constexpr uint64_t B = 64 / (2 * sizeof(R));
+  if (reinterpret_cast<uintptr_t>(data) % 64 != 0 || n % B != 0 || nthr < 1) return 0;
+  const uint64_t nb = n / B, half = nb / 2;
+  if (nb % static_cast<uint64_t>(nthr) != 0) return 0;
+  auto swap_values = [&](uint64_t i, uint64_t j, uint64_t k, uint64_t l) {
+    R* a = data + 2 * (i * n + j);
+    R* b = data + 2 * (k * n + l);
+    const R re = a[0], im = a[1];
+    a[0] = b[0], a[1] = b[1];
+    b[0] = re, b[1] = im;
+  };
+  auto swap_blocks = [&](uint64_t t, uint64_t u) {
+    for (uint64_t r = 0; r < B; ++r)
+      for (uint64_t c = t == u ? r + 1 : 0; c < B; ++c) swap_values(t * B + r, u * B + c, u * B + c, t * B + r);
+  };
+  for (uint64_t t = static_cast<uint64_t>(ithr); t < nb; t += static_cast<uint64_t>(nthr)) {
+    if (t < half) {
+      for (uint64_t u = t; u <= t + half; ++u) swap_blocks(t, u);
+    } else {
+      for (uint64_t u = t; u < nb; ++u) swap_blocks(t, u);
+      for (uint64_t u = 0; u + half < t; ++u) swap_blocks(t, u);
+    }
+  }
+  return 1;
+}
+
 }  // namespace vek::dft::real
