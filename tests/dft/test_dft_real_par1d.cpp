@@ -9,6 +9,8 @@
 // - The chirp entries against long double at the backend's lengths (the angle reduced exactly).
 // - The in-place square transposition: every thread count's shares give the transpose bit for
 //   bit; misaligned data, n not a multiple of the block, blocks not a multiple of nthr: 0.
+// - Twiddle rows bit for bit against their order; interlacing against its index definition and
+//   undone exactly.
 // - The spin barrier: threads 1 to 33 and 256 (up to 17 under emulation) pass many rounds in step (nobody leaves a round
 //   before everybody has entered it), and the counters stay equal.
 // - Through the public layer: the lengths of the backend on 1, 2, 3, 8 and 32 threads against
@@ -249,6 +251,51 @@ TEST(Par1dSquare, SharesGiveTheTranspose) {
   }
   square_refusals<double>();
   square_refusals<float>();
+}
+
+// ---------------- twiddle rows and interlacing ----------------
+// The twiddle row bit for bit against its order written out: t = p * conj(q) first, then x * t;
+// interlacing against its index definition and undone exactly (every bit, -0.0 and NaNs kept).
+template <class R> void rows_case(uint64_t n1) {
+  using C = vek::complex_t<R>;
+  std::vector<C> x(n1), p(n1), q(n1), out(n1), a(n1), b(n1), mixed(n1), a2(n1), b2(n1);
+  vt::Rng rng(static_cast<uint64_t>(n1));
+  for (auto* v : {&x, &p, &q, &a, &b}) rng.fill(reinterpret_cast<R*>(v->data()), 2 * n1);
+  a[0].im = -R(0);
+  b[n1 - 1].re = std::numeric_limits<R>::quiet_NaN();
+  vek::dft::real::par_1d_twiddle_row(out.data(), x.data(), p.data(), q.data(), n1);
+  bool same = true;
+  for (uint64_t j = 0; j < n1; ++j) {
+    const R tr = p[j].re * q[j].re + p[j].im * q[j].im, ti = p[j].im * q[j].re - p[j].re * q[j].im;
+    const R re = x[j].re * tr - x[j].im * ti, im = x[j].re * ti + x[j].im * tr;
+    same = same && std::memcmp(&out[j].re, &re, sizeof(R)) == 0 && std::memcmp(&out[j].im, &im, sizeof(R)) == 0;
+  }
+  EXPECT_TRUE(same) << "twiddle row, n1 " << n1;
+  vek::dft::real::par_1d_interlace(mixed.data(), a.data(), b.data(), n1);
+  same = true;
+  for (uint64_t m = 0; m < n1 / 2; ++m) {
+    const C nb = {b[n1 - 1 - m].re, -b[n1 - 1 - m].im};
+    same = same && std::memcmp(&mixed[2 * m], &a[m], sizeof(C)) == 0 && std::memcmp(&mixed[2 * m + 1], &nb, sizeof(C)) == 0;
+  }
+  if (n1 % 2 != 0) same = same && std::memcmp(&mixed[n1 - 1], &a[(n1 - 1) / 2], sizeof(C)) == 0;
+  EXPECT_TRUE(same) << "interlace, n1 " << n1;
+  // Only A's first half and B's second half take part (the pair's other halves are their
+  // conjugates); the places that do not are left as they were.
+  vt::Rng other(7);
+  other.fill(reinterpret_cast<R*>(a2.data()), 2 * n1);
+  other.fill(reinterpret_cast<R*>(b2.data()), 2 * n1);
+  for (uint64_t m = (n1 + 1) / 2; m < n1; ++m) a[m] = a2[m];
+  for (uint64_t m = 0; m < n1 / 2 + n1 % 2; ++m) b[m] = b2[m];
+  vek::dft::real::par_1d_deinterlace(mixed.data(), a2.data(), b2.data(), n1);
+  EXPECT_EQ(std::memcmp(a2.data(), a.data(), n1 * sizeof(C)), 0) << n1;
+  EXPECT_EQ(std::memcmp(b2.data(), b.data(), n1 * sizeof(C)), 0) << n1;
+}
+
+TEST(Par1dRows, TwiddleAndInterlace) {
+  for (uint64_t n1 : {1, 2, 5, 128, 482, 16411}) {
+    rows_case<double>(n1);
+    rows_case<float>(n1);
+  }
 }
 
 // ---------------- the spin barrier ----------------

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/scalar.hpp"
+#include "common/vek_types.hpp"
 #include "dft/dft_node.hpp"
 #include "primitives/dft/dft_plan.hpp"
 
@@ -131,6 +133,32 @@ template <class R> int32_t par_1d_transpose_square(uint64_t n, R* data, int64_t 
     }
   }
   return 1;
+}
+
+// The twiddles of one row from two chirp entries: out[j] = x[j] * (p[j] * conj(q[j])), the product
+// p[j] * conj(q[j]) formed first (it is w^(k*j) for p = chirp + k, q = chirp - k).
+template <class C> void par_1d_twiddle_row(C* out, const C* x, const C* p, const C* q, uint64_t count) {
+  for (uint64_t j = 0; j < count; ++j) out[j] = vek::mul(x[j], vek::mul(p[j], vek::conj(q[j])));
+}
+
+// Rows k and h - k of the result from the column transforms A of row k and B of row h - k:
+// out[2m] = A[m], out[2m + 1] = conj(B[n1 - 1 - m]) for m < n1/2, and out[n1 - 1] = A[(n1 - 1)/2]
+// for odd n1. Moves only (conjugation flips a sign).
+template <class C> void par_1d_interlace(C* out, const C* a, const C* b, uint64_t n1) {
+  for (uint64_t m = 0; m < n1 / 2; ++m) {
+    out[2 * m] = a[m];
+    out[2 * m + 1] = vek::conj(b[n1 - 1 - m]);
+  }
+  if (n1 % 2 != 0) out[n1 - 1] = a[(n1 - 1) / 2];
+}
+
+// The exact inverse of par_1d_interlace.
+template <class C> void par_1d_deinterlace(const C* in, C* a, C* b, uint64_t n1) {
+  for (uint64_t m = 0; m < n1 / 2; ++m) {
+    a[m] = in[2 * m];
+    b[n1 - 1 - m] = vek::conj(in[2 * m + 1]);
+  }
+  if (n1 % 2 != 0) a[(n1 - 1) / 2] = in[n1 - 1];
 }
 
 }  // namespace vek::dft::real
