@@ -32,6 +32,8 @@ extern const dft_backend vek_dft_qj_tiny_3d_z2z;
 extern const dft_backend vek_dft_qj_tiny_3d_c2c;
 extern const dft_backend vek_dft_qj_tiny_3d_z2d;
 extern const dft_backend vek_dft_qj_tiny_3d_c2s;
+extern const dft_backend vek_dft_qj_par_1d_r2c_d;
+extern const dft_backend vek_dft_qj_par_1d_r2c_s;
 }
 
 namespace {
@@ -55,13 +57,13 @@ const dft_backend* const list_dc1d[] = {&vek_dft_qj_bkd_as2s_n_m, &vek_dft_qj_bk
                                         &vek_dft_qj_bkd3_z, &vek_dft_qj_bkd2_z, &vek_dft_qj_bkd1_z, &legacy_dc1d, &vek_dft_qj_bluestein_z, nullptr};
 const dft_backend* const list_dcmd[] = {&vek_dft_qj_bkd_as2s_n_m, &vek_dft_qj_bkd_as2s_1_m, &vek_dft_qj_bkd_ds2s_1_1,
                                         &vek_dft_qj_tiny_3d_z2z, &legacy_dcmd, nullptr};
-const dft_backend* const list_dr1d[] = {&legacy_dr1d, &vek_dft_qj_bluestein_d, nullptr};
+const dft_backend* const list_dr1d[] = {&vek_dft_qj_par_1d_r2c_d, &legacy_dr1d, &vek_dft_qj_bluestein_d, nullptr};
 const dft_backend* const list_drmd[] = {&vek_dft_qj_tiny_3d_z2d, &legacy_drmd, nullptr};
 const dft_backend* const list_sc1d[] = {&vek_dft_qj_bkd_as2s_n_m, &vek_dft_qj_bkd_as2s_1_m, &vek_dft_qj_bkd_ss2s_1_1,
                                         &vek_dft_qj_bkd3_c, &vek_dft_qj_bkd2_c, &vek_dft_qj_bkd1_c, &legacy_sc1d, &vek_dft_qj_bluestein_c, nullptr};
 const dft_backend* const list_scmd[] = {&vek_dft_qj_bkd_as2s_n_m, &vek_dft_qj_bkd_as2s_1_m, &vek_dft_qj_bkd_ss2s_1_1,
                                         &vek_dft_qj_tiny_3d_c2c, &legacy_scmd, nullptr};
-const dft_backend* const list_sr1d[] = {&legacy_sr1d, &vek_dft_qj_bluestein_s, nullptr};
+const dft_backend* const list_sr1d[] = {&vek_dft_qj_par_1d_r2c_s, &legacy_sr1d, &vek_dft_qj_bluestein_s, nullptr};
 const dft_backend* const list_srmd[] = {&vek_dft_qj_tiny_3d_c2s, &legacy_srmd, nullptr};
 
 }  // namespace

@@ -1,0 +1,409 @@
+// The backend records of the parallel large one-dimensional real transform, first in each
+// precision's real one-dimensional list.
+// - The split n = n1 * n2 against the table of known splits and against plain unbounded trial
+//   division on a sweep of even lengths; 2 * (2^31 - 1) splits at once.
+// - Acceptance as a table of nodes: formats, batches, ranks, strides, offsets, lengths, thread
+//   counts and the one-thread limits of both precisions; lengths beyond the primitives' 7.
+// - The records: a node they accept goes on to the next record untouched (the parallel tasks are
+//   not in the library yet), a refusal is 100, a detach of another record's node is 7.
+// - The chirp entries against long double at the backend's lengths (the angle reduced exactly).
+// - The in-place square transposition: every thread count's shares give the transpose bit for
+//   bit; misaligned data, n not a multiple of the block, blocks not a multiple of nthr: 0.
+// - Twiddle rows bit for bit against their order; interlacing against its index definition and
+//   undone exactly.
+// - The spin barrier: threads 1 to 33 and 256 (up to 17 under emulation) pass many rounds in step (nobody leaves a round
+//   before everybody has entered it), and the counters stay equal.
+// - Through the public layer: the lengths of the backend on 1, 2, 3, 8 and 32 threads against
+//   FFTW's r2c and bit for bit against one thread; the refused lengths and Pack still commit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "dft/dft_node.hpp"
+#include "dft/kernel/real/par_1d.hpp"
+#include "dft_support.hpp"
+#include "vek/barrier.h"
+#include "vek_test.hpp"
+
+namespace {
+
+using i64 = int64_t;
+using u64 = uint64_t;
+using vek::dft::real::par_1d_acceptance;
+using vek::dft::real::par_1d_factor;
+
+// The split by trial division up to r itself.
+std::pair<u64, u64> split_model(u64 n) {
+  u64 n1 = 1, n2 = 2, r = n / 2;
+  if (r % 9 == 0) r /= 9, n1 *= 3, n2 *= 3;
+  if (r % 25 == 0) r /= 25, n1 *= 5, n2 *= 5;
+  for (u64 d = 2; r > 1;) {
+    if (r % d != 0) {
+      ++d;
+      continue;
+    }
+    r /= d;
+    if (n1 < n2 && (n1 == 1 || d * n1 <= 512)) n1 *= d;
+    else n2 *= d;
+  }
+  return {n1, n2};
+}
+
+TEST(Par1dSplit, KnownSplits) {
+  const u64 cases[][3] = {{16384, 128, 128},        {32768, 128, 256},     {65536, 256, 256},
+                          {1u << 19, 512, 1024},    {1u << 20, 512, 2048}, {1u << 26, 512, 131072},
+                          {1000000, 200, 5000},     {90000, 300, 300},     {18432, 96, 192},
+                          {16388, 482, 34},         {2 * 5 * 11 * 149, 5, 2 * 11 * 149},
+                          {2 * 16411, 16411, 2},    {2 * 2147483647ull, 2147483647ull, 2}};
+  for (const auto& c : cases) {
+    const auto s = par_1d_factor(c[0]);
+    EXPECT_EQ(s.n1, c[1]) << c[0];
+    EXPECT_EQ(s.n2, c[2]) << c[0];
+    EXPECT_EQ(s.n1 * s.n2, c[0]);
+  }
+}
+
+TEST(Par1dSplit, SameAsUnboundedTrialDivision) {
+  for (u64 n = 2; n <= 40000; n += 2) {
+    const auto s = par_1d_factor(n);
+    const auto m = split_model(n);
+    ASSERT_EQ(s.n1, m.first) << n;
+    ASSERT_EQ(s.n2, m.second) << n;
+  }
+  for (u64 n : {2 * 1048573ull, 2 * 9 * 25 * 7919ull, 4 * 7919ull * 7919ull, 2 * 513ull * 1031ull}) {
+    const auto s = par_1d_factor(n);
+    const auto m = split_model(n);
+    EXPECT_EQ(s.n1, m.first) << n;
+    EXPECT_EQ(s.n2, m.second) << n;
+  }
+}
+
+// One node as the commit leaves it before the backend list is tried.
+struct node_case {
+  u64 n;
+  int threads, format, domain;
+  i64 howmany;
+  int dims;
+  i64 is, os, ioff, ooff;
+  int want_d, want_s;
+};
+
+struct built_node {
+  iotensor_item items[2];
+  dft_node q{};
+  explicit built_node(const node_case& c) {
+    items[0] = {static_cast<i64>(c.n), c.is, c.os};
+    items[1] = {3, 1, 1};
+    q.forward_domain = c.domain;
+    q.packed_format = c.format;
+    q.howmany = c.howmany;
+    q.committed_dims = {c.dims, items};
+    q.committed_rank = c.dims;
+    q.length = static_cast<i64>(c.n);
+    q.threads = c.threads;
+    q.input_offset = c.ioff;
+    q.output_offset = c.ooff;
+    q.placement = 44;
+    q.conjugate_even_storage = 40;
+  }
+};
+
+const node_case acceptance_cases[] = {
+    // n, threads, format, domain, howmany, dims, is, os, ioff, ooff, double, single
+    {16384, 2, 54, 33, 1, 1, 1, 1, 0, 0, 0, 0},
+    {16384, 8, 56, 33, 1, 1, 1, 1, 0, 0, 0, 0},
+    {16384, 3, 57, 33, 1, 1, 1, 1, 0, 0, 0, 0},
+    {32768, 32, 54, 33, 1, 1, 1, 1, 0, 0, 0, 0},
+    {16388, 2, 54, 33, 1, 1, 1, 1, 0, 0, 0, 0},
+    {2 * 5 * 11 * 149, 2, 54, 33, 1, 1, 1, 1, 0, 0, 0, 0},
+    {2 * 16411, 2, 54, 33, 1, 1, 1, 1, 0, 0, 0, 0},
+    {16384, 1, 54, 33, 1, 1, 1, 1, 0, 0, 100, 100},
+    {16382, 2, 54, 33, 1, 1, 1, 1, 0, 0, 100, 100},
+    {16385, 2, 54, 33, 1, 1, 1, 1, 0, 0, 100, 100},
+    {16384, 2, 55, 33, 1, 1, 1, 1, 0, 0, 100, 100},
+    {16384, 2, 54, 32, 1, 1, 1, 1, 0, 0, 100, 100},
+    {16384, 2, 54, 33, 2, 1, 1, 1, 0, 0, 100, 100},
+    {16384, 2, 54, 33, 1, 2, 1, 1, 0, 0, 100, 100},
+    {16384, 2, 54, 33, 1, 1, 2, 1, 0, 0, 100, 100},
+    {16384, 2, 54, 33, 1, 1, 1, 2, 0, 0, 100, 100},
+    {16384, 2, 54, 33, 1, 1, 1, 1, 1, 0, 100, 100},
+    {16384, 2, 54, 33, 1, 1, 1, 1, 0, 3, 100, 100},
+    // One thread: only the lengths above the precision's limits.
+    {1ull << 27, 1, 54, 33, 1, 1, 1, 1, 0, 0, 0, 100},
+    {1ull << 26, 1, 54, 33, 1, 1, 1, 1, 0, 0, 100, 100},
+    {(1ull << 24) + 2, 1, 54, 33, 1, 1, 1, 1, 0, 0, 0, 100},
+    {1ull << 24, 1, 54, 33, 1, 1, 1, 1, 0, 0, 100, 100},
+    {1ull << 28, 1, 54, 33, 1, 1, 1, 1, 0, 0, 0, 0},
+    {(1ull << 25) + 2, 1, 54, 33, 1, 1, 1, 1, 0, 0, 0, 0},
+    {1ull << 25, 1, 54, 33, 1, 1, 1, 1, 0, 0, 100, 100},
+    // Column lengths beyond the primitives' (a prime above 2^26 - 1 in double, 2^31 - 1 in both).
+    {2 * 67108879ull, 2, 54, 33, 1, 1, 1, 1, 0, 0, 7, 0},
+    {2 * 2147483647ull, 2, 54, 33, 1, 1, 1, 1, 0, 0, 7, 7},
+};
+
+TEST(Par1dAcceptance, Table) {
+  for (const node_case& c : acceptance_cases) {
+    built_node b(c);
+    EXPECT_EQ(par_1d_acceptance<double>(b.q), c.want_d) << c.n << " threads " << c.threads << " format " << c.format;
+    EXPECT_EQ(par_1d_acceptance<float>(b.q), c.want_s) << c.n << " threads " << c.threads << " format " << c.format;
+  }
+}
+
+const dft_backend* record(bool dbl) {
+  return static_cast<const dft_backend*>(vt::kernel_or_die(dbl ? "vek_dft_qj_par_1d_r2c_d" : "vek_dft_qj_par_1d_r2c_s"));
+}
+
+TEST(Par1dRecords, AcceptedNodesGoOnUntouched) {
+  vt::NoLeakedBlocks none;
+  for (bool dbl : {true, false}) {
+    const dft_backend* rec = record(dbl);
+    for (const node_case& c : acceptance_cases) {
+      built_node b(c);
+      dft_node before;
+      std::memcpy(&before, &b.q, sizeof before);
+      const int want = dbl ? c.want_d : c.want_s;
+      EXPECT_EQ(rec->commit(rec, &b.q), want == 7 ? 7 : 100) << c.n;
+      EXPECT_EQ(std::memcmp(&before, &b.q, sizeof before), 0) << c.n;
+    }
+    // A node of another record: 7, nothing changed.
+    built_node b(acceptance_cases[0]);
+    b.q.owner = record(!dbl);
+    b.q.commit_status = 30;
+    dft_node before;
+    std::memcpy(&before, &b.q, sizeof before);
+    EXPECT_EQ(rec->detach(rec, &b.q), 7);
+    EXPECT_EQ(std::memcmp(&before, &b.q, sizeof before), 0);
+  }
+}
+
+// ---------------- the chirp ----------------
+// Entries against long double cos and sin of pi * k * k / (2n), its period 4n in k * k taken
+// exactly: within the rounding of a double angle below 2*pi plus one ulp of the precision (an
+// unreduced single angle of hundreds of radians would be hundreds of ulps off).
+template <class R> void chirp_against_long_double(u64 n) {
+  const auto s = par_1d_factor(n);
+  const u64 last = s.n2 + s.n1;
+  const u64 step = last / 4000 + 1;
+  double worst = 0;
+  for (u64 k = 0; k < last; k += step) {
+    R e[2];
+    vek::dft::real::par_1d_chirp_entry<R>(k, n, e);
+    const u64 m = static_cast<u64>(static_cast<unsigned __int128>(k) * k % (4 * n));
+    const long double a = 3.14159265358979323846264338327950288L * static_cast<long double>(m) / (2.0L * n);
+    worst = std::max(worst, static_cast<double>(std::fabs(e[0] - std::cos(a))));
+    worst = std::max(worst, static_cast<double>(std::fabs(e[1] + std::sin(a))));
+  }
+  // The double angle below 2*pi is off by up to about 4 ulps of 2*pi; the entry's own rounding adds
+  // one ulp of the precision.
+  EXPECT_LE(worst, std::numeric_limits<R>::epsilon() + 8 * std::numeric_limits<double>::epsilon()) << n;
+}
+
+TEST(Par1dChirp, ReducedAngles) {
+  for (u64 n : {16384ull, 16388ull, 2 * 5 * 11 * 149ull, 2 * 16411ull, 1000000ull, 1ull << 26, 2 * 67108879ull}) {
+    chirp_against_long_double<double>(n);
+    chirp_against_long_double<float>(n);
+  }
+}
+
+// ---------------- the in-place square transposition ----------------
+// All shares of nthr threads, one after another, give the transpose bit for bit; refusals leave
+// the matrix untouched.
+template <class R> void square_case(uint64_t n, int64_t nthr) {
+  std::vector<R> store(2 * n * n + 64);
+  R* m = store.data() + (64 - reinterpret_cast<uintptr_t>(store.data()) % 64) % 64 / sizeof(R);
+  vt::Rng rng(3);
+  rng.fill(m, 2 * n * n);
+  const std::vector<R> before(m, m + 2 * n * n);
+  for (int64_t t = 0; t < nthr; ++t) EXPECT_EQ(vek::dft::real::par_1d_transpose_square<R>(n, m, nthr, t), 1);
+  bool same = true;
+  for (uint64_t i = 0; i < n; ++i)
+    for (uint64_t j = 0; j < n; ++j)
+      same = same && std::memcmp(m + 2 * (i * n + j), before.data() + 2 * (j * n + i), 2 * sizeof(R)) == 0;
+  EXPECT_TRUE(same) << n << " " << nthr;
+}
+
+template <class R> void square_refusals() {
+  constexpr uint64_t B = 64 / (2 * sizeof(R));
+  std::vector<R> store(2 * 64 * 64 + 64);
+  R* m = store.data() + (64 - reinterpret_cast<uintptr_t>(store.data()) % 64) % 64 / sizeof(R);
+  vt::Rng rng(4);
+  rng.fill(store.data(), store.size());
+  const std::vector<R> before = store;
+  EXPECT_EQ(vek::dft::real::par_1d_transpose_square<R>(8 * B, m + 2, 1, 0), 0);        // misaligned
+  EXPECT_EQ(vek::dft::real::par_1d_transpose_square<R>(8 * B + 2, m, 1, 0), 0);    // n not a multiple of B
+  EXPECT_EQ(vek::dft::real::par_1d_transpose_square<R>(8 * B, m, 3, 0), 0);        // 8 blocks, 3 threads
+  EXPECT_EQ(std::memcmp(store.data(), before.data(), store.size() * sizeof(R)), 0);
+}
+
+TEST(Par1dSquare, SharesGiveTheTranspose) {
+  for (uint64_t nb : {1, 2, 3, 5, 8, 16, 32, 64}) {
+    for (int64_t nthr : {1, 2, 3, 4, 8, 16, 32}) {
+      if (nb % static_cast<uint64_t>(nthr) != 0) continue;
+      square_case<double>(4 * nb, nthr);
+      square_case<float>(8 * nb, nthr);
+    }
+  }
+  square_refusals<double>();
+  square_refusals<float>();
+}
+
+// ---------------- twiddle rows and interlacing ----------------
+// The twiddle row bit for bit against its order written out: t = p * conj(q) first, then x * t;
+// interlacing against its index definition and undone exactly (every bit, -0.0 and NaNs kept).
+template <class R> void rows_case(uint64_t n1) {
+  using C = vek::complex_t<R>;
+  std::vector<C> x(n1), p(n1), q(n1), out(n1), a(n1), b(n1), mixed(n1), a2(n1), b2(n1);
+  vt::Rng rng(static_cast<uint64_t>(n1));
+  for (auto* v : {&x, &p, &q, &a, &b}) rng.fill(reinterpret_cast<R*>(v->data()), 2 * n1);
+  a[0].im = -R(0);
+  b[n1 - 1].re = std::numeric_limits<R>::quiet_NaN();
+  vek::dft::real::par_1d_twiddle_row(out.data(), x.data(), p.data(), q.data(), n1);
+  bool same = true;
+  for (uint64_t j = 0; j < n1; ++j) {
+    const R tr = p[j].re * q[j].re + p[j].im * q[j].im, ti = p[j].im * q[j].re - p[j].re * q[j].im;
+    const R re = x[j].re * tr - x[j].im * ti, im = x[j].re * ti + x[j].im * tr;
+    same = same && std::memcmp(&out[j].re, &re, sizeof(R)) == 0 && std::memcmp(&out[j].im, &im, sizeof(R)) == 0;
+  }
+  EXPECT_TRUE(same) << "twiddle row, n1 " << n1;
+  vek::dft::real::par_1d_interlace(mixed.data(), a.data(), b.data(), n1);
+  same = true;
+  for (uint64_t m = 0; m < n1 / 2; ++m) {
+    const C nb = {b[n1 - 1 - m].re, -b[n1 - 1 - m].im};
+    same = same && std::memcmp(&mixed[2 * m], &a[m], sizeof(C)) == 0 && std::memcmp(&mixed[2 * m + 1], &nb, sizeof(C)) == 0;
+  }
+  if (n1 % 2 != 0) same = same && std::memcmp(&mixed[n1 - 1], &a[(n1 - 1) / 2], sizeof(C)) == 0;
+  EXPECT_TRUE(same) << "interlace, n1 " << n1;
+  // Only A's first half and B's second half take part (the pair's other halves are their
+  // conjugates); the places that do not are left as they were.
+  vt::Rng other(7);
+  other.fill(reinterpret_cast<R*>(a2.data()), 2 * n1);
+  other.fill(reinterpret_cast<R*>(b2.data()), 2 * n1);
+  for (uint64_t m = (n1 + 1) / 2; m < n1; ++m) a[m] = a2[m];
+  for (uint64_t m = 0; m < n1 / 2 + n1 % 2; ++m) b[m] = b2[m];
+  vek::dft::real::par_1d_deinterlace(mixed.data(), a2.data(), b2.data(), n1);
+  EXPECT_EQ(std::memcmp(a2.data(), a.data(), n1 * sizeof(C)), 0) << n1;
+  EXPECT_EQ(std::memcmp(b2.data(), b.data(), n1 * sizeof(C)), 0) << n1;
+}
+
+TEST(Par1dRows, TwiddleAndInterlace) {
+  for (uint64_t n1 : {1, 2, 5, 128, 482, 16411}) {
+    rows_case<double>(n1);
+    rows_case<float>(n1);
+  }
+}
+
+// ---------------- the spin barrier ----------------
+// Each thread stamps its round before the barrier and, after it, finds every thread's stamp at
+// least at that round: nobody left the round before all had entered it.
+void barrier_rounds(int64_t nthr, int rounds) {
+  std::vector<int64_t> counters(static_cast<size_t>(8 * nthr + 8), 0);
+  int64_t* base = counters.data() + (8 - (reinterpret_cast<uintptr_t>(counters.data()) % 64) / 8) % 8;
+  std::vector<std::atomic<int>> stamp(static_cast<size_t>(nthr));
+  for (auto& a : stamp) a.store(-1);
+  std::atomic<int> late{0};
+  auto task = [&](int64_t t) {
+    for (int r = 0; r < rounds; ++r) {
+      stamp[static_cast<size_t>(t)].store(r);
+      vek_barrier(base, t, nthr);
+      for (int64_t u = 0; u < nthr; ++u)
+        if (stamp[static_cast<size_t>(u)].load() < r) late.fetch_add(1);
+      vek_barrier(base, t, nthr);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int64_t t = 1; t < nthr; ++t) pool.emplace_back(task, t);
+  task(0);
+  for (auto& th : pool) th.join();
+  EXPECT_EQ(late.load(), 0) << nthr << " threads";
+  for (int64_t t = 0; t < nthr; ++t) EXPECT_EQ(base[8 * t], nthr == 1 ? 0 : 2 * rounds) << nthr << " threads, counter " << t;
+}
+
+TEST(Par1dBarrier, ThreadsPassInStep) {
+  const bool emulated = std::getenv("VEK_EMULATED") != nullptr;
+  for (int64_t nthr : {1, 2, 3, 4, 5, 7, 8, 9}) barrier_rounds(nthr, emulated ? 5 : 40);
+  // More threads than cores: every round waits for descheduled threads, so only a few rounds.
+  barrier_rounds(17, emulated ? 1 : 2);
+  if (emulated) return;
+  barrier_rounds(33, 1);
+  barrier_rounds(256, 1);
+}
+
+// ---------------- through the public layer ----------------
+template <class R> double bound(i64 n) {
+  return 8 * std::numeric_limits<R>::epsilon() * (1 + std::log2(static_cast<double>(n)));
+}
+
+// The CCS forward result of one length on T threads, out of place.
+template <class R> std::vector<R> forward(i64 n, int T, const std::vector<R>& x) {
+  VEK_DFT_HANDLE h = nullptr;
+  EXPECT_EQ(sizeof(R) == 8 ? vek_dft_dfticreatedescriptor_d_1d(&h, 33, n) : vek_dft_dfticreatedescriptor_s_1d(&h, 33, n), 0);
+  EXPECT_EQ(vek_dft_dftisetvalue(h, 11, 44), 0);
+  EXPECT_EQ(vek_dft_dftisetvalue(h, 18, int64_t{T}), 0);
+  EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+  std::vector<R> in = x, out(static_cast<size_t>(n + 2), R(-7));
+  EXPECT_EQ(vek_dft_dfticomputeforward(h, in.data(), out.data()), 0);
+  vek_dft_dftifreedescriptor(&h);
+  return out;
+}
+
+template <class R> void against_fftw(i64 n, const std::vector<int>& threads) {
+  SCOPED_TRACE(::testing::Message() << "n " << n << (sizeof(R) == 8 ? " double" : " single"));
+  std::vector<R> x(static_cast<size_t>(n));
+  vt::Rng rng(5);
+  rng.fill(x.data(), x.size());
+  std::vector<R> in = x, ref(static_cast<size_t>(n + 2));
+  dftt::fftw_real_of<R>().run(true, {{static_cast<int>(n), 1, 1}}, {}, in.data(), ref.data());
+  const auto one = forward<R>(n, 1, x);
+  double err = 0, norm = 0;
+  for (i64 k = 0; k < 2 * (n / 2 + 1); ++k) {
+    err = std::max(err, std::abs(static_cast<double>(one[static_cast<size_t>(k)]) - ref[static_cast<size_t>(k)]));
+    norm = std::max(norm, std::abs(static_cast<double>(ref[static_cast<size_t>(k)])));
+  }
+  EXPECT_LE(err, bound<R>(n) * norm);
+  for (int T : threads) {
+    const auto many = forward<R>(n, T, x);
+    EXPECT_EQ(std::memcmp(many.data(), one.data(), many.size() * sizeof(R)), 0) << T << " threads";
+  }
+}
+
+class Par1dPublic : public ::testing::Test {
+ protected:
+  void SetUp() override { vek_core_test_dft_threads(0, 0); }  // no thread rule: the limit is the count
+  void TearDown() override { vek_core_test_dft_threads(0, -1); }
+};
+
+TEST_F(Par1dPublic, BackendLengthsAgainstFftw) {
+  vt::NoLeakedBlocks none;
+  const bool emulated = std::getenv("VEK_EMULATED") != nullptr;
+  std::vector<i64> lengths = {16384, 32768, 16388, 2 * 5 * 11 * 149, 2 * 16411};
+  if (!emulated) lengths.push_back(1000000);
+  const std::vector<int> threads = emulated ? std::vector<int>{2, 3, 8} : std::vector<int>{2, 3, 8, 32};
+  for (i64 n : lengths) {
+    against_fftw<double>(n, threads);
+    against_fftw<float>(n, threads);
+  }
+}
+
+TEST_F(Par1dPublic, RefusedShapesStillCommit) {
+  vt::NoLeakedBlocks none;
+  for (i64 n : {16382, 16385}) {
+    against_fftw<double>(n, {2});
+    against_fftw<float>(n, {2});
+  }
+  for (bool dbl : {true, false}) {
+    VEK_DFT_HANDLE h = nullptr;
+    ASSERT_EQ(dbl ? vek_dft_dfticreatedescriptor_d_1d(&h, 33, 16384) : vek_dft_dfticreatedescriptor_s_1d(&h, 33, 16384), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 21, 55), 0);
+    EXPECT_EQ(vek_dft_dftisetvalue(h, 18, int64_t{2}), 0);
+    EXPECT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+    vek_dft_dftifreedescriptor(&h);
+  }
+}
+
+}  // namespace
