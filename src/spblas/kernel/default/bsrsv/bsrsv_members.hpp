@@ -1,6 +1,5 @@
 // The members of the BSR block solve family: one X-macro line per exported routine and value
-// letter, the name macros, and the export macros. The exports (?bsr_solves_{1,0}.cpp, one unit per
-// value letter and base, so that no unit instantiates more than the compiler can hold at once),
+// letter, the name macros, and the export macros. The exports (?bsr_solves.cpp),
 // tests/exports/expected/spblas_bsrsv.txt and the tests' member lists all come from here.
 //
 //   VEK_BSRSV_MEMBERS(M) calls M(t, kind, base) for every member: t the value letter, kind one of
@@ -19,7 +18,6 @@
 //   into tests/exports/expected/spblas_bsrsv.txt.
 #pragma once
 
-#define VEK_BSRSV_MEMBERS_OF_BASE(M, t, base) M(t, bv, base) M(t, row, base) M(t, col, base) M(t, inv, base)
 #define VEK_BSRSV_MEMBERS_OF(M, t) \
   M(t, bv, 1) M(t, bv, 0) M(t, row, 1) M(t, row, 0) M(t, col, 1) M(t, col, 0) M(t, inv, 1) M(t, inv, 0)
 #define VEK_BSRSV_MEMBERS(M) \
