@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "vek/blas.h"
 #include "vek/core.h"
@@ -89,15 +90,22 @@ void sliced_copy(const char* name, int64_t n, const T* x, int64_t incx, T* y, in
 // axpy kernels, so that the sliced driver runs it like them.
 template <class T>
 void plain_axpy(const int64_t* n, const T* alpha, const T* x, const int64_t* incx, T* y, const int64_t* incy) {
-  const T a = *alpha;
+  // Elements are read and written through memcpy: callers may pass arrays at any byte address.
+  auto ld = [](const T* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  auto st = [](T* p, T v) { std::memcpy(p, &v, sizeof v); };
+  const T a = ld(alpha);
   const int64_t count = *n, ix = *incx, iy = *incy;
   if (ix == 1 && iy == 1) {
-    for (int64_t k = 0; k < count; ++k) y[k] = a * x[k] + y[k];
+    for (int64_t k = 0; k < count; ++k) st(y + k, a * ld(x + k) + ld(y + k));
     return;
   }
   const T* xp = ix >= 0 ? x : x + (1 - count) * ix;
   T* yp = iy >= 0 ? y : y + (1 - count) * iy;
-  for (int64_t k = 0; k < count; ++k) yp[k * iy] = a * xp[k * ix] + yp[k * iy];
+  for (int64_t k = 0; k < count; ++k) st(yp + k * iy, a * ld(xp + k * ix) + ld(yp + k * iy));
 }
 
 // A zero output increment accumulates into one element: that stays on one thread.

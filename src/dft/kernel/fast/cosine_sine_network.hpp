@@ -23,6 +23,7 @@
 // by -c is the negated product by c, exactly).
 #pragma once
 
+#include "common/unaligned.hpp"
 #include "dft/kernel/fast/pow2_network.hpp"
 
 namespace vek::dft::fast {
@@ -479,7 +480,8 @@ inline void scale_doubles(double* data, int64_t count, double factor) {
     i = 1;
     blocks(count - 7);
   }
-  for (; i < count; ++i) data[i] = data[i] * factor;
+  // The rest, and every value of an array that is not 8-byte aligned, one at a time.
+  for (; i < count; ++i) vek::store(data, i, vek::load(data, i) * factor);
 }
 
 }  // namespace vek::dft::fast
