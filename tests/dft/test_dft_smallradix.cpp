@@ -13,12 +13,15 @@
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dft/dft_node.hpp"
+#include "dft/kernel/smallradix/arith.hpp"
 #include "dft/kernel/smallradix/members.hpp"
 #include "dft_support.hpp"
+#include "smallradix_model.hpp"
 #include "smallradix_support.hpp"
 #include "vek_test.hpp"
 
@@ -44,8 +47,8 @@ constexpr member members[] = {VEK_SMALLRADIX_MEMBERS(VEK_SMALLRADIX_ROW)};
 bool mirror_exact(int n) {
   for (const member& m : members)
     if (m.n == n) {
-      if (m.how == sr::method::twiddle) return false;
-      if (m.how == sr::method::prime_factor) return mirror_exact(m.first) && mirror_exact(m.second);
+      if (m.how == sr::method::twiddle || m.how == sr::method::rader) return false;
+      if (m.how == sr::method::prime_factor) return mirror_exact(m.first % 100) && mirror_exact(m.second % 100);
       return true;
     }
   return false;
@@ -228,12 +231,38 @@ TEST(SmallRadix, DirectionsAreOneDataflow) {
 }
 
 TEST(SmallRadix, ConstantInputGivesExactZeros) {
-  // Lengths whose forms send a constant through radix-2, 4-point, 3-point and exact-turn stages.
-  for (int n : {2, 3, 4, 6, 8, 9, 12, 16, 18, 24, 27, 32, 36, 48})
+  // Lengths whose forms send a constant through radix-2, 4-point, 3-point and exact-turn stages
+  // (the Rader lengths whose inner length is such a form: the bins other than 0 vanish exactly and
+  // x_0 - (1/N)·N·x_0 rounds to zero).
+  for (int n : {2, 3, 4, 6, 8, 9, 10, 12, 13, 16, 17, 18, 19, 24, 27, 32, 36, 37, 48})
     for (bool forward : {true, false}) {
       const auto y = run(n, forward, std::vector<C>(n, C(1, 1)), 1.0);
       EXPECT_TRUE(same_bits(y[0], C(n, n))) << n;
       for (int j = 1; j < n; ++j) EXPECT_TRUE(y[j] == C(0, 0)) << n << " " << j << " " << y[j];
+    }
+}
+
+TEST(SmallRadix, PeriodicInputsGiveExactZeroPatterns) {
+  // An input repeating with period d (or, with the sign, x_(k+d) = -x_k for n = 2d) leaves only
+  // the outputs at multiples of n/d (the odd outputs): the first pass over the repeating index sees
+  // equal (opposite) values, and its 2-, 3-, 4-, 8-point or mean-difference steps cancel exactly.
+  struct row {
+    int n, d;
+    bool antiperiodic;
+  };
+  const row rows[] = {{28, 7, false},  {34, 17, false}, {34, 17, true}, {35, 7, false},  {36, 9, false},
+                      {36, 4, false},  {38, 19, false}, {38, 19, true}, {39, 13, false}, {40, 5, false},
+                      {42, 21, false}, {42, 21, true},  {42, 7, false}, {44, 11, false}};
+  for (const row& r : rows)
+    for (bool forward : {true, false}) {
+      const auto base = random_input(r.d, 3 * r.n + r.d);
+      std::vector<C> x(r.n);
+      for (int k = 0; k < r.n; ++k) x[k] = r.antiperiodic && (k / r.d) % 2 ? -base[k % r.d] : base[k % r.d];
+      const auto y = run(r.n, forward, x, 1.0);
+      for (int j = 0; j < r.n; ++j) {
+        const bool kept = r.antiperiodic ? j % 2 == 1 : j % (r.n / r.d) == 0;
+        if (!kept) EXPECT_TRUE(y[j] == C(0, 0)) << r.n << " period " << r.d << " j " << j << " " << y[j];
+      }
     }
 }
 
@@ -248,6 +277,134 @@ TEST(SmallRadix, StoredConstantsLieNearTheirRoots) {
   EXPECT_EQ(sr::cos_magnitude(3, 1), 0.5);
   EXPECT_EQ(sr::sine(3, 1), 0.8660254037844386);
   EXPECT_EQ(sr::cos_magnitude(11, 3), 0.14231483827328514);
+  // The mean-difference constants are the quoted decimals.
+  using md = sr::mean_difference5_form<sr::direction::forward, sr::scalar_arith>;
+  EXPECT_EQ(md::quarter, 0.25);
+  EXPECT_EQ(md::half_root5, 0.5590169943749475);
+  EXPECT_LE(std::fabs(static_cast<long double>(md::half_root5) - sqrtl(5.0L) / 4), 2e-16L);
+  EXPECT_EQ(md::sin1, sr::sine(5, 1));
+  EXPECT_EQ(md::sin2, sr::sine(5, 2));
+}
+
+// ---- the forms in the scalar model and counted (smallradix_model.hpp) ----
+
+struct model_row {
+  int n;
+  std::vector<C> (*forward)(const std::vector<C>&, double);
+  std::vector<C> (*inverse)(const std::vector<C>&, double);
+  counts (*count_forward)();
+  counts (*count_inverse)();
+};
+#define VEK_SMALLRADIX_MODEL(n, m, p, q) {n, model<n, true>, model<n, false>, counted<n, true>, counted<n, false>},
+const model_row model_rows[] = {VEK_SMALLRADIX_MEMBERS(VEK_SMALLRADIX_MODEL)};
+#undef VEK_SMALLRADIX_MODEL
+
+TEST(SmallRadix, KernelsEqualTheScalarModelBitForBit) {
+  for (const model_row& r : model_rows)
+    for (bool forward : {true, false})
+      for (double scale : {1.0, -0.3}) {
+        const auto x = random_input(r.n, 1000 + r.n);
+        const auto want = (forward ? r.forward : r.inverse)(x, scale);
+        EXPECT_TRUE(same_arrays(run(r.n, forward, x, scale), want, r.n)) << r.n << (forward ? " fwd" : " inv");
+      }
+}
+
+// Products by constants and additions of complex values of each length (the n products by the
+// scale apart), against the figures of the arrangements the lengths are described by. The lengths
+// whose forms take that arrangement's operations (the radix-2, symmetric and 9-point passes and the
+// prime-factor and twiddle lengths built from them alone) must meet them; for the others (the
+// Rader lengths, whose inner transforms are complex) the figures are printed side by side.
+TEST(SmallRadix, OperationCounts) {
+  struct figure {
+    int n;
+    long products, additions;  // -1: not given
+  };
+  const figure figures[] = {{2, 0, 2},        {3, 2, 6},        {4, 0, 8},        {5, 8, 16},       {7, 18, 30},
+                            {8, 2, 26},       {9, 20, 40},      {11, 50, 70},     {13, 41, 90},     {16, 12, 72},
+                            {17, 56, 134},    {19, 108, 182},   {23, 242, 322},   {25, 112, 176},   {27, 110, 190},
+                            {29, 210, 334},   {31, 192, 346},   {32, 44, 188},    {37, 256, 448},   {42, 136, -1},
+                            {44, 200, -1},    {45, 172, 344},   {49, 324, -1},    {51, 202, -1},    {54, 220, 434},
+                            {55, 338, 526},   {56, 158, 422},   {57, 362, 660}};
+  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 25, 27, 32, 42, 44, 45, 49, 54, 55};
+  std::string table;
+  for (const model_row& r : model_rows) {
+    const counts f = r.count_forward(), b = r.count_inverse();
+    EXPECT_EQ(f.products, b.products) << r.n;
+    EXPECT_EQ(f.additions, b.additions) << r.n;
+    const figure* fig = nullptr;
+    for (const figure& g : figures)
+      if (g.n == r.n) fig = &g;
+    char line[96];
+    std::snprintf(line, sizeof line, "%3d: %4ld products %4ld additions", r.n, f.products, f.additions);
+    table += line;
+    if (fig) {
+      std::snprintf(line, sizeof line, "   described %4ld %4ld", fig->products, fig->additions);
+      table += line;
+      if (exact.count(r.n)) {
+        EXPECT_EQ(f.products, fig->products) << r.n;
+        if (fig->additions >= 0) EXPECT_EQ(f.additions, fig->additions) << r.n;
+      }
+    }
+    table += "\n";
+  }
+  std::printf("%s", table.c_str());
+}
+
+TEST(SmallRadix, RaderConstants) {
+  // G_0 = -1/N; |G_k| = sqrt(p)/N; G_(N/2) real for p = 1 mod 4, imaginary for p = 3 mod 4;
+  // G_(N-k) = conj(G_k) for even k, -conj(G_k) for odd k.
+  for (const member& m : members) {
+    if (m.how != sr::method::rader) continue;
+    const int p = m.n, n = p - 1;
+    EXPECT_EQ(sr::rader_generator[p], m.first) << p;
+    EXPECT_EQ(sr::rader_re[p][0], -1.0 / n) << p;
+    EXPECT_EQ(sr::rader_im[p][0], 0.0) << p;
+    const long double mag = sqrtl(static_cast<long double>(p)) / n;
+    for (int k = 1; k < n; ++k) {
+      const long double re = sr::rader_re[p][k], im = sr::rader_im[p][k];
+      EXPECT_LT(fabsl(sqrtl(re * re + im * im) - mag), 4e-16L) << p << " " << k;
+      const double sign = k % 2 == 0 ? 1.0 : -1.0;
+      EXPECT_LT(std::fabs(sr::rader_re[p][n - k] - sign * sr::rader_re[p][k]), 1e-16) << p << " " << k;
+      EXPECT_LT(std::fabs(sr::rader_im[p][n - k] + sign * sr::rader_im[p][k]), 1e-16) << p << " " << k;
+    }
+    EXPECT_EQ(p % 4 == 1 ? sr::rader_im[p][n / 2] : sr::rader_re[p][n / 2], 0.0) << p;
+  }
+  // The telling values of the seven smaller primes: 2·Re G_1, 2·Im G_1, 2·Re G_2, 2·Im G_2 and G_L.
+  struct telling {
+    int p;
+    double re1, im1, re2, im2, middle;
+  };
+  const telling rows[] = {
+      {13, 0.512495343165873, -0.31378278210316923, 0.5165207806234898, 0.3071113711590827, 0.3004626062886658},
+      {17, -0.29065303754661476, -0.425612278682049, 0.38099117604477367, -0.3470889277635061, 0.2576941016011038},
+      {19, -0.09512810652215008, -0.47488792844636335, 0.32553565392043055, 0.35860066823859305, -0.24216105241892627},
+      {23, 0.06955203016683636, -0.4304011613922186, 0.04453017869194627, 0.43370463199482057, -0.21799234196875997},
+      {29, 0.2768145884649086, -0.26708213584302615, 0.21129297752958615, 0.3214256699769812, 0.192327314540518},
+      {31, -0.3690354256607866, 0.03988273291964545, 0.37118337509439325, -0.0008245188371258649, -0.1855921454276674},
+      {37, -0.29019472587628226, -0.17316048030017375, 0.1921118831792055, 0.27801178968802165, 0.16896562584161723}};
+  for (const telling& t : rows) {
+    const int l = (t.p - 1) / 2;
+    EXPECT_NEAR(2 * sr::rader_re[t.p][1], t.re1, 8e-16) << t.p;
+    EXPECT_NEAR(2 * sr::rader_im[t.p][1], t.im1, 8e-16) << t.p;
+    EXPECT_NEAR(2 * sr::rader_re[t.p][2], t.re2, 8e-16) << t.p;
+    EXPECT_NEAR(2 * sr::rader_im[t.p][2], t.im2, 8e-16) << t.p;
+    EXPECT_NEAR(t.p % 4 == 1 ? sr::rader_re[t.p][l] : sr::rader_im[t.p][l], t.middle, 4e-16) << t.p;
+  }
+  // The telling rows of 61, as twice the magnitudes of the real and imaginary part: they are taken
+  // as unordered pairs, since the printed rows of k = 4 and k = 20 give the two parts the other way
+  // round from the rule (the constants are generated from the rule, never copied from the rows).
+  struct row61 {
+    int k;
+    double a, b;
+  };
+  for (const row61& r : {row61{1, 0.209188088659658, 0.15497780918795065}, row61{2, 0.20457446421174472, 0.16101883855703128},
+                         row61{4, 0.2578608473569129, 0.03585472323352456}, row61{20, 0.26028230062972013, 0.005558934851007713}}) {
+    const double re = 2 * std::fabs(sr::rader_re[61][r.k]), im = 2 * std::fabs(sr::rader_im[61][r.k]);
+    const bool straight = std::fabs(re - r.a) < 4e-16 && std::fabs(im - r.b) < 4e-16;
+    const bool crossed = std::fabs(re - r.b) < 4e-16 && std::fabs(im - r.a) < 4e-16;
+    EXPECT_TRUE(straight || crossed) << r.k << ": " << re << " " << im;
+    EXPECT_EQ(crossed, r.k == 4 || r.k == 20) << r.k;
+  }
 }
 
 // ---- through the public layer ----
@@ -297,11 +454,17 @@ TEST(SmallRadix, CommitInstallsThePairAtTheFiftySevenLengths) {
       EXPECT_NE(d.node()->z1d_forward, table(true)[n - 2]) << n;
     }
   }
-  {
-    descriptor d(false, {15});
-    d.two(15);
+  // Single precision never gets the double pair, at any length.
+  for (int n = 2; n <= 64; ++n) {
+    descriptor d(false, {n});
+    d.two(n);
     ASSERT_EQ(vek_dft_dfticommitdescriptor(d.h), 0);
-    EXPECT_NE(reinterpret_cast<void*>(d.node()->c1d_forward), reinterpret_cast<const void*>(table(true)[13]));
+    const dft_node* q = d.node();
+    for (bool forward : {true, false}) {
+      const void* pair = reinterpret_cast<const void*>(table(forward)[n - 2]);
+      EXPECT_NE(reinterpret_cast<const void*>(forward ? q->c1d_forward : q->c1d_backward), pair) << n;
+      EXPECT_NE(reinterpret_cast<const void*>(forward ? q->z1d_forward : q->z1d_backward), pair) << n;
+    }
   }
   // Every dimension of a multi-dimensional chain gets the pair of its own length.
   descriptor d(true, {60, 7, 9});
@@ -364,6 +527,32 @@ TEST(SmallRadix, MultiDimensionalAgainstFftw) {
     ASSERT_EQ(vek_dft_dfticomputebackward(d.h, x.data()), 0);
     EXPECT_LT(dftt::rel_error(x.data(), ref.data(), total), 1e-14) << dims.size();
   }
+}
+
+TEST(SmallRadix, ThreadsGiveTheSerialBits) {
+  // Batches of installed lengths on 2 to 8 threads give the one-thread bits (no heuristics: the
+  // thread limit is the count).
+  vek_core_test_dft_threads(0, 0);
+  for (int n : {15, 37, 45, 61}) {
+    const i64 count = 40;
+    const auto x = random_input(n * static_cast<int>(count), 5 * n);
+    auto serial = x;
+    for (int t = 1; t <= 8; ++t) {
+      if (dftt::emulated() && t != 1 && t != 3 && t != 8) continue;
+      descriptor d(true, {n});
+      ASSERT_EQ(vek_dft_dftisetvalue(d.h, 7, count), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(d.h, 14, static_cast<i64>(n)), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(d.h, 15, static_cast<i64>(n)), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(d.h, 18, static_cast<i64>(t)), 0);
+      ASSERT_EQ(vek_dft_dfticommitdescriptor(d.h), 0);
+      EXPECT_EQ(d.node()->z1d_forward, table(true)[n - 2]) << n;
+      auto y = x;
+      ASSERT_EQ(vek_dft_dfticomputeforward(d.h, y.data()), 0);
+      if (t == 1) serial = y;
+      EXPECT_EQ(0, std::memcmp(y.data(), serial.data(), y.size() * sizeof(C))) << n << " threads " << t;
+    }
+  }
+  vek_core_test_dft_threads(0, -1);
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 //   A::neg(v)                    -v (exact).
 // No complex product of two computed values occurs and every multiplier is a constant. The forward
 // and the inverse form of a length are one dataflow: only the sign with which each i-term enters
-// differs, so inverse(x) = conj(forward(conj(x))) bit for bit; where no twiddle stage is involved
-// (the radix-2, 4-point, symmetric and prime-factor forms), inverse(x)[j] = forward(x)[(n - j) mod n]
-// bit for bit as well.
+// differs, so inverse(x) = conj(forward(conj(x))) bit for bit; where no twiddle stage and no Rader
+// form is involved (the radix-2, 4-point, symmetric, mean-difference and prime-factor forms over
+// them), inverse(x)[j] = forward(x)[(n - j) mod n] bit for bit as well.
 //
 // The methods:
 // - butterfly2: y_0 = a_0 + a_1, y_1 = a_0 - a_1.
@@ -25,13 +25,23 @@
 //   each coefficient a stored magnitude whose sign picks the addition or the subtraction; i·S_j is
 //   formed once; forward y_j = C_j - i·S_j, y_(p-j) = C_j + i·S_j (inverse the other way round).
 //   Cost m² + m² constant products and 2m² + 4m additions.
+// - mean_difference5: the 5-point form with the cosine parts through the mean and the half
+//   difference of the two cosines (mean_difference5_form below).
 // - twiddle<P, Q> (n = P·Q): Q transforms of length P over v[b + Q·a] (a = 0..P-1), the result k1 of
 //   group b rotated by W_n^(b·k1) (a pair rotation c·v -/+ i·s·v; the quarter and half turns exactly,
-//   by i and by a sign), then P transforms of length Q over b; result (k1, k2) is y[k1 + P·k2].
+//   by i and by a sign; the odd multiples of pi/4 with the one product c·v, its halves exchanged
+//   for the i-term), then P transforms of length Q over b; result (k1, k2) is y[k1 + P·k2].
 // - prime_factor<N1, N2> (coprime): group m2 holds v at (N2·m1 + N1·m2) mod n (Good's map), N2
 //   transforms of length N1 with the plain root, then N1 transforms of length N2; result (k1, k2)
 //   lands on the index congruent to k1 mod N1 and to k2 mod N2 (the Chinese-remainder map). No
 //   twiddle factor.
+// - rader<g> (prime p, N = p - 1, g a primitive root mod p): a_q = v at g^q mod p; A = the length-N
+//   form of a in the kernel's direction; y_0 = v_0 + A_0; the bins are multiplied by the Rader
+//   constants, D_0 = v_0 - (1/N)·A_0 (the shared first element folded into the zero bin) and
+//   D_k = Re G_k·A_k -/+ i·|Im G_k|·A_k (each one product by a real constant and one by i·c, the
+//   sign of Im G_k and the direction choosing the addition or the subtraction; the inverse uses
+//   conj(G_k)); B = the length-N form of D in the other direction; y at g^(-m) mod p is B_m. The
+//   inner forms are the members of length N.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +52,15 @@
 namespace vek::dft::smallradix {
 
 enum class direction { forward, inverse };
-enum class method { butterfly2, radix4, symmetric, twiddle, prime_factor };
+enum class method { butterfly2, radix4, symmetric, mean_difference5, twiddle, prime_factor, rader };
 
-// The description of one length: its method and, for the two-pass methods, its factors in pass order.
-template <int N> struct plan;
+// A shape key names a form: the length n for the form of the length's own kernel, n + 100·v for
+// variant v of length n (an inner form a longer length uses in place of the kernel of length n).
+constexpr int length_of(int key) { return key % 100; }
+
+// The description of one shape: its method and, for the two-pass methods, the shape keys of its
+// passes in pass order, for the Rader form its generator.
+template <int K> struct plan;
 
 // The stored cosine magnitudes and sines of the 3-, 5-, 7- and 11-point symmetric forms, as fixed
 // decimals: every output of these forms depends on the stored value bit for bit, and some lie an
@@ -94,7 +109,8 @@ constexpr int inverse_mod(int a, int m) {
 
 template <int N, direction D, class A> struct form;
 
-template <int N, direction D, class A> VEK_INLINE void transform(typename A::value* v) { form<N, D, A>::run(v); }
+// The form of shape K on v[0..length_of(K)-1].
+template <int K, direction D, class A> VEK_INLINE void transform(typename A::value* v) { form<K, D, A>::run(v); }
 
 // The i-term of the forward output j enters with a minus, of the inverse with a plus.
 template <direction D, class A> VEK_INLINE typename A::value combine_first(typename A::value c, typename A::value is) {
@@ -171,6 +187,36 @@ template <int P, direction D, class A> struct symmetric_form {
   }
 };
 
+// The 5-point mean-difference form: the cosine parts through the mean of the two cosines,
+// cos(2 pi/5) = -1/4 + sqrt(5)/4 and cos(4 pi/5) = -1/4 - sqrt(5)/4, so a constant input cancels
+// exactly and the cosine side takes two products instead of four:
+//   t1 = a1 + a4, t2 = a2 + a3, e1 = a1 - a4, e2 = a2 - a3; s = t1 + t2; y0 = a0 + s;
+//   m = a0 - 0.25·s; h = sqrt(5)/4·(t1 - t2); A1 = m + h, A2 = m - h;
+//   B1 = sin(2 pi/5)·e1 + sin(4 pi/5)·e2, B2 = sin(4 pi/5)·e1 - sin(2 pi/5)·e2;
+//   forward y1 = A1 - i·B1, y4 = A1 + i·B1, y2 = A2 - i·B2, y3 = A2 + i·B2 (inverse the other way).
+template <direction D, class A> struct mean_difference5_form {
+  using V = typename A::value;
+  static constexpr double quarter = 0.25, half_root5 = 0.5590169943749475;
+  static constexpr double sin1 = 0.9510565162951535, sin2 = 0.5877852522924731;
+  static VEK_INLINE void run(V* v) {
+    const V a0 = v[0];
+    const V t1 = A::add(v[1], v[4]), t2 = A::add(v[2], v[3]);
+    const V e1 = A::sub(v[1], v[4]), e2 = A::sub(v[2], v[3]);
+    const V s = A::add(t1, t2);
+    v[0] = A::add(a0, s);
+    const V m = A::sub(a0, A::mulc(s, quarter));
+    const V h = A::mulc(A::sub(t1, t2), half_root5);
+    const V c1 = A::add(m, h), c2 = A::sub(m, h);
+    const V b1 = A::add(A::mulc(e1, sin1), A::mulc(e2, sin2));
+    const V b2 = A::sub(A::mulc(e1, sin2), A::mulc(e2, sin1));
+    const V ib1 = A::times_i(b1), ib2 = A::times_i(b2);
+    v[1] = combine_first<D, A>(c1, ib1);
+    v[4] = combine_second<D, A>(c1, ib1);
+    v[2] = combine_first<D, A>(c2, ib2);
+    v[3] = combine_second<D, A>(c2, ib2);
+  }
+};
+
 // v·W_n^e, W_n = exp(-/+ 2 pi i/n): the quarter and half turns exactly, otherwise the pair rotation
 // c·v -/+ i·s·v with c = cos(2 pi e/n) and s = sin(2 pi e/n) (a negative sine flips the sum).
 template <int Nn, int E, direction D, class A> VEK_INLINE typename A::value rotate(typename A::value v) {
@@ -186,26 +232,33 @@ template <int Nn, int E, direction D, class A> VEK_INLINE typename A::value rota
     return (D == direction::forward) == (4 * e == Nn) ? A::neg(iv) : iv;
   } else {
     constexpr double c = root_cos[Nn][e], s = root_sin[Nn][e];
+    constexpr double s_magnitude = s > 0 ? s : -s;
+    // The forward form subtracts i·s·v, the inverse adds it.
+    constexpr bool subtract = (D == direction::forward) == (s > 0);
     const V cv = A::mulc(v, c);
-    if constexpr (s > 0) {
-      const V sv = A::mul_ic(v, s);
-      return D == direction::forward ? A::sub(cv, sv) : A::add(cv, sv);
+    if constexpr (c == s_magnitude || c == -s_magnitude) {
+      // |cos| = |sin| (the odd multiples of pi/4): i·|s|·v is the exchange of the halves of c·v,
+      // negated when c < 0, so one product serves both terms; exchanging halves and negating are
+      // exact, so the sum has the bits of the one with the separate product i·|s|·v.
+      const V icv = A::times_i(cv);
+      return subtract == (c > 0) ? A::sub(cv, icv) : A::add(cv, icv);
     } else {
-      const V sv = A::mul_ic(v, -s);
-      return D == direction::forward ? A::add(cv, sv) : A::sub(cv, sv);
+      const V sv = A::mul_ic(v, s_magnitude);
+      return subtract ? A::sub(cv, sv) : A::add(cv, sv);
     }
   }
 }
 
-template <int P, int Q, direction D, class A> struct twiddle_form {
+template <int KP, int KQ, direction D, class A> struct twiddle_form {
   using V = typename A::value;
+  static constexpr int P = length_of(KP), Q = length_of(KQ);
   static constexpr int n = P * Q;
   static VEK_INLINE void run(V* v) {
     V w[Q][P];
     static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA {
       constexpr int b = decltype(bb)::value;
       static_for<P>([&](auto aa) VEK_INLINE_LAMBDA { w[b][aa.value] = v[b + Q * aa.value]; });
-      transform<P, D, A>(w[b]);
+      transform<KP, D, A>(w[b]);
       static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
         constexpr int k1 = decltype(kk)::value;
         w[b][k1] = rotate<n, b * k1, D, A>(w[b][k1]);
@@ -215,14 +268,15 @@ template <int P, int Q, direction D, class A> struct twiddle_form {
       constexpr int k1 = decltype(kk)::value;
       V col[Q];
       static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA { col[bb.value] = w[bb.value][k1]; });
-      transform<Q, D, A>(col);
+      transform<KQ, D, A>(col);
       static_for<Q>([&](auto k2) VEK_INLINE_LAMBDA { v[k1 + P * k2.value] = col[k2.value]; });
     });
   }
 };
 
-template <int N1, int N2, direction D, class A> struct prime_factor_form {
+template <int K1, int K2, direction D, class A> struct prime_factor_form {
   using V = typename A::value;
+  static constexpr int N1 = length_of(K1), N2 = length_of(K2);
   static constexpr int n = N1 * N2;
   static_assert(inverse_mod(N1 % N2, N2) != 0 || N2 == 1, "factors must be coprime");
   // The index congruent to k1 mod N1 and k2 mod N2.
@@ -236,21 +290,64 @@ template <int N1, int N2, direction D, class A> struct prime_factor_form {
     static_for<N2>([&](auto mm2) VEK_INLINE_LAMBDA {
       constexpr int m2 = decltype(mm2)::value;
       static_for<N1>([&](auto mm1) VEK_INLINE_LAMBDA { g[m2][mm1.value] = v[(N2 * mm1.value + N1 * m2) % n]; });
-      transform<N1, D, A>(g[m2]);
+      transform<K1, D, A>(g[m2]);
     });
     static_for<N1>([&](auto kk) VEK_INLINE_LAMBDA {
       constexpr int k1 = decltype(kk)::value;
       V col[N2];
       static_for<N2>([&](auto mm2) VEK_INLINE_LAMBDA { col[mm2.value] = g[mm2.value][k1]; });
-      transform<N2, D, A>(col);
+      transform<K2, D, A>(col);
       static_for<N2>([&](auto k2) VEK_INLINE_LAMBDA { v[crt(k1, k2.value)] = col[k2.value]; });
     });
   }
 };
 
-template <int N, direction D, class A> struct form {
+constexpr int power_mod(int b, int e, int m) {
+  int r = 1;
+  for (int i = 0; i < e; ++i) r = (r * b) % m;
+  return r;
+}
+constexpr direction other(direction d) { return d == direction::forward ? direction::inverse : direction::forward; }
+
+template <int P, int G, direction D, class A> struct rader_form {
   using V = typename A::value;
-  using P = plan<N>;
+  static constexpr int n = P - 1;
+  static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
+  static_assert(power_mod(G, n / 2, P) == P - 1, "g must be a primitive root");
+  static constexpr int g_inverse = inverse_mod(G, P);
+
+  // Bin k times G_k (forward) or conj(G_k) (inverse): Re G_k·b plus or minus i·|Im G_k|·b.
+  template <int K> static VEK_INLINE V bin_product(V b) {
+    constexpr double re = rader_re[P][K], im = rader_im[P][K];
+    const V r = A::mulc(b, re);
+    if constexpr (im == 0.0) {
+      return r;
+    } else {
+      const V s = A::mul_ic(b, im < 0 ? -im : im);
+      return (im > 0) == (D == direction::forward) ? A::add(r, s) : A::sub(r, s);
+    }
+  }
+
+  static VEK_INLINE void run(V* v) {
+    V a[n];
+    static_for<n>([&](auto q) VEK_INLINE_LAMBDA { a[q.value] = v[power_mod(G, q.value, P)]; });
+    const V x0 = v[0];
+    transform<n, D, A>(a);
+    v[0] = A::add(x0, a[0]);
+    a[0] = A::sub(x0, A::mulc(a[0], -rader_re[P][0]));
+    static_for<n - 1>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int k = decltype(kk)::value + 1;
+      a[k] = bin_product<k>(a[k]);
+    });
+    transform<n, other(D), A>(a);
+    static_for<n>([&](auto m) VEK_INLINE_LAMBDA { v[power_mod(g_inverse, m.value, P)] = a[m.value]; });
+  }
+};
+
+template <int K, direction D, class A> struct form {
+  using V = typename A::value;
+  using P = plan<K>;
+  static constexpr int N = length_of(K);
   static VEK_INLINE void run(V* v) {
     if constexpr (P::how == method::butterfly2) {
       butterfly2_form<A>::run(v);
@@ -258,10 +355,14 @@ template <int N, direction D, class A> struct form {
       radix4_form<D, A>::run(v);
     } else if constexpr (P::how == method::symmetric) {
       symmetric_form<N, D, A>::run(v);
+    } else if constexpr (P::how == method::mean_difference5) {
+      mean_difference5_form<D, A>::run(v);
     } else if constexpr (P::how == method::twiddle) {
       twiddle_form<P::first, P::second, D, A>::run(v);
-    } else {
+    } else if constexpr (P::how == method::prime_factor) {
       prime_factor_form<P::first, P::second, D, A>::run(v);
+    } else {
+      rader_form<N, P::first, D, A>::run(v);
     }
   }
 };
