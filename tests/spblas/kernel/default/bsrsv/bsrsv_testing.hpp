@@ -161,6 +161,7 @@ void call_inv(const member& M, i64 m, i64 flag_or_cc, const blocks<T>& A, T* x, 
 // estimate instruction itself, c through double, z through the 80-bit format.
 using diasv_testing::refined_quotient;
 using diasv_testing::same;
+using diasv_testing::expect_same_all;
 template <class T>
 T quot(T x, T d, bool refined = false) {
   return diasv_testing::model_quotient(x, d, refined);

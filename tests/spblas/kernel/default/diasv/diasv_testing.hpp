@@ -279,4 +279,16 @@ bool same(const T& a, const T& b) {
   }
 }
 
+// Every element the same (same()); the first that differs is reported.
+template <class T>
+void expect_same_all(const std::vector<T>& got, const std::vector<T>& want, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t i = 0; i < got.size(); ++i)
+    if (!same(got[i], want[i])) {
+      ADD_FAILURE() << what << " element " << i << ": " << re_of(got[i]) << "," << im_of(got[i]) << " want "
+                    << re_of(want[i]) << "," << im_of(want[i]);
+      return;
+    }
+}
+
 }  // namespace diasv_testing

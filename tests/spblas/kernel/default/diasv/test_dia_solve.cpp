@@ -88,17 +88,6 @@ std::vector<T> random_block(vt::Rng& rng, size_t n) {
 }
 
 template <class T>
-void expect_same_all(const std::vector<T>& got, const std::vector<T>& want, const std::string& what) {
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < got.size(); ++i)
-    if (!same(got[i], want[i])) {
-      ADD_FAILURE() << what << " element " << i << ": " << re_of(got[i]) << "," << im_of(got[i]) << " want "
-                    << re_of(want[i]) << "," << im_of(want[i]);
-      return;
-    }
-}
-
-template <class T>
 struct DiaSolve : ::testing::Test {};
 using value_types = ::testing::Types<float, double, vek_complex8, vek_complex16>;
 TYPED_TEST_SUITE(DiaSolve, value_types);
