@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dft/dft_node.hpp"
@@ -143,6 +144,31 @@ template <class R> void check_commit_cases(const dft_backend& rec, i64 n) {
     node->destroy(node);
   }
   EXPECT_EQ(rec.detach(&rec, nullptr), 0);
+}
+
+// Asked directly, the record declines the node with 100 and leaves every byte of it as it was.
+inline void expect_declined_unchanged(const dft_backend& rec, dft_node* node, const std::string& what = "") {
+  std::vector<unsigned char> before(sizeof(dft_node));
+  std::memcpy(before.data(), node, sizeof(dft_node));
+  EXPECT_EQ(rec.commit(&rec, node), 100) << what;
+  EXPECT_EQ(std::memcmp(before.data(), node, sizeof(dft_node)), 0) << what << ": a declined node is unchanged";
+}
+
+// The detach rules of a record owning private data, on a node it took: 7 from another record with
+// the node unchanged, then 0 from its own, leaving the node uncommitted without data or computes
+// (still naming its owner), and 0 again.
+inline void expect_detach_rules(const dft_backend& rec, const dft_backend& other, dft_node* node) {
+  std::vector<unsigned char> before(sizeof(dft_node));
+  std::memcpy(before.data(), node, sizeof(dft_node));
+  EXPECT_EQ(other.detach(&other, node), 7);
+  EXPECT_EQ(std::memcmp(before.data(), node, sizeof(dft_node)), 0);
+  EXPECT_EQ(rec.detach(&rec, node), 0);
+  EXPECT_EQ(node->backend_data, nullptr);
+  EXPECT_EQ(node->commit_status, 31);
+  EXPECT_EQ(node->compute_forward, nullptr);
+  EXPECT_EQ(node->compute_backward, nullptr);
+  EXPECT_EQ(node->owner, &rec);
+  EXPECT_EQ(rec.detach(&rec, node), 0);
 }
 
 }  // namespace codt

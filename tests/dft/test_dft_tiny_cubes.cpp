@@ -335,11 +335,7 @@ TYPED_TEST(TinyCubes, CommitAcceptsAndDeclines) {
       EXPECT_NE(node->backend_data, nullptr) << r.what;
       EXPECT_EQ(*static_cast<const int32_t*>(node->backend_data), static_cast<int32_t>(r.a)) << r.what;
     } else {
-      // Asked directly, the backend declines with 100 and touches nothing.
-      std::vector<unsigned char> before(sizeof(dft_node));
-      std::memcpy(before.data(), node, sizeof(dft_node));
-      EXPECT_EQ(rec.commit(&rec, node), 100) << r.what;
-      EXPECT_EQ(std::memcmp(before.data(), node, sizeof(dft_node)), 0) << r.what << ": a declined node is unchanged";
+      expect_declined_unchanged(rec, node, r.what);
     }
     node->destroy(node);
   }
@@ -362,10 +358,7 @@ TYPED_TEST(TinyCubes, DirectDeclinesOnCommittedTensors) {
     dft_node* node = make_cube<R>(3, 3, 3);
     ASSERT_EQ(node->methods->dfti_commit(node), 0);
     e(node);
-    std::vector<unsigned char> before(sizeof(dft_node));
-    std::memcpy(before.data(), node, sizeof(dft_node));
-    EXPECT_EQ(rec.commit(&rec, node), 100);
-    EXPECT_EQ(std::memcmp(before.data(), node, sizeof(dft_node)), 0);
+    expect_declined_unchanged(rec, node);
     node->committed_dims.count = 3;
     node->destroy(node);
   }
@@ -407,17 +400,7 @@ TYPED_TEST(TinyCubes, RefusedAllocationDetachAndUncommit) {
     // Detach: 7 for a node another record owns, then 0 twice on its own.
     dft_node* node = make_cube<R>(3, 3, 3);
     ASSERT_EQ(node->methods->dfti_commit(node), 0);
-    const dft_backend& other = sizeof(R) == 4 ? *VEK_FN(vek_dft_qj_tiny_3d_z2z) : *VEK_FN(vek_dft_qj_tiny_3d_c2c);
-    std::vector<unsigned char> before(sizeof(dft_node));
-    std::memcpy(before.data(), node, sizeof(dft_node));
-    EXPECT_EQ(other.detach(&other, node), 7);
-    EXPECT_EQ(std::memcmp(before.data(), node, sizeof(dft_node)), 0);
-    EXPECT_EQ(rec.detach(&rec, node), 0);
-    EXPECT_EQ(node->backend_data, nullptr);
-    EXPECT_EQ(node->commit_status, 31);
-    EXPECT_EQ(node->compute_forward, nullptr);
-    EXPECT_EQ(node->owner, &rec);
-    EXPECT_EQ(rec.detach(&rec, node), 0);
+    expect_detach_rules(rec, sizeof(R) == 4 ? *VEK_FN(vek_dft_qj_tiny_3d_z2z) : *VEK_FN(vek_dft_qj_tiny_3d_c2c), node);
     node->destroy(node);
   }
   EXPECT_EQ(vek_core_test_malloc_live_blocks(), live);
