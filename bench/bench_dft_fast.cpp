@@ -5,6 +5,9 @@
 // difference is the layer's call overhead). Then one complex n x n x n cube, n = 2 to 10, in place:
 // FFTW's 3-D plans beside ours through the public layer, and ours on the general path (the cube
 // backend's private record refused at commit, so the next backend of the list takes the node).
+// Then one real n x n x n cube forward in place, the rows padded to 2(n/2 + 1) reals as FFTW's
+// in-place r2c layout: FFTW's r2c plans beside ours through the public layer (the general path
+// takes no real 3-D layout of this storage, so it has no row here).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -26,6 +29,7 @@ struct fftw_lib {
   void (*execute)(void*) = nullptr;
   void (*destroy)(void*) = nullptr;
   void* (*plan_dft_3d)(int, int, int, void*, void*, int, unsigned) = nullptr;
+  void* (*plan_dft_r2c_3d)(int, int, int, void*, void*, unsigned) = nullptr;
   explicit fftw_lib(const char* path, const char* p) {
     void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!h) {
@@ -37,6 +41,7 @@ struct fftw_lib {
     execute = reinterpret_cast<decltype(execute)>(dlsym(h, (s + "execute").c_str()));
     destroy = reinterpret_cast<decltype(destroy)>(dlsym(h, (s + "destroy_plan").c_str()));
     plan_dft_3d = reinterpret_cast<decltype(plan_dft_3d)>(dlsym(h, (s + "plan_dft_3d").c_str()));
+    plan_dft_r2c_3d = reinterpret_cast<decltype(plan_dft_r2c_3d)>(dlsym(h, (s + "plan_dft_r2c_3d").c_str()));
   }
 };
 fftw_lib& fftw_of(bool single) {
@@ -161,6 +166,49 @@ void cube_fftw_nosimd_s(benchmark::State& st) { peer_cube<true>(st, measure | no
 void cube_ours_s(benchmark::State& st) { ours_cube<true>(st, false); }
 void cube_general_s(benchmark::State& st) { ours_cube<true>(st, true); }
 
+// The real cube in place: rows of 2h reals (h = n/2 + 1) in, h complex values out.
+template <bool Single> void ours_real_cube(benchmark::State& st) {
+  const i64 n = st.range(0), h = n / 2 + 1;
+  const i64 l[3] = {n, n, n};
+  VEK_DFT_HANDLE d = nullptr;
+  i64 s = Single ? vek_dft_dfticreatedescriptor_s_md(&d, 33, 3, l) : vek_dft_dfticreatedescriptor_d_md(&d, 33, 3, l);
+  const i64 in[4] = {0, n * 2 * h, 2 * h, 1}, out[4] = {0, n * h, h, 1};
+  if (s == 0) s = vek_dft_dftisetvalue(d, 12, in);
+  if (s == 0) s = vek_dft_dftisetvalue(d, 13, out);
+  if (s == 0) s = vek_dft_dfticommitdescriptor(d);
+  if (s != 0) {
+    st.SkipWithError(vek_dft_dftierrormessage(s));
+    return;
+  }
+  static cube_buffer b;
+  std::memset(b.bytes, 0, sizeof b.bytes);
+  for (auto _ : st) {
+    vek_dft_dfticomputeforward(d, b.bytes);
+    benchmark::ClobberMemory();
+  }
+  vek_dft_dftifreedescriptor(&d);
+}
+
+template <bool Single> void peer_real_cube(benchmark::State& st, unsigned flags) {
+  const int n = static_cast<int>(st.range(0));
+  fftw_lib& f = fftw_of(Single);
+  static cube_buffer b;
+  void* p = f.plan_dft_r2c_3d(n, n, n, b.bytes, b.bytes, flags);
+  std::memset(b.bytes, 0, sizeof b.bytes);
+  for (auto _ : st) {
+    f.execute(p);
+    benchmark::ClobberMemory();
+  }
+  f.destroy(p);
+}
+
+void real_cube_fftw_measure_d(benchmark::State& st) { peer_real_cube<false>(st, measure); }
+void real_cube_fftw_nosimd_d(benchmark::State& st) { peer_real_cube<false>(st, measure | no_simd); }
+void real_cube_ours_d(benchmark::State& st) { ours_real_cube<false>(st); }
+void real_cube_fftw_measure_s(benchmark::State& st) { peer_real_cube<true>(st, measure); }
+void real_cube_fftw_nosimd_s(benchmark::State& st) { peer_real_cube<true>(st, measure | no_simd); }
+void real_cube_ours_s(benchmark::State& st) { ours_real_cube<true>(st); }
+
 void sides(benchmark::internal::Benchmark* b) {
   for (int n = 2; n <= 10; ++n) b->Arg(n);
 }
@@ -187,4 +235,10 @@ BENCHMARK(cube_fftw_measure_s)->Apply(sides);
 BENCHMARK(cube_fftw_nosimd_s)->Apply(sides);
 BENCHMARK(cube_ours_s)->Apply(sides);
 BENCHMARK(cube_general_s)->Apply(sides);
+BENCHMARK(real_cube_fftw_measure_d)->Apply(sides);
+BENCHMARK(real_cube_fftw_nosimd_d)->Apply(sides);
+BENCHMARK(real_cube_ours_d)->Apply(sides);
+BENCHMARK(real_cube_fftw_measure_s)->Apply(sides);
+BENCHMARK(real_cube_fftw_nosimd_s)->Apply(sides);
+BENCHMARK(real_cube_ours_s)->Apply(sides);
 BENCHMARK_MAIN();
