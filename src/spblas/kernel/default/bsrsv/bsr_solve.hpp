@@ -311,11 +311,19 @@ VEK_INLINE bool is_diagonal(const bsr_blocks<I>& A, i64 q, i64 last, i64 i) {
   return q < last && A.column(q) == i;
 }
 
-// One sweep of A X = B over the rows x (block rows 0 .. m-1, zero-based here). A sweep is a
-// function of its own, not forced inline: its block-size instances are straight-line code, and
-// one function holding all of them would need gigabytes of compiler memory unoptimised.
+// The sweeps are inlined into the exported routine in an optimised build (lb = 4 loses a quarter
+// of its speed otherwise) and stay functions of their own unoptimised, where one function holding
+// every block-size instance of the straight-line code needs gigabytes of compiler memory. The
+// order of operations is the same either way.
+#ifdef __OPTIMIZE__
+#define VEK_INLINE_OPTIMISED VEK_INLINE
+#else
+#define VEK_INLINE_OPTIMISED inline
+#endif
+
+// One sweep of A X = B over the rows x (block rows 0 .. m-1, zero-based here).
 template <class T, class I, block_layout L, sweep S, bool Gather, int Lb, class Rows>
-inline void row_sweep(const bsr_blocks<I>& A, i64 m, bool unit, const T* values, const Rows& x) {
+VEK_INLINE_OPTIMISED void row_sweep(const bsr_blocks<I>& A, i64 m, bool unit, const T* values, const Rows& x) {
   const i64 lb = Lb > 0 ? Lb : A.lb, size = lb * lb;
   T work[gather_bound];
   // The blocks at positions from .. to-1 applied to block row i.
@@ -403,9 +411,9 @@ inline void row_solve(const I* triangle_flag, const I* nonunit_flag, const I* bl
 // Column solves
 // ---------------------------------------------------------------------------------------------
 
-// One sweep of A^T X = B; a function of its own like row_sweep.
+// One sweep of A^T X = B.
 template <class T, class I, block_layout L, sweep S, int Lb, class Rows>
-inline void column_sweep(const bsr_blocks<I>& A, i64 m, bool unit, const T* values, const Rows& x) {
+VEK_INLINE_OPTIMISED void column_sweep(const bsr_blocks<I>& A, i64 m, bool unit, const T* values, const Rows& x) {
   const i64 lb = Lb > 0 ? Lb : A.lb, size = lb * lb;
   constexpr substitution F = L == block_layout::column_major ? substitution::dot : substitution::axpy;
   const auto scatter = [&](i64 i, i64 p) VEK_INLINE_LAMBDA {
