@@ -101,6 +101,29 @@ TEST(SmallRadix, TablesHoldSixtyThreeKernelsPerDirection) {
   for (int n = 2; n <= 64; ++n) EXPECT_EQ(members[n - 2].n, n);
 }
 
+TEST(SmallRadix, PassOrdersOfTheLongerLengths) {
+  // The lengths of two coprime factors run the transforms of the first factor over the rows of
+  // Good's map first, the second factor across them: 51 three 17-point rows, 52 four 13-point rows,
+  // 57 three 19-point rows, 58 two 29-point rows, 62 two 31-point rows, 55 five 11-point rows,
+  // 56 eight 7-point rows, 63 nine 7-point rows, 54 the 2-point level first; 60 four 15-point rows,
+  // each a 3-point stage before a 5-point stage, then fifteen 4-point columns.
+  struct order {
+    int n, first, second;
+  };
+  const order orders[] = {{51, 17, 3}, {52, 13, 4}, {54, 2, 27}, {55, 11, 5}, {56, 7, 8},
+                          {57, 19, 3}, {58, 29, 2}, {60, 15, 4}, {62, 31, 2}, {63, 7, 9}};
+  for (const order& o : orders) {
+    const member& m = members[o.n - 2];
+    EXPECT_EQ(m.how, sr::method::prime_factor) << o.n;
+    EXPECT_EQ(sr::length_of(m.first), o.first) << o.n;
+    EXPECT_EQ(sr::length_of(m.second), o.second) << o.n;
+  }
+  using fifteen = sr::plan<members[60 - 2].first>;
+  EXPECT_EQ(fifteen::how, sr::method::prime_factor);
+  EXPECT_EQ(sr::length_of(fifteen::first), 3);
+  EXPECT_EQ(sr::length_of(fifteen::second), 5);
+}
+
 TEST(SmallRadix, EveryLengthAgainstFftwBothDirections) {
   for (int n = 2; n <= 64; ++n)
     for (bool forward : {true, false})

@@ -57,24 +57,25 @@
   X(48, prime_factor, 16, 3)       \
   X(49, twiddle, 7, 7)             \
   X(50, prime_factor, 25, 2)       \
-  X(51, prime_factor, 3, 17)       \
-  X(52, prime_factor, 4, 13)       \
+  X(51, prime_factor, 17, 3)       \
+  X(52, prime_factor, 13, 4)       \
   X(53, rader, 2, 0)               \
   X(54, prime_factor, 2, 27)       \
   X(55, prime_factor, 11, 5)       \
   X(56, prime_factor, 7, 8)        \
-  X(57, prime_factor, 3, 19)       \
-  X(58, prime_factor, 2, 29)       \
+  X(57, prime_factor, 19, 3)       \
+  X(58, prime_factor, 29, 2)       \
   X(59, rader, 2, 0)               \
-  X(60, prime_factor, 3, 20)       \
+  X(60, prime_factor, 115, 4)      \
   X(61, rader, 2, 0)               \
-  X(62, prime_factor, 2, 31)       \
+  X(62, prime_factor, 31, 2)       \
   X(63, prime_factor, 7, 9)        \
   X(64, twiddle, 8, 8)
 
 // The inner forms that differ from the kernel of their length, by shape key (length + 100·variant):
-// 105 the 5-point mean-difference form (the first pass of 10 and 35).
-#define VEK_SMALLRADIX_VARIANTS(X) X(105, mean_difference5, 0, 0)
+// 105 the 5-point mean-difference form (the first pass of 10 and 35); 115 the 15-point form with
+// its 3-point pass first (the first pass of 60: 3, then 5, then 4).
+#define VEK_SMALLRADIX_VARIANTS(X) X(105, mean_difference5, 0, 0) X(115, prime_factor, 3, 5)
 
 #include "dft/kernel/smallradix/forms.hpp"
 
