@@ -12,7 +12,9 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,6 +124,61 @@ TEST(SmallRadix, PassOrdersOfTheLongerLengths) {
   EXPECT_EQ(fifteen::how, sr::method::prime_factor);
   EXPECT_EQ(sr::length_of(fifteen::first), 3);
   EXPECT_EQ(sr::length_of(fifteen::second), 5);
+}
+
+TEST(SmallRadix, RaderStagesOfThePrimes) {
+  // The forward stage (the first length-(p-1) transform) and the output stage of the Rader primes
+  // whose arrangement differs from the member of length p - 1: (p, forward, output) as the pass
+  // lengths in order.
+  struct stage_row {
+    int p;
+    std::vector<int> forward, output;
+  };
+  // The pass lengths of a shape in order, nested passes expanded: twiddle P, Q and prime_factor
+  // N1, N2 run their first length, then the second.
+  std::function<std::vector<int>(int)> passes;
+  auto plan_of = [](int key, sr::method& how, int& first, int& second) {
+    switch (key) {
+#define VEK_SMALLRADIX_CASE(k, m, p, q) \
+  case k: how = sr::method::m, first = p, second = q; return true;
+      VEK_SMALLRADIX_MEMBERS(VEK_SMALLRADIX_CASE)
+      VEK_SMALLRADIX_VARIANTS(VEK_SMALLRADIX_CASE)
+#undef VEK_SMALLRADIX_CASE
+    }
+    return false;
+  };
+  passes = [&](int key) {
+    sr::method how;
+    int first = 0, second = 0;
+    EXPECT_TRUE(plan_of(key, how, first, second)) << key;
+    if (how != sr::method::twiddle && how != sr::method::prime_factor) return std::vector<int>{sr::length_of(key)};
+    auto a = passes(first), b = passes(second);
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}, {19, {2, 9}, {9, 2}},       {23, {2, 11}, {11, 2}},
+                            {31, {3, 5, 2}, {3, 5, 2}}, {41, {5, 2, 4}, {2, 4, 5}}, {43, {2, 7, 3}, {2, 7, 3}},
+                            {53, {13, 4}, {13, 4}},     {59, {29, 2}, {29, 2}},     {61, {3, 4, 5}, {3, 5, 4}}};
+  std::map<int, std::pair<int, int>> stages;
+#define VEK_SMALLRADIX_STAGE(p, f, o) stages[p] = {f, o};
+  VEK_SMALLRADIX_RADER_STAGES(VEK_SMALLRADIX_STAGE)
+#undef VEK_SMALLRADIX_STAGE
+  for (const stage_row& r : rows) {
+    EXPECT_EQ(members[r.p - 2].how, sr::method::rader) << r.p;
+    const auto it = stages.find(r.p);
+    const int forward = it == stages.end() ? r.p - 1 : it->second.first;
+    const int output = it == stages.end() ? r.p - 1 : it->second.second;
+    EXPECT_EQ(passes(forward), r.forward) << r.p;
+    EXPECT_EQ(passes(output), r.output) << r.p;
+  }
+  // The 16-point stages of 17 are radix-2 decimations in time: two 8-point transforms of the even
+  // and the odd elements, each of two 4-point transforms, joined by radix-2 steps.
+  EXPECT_EQ(sr::plan<116>::how, sr::method::twiddle);
+  EXPECT_EQ(sr::plan<116>::second, 2);
+  EXPECT_EQ(sr::plan<sr::plan<116>::first>::how, sr::method::twiddle);
+  EXPECT_EQ(sr::plan<sr::plan<116>::first>::second, 2);
+  // The 41-point forward stage runs the mean-difference form first.
+  EXPECT_EQ(sr::plan<sr::plan<140>::first>::how, sr::method::mean_difference5);
 }
 
 TEST(SmallRadix, EveryLengthAgainstFftwBothDirections) {

@@ -13,8 +13,8 @@
 // No complex product of two computed values occurs and every multiplier is a constant. The forward
 // and the inverse form of a length are one dataflow: only the sign with which each i-term enters
 // differs, so inverse(x) = conj(forward(conj(x))) bit for bit; where no twiddle stage and no Rader
-// form is involved (the radix-2, 4-point, symmetric, mean-difference and prime-factor forms over
-// them), inverse(x)[j] = forward(x)[(n - j) mod n] bit for bit as well.
+// form is involved (the radix-2, 4-point, symmetric, mean-difference, 9-point and prime-factor forms
+// over them), inverse(x)[j] = forward(x)[(n - j) mod n] bit for bit as well.
 //
 // The methods:
 // - butterfly2: y_0 = a_0 + a_1, y_1 = a_0 - a_1.
@@ -57,7 +57,8 @@
 //   D_k = Re G_k·A_k -/+ i·|Im G_k|·A_k (each one product by a real constant and one by i·c, the
 //   sign of Im G_k and the direction choosing the addition or the subtraction; the inverse uses
 //   conj(G_k)); B = the length-N form of D in the other direction; y at g^(-m) mod p is B_m. The
-//   inner forms are the members of length N.
+//   inner forms (the forward and the output stage) are the members of length N unless the prime
+//   names others (rader_stages_of).
 // - rader<g, q>: the same form for the root W^q (the constants of that root, roots.hpp): its output
 //   g^(-m) is the plain output q·g^(-m) mod p, where it is stored. A prime-factor pass that Good's map
 //   numbers on both sides has the root W_p^q, q the other factor mod p; the form takes its arithmetic
@@ -426,12 +427,19 @@ constexpr int rotated_row(int key) {
   return -1;
 }
 
-template <int P, int G, int R, direction D, class A> struct rader_form {
+// The inner forms of a Rader shape K: its forward stage (the first length-(p-1) transform) and its
+// output stage (the second), as shape keys; by default both the member of length p - 1.
+template <int K> struct rader_stages_of {
+  static constexpr int forward = length_of(K) - 1, output = length_of(K) - 1;
+};
+
+template <int P, int G, int R, int KF, int KO, direction D, class A> struct rader_form {
   using V = typename A::value;
   static constexpr int n = P - 1;
   static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
   static_assert(power_mod(G, n / 2, P) == P - 1, "g must be a primitive root");
   static_assert(R == 1 || rotated_row(P + 100 * R) >= 0, "a rotated root needs its generated constants");
+  static_assert(length_of(KF) == n && length_of(KO) == n, "the stages are transforms of length p - 1");
   static constexpr int g_inverse = inverse_mod(G, P);
   static constexpr double constant_re(int k) { return R == 1 ? rader_re[P][k] : rader_rotated_re[rotated_row(P + 100 * R)][k]; }
   static constexpr double constant_im(int k) { return R == 1 ? rader_im[P][k] : rader_rotated_im[rotated_row(P + 100 * R)][k]; }
@@ -452,14 +460,14 @@ template <int P, int G, int R, direction D, class A> struct rader_form {
     V a[n];
     static_for<n>([&](auto q) VEK_INLINE_LAMBDA { a[q.value] = v[power_mod(G, q.value, P)]; });
     const V x0 = v[0];
-    transform<n, D, A>(a);
+    transform<KF, D, A>(a);
     v[0] = A::add(x0, a[0]);
     a[0] = A::sub(x0, A::mulc(a[0], -constant_re(0)));
     static_for<n - 1>([&](auto kk) VEK_INLINE_LAMBDA {
       constexpr int k = decltype(kk)::value + 1;
       a[k] = bin_product<k>(a[k]);
     });
-    transform<n, other(D), A>(a);
+    transform<KO, other(D), A>(a);
     // Output g^(-m) of the root W^R is the plain output R·g^(-m) mod p.
     static_for<n>([&](auto m) VEK_INLINE_LAMBDA { v[(R * power_mod(g_inverse, m.value, P)) % P] = a[m.value]; });
   }
@@ -485,7 +493,8 @@ template <int K, direction D, class A> struct form {
     } else if constexpr (P::how == method::prime_factor) {
       prime_factor_form<P::first, P::second, column0_of<K>::key, D, A>::run(v);
     } else {
-      rader_form<N, P::first, P::second == 0 ? 1 : P::second, D, A>::run(v);
+      rader_form<N, P::first, P::second == 0 ? 1 : P::second, rader_stages_of<K % 100>::forward,
+                 rader_stages_of<K % 100>::output, D, A>::run(v);
     }
   }
 };

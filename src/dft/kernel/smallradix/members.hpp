@@ -80,11 +80,24 @@
 // form in the arithmetic of the root W^2 (the first pass of 18, the second of 63), W^4 (the second
 // pass of 36) and W^5 (the second pass of 45), the roots of Good's numbering of those lengths;
 // 213, 313, 217, 219, 319, 223 and 231 the Rader forms of 13, 17, 19, 23 and 31 with the root W^q of
-// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62).
+// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62); 108, 116, 118, 120, 122, 130, 140
+// and 160 the stages of the Rader primes below.
 #define VEK_SMALLRADIX_VARIANTS(X)                                                                   \
   X(105, mean_difference5, 0, 0) X(115, prime_factor, 3, 5) X(209, nine_point, 2, 0) X(409, nine_point, 4, 0) \
   X(509, nine_point, 5, 0) X(213, rader, 2, 2) X(313, rader, 2, 3) X(217, rader, 3, 2) X(219, rader, 2, 2)  \
-  X(319, rader, 2, 3) X(223, rader, 5, 2) X(231, rader, 3, 2)
+  X(319, rader, 2, 3) X(223, rader, 5, 2) X(231, rader, 3, 2) X(108, twiddle, 4, 2) X(116, twiddle, 108, 2) \
+  X(118, prime_factor, 2, 209) X(122, prime_factor, 2, 11) X(130, prime_factor, 115, 2)                    \
+  X(120, prime_factor, 4, 5) X(160, prime_factor, 3, 120) X(140, prime_factor, 105, 8)
+
+// The Rader primes whose stages take other forms than the member of length p - 1, as (p, forward
+// stage, output stage): 17 the 16-point radix-2 decimation in time on both (116: two 8-point
+// transforms of the even and the odd elements, each two 4-point transforms (108), then the radix-2
+// joins); 19 the 18-point 2 · 9 (2-point first, 9-point in the arithmetic of W^2) forward; 23 the
+// 22-point 2 · 11 forward; 31 the 30-point 3 · 5 · 2 (3-point, 5-point, then 2-point) on both; 41 the
+// 40-point 5 · 8 forward, the 5-point mean-difference form first; 61 the 60-point 3 · 4 · 5 in that
+// order forward (120: 4-point, then 5-point).
+#define VEK_SMALLRADIX_RADER_STAGES(X) \
+  X(17, 116, 116) X(19, 118, 18) X(23, 122, 22) X(31, 130, 130) X(41, 140, 40) X(61, 160, 60)
 
 // The shapes whose column 0 of the second pass takes another form, as (shape key, form key): the
 // 15-point blocks of 60 run the mean-difference form on the row of 3-point sums.
@@ -107,4 +120,10 @@ VEK_SMALLRADIX_VARIANTS(VEK_SMALLRADIX_PLAN)
   };
 VEK_SMALLRADIX_COLUMN0(VEK_SMALLRADIX_COLUMN0_OF)
 #undef VEK_SMALLRADIX_COLUMN0_OF
+#define VEK_SMALLRADIX_STAGES_OF(p, f, o)                \
+  template <> struct rader_stages_of<p> {                \
+    static constexpr int forward = f, output = o;        \
+  };
+VEK_SMALLRADIX_RADER_STAGES(VEK_SMALLRADIX_STAGES_OF)
+#undef VEK_SMALLRADIX_STAGES_OF
 }  // namespace vek::dft::smallradix
