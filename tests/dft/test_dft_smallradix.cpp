@@ -544,10 +544,15 @@ TEST(SmallRadix, RaderConstants) {
   }
   // The lengths numbered by Good's map on both sides take the rotated forms.
   for (const auto& [n, key] : {std::pair{26, 213}, std::pair{39, 313}, std::pair{34, 217}, std::pair{38, 219},
-                               std::pair{57, 319}, std::pair{46, 223}, std::pair{62, 231}}) {
+                               std::pair{57, 319}, std::pair{46, 223}, std::pair{62, 231}, std::pair{54, 227}}) {
     const member& m = members[n - 2];
     EXPECT_TRUE(m.first == key || m.second == key) << n;
   }
+  // 54's 27-point pass is the 3 × 9 form with the root W^2: rotations by multiples of 4 pi/27 and
+  // the 9-point form in the arithmetic of W^2.
+  EXPECT_EQ(sr::twiddle_root_of<227>::power, 2);
+  EXPECT_EQ(sr::plan<227>::how, sr::method::twiddle);
+  EXPECT_EQ(sr::plan<227>::second, 209);
   // The telling values of the seven smaller primes: 2·Re G_1, 2·Im G_1, 2·Re G_2, 2·Im G_2 and G_L.
   struct telling {
     int p;

@@ -46,6 +46,9 @@
 //   group b rotated by W_n^(b·k1) (a pair rotation c·v -/+ i·s·v; the quarter and half turns exactly,
 //   by i and by a sign; the odd multiples of pi/4 with the one product c·v, its halves exchanged
 //   for the i-term), then P transforms of length Q over b; result (k1, k2) is y[k1 + P·k2].
+//   With the root W^R (twiddle_root_of, R prime to n) the same steps run for that root: frequency
+//   k1 of a first-pass transform is its plain output R·k1 mod P, the rotations are by W_n^(R·b·k1),
+//   and result (k1, k2) is the plain output R·(k1 + P·k2) mod n, where it is stored.
 // - prime_factor<N1, N2> (coprime): group m2 holds v at (N2·m1 + N1·m2) mod n (Good's map), N2
 //   transforms of length N1 with the plain root, then N1 transforms of length N2; result (k1, k2)
 //   lands on the index congruent to k1 mod N1 and to k2 mod N2 (the Chinese-remainder map). No
@@ -349,27 +352,38 @@ template <int Nn, int E, direction D, class A> VEK_INLINE typename A::value rota
   }
 }
 
-template <int KP, int KQ, direction D, class A> struct twiddle_form {
+// The root power of a twiddle shape K: 1, or the power R of W that Good's numbering of a longer
+// length gives its pass (twiddle_root_of).
+template <int K> struct twiddle_root_of {
+  static constexpr int power = 1;
+};
+
+template <int KP, int KQ, int R, direction D, class A> struct twiddle_form {
   using V = typename A::value;
   static constexpr int P = length_of(KP), Q = length_of(KQ);
   static constexpr int n = P * Q;
+  static_assert(R == 1 || inverse_mod(R % n, n) != 0, "the root must be primitive");
   static VEK_INLINE void run(V* v) {
     V w[Q][P];
     static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA {
       constexpr int b = decltype(bb)::value;
       static_for<P>([&](auto aa) VEK_INLINE_LAMBDA { w[b][aa.value] = v[b + Q * aa.value]; });
       transform<KP, D, A>(w[b]);
+      // Frequency k1 of the root W_P^R is the plain output R·k1 mod P.
       static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
         constexpr int k1 = decltype(kk)::value;
-        w[b][k1] = rotate<n, b * k1, D, A>(w[b][k1]);
+        w[b][(R * k1) % P] = rotate<n, R * b * k1, D, A>(w[b][(R * k1) % P]);
       });
     });
     static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
       constexpr int k1 = decltype(kk)::value;
       V col[Q];
-      static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA { col[bb.value] = w[bb.value][k1]; });
+      static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA { col[bb.value] = w[bb.value][(R * k1) % P]; });
       transform<KQ, D, A>(col);
-      static_for<Q>([&](auto k2) VEK_INLINE_LAMBDA { v[k1 + P * k2.value] = col[k2.value]; });
+      static_for<Q>([&](auto kk2) VEK_INLINE_LAMBDA {
+        constexpr int k2 = decltype(kk2)::value;
+        v[(R * (k1 + P * k2)) % n] = col[(R * k2) % Q];
+      });
     });
   }
 };
@@ -489,7 +503,7 @@ template <int K, direction D, class A> struct form {
     } else if constexpr (P::how == method::nine_point) {
       nine_point_form<P::first, D, A>::run(v);
     } else if constexpr (P::how == method::twiddle) {
-      twiddle_form<P::first, P::second, D, A>::run(v);
+      twiddle_form<P::first, P::second, twiddle_root_of<K>::power, D, A>::run(v);
     } else if constexpr (P::how == method::prime_factor) {
       prime_factor_form<P::first, P::second, column0_of<K>::key, D, A>::run(v);
     } else {
