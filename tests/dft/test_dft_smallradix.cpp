@@ -158,6 +158,7 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
   };
   const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}, {19, {2, 9}, {9, 2}},       {23, {2, 11}, {11, 2}},
                             {31, {3, 5, 2}, {3, 5, 2}}, {41, {5, 2, 4}, {2, 4, 5}}, {43, {2, 7, 3}, {2, 7, 3}},
+                            {47, {23, 2}, {23, 2}},
                             {53, {13, 4}, {13, 4}},     {59, {29, 2}, {29, 2}},     {61, {3, 4, 5}, {3, 5, 4}}};
   std::map<int, std::pair<int, int>> stages;
 #define VEK_SMALLRADIX_STAGE(p, f, o) stages[p] = {f, o};
@@ -177,6 +178,10 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
   EXPECT_EQ(sr::plan<116>::second, 2);
   EXPECT_EQ(sr::plan<sr::plan<116>::first>::how, sr::method::twiddle);
   EXPECT_EQ(sr::plan<sr::plan<116>::first>::second, 2);
+  // 47: the forward stage's 23-point forms take the root W^2 of Good's numbering, the output stage's
+  // the plain root of the Chinese-remainder numbering.
+  EXPECT_EQ(sr::plan<sr::rader_stages_of<47>::forward>::first, 223);
+  EXPECT_EQ(sr::plan<sr::rader_stages_of<47>::output>::first, 23);
   // The 41-point forward stage runs the mean-difference form first.
   EXPECT_EQ(sr::plan<sr::plan<140>::first>::how, sr::method::mean_difference5);
 }

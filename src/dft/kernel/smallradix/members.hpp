@@ -80,8 +80,8 @@
 // form in the arithmetic of the root W^2 (the first pass of 18, the second of 63), W^4 (the second
 // pass of 36) and W^5 (the second pass of 45), the roots of Good's numbering of those lengths;
 // 213, 313, 217, 219, 319, 223 and 231 the Rader forms of 13, 17, 19, 23 and 31 with the root W^q of
-// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62); 108, 116, 118, 120, 122, 130, 140
-// and 160 the stages of the Rader primes below; 227 the 27-point 3 × 9 form with the root W^2 (its
+// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62); 108, 116, 118, 120, 122, 130, 140,
+// 146 and 160 the stages of the Rader primes below; 227 the 27-point 3 × 9 form with the root W^2 (its
 // rotations by multiples of 4 pi/27, the 9-point form in the arithmetic of W^2; the second pass of 54).
 #define VEK_SMALLRADIX_VARIANTS(X)                                                                   \
   X(105, mean_difference5, 0, 0) X(115, prime_factor, 3, 5) X(209, nine_point, 2, 0) X(409, nine_point, 4, 0) \
@@ -89,7 +89,7 @@
   X(319, rader, 2, 3) X(223, rader, 5, 2) X(231, rader, 3, 2) X(108, twiddle, 4, 2) X(116, twiddle, 108, 2) \
   X(118, prime_factor, 2, 209) X(122, prime_factor, 2, 11) X(130, prime_factor, 115, 2)                    \
   X(120, prime_factor, 4, 5) X(160, prime_factor, 3, 120) X(140, prime_factor, 105, 8) \
-  X(227, twiddle, 3, 209)
+  X(146, prime_factor, 23, 2) X(227, twiddle, 3, 209)
 
 // The Rader primes whose stages take other forms than the member of length p - 1, as (p, forward
 // stage, output stage): 17 the 16-point radix-2 decimation in time on both (116: two 8-point
@@ -97,9 +97,11 @@
 // joins); 19 the 18-point 2 · 9 (2-point first, 9-point in the arithmetic of W^2) forward; 23 the
 // 22-point 2 · 11 forward; 31 the 30-point 3 · 5 · 2 (3-point, 5-point, then 2-point) on both; 41 the
 // 40-point 5 · 8 forward, the 5-point mean-difference form first; 61 the 60-point 3 · 4 · 5 in that
-// order forward (120: 4-point, then 5-point).
+// order forward (120: 4-point, then 5-point); 47 the 46-point 23 · 2 with the 23-point form of the
+// root W^2 of Good's numbering forward (the member 46) and with the plain 23-point form of the
+// Chinese-remainder numbering for the output stage (146).
 #define VEK_SMALLRADIX_RADER_STAGES(X) \
-  X(17, 116, 116) X(19, 118, 18) X(23, 122, 22) X(31, 130, 130) X(41, 140, 40) X(61, 160, 60)
+  X(17, 116, 116) X(19, 118, 18) X(23, 122, 22) X(31, 130, 130) X(41, 140, 40) X(47, 46, 146) X(61, 160, 60)
 
 // The twiddle shapes with a root W^R other than W, as (shape key, R).
 #define VEK_SMALLRADIX_TWIDDLE_ROOTS(X) X(227, 2)
@@ -119,22 +121,19 @@ namespace vek::dft::smallradix {
 VEK_SMALLRADIX_MEMBERS(VEK_SMALLRADIX_PLAN)
 VEK_SMALLRADIX_VARIANTS(VEK_SMALLRADIX_PLAN)
 #undef VEK_SMALLRADIX_PLAN
-#define VEK_SMALLRADIX_COLUMN0_OF(k, f) \
-  template <> struct column0_of<k> {    \
-    static constexpr int key = f;       \
+// The options of a shape: one integer field or two of the trait named, for the shape key k.
+#define VEK_SMALLRADIX_OPTION(trait, k, ...) \
+  template <> struct trait<k> {              \
+    static constexpr int __VA_ARGS__;        \
   };
+#define VEK_SMALLRADIX_COLUMN0_OF(k, f) VEK_SMALLRADIX_OPTION(column0_of, k, key = f)
+#define VEK_SMALLRADIX_STAGES_OF(p, f, o) VEK_SMALLRADIX_OPTION(rader_stages_of, p, forward = f, output = o)
+#define VEK_SMALLRADIX_TWIDDLE_ROOT_OF(k, r) VEK_SMALLRADIX_OPTION(twiddle_root_of, k, power = r)
 VEK_SMALLRADIX_COLUMN0(VEK_SMALLRADIX_COLUMN0_OF)
-#undef VEK_SMALLRADIX_COLUMN0_OF
-#define VEK_SMALLRADIX_STAGES_OF(p, f, o)                \
-  template <> struct rader_stages_of<p> {                \
-    static constexpr int forward = f, output = o;        \
-  };
 VEK_SMALLRADIX_RADER_STAGES(VEK_SMALLRADIX_STAGES_OF)
-#undef VEK_SMALLRADIX_STAGES_OF
-#define VEK_SMALLRADIX_TWIDDLE_ROOT_OF(k, r) \
-  template <> struct twiddle_root_of<k> {    \
-    static constexpr int power = r;          \
-  };
 VEK_SMALLRADIX_TWIDDLE_ROOTS(VEK_SMALLRADIX_TWIDDLE_ROOT_OF)
+#undef VEK_SMALLRADIX_COLUMN0_OF
+#undef VEK_SMALLRADIX_STAGES_OF
 #undef VEK_SMALLRADIX_TWIDDLE_ROOT_OF
+#undef VEK_SMALLRADIX_OPTION
 }  // namespace vek::dft::smallradix
