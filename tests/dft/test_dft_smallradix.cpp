@@ -120,6 +120,11 @@ TEST(SmallRadix, PassOrdersOfTheLongerLengths) {
     EXPECT_EQ(sr::length_of(m.first), o.first) << o.n;
     EXPECT_EQ(sr::length_of(m.second), o.second) << o.n;
   }
+  // 64: four 16-point transforms of the stride-4 subsequences (each 4 × 4), then sixteen 4-point
+  // transforms after the rotations.
+  EXPECT_EQ(members[64 - 2].how, sr::method::twiddle);
+  EXPECT_EQ(members[64 - 2].first, 16);
+  EXPECT_EQ(members[64 - 2].second, 4);
   using fifteen = sr::plan<members[60 - 2].first>;
   EXPECT_EQ(fifteen::how, sr::method::prime_factor);
   EXPECT_EQ(sr::length_of(fifteen::first), 3);
@@ -467,7 +472,7 @@ TEST(SmallRadix, OperationCounts) {
                             {55, 338, 526},   {56, 158, 422},   {57, 362, 660},   {36, 80, 232},    {60, 128, 432},
                             {63, 302, 550},   {50, 200, 402},   {52, 164, 464},   {53, 488, 908},   {61, 417, 822},
                             {62, 384, 754},   {64, 132, 460}};
-  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 25, 27, 32, 36, 42, 44, 45, 49, 54, 55, 56, 60, 63};
+  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 25, 27, 32, 36, 42, 44, 45, 49, 54, 55, 56, 60, 63, 64};
   std::string table;
   for (const model_row& r : model_rows) {
     const counts f = r.count_forward(), b = r.count_inverse();

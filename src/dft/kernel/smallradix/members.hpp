@@ -72,7 +72,7 @@
   X(61, rader, 2, 0)               \
   X(62, prime_factor, 231, 2)      \
   X(63, prime_factor, 7, 209)      \
-  X(64, twiddle, 8, 8)
+  X(64, twiddle, 16, 4)
 
 // The inner forms that differ from the kernel of their length, by shape key (length + 100·variant):
 // 105 the 5-point mean-difference form (the first pass of 10 and 35); 115 the 15-point form with
