@@ -125,6 +125,11 @@ TEST(SmallRadix, PassOrdersOfTheLongerLengths) {
   EXPECT_EQ(members[64 - 2].how, sr::method::twiddle);
   EXPECT_EQ(members[64 - 2].first, 16);
   EXPECT_EQ(members[64 - 2].second, 4);
+  // 50: two 25-point halves first, each 5 × 5 with the mean-difference form on its rows and on the
+  // column of the row sums.
+  EXPECT_EQ(sr::length_of(members[50 - 2].first), 25);
+  EXPECT_EQ(sr::plan<members[50 - 2].first>::first, 105);
+  EXPECT_EQ(sr::column0_of<members[50 - 2].first>::key, 105);
   using fifteen = sr::plan<members[60 - 2].first>;
   EXPECT_EQ(fifteen::how, sr::method::prime_factor);
   EXPECT_EQ(sr::length_of(fifteen::first), 3);
@@ -472,7 +477,7 @@ TEST(SmallRadix, OperationCounts) {
                             {55, 338, 526},   {56, 158, 422},   {57, 362, 660},   {36, 80, 232},    {60, 128, 432},
                             {63, 302, 550},   {50, 200, 402},   {52, 164, 464},   {53, 488, 908},   {61, 417, 822},
                             {62, 384, 754},   {64, 132, 460}};
-  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 25, 27, 32, 36, 42, 44, 45, 49, 54, 55, 56, 60, 63, 64};
+  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 25, 27, 32, 36, 42, 44, 45, 49, 50, 54, 55, 56, 60, 63, 64};
   std::string table;
   for (const model_row& r : model_rows) {
     const counts f = r.count_forward(), b = r.count_inverse();

@@ -48,7 +48,8 @@
 //   for the i-term), then P transforms of length Q over b; result (k1, k2) is y[k1 + P·k2].
 //   With the root W^R (twiddle_root_of, R prime to n) the same steps run for that root: frequency
 //   k1 of a first-pass transform is its plain output R·k1 mod P, the rotations are by W_n^(R·b·k1),
-//   and result (k1, k2) is the plain output R·(k1 + P·k2) mod n, where it is stored.
+//   and result (k1, k2) is the plain output R·(k1 + P·k2) mod n, where it is stored. Column 0 of
+//   the second pass (the unrotated first-pass sums) may take another form (column0_of).
 // - prime_factor<N1, N2> (coprime): group m2 holds v at (N2·m1 + N1·m2) mod n (Good's map), N2
 //   transforms of length N1 with the plain root, then N1 transforms of length N2; result (k1, k2)
 //   lands on the index congruent to k1 mod N1 and to k2 mod N2 (the Chinese-remainder map). No
@@ -352,13 +353,19 @@ template <int Nn, int E, direction D, class A> VEK_INLINE typename A::value rota
   }
 }
 
+// The shapes whose second pass takes another form on column 0 (the first-pass sums, complete
+// complex values) than on the other columns: column0_of<K>::key names it, -1 for none.
+template <int K> struct column0_of {
+  static constexpr int key = -1;
+};
+
 // The root power of a twiddle shape K: 1, or the power R of W that Good's numbering of a longer
 // length gives its pass (twiddle_root_of).
 template <int K> struct twiddle_root_of {
   static constexpr int power = 1;
 };
 
-template <int KP, int KQ, int R, direction D, class A> struct twiddle_form {
+template <int KP, int KQ, int R, int K0, direction D, class A> struct twiddle_form {
   using V = typename A::value;
   static constexpr int P = length_of(KP), Q = length_of(KQ);
   static constexpr int n = P * Q;
@@ -379,19 +386,18 @@ template <int KP, int KQ, int R, direction D, class A> struct twiddle_form {
       constexpr int k1 = decltype(kk)::value;
       V col[Q];
       static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA { col[bb.value] = w[bb.value][(R * k1) % P]; });
-      transform<KQ, D, A>(col);
+      if constexpr (k1 == 0 && K0 >= 0) {
+        static_assert(length_of(K0) == Q, "column 0 takes a form of the second length");
+        transform<K0, D, A>(col);
+      } else {
+        transform<KQ, D, A>(col);
+      }
       static_for<Q>([&](auto kk2) VEK_INLINE_LAMBDA {
         constexpr int k2 = decltype(kk2)::value;
         v[(R * (k1 + P * k2)) % n] = col[(R * k2) % Q];
       });
     });
   }
-};
-
-// The shapes whose second pass takes another form on column 0 (the first-pass sums, complete
-// complex values) than on the other columns: column0_of<K>::key names it, -1 for none.
-template <int K> struct column0_of {
-  static constexpr int key = -1;
 };
 
 template <int K1, int K2, int K0, direction D, class A> struct prime_factor_form {
@@ -503,7 +509,7 @@ template <int K, direction D, class A> struct form {
     } else if constexpr (P::how == method::nine_point) {
       nine_point_form<P::first, D, A>::run(v);
     } else if constexpr (P::how == method::twiddle) {
-      twiddle_form<P::first, P::second, twiddle_root_of<K>::power, D, A>::run(v);
+      twiddle_form<P::first, P::second, twiddle_root_of<K>::power, column0_of<K>::key, D, A>::run(v);
     } else if constexpr (P::how == method::prime_factor) {
       prime_factor_form<P::first, P::second, column0_of<K>::key, D, A>::run(v);
     } else {

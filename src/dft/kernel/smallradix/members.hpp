@@ -58,7 +58,7 @@
   X(47, rader, 5, 0)               \
   X(48, prime_factor, 16, 3)       \
   X(49, twiddle, 7, 7)             \
-  X(50, prime_factor, 25, 2)       \
+  X(50, prime_factor, 125, 2)      \
   X(51, prime_factor, 17, 3)       \
   X(52, prime_factor, 13, 4)       \
   X(53, rader, 2, 0)               \
@@ -82,14 +82,15 @@
 // 213, 313, 217, 219, 319, 223 and 231 the Rader forms of 13, 17, 19, 23 and 31 with the root W^q of
 // Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62); 108, 116, 118, 120, 122, 130, 140,
 // 146 and 160 the stages of the Rader primes below; 227 the 27-point 3 × 9 form with the root W^2 (its
-// rotations by multiples of 4 pi/27, the 9-point form in the arithmetic of W^2; the second pass of 54).
+// rotations by multiples of 4 pi/27, the 9-point form in the arithmetic of W^2; the second pass of 54);
+// 125 the 25-point 5 × 5 form of 50's halves, the mean-difference form on its rows and on column 0.
 #define VEK_SMALLRADIX_VARIANTS(X)                                                                   \
   X(105, mean_difference5, 0, 0) X(115, prime_factor, 3, 5) X(209, nine_point, 2, 0) X(409, nine_point, 4, 0) \
   X(509, nine_point, 5, 0) X(213, rader, 2, 2) X(313, rader, 2, 3) X(217, rader, 3, 2) X(219, rader, 2, 2)  \
   X(319, rader, 2, 3) X(223, rader, 5, 2) X(231, rader, 3, 2) X(108, twiddle, 4, 2) X(116, twiddle, 108, 2) \
   X(118, prime_factor, 2, 209) X(122, prime_factor, 2, 11) X(130, prime_factor, 115, 2)                    \
   X(120, prime_factor, 4, 5) X(160, prime_factor, 3, 120) X(140, prime_factor, 105, 8) \
-  X(146, prime_factor, 23, 2) X(227, twiddle, 3, 209)
+  X(146, prime_factor, 23, 2) X(227, twiddle, 3, 209) X(125, twiddle, 105, 5)
 
 // The Rader primes whose stages take other forms than the member of length p - 1, as (p, forward
 // stage, output stage): 17 the 16-point radix-2 decimation in time on both (116: two 8-point
@@ -107,8 +108,9 @@
 #define VEK_SMALLRADIX_TWIDDLE_ROOTS(X) X(227, 2)
 
 // The shapes whose column 0 of the second pass takes another form, as (shape key, form key): the
-// 15-point blocks of 60 run the mean-difference form on the row of 3-point sums.
-#define VEK_SMALLRADIX_COLUMN0(X) X(115, 105)
+// 15-point blocks of 60 run the mean-difference form on the row of 3-point sums, the 25-point halves
+// of 50 on the column of the row sums.
+#define VEK_SMALLRADIX_COLUMN0(X) X(115, 105) X(125, 105)
 
 #include "dft/kernel/smallradix/forms.hpp"
 
