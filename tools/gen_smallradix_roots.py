@@ -7,6 +7,8 @@ The Rader constants of a prime p with generator g (N = p - 1):
     G_k = (1/N) sum_(t=0..N-1) exp(-2 pi i g^(-t) / p) exp(-2 pi i t k / N),  k = 0..N-1,
 the length-N transform of the roots taken in the order of the powers of g^(-1), divided by N; the
 forward kernel multiplies bin k of its length-N transform by G_k, the inverse kernel by conj(G_k).
+The Rader forms with the rotated root W_p^q (the p-point passes that Good's numbering of a
+prime-factor length gives the root W_p^q) take the same rule with exp(-2 pi i q g^(-t) / p).
 
     python3 tools/gen_smallradix_roots.py            # rewrite the header
     python3 tools/gen_smallradix_roots.py --check    # exit 1 when the committed header differs
@@ -32,16 +34,19 @@ def nearest(x):
 
 # The generator of each prime's input order (a primitive root modulo p).
 RADER_GENERATORS = {13: 2, 17: 3, 19: 2, 23: 5, 29: 2, 31: 3, 37: 2, 41: 6, 43: 3, 47: 5, 53: 2, 59: 2, 61: 2}
+# The rotated roots (p, q) of the Rader passes of the prime-factor lengths numbered by Good's map on
+# both sides: 26 and 39 (13 with q = 2, 3), 34 (17, 2), 38 and 57 (19 with q = 2, 3), 46 (23, 2), 62 (31, 2).
+RADER_ROTATIONS = [(13, 2), (13, 3), (17, 2), (19, 2), (19, 3), (23, 2), (31, 2)]
 
 
-def rader_constants(p, g):
+def rader_constants(p, g, q=1):
     n = p - 1
     ginv = pow(g, -1, p)
     out = []
     for k in range(n):
         acc = mpmath.mpc(0)
         for t in range(n):
-            e = pow(ginv, t, p)
+            e = q * pow(ginv, t, p) % p
             acc += mpmath.expjpi(-mpmath.mpf(2 * e) / p) * mpmath.expjpi(-mpmath.mpf(2 * t * k) / n)
         # Parts that vanish exactly (Im G_0, and the real or imaginary G_(N/2)) come out as residues
         # of the working precision: they are stored as exact zeros.
@@ -65,6 +70,17 @@ def rader_text():
             out.append("    {" + ", ".join(nearest(part(z)) for z in tables[p]) + "},")
         out.append("};")
         out.append("")
+    out += ["// rader_rotated_key[i] = p + 100·q: the Rader form of p with the root W_p^q;",
+            "// rader_rotated_re[i][k], rader_rotated_im[i][k]: its G_k, k = 0..p-2, the nearest doubles.",
+            "inline constexpr int rader_rotated_key[%d] = {" % len(RADER_ROTATIONS)
+            + ", ".join(str(p + 100 * q) for p, q in RADER_ROTATIONS) + "};"]
+    rotated = [rader_constants(p, RADER_GENERATORS[p], q) for p, q in RADER_ROTATIONS]
+    for name, part in (("rader_rotated_re", lambda z: z.real), ("rader_rotated_im", lambda z: z.imag)):
+        out.append("inline constexpr double %s[%d][60] = {" % (name, len(RADER_ROTATIONS)))
+        for table in rotated:
+            out.append("    {" + ", ".join(nearest(part(z)) for z in table) + "},")
+        out.append("};")
+        out.append("")
     return out
 
 
@@ -73,7 +89,7 @@ def text():
            "//   python3 tools/gen_smallradix_roots.py",
            "// root_cos[n][k] = cos(2 pi k / n) and root_sin[n][k] = sin(2 pi k / n), n = 2..64, k = 0..n-1, each the",
            "// double nearest to the value computed at 200 bits (cospi/sinpi: the exact zeros and ones stay exact);",
-           "// the Rader constants G_k of the primes 13..61 (see the generator for their rule).",
+           "// the Rader constants G_k of the primes 13..61 and of the rotated roots (see the generator for their rule).",
            "#pragma once", "", "namespace vek::dft::smallradix {", ""]
     for name, fn in (("root_cos", mpmath.cospi), ("root_sin", mpmath.sinpi)):
         out.append("inline constexpr double %s[65][64] = {" % name)

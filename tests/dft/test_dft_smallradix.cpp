@@ -12,7 +12,9 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,6 +101,99 @@ TEST(SmallRadix, TablesHoldSixtyThreeKernelsPerDirection) {
   }
   EXPECT_EQ(sizeof members / sizeof members[0], 63u);
   for (int n = 2; n <= 64; ++n) EXPECT_EQ(members[n - 2].n, n);
+}
+
+TEST(SmallRadix, PassOrdersOfTheLongerLengths) {
+  // The lengths of two coprime factors run the transforms of the first factor over the rows of
+  // Good's map first, the second factor across them: 51 three 17-point rows, 52 four 13-point rows,
+  // 57 three 19-point rows, 58 two 29-point rows, 62 two 31-point rows, 55 five 11-point rows,
+  // 56 eight 7-point rows, 63 nine 7-point rows, 54 the 2-point level first; 60 four 15-point rows,
+  // each a 3-point stage before a 5-point stage, then fifteen 4-point columns.
+  struct order {
+    int n, first, second;
+  };
+  const order orders[] = {{51, 17, 3}, {52, 13, 4}, {54, 2, 27}, {55, 11, 5}, {56, 7, 8},
+                          {57, 19, 3}, {58, 29, 2}, {60, 15, 4}, {62, 31, 2}, {63, 7, 9}};
+  for (const order& o : orders) {
+    const member& m = members[o.n - 2];
+    EXPECT_EQ(m.how, sr::method::prime_factor) << o.n;
+    EXPECT_EQ(sr::length_of(m.first), o.first) << o.n;
+    EXPECT_EQ(sr::length_of(m.second), o.second) << o.n;
+  }
+  // 64: four 16-point transforms of the stride-4 subsequences (each 4 × 4), then sixteen 4-point
+  // transforms after the rotations.
+  EXPECT_EQ(members[64 - 2].how, sr::method::twiddle);
+  EXPECT_EQ(members[64 - 2].first, 16);
+  EXPECT_EQ(members[64 - 2].second, 4);
+  // 50: two 25-point halves first, each 5 × 5 with the mean-difference form on its rows and on the
+  // column of the row sums.
+  EXPECT_EQ(sr::length_of(members[50 - 2].first), 25);
+  EXPECT_EQ(sr::plan<members[50 - 2].first>::first, 105);
+  EXPECT_EQ(sr::column0_of<members[50 - 2].first>::key, 105);
+  using fifteen = sr::plan<members[60 - 2].first>;
+  EXPECT_EQ(fifteen::how, sr::method::prime_factor);
+  EXPECT_EQ(sr::length_of(fifteen::first), 3);
+  EXPECT_EQ(sr::length_of(fifteen::second), 5);
+}
+
+TEST(SmallRadix, RaderStagesOfThePrimes) {
+  // The forward stage (the first length-(p-1) transform) and the output stage of the Rader primes
+  // whose arrangement differs from the member of length p - 1: (p, forward, output) as the pass
+  // lengths in order.
+  struct stage_row {
+    int p;
+    std::vector<int> forward, output;
+  };
+  // The pass lengths of a shape in order, nested passes expanded: twiddle P, Q and prime_factor
+  // N1, N2 run their first length, then the second.
+  std::function<std::vector<int>(int)> passes;
+  auto plan_of = [](int key, sr::method& how, int& first, int& second) {
+    switch (key) {
+#define VEK_SMALLRADIX_CASE(k, m, p, q) \
+  case k: how = sr::method::m, first = p, second = q; return true;
+      VEK_SMALLRADIX_MEMBERS(VEK_SMALLRADIX_CASE)
+      VEK_SMALLRADIX_VARIANTS(VEK_SMALLRADIX_CASE)
+#undef VEK_SMALLRADIX_CASE
+    }
+    return false;
+  };
+  passes = [&](int key) {
+    sr::method how;
+    int first = 0, second = 0;
+    EXPECT_TRUE(plan_of(key, how, first, second)) << key;
+    if (how != sr::method::twiddle && how != sr::method::prime_factor) return std::vector<int>{sr::length_of(key)};
+    auto a = passes(first), b = passes(second);
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}, {19, {2, 9}, {9, 2}},       {23, {2, 11}, {11, 2}},
+                            {31, {3, 5, 2}, {3, 5, 2}}, {41, {5, 2, 4}, {2, 4, 5}}, {43, {2, 7, 3}, {2, 7, 3}},
+                            {47, {23, 2}, {23, 2}},
+                            {53, {13, 4}, {13, 4}},     {59, {29, 2}, {29, 2}},     {61, {3, 4, 5}, {3, 5, 4}}};
+  std::map<int, std::pair<int, int>> stages;
+#define VEK_SMALLRADIX_STAGE(p, f, o) stages[p] = {f, o};
+  VEK_SMALLRADIX_RADER_STAGES(VEK_SMALLRADIX_STAGE)
+#undef VEK_SMALLRADIX_STAGE
+  for (const stage_row& r : rows) {
+    EXPECT_EQ(members[r.p - 2].how, sr::method::rader) << r.p;
+    const auto it = stages.find(r.p);
+    const int forward = it == stages.end() ? r.p - 1 : it->second.first;
+    const int output = it == stages.end() ? r.p - 1 : it->second.second;
+    EXPECT_EQ(passes(forward), r.forward) << r.p;
+    EXPECT_EQ(passes(output), r.output) << r.p;
+  }
+  // The 16-point stages of 17 are radix-2 decimations in time: two 8-point transforms of the even
+  // and the odd elements, each of two 4-point transforms, joined by radix-2 steps.
+  EXPECT_EQ(sr::plan<116>::how, sr::method::twiddle);
+  EXPECT_EQ(sr::plan<116>::second, 2);
+  EXPECT_EQ(sr::plan<sr::plan<116>::first>::how, sr::method::twiddle);
+  EXPECT_EQ(sr::plan<sr::plan<116>::first>::second, 2);
+  // 47: the forward stage's 23-point forms take the root W^2 of Good's numbering, the output stage's
+  // the plain root of the Chinese-remainder numbering.
+  EXPECT_EQ(sr::plan<sr::rader_stages_of<47>::forward>::first, 223);
+  EXPECT_EQ(sr::plan<sr::rader_stages_of<47>::output>::first, 23);
+  // The 41-point forward stage runs the mean-difference form first.
+  EXPECT_EQ(sr::plan<sr::plan<140>::first>::how, sr::method::mean_difference5);
 }
 
 TEST(SmallRadix, EveryLengthAgainstFftwBothDirections) {
@@ -284,6 +379,61 @@ TEST(SmallRadix, StoredConstantsLieNearTheirRoots) {
   EXPECT_LE(std::fabs(static_cast<long double>(md::half_root5) - sqrtl(5.0L) / 4), 2e-16L);
   EXPECT_EQ(md::sin1, sr::sine(5, 1));
   EXPECT_EQ(md::sin2, sr::sine(5, 2));
+  // The rotations of the 9-point form are the quoted decimals (cos(4 pi/9) one unit in the last
+  // place below the nearest double).
+  EXPECT_EQ(sr::cos_magnitude(9, 1), 0.7660444431189781);
+  EXPECT_EQ(sr::sine(9, 1), 0.6427876096865393);
+  EXPECT_EQ(sr::cos_magnitude(9, 2), 0.17364817766693033);
+  EXPECT_EQ(sr::sine(9, 2), 0.984807753012208);
+  EXPECT_EQ(sr::cos_magnitude(9, 4), 0.9396926207859084);
+  EXPECT_EQ(sr::sine(9, 4), 0.3420201433256687);
+  EXPECT_NE(sr::cos_magnitude(9, 2), sr::root_cos[9][2]);
+}
+
+TEST(SmallRadix, NinePointFormsOfTheRotatedRoots) {
+  // The 9-point form in the arithmetic of the root W^q computes the plain transform (its output J at
+  // the plain place q·J mod 9): a unit impulse at x_k gives W^(jk) at every j, for each q the
+  // lengths use (1 the 9-point kernel and 27, 2 the first pass of 18 and the second of 63, 4 the
+  // second pass of 36, 5 that of 45); forward and inverse are mirror images bit for bit; twenty
+  // products and forty additions each.
+  EXPECT_EQ(members[9 - 2].how, sr::method::nine_point);
+  EXPECT_EQ(members[18 - 2].first, 209);
+  EXPECT_EQ(members[36 - 2].second, 409);
+  EXPECT_EQ(members[45 - 2].second, 509);
+  EXPECT_EQ(members[63 - 2].second, 209);
+  using sv = sr::scalar_value;
+  auto run9 = [](int q, bool forward, sv* v) {
+    const auto d = forward ? sr::direction::forward : sr::direction::inverse;
+    switch (q) {
+      case 1: d == sr::direction::forward ? sr::transform<9, sr::direction::forward, sr::scalar_arith>(v)
+                                          : sr::transform<9, sr::direction::inverse, sr::scalar_arith>(v); break;
+      case 2: d == sr::direction::forward ? sr::transform<209, sr::direction::forward, sr::scalar_arith>(v)
+                                          : sr::transform<209, sr::direction::inverse, sr::scalar_arith>(v); break;
+      case 4: d == sr::direction::forward ? sr::transform<409, sr::direction::forward, sr::scalar_arith>(v)
+                                          : sr::transform<409, sr::direction::inverse, sr::scalar_arith>(v); break;
+      default: d == sr::direction::forward ? sr::transform<509, sr::direction::forward, sr::scalar_arith>(v)
+                                           : sr::transform<509, sr::direction::inverse, sr::scalar_arith>(v); break;
+    }
+  };
+  for (int q : {1, 2, 4, 5}) {
+    for (int k = 0; k < 9; ++k)
+      for (bool forward : {true, false}) {
+        sv v[9] = {};
+        v[k] = {1.0, 0.0};
+        run9(q, forward, v);
+        for (int j = 0; j < 9; ++j) {
+          const long double a = (forward ? -2 : 2) * 3.14159265358979323846264338327950288L * ((j * k) % 9) / 9;
+          EXPECT_NEAR(v[j].re, static_cast<double>(cosl(a)), 4e-16) << q << " " << k << " " << j;
+          EXPECT_NEAR(v[j].im, static_cast<double>(sinl(a)), 4e-16) << q << " " << k << " " << j;
+        }
+      }
+    const auto x = random_input(9, 40 + q);
+    sv f[9], b[9];
+    for (int k = 0; k < 9; ++k) f[k] = b[k] = {x[k].real(), x[k].imag()};
+    run9(q, true, f);
+    run9(q, false, b);
+    for (int j = 0; j < 9; ++j) EXPECT_TRUE(same_bits(C(b[j].re, b[j].im), C(f[(9 - j) % 9].re, f[(9 - j) % 9].im))) << q << " " << j;
+  }
 }
 
 // ---- the forms in the scalar model and counted (smallradix_model.hpp) ----
@@ -324,8 +474,10 @@ TEST(SmallRadix, OperationCounts) {
                             {17, 56, 134},    {19, 108, 182},   {23, 242, 322},   {25, 112, 176},   {27, 110, 190},
                             {29, 210, 334},   {31, 192, 346},   {32, 44, 188},    {37, 256, 448},   {42, 136, -1},
                             {44, 200, -1},    {45, 172, 344},   {49, 324, -1},    {51, 202, -1},    {54, 220, 434},
-                            {55, 338, 526},   {56, 158, 422},   {57, 362, 660}};
-  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 25, 27, 32, 42, 44, 45, 49, 54, 55};
+                            {55, 338, 526},   {56, 158, 422},   {57, 362, 660},   {36, 80, 232},    {60, 128, 432},
+                            {63, 302, 550},   {50, 200, 402},   {52, 164, 464},   {53, 488, 908},   {61, 417, 822},
+                            {62, 384, 754},   {64, 132, 460}};
+  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 25, 27, 32, 36, 42, 44, 45, 49, 50, 54, 55, 56, 60, 63, 64};
   std::string table;
   for (const model_row& r : model_rows) {
     const counts f = r.count_forward(), b = r.count_inverse();
@@ -369,6 +521,54 @@ TEST(SmallRadix, RaderConstants) {
     }
     EXPECT_EQ(p % 4 == 1 ? sr::rader_im[p][n / 2] : sr::rader_re[p][n / 2], 0.0) << p;
   }
+  // The Rader forms with the rotated roots W_p^q of Good's numbering: with q = g^s mod p, G_k(W^q) =
+  // W_N^(s·k)·G_k(W) (the multiplier sequence shifted by s places), G_0 = -1/N, |G_k| = sqrt(p)/N.
+  for (int i = 0; i < int(sizeof sr::rader_rotated_key / sizeof sr::rader_rotated_key[0]); ++i) {
+    const int key = sr::rader_rotated_key[i], p = key % 100, q = key / 100, n = p - 1, g = sr::rader_generator[p];
+    int s = 0;
+    for (int e = 1; e != q; e = e * g % p) ++s;
+    EXPECT_EQ(sr::rader_rotated_re[i][0], -1.0 / n) << key;
+    EXPECT_EQ(sr::rader_rotated_im[i][0], 0.0) << key;
+    for (int k = 1; k < n; ++k) {
+      const long double a = -2 * 3.14159265358979323846264338327950288L * ((s * k) % n) / n;
+      const CL want = CL(cosl(a), sinl(a)) * CL(sr::rader_re[p][k], sr::rader_im[p][k]);
+      EXPECT_LT(std::abs(CL(sr::rader_rotated_re[i][k], sr::rader_rotated_im[i][k]) - want), 2e-16L) << key << " " << k;
+    }
+  }
+  // The telling rows of the rotated forms of 38 (19 with W^2), 39 (13 with W^3) and 46 (23 with W^2):
+  // 2·|Re G_k| and 2·|Im G_k|.
+  struct rotated_row {
+    int key, k;
+    double re2, im2;
+  };
+  auto row_of = [](int key) {
+    for (int i = 0; i < int(sizeof sr::rader_rotated_key / sizeof sr::rader_rotated_key[0]); ++i)
+      if (sr::rader_rotated_key[i] == key) return i;
+    return -1;
+  };
+  for (const rotated_row& r : {rotated_row{219, 1, 0.2518124170790555, 0.4137129534343487},
+                               rotated_row{219, 5, 0.4195932163702219, 0.24188723407956045},
+                               rotated_row{219, 8, 0.4842616099669739, 0.00765469442644892},
+                               rotated_row{313, 1, 0.5279915321544382, 0.28694259545128503},
+                               rotated_row{313, 4, 0.4276340468265726, 0.422185069733452},
+                               rotated_row{223, 1, 0.17418154463549557, 0.39967916400094217},
+                               rotated_row{223, 10, 0.40065815943044086, 0.17191766607859343}}) {
+    const int i = row_of(r.key);
+    ASSERT_GE(i, 0) << r.key;
+    EXPECT_NEAR(2 * std::fabs(sr::rader_rotated_re[i][r.k]), r.re2, 1e-15) << r.key << " " << r.k;
+    EXPECT_NEAR(2 * std::fabs(sr::rader_rotated_im[i][r.k]), r.im2, 1e-15) << r.key << " " << r.k;
+  }
+  // The lengths numbered by Good's map on both sides take the rotated forms.
+  for (const auto& [n, key] : {std::pair{26, 213}, std::pair{39, 313}, std::pair{34, 217}, std::pair{38, 219},
+                               std::pair{57, 319}, std::pair{46, 223}, std::pair{62, 231}, std::pair{54, 227}}) {
+    const member& m = members[n - 2];
+    EXPECT_TRUE(m.first == key || m.second == key) << n;
+  }
+  // 54's 27-point pass is the 3 × 9 form with the root W^2: rotations by multiples of 4 pi/27 and
+  // the 9-point form in the arithmetic of W^2.
+  EXPECT_EQ(sr::twiddle_root_of<227>::power, 2);
+  EXPECT_EQ(sr::plan<227>::how, sr::method::twiddle);
+  EXPECT_EQ(sr::plan<227>::second, 209);
   // The telling values of the seven smaller primes: 2·Re G_1, 2·Im G_1, 2·Re G_2, 2·Im G_2 and G_L.
   struct telling {
     int p;

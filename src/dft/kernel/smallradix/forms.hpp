@@ -13,8 +13,8 @@
 // No complex product of two computed values occurs and every multiplier is a constant. The forward
 // and the inverse form of a length are one dataflow: only the sign with which each i-term enters
 // differs, so inverse(x) = conj(forward(conj(x))) bit for bit; where no twiddle stage and no Rader
-// form is involved (the radix-2, 4-point, symmetric, mean-difference and prime-factor forms over
-// them), inverse(x)[j] = forward(x)[(n - j) mod n] bit for bit as well.
+// form is involved (the radix-2, 4-point, symmetric, mean-difference, 9-point and prime-factor forms
+// over them), inverse(x)[j] = forward(x)[(n - j) mod n] bit for bit as well.
 //
 // The methods:
 // - butterfly2: y_0 = a_0 + a_1, y_1 = a_0 - a_1.
@@ -27,21 +27,46 @@
 //   Cost m² + m² constant products and 2m² + 4m additions.
 // - mean_difference5: the 5-point form with the cosine parts through the mean and the half
 //   difference of the two cosines (mean_difference5_form below).
+// - nine_point<q> (q = 1, 2, 4, 5, coprime to 9): the 3 × 3 form with the root w = W^q, in split
+//   evaluation. For r = 0, 1, 2 the 3-point form on (a_r, a_(r+3), a_(r+6)): u_r = a_(r+3) + a_(r+6),
+//   s_r = a_r + u_r, T_r = a_r - 1/2·u_r, U_r = sqrt(3)/2·(a_(r+3) - a_(r+6)); its output 1 with root w^3
+//   is T_r - i·e·U_r, e = +1 for q = 1 mod 3, -1 otherwise. The sums give the outputs 0, 3, 6 of w
+//   (y_0 = s_0 + (s_1 + s_2), the pair from s_0 - 1/2·(s_1 + s_2) and i·sqrt(3)/2·(s_1 - s_2)). Output 1
+//   of group r = 1, 2 is rotated by w^r as a pair of real-coefficient parts, P_r = cos·T_r - e·sin·U_r,
+//   Q_r = sin·T_r + e·cos·U_r (angle 2 pi·q·r/9; P_0 = T_0, Q_0 = e·U_0); the outputs 2 of the groups
+//   are never rotated. With g = P_1 + P_2, h = Q_1 + Q_2, f_P = sqrt(3)/2·(P_1 - P_2), f_Q likewise, the
+//   pairs of w-frequencies 1, 4, 7 have the cosine parts P_0 + g, P_0 - 1/2·g -/+ e·f_Q and the sine
+//   parts Q_0 + h, Q_0 - 1/2·h +/- e·f_P. Output J of the root w is the plain output q·J mod 9, where it
+//   is stored: the form computes the plain transform in the arithmetic of its root (so a prime-factor
+//   map that numbers its output by Good's map with this rotated root, and one that numbers it by the
+//   Chinese-remainder map with the plain 9-point transform, give the same bits). Twenty constant
+//   products and forty additions; the constants do not depend on the direction, so the forward and the
+//   inverse form are mirror images bit for bit.
 // - twiddle<P, Q> (n = P·Q): Q transforms of length P over v[b + Q·a] (a = 0..P-1), the result k1 of
 //   group b rotated by W_n^(b·k1) (a pair rotation c·v -/+ i·s·v; the quarter and half turns exactly,
 //   by i and by a sign; the odd multiples of pi/4 with the one product c·v, its halves exchanged
 //   for the i-term), then P transforms of length Q over b; result (k1, k2) is y[k1 + P·k2].
+//   With the root W^R (twiddle_root_of, R prime to n) the same steps run for that root: frequency
+//   k1 of a first-pass transform is its plain output R·k1 mod P, the rotations are by W_n^(R·b·k1),
+//   and result (k1, k2) is the plain output R·(k1 + P·k2) mod n, where it is stored. Column 0 of
+//   the second pass (the unrotated first-pass sums) may take another form (column0_of).
 // - prime_factor<N1, N2> (coprime): group m2 holds v at (N2·m1 + N1·m2) mod n (Good's map), N2
 //   transforms of length N1 with the plain root, then N1 transforms of length N2; result (k1, k2)
 //   lands on the index congruent to k1 mod N1 and to k2 mod N2 (the Chinese-remainder map). No
-//   twiddle factor.
+//   twiddle factor. A shape may run column 0 of the second pass (the sums of the first) with another
+//   form of the second length than the other columns (column0_of).
 // - rader<g> (prime p, N = p - 1, g a primitive root mod p): a_q = v at g^q mod p; A = the length-N
 //   form of a in the kernel's direction; y_0 = v_0 + A_0; the bins are multiplied by the Rader
 //   constants, D_0 = v_0 - (1/N)·A_0 (the shared first element folded into the zero bin) and
 //   D_k = Re G_k·A_k -/+ i·|Im G_k|·A_k (each one product by a real constant and one by i·c, the
 //   sign of Im G_k and the direction choosing the addition or the subtraction; the inverse uses
 //   conj(G_k)); B = the length-N form of D in the other direction; y at g^(-m) mod p is B_m. The
-//   inner forms are the members of length N.
+//   inner forms (the forward and the output stage) are the members of length N unless the prime
+//   names others (rader_stages_of).
+// - rader<g, q>: the same form for the root W^q (the constants of that root, roots.hpp): its output
+//   g^(-m) is the plain output q·g^(-m) mod p, where it is stored. A prime-factor pass that Good's map
+//   numbers on both sides has the root W_p^q, q the other factor mod p; the form takes its arithmetic
+//   and the Chinese-remainder map its places, which gives the same bits.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +77,7 @@
 namespace vek::dft::smallradix {
 
 enum class direction { forward, inverse };
-enum class method { butterfly2, radix4, symmetric, mean_difference5, twiddle, prime_factor, rader };
+enum class method { butterfly2, radix4, symmetric, mean_difference5, nine_point, twiddle, prime_factor, rader };
 
 // A shape key names a form: the length n for the form of the length's own kernel, n + 100·v for
 // variant v of length n (an inner form a longer length uses in place of the kernel of length n).
@@ -62,8 +87,8 @@ constexpr int length_of(int key) { return key % 100; }
 // passes in pass order, for the Rader form its generator.
 template <int K> struct plan;
 
-// The stored cosine magnitudes and sines of the 3-, 5-, 7- and 11-point symmetric forms, as fixed
-// decimals: every output of these forms depends on the stored value bit for bit, and some lie an
+// The stored cosine magnitudes and sines of the 3-, 5-, 7- and 11-point symmetric forms and of the
+// rotations of the 9-point form, as fixed decimals: every output of these forms depends on the stored value bit for bit, and some lie an
 // ulp or two from the nearest double (0.3090169943749474 for cos(2 pi/5)). Other odd lengths take
 // the correctly rounded roots of roots.hpp.
 struct stored_pair {
@@ -82,6 +107,11 @@ inline constexpr stored_pair stored_pairs[] = {
     {11, 3, 0.14231483827328514, 0.9898214418809327},
     {11, 4, 0.6548607339452851, 0.7557495743542583},
     {11, 5, 0.9594929736144974, 0.28173255684142967},
+    // The rotations of the 9-point form (40, 80 and 160 degrees); the stored cos(4 pi/9) lies one unit in
+    // the last place below the nearest double, sin(2 pi/9) and cos(2 pi/9) one unit from it.
+    {9, 1, 0.7660444431189781, 0.6427876096865393},
+    {9, 2, 0.17364817766693033, 0.984807753012208},
+    {9, 4, 0.9396926207859084, 0.3420201433256687},
 };
 
 constexpr int stored_index(int p, int k) {
@@ -217,6 +247,80 @@ template <direction D, class A> struct mean_difference5_form {
   }
 };
 
+// c1·x + c2·y from the stored magnitudes |c1| and |c2|, the signs chosen by the addition, the
+// subtraction or an exact negation of the sum.
+template <class A>
+VEK_INLINE typename A::value signed_sum(typename A::value x, double c1, bool neg1, typename A::value y, double c2,
+                                        bool neg2) {
+  const typename A::value p = A::mulc(x, c1), r = A::mulc(y, c2);
+  if (!neg1) return neg2 ? A::sub(p, r) : A::add(p, r);
+  return neg2 ? A::neg(A::add(p, r)) : A::sub(r, p);
+}
+
+// The forward output pair (o, 9 - o) from the cosine part c and i times the sine part (forward
+// y_o = c - i·s, y_(9-o) = c + i·s; the inverse the other way round).
+template <direction D, class A>
+VEK_INLINE void nine_pair(typename A::value* v, int o, typename A::value c, typename A::value is) {
+  v[o] = combine_first<D, A>(c, is);
+  v[(9 - o) % 9] = combine_second<D, A>(c, is);
+}
+
+template <int Q, direction D, class A> struct nine_point_form {
+  using V = typename A::value;
+  static_assert(Q % 3 != 0 && Q > 0 && Q < 9, "the root must be a primitive ninth root");
+  static constexpr bool e_positive = Q % 3 == 1;
+  static constexpr double half = 0.5;
+  // The w-frequency J is the plain output Q·J mod 9.
+  static constexpr int place(int j) { return (Q * j) % 9; }
+  static constexpr int folded(int k) { return k <= 4 ? k : 9 - k; }
+  static VEK_INLINE void run(V* v) {
+    const double s3 = sine(3, 1);
+    V sum[3], t[3], u[3];
+    static_for<3>([&](auto rr) VEK_INLINE_LAMBDA {
+      constexpr int r = decltype(rr)::value;
+      const V w = A::add(v[r + 3], v[r + 6]);
+      sum[r] = A::add(v[r], w);
+      t[r] = A::sub(v[r], A::mulc(w, half));
+      u[r] = A::mulc(A::sub(v[r + 3], v[r + 6]), s3);
+    });
+    // Outputs 0, 3, 6 of w from the sums.
+    const V w12 = A::add(sum[1], sum[2]);
+    const V m = A::sub(sum[0], A::mulc(w12, half));
+    const V iv = A::mul_ic(A::sub(sum[1], sum[2]), s3);
+    v[0] = A::add(sum[0], w12);
+    // w-frequency 3: m - i·e·v.
+    if constexpr (e_positive) nine_pair<D, A>(v, place(3), m, iv);
+    else nine_pair<D, A>(v, place(6), m, iv);
+    // Output 1 of the groups 1 and 2, rotated by w^r: (P_r, Q_r) with w^r·(T_r - i·e·U_r) = P_r - i·Q_r.
+    V p[3], q[3];
+    static_for<2>([&](auto rr) VEK_INLINE_LAMBDA {
+      constexpr int r = decltype(rr)::value + 1;
+      constexpr int k = (Q * r) % 9;
+      constexpr double c = cos_magnitude(9, folded(k)), s = sine(9, folded(k));
+      constexpr bool c_neg = cos_negative(9, k), s_neg = k > 4;
+      // P = cos·T - e·sin·U, Q = sin·T + e·cos·U with the signs of cos, sin and e.
+      p[r] = signed_sum<A>(t[r], c, c_neg, u[r], s, e_positive != s_neg);
+      q[r] = signed_sum<A>(t[r], s, s_neg, u[r], c, e_positive == c_neg);
+    });
+    const V g = A::add(p[1], p[2]), h = A::add(q[1], q[2]);
+    const V fp = A::mulc(A::sub(p[1], p[2]), s3), fq = A::mulc(A::sub(q[1], q[2]), s3);
+    // w-frequency 1: cosine part T_0 + g, sine part e·U_0 + h.
+    const V c1 = A::add(t[0], g);
+    const V s1 = e_positive ? A::add(u[0], h) : A::sub(h, u[0]);
+    nine_pair<D, A>(v, place(1), c1, A::times_i(s1));
+    // w-frequencies 4 and 7: the 3-point parts across the groups.
+    const V cm = A::sub(t[0], A::mulc(g, half));
+    const V hm = A::mulc(h, half);
+    const V sm = e_positive ? A::sub(u[0], hm) : A::neg(A::add(u[0], hm));
+    const V c4 = e_positive ? A::sub(cm, fq) : A::add(cm, fq);
+    const V c7 = e_positive ? A::add(cm, fq) : A::sub(cm, fq);
+    const V s4 = e_positive ? A::add(sm, fp) : A::sub(sm, fp);
+    const V s7 = e_positive ? A::sub(sm, fp) : A::add(sm, fp);
+    nine_pair<D, A>(v, place(4), c4, A::times_i(s4));
+    nine_pair<D, A>(v, place(7), c7, A::times_i(s7));
+  }
+};
+
 // v·W_n^e, W_n = exp(-/+ 2 pi i/n): the quarter and half turns exactly, otherwise the pair rotation
 // c·v -/+ i·s·v with c = cos(2 pi e/n) and s = sin(2 pi e/n) (a negative sine flips the sum).
 template <int Nn, int E, direction D, class A> VEK_INLINE typename A::value rotate(typename A::value v) {
@@ -249,32 +353,54 @@ template <int Nn, int E, direction D, class A> VEK_INLINE typename A::value rota
   }
 }
 
-template <int KP, int KQ, direction D, class A> struct twiddle_form {
+// The shapes whose second pass takes another form on column 0 (the first-pass sums, complete
+// complex values) than on the other columns: column0_of<K>::key names it, -1 for none.
+template <int K> struct column0_of {
+  static constexpr int key = -1;
+};
+
+// The root power of a twiddle shape K: 1, or the power R of W that Good's numbering of a longer
+// length gives its pass (twiddle_root_of).
+template <int K> struct twiddle_root_of {
+  static constexpr int power = 1;
+};
+
+template <int KP, int KQ, int R, int K0, direction D, class A> struct twiddle_form {
   using V = typename A::value;
   static constexpr int P = length_of(KP), Q = length_of(KQ);
   static constexpr int n = P * Q;
+  static_assert(R == 1 || inverse_mod(R % n, n) != 0, "the root must be primitive");
   static VEK_INLINE void run(V* v) {
     V w[Q][P];
     static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA {
       constexpr int b = decltype(bb)::value;
       static_for<P>([&](auto aa) VEK_INLINE_LAMBDA { w[b][aa.value] = v[b + Q * aa.value]; });
       transform<KP, D, A>(w[b]);
+      // Frequency k1 of the root W_P^R is the plain output R·k1 mod P.
       static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
         constexpr int k1 = decltype(kk)::value;
-        w[b][k1] = rotate<n, b * k1, D, A>(w[b][k1]);
+        w[b][(R * k1) % P] = rotate<n, R * b * k1, D, A>(w[b][(R * k1) % P]);
       });
     });
     static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
       constexpr int k1 = decltype(kk)::value;
       V col[Q];
-      static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA { col[bb.value] = w[bb.value][k1]; });
-      transform<KQ, D, A>(col);
-      static_for<Q>([&](auto k2) VEK_INLINE_LAMBDA { v[k1 + P * k2.value] = col[k2.value]; });
+      static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA { col[bb.value] = w[bb.value][(R * k1) % P]; });
+      if constexpr (k1 == 0 && K0 >= 0) {
+        static_assert(length_of(K0) == Q, "column 0 takes a form of the second length");
+        transform<K0, D, A>(col);
+      } else {
+        transform<KQ, D, A>(col);
+      }
+      static_for<Q>([&](auto kk2) VEK_INLINE_LAMBDA {
+        constexpr int k2 = decltype(kk2)::value;
+        v[(R * (k1 + P * k2)) % n] = col[(R * k2) % Q];
+      });
     });
   }
 };
 
-template <int K1, int K2, direction D, class A> struct prime_factor_form {
+template <int K1, int K2, int K0, direction D, class A> struct prime_factor_form {
   using V = typename A::value;
   static constexpr int N1 = length_of(K1), N2 = length_of(K2);
   static constexpr int n = N1 * N2;
@@ -296,7 +422,12 @@ template <int K1, int K2, direction D, class A> struct prime_factor_form {
       constexpr int k1 = decltype(kk)::value;
       V col[N2];
       static_for<N2>([&](auto mm2) VEK_INLINE_LAMBDA { col[mm2.value] = g[mm2.value][k1]; });
-      transform<K2, D, A>(col);
+      if constexpr (k1 == 0 && K0 >= 0) {
+        static_assert(length_of(K0) == N2, "column 0 takes a form of the second length");
+        transform<K0, D, A>(col);
+      } else {
+        transform<K2, D, A>(col);
+      }
       static_for<N2>([&](auto k2) VEK_INLINE_LAMBDA { v[crt(k1, k2.value)] = col[k2.value]; });
     });
   }
@@ -309,16 +440,33 @@ constexpr int power_mod(int b, int e, int m) {
 }
 constexpr direction other(direction d) { return d == direction::forward ? direction::inverse : direction::forward; }
 
-template <int P, int G, direction D, class A> struct rader_form {
+// The row of the rotated Rader constants of shape key p + 100·q (-1: none).
+constexpr int rotated_row(int key) {
+  for (int i = 0; i < int(sizeof(rader_rotated_key) / sizeof(rader_rotated_key[0])); ++i)
+    if (rader_rotated_key[i] == key) return i;
+  return -1;
+}
+
+// The inner forms of a Rader shape K: its forward stage (the first length-(p-1) transform) and its
+// output stage (the second), as shape keys; by default both the member of length p - 1.
+template <int K> struct rader_stages_of {
+  static constexpr int forward = length_of(K) - 1, output = length_of(K) - 1;
+};
+
+template <int P, int G, int R, int KF, int KO, direction D, class A> struct rader_form {
   using V = typename A::value;
   static constexpr int n = P - 1;
   static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
   static_assert(power_mod(G, n / 2, P) == P - 1, "g must be a primitive root");
+  static_assert(R == 1 || rotated_row(P + 100 * R) >= 0, "a rotated root needs its generated constants");
+  static_assert(length_of(KF) == n && length_of(KO) == n, "the stages are transforms of length p - 1");
   static constexpr int g_inverse = inverse_mod(G, P);
+  static constexpr double constant_re(int k) { return R == 1 ? rader_re[P][k] : rader_rotated_re[rotated_row(P + 100 * R)][k]; }
+  static constexpr double constant_im(int k) { return R == 1 ? rader_im[P][k] : rader_rotated_im[rotated_row(P + 100 * R)][k]; }
 
   // Bin k times G_k (forward) or conj(G_k) (inverse): Re G_k·b plus or minus i·|Im G_k|·b.
   template <int K> static VEK_INLINE V bin_product(V b) {
-    constexpr double re = rader_re[P][K], im = rader_im[P][K];
+    constexpr double re = constant_re(K), im = constant_im(K);
     const V r = A::mulc(b, re);
     if constexpr (im == 0.0) {
       return r;
@@ -332,15 +480,16 @@ template <int P, int G, direction D, class A> struct rader_form {
     V a[n];
     static_for<n>([&](auto q) VEK_INLINE_LAMBDA { a[q.value] = v[power_mod(G, q.value, P)]; });
     const V x0 = v[0];
-    transform<n, D, A>(a);
+    transform<KF, D, A>(a);
     v[0] = A::add(x0, a[0]);
-    a[0] = A::sub(x0, A::mulc(a[0], -rader_re[P][0]));
+    a[0] = A::sub(x0, A::mulc(a[0], -constant_re(0)));
     static_for<n - 1>([&](auto kk) VEK_INLINE_LAMBDA {
       constexpr int k = decltype(kk)::value + 1;
       a[k] = bin_product<k>(a[k]);
     });
-    transform<n, other(D), A>(a);
-    static_for<n>([&](auto m) VEK_INLINE_LAMBDA { v[power_mod(g_inverse, m.value, P)] = a[m.value]; });
+    transform<KO, other(D), A>(a);
+    // Output g^(-m) of the root W^R is the plain output R·g^(-m) mod p.
+    static_for<n>([&](auto m) VEK_INLINE_LAMBDA { v[(R * power_mod(g_inverse, m.value, P)) % P] = a[m.value]; });
   }
 };
 
@@ -357,12 +506,15 @@ template <int K, direction D, class A> struct form {
       symmetric_form<N, D, A>::run(v);
     } else if constexpr (P::how == method::mean_difference5) {
       mean_difference5_form<D, A>::run(v);
+    } else if constexpr (P::how == method::nine_point) {
+      nine_point_form<P::first, D, A>::run(v);
     } else if constexpr (P::how == method::twiddle) {
-      twiddle_form<P::first, P::second, D, A>::run(v);
+      twiddle_form<P::first, P::second, twiddle_root_of<K>::power, column0_of<K>::key, D, A>::run(v);
     } else if constexpr (P::how == method::prime_factor) {
-      prime_factor_form<P::first, P::second, D, A>::run(v);
+      prime_factor_form<P::first, P::second, column0_of<K>::key, D, A>::run(v);
     } else {
-      rader_form<N, P::first, D, A>::run(v);
+      rader_form<N, P::first, P::second == 0 ? 1 : P::second, rader_stages_of<K % 100>::forward,
+                 rader_stages_of<K % 100>::output, D, A>::run(v);
     }
   }
 };
