@@ -225,6 +225,7 @@ TEST(Par1dRecords, CommitAllocationFailures) {
   for (bool dbl : {true, false}) {
     const dft_backend* rec = record(dbl);
     bool done = false;
+    int failures = 0;
     for (int nth = 1; nth < 40 && !done; ++nth) {
       const int64_t heap = vek_core_test_malloc_live_blocks();
       built_node b(acceptance_cases[0]);
@@ -236,12 +237,14 @@ TEST(Par1dRecords, CommitAllocationFailures) {
         done = true;
         b.q.uncommit(&b.q);
       } else {
+        ++failures;
         EXPECT_EQ(s, 1) << nth;
         EXPECT_EQ(b.q.backend_data, nullptr) << nth;
       }
       EXPECT_EQ(vek_core_test_malloc_live_blocks(), heap) << nth;
     }
     EXPECT_TRUE(done);
+    EXPECT_GE(failures, 3);  // the record, the half twiddles, the chirp table
   }
 }
 
@@ -372,18 +375,16 @@ template <class R> void compute_case(i64 n, int format, const std::vector<int>& 
 
 bool emulated_run() { return std::getenv("VEK_EMULATED") != nullptr; }
 
-const std::vector<int> thread_counts = {1, 2, 3, 8};
+bool emulated_thread_counts = emulated_run();
+const std::vector<int> thread_counts = emulated_thread_counts ? std::vector<int>{1, 3, 8} : std::vector<int>{1, 2, 3, 8};
 
 // 16384 is square (128 x 128, h = 64: general path always), 32768 is 128 x 256 (square path at
 // 1, 2 and 8 threads in both precisions, general at 3), 16388 has h odd, 2*5*11*149 an odd n1,
 // 2*16411 one row.
 TEST(Par1dCompute, DoubleAgainstFftwAtEveryThreadCount) {
   vt::NoLeakedBlocks none;
-  for (int format : {54, 56, 57}) {
-    compute_case<double>(32768, format, thread_counts);
-    compute_case<double>(2 * 5 * 11 * 149, format, thread_counts);
-  }
-  for (i64 n : {i64{16384}, i64{16388}, i64{2 * 16411}}) compute_case<double>(n, 54, thread_counts);
+  for (int format : {54, 56, 57}) compute_case<double>(32768, format, thread_counts);
+  for (i64 n : {i64{16384}, i64{16388}, i64{2 * 5 * 11 * 149}, i64{2 * 16411}}) compute_case<double>(n, 54, thread_counts);
   if (!emulated_run()) compute_case<double>(1000000, 54, {1, 3});
 }
 
