@@ -176,14 +176,15 @@ TEST(Par1dRecords, TakeAcceptedNodesAndRefuseTheRest) {
   for (bool dbl : {true, false}) {
     const dft_backend* rec = record(dbl);
     for (const node_case& c : acceptance_cases) {
-      // Lengths of hundreds of millions: acceptance only (tested above), which keeps this quick.
-      if (c.n > (1u << 22)) continue;
+      const int want = dbl ? c.want_d : c.want_s;
+      // Taken lengths of hundreds of millions: acceptance only (tested above), which keeps this
+      // quick; their refusals (7 before any table is built) are answered here too.
+      if (want == 0 && c.n > (1u << 22)) continue;
       built_node b(c);
       b.q.uncommit = uncommit_by_owner;
       b.q.services = vek_serv_dft_services();
       dft_node before;
       std::memcpy(&before, &b.q, sizeof before);
-      const int want = dbl ? c.want_d : c.want_s;
       ASSERT_EQ(rec->commit(rec, &b.q), want) << c.n;
       if (want != 0) {
         EXPECT_EQ(std::memcmp(&before, &b.q, sizeof before), 0) << c.n;
