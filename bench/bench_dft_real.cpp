@@ -185,16 +185,19 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->Args({64, 64, 64, 1});
 }
 
-// Multi-dimensional sizes on 1 to 8 threads (FFTW beside them on one thread).
+// Multi-dimensional sizes and long one-dimensional ones (the parallel backend from two threads
+// on) on 1 to 8 threads (FFTW beside them on one thread).
 void threaded_sizes(benchmark::internal::Benchmark* b) {
   for (int t = 1; t <= 8; ++t) {
     b->Args({1024, 1024, 0, 1, t});
     b->Args({128, 128, 128, 1, t});
+    for (int e : {20, 22, 24}) b->Args({1 << e, 0, 0, 1, t});
   }
 }
 void peer_sizes(benchmark::internal::Benchmark* b) {
   b->Args({1024, 1024, 0, 1, 1});
   b->Args({128, 128, 128, 1, 1});
+  for (int e : {20, 22}) b->Args({1 << e, 0, 0, 1, 1});
 }
 
 }  // namespace

@@ -4,8 +4,14 @@
 //   division on a sweep of even lengths; 2 * (2^31 - 1) splits at once.
 // - Acceptance as a table of nodes: formats, batches, ranks, strides, offsets, lengths, thread
 //   counts and the one-thread limits of both precisions; lengths beyond the primitives' 7.
-// - The records: a node they accept goes on to the next record untouched (the parallel tasks are
-//   not in the library yet), a refusal is 100, a detach of another record's node is 7.
+// - The records: a node they accept is taken (record built, compute entries installed, released by
+//   the detach and by a second commit), a refusal is 100 with the node untouched, a detach of
+//   another record's node is 7; each heap request of the commit failing answers 1, nothing live.
+// - Computing through a taken node: lengths with h even and odd, odd n1, one row, square and
+//   general paths, CCS, Perm and CCE, in place and out of place, forward against FFTW's r2c and
+//   backward against its c2r, bit for bit at 1, 2, 3 and 8 threads and on both paths;
+//   complex storage as CCS; scale factors; each scratch request failing answers 1 with the data
+//   untouched and nothing live.
 // - The chirp entries against long double at the backend's lengths (the angle reduced exactly).
 // - The in-place square transposition: every thread count's shares give the transpose bit for
 //   bit; misaligned data, n not a multiple of the block, blocks not a multiple of nthr: 0.
@@ -14,7 +20,7 @@
 // - The spin barrier: threads 1 to 33 and 256 (up to 17 under emulation) pass many rounds in step (nobody leaves a round
 //   before everybody has entered it), and the counters stay equal.
 // - Through the public layer: the lengths of the backend on 1, 2, 3, 8 and 32 threads against
-//   FFTW's r2c and bit for bit against one thread; the refused lengths and Pack still commit.
+//   FFTW's r2c and bit for bit across thread counts; the refused lengths and Pack still commit.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -159,17 +165,49 @@ const dft_backend* record(bool dbl) {
   return static_cast<const dft_backend*>(vt::kernel_or_die(dbl ? "vek_dft_qj_par_1d_r2c_d" : "vek_dft_qj_par_1d_r2c_s"));
 }
 
-TEST(Par1dRecords, AcceptedNodesGoOnUntouched) {
+// The node's uncommit as the descriptor code does it: the owner detaches.
+void uncommit_by_owner(dft_node* q) {
+  if (q->owner && q->owner->detach) q->owner->detach(q->owner, q);
+}
+
+TEST(Par1dRecords, TakeAcceptedNodesAndRefuseTheRest) {
   vt::NoLeakedBlocks none;
+  const int64_t heap = vek_core_test_malloc_live_blocks();
   for (bool dbl : {true, false}) {
     const dft_backend* rec = record(dbl);
     for (const node_case& c : acceptance_cases) {
+      const int want = dbl ? c.want_d : c.want_s;
+      // Taken lengths of hundreds of millions: acceptance only (tested above), which keeps this
+      // quick; their refusals (7 before any table is built) are answered here too.
+      if (want == 0 && c.n > (1u << 22)) continue;
       built_node b(c);
+      b.q.uncommit = uncommit_by_owner;
+      b.q.services = vek_serv_dft_services();
       dft_node before;
       std::memcpy(&before, &b.q, sizeof before);
-      const int want = dbl ? c.want_d : c.want_s;
-      EXPECT_EQ(rec->commit(rec, &b.q), want == 7 ? 7 : 100) << c.n;
-      EXPECT_EQ(std::memcmp(&before, &b.q, sizeof before), 0) << c.n;
+      ASSERT_EQ(rec->commit(rec, &b.q), want) << c.n;
+      if (want != 0) {
+        EXPECT_EQ(std::memcmp(&before, &b.q, sizeof before), 0) << c.n;
+        continue;
+      }
+      EXPECT_EQ(b.q.owner, rec);
+      EXPECT_NE(b.q.backend_data, nullptr);
+      EXPECT_EQ(b.q.commit_status, 30);
+      EXPECT_EQ(b.q.nioargs, 2);
+      EXPECT_NE(b.q.compute_forward, nullptr);
+      EXPECT_NE(b.q.compute_backward, nullptr);
+      // A second commit releases the first record before it builds the next one.
+      const int64_t live = vek_core_test_malloc_live_blocks();
+      b.q.placement = 43;
+      ASSERT_EQ(rec->commit(rec, &b.q), 0) << c.n;
+      EXPECT_EQ(vek_core_test_malloc_live_blocks(), live) << c.n;
+      EXPECT_EQ(b.q.nioargs, 1);
+      b.q.uncommit(&b.q);
+      EXPECT_EQ(b.q.backend_data, nullptr);
+      EXPECT_EQ(b.q.commit_status, 31);
+      EXPECT_EQ(b.q.compute_forward, nullptr);
+      EXPECT_EQ(b.q.compute_backward, nullptr);
+      EXPECT_EQ(b.q.owner, rec);
     }
     // A node of another record: 7, nothing changed.
     built_node b(acceptance_cases[0]);
@@ -179,6 +217,271 @@ TEST(Par1dRecords, AcceptedNodesGoOnUntouched) {
     std::memcpy(&before, &b.q, sizeof before);
     EXPECT_EQ(rec->detach(rec, &b.q), 7);
     EXPECT_EQ(std::memcmp(&before, &b.q, sizeof before), 0);
+  }
+  EXPECT_EQ(vek_core_test_malloc_live_blocks(), heap);
+}
+
+// Every heap request of the commit made to fail in turn: 1, no record, nothing live.
+TEST(Par1dRecords, CommitAllocationFailures) {
+  for (bool dbl : {true, false}) {
+    const dft_backend* rec = record(dbl);
+    bool done = false;
+    int failures = 0;
+    for (int nth = 1; nth < 40 && !done; ++nth) {
+      const int64_t heap = vek_core_test_malloc_live_blocks();
+      built_node b(acceptance_cases[0]);
+      b.q.uncommit = uncommit_by_owner;
+      vek_core_test_fail_malloc(nth, 0);
+      const int32_t s = rec->commit(rec, &b.q);
+      vek_core_test_fail_malloc(0, 0);
+      if (s == 0) {
+        done = true;
+        b.q.uncommit(&b.q);
+      } else {
+        ++failures;
+        EXPECT_EQ(s, 1) << nth;
+        EXPECT_EQ(b.q.backend_data, nullptr) << nth;
+      }
+      EXPECT_EQ(vek_core_test_malloc_live_blocks(), heap) << nth;
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GE(failures, 3);  // the record, the half twiddles, the chirp table
+  }
+}
+
+// ---------------- computing through the records ----------------
+// A node taken by the record, computed on T threads by setting its thread count after the commit
+// (the record takes a one-thread node only at very long lengths).
+template <class R> struct aligned_reals {
+  std::vector<R> store;
+  R* data;
+  explicit aligned_reals(size_t count, R fill) : store(count + 64 / sizeof(R), fill) {
+    data = store.data() + (64 - reinterpret_cast<uintptr_t>(store.data()) % 64) % 64 / sizeof(R);
+  }
+};
+
+template <class R> struct taken_node {
+  iotensor_item item;
+  dft_node q{};
+  const dft_backend* rec = record(sizeof(R) == 8);
+  taken_node(i64 n, int format, int placement, int storage = 40) {
+    item = {n, 1, 1};
+    q.forward_domain = 33;
+    q.packed_format = format;
+    q.conjugate_even_storage = storage;
+    q.howmany = 1;
+    q.committed_dims = {1, &item};
+    q.committed_rank = 1;
+    q.length = n;
+    q.threads = 2;
+    q.placement = placement;
+    q.forward_scale = q.backward_scale = 1.0;
+    q.uncommit = uncommit_by_owner;
+    q.services = vek_serv_dft_services();
+    EXPECT_EQ(rec->commit(rec, &q), 0) << n;
+  }
+  ~taken_node() { q.uncommit(&q); }
+  // Runs one direction on T threads; in place the result is in `in`.
+  int32_t run(bool forward, int T, R* in, R* out) {
+    q.threads = T;
+    return (forward ? q.compute_forward : q.compute_backward)(&q, in, out, nullptr, nullptr);
+  }
+};
+
+// The reals of the conjugate-even side in a packed format from the n/2 + 1 CCS values.
+template <class R> std::vector<R> packed_from_ccs(const std::vector<R>& ccs, i64 n, int format) {
+  if (format != 56) return ccs;
+  std::vector<R> p(static_cast<size_t>(n));
+  p[0] = ccs[0];
+  p[1] = ccs[static_cast<size_t>(n)];
+  for (i64 k = 2; k < n; ++k) p[static_cast<size_t>(k)] = ccs[static_cast<size_t>(k)];
+  return p;
+}
+
+template <class R> double max_error(const R* got, const std::vector<R>& want, double* norm) {
+  double err = 0;
+  *norm = 0;
+  for (size_t k = 0; k < want.size(); ++k) {
+    err = std::max(err, std::abs(static_cast<double>(got[k]) - want[k]));
+    *norm = std::max(*norm, std::abs(static_cast<double>(want[k])));
+  }
+  return err;
+}
+
+template <class R> double bound(i64 n) {
+  return 8 * std::numeric_limits<R>::epsilon() * (1 + std::log2(static_cast<double>(n)));
+}
+
+// Forward and backward of one length and format: against FFTW's r2c and c2r, the same bits at
+// every thread count, in place and out of place (so on both paths where the matrix is square).
+template <class R> void compute_case(i64 n, int format, const std::vector<int>& threads) {
+  SCOPED_TRACE(::testing::Message() << "n " << n << " format " << format << (sizeof(R) == 8 ? " double" : " single"));
+  const size_t reals = static_cast<size_t>(n + 2);
+  std::vector<R> x(static_cast<size_t>(n));
+  vt::Rng rng(static_cast<uint64_t>(n));
+  rng.fill(x.data(), x.size());
+  std::vector<R> xin = x, ccs(reals);
+  dftt::fftw_real_of<R>().run(true, {{static_cast<int>(n), 1, 1}}, {}, xin.data(), ccs.data());
+  const std::vector<R> want = packed_from_ccs(ccs, n, format);
+  const size_t used = want.size();
+
+  taken_node<R> out_of_place(n, format, 44), in_place(n, format, 43);
+  std::vector<R> first;
+  for (int T : threads) {
+    aligned_reals<R> in(reals, R(0)), out(reals, R(-7));
+    std::copy(x.begin(), x.end(), in.data);
+    ASSERT_EQ(out_of_place.run(true, T, in.data, out.data), 0);
+    EXPECT_EQ(std::memcmp(in.data, x.data(), x.size() * sizeof(R)), 0) << "input changed, " << T << " threads";
+    for (size_t k = used; k < reals; ++k) EXPECT_EQ(out.data[k], R(-7)) << "place " << k;
+    if (first.empty()) {
+      first.assign(out.data, out.data + used);
+      double norm;
+      const double err = max_error(out.data, want, &norm);
+      EXPECT_LE(err, bound<R>(n) * norm);
+    } else {
+      EXPECT_EQ(std::memcmp(out.data, first.data(), used * sizeof(R)), 0) << T << " threads";
+    }
+    aligned_reals<R> io(reals, R(0));
+    std::copy(x.begin(), x.end(), io.data);
+    ASSERT_EQ(in_place.run(true, T, io.data, nullptr), 0);
+    EXPECT_EQ(std::memcmp(io.data, first.data(), used * sizeof(R)), 0) << "in place, " << T << " threads";
+  }
+
+  // Backward of FFTW's spectrum (CCS places 1 and n + 1 set to garbage, which must be ignored).
+  std::vector<R> spectrum = want;
+  if (format != 56) spectrum[1] = R(123), spectrum[static_cast<size_t>(n) + 1] = R(-55);
+  std::vector<R> cin = ccs, back(static_cast<size_t>(n));
+  dftt::fftw_real_of<R>().run(false, {{static_cast<int>(n), 1, 1}}, {}, cin.data(), back.data());
+  std::vector<R> bfirst;
+  for (int T : threads) {
+    aligned_reals<R> in(reals, R(0)), out(reals, R(-7));
+    std::copy(spectrum.begin(), spectrum.end(), in.data);
+    ASSERT_EQ(out_of_place.run(false, T, in.data, out.data), 0);
+    EXPECT_EQ(std::memcmp(in.data, spectrum.data(), spectrum.size() * sizeof(R)), 0) << "input changed";
+    EXPECT_EQ(out.data[n], R(-7));
+    if (bfirst.empty()) {
+      bfirst.assign(out.data, out.data + n);
+      double norm;
+      const double err = max_error(out.data, back, &norm);
+      EXPECT_LE(err, bound<R>(n) * norm);
+    } else {
+      EXPECT_EQ(std::memcmp(out.data, bfirst.data(), static_cast<size_t>(n) * sizeof(R)), 0) << T << " threads";
+    }
+    aligned_reals<R> io(reals, R(0));
+    std::copy(spectrum.begin(), spectrum.end(), io.data);
+    ASSERT_EQ(in_place.run(false, T, io.data, nullptr), 0);
+    EXPECT_EQ(std::memcmp(io.data, bfirst.data(), static_cast<size_t>(n) * sizeof(R)), 0) << "in place, " << T << " threads";
+  }
+}
+
+bool emulated_run() { return std::getenv("VEK_EMULATED") != nullptr; }
+
+bool emulated_thread_counts = emulated_run();
+const std::vector<int> thread_counts = emulated_thread_counts ? std::vector<int>{1, 3, 8} : std::vector<int>{1, 2, 3, 8};
+
+// 16384 is square (128 x 128, h = 64: general path always), 32768 is 128 x 256 (square path at
+// 1, 2 and 8 threads in both precisions, general at 3), 16388 has h odd, 2*5*11*149 an odd n1,
+// 2*16411 one row.
+TEST(Par1dCompute, DoubleAgainstFftwAtEveryThreadCount) {
+  vt::NoLeakedBlocks none;
+  for (int format : {54, 56, 57}) compute_case<double>(32768, format, thread_counts);
+  for (i64 n : {i64{16384}, i64{16388}, i64{2 * 5 * 11 * 149}, i64{2 * 16411}}) compute_case<double>(n, 54, thread_counts);
+  if (!emulated_run()) compute_case<double>(1000000, 54, {1, 3});
+}
+
+TEST(Par1dCompute, SingleAgainstFftwAtEveryThreadCount) {
+  vt::NoLeakedBlocks none;
+  for (int format : {54, 56, 57}) compute_case<float>(32768, format, thread_counts);
+  for (i64 n : {i64{16384}, i64{16388}, i64{2 * 5 * 11 * 149}, i64{2 * 16411}}) compute_case<float>(n, 54, thread_counts);
+}
+
+// Complex storage of the conjugate-even side is CCS even when packed_format says Perm.
+TEST(Par1dCompute, ComplexStorageIsCcs) {
+  vt::NoLeakedBlocks none;
+  const i64 n = 16384;
+  std::vector<double> x(static_cast<size_t>(n)), a(static_cast<size_t>(n + 2)), b(static_cast<size_t>(n + 2));
+  vt::Rng rng(9);
+  rng.fill(x.data(), x.size());
+  taken_node<double> ccs(n, 54, 44), storage(n, 56, 44, 39);
+  std::vector<double> in = x;
+  ASSERT_EQ(ccs.run(true, 2, in.data(), a.data()), 0);
+  ASSERT_EQ(storage.run(true, 2, in.data(), b.data()), 0);
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0);
+}
+
+// The scale factors: the forward one on n + 1 reals of a CCS result (n of Perm), the backward
+// one on n reals, each product formed in double; a factor of 1 runs no pass.
+template <class R> void scale_case(int format) {
+  const i64 n = 16384;
+  const size_t reals = static_cast<size_t>(n + 2);
+  std::vector<R> x(static_cast<size_t>(n)), plain(reals, R(-7)), scaled(reals, R(-7));
+  vt::Rng rng(11);
+  rng.fill(x.data(), x.size());
+  taken_node<R> node(n, format, 44);
+  std::vector<R> in = x;
+  ASSERT_EQ(node.run(true, 3, in.data(), plain.data()), 0);
+  node.q.forward_scale = 0.375;
+  ASSERT_EQ(node.run(true, 3, in.data(), scaled.data()), 0);
+  const size_t used = format == 56 ? static_cast<size_t>(n) : reals;
+  for (size_t k = 0; k < reals; ++k) {
+    const R want = k < used ? static_cast<R>(static_cast<double>(plain[k]) * 0.375) : R(-7);
+    ASSERT_EQ(std::memcmp(&scaled[k], &want, sizeof(R)), 0) << k;
+  }
+  std::vector<R> back_plain(reals, R(-7)), back_scaled(reals, R(-7));
+  ASSERT_EQ(node.run(false, 3, plain.data(), back_plain.data()), 0);
+  node.q.backward_scale = 1.0 / static_cast<double>(n);
+  ASSERT_EQ(node.run(false, 3, plain.data(), back_scaled.data()), 0);
+  for (size_t k = 0; k < reals; ++k) {
+    const R want = k < static_cast<size_t>(n) ? static_cast<R>(static_cast<double>(back_plain[k]) / static_cast<double>(n)) : R(-7);
+    ASSERT_EQ(std::memcmp(&back_scaled[k], &want, sizeof(R)), 0) << k;
+  }
+}
+
+TEST(Par1dCompute, ScaleFactors) {
+  vt::NoLeakedBlocks none;
+  for (int format : {54, 56, 57}) {
+    scale_case<double>(format);
+    scale_case<float>(format);
+  }
+}
+
+// Every scratch request of a run made to fail in turn (the run's block and each thread's
+// buffers): 1, the data untouched, nothing live; the run after that computes as before.
+template <class R> void failure_case(i64 n, int T, bool forward) {
+  SCOPED_TRACE(::testing::Message() << "n " << n << " threads " << T << (forward ? " forward" : " backward"));
+  const size_t reals = static_cast<size_t>(n + 2);
+  taken_node<R> node(n, 54, 44);
+  std::vector<R> x(reals), out(reals, R(-7));
+  vt::Rng rng(13);
+  rng.fill(x.data(), x.size());
+  const std::vector<R> x0 = x;
+  const int64_t before = vek_core_test_allocations();
+  ASSERT_EQ(node.run(forward, T, x.data(), out.data()), 0);
+  const int64_t calls = vek_core_test_allocations() - before;
+  const std::vector<R> good = out;
+  EXPECT_GE(calls, 1 + T);
+  for (int64_t nth = 1; nth <= calls; ++nth) {
+    const int64_t live = vek_core_test_live_blocks();
+    std::fill(out.begin(), out.end(), R(-7));
+    vek_core_test_fail_allocation(static_cast<int>(nth), 0);
+    EXPECT_EQ(node.run(forward, T, x.data(), out.data()), 1) << nth;
+    vek_core_test_fail_allocation(0, 0);
+    EXPECT_EQ(vek_core_test_live_blocks(), live) << nth;
+    EXPECT_EQ(std::memcmp(x.data(), x0.data(), reals * sizeof(R)), 0) << nth;
+    for (size_t k = 0; k < reals; ++k) ASSERT_EQ(out[k], R(-7)) << nth << " place " << k;
+  }
+  ASSERT_EQ(node.run(forward, T, x.data(), out.data()), 0);
+  EXPECT_EQ(std::memcmp(out.data(), good.data(), reals * sizeof(R)), 0);
+}
+
+TEST(Par1dCompute, ScratchFailuresAnswerOne) {
+  vt::NoLeakedBlocks none;
+  for (int T : {1, 2, 3}) {
+    for (bool forward : {true, false}) {
+      failure_case<double>(16384, T, forward);
+      failure_case<float>(16384, T, forward);
+      failure_case<double>(2 * 16411, T, forward);  // a primitives' work area above 8192 bytes
+    }
   }
 }
 
@@ -335,10 +638,6 @@ TEST(Par1dBarrier, ThreadsPassInStep) {
 }
 
 // ---------------- through the public layer ----------------
-template <class R> double bound(i64 n) {
-  return 8 * std::numeric_limits<R>::epsilon() * (1 + std::log2(static_cast<double>(n)));
-}
-
 // The CCS forward result of one length on T threads, out of place.
 template <class R> std::vector<R> forward(i64 n, int T, const std::vector<R>& x) {
   VEK_DFT_HANDLE h = nullptr;
@@ -352,6 +651,9 @@ template <class R> std::vector<R> forward(i64 n, int T, const std::vector<R>& x)
   return out;
 }
 
+// One thread (the backend declines it at these lengths) and the first of `threads` against FFTW;
+// the other thread counts bit for bit against the first (the backend's result does not depend on
+// the thread count, nor does the engine's for a refused length).
 template <class R> void against_fftw(i64 n, const std::vector<int>& threads) {
   SCOPED_TRACE(::testing::Message() << "n " << n << (sizeof(R) == 8 ? " double" : " single"));
   std::vector<R> x(static_cast<size_t>(n));
@@ -359,16 +661,20 @@ template <class R> void against_fftw(i64 n, const std::vector<int>& threads) {
   rng.fill(x.data(), x.size());
   std::vector<R> in = x, ref(static_cast<size_t>(n + 2));
   dftt::fftw_real_of<R>().run(true, {{static_cast<int>(n), 1, 1}}, {}, in.data(), ref.data());
-  const auto one = forward<R>(n, 1, x);
-  double err = 0, norm = 0;
-  for (i64 k = 0; k < 2 * (n / 2 + 1); ++k) {
-    err = std::max(err, std::abs(static_cast<double>(one[static_cast<size_t>(k)]) - ref[static_cast<size_t>(k)]));
-    norm = std::max(norm, std::abs(static_cast<double>(ref[static_cast<size_t>(k)])));
-  }
-  EXPECT_LE(err, bound<R>(n) * norm);
-  for (int T : threads) {
-    const auto many = forward<R>(n, T, x);
-    EXPECT_EQ(std::memcmp(many.data(), one.data(), many.size() * sizeof(R)), 0) << T << " threads";
+  auto check = [&](const std::vector<R>& got, int T) {
+    double err = 0, norm = 0;
+    for (i64 k = 0; k < 2 * (n / 2 + 1); ++k) {
+      err = std::max(err, std::abs(static_cast<double>(got[static_cast<size_t>(k)]) - ref[static_cast<size_t>(k)]));
+      norm = std::max(norm, std::abs(static_cast<double>(ref[static_cast<size_t>(k)])));
+    }
+    EXPECT_LE(err, bound<R>(n) * norm) << T << " threads";
+  };
+  check(forward<R>(n, 1, x), 1);
+  const auto first = forward<R>(n, threads[0], x);
+  check(first, threads[0]);
+  for (size_t i = 1; i < threads.size(); ++i) {
+    const auto many = forward<R>(n, threads[i], x);
+    EXPECT_EQ(std::memcmp(many.data(), first.data(), many.size() * sizeof(R)), 0) << threads[i] << " threads";
   }
 }
 
