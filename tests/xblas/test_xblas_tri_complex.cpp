@@ -292,8 +292,9 @@ void against_model(const crecord<T, TT>& mb) {
   vt::Rng g(87);
   vt::NoLeakedBlocks no_leak;
   std::vector<int> precs = mb.has_prec ? std::vector<int>{211, 212, 213, 214} : std::vector<int>{0};
-  std::vector<shape> shapes = mb.band ? std::vector<shape>{{23, 4, -3}, {9, 1, 1}, {12, 11, 2}, {5, 0, 1}, {1, 0, -1}}
-                                      : std::vector<shape>{{9, -1, 1}, {14, -1, -2}, {1, -1, 1}};
+  std::vector<shape> shapes = mb.band ? std::vector<shape>{{23, 4, -3}, {9, 1, 1}, {12, 11, 2}, {5, 0, 1}, {1, 0, -1},
+                                                          {11, 3, -2}, {10, 2, 1}}
+                                      : std::vector<shape>{{9, -1, 1}, {14, -1, -2}, {1, -1, 1}, {7, -1, 3}, {3, -1, -1}};
   std::vector<int> transes = mb.band ? std::vector<int>{111, 112, 113, 191} : std::vector<int>{111, 112, 113};
   for (int order : {101, 102})
     for (int uplo : {121, 122})

@@ -153,8 +153,143 @@ VEK_INLINE V round_to(W v) {
 }
 
 // In place or in a double buffer: w_i := ((alpha*w_i - op_ij*y_j ...) / T_ii), in W.
+//
+// Consecutive rows share the terms of every row solved before them: a block of L rows takes them
+// side by side, L independent running values each in its own order; then, in solve order, each
+// row of the block takes the rows of the block solved before it as its last terms, is divided and
+// stored. Blocks of four: with op(T) read along the columns of T (op(T)_ij at T[j*ldt + i]) the
+// four entries of a term are adjacent, a whole cache line of a complex column; read along rows,
+// four running values hide the latency of each row's chain of subtractions. The rows left over
+// run in a block of two, then alone.
+// A complex entry in the lanes of a register (real part low), widened, conjugated by flip (the
+// sign of the high lane, or nothing): the value of entry() as subtract_term reads it.
+template <class TT>
+VEK_INLINE sse::d2 entry_lanes(const TT* p, sse::d2 flip) {
+  if constexpr (std::is_same_v<TT, vek_complex16>)
+    return sse::bit_xor(sse::loadu_as<double>(p), flip);
+  else
+    return sse::bit_xor(sse::set_lanes(static_cast<double>(p->re), static_cast<double>(p->im)), flip);
+}
+// subtract_term's sequence on a row held in lanes, with the solved value's duplicated parts
+// (yr, yr) and (yi, yi) formed once for every row of a block.
+VEK_INLINE sse::d2 subtract_lanes(sse::d2 acc, sse::d2 tv, sse::d2 yr, sse::d2 yi) {
+  sse::d2 a = sse::mul(yr, tv);
+  sse::d2 b = sse::mul(yi, sse::swap_parts(tv));
+  return sse::sub(acc, sse::addsub(a, b));
+}
+template <class Y>
+VEK_INLINE sse::d2 solved_lanes(const Y& y) {
+  if constexpr (std::is_same_v<Y, vek_complex16>)
+    return sse::loadu_as<double>(&y);
+  else
+    return sse::set_lanes(static_cast<double>(y.re), static_cast<double>(y.im));
+}
+
+inline constexpr i64 prefetch_terms = 12;
+
+template <arith R, bool Contiguous, bool Forward, int L, class Wv, class TT, class Start, class Finish>
+VEK_INLINE void plain_block(const rows& r, const TT* t, Wv w, i64 s, Start start, Finish finish) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  auto at = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return Contiguous ? i * r.ldt + j : j * r.ldt + i; };
+  auto row = [&](i64 step) VEK_INLINE_LAMBDA { return Forward ? step : r.n - 1 - step; };
+  i64 i[L];
+  decltype(start(i64{0})) acc[L];
+  static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+    i[q] = row(s + q);
+    acc[q] = start(i[q]);
+  });
+  if constexpr (in_lanes<E, TT>) {
+    // The entries of the block's rows for term j: adjacent in a column (step +-1) or one row
+    // length apart.
+    constexpr i64 dir = Forward ? 1 : -1;
+    const i64 lane_step = Contiguous ? dir * r.ldt : dir;
+    const i64 term_step = Contiguous ? dir : dir * r.ldt;
+    const sse::d2 flip = r.conj ? sse::set_lanes(0.0, -0.0) : sse::zero<double>();
+    const TT* e = t + at(i[0], row(0));
+    // Down the columns every term lies in another page: its line is asked for a few terms ahead
+    // (an address only, never read).
+    const std::uintptr_t ahead = static_cast<std::uintptr_t>(prefetch_terms * term_step) * sizeof(TT);
+    for (i64 m = 0; m < s; ++m, e += term_step) {
+      if constexpr (!Contiguous) sse::prefetch_t0_at(reinterpret_cast<std::uintptr_t>(e) + ahead);
+      sse::d2 yv = solved_lanes(w[row(m)]);
+      sse::d2 yr = sse::dup_re(yv), yi = sse::dup_im(yv);
+      static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+        acc[q] = subtract_lanes(acc[q], entry_lanes(e + q * lane_step, flip), yr, yi);
+      });
+    }
+  } else {
+    for (i64 m = 0; m < s; ++m) {
+      i64 j = row(m);
+      auto y = w[j];
+      static_for<L>([&](auto q) VEK_INLINE_LAMBDA { acc[q] = subtract_term<E>(acc[q], entry(t, at(i[q], j), r.conj), y); });
+    }
+  }
+  static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+    static_for<decltype(q)::value>([&](auto p) VEK_INLINE_LAMBDA {
+      acc[q] = subtract_term<E>(acc[q], entry(t, at(i[q], i[p]), r.conj), w[i[p]]);
+    });
+    finish(i[q], acc[q]);
+  });
+}
+
+template <arith R, bool Contiguous, bool Forward, class Wv, class TT, class Start, class Finish>
+void plain_rows(const rows& r, const TT* t, Wv w, Start start, Finish finish) {
+  i64 s = 0;
+  for (; s + 4 <= r.n; s += 4) plain_block<R, Contiguous, Forward, 4>(r, t, w, s, start, finish);
+  if (s + 2 <= r.n) {
+    plain_block<R, Contiguous, Forward, 2>(r, t, w, s, start, finish);
+    s += 2;
+  }
+  if (s < r.n) plain_block<R, Contiguous, Forward, 1>(r, t, w, s, start, finish);
+}
+
+// With op(T) read along the columns of T the solve can equally run down the columns: every
+// row's running value is kept in w in its own precision (which is the arithmetic's: the solution
+// of a double x, the double buffer of a single x at 212/213, a single x at 211), started with
+// alpha*w_i; each solved row j then subtracts its term from every row still unsolved, in solve
+// order, which is each row's own order of terms; a row's turn divides its value. Each row thus
+// runs the sequence of plain_block, and T is read down its columns, contiguously.
+template <arith R, bool Forward, class Wv, class TT, class V>
+void column_solve(const rows& r, const TT* t, Wv w, V alpha) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  using X = std::remove_reference_t<decltype(w[0])>;
+  auto al = as_work<E>(alpha);
+  auto row = [&](i64 step) VEK_INLINE_LAMBDA { return Forward ? step : r.n - 1 - step; };
+  constexpr i64 dir = Forward ? 1 : -1;
+  for (i64 i = 0; i < r.n; ++i) w[i] = round_to<X>(times_alpha(as_work<E>(w[i]), al));
+  const sse::d2 flip = r.conj ? sse::set_lanes(0.0, -0.0) : sse::zero<double>();
+  for (i64 s = 0; s < r.n; ++s) {
+    i64 j = row(s);
+    auto v = as_work<E>(w[j]);
+    if (!r.unit) v = divide_by<E>(v, entry(t, j * r.ldt + j, r.conj));
+    w[j] = round_to<X>(v);
+    const TT* e = t + j * r.ldt + j;
+    if constexpr (in_lanes<E, TT>) {
+      sse::d2 yv = solved_lanes(w[j]);
+      sse::d2 yr = sse::dup_re(yv), yi = sse::dup_im(yv);
+      for (i64 q = s + 1; q < r.n; ++q) {
+        X& x = w[row(q)];
+        sse::storeu_as(&x, subtract_lanes(solved_lanes(x), entry_lanes(e + (q - s) * dir, flip), yr, yi));
+      }
+    } else {
+      X y = w[j];
+      for (i64 q = s + 1; q < r.n; ++q) {
+        X& x = w[row(q)];
+        x = round_to<X>(subtract_term<E>(as_work<E>(x), entry(t, j * r.ldt + row(q), r.conj), y));
+      }
+    }
+  }
+}
+
 template <arith R, class Wv, class TT, class V>
 void plain_solve(const rows& r, const TT* t, Wv w, V alpha) {
+  if (!r.contiguous) {
+    if (r.forward)
+      column_solve<R, true>(r, t, w, alpha);
+    else
+      column_solve<R, false>(r, t, w, alpha);
+    return;
+  }
   using E = std::conditional_t<R == arith::single, float, double>;
   auto al = as_work<E>(alpha);
   auto start = [&](i64 i) VEK_INLINE_LAMBDA { return to_row<E, TT>(times_alpha(as_work<E>(w[i]), al)); };
@@ -163,27 +298,10 @@ void plain_solve(const rows& r, const TT* t, Wv w, V alpha) {
     if (!r.unit) acc = divide_by<E>(acc, entry(t, i * r.ldt + i, r.conj));
     w[i] = round_to<std::remove_reference_t<decltype(w[i])>>(acc);
   };
-  // Two consecutive rows share the terms of every row solved before them: they take them side by
-  // side, two independent running values each in its own order; then the first is divided and
-  // stored, and the second takes it as its last term. A last odd row runs alone.
-  i64 s = 0;
-  for (; s + 1 < r.n; s += 2) {
-    i64 i0 = r.row(s), i1 = r.row(s + 1);
-    auto row0 = start(i0), row1 = start(i1);
-    for (i64 m = 0; m < s; ++m) {
-      i64 j = r.row(m);
-      row0 = subtract_term<E>(row0, entry(t, r.at(i0, j), r.conj), w[j]);
-      row1 = subtract_term<E>(row1, entry(t, r.at(i1, j), r.conj), w[j]);
-    }
-    finish(i0, row0);
-    finish(i1, subtract_term<E>(row1, entry(t, r.at(i1, i0), r.conj), w[i0]));
-  }
-  if (s < r.n) {
-    i64 i = r.row(s);
-    auto row = start(i);
-    for (i64 m = 0; m < s; ++m) row = subtract_term<E>(row, entry(t, r.at(i, r.row(m)), r.conj), w[r.row(m)]);
-    finish(i, row);
-  }
+  if (r.contiguous)
+    r.forward ? plain_rows<R, true, true>(r, t, w, start, finish) : plain_rows<R, true, false>(r, t, w, start, finish);
+  else
+    r.forward ? plain_rows<R, false, true>(r, t, w, start, finish) : plain_rows<R, false, false>(r, t, w, start, finish);
 }
 
 // Double-double values: a double-double for a real x, a complex double-double for a complex x,
@@ -426,24 +544,78 @@ struct band_solve_rows {
   VEK_INLINE i64 term(i64 s, i64 m) const { return transposed ? at(row(m), row(s)) : at(row(s), row(m)); }
 };
 
+// Four consecutive rows s .. s + 3 run side by side, each its own running value in its own order:
+// row s + q takes the terms m = max(0, s + q - k) .. s + q - 1, so the block first takes the
+// terms of the earliest rows, row by row as each row's band reaches them, then the terms every
+// row shares, and then, in solve order, each row takes the rows of the block solved before it, is
+// divided and stored. The solutions of rows before s are read as the rows solve them one by one:
+// a ring slot is overwritten only by a row k later, which no row of the block still needs.
+template <arith R, int L, bool Ring, class TT, class V, class W, class Al>
+VEK_INLINE void band_plain_block(const band_solve_rows& b, const TT* t, strided<V> x, Al al, W* ring, i64 s) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  auto solved = [&](i64 m) VEK_INLINE_LAMBDA {
+    if constexpr (Ring)
+      return ring[m % b.k];
+    else
+      return x[b.row(m)];
+  };
+  i64 first[L];
+  decltype(to_row<E, TT>(times_alpha(as_work<E>(x[0]), al))) acc[L];
+  static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+    first[q] = s + q - b.k > 0 ? s + q - b.k : 0;
+    acc[q] = to_row<E, TT>(times_alpha(as_work<E>(x[b.row(s + q)]), al));
+  });
+  // The position of op(T)(r(s + q), r(m)) is affine in q and m: its steps come from three
+  // positions of the band (arithmetic only, nothing read there).
+  const i64 origin = b.term(s, 0);
+  const i64 q_step = b.term(s + 1, 0) - origin, m_step = b.term(s, 1) - origin;
+  const sse::d2 flip = b.conj ? sse::set_lanes(0.0, -0.0) : sse::zero<double>();
+  auto take = [&](auto q, i64 m, const auto& y) VEK_INLINE_LAMBDA {
+    i64 pos = origin + q * q_step + m * m_step;
+    if constexpr (in_lanes<E, TT>) {
+      sse::d2 yv = solved_lanes(y);
+      acc[q] = subtract_lanes(acc[q], entry_lanes(t + pos, flip), sse::dup_re(yv), sse::dup_im(yv));
+    } else {
+      acc[q] = subtract_term<E>(acc[q], entry(t, pos, b.conj), y);
+    }
+  };
+  i64 shared = first[L - 1] < s ? first[L - 1] : s;
+  for (i64 m = first[0]; m < shared; ++m) {
+    auto y = solved(m);
+    static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+      if (m >= first[q]) take(q, m, y);
+    });
+  }
+  for (i64 m = shared; m < s; ++m) {
+    auto y = solved(m);
+    static_for<L>([&](auto q) VEK_INLINE_LAMBDA { take(q, m, y); });
+  }
+  static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+    static_for<decltype(q)::value>([&](auto p) VEK_INLINE_LAMBDA {
+      if (s + p >= first[q]) take(q, s + p, solved(s + p));
+    });
+    auto v = from_row(acc[q]);
+    i64 i = b.row(s + q);
+    if (!b.unit) v = divide_by<E>(v, entry(t, b.diagonal(i), b.conj));
+    if constexpr (Ring) ring[(s + q) % b.k] = as_work<double>(v);
+    x[i] = round_to<V>(v);
+  });
+}
+
 template <arith R, class TT, class V, class W>
 void band_plain_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alpha, W* ring) {
   using E = std::conditional_t<R == arith::single, float, double>;
   auto al = as_work<E>(alpha);
-  for (i64 s = 0; s < b.n; ++s) {
-    i64 i = b.row(s);
-    auto row = to_row<E, TT>(times_alpha(as_work<E>(x[i]), al));
-    for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m) {
-      if (ring)
-        row = subtract_term<E>(row, entry(t, b.term(s, m), b.conj), ring[m % b.k]);
-      else
-        row = subtract_term<E>(row, entry(t, b.term(s, m), b.conj), x[b.row(m)]);
-    }
-    auto v = from_row(row);
-    if (!b.unit) v = divide_by<E>(v, entry(t, b.diagonal(i), b.conj));
-    if (ring) ring[s % b.k] = as_work<double>(v);
-    x[i] = round_to<V>(v);
-  }
+  auto run = [&](auto in_ring) VEK_INLINE_LAMBDA {
+    constexpr bool Ring = decltype(in_ring)::value;
+    i64 s = 0;
+    for (; s + 4 <= b.n; s += 4) band_plain_block<R, 4, Ring>(b, t, x, al, ring, s);
+    for (; s < b.n; ++s) band_plain_block<R, 1, Ring>(b, t, x, al, ring, s);
+  };
+  if (ring)
+    run(std::true_type{});
+  else
+    run(std::false_type{});
 }
 
 // The start value alpha*x_s in double-double: the exact product, x_s first, for a double x; the
