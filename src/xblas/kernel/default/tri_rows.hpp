@@ -248,42 +248,80 @@ void plain_rows(const rows& r, const TT* t, Wv w, Start start, Finish finish) {
 // of a double x, the double buffer of a single x at 212/213, a single x at 211), started with
 // alpha*w_i; each solved row j then subtracts its term from every row still unsolved, in solve
 // order, which is each row's own order of terms; a row's turn divides its value. Each row thus
-// runs the sequence of plain_block, and T is read down its columns, contiguously.
+// runs the sequence of plain_block, and T is read down its columns, contiguously. C consecutive
+// rows are solved together: each takes the terms of the block's rows before it and is divided;
+// then every later row takes the C terms in turn, loaded and stored once for the C columns.
+template <arith R, bool Forward, int C, class Wv, class TT>
+VEK_INLINE void column_block(const rows& r, const TT* t, Wv w, i64 s, sse::d2 flip) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  using X = std::remove_reference_t<decltype(w[0])>;
+  auto row = [&](i64 step) VEK_INLINE_LAMBDA { return Forward ? step : r.n - 1 - step; };
+  constexpr i64 dir = Forward ? 1 : -1;
+  i64 j[C];
+  static_for<C>([&](auto c) VEK_INLINE_LAMBDA {
+    j[c] = row(s + c);
+    auto acc = to_row<E, TT>(as_work<E>(w[j[c]]));
+    static_for<decltype(c)::value>([&](auto p) VEK_INLINE_LAMBDA {
+      acc = subtract_term<E>(acc, entry(t, j[p] * r.ldt + j[c], r.conj), w[j[p]]);
+    });
+    auto v = from_row(acc);
+    if (!r.unit) v = divide_by<E>(v, entry(t, j[c] * r.ldt + j[c], r.conj));
+    w[j[c]] = round_to<X>(v);
+  });
+  if (s + C >= r.n) return;
+  const i64 first = row(s + C);
+  if constexpr (in_lanes<E, TT>) {
+    sse::d2 yr[C], yi[C];
+    static_for<C>([&](auto c) VEK_INLINE_LAMBDA {
+      sse::d2 yv = solved_lanes(w[j[c]]);
+      yr[c] = sse::dup_re(yv), yi[c] = sse::dup_im(yv);
+    });
+    for (i64 q = s + C; q < r.n; ++q) {
+      X& x = w[row(q)];
+      sse::d2 v = solved_lanes(x);
+      i64 off = first + (q - s - C) * dir;
+      static_for<C>([&](auto c) VEK_INLINE_LAMBDA {
+        v = subtract_lanes(v, entry_lanes(t + j[c] * r.ldt + off, flip), yr[c], yi[c]);
+      });
+      sse::storeu_as(&x, v);
+    }
+  } else {
+    X y[C];
+    static_for<C>([&](auto c) VEK_INLINE_LAMBDA { y[c] = w[j[c]]; });
+    for (i64 q = s + C; q < r.n; ++q) {
+      X& x = w[row(q)];
+      auto v = as_work<E>(x);
+      i64 off = first + (q - s - C) * dir;
+      static_for<C>([&](auto c) VEK_INLINE_LAMBDA { v = subtract_term<E>(v, entry(t, j[c] * r.ldt + off, r.conj), y[c]); });
+      x = round_to<X>(v);
+    }
+  }
+}
+
 template <arith R, bool Forward, class Wv, class TT, class V>
 void column_solve(const rows& r, const TT* t, Wv w, V alpha) {
   using E = std::conditional_t<R == arith::single, float, double>;
   using X = std::remove_reference_t<decltype(w[0])>;
   auto al = as_work<E>(alpha);
-  auto row = [&](i64 step) VEK_INLINE_LAMBDA { return Forward ? step : r.n - 1 - step; };
-  constexpr i64 dir = Forward ? 1 : -1;
   for (i64 i = 0; i < r.n; ++i) w[i] = round_to<X>(times_alpha(as_work<E>(w[i]), al));
   const sse::d2 flip = r.conj ? sse::set_lanes(0.0, -0.0) : sse::zero<double>();
-  for (i64 s = 0; s < r.n; ++s) {
-    i64 j = row(s);
-    auto v = as_work<E>(w[j]);
-    if (!r.unit) v = divide_by<E>(v, entry(t, j * r.ldt + j, r.conj));
-    w[j] = round_to<X>(v);
-    const TT* e = t + j * r.ldt + j;
-    if constexpr (in_lanes<E, TT>) {
-      sse::d2 yv = solved_lanes(w[j]);
-      sse::d2 yr = sse::dup_re(yv), yi = sse::dup_im(yv);
-      for (i64 q = s + 1; q < r.n; ++q) {
-        X& x = w[row(q)];
-        sse::storeu_as(&x, subtract_lanes(solved_lanes(x), entry_lanes(e + (q - s) * dir, flip), yr, yi));
-      }
-    } else {
-      X y = w[j];
-      for (i64 q = s + 1; q < r.n; ++q) {
-        X& x = w[row(q)];
-        x = round_to<X>(subtract_term<E>(as_work<E>(x), entry(t, j * r.ldt + row(q), r.conj), y));
-      }
-    }
+  i64 s = 0;
+  for (; s + 4 <= r.n; s += 4) column_block<R, Forward, 4>(r, t, w, s, flip);
+  if (s + 2 <= r.n) {
+    column_block<R, Forward, 2>(r, t, w, s, flip);
+    s += 2;
   }
+  if (s < r.n) column_block<R, Forward, 1>(r, t, w, s, flip);
 }
+
+// Down the columns beyond this many rows: a larger triangle leaves the caches, where each term
+// of a row block is a line of another page while the column sweep streams T; a smaller one
+// stays, and the row blocks, loading and storing no running value, are quicker.
+inline constexpr i64 column_sweep_rows = 512;
 
 template <arith R, class Wv, class TT, class V>
 void plain_solve(const rows& r, const TT* t, Wv w, V alpha) {
-  if (!r.contiguous) {
+  if (!r.contiguous && r.n > column_sweep_rows) {
     if (r.forward)
       column_solve<R, true>(r, t, w, alpha);
     else
