@@ -466,6 +466,9 @@ VEK_INLINE xval_t<V> extra_row(const rows& r, const TT* t, const double* head, c
   return acc;
 }
 
+// Two consecutive rows run side by side as in the plain solves, their two chains of
+// double-double steps independent until the first is divided and stored; a row that comes out
+// NaN is redone alone with the guarded sequences before the next row reads it.
 template <class V, class TT>
 void extra_solve(const rows& r, const TT* t, double* head, double* tail, V alpha) {
   vek::complex_t<double> ac{};
@@ -474,11 +477,52 @@ void extra_solve(const rows& r, const TT* t, double* head, double* tail, V alpha
     ac = {static_cast<double>(alpha.re), static_cast<double>(alpha.im)};
   else
     ar = static_cast<double>(alpha);
-  for (i64 s = 0; s < r.n; ++s) {
-    i64 i = r.row(s);
-    xval_t<V> acc = extra_row<guard::off, V>(r, t, head, tail, i, ac, ar);
+  constexpr bool lanes = is_complex_v<TT>;
+  auto start = [&](i64 i) VEK_INLINE_LAMBDA {
+    xval_t<V> acc;
+    if constexpr (is_complex_v<V>)
+      acc = dd::complex_times_complex<guard::off>(load_dd<V>(head, tail, i), ac);
+    else
+      acc = dd::times_double<guard::off>(load_dd<V>(head, tail, i), ar);
+    if constexpr (lanes)
+      return to_lanes(acc);
+    else
+      return acc;
+  };
+  auto term = [&](auto acc, i64 i, i64 j) VEK_INLINE_LAMBDA {
+    if constexpr (lanes)
+      return minus_lanes_term<product_order::full>(acc, load_lanes(head, tail, j), entry(t, r.at(i, j), r.conj));
+    else
+      return minus_dd_term<guard::off>(acc, load_dd<V>(head, tail, j), entry(t, r.at(i, j), r.conj));
+  };
+  auto finish = [&](i64 i, auto v) VEK_INLINE_LAMBDA {
+    xval_t<V> acc;
+    if constexpr (lanes)
+      acc = from_lanes(v);
+    else
+      acc = v;
+    if (!r.unit) acc = divide_dd<guard::off>(acc, entry(t, i * r.ldt + i, r.conj));
     if (has_nan(acc)) acc = extra_row<guard::on, V>(r, t, head, tail, i, ac, ar);
     store_dd<V>(head, tail, i, acc);
+  };
+  i64 s = 0;
+  for (; s + 1 < r.n; s += 2) {
+    i64 i0 = r.row(s), i1 = r.row(s + 1);
+    auto a0 = start(i0);
+    auto a1 = start(i1);
+    for (i64 m = 0; m < s; ++m) {
+      i64 j = r.row(m);
+      a0 = term(a0, i0, j);
+      a1 = term(a1, i1, j);
+    }
+    finish(i0, a0);
+    finish(i1, term(a1, i1, i0));
+  }
+  if (s < r.n) {
+    i64 i = r.row(s);
+    auto a = start(i);
+    for (i64 m = 0; m < s; ++m) a = term(a, i, r.row(m));
+    finish(i, a);
   }
 }
 
