@@ -164,11 +164,15 @@ VEK_INLINE V round_to(W v) {
 // A complex entry in the lanes of a register (real part low), widened, conjugated by flip (the
 // sign of the high lane, or nothing): the value of entry() as subtract_term reads it.
 template <class TT>
-VEK_INLINE sse::d2 entry_lanes(const TT* p, sse::d2 flip) {
+VEK_INLINE sse::d2 widened_lanes(const TT* p) {
   if constexpr (std::is_same_v<TT, vek_complex16>)
-    return sse::bit_xor(sse::loadu_as<double>(p), flip);
+    return sse::loadu_as<double>(p);
   else
-    return sse::bit_xor(sse::set_lanes(static_cast<double>(p->re), static_cast<double>(p->im)), flip);
+    return sse::set_lanes(static_cast<double>(p->re), static_cast<double>(p->im));
+}
+template <class TT>
+VEK_INLINE sse::d2 entry_lanes(const TT* p, sse::d2 flip) {
+  return sse::bit_xor(widened_lanes(p), flip);
 }
 // subtract_term's sequence on a row held in lanes, with the solved value's duplicated parts
 // (yr, yr) and (yi, yi) formed once for every row of a block.
@@ -632,7 +636,7 @@ struct band_solve_rows {
 // row shares, and then, in solve order, each row takes the rows of the block solved before it, is
 // divided and stored. The solutions of rows before s are read as the rows solve them one by one:
 // a ring slot is overwritten only by a row k later, which no row of the block still needs.
-template <arith R, int L, bool Ring, class TT, class V, class W, class Al>
+template <arith R, int L, bool Ring, bool Conj, class TT, class V, class W, class Al>
 VEK_INLINE void band_plain_block(const band_solve_rows& b, const TT* t, strided<V> x, Al al, W* ring, i64 s) {
   using E = std::conditional_t<R == arith::single, float, double>;
   auto solved = [&](i64 m) VEK_INLINE_LAMBDA {
@@ -656,7 +660,9 @@ VEK_INLINE void band_plain_block(const band_solve_rows& b, const TT* t, strided<
     i64 pos = origin + q * q_step + m * m_step;
     if constexpr (in_lanes<E, TT>) {
       sse::d2 yv = solved_lanes(y);
-      acc[q] = subtract_lanes(acc[q], entry_lanes(t + pos, flip), sse::dup_re(yv), sse::dup_im(yv));
+      sse::d2 tv = widened_lanes(t + pos);
+      if constexpr (Conj) tv = sse::bit_xor(tv, flip);
+      acc[q] = subtract_lanes(acc[q], tv, sse::dup_re(yv), sse::dup_im(yv));
     } else {
       acc[q] = subtract_term<E>(acc[q], entry(t, pos, b.conj), y);
     }
@@ -688,16 +694,23 @@ template <arith R, class TT, class V, class W>
 void band_plain_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alpha, W* ring) {
   using E = std::conditional_t<R == arith::single, float, double>;
   auto al = as_work<E>(alpha);
-  auto run = [&](auto in_ring) VEK_INLINE_LAMBDA {
-    constexpr bool Ring = decltype(in_ring)::value;
+  // The ring and, for a complex T in lanes, the conjugation decided once for the whole solve.
+  auto run = [&](auto in_ring, auto conj) VEK_INLINE_LAMBDA {
+    constexpr bool Ring = decltype(in_ring)::value, Conj = decltype(conj)::value;
     i64 s = 0;
-    for (; s + 4 <= b.n; s += 4) band_plain_block<R, 4, Ring>(b, t, x, al, ring, s);
-    for (; s < b.n; ++s) band_plain_block<R, 1, Ring>(b, t, x, al, ring, s);
+    for (; s + 4 <= b.n; s += 4) band_plain_block<R, 4, Ring, Conj>(b, t, x, al, ring, s);
+    for (; s < b.n; ++s) band_plain_block<R, 1, Ring, Conj>(b, t, x, al, ring, s);
   };
-  if (ring)
-    run(std::true_type{});
+  auto with_ring = [&](auto conj) VEK_INLINE_LAMBDA {
+    if (ring)
+      run(std::true_type{}, conj);
+    else
+      run(std::false_type{}, conj);
+  };
+  if (in_lanes<std::conditional_t<R == arith::single, float, double>, TT> && b.conj)
+    with_ring(std::true_type{});
   else
-    run(std::false_type{});
+    with_ring(std::false_type{});
 }
 
 // The start value alpha*x_s in double-double: the exact product, x_s first, for a double x; the
