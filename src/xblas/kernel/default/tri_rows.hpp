@@ -694,11 +694,16 @@ template <arith R, class TT, class V, class W>
 void band_plain_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alpha, W* ring) {
   using E = std::conditional_t<R == arith::single, float, double>;
   auto al = as_work<E>(alpha);
+  // Where a row's terms are adjacent in the band (op(T) read along its stored rows) the rows run
+  // one by one, which measures quicker there; elsewhere four side by side.
+  const i64 term_step = b.term(0, 1) - b.term(0, 0);
+  const bool along_rows = term_step == 1 || term_step == -1;
   // The ring and, for a complex T in lanes, the conjugation decided once for the whole solve.
   auto run = [&](auto in_ring, auto conj) VEK_INLINE_LAMBDA {
     constexpr bool Ring = decltype(in_ring)::value, Conj = decltype(conj)::value;
     i64 s = 0;
-    for (; s + 4 <= b.n; s += 4) band_plain_block<R, 4, Ring, Conj>(b, t, x, al, ring, s);
+    if (!along_rows)
+      for (; s + 4 <= b.n; s += 4) band_plain_block<R, 4, Ring, Conj>(b, t, x, al, ring, s);
     for (; s < b.n; ++s) band_plain_block<R, 1, Ring, Conj>(b, t, x, al, ring, s);
   };
   auto with_ring = [&](auto conj) VEK_INLINE_LAMBDA {
