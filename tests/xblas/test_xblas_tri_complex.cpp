@@ -292,8 +292,9 @@ void against_model(const crecord<T, TT>& mb) {
   vt::Rng g(87);
   vt::NoLeakedBlocks no_leak;
   std::vector<int> precs = mb.has_prec ? std::vector<int>{211, 212, 213, 214} : std::vector<int>{0};
-  std::vector<shape> shapes = mb.band ? std::vector<shape>{{23, 4, -3}, {9, 1, 1}, {12, 11, 2}, {5, 0, 1}, {1, 0, -1}}
-                                      : std::vector<shape>{{9, -1, 1}, {14, -1, -2}, {1, -1, 1}};
+  std::vector<shape> shapes = mb.band ? std::vector<shape>{{23, 4, -3}, {9, 1, 1}, {12, 11, 2}, {5, 0, 1}, {1, 0, -1},
+                                                          {11, 3, -2}, {10, 2, 1}}
+                                      : std::vector<shape>{{9, -1, 1}, {14, -1, -2}, {1, -1, 1}, {7, -1, 3}, {3, -1, -1}};
   std::vector<int> transes = mb.band ? std::vector<int>{111, 112, 113, 191} : std::vector<int>{111, 112, 113};
   for (int order : {101, 102})
     for (int uplo : {121, 122})
@@ -314,6 +315,35 @@ void against_model(const crecord<T, TT>& mb) {
 #define CS_MODEL(nm, ...) \
   TEST(XblasComplexSolveModel, nm) { against_model(record_##nm()); }
 VEK_XBLAS_TRSV_COMPLEX_MEMBERS(CS_MODEL)
+
+// Past a few hundred rows the walk that reads op(T) down the columns of T runs as a column
+// sweep: a triangle stored in one order and its transpose stored in the other are the same
+// op(T), read down the columns in one and along the rows in the other, and give the same bits.
+template <class T, class TT>
+void storage_orders_agree(const crecord<T, TT>& mb) {
+  SCOPED_TRACE(mb.name);
+  vt::Rng g(89);
+  vt::NoLeakedBlocks no_leak;
+  std::vector<int> precs = mb.has_prec ? std::vector<int>{211, 212} : std::vector<int>{0};
+  const i64 n = 520;
+  for (int uplo : {121, 122})
+    for (int trans : {111, 112, 113})
+      for (auto [diag, incx] : {std::pair<int, i64>{131, 1}, {132, -2}})
+        for (int prec : precs) {
+          auto p = random_problem<T, TT>(g, 102, uplo, trans, diag, n, -1, incx);
+          auto q = p;
+          q.order = 101;
+          for (i64 i = 0; i < n; ++i)
+            for (i64 j = 0; j < n; ++j) q.t[stored_at(q, i, j)] = p.t[stored_at(p, i, j)];
+          mb.call(p, form::c, prec);
+          mb.call(q, form::c, prec);
+          EXPECT_TRUE(same_bits(p.x, q.x)) << uplo << " " << trans << " " << diag << " " << incx << " prec " << prec;
+        }
+}
+
+#define CS_ORDERS(nm, ...) \
+  TEST(XblasComplexSolveLarge, nm) { storage_orders_agree(record_##nm()); }
+VEK_XBLAS_TRSV_COMPLEX_MEMBERS(CS_ORDERS)
 VEK_XBLAS_TBSV_COMPLEX_MEMBERS(CS_MODEL)
 
 // The paths that must agree: the prec-less member = its _x form at 211 and 213.

@@ -173,7 +173,7 @@ void solve_against_model(const solve_member<T, TT>& mb) {
     for (int uplo : {121, 122})
       for (int trans : {111, 112, 113})
         for (int diag : {131, 132})
-          for (auto [n, incx] : {std::pair<i64, i64>{9, 1}, {14, -2}, {1, 1}})
+          for (auto [n, incx] : {std::pair<i64, i64>{9, 1}, {14, -2}, {1, 1}, {7, 3}, {3, -1}})
             for (int prec : precs)
               for (form f : {form::c, form::twin}) {
                 if (f == form::twin && order == 101) continue;
@@ -190,6 +190,35 @@ void solve_against_model(const solve_member<T, TT>& mb) {
 #define SOLVE_MODEL(nm, ...) \
   TEST(XblasSolveModel, nm) { solve_against_model(record_##nm()); }
 VEK_XBLAS_TRSV_MEMBERS(SOLVE_MODEL)
+
+// Past a few hundred rows the walk that reads op(T) down the columns of T runs as a column
+// sweep: a triangle stored in one order and its transpose stored in the other are the same
+// op(T), read down the columns in one and along the rows in the other, and give the same bits.
+template <class T, class TT>
+void storage_orders_agree(const solve_member<T, TT>& mb) {
+  SCOPED_TRACE(mb.name);
+  vt::Rng g(53);
+  vt::NoLeakedBlocks no_leak;
+  std::vector<int> precs = mb.has_prec ? std::vector<int>{211, 212} : std::vector<int>{0};
+  const i64 n = 520;
+  for (int uplo : {121, 122})
+    for (int trans : {111, 112})
+      for (auto [diag, incx] : {std::pair<int, i64>{131, 1}, {132, -2}})
+        for (int prec : precs) {
+          auto p = random_solve<T, TT>(g, 102, uplo, trans, diag, n, incx);
+          auto q = p;
+          q.order = 101;
+          for (i64 i = 0; i < n; ++i)
+            for (i64 j = 0; j < n; ++j) q.t[i * q.ldt + j] = p.t[i + j * p.ldt];
+          mb.call(p, form::c, prec);
+          mb.call(q, form::c, prec);
+          EXPECT_TRUE(same_bits(p.x, q.x)) << uplo << " " << trans << " " << diag << " " << incx << " prec " << prec;
+        }
+}
+
+#define SOLVE_ORDERS(nm, ...) \
+  TEST(XblasSolveLarge, nm) { storage_orders_agree(record_##nm()); }
+VEK_XBLAS_TRSV_MEMBERS(SOLVE_ORDERS)
 
 template <class T, class TT>
 void solve_checks(const solve_member<T, TT>& mb) {
@@ -405,8 +434,11 @@ std::vector<TT> as_band(const solve_problem<T, TT>& p, i64 k, i64 ldb) {
 
 // With k = n - 1 the band solve is the full solve, in every member, storage and path (the
 // double-double start alpha*x_s is the same value either way), the ring wrapping at every row.
+// With a narrower band (width > 0) the full solve runs on the triangle with its entries outside
+// the band set to +0: each row's oldest terms then subtract +0 * y from a nonzero value, which
+// leaves it, and the band's terms follow in the same order.
 template <class T, class TT, class FB, class FF>
-void band_equals_full(FB band, FF full, bool has_prec) {
+void band_equals_full(FB band, FF full, bool has_prec, i64 n = 12, i64 width = -1) {
   vt::Rng g(61);
   vt::NoLeakedBlocks no_leak;
   std::vector<int> precs = has_prec ? std::vector<int>{211, 212, 213, 214} : std::vector<int>{0};
@@ -416,8 +448,11 @@ void band_equals_full(FB band, FF full, bool has_prec) {
         for (int diag : {131, 132})
           for (i64 incx : {1, -3})
             for (int prec : precs) {
-              auto p = random_solve<T, TT>(g, order, uplo, trans, diag, 12, incx);
-              i64 k = p.n - 1, ldb = p.n + 1;
+              auto p = random_solve<T, TT>(g, order, uplo, trans, diag, n, incx);
+              i64 k = width > 0 ? width : p.n - 1, ldb = p.n + 1;
+              for (i64 i = 0; i < p.n; ++i)
+                for (i64 j = 0; j < p.n; ++j)
+                  if ((p.uplo == 121 ? j - i : i - j) > k) p.t[p.order == 101 ? i * p.ldt + j : i + j * p.ldt] = TT(0);
               std::vector<TT> b = as_band(p, k, ldb);
               auto q = p;
               full(p, prec);
@@ -428,7 +463,7 @@ void band_equals_full(FB band, FF full, bool has_prec) {
 }
 
 TEST(XblasBandSolve, FullBandEqualsFullSolve) {
-#define BAND_FULL_PAIR(tb, tr, T, TT, forms)                                                                   \
+#define BAND_FULL_PAIR(tb, tr, T, TT, forms, ...)                                                              \
   band_equals_full<T, TT>(                                                                                    \
       [](solve_problem<T, TT>& p, std::vector<TT>& b, i64 k, i64 ldb, int prec) {                              \
         (void)prec;                                                                                            \
@@ -439,17 +474,28 @@ TEST(XblasBandSolve, FullBandEqualsFullSolve) {
         (void)prec;                                                                                            \
         VEK_FN(vek_xblas_qj_BLAS_##tr)(TS_ARGS(p) BS_PREC_##forms);                                            \
       },                                                                                                       \
-      std::string(#forms) == "x");
+      std::string(#forms) == "x" __VA_OPT__(, ) __VA_ARGS__);
 #define BS_PREC_x , prec
 #define BS_PREC_plain
-  BAND_FULL_PAIR(stbsv_x, strsv_x, float, float, x)
-  BAND_FULL_PAIR(dtbsv_x, dtrsv_x, double, double, x)
-  BAND_FULL_PAIR(dtbsv_s, dtrsv_s, double, float, plain)
-  BAND_FULL_PAIR(dtbsv_s_x, dtrsv_s_x, double, float, x)
-  BAND_FULL_PAIR(ctbsv_s, ctrsv_s, vek_complex8, float, plain)
-  BAND_FULL_PAIR(ctbsv_s_x, ctrsv_s_x, vek_complex8, float, x)
-  BAND_FULL_PAIR(ztbsv_d, ztrsv_d, vek_complex16, double, plain)
-  BAND_FULL_PAIR(ztbsv_d_x, ztrsv_d_x, vek_complex16, double, x)
+#define BAND_FULL_PAIRS(...)                                                  \
+  BAND_FULL_PAIR(stbsv_x, strsv_x, float, float, x, __VA_ARGS__)              \
+  BAND_FULL_PAIR(dtbsv_x, dtrsv_x, double, double, x, __VA_ARGS__)            \
+  BAND_FULL_PAIR(dtbsv_s, dtrsv_s, double, float, plain, __VA_ARGS__)         \
+  BAND_FULL_PAIR(dtbsv_s_x, dtrsv_s_x, double, float, x, __VA_ARGS__)         \
+  BAND_FULL_PAIR(ctbsv_s, ctrsv_s, vek_complex8, float, plain, __VA_ARGS__)   \
+  BAND_FULL_PAIR(ctbsv_s_x, ctrsv_s_x, vek_complex8, float, x, __VA_ARGS__)   \
+  BAND_FULL_PAIR(ztbsv_d, ztrsv_d, vek_complex16, double, plain, __VA_ARGS__) \
+  BAND_FULL_PAIR(ztbsv_d_x, ztrsv_d_x, vek_complex16, double, x, __VA_ARGS__)
+  BAND_FULL_PAIRS()
+}
+
+// Narrow bands, with rows left over after the blocks of four (n = 11) and bands narrower than a
+// block (k = 1 to 3), against the full solve on the zero-filled triangle.
+TEST(XblasBandSolve, NarrowBandEqualsZeroFilledFullSolve) {
+  for (i64 k : {1, 2, 3, 5}) {
+    SCOPED_TRACE(k);
+    BAND_FULL_PAIRS(11, k)
+  }
 }
 
 TEST(XblasBandSolve, Checks) {

@@ -153,8 +153,185 @@ VEK_INLINE V round_to(W v) {
 }
 
 // In place or in a double buffer: w_i := ((alpha*w_i - op_ij*y_j ...) / T_ii), in W.
+//
+// Consecutive rows share the terms of every row solved before them: a block of L rows takes them
+// side by side, L independent running values each in its own order; then, in solve order, each
+// row of the block takes the rows of the block solved before it as its last terms, is divided and
+// stored. Blocks of four: with op(T) read along the columns of T (op(T)_ij at T[j*ldt + i]) the
+// four entries of a term are adjacent, a whole cache line of a complex column; read along rows,
+// four running values hide the latency of each row's chain of subtractions. The rows left over
+// run in a block of two, then alone.
+// A complex entry in the lanes of a register (real part low), widened, conjugated by flip (the
+// sign of the high lane, or nothing): the value of entry() as subtract_term reads it.
+template <class TT>
+VEK_INLINE sse::d2 widened_lanes(const TT* p) {
+  if constexpr (std::is_same_v<TT, vek_complex16>)
+    return sse::loadu_as<double>(p);
+  else
+    return sse::set_lanes(static_cast<double>(p->re), static_cast<double>(p->im));
+}
+template <class TT>
+VEK_INLINE sse::d2 entry_lanes(const TT* p, sse::d2 flip) {
+  return sse::bit_xor(widened_lanes(p), flip);
+}
+// subtract_term's sequence on a row held in lanes, with the solved value's duplicated parts
+// (yr, yr) and (yi, yi) formed once for every row of a block.
+VEK_INLINE sse::d2 subtract_lanes(sse::d2 acc, sse::d2 tv, sse::d2 yr, sse::d2 yi) {
+  sse::d2 a = sse::mul(yr, tv);
+  sse::d2 b = sse::mul(yi, sse::swap_parts(tv));
+  return sse::sub(acc, sse::addsub(a, b));
+}
+template <class Y>
+VEK_INLINE sse::d2 solved_lanes(const Y& y) {
+  if constexpr (std::is_same_v<Y, vek_complex16>)
+    return sse::loadu_as<double>(&y);
+  else
+    return sse::set_lanes(static_cast<double>(y.re), static_cast<double>(y.im));
+}
+
+inline constexpr i64 prefetch_terms = 12;
+
+template <arith R, bool Contiguous, bool Forward, int L, class Wv, class TT, class Start, class Finish>
+VEK_INLINE void plain_block(const rows& r, const TT* t, Wv w, i64 s, Start start, Finish finish) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  auto at = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return Contiguous ? i * r.ldt + j : j * r.ldt + i; };
+  auto row = [&](i64 step) VEK_INLINE_LAMBDA { return Forward ? step : r.n - 1 - step; };
+  i64 i[L];
+  decltype(start(i64{0})) acc[L];
+  static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+    i[q] = row(s + q);
+    acc[q] = start(i[q]);
+  });
+  if constexpr (in_lanes<E, TT>) {
+    // The entries of the block's rows for term j: adjacent in a column (step +-1) or one row
+    // length apart.
+    constexpr i64 dir = Forward ? 1 : -1;
+    const i64 lane_step = Contiguous ? dir * r.ldt : dir;
+    const i64 term_step = Contiguous ? dir : dir * r.ldt;
+    const sse::d2 flip = r.conj ? sse::set_lanes(0.0, -0.0) : sse::zero<double>();
+    const TT* e = t + at(i[0], row(0));
+    // Down the columns every term lies in another page: its line is asked for a few terms ahead
+    // (an address only, never read).
+    const std::uintptr_t ahead = static_cast<std::uintptr_t>(prefetch_terms * term_step) * sizeof(TT);
+    for (i64 m = 0; m < s; ++m, e += term_step) {
+      if constexpr (!Contiguous) sse::prefetch_t0_at(reinterpret_cast<std::uintptr_t>(e) + ahead);
+      sse::d2 yv = solved_lanes(w[row(m)]);
+      sse::d2 yr = sse::dup_re(yv), yi = sse::dup_im(yv);
+      static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+        acc[q] = subtract_lanes(acc[q], entry_lanes(e + q * lane_step, flip), yr, yi);
+      });
+    }
+  } else {
+    for (i64 m = 0; m < s; ++m) {
+      i64 j = row(m);
+      auto y = w[j];
+      static_for<L>([&](auto q) VEK_INLINE_LAMBDA { acc[q] = subtract_term<E>(acc[q], entry(t, at(i[q], j), r.conj), y); });
+    }
+  }
+  static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+    static_for<decltype(q)::value>([&](auto p) VEK_INLINE_LAMBDA {
+      acc[q] = subtract_term<E>(acc[q], entry(t, at(i[q], i[p]), r.conj), w[i[p]]);
+    });
+    finish(i[q], acc[q]);
+  });
+}
+
+template <arith R, bool Contiguous, bool Forward, class Wv, class TT, class Start, class Finish>
+void plain_rows(const rows& r, const TT* t, Wv w, Start start, Finish finish) {
+  i64 s = 0;
+  for (; s + 4 <= r.n; s += 4) plain_block<R, Contiguous, Forward, 4>(r, t, w, s, start, finish);
+  if (s + 2 <= r.n) {
+    plain_block<R, Contiguous, Forward, 2>(r, t, w, s, start, finish);
+    s += 2;
+  }
+  if (s < r.n) plain_block<R, Contiguous, Forward, 1>(r, t, w, s, start, finish);
+}
+
+// With op(T) read along the columns of T the solve can equally run down the columns: every
+// row's running value is kept in w in its own precision (which is the arithmetic's: the solution
+// of a double x, the double buffer of a single x at 212/213, a single x at 211), started with
+// alpha*w_i; each solved row j then subtracts its term from every row still unsolved, in solve
+// order, which is each row's own order of terms; a row's turn divides its value. Each row thus
+// runs the sequence of plain_block, and T is read down its columns, contiguously. C consecutive
+// rows are solved together: each takes the terms of the block's rows before it and is divided;
+// then every later row takes the C terms in turn, loaded and stored once for the C columns.
+template <arith R, bool Forward, int C, class Wv, class TT>
+VEK_INLINE void column_block(const rows& r, const TT* t, Wv w, i64 s, sse::d2 flip) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  using X = std::remove_reference_t<decltype(w[0])>;
+  auto row = [&](i64 step) VEK_INLINE_LAMBDA { return Forward ? step : r.n - 1 - step; };
+  constexpr i64 dir = Forward ? 1 : -1;
+  i64 j[C];
+  static_for<C>([&](auto c) VEK_INLINE_LAMBDA {
+    j[c] = row(s + c);
+    auto acc = to_row<E, TT>(as_work<E>(w[j[c]]));
+    static_for<decltype(c)::value>([&](auto p) VEK_INLINE_LAMBDA {
+      acc = subtract_term<E>(acc, entry(t, j[p] * r.ldt + j[c], r.conj), w[j[p]]);
+    });
+    auto v = from_row(acc);
+    if (!r.unit) v = divide_by<E>(v, entry(t, j[c] * r.ldt + j[c], r.conj));
+    w[j[c]] = round_to<X>(v);
+  });
+  if (s + C >= r.n) return;
+  const i64 first = row(s + C);
+  if constexpr (in_lanes<E, TT>) {
+    sse::d2 yr[C], yi[C];
+    static_for<C>([&](auto c) VEK_INLINE_LAMBDA {
+      sse::d2 yv = solved_lanes(w[j[c]]);
+      yr[c] = sse::dup_re(yv), yi[c] = sse::dup_im(yv);
+    });
+    for (i64 q = s + C; q < r.n; ++q) {
+      X& x = w[row(q)];
+      sse::d2 v = solved_lanes(x);
+      i64 off = first + (q - s - C) * dir;
+      static_for<C>([&](auto c) VEK_INLINE_LAMBDA {
+        v = subtract_lanes(v, entry_lanes(t + j[c] * r.ldt + off, flip), yr[c], yi[c]);
+      });
+      sse::storeu_as(&x, v);
+    }
+  } else {
+    X y[C];
+    static_for<C>([&](auto c) VEK_INLINE_LAMBDA { y[c] = w[j[c]]; });
+    for (i64 q = s + C; q < r.n; ++q) {
+      X& x = w[row(q)];
+      auto v = as_work<E>(x);
+      i64 off = first + (q - s - C) * dir;
+      static_for<C>([&](auto c) VEK_INLINE_LAMBDA { v = subtract_term<E>(v, entry(t, j[c] * r.ldt + off, r.conj), y[c]); });
+      x = round_to<X>(v);
+    }
+  }
+}
+
+template <arith R, bool Forward, class Wv, class TT, class V>
+void column_solve(const rows& r, const TT* t, Wv w, V alpha) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  using X = std::remove_reference_t<decltype(w[0])>;
+  auto al = as_work<E>(alpha);
+  for (i64 i = 0; i < r.n; ++i) w[i] = round_to<X>(times_alpha(as_work<E>(w[i]), al));
+  const sse::d2 flip = r.conj ? sse::set_lanes(0.0, -0.0) : sse::zero<double>();
+  i64 s = 0;
+  for (; s + 4 <= r.n; s += 4) column_block<R, Forward, 4>(r, t, w, s, flip);
+  if (s + 2 <= r.n) {
+    column_block<R, Forward, 2>(r, t, w, s, flip);
+    s += 2;
+  }
+  if (s < r.n) column_block<R, Forward, 1>(r, t, w, s, flip);
+}
+
+// Down the columns beyond this many rows: a larger triangle leaves the caches, where each term
+// of a row block is a line of another page while the column sweep streams T; a smaller one
+// stays, and the row blocks, loading and storing no running value, are quicker.
+inline constexpr i64 column_sweep_rows = 512;
+
 template <arith R, class Wv, class TT, class V>
 void plain_solve(const rows& r, const TT* t, Wv w, V alpha) {
+  if (!r.contiguous && r.n > column_sweep_rows) {
+    if (r.forward)
+      column_solve<R, true>(r, t, w, alpha);
+    else
+      column_solve<R, false>(r, t, w, alpha);
+    return;
+  }
   using E = std::conditional_t<R == arith::single, float, double>;
   auto al = as_work<E>(alpha);
   auto start = [&](i64 i) VEK_INLINE_LAMBDA { return to_row<E, TT>(times_alpha(as_work<E>(w[i]), al)); };
@@ -163,27 +340,10 @@ void plain_solve(const rows& r, const TT* t, Wv w, V alpha) {
     if (!r.unit) acc = divide_by<E>(acc, entry(t, i * r.ldt + i, r.conj));
     w[i] = round_to<std::remove_reference_t<decltype(w[i])>>(acc);
   };
-  // Two consecutive rows share the terms of every row solved before them: they take them side by
-  // side, two independent running values each in its own order; then the first is divided and
-  // stored, and the second takes it as its last term. A last odd row runs alone.
-  i64 s = 0;
-  for (; s + 1 < r.n; s += 2) {
-    i64 i0 = r.row(s), i1 = r.row(s + 1);
-    auto row0 = start(i0), row1 = start(i1);
-    for (i64 m = 0; m < s; ++m) {
-      i64 j = r.row(m);
-      row0 = subtract_term<E>(row0, entry(t, r.at(i0, j), r.conj), w[j]);
-      row1 = subtract_term<E>(row1, entry(t, r.at(i1, j), r.conj), w[j]);
-    }
-    finish(i0, row0);
-    finish(i1, subtract_term<E>(row1, entry(t, r.at(i1, i0), r.conj), w[i0]));
-  }
-  if (s < r.n) {
-    i64 i = r.row(s);
-    auto row = start(i);
-    for (i64 m = 0; m < s; ++m) row = subtract_term<E>(row, entry(t, r.at(i, r.row(m)), r.conj), w[r.row(m)]);
-    finish(i, row);
-  }
+  if (r.contiguous)
+    r.forward ? plain_rows<R, true, true>(r, t, w, start, finish) : plain_rows<R, true, false>(r, t, w, start, finish);
+  else
+    r.forward ? plain_rows<R, false, true>(r, t, w, start, finish) : plain_rows<R, false, false>(r, t, w, start, finish);
 }
 
 // Double-double values: a double-double for a real x, a complex double-double for a complex x,
@@ -310,6 +470,9 @@ VEK_INLINE xval_t<V> extra_row(const rows& r, const TT* t, const double* head, c
   return acc;
 }
 
+// Two consecutive rows run side by side as in the plain solves, their two chains of
+// double-double steps independent until the first is divided and stored; a row that comes out
+// NaN is redone alone with the guarded sequences before the next row reads it.
 template <class V, class TT>
 void extra_solve(const rows& r, const TT* t, double* head, double* tail, V alpha) {
   vek::complex_t<double> ac{};
@@ -318,11 +481,52 @@ void extra_solve(const rows& r, const TT* t, double* head, double* tail, V alpha
     ac = {static_cast<double>(alpha.re), static_cast<double>(alpha.im)};
   else
     ar = static_cast<double>(alpha);
-  for (i64 s = 0; s < r.n; ++s) {
-    i64 i = r.row(s);
-    xval_t<V> acc = extra_row<guard::off, V>(r, t, head, tail, i, ac, ar);
+  constexpr bool lanes = is_complex_v<TT>;
+  auto start = [&](i64 i) VEK_INLINE_LAMBDA {
+    xval_t<V> acc;
+    if constexpr (is_complex_v<V>)
+      acc = dd::complex_times_complex<guard::off>(load_dd<V>(head, tail, i), ac);
+    else
+      acc = dd::times_double<guard::off>(load_dd<V>(head, tail, i), ar);
+    if constexpr (lanes)
+      return to_lanes(acc);
+    else
+      return acc;
+  };
+  auto term = [&](auto acc, i64 i, i64 j) VEK_INLINE_LAMBDA {
+    if constexpr (lanes)
+      return minus_lanes_term<product_order::full>(acc, load_lanes(head, tail, j), entry(t, r.at(i, j), r.conj));
+    else
+      return minus_dd_term<guard::off>(acc, load_dd<V>(head, tail, j), entry(t, r.at(i, j), r.conj));
+  };
+  auto finish = [&](i64 i, auto v) VEK_INLINE_LAMBDA {
+    xval_t<V> acc;
+    if constexpr (lanes)
+      acc = from_lanes(v);
+    else
+      acc = v;
+    if (!r.unit) acc = divide_dd<guard::off>(acc, entry(t, i * r.ldt + i, r.conj));
     if (has_nan(acc)) acc = extra_row<guard::on, V>(r, t, head, tail, i, ac, ar);
     store_dd<V>(head, tail, i, acc);
+  };
+  i64 s = 0;
+  for (; s + 1 < r.n; s += 2) {
+    i64 i0 = r.row(s), i1 = r.row(s + 1);
+    auto a0 = start(i0);
+    auto a1 = start(i1);
+    for (i64 m = 0; m < s; ++m) {
+      i64 j = r.row(m);
+      a0 = term(a0, i0, j);
+      a1 = term(a1, i1, j);
+    }
+    finish(i0, a0);
+    finish(i1, term(a1, i1, i0));
+  }
+  if (s < r.n) {
+    i64 i = r.row(s);
+    auto a = start(i);
+    for (i64 m = 0; m < s; ++m) a = term(a, i, r.row(m));
+    finish(i, a);
   }
 }
 
@@ -426,24 +630,92 @@ struct band_solve_rows {
   VEK_INLINE i64 term(i64 s, i64 m) const { return transposed ? at(row(m), row(s)) : at(row(s), row(m)); }
 };
 
+// Four consecutive rows s .. s + 3 run side by side, each its own running value in its own order:
+// row s + q takes the terms m = max(0, s + q - k) .. s + q - 1, so the block first takes the
+// terms of the earliest rows, row by row as each row's band reaches them, then the terms every
+// row shares, and then, in solve order, each row takes the rows of the block solved before it, is
+// divided and stored. The solutions of rows before s are read as the rows solve them one by one:
+// a ring slot is overwritten only by a row k later, which no row of the block still needs.
+template <arith R, int L, bool Ring, bool Conj, class TT, class V, class W, class Al>
+VEK_INLINE void band_plain_block(const band_solve_rows& b, const TT* t, strided<V> x, Al al, W* ring, i64 s) {
+  using E = std::conditional_t<R == arith::single, float, double>;
+  auto solved = [&](i64 m) VEK_INLINE_LAMBDA {
+    if constexpr (Ring)
+      return ring[m % b.k];
+    else
+      return x[b.row(m)];
+  };
+  i64 first[L];
+  decltype(to_row<E, TT>(times_alpha(as_work<E>(x[0]), al))) acc[L];
+  static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+    first[q] = s + q - b.k > 0 ? s + q - b.k : 0;
+    acc[q] = to_row<E, TT>(times_alpha(as_work<E>(x[b.row(s + q)]), al));
+  });
+  // The position of op(T)(r(s + q), r(m)) is affine in q and m: its steps come from three
+  // positions of the band (arithmetic only, nothing read there).
+  const i64 origin = b.term(s, 0);
+  const i64 q_step = b.term(s + 1, 0) - origin, m_step = b.term(s, 1) - origin;
+  const sse::d2 flip = b.conj ? sse::set_lanes(0.0, -0.0) : sse::zero<double>();
+  auto take = [&](auto q, i64 m, const auto& y) VEK_INLINE_LAMBDA {
+    i64 pos = origin + q * q_step + m * m_step;
+    if constexpr (in_lanes<E, TT>) {
+      sse::d2 yv = solved_lanes(y);
+      sse::d2 tv = widened_lanes(t + pos);
+      if constexpr (Conj) tv = sse::bit_xor(tv, flip);
+      acc[q] = subtract_lanes(acc[q], tv, sse::dup_re(yv), sse::dup_im(yv));
+    } else {
+      acc[q] = subtract_term<E>(acc[q], entry(t, pos, b.conj), y);
+    }
+  };
+  i64 shared = first[L - 1] < s ? first[L - 1] : s;
+  for (i64 m = first[0]; m < shared; ++m) {
+    auto y = solved(m);
+    static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+      if (m >= first[q]) take(q, m, y);
+    });
+  }
+  for (i64 m = shared; m < s; ++m) {
+    auto y = solved(m);
+    static_for<L>([&](auto q) VEK_INLINE_LAMBDA { take(q, m, y); });
+  }
+  static_for<L>([&](auto q) VEK_INLINE_LAMBDA {
+    static_for<decltype(q)::value>([&](auto p) VEK_INLINE_LAMBDA {
+      if (s + p >= first[q]) take(q, s + p, solved(s + p));
+    });
+    auto v = from_row(acc[q]);
+    i64 i = b.row(s + q);
+    if (!b.unit) v = divide_by<E>(v, entry(t, b.diagonal(i), b.conj));
+    if constexpr (Ring) ring[(s + q) % b.k] = as_work<double>(v);
+    x[i] = round_to<V>(v);
+  });
+}
+
 template <arith R, class TT, class V, class W>
 void band_plain_solve(const band_solve_rows& b, const TT* t, strided<V> x, V alpha, W* ring) {
   using E = std::conditional_t<R == arith::single, float, double>;
   auto al = as_work<E>(alpha);
-  for (i64 s = 0; s < b.n; ++s) {
-    i64 i = b.row(s);
-    auto row = to_row<E, TT>(times_alpha(as_work<E>(x[i]), al));
-    for (i64 m = s - (s < b.k ? s : b.k); m < s; ++m) {
-      if (ring)
-        row = subtract_term<E>(row, entry(t, b.term(s, m), b.conj), ring[m % b.k]);
-      else
-        row = subtract_term<E>(row, entry(t, b.term(s, m), b.conj), x[b.row(m)]);
-    }
-    auto v = from_row(row);
-    if (!b.unit) v = divide_by<E>(v, entry(t, b.diagonal(i), b.conj));
-    if (ring) ring[s % b.k] = as_work<double>(v);
-    x[i] = round_to<V>(v);
-  }
+  // Where a row's terms are adjacent in the band (op(T) read along its stored rows) the rows run
+  // one by one, which measures quicker there; elsewhere four side by side.
+  const i64 term_step = b.term(0, 1) - b.term(0, 0);
+  const bool along_rows = term_step == 1 || term_step == -1;
+  // The ring and, for a complex T in lanes, the conjugation decided once for the whole solve.
+  auto run = [&](auto in_ring, auto conj) VEK_INLINE_LAMBDA {
+    constexpr bool Ring = decltype(in_ring)::value, Conj = decltype(conj)::value;
+    i64 s = 0;
+    if (!along_rows)
+      for (; s + 4 <= b.n; s += 4) band_plain_block<R, 4, Ring, Conj>(b, t, x, al, ring, s);
+    for (; s < b.n; ++s) band_plain_block<R, 1, Ring, Conj>(b, t, x, al, ring, s);
+  };
+  auto with_ring = [&](auto conj) VEK_INLINE_LAMBDA {
+    if (ring)
+      run(std::true_type{}, conj);
+    else
+      run(std::false_type{}, conj);
+  };
+  if (in_lanes<std::conditional_t<R == arith::single, float, double>, TT> && b.conj)
+    with_ring(std::true_type{});
+  else
+    with_ring(std::false_type{});
 }
 
 // The start value alpha*x_s in double-double: the exact product, x_s first, for a double x; the
