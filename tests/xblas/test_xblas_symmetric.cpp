@@ -133,7 +133,11 @@ TEST(XblasSymmetric, EveryMemberMatchesTheRowModel) {
   EXPECT_EQ(members, 3 * 16 + 3 * 7);  // the table rows of the 120 C forms
 }
 
-// Under emulation one size and one pair of increments of each.
+// Rows enough for groups of blocks (128 real or 64 complex rows in the double path) and the
+// blocks and rows after them, with the cancelling columns in different groups.
+const sweep kGroupRows{{150}, 0, {{1, 1}}, 10, true};
+// Under emulation one size and one pair of increments of each, and no groups (the instructions
+// of the blocks, at a cost the emulation does not bear).
 const sweep kLongRowsEmulated{{17}, 18, {{-3, 2}}, 30};
 const sweep kCancellingRowsEmulated{{35}, 18, {{1, 1}}, 10, true};
 
@@ -144,6 +148,7 @@ TEST(XblasSymmetric, LongRowsMatchTheRowModel) {
     SCOPED_TRACE(mb.name);
     check_member(mb, emulated ? kLongRowsEmulated : kLongRows);
     check_member(mb, emulated ? kCancellingRowsEmulated : kCancellingRows);
+    if (!emulated) check_member(mb, kGroupRows);
     ++members;
   };
   ST_FOR_EACH_MEMBER(visit);

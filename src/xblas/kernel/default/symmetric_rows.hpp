@@ -555,10 +555,13 @@ VEK_INLINE sum_t<M, R> element_term(const layout& w, const typename M::A* a, typ
   return term<M, R, guard::off>(a[w.at(i, j)], xj, herm && (j < i ? w.conj_left : w.conj_right));
 }
 
-// The block's terms of the columns j0 .. j1-1 of one side.
-template <const rules& F, class M, arith R, bool Conj>
+// The terms of the columns j0 .. j1-1 of one side for G consecutive blocks of rows from i0 on
+// (acc[b] the sums of block b). A side whose rows are adjacent is read column by column over all
+// G*B rows, G*B consecutive elements per column; on the other side each block in turn reads its
+// rows' own runs of elements.
+template <const rules& F, class M, arith R, bool Conj, int G>
 VEK_INLINE void block_side(const layout& w, const typename M::A* a, const vector_parts<typename M::X>& x, i64 i0,
-                           i64 j0, i64 j1, bool left_side, block_acc<F, M, R>& acc) {
+                           i64 j0, i64 j1, bool left_side, block_acc<F, M, R>* acc) {
   using sse::d2;
   using A = typename M::A;
   constexpr int B = block_rows<F, M, R>, K = block_registers<F, M, R>, P = part_count<F>;
@@ -569,12 +572,12 @@ VEK_INLINE void block_side(const layout& w, const typename M::A* a, const vector
     return v;
   };
   // Register q's terms of one column: its elements av, the column's element of every part of x.
-  auto take = [&](auto q, d2 av, const d2 (&xv)[P]) VEK_INLINE_LAMBDA {
+  auto take = [&](block_acc<F, M, R>& sums, auto q, d2 av, const d2 (&xv)[P]) VEK_INLINE_LAMBDA {
     static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
       if constexpr (real)
-        mv::lane_accumulate<R>(acc[h][q], lane_term<M, R>(av, xv[h]));
+        mv::lane_accumulate<R>(sums[h][q], lane_term<M, R>(av, xv[h]));
       else
-        mv::lane_accumulate<R>(acc[h][q], complex_lane_term<M, R>(av, xv[h]));
+        mv::lane_accumulate<R>(sums[h][q], complex_lane_term<M, R>(av, xv[h]));
     });
   };
   auto x_at = [&](i64 j, d2 (&xv)[P]) VEK_INLINE_LAMBDA {
@@ -585,21 +588,29 @@ VEK_INLINE void block_side(const layout& w, const typename M::A* a, const vector
     segment c = w.across(i0, j0);
     i64 off = c.start, step = c.step;
     for (i64 j = j0; j < j1; ++j) {
-      const A* p = a + off;
       d2 xv[P];
       x_at(j, xv);
-      static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
-        if constexpr (real)
-          take(q, mv::pair_at(p + 2 * q), xv);
-        else
-          take(q, element(p[q]), xv);
-      });
+      for (int b = 0; b < G; ++b) {
+        const A* p = a + off + b * B;
+        static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
+          if constexpr (real)
+            take(acc[b], q, mv::pair_at(p + 2 * q), xv);
+          else
+            take(acc[b], q, element(p[q]), xv);
+        });
+      }
       off += step;
       step += c.delta;
     }
-  } else {
+    return;
+  }
+  for (int b = 0; b < G; ++b) {
+    block_acc<F, M, R> sums;
+    static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
+      static_for<K>([&](auto q) VEK_INLINE_LAMBDA { sums[h][q] = acc[b][h][q]; });
+    });
     const A* p[B];
-    static_for<B>([&](auto r) VEK_INLINE_LAMBDA { p[r] = a + w.at(i0 + r, j0); });
+    static_for<B>([&](auto r) VEK_INLINE_LAMBDA { p[r] = a + w.at(i0 + b * B + r, j0); });
     i64 t = 0;
     if constexpr (real) {
       // Two columns at a time: each row's two consecutive elements in one load, the register's
@@ -610,8 +621,8 @@ VEK_INLINE void block_side(const layout& w, const typename M::A* a, const vector
         x_at(j0 + t + 1, x1);
         static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
           d2 u0 = mv::pair_at(p[2 * q] + t), u1 = mv::pair_at(p[2 * q + 1] + t);
-          take(q, sse::unpacklo(u0, u1), x0);
-          take(q, sse::unpackhi(u0, u1), x1);
+          take(sums, q, sse::unpacklo(u0, u1), x0);
+          take(sums, q, sse::unpackhi(u0, u1), x1);
         });
       }
     }
@@ -620,64 +631,85 @@ VEK_INLINE void block_side(const layout& w, const typename M::A* a, const vector
       x_at(j0 + t, xv);
       static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
         if constexpr (real)
-          take(q, sse::set_lanes(widen(p[2 * q][t]), widen(p[2 * q + 1][t])), xv);
+          take(sums, q, sse::set_lanes(widen(p[2 * q][t]), widen(p[2 * q + 1][t])), xv);
         else
-          take(q, element(p[q][t]), xv);
+          take(sums, q, element(p[q][t]), xv);
       });
     }
+    static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
+      static_for<K>([&](auto q) VEK_INLINE_LAMBDA { acc[b][h][q] = sums[h][q]; });
+    });
   }
 }
 
-template <const rules& F, class M, arith R>
+template <const rules& F, class M, arith R, int G>
 VEK_INLINE void block_side_conj(const layout& w, const typename M::A* a, const vector_parts<typename M::X>& x,
-                                i64 i0, i64 j0, i64 j1, bool left_side, block_acc<F, M, R>& acc) {
+                                i64 i0, i64 j0, i64 j1, bool left_side, block_acc<F, M, R>* acc) {
   constexpr bool may_conj = F.mir == mirror::hermitian && is_complex_v<typename M::A>;
   if constexpr (may_conj) {
-    if (left_side ? w.conj_left : w.conj_right) return block_side<F, M, R, true>(w, a, x, i0, j0, j1, left_side, acc);
+    if (left_side ? w.conj_left : w.conj_right)
+      return block_side<F, M, R, true, G>(w, a, x, i0, j0, j1, left_side, acc);
   }
-  block_side<F, M, R, false>(w, a, x, i0, j0, j1, left_side, acc);
+  block_side<F, M, R, false, G>(w, a, x, i0, j0, j1, left_side, acc);
 }
 
-// The sums of the rows i0 .. i0+B-1.
-template <const rules& F, class M, arith R>
-VEK_INLINE void block_row_sums(const layout& w, const typename M::A* a, const vector_parts<typename M::X>& x, i64 i0,
-                               i64 n, sum_t<M, R> (&s)[block_rows<F, M, R>]) {
+// Blocks per group in the double path: the rows of a group take one run of 1 KB per column on a
+// side whose rows are adjacent, which the prefetcher follows; the extended path, bound by its
+// arithmetic, keeps single blocks.
+template <arith R>
+inline constexpr int group_blocks = R == arith::extra ? 1 : 16;
+
+// The sums of the G*B rows i0 .. i0+G*B-1: every block's columns j < i0, then block by block its
+// columns within the group (left of it, its own B columns, right of it), then every block's
+// columns j >= i0+G*B; each row takes its columns in increasing j.
+template <const rules& F, class M, arith R, int G>
+void group_row_sums(const layout& w, const typename M::A* a, const vector_parts<typename M::X>& x, i64 i0, i64 n,
+                    sum_t<M, R>* s) {
   constexpr int B = block_rows<F, M, R>, K = block_registers<F, M, R>, P = part_count<F>;
   constexpr bool real = real_row_lanes<M, R>;
-  block_acc<F, M, R> acc;
-  static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
-    static_for<K>([&](auto q) VEK_INLINE_LAMBDA { acc[h][q] = mv::lane_zero<R>(); });
-  });
-  block_side_conj<F, M, R>(w, a, x, i0, 0, i0, true, acc);
-  for (i64 j = i0; j < i0 + B; ++j)
+  block_acc<F, M, R> acc[G];
+  for (int b = 0; b < G; ++b)
     static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
-      typename M::X xj = x[h][j];
+      static_for<K>([&](auto q) VEK_INLINE_LAMBDA { acc[b][h][q] = mv::lane_zero<R>(); });
+    });
+  const i64 end = i0 + G * B;
+  block_side_conj<F, M, R, G>(w, a, x, i0, 0, i0, true, acc);
+  for (int b = 0; b < G; ++b) {
+    const i64 r0 = i0 + b * B;
+    block_side_conj<F, M, R, 1>(w, a, x, r0, i0, r0, true, &acc[b]);
+    for (i64 j = r0; j < r0 + B; ++j)
+      static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
+        typename M::X xj = x[h][j];
+        static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
+          if constexpr (real) {
+            mv::lane_accumulate<R>(acc[b][h][q], in_lanes<R>(element_term<F, M, R>(w, a, xj, r0 + 2 * q, j),
+                                                             element_term<F, M, R>(w, a, xj, r0 + 2 * q + 1, j)));
+          } else {
+            sum_t<M, R> e = element_term<F, M, R>(w, a, xj, r0 + q, j);
+            mv::lane_accumulate<R>(acc[b][h][q], in_lanes<R>(e.re, e.im));
+          }
+        });
+      });
+    block_side_conj<F, M, R, 1>(w, a, x, r0, r0 + B, end, false, &acc[b]);
+  }
+  block_side_conj<F, M, R, G>(w, a, x, i0, end, n, false, acc);
+  for (int b = 0; b < G; ++b) {
+    sum_t<M, R> part[P][B];
+    static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
       static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
-        if constexpr (real) {
-          mv::lane_accumulate<R>(acc[h][q], in_lanes<R>(element_term<F, M, R>(w, a, xj, i0 + 2 * q, j),
-                                                        element_term<F, M, R>(w, a, xj, i0 + 2 * q + 1, j)));
-        } else {
-          sum_t<M, R> e = element_term<F, M, R>(w, a, xj, i0 + q, j);
-          mv::lane_accumulate<R>(acc[h][q], in_lanes<R>(e.re, e.im));
-        }
+        if constexpr (real)
+          mv::lane_parts<R>(acc[b][h][q], part[h][2 * q], part[h][2 * q + 1]);
+        else
+          mv::lane_parts<R>(acc[b][h][q], part[h][q].re, part[h][q].im);
       });
     });
-  block_side_conj<F, M, R>(w, a, x, i0, i0 + B, n, false, acc);
-  sum_t<M, R> part[P][B];
-  static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
-    static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
-      if constexpr (real)
-        mv::lane_parts<R>(acc[h][q], part[h][2 * q], part[h][2 * q + 1]);
+    static_for<B>([&](auto r) VEK_INLINE_LAMBDA {
+      if constexpr (P == 2)
+        s[b * B + r] = mv::combine<R, guard::off>(part[0][r], part[1][r]);
       else
-        mv::lane_parts<R>(acc[h][q], part[h][q].re, part[h][q].im);
+        s[b * B + r] = part[0][r];
     });
-  });
-  static_for<B>([&](auto r) VEK_INLINE_LAMBDA {
-    if constexpr (P == 2)
-      s[r] = mv::combine<R, guard::off>(part[0][r], part[1][r]);
-    else
-      s[r] = part[0][r];
-  });
+  }
 }
 
 // True when the bytes of y may meet those of A or x: the rows then go one at a time, each y_i
@@ -708,14 +740,21 @@ void run(const layout& w, const typename M::A* a, strided<const typename M::X> x
   };
   i64 i = 0;
   if constexpr (block_lanes<M, R>) {
-    constexpr int B = block_rows<F, M, R>;
+    constexpr int B = block_rows<F, M, R>, G = group_blocks<R>;
     const vector_parts<typename M::X> x{xh, xt};
-    if (reads_a && apart)
+    if (reads_a && apart) {
+      if constexpr (G > 1)
+        for (; i + G * B <= n; i += G * B) {
+          sum_t<M, R> s[G * B];
+          group_row_sums<F, M, R, G>(w, a, x, i, n, s);
+          for (int r = 0; r < G * B; ++r) finish(i + r, s[r]);
+        }
       for (; i + B <= n; i += B) {
         sum_t<M, R> s[B];
-        block_row_sums<F, M, R>(w, a, x, i, n, s);
+        group_row_sums<F, M, R, 1>(w, a, x, i, n, s);
         for (int r = 0; r < B; ++r) finish(i + r, s[r]);
       }
+    }
   }
   if constexpr (pair_lanes<F, M, R>) {
     if (reads_a && apart)
