@@ -7,6 +7,7 @@
 // Hermitian diagonal's imaginary part never), and the identities: full = packed, a zero tail =
 // the one-part member, head and tail swapped, one Hermitian matrix in all four storages.
 #include <any>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,8 +35,43 @@ const scalars_case kCases[] = {
 
 const int kPrecs[] = {211, 212, 213, 214};
 
+// Every storage pair, the increments of steps and the sizes given; every case of kCases below
+// every_case_below, the general case alone from there on.
+struct sweep {
+  std::vector<i64> sizes;
+  i64 every_case_below;
+  std::vector<std::pair<i64, i64>> steps;
+  int min_count;
+  bool cancelling = false;  // plant_cancelling_columns in every problem
+};
+const sweep kShortRows{{1, 2, 6, 13}, 13, {{1, 1}, {-2, -1}, {3, -2}}, 100};
+// Rows enough for the blocks of rows run side by side in lanes (the sizes leave partial blocks
+// and every block but the first has columns on both sides of it).
+const sweep kLongRows{{9, 17, 35}, 18, {{1, 1}, {-3, 2}}, 100};
+// The same rows with two cancelling columns: the extended sums then depend on their order too.
+const sweep kCancellingRows{{17, 35}, 18, {{1, 1}, {-2, 3}}, 100, true};
+
+// Columns c0 = 1 and c1 = n - 5 of A made equal off the rows c0 and c1 (real elements near 2^60)
+// and x_c1 = -x_c0 (near 2^60): their terms cancel exactly in every other row, and what such a row
+// kept of its other terms while the 2^120 term was in its sum depends on the order of its terms,
+// in the extended path as well.
 template <class T, class A, class X>
-void check_member(const member<T, A, X>& mb) {
+void plant_cancelling_columns(problem<T, A, X>& p, fam f, vt::Rng& g) {
+  const double big = 0x1p60;
+  const i64 c0 = 1, c1 = p.n - 5;
+  for (i64 i = 0; i < p.n; ++i) {
+    if (i == c0 || i == c1) continue;
+    A v = value_of<A>(big * (1 + g.uniform()), 0);
+    p.a[position(f, p.order, p.uplo, p.n, p.lda, i, c0).pos] = v;
+    p.a[position(f, p.order, p.uplo, p.n, p.lda, i, c1).pos] = v;
+  }
+  double wr = big * (1 + g.uniform()), wi = big * g.uniform();
+  p.x[at(p.n, p.incx, c0)] = value_of<X>(wr, wi);
+  p.x[at(p.n, p.incx, c1)] = value_of<X>(-wr, -wi);
+}
+
+template <class T, class A, class X>
+void check_member(const member<T, A, X>& mb, const sweep& sw = kShortRows) {
   vt::Rng g(7);
   fam f = mb.family;
   std::vector<std::pair<int, int>> pairs = {{102, 121}, {102, 122}, {101, 121}, {101, 122}};
@@ -43,14 +79,16 @@ void check_member(const member<T, A, X>& mb) {
   struct incs {
     i64 x, y;
   };
-  const incs steps[] = {{1, 1}, {-2, -1}, {3, -2}};
+  std::vector<incs> steps;
+  for (auto [sx, sy] : sw.steps) steps.push_back({sx, sy});
   int count = 0;
   for (auto [order, uplo] : pairs)
-    for (i64 n : {1, 2, 6, 13})
+    for (i64 n : sw.sizes)
       for (const auto& s : steps)
         for (const auto& sc : kCases) {
-          if (n == 13 && &sc != &kCases[0]) continue;
+          if (n >= sw.every_case_below && &sc != &kCases[0]) continue;
           auto p = random_problem<T, A, X>(f, g, n, order, uplo, s.x, s.y);
+          if (sw.cancelling) plant_cancelling_columns(p, f, g);
           p.alpha = value_of<T>(sc.ar, sc.ai);
           p.beta = value_of<T>(sc.br, sc.bi);
           auto run = [&](form fm, int prec, body b) {
@@ -81,7 +119,7 @@ void check_member(const member<T, A, X>& mb) {
             run(form::twin_plain, 0, plain_body<T>());
           }
         }
-  EXPECT_GT(count, 100) << mb.name;
+  EXPECT_GT(count, sw.min_count) << mb.name;
 }
 
 TEST(XblasSymmetric, EveryMemberMatchesTheRowModel) {
@@ -93,6 +131,28 @@ TEST(XblasSymmetric, EveryMemberMatchesTheRowModel) {
   };
   ST_FOR_EACH_MEMBER(visit);
   EXPECT_EQ(members, 3 * 16 + 3 * 7);  // the table rows of the 120 C forms
+}
+
+// Rows enough for groups of blocks (128 real or 64 complex rows in the double path) and the
+// blocks and rows after them, with the cancelling columns in different groups.
+const sweep kGroupRows{{150}, 0, {{1, 1}}, 10, true};
+// Under emulation one size and one pair of increments of each, and no groups (the instructions
+// of the blocks, at a cost the emulation does not bear).
+const sweep kLongRowsEmulated{{17}, 18, {{-3, 2}}, 30};
+const sweep kCancellingRowsEmulated{{35}, 18, {{1, 1}}, 10, true};
+
+TEST(XblasSymmetric, LongRowsMatchTheRowModel) {
+  const bool emulated = std::getenv("VEK_EMULATED") != nullptr;
+  int members = 0;
+  auto visit = [&](const auto& mb) {
+    SCOPED_TRACE(mb.name);
+    check_member(mb, emulated ? kLongRowsEmulated : kLongRows);
+    check_member(mb, emulated ? kCancellingRowsEmulated : kCancellingRows);
+    if (!emulated) check_member(mb, kGroupRows);
+    ++members;
+  };
+  ST_FOR_EACH_MEMBER(visit);
+  EXPECT_EQ(members, 3 * 16 + 3 * 7);
 }
 
 // ---- checks ----

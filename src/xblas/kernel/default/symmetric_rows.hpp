@@ -230,6 +230,23 @@ struct layout {
     if (store == storage::full) return first_pair ? segment{i + (i + 1) * lda, lda, 0} : segment{i * lda + i + 1, 1, 0};
     return first_pair ? segment{(i + 1) * (i + 2) / 2 + i, i + 2, 1} : segment{i * n - i * (i - 1) / 2 + 1, 1, 0};
   }
+  // The offset of the element row i reads at column j, on either side of the diagonal: the
+  // stored element (min, max) or (max, min) of the line the pair's storage gives it.
+  VEK_INLINE i64 at(i64 i, i64 j) const {
+    i64 lo = i < j ? i : j, hi = i < j ? j : i;
+    if (store == storage::full) return first_pair ? hi * lda + lo : lo * lda + hi;
+    return first_pair ? hi * (hi + 1) / 2 + lo : lo * n - lo * (lo - 1) / 2 + (hi - lo);
+  }
+  // Whether, on the left side (columns j < i) or the right one, consecutive rows find their
+  // element of one column next to each other in memory; the other side then holds each row's
+  // elements of consecutive columns next to each other.
+  VEK_INLINE bool rows_adjacent(bool left_side) const { return left_side != first_pair; }
+  // Row i's walk along the columns j0, j0+1, ... of a side whose rows are adjacent: the first
+  // offset, the step to the next column and its growth (packed lines change length).
+  VEK_INLINE segment across(i64 i, i64 j0) const {
+    i64 o = at(i, j0);
+    return {o, at(i, j0 + 1) - o, store == storage::full ? 0 : (first_pair ? 1 : -1)};
+  }
 };
 
 // ---- arithmetic of one output ----
@@ -447,6 +464,254 @@ VEK_INLINE void pair_row_sums(const layout& w, const typename M::A* a, strided<c
   mv::lane_parts<R>(acc, s0, s1);
 }
 
+// ---- blocks of rows in the lanes of registers ----
+//
+// A block of consecutive rows i0 .. i0+B-1 runs side by side, each row its own chain (one per
+// vector part) in its own lanes: two rows of real sums per register (lane k row 2q+k), or one row
+// of complex sums per register with its real and imaginary parts in the two lanes. Every row
+// still takes its terms in increasing j: first the columns j < i0 (every row's left side), then
+// the B columns of the block (each element left of, on or right of its row's diagonal, formed by
+// the one-row term functions), then the columns j >= i0+B (every row's right side). On a side
+// whose rows are adjacent the block reads, per column, B consecutive elements; on the other side
+// each row reads its own consecutive elements. So both sides are read along memory. Two-part
+// members keep a head and a tail chain per row and add them at the end, as row_sum does.
+template <class M, arith R>
+inline constexpr bool real_row_lanes =
+    R != arith::single && !is_complex_v<typename M::A> && !is_complex_v<typename M::X>;
+template <class M, arith R>
+inline constexpr bool complex_row_lanes =
+    R != arith::single && !real_row_lanes<M, R> && (is_complex_v<sum_t<M, R>> || std::is_same_v<sum_t<M, R>, cdd>);
+template <class M, arith R>
+inline constexpr bool block_lanes = real_row_lanes<M, R> || complex_row_lanes<M, R>;
+
+// Rows per block: a cache line of the row-adjacent side in the double path (8 real or 4 complex
+// doubles), fewer in the extended path and with two parts, whose chains keep more registers busy.
+template <const rules& F, class M, arith R>
+inline constexpr int block_rows = (real_row_lanes<M, R> ? 8 : 4) / (R == arith::extra ? 2 : 1) /
+                                  (F.x == parts::two ? 2 : 1);
+template <const rules& F, class M, arith R>
+inline constexpr int block_registers = real_row_lanes<M, R> ? block_rows<F, M, R> / 2 : block_rows<F, M, R>;
+template <const rules& F>
+inline constexpr int part_count = F.x == parts::two ? 2 : 1;
+
+template <const rules& F, class M, arith R>
+using block_acc = mv::lane_sum_t<R>[part_count<F>][block_registers<F, M, R>];
+template <class X>
+using vector_parts = strided<const X>[2];
+
+// A complex term in the lanes of one register, a the element of A (already conjugated where the
+// mirror says) and x the element of x, each a complex pair or a real value spread over both
+// lanes: lane 0 the real part and lane 1 the imaginary part of the one-row term.
+//   double: (ar*xr - ai*xi, ar*xi + ai*xr), A first, or the two products of a real factor;
+//   extended: the exact products in the member's factor order f*g; two complex doubles give
+//     re = (fr*gr) (+) -(fi*gi), im = (fi*gr) (+) (fr*gi) (the imaginary part's products fi*gr
+//     first), two single complex values the exact sums (fr*gr, -(fi*gi)) and (fr*gi, fi*gr).
+template <class M, arith R>
+VEK_INLINE mv::lane_sum_t<R> complex_lane_term(sse::d2 a, sse::d2 x) {
+  using sse::d2;
+  constexpr bool both = is_complex_v<typename M::A> && is_complex_v<typename M::X>;
+  if constexpr (R != arith::extra) {
+    if constexpr (both)
+      return sse::addsub(sse::mul(sse::dup_re(a), x), sse::mul(sse::dup_im(a), sse::swap_parts(x)));
+    else
+      return sse::mul(a, x);
+  } else {
+    constexpr bool x_first = M::order == terms::x_a;
+    d2 f = x_first ? x : a, g = x_first ? a : x;
+    if constexpr (both && M::exact_terms) {
+      return dd::exact_sum(sse::mul(sse::dup_re(f), g), mv::negate_re(sse::mul(sse::dup_im(f), sse::swap_parts(g))));
+    } else if constexpr (both) {
+      dd::basic_dd<d2> p = dd::two_product(f, sse::dup_re(g));
+      dd::basic_dd<d2> q = dd::two_product(sse::swap_parts(f), sse::dup_im(g));
+      return dd::add(p, dd::basic_dd<d2>{mv::negate_re(q.head), mv::negate_re(q.tail)});
+    } else if constexpr (M::exact_terms) {
+      return dd::exact_single_product(f, g);
+    } else {
+      return dd::two_product(f, g);
+    }
+  }
+}
+
+// One-row terms (two rows' real terms, or one row's complex term) in the lanes of a register.
+template <arith R>
+VEK_INLINE mv::lane_sum_t<R> in_lanes(double lane0, double lane1) {
+  return sse::set_lanes(lane0, lane1);
+}
+template <arith R>
+VEK_INLINE mv::lane_sum_t<R> in_lanes(dd::dd lane0, dd::dd lane1) {
+  return {sse::set_lanes(lane0.head, lane1.head), sse::set_lanes(lane0.tail, lane1.tail)};
+}
+
+// The one-row term of row i at column j with x_j = xj, as row_sum forms it.
+template <const rules& F, class M, arith R>
+VEK_INLINE sum_t<M, R> element_term(const layout& w, const typename M::A* a, typename M::X xj, i64 i, i64 j) {
+  constexpr bool herm = F.mir == mirror::hermitian;
+  if (j == i) {
+    if constexpr (herm)
+      return diagonal_term<M, R, guard::off>(a[w.diagonal(i)], xj);
+    else
+      return term<M, R, guard::off>(a[w.diagonal(i)], xj, false);
+  }
+  return term<M, R, guard::off>(a[w.at(i, j)], xj, herm && (j < i ? w.conj_left : w.conj_right));
+}
+
+// The terms of the columns j0 .. j1-1 of one side for G consecutive blocks of rows from i0 on
+// (acc[b] the sums of block b). A side whose rows are adjacent is read column by column over all
+// G*B rows, G*B consecutive elements per column; on the other side each block in turn reads its
+// rows' own runs of elements.
+template <const rules& F, class M, arith R, bool Conj, int G>
+VEK_INLINE void block_side(const layout& w, const typename M::A* a, const vector_parts<typename M::X>& x, i64 i0,
+                           i64 j0, i64 j1, bool left_side, block_acc<F, M, R>* acc) {
+  using sse::d2;
+  using A = typename M::A;
+  constexpr int B = block_rows<F, M, R>, K = block_registers<F, M, R>, P = part_count<F>;
+  constexpr bool real = real_row_lanes<M, R>;
+  auto element = [](A e) VEK_INLINE_LAMBDA {
+    d2 v = mv::as_pair(e);
+    if constexpr (Conj) v = sse::conj(v);
+    return v;
+  };
+  // Register q's terms of one column: its elements av, the column's element of every part of x.
+  auto take = [&](block_acc<F, M, R>& sums, auto q, d2 av, const d2 (&xv)[P]) VEK_INLINE_LAMBDA {
+    static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
+      if constexpr (real)
+        mv::lane_accumulate<R>(sums[h][q], lane_term<M, R>(av, xv[h]));
+      else
+        mv::lane_accumulate<R>(sums[h][q], complex_lane_term<M, R>(av, xv[h]));
+    });
+  };
+  auto x_at = [&](i64 j, d2 (&xv)[P]) VEK_INLINE_LAMBDA {
+    static_for<P>([&](auto h) VEK_INLINE_LAMBDA { xv[h] = mv::as_pair(x[h][j]); });
+  };
+  if (j0 >= j1) return;
+  if (w.rows_adjacent(left_side)) {
+    segment c = w.across(i0, j0);
+    i64 off = c.start, step = c.step;
+    for (i64 j = j0; j < j1; ++j) {
+      d2 xv[P];
+      x_at(j, xv);
+      for (int b = 0; b < G; ++b) {
+        const A* p = a + off + b * B;
+        static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
+          if constexpr (real)
+            take(acc[b], q, mv::pair_at(p + 2 * q), xv);
+          else
+            take(acc[b], q, element(p[q]), xv);
+        });
+      }
+      off += step;
+      step += c.delta;
+    }
+    return;
+  }
+  for (int b = 0; b < G; ++b) {
+    block_acc<F, M, R> sums;
+    static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
+      static_for<K>([&](auto q) VEK_INLINE_LAMBDA { sums[h][q] = acc[b][h][q]; });
+    });
+    const A* p[B];
+    static_for<B>([&](auto r) VEK_INLINE_LAMBDA { p[r] = a + w.at(i0 + b * B + r, j0); });
+    i64 t = 0;
+    if constexpr (real) {
+      // Two columns at a time: each row's two consecutive elements in one load, the register's
+      // two rows turned into one pair per column (column t first in each lane).
+      for (; t + 2 <= j1 - j0; t += 2) {
+        d2 x0[P], x1[P];
+        x_at(j0 + t, x0);
+        x_at(j0 + t + 1, x1);
+        static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
+          d2 u0 = mv::pair_at(p[2 * q] + t), u1 = mv::pair_at(p[2 * q + 1] + t);
+          take(sums, q, sse::unpacklo(u0, u1), x0);
+          take(sums, q, sse::unpackhi(u0, u1), x1);
+        });
+      }
+    }
+    for (; t < j1 - j0; ++t) {
+      d2 xv[P];
+      x_at(j0 + t, xv);
+      static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
+        if constexpr (real)
+          take(sums, q, sse::set_lanes(widen(p[2 * q][t]), widen(p[2 * q + 1][t])), xv);
+        else
+          take(sums, q, element(p[q][t]), xv);
+      });
+    }
+    static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
+      static_for<K>([&](auto q) VEK_INLINE_LAMBDA { acc[b][h][q] = sums[h][q]; });
+    });
+  }
+}
+
+template <const rules& F, class M, arith R, int G>
+VEK_INLINE void block_side_conj(const layout& w, const typename M::A* a, const vector_parts<typename M::X>& x,
+                                i64 i0, i64 j0, i64 j1, bool left_side, block_acc<F, M, R>* acc) {
+  constexpr bool may_conj = F.mir == mirror::hermitian && is_complex_v<typename M::A>;
+  if constexpr (may_conj) {
+    if (left_side ? w.conj_left : w.conj_right)
+      return block_side<F, M, R, true, G>(w, a, x, i0, j0, j1, left_side, acc);
+  }
+  block_side<F, M, R, false, G>(w, a, x, i0, j0, j1, left_side, acc);
+}
+
+// Blocks per group in the double path: the rows of a group take one run of 1 KB per column on a
+// side whose rows are adjacent, which the prefetcher follows; the extended path, bound by its
+// arithmetic, keeps single blocks.
+template <arith R>
+inline constexpr int group_blocks = R == arith::extra ? 1 : 16;
+
+// The sums of the G*B rows i0 .. i0+G*B-1: every block's columns j < i0, then block by block its
+// columns within the group (left of it, its own B columns, right of it), then every block's
+// columns j >= i0+G*B; each row takes its columns in increasing j.
+template <const rules& F, class M, arith R, int G>
+void group_row_sums(const layout& w, const typename M::A* a, const vector_parts<typename M::X>& x, i64 i0, i64 n,
+                    sum_t<M, R>* s) {
+  constexpr int B = block_rows<F, M, R>, K = block_registers<F, M, R>, P = part_count<F>;
+  constexpr bool real = real_row_lanes<M, R>;
+  block_acc<F, M, R> acc[G];
+  for (int b = 0; b < G; ++b)
+    static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
+      static_for<K>([&](auto q) VEK_INLINE_LAMBDA { acc[b][h][q] = mv::lane_zero<R>(); });
+    });
+  const i64 end = i0 + G * B;
+  block_side_conj<F, M, R, G>(w, a, x, i0, 0, i0, true, acc);
+  for (int b = 0; b < G; ++b) {
+    const i64 r0 = i0 + b * B;
+    block_side_conj<F, M, R, 1>(w, a, x, r0, i0, r0, true, &acc[b]);
+    for (i64 j = r0; j < r0 + B; ++j)
+      static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
+        typename M::X xj = x[h][j];
+        static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
+          if constexpr (real) {
+            mv::lane_accumulate<R>(acc[b][h][q], in_lanes<R>(element_term<F, M, R>(w, a, xj, r0 + 2 * q, j),
+                                                             element_term<F, M, R>(w, a, xj, r0 + 2 * q + 1, j)));
+          } else {
+            sum_t<M, R> e = element_term<F, M, R>(w, a, xj, r0 + q, j);
+            mv::lane_accumulate<R>(acc[b][h][q], in_lanes<R>(e.re, e.im));
+          }
+        });
+      });
+    block_side_conj<F, M, R, 1>(w, a, x, r0, r0 + B, end, false, &acc[b]);
+  }
+  block_side_conj<F, M, R, G>(w, a, x, i0, end, n, false, acc);
+  for (int b = 0; b < G; ++b) {
+    sum_t<M, R> part[P][B];
+    static_for<P>([&](auto h) VEK_INLINE_LAMBDA {
+      static_for<K>([&](auto q) VEK_INLINE_LAMBDA {
+        if constexpr (real)
+          mv::lane_parts<R>(acc[b][h][q], part[h][2 * q], part[h][2 * q + 1]);
+        else
+          mv::lane_parts<R>(acc[b][h][q], part[h][q].re, part[h][q].im);
+      });
+    });
+    static_for<B>([&](auto r) VEK_INLINE_LAMBDA {
+      if constexpr (P == 2)
+        s[b * B + r] = mv::combine<R, guard::off>(part[0][r], part[1][r]);
+      else
+        s[b * B + r] = part[0][r];
+    });
+  }
+}
+
 // True when the bytes of y may meet those of A or x: the rows then go one at a time, each y_i
 // written before row i+1 is read.
 VEK_INLINE bool overlaps(const void* y, i64 y_bytes, const void* p, i64 p_bytes) {
@@ -474,6 +739,23 @@ void run(const layout& w, const typename M::A* a, strided<const typename M::X> x
     y[i] = v;
   };
   i64 i = 0;
+  if constexpr (block_lanes<M, R>) {
+    constexpr int B = block_rows<F, M, R>, G = group_blocks<R>;
+    const vector_parts<typename M::X> x{xh, xt};
+    if (reads_a && apart) {
+      if constexpr (G > 1)
+        for (; i + G * B <= n; i += G * B) {
+          sum_t<M, R> s[G * B];
+          group_row_sums<F, M, R, G>(w, a, x, i, n, s);
+          for (int r = 0; r < G * B; ++r) finish(i + r, s[r]);
+        }
+      for (; i + B <= n; i += B) {
+        sum_t<M, R> s[B];
+        group_row_sums<F, M, R, 1>(w, a, x, i, n, s);
+        for (int r = 0; r < B; ++r) finish(i + r, s[r]);
+      }
+    }
+  }
   if constexpr (pair_lanes<F, M, R>) {
     if (reads_a && apart)
       for (; i + 1 < n; i += 2) {
