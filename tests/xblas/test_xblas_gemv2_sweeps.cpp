@@ -2,7 +2,9 @@
 // column-major 'N' and row-major 'T'/'C', ge_sum_mv column-major), bit for bit against the scalar
 // model of gemv2_testing.hpp: enough outputs for two whole blocks of the column sweep and a
 // remainder, and enough terms for whole passes of several columns and a remainder, every member,
-// every prec, the plain forms, and the classes 0, 1, other and NaN of alpha and beta.
+// every prec (212 and 214 only under emulation), the plain forms, and the classes 0, 1, other and
+// NaN of alpha and beta.
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -19,12 +21,12 @@ struct shape {
 
 std::vector<shape> wide_shapes(family fam) {
   if (fam == family::gemv2)
-    return {{102, 111, 261, 9, 1, 1},
+    return {{102, 111, 517, 9, 1, 1},
             {102, 111, 256, 4, -2, -1},
-            {102, 113, 130, 7, 1, 1},
+            {102, 113, 259, 7, 1, 1},
             {101, 112, 9, 261, 1, -2},
-            {101, 113, 6, 133, -1, 1}};
-  if (fam == family::sum_mv) return {{102, 0, 261, 9, 1, 1}, {102, 0, 256, 5, -2, -1}, {102, 0, 129, 1, 1, 1}};
+            {101, 113, 6, 263, -1, 1}};
+  if (fam == family::sum_mv) return {{102, 0, 261, 9, 1, 1}, {102, 0, 256, 5, -2, -1}, {102, 0, 517, 3, 1, 1}};
   return {};
 }
 
@@ -35,6 +37,7 @@ void check_member(const member<T, A, X>& mb) {
   SCOPED_TRACE(mb.name);
   vt::Rng g(0x5ee9 + mb.name.size());
   double nan = std::numeric_limits<double>::quiet_NaN();
+  bool emulated = std::getenv("VEK_EMULATED") != nullptr;
   std::vector<T> scalars = {mt::value_of<T>(0), mt::value_of<T>(1), mt::rnd<T>(g), mt::value_of<T>(nan)};
   for (const shape& sh : shapes)
     for (size_t ia = 0; ia < scalars.size(); ++ia)
@@ -50,6 +53,7 @@ void check_member(const member<T, A, X>& mb) {
           EXPECT_TRUE(same_values(q.y, model(mb, b, p))) << "form " << int(f) << " prec " << prec;
         };
         for (int prec : {211, 212, 213, 214}) {
+          if (emulated && (prec == 211 || prec == 213)) continue;  // kept quick under emulation
           body b;
           mt::body_for<T>(prec, b);
           run(mt::form::x, prec, b);

@@ -262,7 +262,7 @@ VEK_INLINE sse::d2 lane_term(sse::d2 e, sse::d2 x) {
 }
 
 // Outputs per block of the double column sweep, and columns per pass over the block.
-inline constexpr int lane_block = 128;
+inline constexpr int lane_block = 256;
 inline constexpr int lane_columns = 4;
 
 // Two sums per output over a block of lane_block outputs that lie next to each other in their
