@@ -242,6 +242,10 @@ template <class M, arith R>
 inline constexpr bool real_lanes = R == arith::dbl && mv::lanes_fit<M, R>;
 template <class M, arith R>
 inline constexpr bool complex_lanes = R == arith::dbl && is_complex_v<sum_t<M, R>>;
+// The sums the column sweep keeps in lanes: these, and real double-double sums (a head and a
+// tail register, the double-double operations over two doubles).
+template <class M, arith R>
+inline constexpr bool sweep_lanes = mv::lanes_fit<M, R> || complex_lanes<M, R>;
 
 // A matrix element in a register: its two parts, the imaginary negated where op conjugates (a
 // real element is spread over both lanes).
@@ -254,16 +258,18 @@ VEK_INLINE sse::d2 matrix_pair(V v) {
 
 // The term of a matrix factor e and a vector factor x in lanes, e first.
 template <class M, arith R>
-VEK_INLINE sse::d2 lane_term(sse::d2 e, sse::d2 x) {
-  if constexpr (real_lanes<M, R>)
+VEK_INLINE auto lane_term(sse::d2 e, sse::d2 x) {
+  if constexpr (mv::lanes_fit<M, R>)
     return mv::lane_term<M, R>(e, x);
   else
     return mv::complex_pair_term<M, R>(e, x);
 }
 
-// Outputs per block of the double column sweep, and columns per pass over the block.
+// Outputs per block of the column sweep, and columns per pass over the block (one in
+// double-double, whose sums fill the registers).
 inline constexpr int lane_block = 256;
-inline constexpr int lane_columns = 4;
+template <arith R>
+inline constexpr int lane_columns = R == arith::extra ? 1 : 4;
 
 // Two sums per output over a block of lane_block outputs that lie next to each other in their
 // matrices (output stride 1): s1 over matrix a1 and vector x1, s2 over a2 and x2. gemv2 and
@@ -279,11 +285,13 @@ void lane_column_sweep(const typename M::A* a1, i64 ts1, const typename M::A* a2
   using A = typename M::A;
   using X = typename M::X;
   static_assert(!OneMatrix || (Use1 && Use2), "one matrix serves both sums");
-  constexpr bool real = real_lanes<M, R>;
+  constexpr bool real = mv::lanes_fit<M, R>;
   constexpr int W = real ? 2 : 1;  // outputs per register
   constexpr int P = lane_block / W;
-  d2 acc1[P], acc2[P];
-  for (int j = 0; j < P; ++j) acc1[j] = acc2[j] = sse::zero<double>();
+  using V = std::conditional_t<real, mv::lane_sum_t<R>, d2>;
+  V acc1[P], acc2[P];
+  for (int j = 0; j < P; ++j) acc1[j] = acc2[j] = mv::lane_zero<R>();
+  auto accumulate = [](V& v, V t) VEK_INLINE_LAMBDA { mv::lane_accumulate<R>(v, t); };
   auto factor = [](const A* e) VEK_INLINE_LAMBDA {
     if constexpr (real)
       return mv::pair_at(e);
@@ -308,21 +316,22 @@ void lane_column_sweep(const typename M::A* a1, i64 ts1, const typename M::A* a2
       y2[q] = Use2 ? spread(x2[(t0 + q) * incx]) : sse::zero<double>();
     });
     for (int j = 0; j < P; ++j) {
-      d2 v1 = acc1[j], v2 = acc2[j];
+      V v1 = acc1[j], v2 = acc2[j];
       static_for<Q>([&](auto q) VEK_INLINE_LAMBDA {
         if constexpr (Use1) {
           d2 e = factor(c1[q] + W * j);
-          v1 = sse::add(v1, lane_term<M, R>(e, y1[q]));
-          if constexpr (OneMatrix) v2 = sse::add(v2, lane_term<M, R>(e, y2[q]));
+          accumulate(v1, lane_term<M, R>(e, y1[q]));
+          if constexpr (OneMatrix) accumulate(v2, lane_term<M, R>(e, y2[q]));
         }
-        if constexpr (Use2 && !OneMatrix) v2 = sse::add(v2, lane_term<M, R>(factor(c2[q] + W * j), y2[q]));
+        if constexpr (Use2 && !OneMatrix) accumulate(v2, lane_term<M, R>(factor(c2[q] + W * j), y2[q]));
       });
       acc1[j] = v1;
       acc2[j] = v2;
     }
   };
   i64 t = 0;
-  for (; t + lane_columns <= count; t += lane_columns) step_terms(t, std::integral_constant<int, lane_columns>{});
+  constexpr int U = lane_columns<R>;
+  for (; t + U <= count; t += U) step_terms(t, std::integral_constant<int, U>{});
   for (; t < count; ++t) step_terms(t, std::integral_constant<int, 1>{});
   for (int j = 0; j < P; ++j) {
     if constexpr (real) {
@@ -411,8 +420,9 @@ VEK_INLINE void pair_sums(const Walk& w, i64 k0, i64 step, const typename M::X* 
   }
 }
 
-// The sweep of a block of outputs that lie next to each other in A (output stride 1): the terms
-// are taken column by column, every output's two sums kept in a stack block and updated once
+// The sweep of the sums the lanes do not hold (single sums, complex double-double ones) over a
+// block of outputs that lie next to each other in A (output stride 1): the terms are taken
+// column by column, every output's two sums kept in a stack block and updated once
 // per column, so each sum still takes its terms in increasing t while A is read along its
 // columns.
 inline constexpr int sweep_block = 64;
@@ -420,27 +430,6 @@ inline constexpr int sweep_block = 64;
 template <class M, arith R, conj C>
 void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* u, const typename M::X* v,
                   i64 incx, i64 count, sum_t<M, R>* s1, sum_t<M, R>* s2) {
-  if constexpr (mv::lanes_fit<M, R>) {
-    // Real sums: two adjacent outputs per register, each lane its own output's sequence.
-    using sse::d2;
-    constexpr int P = sweep_block / 2;
-    mv::lane_sum_t<R> h[P], l[P];
-    for (int j = 0; j < P; ++j) h[j] = l[j] = mv::lane_zero<R>();
-    for (i64 t = 0; t < count; ++t) {
-      const typename M::A* col = a + t * term_step;
-      d2 xu = sse::splat(widen(u[t * incx])), xv = sse::splat(widen(v[t * incx]));
-      for (int j = 0; j < P; ++j) {
-        d2 e = mv::pair_at(col + 2 * j);
-        mv::lane_accumulate<R>(h[j], mv::lane_term<M, R>(e, xu));
-        mv::lane_accumulate<R>(l[j], mv::lane_term<M, R>(e, xv));
-      }
-    }
-    for (int j = 0; j < P; ++j) {
-      mv::lane_parts<R>(h[j], s1[2 * j], s1[2 * j + 1]);
-      mv::lane_parts<R>(l[j], s2[2 * j], s2[2 * j + 1]);
-    }
-    return;
-  }
   for (int j = 0; j < sweep_block; ++j) s1[j] = s2[j] = sum_t<M, R>{};
   for (i64 t = 0; t < count; ++t) {
     const typename M::A* col = a + t * term_step;
@@ -486,8 +475,7 @@ void two_part_outputs(const Walk& w, i64 count_out, i64 step, const typename M::
     y[k] = v;
   };
   i64 k = 0;
-  if constexpr (std::is_same_v<Walk, mv::dense_walk<typename M::A, typename M::X>> &&
-                (real_lanes<M, R> || complex_lanes<M, R>)) {
+  if constexpr (std::is_same_v<Walk, mv::dense_walk<typename M::A, typename M::X>> && sweep_lanes<M, R>) {
     if (w.out_step == 1 && w.term_step != 1)
       for (; k + lane_block <= count_out; k += lane_block) {
         S s1[lane_block], s2[lane_block];
@@ -608,7 +596,7 @@ void sum_outputs(const typename M::A* a, const typename M::A* b, i64 out_a, i64 
     y[k] = v;
   };
   i64 k = 0;
-  if constexpr (real_lanes<M, R> || complex_lanes<M, R>) {
+  if constexpr (sweep_lanes<M, R>) {
     // Outputs next to each other in both matrices: the column sweep.
     auto sweep = [&](auto use_a, auto use_b, S* sa, S* sb) VEK_INLINE_LAMBDA {
       lane_column_sweep<M, R, conj::no, false, decltype(use_a)::value, decltype(use_b)::value>(
