@@ -442,10 +442,11 @@ void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* u,
   }
 }
 
-// Outputs per block of side-by-side chains: eight for real double sums in lanes (four registers
-// per sum), four otherwise.
-template <class M, arith R>
-inline constexpr int chains = real_lanes<M, R> ? 8 : 4;
+// Outputs per block of side-by-side chains: eight for real double sums in lanes over a general
+// matrix (four registers per sum, one vector element for all), four otherwise (a band's outputs
+// each keep their own places in the vectors).
+template <class M, arith R, bool General>
+inline constexpr int chains = General && real_lanes<M, R> ? 8 : 4;
 
 // Every output of a gemv2 or gbmv2 call whose case forms sums (alpha not 0).
 template <class M, arith R, conj C, class Walk>
@@ -491,7 +492,7 @@ void two_part_outputs(const Walk& w, i64 count_out, i64 step, const typename M::
         for (int j = 0; j < sweep_block; ++j) finish_at(k + j, s1[j], s2[j]);
       }
   }
-  constexpr int K = chains<M, R>;
+  constexpr int K = chains<M, R, std::is_same_v<Walk, mv::dense_walk<typename M::A, typename M::X>>>;
   for (; k + K <= count_out; k += K) {
     i64 n0 = w(k).count;
     bool equal = true;
@@ -614,7 +615,7 @@ void sum_outputs(const typename M::A* a, const typename M::A* b, i64 out_a, i64 
         for (int j = 0; j < lane_block; ++j) finish_at(k + j, sa[j], sb[j]);
       }
   }
-  constexpr int K = chains<M, R>;
+  constexpr int K = chains<M, R, true>;
   for (; k + K <= m; k += K) {
     S sa[K], sb[K];
     block(std::integral_constant<guard, guard::off>{}, std::integral_constant<int, K>{}, k, sa, sb);
