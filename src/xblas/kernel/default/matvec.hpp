@@ -360,11 +360,10 @@ VEK_INLINE sse::d2 as_pair(vek_complex8 v) { return sse::set_lanes(static_cast<d
 // The real lane's sign flipped.
 VEK_INLINE sse::d2 negate_re(sse::d2 v) { return sse::bit_xor(v, sse::swap_parts(sse::conj_mask<double>())); }
 
-template <class M, arith R, conj C>
-VEK_INLINE auto complex_lane_term(typename M::A a, typename M::X x) {
+// The term from its factors already in register pairs (av conjugated where op conjugates).
+template <class M, arith R>
+VEK_INLINE auto complex_pair_term(sse::d2 av, sse::d2 xv) {
   using sse::d2;
-  d2 av = as_pair(a), xv = as_pair(x);
-  if constexpr (C == conj::yes && is_complex_v<typename M::A>) av = sse::conj(av);
   constexpr bool x_first = R == arith::extra ? M::order == terms::x_a : M::x_first_plain;
   d2 f = x_first ? xv : av, g = x_first ? av : xv;
   constexpr bool both = is_complex_v<typename M::A> && is_complex_v<typename M::X>;
@@ -389,6 +388,13 @@ VEK_INLINE auto complex_lane_term(typename M::A a, typename M::X x) {
     else
       return sse::mul(f, g);
   }
+}
+
+template <class M, arith R, conj C>
+VEK_INLINE auto complex_lane_term(typename M::A a, typename M::X x) {
+  sse::d2 av = as_pair(a), xv = as_pair(x);
+  if constexpr (C == conj::yes && is_complex_v<typename M::A>) av = sse::conj(av);
+  return complex_pair_term<M, R>(av, xv);
 }
 
 template <class M, arith R, conj C, int K, class Walk>

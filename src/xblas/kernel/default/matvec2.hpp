@@ -68,6 +68,8 @@ struct member {
   static constexpr bool exact_terms = std::is_same_v<real_t<A>, float> && std::is_same_v<real_t<X>, float>;
   // A single output: the beta term is exact in double.
   static constexpr bool exact_beta = std::is_same_v<real_t<T>, float>;
+  // The double products take the matrix element first (the lane terms of matvec.hpp read it).
+  static constexpr bool x_first_plain = false;
 };
 
 // ---- arithmetic of one output ----
@@ -231,14 +233,125 @@ VEK_INLINE V* first_of(V* p, i64 n, i64 inc) {
   return n > 0 ? p + start_offset(n, inc) : p;
 }
 
+// ---- double sums in register lanes ----
+// In double arithmetic a sum runs in a lane of a register: two real outputs side by side (rows
+// next to each other in a column share one load), or one complex output's real and imaginary
+// parts. Each lane takes its part's scalar sequence: the rounded products of the term (a complex
+// one combined once, real first lane subtracting, the imaginary adding), added to the sum.
+template <class M, arith R>
+inline constexpr bool real_lanes = R == arith::dbl && mv::lanes_fit<M, R>;
+template <class M, arith R>
+inline constexpr bool complex_lanes = R == arith::dbl && is_complex_v<sum_t<M, R>>;
+// The sums the column sweep keeps in lanes: these, and real double-double sums (a head and a
+// tail register, the double-double operations over two doubles).
+template <class M, arith R>
+inline constexpr bool sweep_lanes = mv::lanes_fit<M, R> || complex_lanes<M, R>;
+
+// A matrix element in a register: its two parts, the imaginary negated where op conjugates (a
+// real element is spread over both lanes).
+template <conj C, class V>
+VEK_INLINE sse::d2 matrix_pair(V v) {
+  sse::d2 p = mv::as_pair(v);
+  if constexpr (C == conj::yes && is_complex_v<V>) p = sse::conj(p);
+  return p;
+}
+
+// The term of a matrix factor e and a vector factor x in lanes, e first.
+template <class M, arith R>
+VEK_INLINE auto lane_term(sse::d2 e, sse::d2 x) {
+  if constexpr (mv::lanes_fit<M, R>)
+    return mv::lane_term<M, R>(e, x);
+  else
+    return mv::complex_pair_term<M, R>(e, x);
+}
+
+// Outputs per block of the column sweep, and columns per pass over the block (one in
+// double-double, whose sums fill the registers).
+inline constexpr int lane_block = 256;
+template <arith R>
+inline constexpr int lane_columns = R == arith::extra ? 1 : 4;
+
+// Two sums per output over a block of lane_block outputs that lie next to each other in their
+// matrices (output stride 1): s1 over matrix a1 and vector x1, s2 over a2 and x2. gemv2 and
+// gbmv2 give one matrix (OneMatrix: a2 is a1, each element loaded once for both sums) with the
+// two parts of x; ge_sum_mv gives A and B with one x. A sum not Used is +0 and its matrix is not
+// read. The terms are taken lane_columns columns per pass over the block, every output's sums
+// kept in a stack block, so each sum still takes its terms in increasing t, one at a time, while
+// the matrices are read down their columns.
+template <class M, arith R, conj C, bool OneMatrix, bool Use1, bool Use2>
+void lane_column_sweep(const typename M::A* a1, i64 ts1, const typename M::A* a2, i64 ts2, const typename M::X* x1,
+                       const typename M::X* x2, i64 incx, i64 count, sum_t<M, R>* s1, sum_t<M, R>* s2) {
+  using sse::d2;
+  using A = typename M::A;
+  using X = typename M::X;
+  static_assert(!OneMatrix || (Use1 && Use2), "one matrix serves both sums");
+  constexpr bool real = mv::lanes_fit<M, R>;
+  constexpr int W = real ? 2 : 1;  // outputs per register
+  constexpr int P = lane_block / W;
+  using V = std::conditional_t<real, mv::lane_sum_t<R>, d2>;
+  V acc1[P], acc2[P];
+  for (int j = 0; j < P; ++j) acc1[j] = acc2[j] = mv::lane_zero<R>();
+  auto accumulate = [](V& v, V t) VEK_INLINE_LAMBDA { mv::lane_accumulate<R>(v, t); };
+  auto factor = [](const A* e) VEK_INLINE_LAMBDA {
+    if constexpr (real)
+      return mv::pair_at(e);
+    else
+      return matrix_pair<C>(*e);
+  };
+  auto spread = [](X v) VEK_INLINE_LAMBDA {
+    if constexpr (real)
+      return sse::splat(widen(v));
+    else
+      return mv::as_pair(v);
+  };
+  auto step_terms = [&](i64 t0, auto u) VEK_INLINE_LAMBDA {
+    constexpr int Q = decltype(u)::value;
+    const A* c1[Q];
+    const A* c2[Q];
+    d2 y1[Q], y2[Q];
+    static_for<Q>([&](auto q) VEK_INLINE_LAMBDA {
+      c1[q] = a1 + (t0 + q) * ts1;
+      c2[q] = a2 + (t0 + q) * ts2;
+      y1[q] = Use1 ? spread(x1[(t0 + q) * incx]) : sse::zero<double>();
+      y2[q] = Use2 ? spread(x2[(t0 + q) * incx]) : sse::zero<double>();
+    });
+    for (int j = 0; j < P; ++j) {
+      V v1 = acc1[j], v2 = acc2[j];
+      static_for<Q>([&](auto q) VEK_INLINE_LAMBDA {
+        if constexpr (Use1) {
+          d2 e = factor(c1[q] + W * j);
+          accumulate(v1, lane_term<M, R>(e, y1[q]));
+          if constexpr (OneMatrix) accumulate(v2, lane_term<M, R>(e, y2[q]));
+        }
+        if constexpr (Use2 && !OneMatrix) accumulate(v2, lane_term<M, R>(factor(c2[q] + W * j), y2[q]));
+      });
+      acc1[j] = v1;
+      acc2[j] = v2;
+    }
+  };
+  i64 t = 0;
+  constexpr int U = lane_columns<R>;
+  for (; t + U <= count; t += U) step_terms(t, std::integral_constant<int, U>{});
+  for (; t < count; ++t) step_terms(t, std::integral_constant<int, 1>{});
+  for (int j = 0; j < P; ++j) {
+    if constexpr (real) {
+      mv::lane_parts<R>(acc1[j], s1[2 * j], s1[2 * j + 1]);
+      mv::lane_parts<R>(acc2[j], s2[2 * j], s2[2 * j + 1]);
+    } else {
+      mv::lane_parts<R>(acc1[j], s1[j].re, s1[j].im);
+      mv::lane_parts<R>(acc2[j], s2[j].re, s2[j].im);
+    }
+  }
+}
+
 // K outputs side by side, each with two sums over one matrix row and two vectors (u, v at the
 // same offsets): s1 over u, s2 over v. The ranges come from the walk.
 template <class M, arith R, guard G, conj C, int K, class Walk>
 VEK_INLINE void pair_sums(const Walk& w, i64 k0, i64 step, const typename M::X* u0, const typename M::X* v0,
                           i64 incx, i64 count, sum_t<M, R> (&s1)[K], sum_t<M, R> (&s2)[K]) {
-  const typename M::A* ap[K];
-  const typename M::X* up[K];
-  const typename M::X* vp[K];
+  const typename M::A* ap[K] = {};  // formed only when there are terms
+  const typename M::X* up[K] = {};
+  const typename M::X* vp[K] = {};
   static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
     s1[j] = sum_t<M, R>{};
     s2[j] = sum_t<M, R>{};
@@ -249,6 +362,8 @@ VEK_INLINE void pair_sums(const Walk& w, i64 k0, i64 step, const typename M::X* 
       vp[j] = v0 + (r.xs - u0);
     }
   });
+  // A general matrix: every output meets the same elements of the vectors, loaded once per term.
+  constexpr bool shared_x = std::is_same_v<Walk, mv::dense_walk<typename M::A, typename M::X>>;
   if constexpr (mv::lanes_fit<M, R> && K % 2 == 0 && G == guard::off) {
     // Real sums: two outputs in the two lanes of one register, each lane the one-output
     // sequence (the double-double operations are the same templates over two doubles).
@@ -256,17 +371,44 @@ VEK_INLINE void pair_sums(const Walk& w, i64 k0, i64 step, const typename M::X* 
     constexpr int P = K / 2;
     mv::lane_sum_t<R> h[P], l[P];
     static_for<P>([&](auto j) VEK_INLINE_LAMBDA { h[j] = l[j] = mv::lane_zero<R>(); });
-    for (i64 t = 0; t < count; ++t)
+    for (i64 t = 0; t < count; ++t) {
+      d2 su = sse::zero<double>(), sv = sse::zero<double>();
+      if constexpr (shared_x) {
+        su = sse::splat(widen(up[0][t * incx]));
+        sv = sse::splat(widen(vp[0][t * incx]));
+      }
       static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
         d2 e = sse::set_lanes(widen(ap[2 * j][t * step]), widen(ap[2 * j + 1][t * step]));
-        d2 xu = sse::set_lanes(widen(up[2 * j][t * incx]), widen(up[2 * j + 1][t * incx]));
-        d2 xv = sse::set_lanes(widen(vp[2 * j][t * incx]), widen(vp[2 * j + 1][t * incx]));
+        d2 xu = shared_x ? su : sse::set_lanes(widen(up[2 * j][t * incx]), widen(up[2 * j + 1][t * incx]));
+        d2 xv = shared_x ? sv : sse::set_lanes(widen(vp[2 * j][t * incx]), widen(vp[2 * j + 1][t * incx]));
         mv::lane_accumulate<R>(h[j], mv::lane_term<M, R>(e, xu));
         mv::lane_accumulate<R>(l[j], mv::lane_term<M, R>(e, xv));
       });
+    }
     static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
       mv::lane_parts<R>(h[j], s1[2 * j], s1[2 * j + 1]);
       mv::lane_parts<R>(l[j], s2[2 * j], s2[2 * j + 1]);
+    });
+  } else if constexpr (complex_lanes<M, R> && G == guard::off) {
+    // Complex double sums: each output's real and imaginary parts in one register.
+    using sse::d2;
+    d2 h[K], l[K];
+    static_for<K>([&](auto j) VEK_INLINE_LAMBDA { h[j] = l[j] = sse::zero<double>(); });
+    for (i64 t = 0; t < count; ++t) {
+      d2 su = sse::zero<double>(), sv = sse::zero<double>();
+      if constexpr (shared_x) {
+        su = mv::as_pair(up[0][t * incx]);
+        sv = mv::as_pair(vp[0][t * incx]);
+      }
+      static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
+        d2 e = matrix_pair<C>(ap[j][t * step]);
+        h[j] = sse::add(h[j], lane_term<M, R>(e, shared_x ? su : mv::as_pair(up[j][t * incx])));
+        l[j] = sse::add(l[j], lane_term<M, R>(e, shared_x ? sv : mv::as_pair(vp[j][t * incx])));
+      });
+    }
+    static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
+      mv::lane_parts<R>(h[j], s1[j].re, s1[j].im);
+      mv::lane_parts<R>(l[j], s2[j].re, s2[j].im);
     });
   } else {
     for (i64 t = 0; t < count; ++t)
@@ -278,8 +420,9 @@ VEK_INLINE void pair_sums(const Walk& w, i64 k0, i64 step, const typename M::X* 
   }
 }
 
-// The sweep of a block of outputs that lie next to each other in A (output stride 1): the terms
-// are taken column by column, every output's two sums kept in a stack block and updated once
+// The sweep of the sums the lanes do not hold (single sums, complex double-double ones) over a
+// block of outputs that lie next to each other in A (output stride 1): the terms are taken
+// column by column, every output's two sums kept in a stack block and updated once
 // per column, so each sum still takes its terms in increasing t while A is read along its
 // columns.
 inline constexpr int sweep_block = 64;
@@ -287,27 +430,6 @@ inline constexpr int sweep_block = 64;
 template <class M, arith R, conj C>
 void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* u, const typename M::X* v,
                   i64 incx, i64 count, sum_t<M, R>* s1, sum_t<M, R>* s2) {
-  if constexpr (mv::lanes_fit<M, R>) {
-    // Real sums: two adjacent outputs per register, each lane its own output's sequence.
-    using sse::d2;
-    constexpr int P = sweep_block / 2;
-    mv::lane_sum_t<R> h[P], l[P];
-    for (int j = 0; j < P; ++j) h[j] = l[j] = mv::lane_zero<R>();
-    for (i64 t = 0; t < count; ++t) {
-      const typename M::A* col = a + t * term_step;
-      d2 xu = sse::splat(widen(u[t * incx])), xv = sse::splat(widen(v[t * incx]));
-      for (int j = 0; j < P; ++j) {
-        d2 e = mv::pair_at(col + 2 * j);
-        mv::lane_accumulate<R>(h[j], mv::lane_term<M, R>(e, xu));
-        mv::lane_accumulate<R>(l[j], mv::lane_term<M, R>(e, xv));
-      }
-    }
-    for (int j = 0; j < P; ++j) {
-      mv::lane_parts<R>(h[j], s1[2 * j], s1[2 * j + 1]);
-      mv::lane_parts<R>(l[j], s2[2 * j], s2[2 * j + 1]);
-    }
-    return;
-  }
   for (int j = 0; j < sweep_block; ++j) s1[j] = s2[j] = sum_t<M, R>{};
   for (i64 t = 0; t < count; ++t) {
     const typename M::A* col = a + t * term_step;
@@ -320,8 +442,11 @@ void column_sweep(const typename M::A* a, i64 term_step, const typename M::X* u,
   }
 }
 
-// Outputs per block of side-by-side chains.
-inline constexpr int chains = 4;
+// Outputs per block of side-by-side chains: eight for real double sums in lanes over a general
+// matrix (four registers per sum, one vector element for all), four otherwise (a band's outputs
+// each keep their own places in the vectors).
+template <class M, arith R, bool General>
+inline constexpr int chains = General && real_lanes<M, R> ? 8 : 4;
 
 // Every output of a gemv2 or gbmv2 call whose case forms sums (alpha not 0).
 template <class M, arith R, conj C, class Walk>
@@ -351,7 +476,15 @@ void two_part_outputs(const Walk& w, i64 count_out, i64 step, const typename M::
     y[k] = v;
   };
   i64 k = 0;
-  if constexpr (std::is_same_v<Walk, mv::dense_walk<typename M::A, typename M::X>>) {
+  if constexpr (std::is_same_v<Walk, mv::dense_walk<typename M::A, typename M::X>> && sweep_lanes<M, R>) {
+    if (w.out_step == 1 && w.term_step != 1)
+      for (; k + lane_block <= count_out; k += lane_block) {
+        S s1[lane_block], s2[lane_block];
+        lane_column_sweep<M, R, C, true, true, true>(w.a + k, w.term_step, w.a + k, w.term_step, u0, v0, incx,
+                                                     w.dot_length, s1, s2);
+        for (int j = 0; j < lane_block; ++j) finish_at(k + j, s1[j], s2[j]);
+      }
+  } else if constexpr (std::is_same_v<Walk, mv::dense_walk<typename M::A, typename M::X>>) {
     if (w.out_step == 1 && w.term_step != 1)
       for (; k + sweep_block <= count_out; k += sweep_block) {
         S s1[sweep_block], s2[sweep_block];
@@ -359,16 +492,17 @@ void two_part_outputs(const Walk& w, i64 count_out, i64 step, const typename M::
         for (int j = 0; j < sweep_block; ++j) finish_at(k + j, s1[j], s2[j]);
       }
   }
-  for (; k + chains <= count_out; k += chains) {
+  constexpr int K = chains<M, R, std::is_same_v<Walk, mv::dense_walk<typename M::A, typename M::X>>>;
+  for (; k + K <= count_out; k += K) {
     i64 n0 = w(k).count;
     bool equal = true;
-    static_for<chains>([&](auto j) VEK_INLINE_LAMBDA { equal = equal && w(k + j).count == n0; });
+    static_for<K>([&](auto j) VEK_INLINE_LAMBDA { equal = equal && w(k + j).count == n0; });
     if (equal) {
-      S s1[chains], s2[chains];
-      pair_sums<M, R, guard::off, C, chains>(w, k, step, u0, v0, incx, n0 > 0 ? n0 : 0, s1, s2);
-      static_for<chains>([&](auto j) VEK_INLINE_LAMBDA { finish_at(k + j, s1[j], s2[j]); });
+      S s1[K], s2[K];
+      pair_sums<M, R, guard::off, C, K>(w, k, step, u0, v0, incx, n0 > 0 ? n0 : 0, s1, s2);
+      static_for<K>([&](auto j) VEK_INLINE_LAMBDA { finish_at(k + j, s1[j], s2[j]); });
     } else {
-      for (int j = 0; j < chains; ++j) {
+      for (int j = 0; j < K; ++j) {
         S s1[1], s2[1];
         i64 nj = w(k + j).count;
         pair_sums<M, R, guard::off, C, 1>(w, k + j, step, u0, v0, incx, nj > 0 ? nj : 0, s1, s2);
@@ -388,6 +522,36 @@ void two_part_outputs(const Walk& w, i64 count_out, i64 step, const typename M::
 template <class M, arith R, guard G, int K>
 VEK_INLINE void row_sums(const typename M::A* a, i64 out_step, i64 term_step, const typename M::X* x, i64 incx,
                          i64 k0, i64 count, sum_t<M, R> (&s)[K]) {
+  if constexpr (complex_lanes<M, R> && G == guard::off) {
+    // Complex double sums: each output's real and imaginary parts in one register.
+    using sse::d2;
+    d2 acc[K];
+    static_for<K>([&](auto j) VEK_INLINE_LAMBDA { acc[j] = sse::zero<double>(); });
+    for (i64 t = 0; t < count; ++t) {
+      d2 xv = mv::as_pair(x[t * incx]);
+      static_for<K>([&](auto j) VEK_INLINE_LAMBDA {
+        acc[j] = sse::add(acc[j], lane_term<M, R>(matrix_pair<conj::no>(a[(k0 + j) * out_step + t * term_step]), xv));
+      });
+    }
+    static_for<K>([&](auto j) VEK_INLINE_LAMBDA { mv::lane_parts<R>(acc[j], s[j].re, s[j].im); });
+    return;
+  } else if constexpr (real_lanes<M, R> && K % 2 == 0 && G == guard::off) {
+    // Real double sums: two outputs in the two lanes of one register.
+    using sse::d2;
+    constexpr int P = K / 2;
+    d2 acc[P];
+    static_for<P>([&](auto j) VEK_INLINE_LAMBDA { acc[j] = sse::zero<double>(); });
+    for (i64 t = 0; t < count; ++t) {
+      d2 xv = sse::splat(widen(x[t * incx]));
+      static_for<P>([&](auto j) VEK_INLINE_LAMBDA {
+        d2 e = sse::set_lanes(widen(a[(k0 + 2 * j) * out_step + t * term_step]),
+                              widen(a[(k0 + 2 * j + 1) * out_step + t * term_step]));
+        acc[j] = sse::add(acc[j], lane_term<M, R>(e, xv));
+      });
+    }
+    static_for<P>([&](auto j) VEK_INLINE_LAMBDA { mv::lane_parts<R>(acc[j], s[2 * j], s[2 * j + 1]); });
+    return;
+  }
   static_for<K>([&](auto j) VEK_INLINE_LAMBDA { s[j] = sum_t<M, R>{}; });
   for (i64 t = 0; t < count; ++t) {
     typename M::X xv = x[t * incx];
@@ -433,10 +597,29 @@ void sum_outputs(const typename M::A* a, const typename M::A* b, i64 out_a, i64 
     y[k] = v;
   };
   i64 k = 0;
-  for (; k + chains <= m; k += chains) {
-    S sa[chains], sb[chains];
-    block(std::integral_constant<guard, guard::off>{}, std::integral_constant<int, chains>{}, k, sa, sb);
-    static_for<chains>([&](auto j) VEK_INLINE_LAMBDA { finish_at(k + j, sa[j], sb[j]); });
+  if constexpr (sweep_lanes<M, R>) {
+    // Outputs next to each other in both matrices: the column sweep.
+    auto sweep = [&](auto use_a, auto use_b, S* sa, S* sb) VEK_INLINE_LAMBDA {
+      lane_column_sweep<M, R, conj::no, false, decltype(use_a)::value, decltype(use_b)::value>(
+          a + k, term_a, b + k, term_b, x, x, incx, n, sa, sb);
+    };
+    if (out_a == 1 && out_b == 1 && m >= lane_block)
+      for (; k + lane_block <= m; k += lane_block) {
+        S sa[lane_block], sb[lane_block];
+        if (need_a && need_b)
+          sweep(std::true_type{}, std::true_type{}, sa, sb);
+        else if (need_a)
+          sweep(std::true_type{}, std::false_type{}, sa, sb);
+        else
+          sweep(std::false_type{}, std::true_type{}, sa, sb);
+        for (int j = 0; j < lane_block; ++j) finish_at(k + j, sa[j], sb[j]);
+      }
+  }
+  constexpr int K = chains<M, R, true>;
+  for (; k + K <= m; k += K) {
+    S sa[K], sb[K];
+    block(std::integral_constant<guard, guard::off>{}, std::integral_constant<int, K>{}, k, sa, sb);
+    static_for<K>([&](auto j) VEK_INLINE_LAMBDA { finish_at(k + j, sa[j], sb[j]); });
   }
   for (; k < m; ++k) {
     S sa[1], sb[1];
@@ -472,10 +655,11 @@ void run_two_part(const Walk& w, bool conjugated, i64 count_out, i64 step, const
                   const typename M::X* v0, i64 incx, strided<typename M::T> y, cls ca, cls cb, typename M::T alpha,
                   typename M::T beta) {
   if (ca == cls::zero) return beta_outputs<M, R>(count_out, y, cb, beta);
-  if (conjugated && is_complex_v<typename M::A>)
-    two_part_outputs<M, R, conj::yes>(w, count_out, step, u0, v0, incx, y, ca, cb, alpha, beta);
-  else
-    two_part_outputs<M, R, conj::no>(w, count_out, step, u0, v0, incx, y, ca, cb, alpha, beta);
+  // A real matrix has nothing to conjugate: one body.
+  if constexpr (is_complex_v<typename M::A>) {
+    if (conjugated) return two_part_outputs<M, R, conj::yes>(w, count_out, step, u0, v0, incx, y, ca, cb, alpha, beta);
+  }
+  two_part_outputs<M, R, conj::no>(w, count_out, step, u0, v0, incx, y, ca, cb, alpha, beta);
 }
 
 }  // namespace vek::xblas::mv2
