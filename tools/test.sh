@@ -16,8 +16,14 @@ cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs" || status=1
 
 echo "== sanitizer build"
+# The unoptimised sanitizer build's largest units need up to about 2 GB of compiler memory each:
+# no more compiles at once than the available memory holds at 2 GB apiece.
+available_kb=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo)
+asan_jobs=$(( available_kb / (2 * 1024 * 1024) ))
+(( asan_jobs < 1 )) && asan_jobs=1
+(( asan_jobs > jobs )) && asan_jobs=$jobs
 cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
+cmake --build --preset asan -j "$asan_jobs"
 ctest --preset asan -j "$jobs" || status=1
 
 echo "== emulated Core 2 processor"
