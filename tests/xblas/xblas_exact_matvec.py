@@ -17,28 +17,16 @@ script was not run (it installs python3-mpmath); installed but not importable fa
 """
 import ctypes
 import math
+import os
 import random
-import subprocess
 import sys
 from fractions import Fraction
 
-try:
-    import mpmath
-except ImportError as e:
-    installed = subprocess.run(['dpkg-query', '-W', '-f=${Status}', 'python3-mpmath'], capture_output=True, text=True)
-    if 'install ok installed' in installed.stdout:
-        print(f'python3-mpmath is installed but does not import: {e}')
-        sys.exit(1)
-    print('mpmath missing (tools/install-deps.sh not run): skipped')
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import python_oracle  # noqa: E402
 
-core = ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_GLOBAL)
-core.vek_core_load.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.restype = ctypes.c_void_p
-if core.vek_core_load(sys.argv[2].encode()) != 0:
-    print('the core could not load the kernel library')
-    sys.exit(1)
+mpmath = python_oracle.require('mpmath', 'python3-mpmath')
+core = python_oracle.open_core()
 
 COL, ROW = 102, 101
 NO_TRANS, TRANS = 111, 112
