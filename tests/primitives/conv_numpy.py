@@ -15,6 +15,7 @@ Exit status 77 (a skip for ctest) only when numpy is missing and the repository'
 script was not run (it installs python3-numpy).
 """
 import ctypes
+import os
 import subprocess
 import sys
 
@@ -28,13 +29,10 @@ except ImportError as e:
     print('numpy missing (tools/install-deps.sh not run): skipped')
     sys.exit(77)
 
-core = ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_GLOBAL)
-core.vek_core_load.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.restype = ctypes.c_void_p
-if core.vek_core_load(sys.argv[2].encode()) != 0:
-    print('the core could not load the kernel library')
-    sys.exit(1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import python_oracle  # noqa: E402
+
+core = python_oracle.open_core()
 
 failures = []
 checks = [0]

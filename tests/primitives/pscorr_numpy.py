@@ -14,6 +14,7 @@ script was not run (it installs python3-numpy); when the package is installed bu
 the test fails.
 """
 import ctypes
+import os
 import subprocess
 import sys
 
@@ -30,13 +31,10 @@ except ImportError as e:
 failures = []
 checks = [0]
 
-core = ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_GLOBAL)
-core.vek_core_load.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.restype = ctypes.c_void_p
-if core.vek_core_load(sys.argv[2].encode()) != 0:
-    print('the core could not load the kernel library')
-    sys.exit(1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import python_oracle  # noqa: E402
+
+core = python_oracle.open_core()
 
 
 def kernel(name, restype, argtypes):

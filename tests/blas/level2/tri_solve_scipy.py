@@ -15,6 +15,7 @@ script was not run (it installs python3-scipy); when the package is installed bu
 import, the test fails.
 """
 import ctypes
+import os
 import subprocess
 import sys
 
@@ -29,13 +30,10 @@ except ImportError as e:
     print('scipy missing (tools/install-deps.sh not run): skipped')
     sys.exit(77)
 
-core = ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_GLOBAL)
-core.vek_core_load.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.restype = ctypes.c_void_p
-if core.vek_core_load(sys.argv[2].encode()) != 0:
-    print('the core could not load the kernel library')
-    sys.exit(1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
+import python_oracle  # noqa: E402
+
+core = python_oracle.open_core()
 
 TYPES = {'s': np.float32, 'd': np.float64, 'c': np.complex64, 'z': np.complex128}
 failures = []

@@ -13,6 +13,7 @@ usage: ztrsm_quotient_mpmath.py CORE_LIBRARY KERNEL_LIBRARY
 Exit status 77 only when mpmath is missing because the dependency script was not run.
 """
 import ctypes
+import os
 import random
 import subprocess
 import sys
@@ -27,13 +28,10 @@ except ImportError as e:
     print('mpmath missing (tools/install-deps.sh not run): skipped')
     sys.exit(77)
 
-core = ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_GLOBAL)
-core.vek_core_load.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.restype = ctypes.c_void_p
-if core.vek_core_load(sys.argv[2].encode()) != 0:
-    print('the core could not load the kernel library')
-    sys.exit(1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
+import python_oracle  # noqa: E402
+
+core = python_oracle.open_core()
 
 c_char_p = ctypes.c_char_p
 i64p = ctypes.POINTER(ctypes.c_int64)

@@ -25,13 +25,10 @@ from csr_scipy_support import BUILDS, failures, np, scalar, sp  # noqa: E402
 TYPES = {'s': np.float32, 'd': np.float64, 'c': np.complex64, 'z': np.complex128}
 checks = [0]
 
-core = ctypes.CDLL(sys.argv[1], mode=ctypes.RTLD_GLOBAL)
-core.vek_core_load.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.argtypes = [ctypes.c_char_p]
-core.vek_core_kernel.restype = ctypes.c_void_p
-if core.vek_core_load(sys.argv[2].encode()) != 0:
-    print('the core could not load the kernel library')
-    sys.exit(1)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
+import python_oracle  # noqa: E402
+
+core = python_oracle.open_core()
 support.core = core
 
 
