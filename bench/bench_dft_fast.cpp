@@ -120,62 +120,25 @@ struct cube_buffer {
   alignas(16) unsigned char bytes[1000 * 16 + 32];
 };
 
-template <bool Single> void ours_cube(benchmark::State& st, bool general) {
-  const i64 n = st.range(0);
-  const i64 l[3] = {n, n, n};
-  VEK_DFT_HANDLE h = nullptr;
-  i64 s = Single ? vek_dft_dfticreatedescriptor_s_md(&h, 32, 3, l) : vek_dft_dfticreatedescriptor_d_md(&h, 32, 3, l);
-  vek_dft_dftisetvalue(h, 18, int64_t{1});
-  if (general) vek_core_test_fail_malloc(1, 0);
-  if (s == 0) s = vek_dft_dfticommitdescriptor(h);
-  vek_core_test_fail_malloc(0, 0);
-  if (s != 0) {
-    st.SkipWithError(vek_dft_dftierrormessage(s));
-    return;
-  }
-  static cube_buffer b;
-  std::memset(b.bytes, 0, sizeof b.bytes);
-  for (auto _ : st) {
-    vek_dft_dfticomputeforward(h, b.bytes);
-    benchmark::ClobberMemory();
-  }
-  vek_dft_dftifreedescriptor(&h);
-}
-
-template <bool Single> void peer_cube(benchmark::State& st, unsigned flags) {
-  const int n = static_cast<int>(st.range(0));
-  fftw_lib& f = fftw_of(Single);
-  static cube_buffer b;
-  void* p = f.plan_dft_3d(n, n, n, b.bytes, b.bytes, -1, flags);
-  std::memset(b.bytes, 0, sizeof b.bytes);
-  for (auto _ : st) {
-    f.execute(p);
-    benchmark::ClobberMemory();
-  }
-  f.destroy(p);
-}
-
-void fftw_measure_s_at8(benchmark::State& st) { peer<true>(st, measure, 8); }
-void ours_s_at8(benchmark::State& st) { ours<true>(st, false, 8); }
-void cube_fftw_measure_d(benchmark::State& st) { peer_cube<false>(st, measure); }
-void cube_fftw_nosimd_d(benchmark::State& st) { peer_cube<false>(st, measure | no_simd); }
-void cube_ours_d(benchmark::State& st) { ours_cube<false>(st, false); }
-void cube_general_d(benchmark::State& st) { ours_cube<false>(st, true); }
-void cube_fftw_measure_s(benchmark::State& st) { peer_cube<true>(st, measure); }
-void cube_fftw_nosimd_s(benchmark::State& st) { peer_cube<true>(st, measure | no_simd); }
-void cube_ours_s(benchmark::State& st) { ours_cube<true>(st, false); }
-void cube_general_s(benchmark::State& st) { ours_cube<true>(st, true); }
-
-// The real cube in place: rows of 2h reals (h = n/2 + 1) in, h complex values out.
-template <bool Single> void ours_real_cube(benchmark::State& st) {
+// One cube transform in place: complex (optionally on the general path, the cube backend's private
+// record refused at commit), or real with rows of 2h reals (h = n/2 + 1) in and h complex values
+// out.
+template <bool Single> void ours_cube(benchmark::State& st, bool general, bool real) {
   const i64 n = st.range(0), h = n / 2 + 1;
   const i64 l[3] = {n, n, n};
   VEK_DFT_HANDLE d = nullptr;
-  i64 s = Single ? vek_dft_dfticreatedescriptor_s_md(&d, 33, 3, l) : vek_dft_dfticreatedescriptor_d_md(&d, 33, 3, l);
-  const i64 in[4] = {0, n * 2 * h, 2 * h, 1}, out[4] = {0, n * h, h, 1};
-  if (s == 0) s = vek_dft_dftisetvalue(d, 12, in);
-  if (s == 0) s = vek_dft_dftisetvalue(d, 13, out);
+  const int64_t domain = real ? 33 : 32;
+  i64 s = Single ? vek_dft_dfticreatedescriptor_s_md(&d, domain, 3, l) : vek_dft_dfticreatedescriptor_d_md(&d, domain, 3, l);
+  if (real) {
+    const i64 in[4] = {0, n * 2 * h, 2 * h, 1}, out[4] = {0, n * h, h, 1};
+    if (s == 0) s = vek_dft_dftisetvalue(d, 12, in);
+    if (s == 0) s = vek_dft_dftisetvalue(d, 13, out);
+  } else {
+    vek_dft_dftisetvalue(d, 18, int64_t{1});
+  }
+  if (general) vek_core_test_fail_malloc(1, 0);
   if (s == 0) s = vek_dft_dfticommitdescriptor(d);
+  vek_core_test_fail_malloc(0, 0);
   if (s != 0) {
     st.SkipWithError(vek_dft_dftierrormessage(s));
     return;
@@ -189,11 +152,11 @@ template <bool Single> void ours_real_cube(benchmark::State& st) {
   vek_dft_dftifreedescriptor(&d);
 }
 
-template <bool Single> void peer_real_cube(benchmark::State& st, unsigned flags) {
+template <bool Single> void peer_cube(benchmark::State& st, unsigned flags, bool real) {
   const int n = static_cast<int>(st.range(0));
   fftw_lib& f = fftw_of(Single);
   static cube_buffer b;
-  void* p = f.plan_dft_r2c_3d(n, n, n, b.bytes, b.bytes, flags);
+  void* p = real ? f.plan_dft_r2c_3d(n, n, n, b.bytes, b.bytes, flags) : f.plan_dft_3d(n, n, n, b.bytes, b.bytes, -1, flags);
   std::memset(b.bytes, 0, sizeof b.bytes);
   for (auto _ : st) {
     f.execute(p);
@@ -202,12 +165,23 @@ template <bool Single> void peer_real_cube(benchmark::State& st, unsigned flags)
   f.destroy(p);
 }
 
-void real_cube_fftw_measure_d(benchmark::State& st) { peer_real_cube<false>(st, measure); }
-void real_cube_fftw_nosimd_d(benchmark::State& st) { peer_real_cube<false>(st, measure | no_simd); }
-void real_cube_ours_d(benchmark::State& st) { ours_real_cube<false>(st); }
-void real_cube_fftw_measure_s(benchmark::State& st) { peer_real_cube<true>(st, measure); }
-void real_cube_fftw_nosimd_s(benchmark::State& st) { peer_real_cube<true>(st, measure | no_simd); }
-void real_cube_ours_s(benchmark::State& st) { ours_real_cube<true>(st); }
+void fftw_measure_s_at8(benchmark::State& st) { peer<true>(st, measure, 8); }
+void ours_s_at8(benchmark::State& st) { ours<true>(st, false, 8); }
+void cube_fftw_measure_d(benchmark::State& st) { peer_cube<false>(st, measure, false); }
+void cube_fftw_nosimd_d(benchmark::State& st) { peer_cube<false>(st, measure | no_simd, false); }
+void cube_ours_d(benchmark::State& st) { ours_cube<false>(st, false, false); }
+void cube_general_d(benchmark::State& st) { ours_cube<false>(st, true, false); }
+void cube_fftw_measure_s(benchmark::State& st) { peer_cube<true>(st, measure, false); }
+void cube_fftw_nosimd_s(benchmark::State& st) { peer_cube<true>(st, measure | no_simd, false); }
+void cube_ours_s(benchmark::State& st) { ours_cube<true>(st, false, false); }
+void cube_general_s(benchmark::State& st) { ours_cube<true>(st, true, false); }
+
+void real_cube_fftw_measure_d(benchmark::State& st) { peer_cube<false>(st, measure, true); }
+void real_cube_fftw_nosimd_d(benchmark::State& st) { peer_cube<false>(st, measure | no_simd, true); }
+void real_cube_ours_d(benchmark::State& st) { ours_cube<false>(st, false, true); }
+void real_cube_fftw_measure_s(benchmark::State& st) { peer_cube<true>(st, measure, true); }
+void real_cube_fftw_nosimd_s(benchmark::State& st) { peer_cube<true>(st, measure | no_simd, true); }
+void real_cube_ours_s(benchmark::State& st) { ours_cube<true>(st, false, true); }
 
 void sides(benchmark::internal::Benchmark* b) {
   for (int n = 2; n <= 10; ++n) b->Arg(n);
