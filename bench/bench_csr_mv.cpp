@@ -229,7 +229,70 @@ void BM_eigen_symmetric(benchmark::State& st) {
   counters(st, p.bytes64 - double(p.a.m) * 8);
 }
 
+// Order-free yardsticks for the general product on the same 32-bit arrays, y := 0.5*y + A*x,
+// compiled here with the library's instruction set: the plain one-chain row loop (the loop of
+// scipy's csr_matvec), two rows interleaved in one loop (two independent chains in flight), and the
+// chain with x prefetched 32 entries ahead. None keeps the fixed summation order of our kernel;
+// they bound what any order could gain over a one-chain loop on these matrices.
+void chain_rows(const problem& p, double* y) {
+  const std::int32_t* c = p.cols32.data();
+  const double* v = p.a.vals.data();
+  const double* x = p.x.data();
+  for (i64 r = 0; r < p.a.m; ++r) {
+    double s = 0;
+    for (std::int32_t q = p.rb32[r] - 1; q < p.re32[r] - 1; ++q) s += v[q] * x[c[q] - 1];
+    y[r] = 0.5 * y[r] + s;
+  }
+}
+void paired_rows(const problem& p, double* y) {
+  const std::int32_t* c = p.cols32.data();
+  const double* v = p.a.vals.data();
+  const double* x = p.x.data();
+  i64 r = 0;
+  for (; r + 1 < p.a.m; r += 2) {
+    std::int32_t q0 = p.rb32[r] - 1, q1 = p.rb32[r + 1] - 1;
+    const std::int32_t e0 = p.re32[r] - 1, e1 = p.re32[r + 1] - 1;
+    double s0 = 0, s1 = 0;
+    for (; q0 < e0 && q1 < e1; ++q0, ++q1) s0 += v[q0] * x[c[q0] - 1], s1 += v[q1] * x[c[q1] - 1];
+    for (; q0 < e0; ++q0) s0 += v[q0] * x[c[q0] - 1];
+    for (; q1 < e1; ++q1) s1 += v[q1] * x[c[q1] - 1];
+    y[r] = 0.5 * y[r] + s0;
+    y[r + 1] = 0.5 * y[r + 1] + s1;
+  }
+  if (r < p.a.m) {
+    double s = 0;
+    for (std::int32_t q = p.rb32[r] - 1; q < p.re32[r] - 1; ++q) s += v[q] * x[c[q] - 1];
+    y[r] = 0.5 * y[r] + s;
+  }
+}
+void prefetched_rows(const problem& p, double* y) {
+  const std::int32_t* c = p.cols32.data();
+  const double* v = p.a.vals.data();
+  const double* x = p.x.data();
+  const std::int32_t last = static_cast<std::int32_t>(p.cols32.size()) - 1;
+  for (i64 r = 0; r < p.a.m; ++r) {
+    double s = 0;
+    for (std::int32_t q = p.rb32[r] - 1; q < p.re32[r] - 1; ++q) {
+      __builtin_prefetch(x + c[std::min(q + 32, last)] - 1);
+      s += v[q] * x[c[q] - 1];
+    }
+    y[r] = 0.5 * y[r] + s;
+  }
+}
+template <void (*Rows)(const problem&, double*)>
+void BM_free32(benchmark::State& st) {
+  problem& p = general_problems()[static_cast<size_t>(st.range(0))];
+  for (auto _ : st) {
+    Rows(p, p.y.data());
+    benchmark::ClobberMemory();
+  }
+  counters(st, p.bytes32);
+}
+
 // 0 banded, 1 random, 2 power-law
+BENCHMARK_TEMPLATE(BM_free32, chain_rows)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_free32, paired_rows)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_free32, prefetched_rows)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng64)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng32)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_general)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

@@ -14,7 +14,8 @@ Sides per matrix:
   ng32, ng64   dcsr1ng__f__mvout_par, y := 0.5*y + A*x, 32-bit and 64-bit builds, against scipy's
                csr_matvec (y += A*x, 32-bit indices) on the same matrix;
   ns32, ns64   dcsr1nslnf__mvout_par, y := y + S*x with S = A + A^T stored as its lower triangle,
-               against csr_matvec on S with both triangles stored (what scipy offers for it).
+               against csr_matvec on S with both triangles stored (what scipy offers for it);
+  nu32, nu64   dcsr1nsunf__mvout_par, y := 0.5*y + S*x from the upper triangle, the same peer.
 With --baseline, each kernel also runs from that library (another build of libvek_qj.so, e.g. the
 one before a change; its kernels are called directly, by their exported names) and the median of
 its time over ours is printed as "old/new".
@@ -94,8 +95,11 @@ def main():
         S.sort_indices()
         L = sp.tril(S).tocsr()
         L.sort_indices()
+        U = sp.triu(S).tocsr()
+        U.sort_indices()
         for kind, kernel, M, full, beta in (('ng', 'dcsr1ng__f__mvout_par', A, A, 0.5),
-                                            ('ns', 'dcsr1nslnf__mvout_par', L, S, 1.0)):
+                                            ('ns', 'dcsr1nslnf__mvout_par', L, S, 1.0),
+                                            ('nu', 'dcsr1nsunf__mvout_par', U, S, 0.5)):
             m = M.shape[0]
             x, y0 = rng.uniform(-1, 1, m), rng.uniform(-1, 1, m)
             calls = sides_of(libs, kernel, M, x, y0, np.array([1.0]), np.array([beta]))
