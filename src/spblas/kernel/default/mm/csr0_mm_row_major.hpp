@@ -410,15 +410,15 @@ void unit_diagonal(CSR_MM_SEQ_PARAMS(T, typename B::index)) {
 
 }  // namespace vek::csr::row_major
 
-// Both builds of one zero-based kernel: VEK_CSR0_PAR(t, code, kernel, flags...) exports
+// Both builds of one zero-based kernel: VEK_CSR0_MM_PAR(t, code, kernel, flags...) exports
 // vek_spblas_qj_<t>csr0<code>__mmout_par and vek_spblas_lp64_qj_<t>csr0<code>__mmout_par.
-#define VEK_CSR0_EXPORT_ONE(prefix, B, mode, t, code, kernel, ...)                         \
+#define VEK_CSR0_MM_EXPORT_ONE(prefix, B, mode, t, code, kernel, ...)                         \
   VEK_API void prefix##t##csr0##code##__mmout_##mode(                                     \
       VEK_CSR_PARAMS_mm_##mode(VEK_CSR_VALUE_##t, B::index)) {                            \
     kernel<VEK_CSR_VALUE_##t, B __VA_OPT__(, ) __VA_ARGS__>(VEK_CSR_ARGS_mm_##mode);       \
   }
-#define VEK_CSR0_EXPORT(mode, t, code, kernel, ...)                                                    \
-  VEK_CSR0_EXPORT_ONE(vek_spblas_qj_, ::vek::csr::build_ilp64, mode, t, code, kernel, __VA_ARGS__)     \
-  VEK_CSR0_EXPORT_ONE(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, mode, t, code, kernel, __VA_ARGS__)
-#define VEK_CSR0_PAR(t, code, kernel, ...) VEK_CSR0_EXPORT(par, t, code, kernel, __VA_ARGS__)
-#define VEK_CSR0_SEQ(t, code, kernel, ...) VEK_CSR0_EXPORT(seq, t, code, kernel, __VA_ARGS__)
+#define VEK_CSR0_MM_EXPORT(mode, t, code, kernel, ...)                                                    \
+  VEK_CSR0_MM_EXPORT_ONE(vek_spblas_qj_, ::vek::csr::build_ilp64, mode, t, code, kernel, __VA_ARGS__)     \
+  VEK_CSR0_MM_EXPORT_ONE(vek_spblas_lp64_qj_, ::vek::csr::build_lp64, mode, t, code, kernel, __VA_ARGS__)
+#define VEK_CSR0_MM_PAR(t, code, kernel, ...) VEK_CSR0_MM_EXPORT(par, t, code, kernel, __VA_ARGS__)
+#define VEK_CSR0_MM_SEQ(t, code, kernel, ...) VEK_CSR0_MM_EXPORT(seq, t, code, kernel, __VA_ARGS__)
