@@ -5,9 +5,9 @@ usage: /usr/bin/python3 bench/bench_csr_mv_paired.py [BUILD_DIR] [--cpu N] [--ro
                                                      [--baseline OTHER_LIBVEK_QJ.so]
 
 On a shared machine wall-clock medians of back-to-back repetitions drift with the load (another
-process takes the core, or the memory bus, for a while). Here every round calls each side once, in
-the same order, and each call is timed by the thread's own processor time; the figure printed is
-the median over the rounds of scipy's time over ours, so a slow stretch costs both sides alike.
+process takes the core, or the memory bus, for a while). Here every round calls each side once, in an
+order shuffled every round, and each call is timed by the thread's own processor time; the figure
+printed is the median over the rounds of scipy's time over ours, so a slow stretch costs both sides alike.
 
 Matrices as bench_csr_scipy.py builds them (banded 13 diagonals, random 8 per row, power-law).
 Sides per matrix:
@@ -23,6 +23,7 @@ its time over ours is printed as "old/new".
 import argparse
 import ctypes
 import os
+import random
 import statistics
 import sys
 import time
@@ -56,11 +57,17 @@ def sides_of(libs, kernel, L, x, y0, alpha, beta):
 
 
 def paired(calls, rounds):
+    # The sides run in a new random order every round: what one side leaves in the shared cache
+    # (the values and x of the same matrix) then favours no side in particular.
     t = {k: [] for k in calls}
     for f in calls.values():
         f()  # warm
+    order = list(calls)
+    shuffle = random.Random(7).shuffle
     for _ in range(rounds):
-        for k, f in calls.items():
+        shuffle(order)
+        for k in order:
+            f = calls[k]
             t0 = time.thread_time()
             f()
             t[k].append(time.thread_time() - t0)
