@@ -234,13 +234,19 @@ void BM_eigen_symmetric(benchmark::State& st) {
 // scipy's csr_matvec), two rows interleaved in one loop (two independent chains in flight), and the
 // chain with x prefetched 32 entries ahead. None keeps the fixed summation order of our kernel;
 // they bound what any order could gain over a one-chain loop on these matrices.
+// Ahead > 0: x prefetched at the column Ahead entries further on.
+template <int Ahead>
 void chain_rows(const problem& p, double* y) {
   const std::int32_t* c = p.cols32.data();
   const double* v = p.a.vals.data();
   const double* x = p.x.data();
+  const std::int32_t last = static_cast<std::int32_t>(p.cols32.size()) - 1;
   for (i64 r = 0; r < p.a.m; ++r) {
     double s = 0;
-    for (std::int32_t q = p.rb32[r] - 1; q < p.re32[r] - 1; ++q) s += v[q] * x[c[q] - 1];
+    for (std::int32_t q = p.rb32[r] - 1; q < p.re32[r] - 1; ++q) {
+      if constexpr (Ahead > 0) __builtin_prefetch(x + c[std::min(q + Ahead, last)] - 1);
+      s += v[q] * x[c[q] - 1];
+    }
     y[r] = 0.5 * y[r] + s;
   }
 }
@@ -265,20 +271,6 @@ void paired_rows(const problem& p, double* y) {
     y[r] = 0.5 * y[r] + s;
   }
 }
-void prefetched_rows(const problem& p, double* y) {
-  const std::int32_t* c = p.cols32.data();
-  const double* v = p.a.vals.data();
-  const double* x = p.x.data();
-  const std::int32_t last = static_cast<std::int32_t>(p.cols32.size()) - 1;
-  for (i64 r = 0; r < p.a.m; ++r) {
-    double s = 0;
-    for (std::int32_t q = p.rb32[r] - 1; q < p.re32[r] - 1; ++q) {
-      __builtin_prefetch(x + c[std::min(q + 32, last)] - 1);
-      s += v[q] * x[c[q] - 1];
-    }
-    y[r] = 0.5 * y[r] + s;
-  }
-}
 template <void (*Rows)(const problem&, double*)>
 void BM_free32(benchmark::State& st) {
   problem& p = general_problems()[static_cast<size_t>(st.range(0))];
@@ -290,9 +282,9 @@ void BM_free32(benchmark::State& st) {
 }
 
 // 0 banded, 1 random, 2 power-law
-BENCHMARK_TEMPLATE(BM_free32, chain_rows)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_free32, chain_rows<0>)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_free32, paired_rows)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_TEMPLATE(BM_free32, prefetched_rows)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_free32, chain_rows<32>)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng64)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng32)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_general)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
