@@ -761,14 +761,18 @@ TEST(SmallRadix, ThreadsGiveTheSerialBits) {
 
 namespace {
 
-// The constants the forms of one length multiply by (products by c and by i·c), as magnitudes.
+// The scalar model recording the constants the forms multiply by (products by c and by i·c, as
+// magnitudes) and counting the products and additions.
 struct recording_arith {
   using value = sr::scalar_value;
   static inline std::set<double> seen;
-  static value add(value a, value b) { return sr::scalar_arith::add(a, b); }
-  static value sub(value a, value b) { return sr::scalar_arith::sub(a, b); }
-  static value mulc(value v, double c) { return seen.insert(std::fabs(c)), sr::scalar_arith::mulc(v, c); }
-  static value mul_ic(value v, double c) { return seen.insert(std::fabs(c)), sr::scalar_arith::mul_ic(v, c); }
+  static inline counts tally;
+  static value add(value a, value b) { return ++tally.additions, sr::scalar_arith::add(a, b); }
+  static value sub(value a, value b) { return ++tally.additions, sr::scalar_arith::sub(a, b); }
+  static value mulc(value v, double c) { return ++tally.products, seen.insert(std::fabs(c)), sr::scalar_arith::mulc(v, c); }
+  static value mul_ic(value v, double c) {
+    return ++tally.products, seen.insert(std::fabs(c)), sr::scalar_arith::mul_ic(v, c);
+  }
   static value times_i(value v) { return sr::scalar_arith::times_i(v); }
   static value neg(value v) { return sr::scalar_arith::neg(v); }
 };
@@ -883,6 +887,87 @@ TEST(SmallRadix, KernelsMultiplyByTheStoredDecimals) {
     for (double v : r.used) EXPECT_EQ(c.count(v), 1u) << r.n << " " << v;
     for (double v : r.unused) EXPECT_EQ(c.count(v), 0u) << r.n << " " << v;
   }
+}
+
+}  // namespace
+
+// ---- the twisted 9-point form and the 18-point decimation in time ----
+
+namespace {
+
+template <int K, bool Forward> std::vector<C> shape_of(const std::vector<C>& x) {
+  sr::scalar_value v[18] = {};
+  for (int k = 0; k < sr::length_of(K); ++k) v[k] = {x[k].real(), x[k].imag()};
+  sr::transform<K, Forward ? sr::direction::forward : sr::direction::inverse, sr::scalar_arith>(v);
+  std::vector<C> y(sr::length_of(K));
+  for (int k = 0; k < sr::length_of(K); ++k) y[k] = {v[k].re, v[k].im};
+  return y;
+}
+template <int K> counts counts_of() {
+  recording_arith::tally = {};
+  sr::scalar_value v[18] = {};
+  sr::transform<K, sr::direction::forward, recording_arith>(v);
+  return recording_arith::tally;
+}
+
+TEST(SmallRadix, TwistedNinePointForm) {
+  // y_l = sum_u v_u W_18^((2u+1)·l), l = 0..8: the odd half of an 18-point decimation in time with its
+  // twiddles W_18^l taken into the rotations (20, 60 and 100 degrees).
+  EXPECT_EQ(sr::plan<609>::how, sr::method::twisted_nine_point);
+  for (bool forward : {true, false})
+    for (int k = 0; k < 9; ++k) {
+      std::vector<C> x(9, C(0, 0));
+      x[k] = 1;
+      const auto y = forward ? shape_of<609, true>(x) : shape_of<609, false>(x);
+      for (int l = 0; l < 9; ++l) {
+        const long double a = (forward ? -2 : 2) * 3.14159265358979323846264338327950288L * ((2 * k + 1) * l % 36) / 18;
+        EXPECT_NEAR(y[l].real(), static_cast<double>(cosl(a)), 4e-16) << k << " " << l;
+        EXPECT_NEAR(y[l].imag(), static_cast<double>(sinl(a)), 4e-16) << k << " " << l;
+      }
+    }
+  // One dataflow: the inverse is the conjugate of the forward of the conjugate, bit for bit; the
+  // output 9 - l is minus the partner of output l, so a real input gives y_(9-l) = -conj(y_l) exactly.
+  const auto x = random_input(9, 609);
+  std::vector<C> cx(9), real(9);
+  for (int k = 0; k < 9; ++k) cx[k] = std::conj(x[k]), real[k] = x[k].real();
+  const auto f = shape_of<609, true>(cx), b = shape_of<609, false>(x);
+  for (int l = 0; l < 9; ++l) EXPECT_TRUE(same_bits(b[l], std::conj(f[l]))) << l;
+  const auto r = shape_of<609, true>(real);
+  for (int l = 1; l < 9; ++l) EXPECT_TRUE(same_bits(r[9 - l], -std::conj(r[l]))) << l;
+  const counts c = counts_of<609>();
+  EXPECT_EQ(c.products, 24);
+  EXPECT_EQ(c.additions, 42);
+}
+
+TEST(SmallRadix, EighteenPointDecimationInTimeWithTheTwistedHalf) {
+  // 218: the 9-point form on the even elements, the twisted form on the odd ones, the 2-point joins:
+  // the 18-point transform (every coefficient within rounding of the exact root), within a few units
+  // in the last place of the prime-factor 18-point form, at 20 + 24 products and 40 + 42 + 18 additions.
+  EXPECT_EQ(sr::plan<218>::how, sr::method::twiddle);
+  EXPECT_EQ(sr::plan<218>::first, 9);
+  EXPECT_EQ(sr::plan<218>::second, 2);
+  EXPECT_EQ(sr::twist_of<218>::key, 609);
+  for (bool forward : {true, false})
+    for (int k = 0; k < 18; ++k) {
+      std::vector<C> x(18, C(0, 0));
+      x[k] = 1;
+      const auto y = forward ? shape_of<218, true>(x) : shape_of<218, false>(x);
+      for (int j = 0; j < 18; ++j) {
+        const long double a = (forward ? -2 : 2) * 3.14159265358979323846264338327950288L * (j * k % 18) / 18;
+        EXPECT_NEAR(y[j].real(), static_cast<double>(cosl(a)), 6e-16) << k << " " << j;
+        EXPECT_NEAR(y[j].imag(), static_cast<double>(sinl(a)), 6e-16) << k << " " << j;
+      }
+    }
+  const auto x = random_input(18, 218);
+  std::vector<C> cx(18);
+  for (int k = 0; k < 18; ++k) cx[k] = std::conj(x[k]);
+  const auto f = shape_of<218, true>(cx), b = shape_of<218, false>(x), p = shape_of<18, true>(x);
+  const auto t = shape_of<218, true>(x);
+  for (int j = 0; j < 18; ++j) EXPECT_TRUE(same_bits(b[j], std::conj(f[j]))) << j;
+  EXPECT_LT(dftt::rel_error(t.data(), p.data(), 18), 4e-16);
+  const counts c = counts_of<218>();
+  EXPECT_EQ(c.products, 44);
+  EXPECT_EQ(c.additions, 100);
 }
 
 }  // namespace
