@@ -769,7 +769,9 @@ struct recording_arith {
   static inline counts tally;
   static value add(value a, value b) { return ++tally.additions, sr::scalar_arith::add(a, b); }
   static value sub(value a, value b) { return ++tally.additions, sr::scalar_arith::sub(a, b); }
-  static value mulc(value v, double c) { return ++tally.products, seen.insert(std::fabs(c)), sr::scalar_arith::mulc(v, c); }
+  static value mulc(value v, double c) {
+    return ++tally.products, seen.insert(std::fabs(c)), sr::scalar_arith::mulc(v, c);
+  }
   static value mul_ic(value v, double c) {
     return ++tally.products, seen.insert(std::fabs(c)), sr::scalar_arith::mul_ic(v, c);
   }

@@ -83,7 +83,17 @@
 namespace vek::dft::smallradix {
 
 enum class direction { forward, inverse };
-enum class method { butterfly2, radix4, symmetric, mean_difference5, nine_point, twiddle, prime_factor, rader, twisted_nine_point };
+enum class method {
+  butterfly2,
+  radix4,
+  symmetric,
+  mean_difference5,
+  nine_point,
+  twiddle,
+  prime_factor,
+  rader,
+  twisted_nine_point
+};
 
 // A shape key names a form: the length n for the form of the length's own kernel, n + 100·v for
 // variant v of length n (an inner form a longer length uses in place of the kernel of length n).
