@@ -756,3 +756,220 @@ TEST(SmallRadix, ThreadsGiveTheSerialBits) {
 }
 
 }  // namespace
+
+// ---- the stored twiddle magnitudes ----
+
+namespace {
+
+// The scalar model recording the constants the forms multiply by (products by c and by i·c, as
+// magnitudes) and counting the products and additions.
+struct recording_arith {
+  using value = sr::scalar_value;
+  static inline std::set<double> seen;
+  static inline counts tally;
+  static value add(value a, value b) { return ++tally.additions, sr::scalar_arith::add(a, b); }
+  static value sub(value a, value b) { return ++tally.additions, sr::scalar_arith::sub(a, b); }
+  static value mulc(value v, double c) {
+    return ++tally.products, seen.insert(std::fabs(c)), sr::scalar_arith::mulc(v, c);
+  }
+  static value mul_ic(value v, double c) {
+    return ++tally.products, seen.insert(std::fabs(c)), sr::scalar_arith::mul_ic(v, c);
+  }
+  static value times_i(value v) { return sr::scalar_arith::times_i(v); }
+  static value neg(value v) { return sr::scalar_arith::neg(v); }
+};
+template <int N> std::set<double> constants_of() {
+  recording_arith::seen.clear();
+  sr::scalar_value v[N] = {};
+  sr::transform<N, sr::direction::forward, recording_arith>(v);
+  sr::transform<N, sr::direction::inverse, recording_arith>(v);
+  return recording_arith::seen;
+}
+
+TEST(SmallRadix, StoredTwiddlesAreTheQuotedDecimals) {
+  // The rotations' cosine and sine, signed, as the quoted decimals (the folded angles included: 9 pi/16
+  // of 32 has cos = -sin(pi/16), 2 pi 14/64 has cos = sin(2 pi 2/64)).
+  struct quoted {
+    int key, e;
+    bool of_cos;
+    double value;
+  };
+  const quoted rows[] = {{27, 1, false, 0.23061587074244028}, {27, 1, true, 0.9730448705798238},
+                         {27, 3, true, 0.7660444431189781},   {27, 3, false, 0.6427876096865393},
+                         {27, 5, true, 0.3960797660391568},   {27, 6, true, 0.17364817766693033},
+                         {27, 7, true, -0.05814482891047583}, {27, 8, true, -0.2868032327110902},
+                         {25, 1, false, 0.24868988716485485}, {25, 1, true, 0.9685831611286312},
+                         {25, 2, false, 0.4817536741017153},  {25, 3, false, 0.6845471059286886},
+                         {25, 8, true, -0.42577929156507266}, {227, 2, true, 0.8936326403234123},
+                         {227, 6, true, 0.17364817766693033}, {227, 8, true, -0.2868032327110902},
+                         {227, 10, false, 0.7273736415730486}, {227, 14, false, -0.11609291412523023},
+                         {227, 14, true, -0.993238357741943}, {227, 16, true, -0.8354878114129365},
+                         {32, 1, false, 0.19509032201612825}, {32, 9, true, -0.19509032201612825},
+                         {32, 9, false, 0.9807852804032304},  {64, 2, false, 0.19509032201612825},
+                         {64, 14, true, 0.19509032201612825}, {64, 3, false, 0.29028467725446233},
+                         {64, 19, true, -0.29028467725446233}, {49, 1, false, 0.12787716168450625},
+                         {49, 2, false, 0.2536545839095068},  {49, 15, true, -0.34536505442130755},
+                         {49, 18, false, 0.7402779970753156}, {125, 2, false, 0.4817536741017153},
+                         {125, 16, true, -0.6374239897486896}, {125, 12, false, 0.12533323356430426}};
+  for (const quoted& q : rows)
+    EXPECT_EQ(q.of_cos ? sr::twiddle_cos(q.key, q.e) : sr::twiddle_sin(q.key, q.e), q.value) << q.key << " " << q.e;
+  // Every rotation constant of the shapes with stored magnitudes has the sign of the exact value and
+  // lies within a few units in the last place of it (the stored sine of 2 pi 2/49 is eleven below).
+  for (int key : {25, 27, 32, 49, 64, 125, 227}) {
+    const int n = sr::length_of(key);
+    for (int e = 0; e < n; ++e) {
+      const long double a = 2 * 3.14159265358979323846264338327950288L * e / n;
+      EXPECT_LE(fabsl(sr::twiddle_cos(key, e) - cosl(a)), 8e-16L) << key << " " << e;
+      EXPECT_LE(fabsl(sr::twiddle_sin(key, e) - sinl(a)), 8e-16L) << key << " " << e;
+    }
+  }
+  // 27 takes the 9-point form's constants for 2 pi/9 and 4 pi/9; the angles no entry covers and the
+  // shapes without entries take the correctly rounded roots.
+  EXPECT_EQ(sr::twiddle_cos(27, 3), sr::cos_magnitude(9, 1));
+  EXPECT_EQ(sr::twiddle_sin(27, 6), sr::sine(9, 2));
+  EXPECT_EQ(sr::twiddle_sin(27, 10), sr::root_sin[27][10]);
+  EXPECT_EQ(sr::twiddle_sin(125, 1), sr::root_sin[25][1]);
+  EXPECT_EQ(sr::twiddle_sin(227, 1), sr::root_sin[27][1]);
+  for (int key : {8, 16, 108, 116})
+    for (int e = 0; e < sr::length_of(key); ++e) {
+      EXPECT_EQ(sr::twiddle_cos(key, e), sr::root_cos[sr::length_of(key)][e]) << key << " " << e;
+      EXPECT_EQ(sr::twiddle_sin(key, e), sr::root_sin[sr::length_of(key)][e]) << key << " " << e;
+    }
+  for (const sr::stored_twiddle& t : sr::stored_twiddles) {
+    EXPECT_GT(t.cos_magnitude, 0.0) << t.key << " " << t.e;
+    EXPECT_GT(t.sin_magnitude, 0.0) << t.key << " " << t.e;
+  }
+}
+
+TEST(SmallRadix, KernelsMultiplyByTheStoredDecimals) {
+  // The decimals quoted as the ones to use are among the constants the forms of the length multiply
+  // by, and the nearest doubles they stand for are not.
+  struct row {
+    int n;
+    std::set<double> (*constants)();
+    std::vector<double> used, unused;
+  };
+  const row rows[] = {
+      {25, constants_of<25>,
+       {0.24868988716485485, 0.9685831611286312, 0.4817536741017153, 0.6845471059286886, 0.42577929156507266,
+        0.06279051952931337, 0.3090169943749474},
+       {0.2486898871648548, 0.9685831611286311, 0.48175367410171527, 0.6845471059286887}},
+      {27, constants_of<27>,
+       {0.23061587074244028, 0.7660444431189781, 0.6427876096865393, 0.3960797660391568, 0.17364817766693033,
+        0.2868032327110902, 0.05814482891047583, 0.9983081582712682},
+       {0.23061587074244017, 0.766044443118978, 0.6427876096865394, 0.39607976603915684, 0.17364817766693036,
+        0.28680323271109026}},
+      {32, constants_of<32>, {0.19509032201612825, 0.9807852804032304, 0.5555702330196022}, {0.19509032201612828}},
+      {49, constants_of<49>,
+       {0.9917900138232458, 0.12787716168450625, 0.9672948630390293, 0.2536545839095068, 0.37526700487937426,
+        0.8713187041233894, 0.49071755200393785, 0.34536505442130755, 0.7402779970753156},
+       {0.9917900138232462, 0.12787716168450602, 0.9672948630390295, 0.2536545839095074, 0.37526700487937414,
+        0.8713187041233893, 0.4907175520039379, 0.3453650544213076, 0.7402779970753155}},
+      {50, constants_of<50>,
+       {0.9921147013144779, 0.12533323356430426, 0.4817536741017153, 0.6374239897486896, 0.7705132427757893,
+        0.42577929156507266},
+       {0.48175367410171527, 0.6374239897486897}},
+      {54, constants_of<54>,
+       {0.8354878114129365, 0.7273736415730486, 0.2868032327110902, 0.17364817766693033, 0.11609291412523023,
+        0.993238357741943},
+       {0.8354878114129364, 0.7273736415730487, 0.28680323271109026, 0.17364817766693036}},
+      {64, constants_of<64>,
+       {0.9951847266721969, 0.0980171403295606, 0.19509032201612825, 0.29028467725446233, 0.47139673682599764,
+        0.773010453362737, 0.6343932841636455},
+       {0.19509032201612828, 0.2902846772544624}},
+      // The family's stored cos(2 pi/5) and cos(4 pi/9), each an ulp below the nearest double.
+      {9, constants_of<9>, {0.17364817766693033, 0.984807753012208, 0.7660444431189781}, {0.17364817766693036}},
+      {45, constants_of<45>, {0.3090169943749474, 0.9396926207859084, 0.3420201433256687}, {0.30901699437494745}},
+      {55, constants_of<55>, {0.3090169943749474, 0.14231483827328514}, {0.30901699437494745}},
+      {60, constants_of<60>, {0.5590169943749475, 0.9510565162951535, 0.25}, {0.30901699437494745}},
+      {63, constants_of<63>, {0.17364817766693033, 0.9396926207859084, 0.6234898018587335}, {0.17364817766693036}},
+  };
+  for (const row& r : rows) {
+    const std::set<double> c = r.constants();
+    for (double v : r.used) EXPECT_EQ(c.count(v), 1u) << r.n << " " << v;
+    for (double v : r.unused) EXPECT_EQ(c.count(v), 0u) << r.n << " " << v;
+  }
+}
+
+}  // namespace
+
+// ---- the twisted 9-point form and the 18-point decimation in time ----
+
+namespace {
+
+template <int K, bool Forward> std::vector<C> shape_of(const std::vector<C>& x) {
+  sr::scalar_value v[18] = {};
+  for (int k = 0; k < sr::length_of(K); ++k) v[k] = {x[k].real(), x[k].imag()};
+  sr::transform<K, Forward ? sr::direction::forward : sr::direction::inverse, sr::scalar_arith>(v);
+  std::vector<C> y(sr::length_of(K));
+  for (int k = 0; k < sr::length_of(K); ++k) y[k] = {v[k].re, v[k].im};
+  return y;
+}
+template <int K> counts counts_of() {
+  recording_arith::tally = {};
+  sr::scalar_value v[18] = {};
+  sr::transform<K, sr::direction::forward, recording_arith>(v);
+  return recording_arith::tally;
+}
+
+TEST(SmallRadix, TwistedNinePointForm) {
+  // y_l = sum_u v_u W_18^((2u+1)·l), l = 0..8: the odd half of an 18-point decimation in time with its
+  // twiddles W_18^l taken into the rotations (20, 60 and 100 degrees).
+  EXPECT_EQ(sr::plan<609>::how, sr::method::twisted_nine_point);
+  for (bool forward : {true, false})
+    for (int k = 0; k < 9; ++k) {
+      std::vector<C> x(9, C(0, 0));
+      x[k] = 1;
+      const auto y = forward ? shape_of<609, true>(x) : shape_of<609, false>(x);
+      for (int l = 0; l < 9; ++l) {
+        const long double a = (forward ? -2 : 2) * 3.14159265358979323846264338327950288L * ((2 * k + 1) * l % 36) / 18;
+        EXPECT_NEAR(y[l].real(), static_cast<double>(cosl(a)), 4e-16) << k << " " << l;
+        EXPECT_NEAR(y[l].imag(), static_cast<double>(sinl(a)), 4e-16) << k << " " << l;
+      }
+    }
+  // One dataflow: the inverse is the conjugate of the forward of the conjugate, bit for bit; the
+  // output 9 - l is minus the partner of output l, so a real input gives y_(9-l) = -conj(y_l) exactly.
+  const auto x = random_input(9, 609);
+  std::vector<C> cx(9), real(9);
+  for (int k = 0; k < 9; ++k) cx[k] = std::conj(x[k]), real[k] = x[k].real();
+  const auto f = shape_of<609, true>(cx), b = shape_of<609, false>(x);
+  for (int l = 0; l < 9; ++l) EXPECT_TRUE(same_bits(b[l], std::conj(f[l]))) << l;
+  const auto r = shape_of<609, true>(real);
+  for (int l = 1; l < 9; ++l) EXPECT_TRUE(same_bits(r[9 - l], -std::conj(r[l]))) << l;
+  const counts c = counts_of<609>();
+  EXPECT_EQ(c.products, 24);
+  EXPECT_EQ(c.additions, 42);
+}
+
+TEST(SmallRadix, EighteenPointDecimationInTimeWithTheTwistedHalf) {
+  // 218: the 9-point form on the even elements, the twisted form on the odd ones, the 2-point joins:
+  // the 18-point transform (every coefficient within rounding of the exact root), within a few units
+  // in the last place of the prime-factor 18-point form, at 20 + 24 products and 40 + 42 + 18 additions.
+  EXPECT_EQ(sr::plan<218>::how, sr::method::twiddle);
+  EXPECT_EQ(sr::plan<218>::first, 9);
+  EXPECT_EQ(sr::plan<218>::second, 2);
+  EXPECT_EQ(sr::twist_of<218>::key, 609);
+  for (bool forward : {true, false})
+    for (int k = 0; k < 18; ++k) {
+      std::vector<C> x(18, C(0, 0));
+      x[k] = 1;
+      const auto y = forward ? shape_of<218, true>(x) : shape_of<218, false>(x);
+      for (int j = 0; j < 18; ++j) {
+        const long double a = (forward ? -2 : 2) * 3.14159265358979323846264338327950288L * (j * k % 18) / 18;
+        EXPECT_NEAR(y[j].real(), static_cast<double>(cosl(a)), 6e-16) << k << " " << j;
+        EXPECT_NEAR(y[j].imag(), static_cast<double>(sinl(a)), 6e-16) << k << " " << j;
+      }
+    }
+  const auto x = random_input(18, 218);
+  std::vector<C> cx(18);
+  for (int k = 0; k < 18; ++k) cx[k] = std::conj(x[k]);
+  const auto f = shape_of<218, true>(cx), b = shape_of<218, false>(x), p = shape_of<18, true>(x);
+  const auto t = shape_of<218, true>(x);
+  for (int j = 0; j < 18; ++j) EXPECT_TRUE(same_bits(b[j], std::conj(f[j]))) << j;
+  EXPECT_LT(dftt::rel_error(t.data(), p.data(), 18), 4e-16);
+  const counts c = counts_of<218>();
+  EXPECT_EQ(c.products, 44);
+  EXPECT_EQ(c.additions, 100);
+}
+
+}  // namespace

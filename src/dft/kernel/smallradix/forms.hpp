@@ -42,14 +42,20 @@
 //   Chinese-remainder map with the plain 9-point transform, give the same bits). Twenty constant
 //   products and forty additions; the constants do not depend on the direction, so the forward and the
 //   inverse form are mirror images bit for bit.
+// - twisted_nine_point: y_l = W_18^l · sum_u v_u W_9^(ul) = sum_u v_u W_18^((2u+1)·l), l = 0..8, the odd
+//   half of an 18-point decimation in time with its twiddle factors taken into the 9-point form's own
+//   rotations (twisted_nine_point_form below). Twenty-four constant products and forty-two additions.
 // - twiddle<P, Q> (n = P·Q): Q transforms of length P over v[b + Q·a] (a = 0..P-1), the result k1 of
 //   group b rotated by W_n^(b·k1) (a pair rotation c·v -/+ i·s·v; the quarter and half turns exactly,
 //   by i and by a sign; the odd multiples of pi/4 with the one product c·v, its halves exchanged
-//   for the i-term), then P transforms of length Q over b; result (k1, k2) is y[k1 + P·k2].
+//   for the i-term; c and s the shape's stored twiddle magnitudes where it has them, stored_twiddles),
+//   then P transforms of length Q over b; result (k1, k2) is y[k1 + P·k2].
 //   With the root W^R (twiddle_root_of, R prime to n) the same steps run for that root: frequency
 //   k1 of a first-pass transform is its plain output R·k1 mod P, the rotations are by W_n^(R·b·k1),
 //   and result (k1, k2) is the plain output R·(k1 + P·k2) mod n, where it is stored. Column 0 of
-//   the second pass (the unrotated first-pass sums) may take another form (column0_of).
+//   the second pass (the unrotated first-pass sums) may take another form (column0_of). With Q = 2 the
+//   transform of group 1 may take a form that includes its rotations W_n^(k1) (twist_of); it is then
+//   not rotated again.
 // - prime_factor<N1, N2> (coprime): group m2 holds v at (N2·m1 + N1·m2) mod n (Good's map), N2
 //   transforms of length N1 with the plain root, then N1 transforms of length N2; result (k1, k2)
 //   lands on the index congruent to k1 mod N1 and to k2 mod N2 (the Chinese-remainder map). No
@@ -77,7 +83,17 @@
 namespace vek::dft::smallradix {
 
 enum class direction { forward, inverse };
-enum class method { butterfly2, radix4, symmetric, mean_difference5, nine_point, twiddle, prime_factor, rader };
+enum class method {
+  butterfly2,
+  radix4,
+  symmetric,
+  mean_difference5,
+  nine_point,
+  twiddle,
+  prime_factor,
+  rader,
+  twisted_nine_point
+};
 
 // A shape key names a form: the length n for the form of the length's own kernel, n + 100·v for
 // variant v of length n (an inner form a longer length uses in place of the kernel of length n).
@@ -130,6 +146,115 @@ constexpr double sine(int p, int k) {
   return i >= 0 ? stored_pairs[i].sin : root_sin[p][k];
 }
 constexpr bool cos_negative(int p, int k) { return root_cos[p][k] < 0; }
+
+// The stored twiddle magnitudes of the twiddle shapes whose rotations take fixed decimals, as
+// (shape key, e, |cos|, |sin|) of the angle 2 pi e/n, n the length of the shape. A rotation by W_n^e
+// takes the entry of its shape whose angle has the same magnitudes: e itself or n - e, for even n
+// also n/2 -/+ e, and where 4 divides n the angles n/4 -/+ e with cosine and sine exchanged (so 32
+// and 64 store the angles below pi/4 only); the signs are those of the exact cosine and sine
+// (roots.hpp). Some lie a few units in the last place from the nearest double (sin(2 pi/27) three
+// and a half above, sin(2 pi/49) eight above); the outputs of these lengths depend on them bit for
+// bit. The angles no entry covers (the rotations of the second outputs of a first-pass transform
+// beyond the first branches) and the other shapes take the correctly rounded roots.
+struct stored_twiddle {
+  int key, e;
+  double cos_magnitude, sin_magnitude;
+};
+inline constexpr stored_twiddle stored_twiddles[] = {
+    // 25 (5 x 5): the angles 2 pi k/25 of the first and second branch.
+    {25, 1, 0.9685831611286312, 0.24868988716485485},
+    {25, 2, 0.8763066800438636, 0.4817536741017153},
+    {25, 3, 0.7289686274214116, 0.6845471059286886},
+    {25, 4, 0.5358267949789967, 0.8443279255020151},
+    {25, 6, 0.06279051952931337, 0.9980267284282716},
+    {25, 8, 0.42577929156507266, 0.9048270524660196},
+    // 27 (3 x 9): the angles 2 pi r/27, r = 1..8; 2 pi/9 and 4 pi/9 are the 9-point form's.
+    {27, 1, 0.9730448705798238, 0.23061587074244028},
+    {27, 2, 0.8936326403234123, 0.44879918020046217},
+    {27, 3, cos_magnitude(9, 1), sine(9, 1)},
+    {27, 4, 0.5971585917027862, 0.8021231927550437},
+    {27, 5, 0.3960797660391568, 0.918216106880274},
+    {27, 6, cos_magnitude(9, 2), sine(9, 2)},
+    {27, 7, 0.05814482891047583, 0.9983081582712682},
+    {27, 8, 0.2868032327110902, 0.9579895123154889},
+    // 32 (8 x 4): pi/16, pi/8 and 3 pi/16 (sin(pi/16) one unit in the last place below the nearest).
+    {32, 1, 0.9807852804032304, 0.19509032201612825},
+    {32, 2, 0.9238795325112867, 0.3826834323650898},
+    {32, 3, 0.8314696123025452, 0.5555702330196022},
+    // 49 (7 x 7): the angles 2 pi e/49 of the first three branches.
+    {49, 1, 0.9917900138232458, 0.12787716168450625},
+    {49, 2, 0.9672948630390293, 0.2536545839095068},
+    {49, 3, 0.9269167573460217, 0.37526700487937426},
+    {49, 4, 0.8713187041233894, 0.49071755200393785},
+    {49, 5, 0.8014136218679566, 0.598110530491216},
+    {49, 6, 0.7183493500977276, 0.6956825506034864},
+    {49, 8, 0.518392568310525, 0.8551427630053462},
+    {49, 9, 0.40478334312239383, 0.9144126230158125},
+    {49, 10, 0.28452758663103245, 0.9586678530366606},
+    {49, 12, 0.03205157757165517, 0.9994862162006879},
+    {49, 15, 0.34536505442130755, 0.9384684220497604},
+    {49, 18, 0.6723008902613168, 0.7402779970753156},
+    // 64 (16 x 4): 2 pi q/64, q = 1..7 (the sines of q = 2, 3 one unit in the last place below the
+    // nearest).
+    {64, 1, 0.9951847266721969, 0.0980171403295606},
+    {64, 2, 0.9807852804032304, 0.19509032201612825},
+    {64, 3, 0.9569403357322088, 0.29028467725446233},
+    {64, 4, 0.9238795325112867, 0.3826834323650898},
+    {64, 5, 0.881921264348355, 0.47139673682599764},
+    {64, 6, 0.8314696123025452, 0.5555702330196022},
+    {64, 7, 0.773010453362737, 0.6343932841636455},
+    // The 25-point halves of 50 (125): the angles 2 pi m/50 of the columns 2 and 4, m = 4, 8, 12, 16,
+    // 24, 32, whose magnitudes are those of m = 4, 8, 12, 9, 1, 7 (sin(2 pi 4/50) one unit above the
+    // nearest, cos(2 pi 7/50) one below).
+    {125, 2, 0.8763066800438636, 0.4817536741017153},
+    {125, 4, 0.5358267949789967, 0.8443279255020151},
+    {125, 6, 0.06279051952931337, 0.9980267284282716},
+    {125, 8, 0.42577929156507266, 0.9048270524660196},
+    {125, 12, 0.9921147013144779, 0.12533323356430426},
+    {125, 16, 0.6374239897486896, 0.7705132427757893},
+    // The 27-point pass of 54 with the root W^2 (227): the angles 4 pi r/27, r = 1..8, whose
+    // magnitudes are those of 2 pi k/54 for k = 4, 8, 12, 11, 7, 3, 1, 5 (the cosines of k = 5, 11,
+    // 12 and the sine of k = 7 one unit in the last place from the nearest double).
+    {227, 2, 0.8936326403234123, 0.44879918020046217},
+    {227, 4, 0.5971585917027862, 0.8021231927550437},
+    {227, 6, 0.17364817766693033, 0.984807753012208},
+    {227, 8, 0.2868032327110902, 0.9579895123154889},
+    {227, 10, 0.6862416378687336, 0.7273736415730486},
+    {227, 12, 0.9396926207859084, 0.3420201433256687},
+    {227, 14, 0.993238357741943, 0.11609291412523023},
+    {227, 16, 0.8354878114129365, 0.549508978070806},
+};
+
+constexpr bool congruent(int a, int b, int m) { return ((a - b) % m + m) % m == 0; }
+// The entry of shape K covering W_n^e (n = length_of(K)), -1 for none; swapped: its cosine is the
+// angle's sine magnitude and its sine the cosine's.
+constexpr int stored_twiddle_index(int key, int e, bool swapped) {
+  const int n = length_of(key), half = n % 2 == 0 ? n / 2 : n;
+  for (int i = 0; i < int(sizeof(stored_twiddles) / sizeof(stored_twiddles[0])); ++i) {
+    const int f = stored_twiddles[i].e;
+    if (stored_twiddles[i].key != key) continue;
+    const bool same = congruent(f, e, half) || congruent(f, -e, half);
+    const bool exchanged = n % 4 == 0 && (congruent(f, n / 4 - e, half) || congruent(f, n / 4 + e, half));
+    if (swapped ? exchanged : same) return i;
+  }
+  return -1;
+}
+// cos(2 pi e/n) and sin(2 pi e/n) of the rotations of shape K (n its length).
+constexpr double twiddle_magnitude(int key, int e, bool of_cos) {
+  const int i = stored_twiddle_index(key, e, false), j = stored_twiddle_index(key, e, true);
+  if (i >= 0) return of_cos ? stored_twiddles[i].cos_magnitude : stored_twiddles[i].sin_magnitude;
+  return of_cos ? stored_twiddles[j].sin_magnitude : stored_twiddles[j].cos_magnitude;
+}
+constexpr double twiddle_cos(int key, int e) {
+  const double c = root_cos[length_of(key)][e];
+  if (stored_twiddle_index(key, e, false) < 0 && stored_twiddle_index(key, e, true) < 0) return c;
+  return c < 0 ? -twiddle_magnitude(key, e, true) : twiddle_magnitude(key, e, true);
+}
+constexpr double twiddle_sin(int key, int e) {
+  const double s = root_sin[length_of(key)][e];
+  if (stored_twiddle_index(key, e, false) < 0 && stored_twiddle_index(key, e, true) < 0) return s;
+  return s < 0 ? -twiddle_magnitude(key, e, false) : twiddle_magnitude(key, e, false);
+}
 
 constexpr int inverse_mod(int a, int m) {
   for (int x = 1; x < m; ++x)
@@ -321,10 +446,69 @@ template <int Q, direction D, class A> struct nine_point_form {
   }
 };
 
-// v·W_n^e, W_n = exp(-/+ 2 pi i/n): the quarter and half turns exactly, otherwise the pair rotation
-// c·v -/+ i·s·v with c = cos(2 pi e/n) and s = sin(2 pi e/n) (a negative sine flips the sum).
-template <int Nn, int E, direction D, class A> VEK_INLINE typename A::value rotate(typename A::value v) {
+// The 9-point form with the twiddle factors of the odd half of an 18-point decimation in time taken
+// in: y_l = sum_u v_u W_18^((2u+1)·l), l = 0..8 (W_18 = exp(-/+ 2 pi i/18)). With u = r + 3·u1 and
+// l = l0 + 3·l1 the coefficient is W_18^((2r+1)·l0) · W_6^((2r+1)·l1) · W_3^(u1·l0): the 3-point form
+// on each group (v_r, v_(r+3), v_(r+6)) gives T_r, the cosine part t_r and the sine part U_r of its
+// output 1; that output is rotated by W_18^(2r+1) (20, 60 and 100 degrees) as the pair
+// P_r = cos·t_r - sin·U_r, Q_r = sin·t_r + cos·U_r; the sums over r with the sixth roots W_6^((2r+1)·l1)
+// then give the cosine and sine parts of y_1, y_4, y_7 (from P, Q) and of y_3 (from T):
+//   y_0 = (T_0 + T_2) + T_1; C_3 = 1/2·(T_0 + T_2) - T_1, S_3 = sqrt(3)/2·(T_0 - T_2);
+//   with A_P = P_0 + P_2, B_P = P_0 - P_2 (A_Q, B_Q likewise), e = 1/2·A_P - P_1, d = 1/2·A_Q - Q_1:
+//   C_1 = A_P + P_1, S_1 = A_Q + Q_1; C_4 = e - sqrt(3)/2·B_Q, S_4 = sqrt(3)/2·B_P + d;
+//   C_7 = -(e + sqrt(3)/2·B_Q), S_7 = sqrt(3)/2·B_P - d.
+// Forward y_l = C_l - i·S_l; the output 9 - l is -(C_l + i·S_l), since W_18^(9·(2u+1)) = -1 (inverse:
+// the other sign of i). The outputs 2, 5, 8 of the groups are never rotated. Twenty-four constant
+// products and forty-two additions.
+template <direction D, class A> struct twisted_nine_point_form {
   using V = typename A::value;
+  static constexpr double half = 0.5;
+  static VEK_INLINE void pair(V* v, int l, V c, V s) {
+    const V is = A::times_i(s);
+    v[l] = combine_first<D, A>(c, is);
+    v[9 - l] = A::neg(combine_second<D, A>(c, is));
+  }
+  static VEK_INLINE void run(V* v) {
+    const double s3 = sine(3, 1);
+    // cos and sin of 20, 60 and 100 degrees: cos(100) = -cos(80).
+    constexpr double c20 = cos_magnitude(9, 4), s20 = sine(9, 4), c80 = cos_magnitude(9, 2), s80 = sine(9, 2);
+    V T[3], P[3], Q[3];
+    static_for<3>([&](auto rr) VEK_INLINE_LAMBDA {
+      constexpr int r = decltype(rr)::value;
+      const V w = A::add(v[r + 3], v[r + 6]);
+      T[r] = A::add(v[r], w);
+      const V t = A::sub(v[r], A::mulc(w, half));
+      const V u = A::mulc(A::sub(v[r + 3], v[r + 6]), s3);
+      if constexpr (r == 0) {
+        P[r] = signed_sum<A>(t, c20, false, u, s20, true);
+        Q[r] = signed_sum<A>(t, s20, false, u, c20, false);
+      } else if constexpr (r == 1) {
+        P[r] = signed_sum<A>(t, half, false, u, s3, true);
+        Q[r] = signed_sum<A>(t, s3, false, u, half, false);
+      } else {
+        P[r] = signed_sum<A>(t, c80, true, u, s80, true);
+        Q[r] = signed_sum<A>(t, s80, false, u, c80, true);
+      }
+    });
+    const V at = A::add(T[0], T[2]), bt = A::sub(T[0], T[2]);
+    v[0] = A::add(at, T[1]);
+    pair(v, 3, A::sub(A::mulc(at, half), T[1]), A::mulc(bt, s3));
+    const V ap = A::add(P[0], P[2]), bp = A::sub(P[0], P[2]);
+    const V aq = A::add(Q[0], Q[2]), bq = A::sub(Q[0], Q[2]);
+    pair(v, 1, A::add(ap, P[1]), A::add(aq, Q[1]));
+    const V e = A::sub(A::mulc(ap, half), P[1]), d = A::sub(A::mulc(aq, half), Q[1]);
+    const V x = A::mulc(bq, s3), y = A::mulc(bp, s3);
+    pair(v, 4, A::sub(e, x), A::add(y, d));
+    pair(v, 7, A::neg(A::add(e, x)), A::sub(y, d));
+  }
+};
+
+// v·W_n^e, W_n = exp(-/+ 2 pi i/n), n the length of the twiddle shape K: the quarter and half turns
+// exactly, otherwise the pair rotation c·v -/+ i·s·v with c = cos(2 pi e/n) and s = sin(2 pi e/n)
+// (a negative sine flips the sum), the shape's stored values where it has them.
+template <int K, int E, direction D, class A> VEK_INLINE typename A::value rotate(typename A::value v) {
+  using V = typename A::value;
+  constexpr int Nn = length_of(K);
   constexpr int e = E % Nn;
   if constexpr (e == 0) {
     return v;
@@ -335,7 +519,7 @@ template <int Nn, int E, direction D, class A> VEK_INLINE typename A::value rota
     const V iv = A::times_i(v);
     return (D == direction::forward) == (4 * e == Nn) ? A::neg(iv) : iv;
   } else {
-    constexpr double c = root_cos[Nn][e], s = root_sin[Nn][e];
+    constexpr double c = twiddle_cos(K, e), s = twiddle_sin(K, e);
     constexpr double s_magnitude = s > 0 ? s : -s;
     // The forward form subtracts i·s·v, the inverse adds it.
     constexpr bool subtract = (D == direction::forward) == (s > 0);
@@ -365,22 +549,35 @@ template <int K> struct twiddle_root_of {
   static constexpr int power = 1;
 };
 
-template <int KP, int KQ, int R, int K0, direction D, class A> struct twiddle_form {
+// The twiddle shapes with Q = 2 whose group 1 takes a first-pass form that includes its rotations
+// W_n^(k1): twist_of<K>::key names it, -1 for none.
+template <int K> struct twist_of {
+  static constexpr int key = -1;
+};
+
+template <int K, int KP, int KQ, int R, int K0, direction D, class A> struct twiddle_form {
   using V = typename A::value;
   static constexpr int P = length_of(KP), Q = length_of(KQ);
   static constexpr int n = P * Q;
+  static_assert(length_of(K) == n, "the passes make up the shape's length");
   static_assert(R == 1 || inverse_mod(R % n, n) != 0, "the root must be primitive");
   static VEK_INLINE void run(V* v) {
     V w[Q][P];
     static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA {
       constexpr int b = decltype(bb)::value;
       static_for<P>([&](auto aa) VEK_INLINE_LAMBDA { w[b][aa.value] = v[b + Q * aa.value]; });
-      transform<KP, D, A>(w[b]);
-      // Frequency k1 of the root W_P^R is the plain output R·k1 mod P.
-      static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
-        constexpr int k1 = decltype(kk)::value;
-        w[b][(R * k1) % P] = rotate<n, R * b * k1, D, A>(w[b][(R * k1) % P]);
-      });
+      constexpr int twisted = twist_of<K>::key;
+      if constexpr (b == 1 && twisted >= 0) {
+        static_assert(Q == 2 && R == 1 && length_of(twisted) == P, "the twisted form is group 1 of a 2-group shape");
+        transform<twisted, D, A>(w[b]);
+      } else {
+        transform<KP, D, A>(w[b]);
+        // Frequency k1 of the root W_P^R is the plain output R·k1 mod P.
+        static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
+          constexpr int k1 = decltype(kk)::value;
+          w[b][(R * k1) % P] = rotate<K, R * b * k1, D, A>(w[b][(R * k1) % P]);
+        });
+      }
     });
     static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
       constexpr int k1 = decltype(kk)::value;
@@ -508,8 +705,10 @@ template <int K, direction D, class A> struct form {
       mean_difference5_form<D, A>::run(v);
     } else if constexpr (P::how == method::nine_point) {
       nine_point_form<P::first, D, A>::run(v);
+    } else if constexpr (P::how == method::twisted_nine_point) {
+      twisted_nine_point_form<D, A>::run(v);
     } else if constexpr (P::how == method::twiddle) {
-      twiddle_form<P::first, P::second, twiddle_root_of<K>::power, column0_of<K>::key, D, A>::run(v);
+      twiddle_form<K, P::first, P::second, twiddle_root_of<K>::power, column0_of<K>::key, D, A>::run(v);
     } else if constexpr (P::how == method::prime_factor) {
       prime_factor_form<P::first, P::second, column0_of<K>::key, D, A>::run(v);
     } else {
