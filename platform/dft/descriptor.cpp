@@ -38,11 +38,17 @@ std::mutex fail_lock;
 std::string fail_next;
 int fail_countdown = 0;  // calls of fail_next still to pass; the one that brings it to 0 fails
 
+// Set while a failure is armed, so that the calls of a run with none (every compute of a
+// benchmark) pass without taking the lock.
+std::atomic<bool> fail_armed{false};
+
 bool forced(const char* op) {
+  if (!fail_armed.load(std::memory_order_acquire)) return false;
   std::lock_guard<std::mutex> g(fail_lock);
   if (fail_next.empty() || fail_next != op) return false;
   if (--fail_countdown > 0) return false;
   fail_next.clear();
+  fail_armed.store(false, std::memory_order_release);
   return true;
 }
 
@@ -440,11 +446,13 @@ CORE_API void vek_core_test_dft_fail_next(const char* op) {
   std::lock_guard<std::mutex> g(fail_lock);
   fail_next = op ? op : "";
   fail_countdown = 1;
+  fail_armed.store(!fail_next.empty(), std::memory_order_release);
 }
 CORE_API void vek_core_test_dft_fail_nth(const char* op, int nth) {
   std::lock_guard<std::mutex> g(fail_lock);
   fail_next = op && nth > 0 ? op : "";
   fail_countdown = nth;
+  fail_armed.store(!fail_next.empty(), std::memory_order_release);
 }
 CORE_API void vek_core_test_dft_log_reset(void) {
   std::lock_guard<std::mutex> g(log_lock);
