@@ -105,6 +105,44 @@ void peer(benchmark::State& st, unsigned flags) {
 void fftw_measure(benchmark::State& st) { peer(st, measure); }
 void fftw_nosimd(benchmark::State& st) { peer(st, measure | no_simd); }
 
+// Multi-dimensional transforms of small-radix lengths in place, one thread: 60 x 60 and 45^3
+// (arg 2 or 3 for the rank), ours through the interface and FFTW_MEASURE.
+std::vector<int64_t> md_lengths(int rank) { return rank == 2 ? std::vector<int64_t>{60, 60} : std::vector<int64_t>{45, 45, 45}; }
+void ours_md(benchmark::State& st) {
+  install();
+  const auto l = md_lengths(static_cast<int>(st.range(0)));
+  VEK_DFT_HANDLE h = nullptr;
+  vek_dft_dfticreatedescriptor_d_md(&h, 32, static_cast<int64_t>(l.size()), l.data());
+  vek_dft_dftisetvalue(h, 18, int64_t{1});
+  if (vek_dft_dfticommitdescriptor(h) != 0) {
+    st.SkipWithError("commit");
+    return;
+  }
+  size_t total = 1;
+  for (int64_t v : l) total *= static_cast<size_t>(v);
+  std::vector<C> x(total, C(0.5, -0.25));
+  for (auto _ : st) {
+    vek_dft_dfticomputeforward(h, x.data());
+    benchmark::ClobberMemory();
+  }
+  vek_dft_dftifreedescriptor(&h);
+}
+void fftw_md(benchmark::State& st) {
+  const auto l = md_lengths(static_cast<int>(st.range(0)));
+  std::vector<int> n(l.begin(), l.end());
+  size_t total = 1;
+  for (int v : n) total *= static_cast<size_t>(v);
+  std::vector<C> x(total);
+  void* p = fftw().plan_many(static_cast<int>(n.size()), n.data(), 1, x.data(), nullptr, 1, 0, x.data(), nullptr, 1, 0, -1,
+                             measure);
+  std::fill(x.begin(), x.end(), C(0.5, -0.25));
+  for (auto _ : st) {
+    fftw().execute(p);
+    benchmark::ClobberMemory();
+  }
+  fftw().destroy(p);
+}
+
 void single(benchmark::internal::Benchmark* b) {
   for (int n = 2; n <= 64; ++n) b->Args({n, 1});
 }
@@ -118,6 +156,8 @@ BENCHMARK(kernel_alone)->Apply(single);
 BENCHMARK(ours)->Apply(single)->Apply(batches);
 BENCHMARK(fftw_measure)->Apply(single)->Apply(batches);
 BENCHMARK(fftw_nosimd)->Apply(single)->Apply(batches);
+BENCHMARK(ours_md)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fftw_md)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   if (vek_core_load(nullptr) != 0) {
