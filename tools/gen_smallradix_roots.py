@@ -11,7 +11,9 @@ The Rader forms with the rotated root W_p^q (the p-point passes that Good's numb
 prime-factor length gives the root W_p^q) take the same rule with exp(-2 pi i q g^(-t) / p).
 The split Rader form multiplies by 2·|Re G_k| and 2·|Im G_k| (twice the nearest doubles, exactly) and,
 for the bins whose part enters a 3-point step only through the factor sin(pi/3), by the products
-2·|Re G_k|·sin(pi/3) and 2·|Im G_k|·sin(pi/3), written here rounded from the exact values.
+2·|Re G_k|·sin(pi/3) and 2·|Im G_k|·sin(pi/3), written here rounded from the exact values; the 9-point
+half-spectrum form rotates its unscaled 3-point sine parts by |cos(2 pi k/9)|·sin(pi/3) and
+sin(2 pi k/9)·sin(pi/3), likewise.
 
     python3 tools/gen_smallradix_roots.py            # rewrite the header
     python3 tools/gen_smallradix_roots.py --check    # exit 1 when the committed header differs
@@ -111,6 +113,13 @@ def text():
             out.append("    {" + ", ".join(vals) + "},")
         out.append("};")
         out.append("")
+    out += ["// nine_scaled_cos[k], nine_scaled_sin[k]: |cos(2 pi k/9)| and sin(2 pi k/9) times sin(pi/3), k = 0..4, the",
+            "// nearest doubles of the exact products (the 9-point rotations of a 3-point sine part).",]
+    s3 = mpmath.sqrt(3) / 2
+    for name, fn in (("nine_scaled_cos", mpmath.cospi), ("nine_scaled_sin", mpmath.sinpi)):
+        out.append("inline constexpr double %s[5] = {" % name
+                   + ", ".join(nearest(abs(fn(mpmath.mpf(2 * k) / 9)) * s3) for k in range(5)) + "};")
+    out.append("")
     out += rader_text()
     out.append("}  // namespace vek::dft::smallradix")
     return "\n".join(out) + "\n"

@@ -500,16 +500,15 @@ TEST(SmallRadix, OperationCounts) {
                             {55, 338, 526},   {56, 158, 422},   {57, 362, 660},   {36, 80, 232},    {60, 128, 432},
                             {63, 302, 550},   {50, 200, 402},   {52, 164, 464},   {53, 488, 908},   {61, 417, 822},
                             {62, 384, 754},   {64, 132, 460}};
-  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 25, 27, 31, 32, 36, 42, 44, 45, 49, 50, 54, 55, 56, 60, 63, 64};
+  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 19, 25, 27, 31, 32, 36, 42, 44, 45, 49, 50, 54, 55, 56, 60, 63, 64};
   // The Rader primes on the split form: their counts follow from its arrangement and are asserted
   // (forward stage: the b-point steps, b forward half-spectrum forms and, for 4q, 4 additions per
   // pair; multiplication: 2(p - 1) - 2 products, fewer the sin(pi/3) factors folded into them, and p - 2
   // additions; output stage: backward forms, for 4q the 2-point step and the sine side's forward forms
-  // with 2 additions per pair; p - 1 additions for the output pairs and one for y_0). 31 meets the
-  // figure above; the others take fewer operations than it, 19 four products more (its 9-point
-  // backward form keeps the sin(pi/3) of its rotated pairs apart).
-  const figure split_figures[] = {{13, 38, 88},   {19, 112, 182}, {23, 242, 306}, {29, 198, 328},
-                                  {31, 192, 346}, {37, 228, 432}, {43, 354, 574}, {61, 388, 808}};
+  // with 2 additions per pair; p - 1 additions for the output pairs and one for y_0). 19 and 31 meet
+  // the figures above; the others take fewer operations than them.
+  const figure split_figures[] = {{13, 38, 88},   {19, 108, 182}, {23, 242, 306}, {29, 198, 328},
+                                  {31, 192, 346}, {37, 216, 432}, {43, 354, 574}, {61, 388, 808}};
   std::string table;
   for (const model_row& r : model_rows) {
     const counts f = r.count_forward(), b = r.count_inverse();
@@ -651,6 +650,14 @@ TEST(SmallRadix, RaderConstants) {
     EXPECT_LT(fabsl(sr::rader_scaled_re[r.p][r.k] - 2 * fabsl(static_cast<long double>(sr::rader_re[r.p][r.k])) * s3), 2e-16L);
     EXPECT_LT(fabsl(sr::rader_scaled_im[r.p][r.k] - 2 * fabsl(static_cast<long double>(sr::rader_im[r.p][r.k])) * s3), 2e-16L);
   }
+  // The rotations of the 9-point half-spectrum form by 2 pi/9 and 4 pi/9 of a plain 3-point difference:
+  // cos and sin times sin(pi/3), generated from the exact products.
+  EXPECT_NEAR(sr::nine_scaled_cos[1], 0.6634139481689384, 4e-16);
+  EXPECT_NEAR(sr::nine_scaled_sin[1], 0.5566703992264193, 4e-16);
+  EXPECT_NEAR(sr::nine_scaled_cos[2], 0.15038373318043527, 4e-16);
+  EXPECT_NEAR(sr::nine_scaled_sin[2], 0.8528685319524432, 4e-16);
+  EXPECT_NEAR(sr::nine_scaled_cos[4], 0.8137976813493737, 4e-16);
+  EXPECT_NEAR(sr::nine_scaled_sin[4], 0.2961981327260238, 4e-16);
   // The telling rows of 61, as twice the magnitudes of the real and imaginary part: they are taken
   // as unordered pairs, since the printed rows of k = 4 and k = 20 give the two parts the other way
   // round from the rule (the constants are generated from the rule, never copied from the rows).

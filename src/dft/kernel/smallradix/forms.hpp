@@ -191,13 +191,14 @@ template <int P> constexpr bool symmetric_sin_negative(int j, int k) { return (j
 // t[1..m] and differences d[1..m]: y_0 = a_0 + (t_1 + ... + t_m), C_j = a_0 + sum_k cos(2 pi jk/p)·t_k and
 // S_j = sum_k sin(2 pi jk/p)·d_k (j = 1..m, into c[j] and s[j]), summed in k order, each coefficient a
 // stored magnitude whose sign picks the addition or the subtraction.
-// With Prescaled (p = 3 only) d[1] arrives already multiplied by sin(2 pi/3), and S_1 is d[1].
-template <int P, class A, bool Prescaled = false>
+// With SineElsewhere (p = 3 only) S_1 is d[1]: the factor sin(2 pi/3) is taken elsewhere, folded
+// into the constants of the step that produces d[1] or of the one that uses S_1.
+template <int P, class A, bool SineElsewhere = false>
 VEK_INLINE void symmetric_parts(typename A::value a0, const typename A::value* t, const typename A::value* d,
                                 typename A::value& y0, typename A::value* c, typename A::value* s) {
   using V = typename A::value;
   constexpr int m = (P - 1) / 2;
-  static_assert(!Prescaled || P == 3, "only the 3-point parts take a prescaled difference");
+  static_assert(!SineElsewhere || P == 3, "only the 3-point parts leave their one sine factor elsewhere");
   V sum_t = t[1];
   static_for<m - 1>([&](auto i) VEK_INLINE_LAMBDA { sum_t = A::add(sum_t, t[decltype(i)::value + 2]); });
   y0 = A::add(a0, sum_t);
@@ -210,7 +211,7 @@ VEK_INLINE void symmetric_parts(typename A::value a0, const typename A::value* t
       const V p = A::mulc(t[k], cos_magnitude(P, r));
       cj = cos_negative(P, r) ? A::sub(cj, p) : A::add(cj, p);
     });
-    V sj = Prescaled ? d[1] : A::mulc(d[1], sine(P, symmetric_reduced<P>(j, 1)));  // r = j <= m: positive
+    V sj = SineElsewhere ? d[1] : A::mulc(d[1], sine(P, symmetric_reduced<P>(j, 1)));  // r = j <= m: positive
     static_for<m - 1>([&](auto kk) VEK_INLINE_LAMBDA {
       constexpr int k = decltype(kk)::value + 2;
       constexpr int r = symmetric_reduced<P>(j, k);
@@ -543,19 +544,20 @@ template <int K, class A> struct half_spectrum_symmetric {
   static_assert(plan<K>::how == method::symmetric, "a half-spectrum form of the symmetric form's parts");
   // Whether backward takes sigma_u prescaled (never: the prime-factor composition asks for it).
   static constexpr bool sigma_prescaled(int) { return false; }
-  static VEK_INLINE void forward(const V* z, V& y0, V* c, V* s) {
+  // SineElsewhere (q = 3): s[1] is the plain difference z_1 - z_2, its factor sin(2 pi/3) left to the user.
+  template <bool SineElsewhere = false> static VEK_INLINE void forward(const V* z, V& y0, V* c, V* s) {
     V t[h + 1], d[h + 1];
     static_for<h>([&](auto i) VEK_INLINE_LAMBDA {
       constexpr int k = decltype(i)::value + 1;
       t[k] = A::add(z[k], z[q - k]);
       d[k] = A::sub(z[k], z[q - k]);
     });
-    symmetric_parts<q, A>(z[0], t, d, y0, c, s);
+    symmetric_parts<q, A, SineElsewhere>(z[0], t, d, y0, c, s);
   }
-  // Prescaled (q = 3): sigma arrives multiplied by sin(2 pi/3), the factor its one sine product would take.
-  template <bool Prescaled = false> static VEK_INLINE void backward(V y0, const V* rho, const V* sigma, V* e) {
+  // SineElsewhere (q = 3): sigma arrives multiplied by sin(2 pi/3), the factor its one sine product would take.
+  template <bool SineElsewhere = false> static VEK_INLINE void backward(V y0, const V* rho, const V* sigma, V* e) {
     V c[h + 1], s[h + 1];
-    symmetric_parts<q, A, Prescaled>(y0, rho, sigma, e[0], c, s);
+    symmetric_parts<q, A, SineElsewhere>(y0, rho, sigma, e[0], c, s);
     static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
       constexpr int j = decltype(jj)::value + 1;
       e[j] = A::sub(c[j], s[j]);
@@ -682,32 +684,36 @@ template <int K, class A> struct half_spectrum_prime_factor {
 // The half-spectrum forms of the 9-point form, 3 × 3 with the plain root. forward: the 3-point parts of
 // the groups (z_r, z_(r+3), z_(r+6)), r = 0, 1, 2: sum_r, T_r and U_r = sin(2 pi/3)·(z_(r+3) - z_(r+6)); the
 // frequency 1 of group r, T_r - i·U_r, rotated by exp(-2 pi i r/9) as a pair (P_r = cos·T_r - sin·U_r,
-// Q_r = sin·T_r + cos·U_r); the 3-point parts across r of the sums (frequencies 0, 3, 6) and, in split
+// Q_r = sin·T_r + cos·U_r, the products sin·sin(2 pi/3) and cos·sin(2 pi/3) of the plain difference); the 3-point parts across r of the sums (frequencies 0, 3, 6) and, in split
 // evaluation, of the rotated pairs (1, 4, 7; 7 is the partner of 2). backward, the transposed order:
 // the 3-point backward form on the elements 0, 3, 6 (their sigma enters only through the product by
 // sin(2 pi/3): it arrives prescaled); the 3-point forward forms on the rho and on the sigma parts of the
 // elements 1, 4, 7 (7 the partner of 2, its sigma negated), joined in split evaluation and rotated by
 // exp(+2 pi i r/9); then for r = 0, 1, 2 the 3-point backward form giving e_r, e_(r+3), e_(r+6).
-// Twenty products and 32 additions each way (the prescaled backward 18).
+// Eighteen products each way (the forward rotations take the sin(pi/3) of the groups 1 and 2 into
+// their constants, the backward form's elements 3 and 6 arrive prescaled) and 32 additions.
 template <int K, class A> struct half_spectrum_nine {
   using V = typename A::value;
   static_assert(plan<K>::how == method::nine_point && plan<K>::first == 1, "the 9-point form with the plain root");
   static constexpr int q = 9, h = 4;
   static constexpr bool sigma_prescaled(int u) { return u == 3; }
   using H3 = half_spectrum_symmetric<3, A>;
-  // (c·x - s·y, s·x + c·y) for the angle 2 pi r/9, r = 1, 2 (both cosines positive).
-  template <int R> static VEK_INLINE void rotate_pair(V x, V y, V& u, V& w) {
+  // (c·x - s·y, s·x + c·y) for the angle 2 pi r/9, r = 1, 2 (both cosines positive); with ScaledY the
+  // y side's constants carry the factor sin(pi/3) of the 3-point sine part y stands for.
+  template <int R, bool ScaledY = false> static VEK_INLINE void rotate_pair(V x, V y, V& u, V& w) {
     constexpr double c = cos_magnitude(9, R), sn = sine(9, R);
-    u = A::sub(A::mulc(x, c), A::mulc(y, sn));
-    w = A::add(A::mulc(x, sn), A::mulc(y, c));
+    constexpr double cy = ScaledY ? nine_scaled_cos[R] : c, sy = ScaledY ? nine_scaled_sin[R] : sn;
+    u = A::sub(A::mulc(x, c), A::mulc(y, sy));
+    w = A::add(A::mulc(x, sn), A::mulc(y, cy));
   }
   static VEK_INLINE void forward(const V* z, V& y0, V* c, V* s) {
     V sum[3], t[3], u[3];
+    // Groups 1 and 2 keep their sine parts unscaled: the rotation's constants take sin(pi/3).
     static_for<3>([&](auto rr) VEK_INLINE_LAMBDA {
       constexpr int r = decltype(rr)::value;
       const V g[3] = {z[r], z[r + 3], z[r + 6]};
       V c1[2], s1[2];
-      H3::forward(g, sum[r], c1, s1);
+      H3::template forward<r != 0>(g, sum[r], c1, s1);
       t[r] = c1[1], u[r] = s1[1];
     });
     {
@@ -717,8 +723,8 @@ template <int K, class A> struct half_spectrum_nine {
     }
     V pr[3], qr[3];
     pr[0] = t[0], qr[0] = u[0];
-    rotate_pair<1>(t[1], u[1], pr[1], qr[1]);
-    rotate_pair<2>(t[2], u[2], pr[2], qr[2]);
+    rotate_pair<1, true>(t[1], u[1], pr[1], qr[1]);
+    rotate_pair<2, true>(t[2], u[2], pr[2], qr[2]);
     V p0, q0, pc[2], ps[2], qc[2], qs[2];
     H3::forward(pr, p0, pc, ps);
     H3::forward(qr, q0, qc, qs);
