@@ -173,16 +173,17 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}, {41, {5, 2, 4}, {2, 4, 5}}, {47, {23, 2}, {23, 2}},
-                            {53, {13, 4}, {13, 4}},     {59, {29, 2}, {29, 2}}};
+  const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}, {41, {5, 2, 4}, {2, 4, 5}}};
   std::map<int, std::pair<int, int>> stages;
 #define VEK_SMALLRADIX_STAGE(p, f, o) stages[p] = {f, o};
   VEK_SMALLRADIX_RADER_STAGES(VEK_SMALLRADIX_STAGE)
 #undef VEK_SMALLRADIX_STAGE
   // The primes on the split form: p - 1 = b·q with b = 2 or 4 and the half-spectrum form of the odd
   // length q, as (p, q).
-  // (31 and 61 take the 15-point form with its 3-point pass first, 43 the 21-point form 7 · 3.)
-  const std::pair<int, int> split[] = {{13, 3}, {19, 9}, {23, 11}, {29, 7}, {31, 215}, {37, 9}, {43, 21}, {61, 215}};
+  // (31 and 61 take the 15-point form with its 3-point pass first, 43 the 21-point form 7 · 3; 47, 53
+  // and 59 the split forms of 23, 13 and 29 as half-spectrum forms.)
+  const std::pair<int, int> split[] = {{13, 3},   {19, 9},  {23, 11}, {29, 7},  {31, 215}, {37, 9},
+                                       {43, 21},  {47, 23}, {53, 13}, {59, 29}, {61, 215}};
   for (const auto& [p, q] : split) {
     EXPECT_EQ(members[p - 2].how, sr::method::rader_split) << p;
     EXPECT_EQ(members[p - 2].second, q) << p;
@@ -211,10 +212,6 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
   EXPECT_EQ(sr::plan<116>::second, 2);
   EXPECT_EQ(sr::plan<sr::plan<116>::first>::how, sr::method::twiddle);
   EXPECT_EQ(sr::plan<sr::plan<116>::first>::second, 2);
-  // 47: the forward stage's 23-point forms take the root W^2 of Good's numbering, the output stage's
-  // the plain root of the Chinese-remainder numbering.
-  EXPECT_EQ(sr::plan<sr::rader_stages_of<47>::forward>::first, 223);
-  EXPECT_EQ(sr::plan<sr::rader_stages_of<47>::output>::first, 23);
   // The 41-point forward stage runs the mean-difference form first.
   EXPECT_EQ(sr::plan<sr::plan<140>::first>::how, sr::method::mean_difference5);
 }
@@ -508,7 +505,8 @@ TEST(SmallRadix, OperationCounts) {
   // with 2 additions per pair; p - 1 additions for the output pairs and one for y_0). 19 and 31 meet
   // the figures above; the others take fewer operations than them.
   const figure split_figures[] = {{13, 38, 88},   {19, 108, 182}, {23, 242, 306}, {29, 198, 328},
-                                  {31, 192, 346}, {37, 216, 432}, {43, 354, 574}, {61, 388, 808}};
+                                  {31, 192, 346}, {37, 216, 432}, {43, 354, 574}, {47, 1058, 1274},
+                                  {53, 406, 864}, {59, 906, 1374}, {61, 388, 808}};
   std::string table;
   for (const model_row& r : model_rows) {
     const counts f = r.count_forward(), b = r.count_inverse();

@@ -523,10 +523,16 @@ template <int K, class A> struct half_spectrum_symmetric;
 template <int K, class A> struct half_spectrum_prime_factor;
 // The half-spectrum form of shape K: the symmetric form's parts, or a prime-factor composition of them.
 template <int K, class A> struct half_spectrum_nine;
+template <int P, int G, int KQ, direction D, class A> struct split_rader_form;
+template <int K, class A> struct half_spectrum_rader {
+  using type = split_rader_form<length_of(K), plan<K>::first, plan<K>::second, direction::forward, A>;
+};
 template <int K, class A>
 using half_spectrum = std::conditional_t<
     plan<K>::how == method::prime_factor, half_spectrum_prime_factor<K, A>,
-    std::conditional_t<plan<K>::how == method::nine_point, half_spectrum_nine<K, A>, half_spectrum_symmetric<K, A>>>;
+    std::conditional_t<plan<K>::how == method::nine_point, half_spectrum_nine<K, A>,
+                       std::conditional_t<plan<K>::how == method::rader_split, typename half_spectrum_rader<K, A>::type,
+                                          half_spectrum_symmetric<K, A>>>>;
 
 // The half-spectrum forms of an odd length q, direction-free: they take values with real
 // coefficients and never apply i.
@@ -847,18 +853,16 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
     s = signed_sum<A>(p, s_im, (im < 0) != sn, qv, s_re, ((re > 0) != flip) != sn);
   }
 
-  static VEK_INLINE void run(V* v) {
-    V a[N];
-    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { a[r.value] = v[power_mod(G, r.value, P)]; });
-    const V x0 = v[0];
+  // Steps 1 to 3 from v_0 and the first step's pairs: pair(x, sum, difference) gives a_x + a_(x+L) and
+  // a_x - a_(x+L) for the order index x (mod N); y0 = v_0 + P_0, e[m] = E_m, w[m] = +/-V_m (v_negative).
+  template <class Pair> static VEK_INLINE void parts(V x0, const Pair& pair, V& y0, V* e, V* w) {
     V pk[L + 1], qk[L + 1];
     // 1. The forward stage.
     if constexpr (b == 2) {
       V s[q], d[q], s0, d0, sc[h + 1], ss[h + 1], dc[h + 1], ds[h + 1];
       static_for<q>([&](auto ii) VEK_INLINE_LAMBDA {
         constexpr int i = decltype(ii)::value;
-        s[i] = A::add(a[2 * i], a[(2 * i + q) % N]);
-        d[i] = A::sub(a[2 * i], a[(2 * i + q) % N]);
+        pair(std::integral_constant<int, 2 * i>{}, s[i], d[i]);
       });
       H::forward(s, s0, sc, ss);
       H::forward(d, d0, dc, ds);
@@ -873,10 +877,10 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
       V s[q], t[q], c[q], d[q];
       static_for<q>([&](auto ii) VEK_INLINE_LAMBDA {
         constexpr int i = decltype(ii)::value;
-        const V e0 = a[(4 * i) % N], e1 = a[(q + 4 * i) % N], e2 = a[(2 * q + 4 * i) % N], e3 = a[(3 * q + 4 * i) % N];
-        const V u = A::add(e0, e2), w = A::add(e1, e3);
-        c[i] = A::sub(e0, e2);
-        d[i] = A::sub(e1, e3);
+        // e0 = a_(4i), e1 = a_(q+4i), e2 = a_(4i+L), e3 = a_(q+4i+L): u = e0 + e2, c = e0 - e2, w = e1 + e3, d = e1 - e3.
+        V u, w;
+        pair(std::integral_constant<int, (4 * i) % N>{}, u, c[i]);
+        pair(std::integral_constant<int, (q + 4 * i) % N>{}, w, d[i]);
         s[i] = A::add(u, w);
         t[i] = A::sub(u, w);
       });
@@ -897,7 +901,7 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
         pk[rep(bin(1, q - j))] = A::add(cc[j], ds[j]), qk[rep(bin(1, q - j))] = A::sub(dc[j], cs[j]);
       });
     }
-    v[0] = A::add(x0, pk[0]);
+    y0 = A::add(x0, pk[0]);
     // 2. The multiplication.
     const V base = A::sub(x0, A::mulc(pk[0], -rader_re[P][0]));
     V rk[L], sk[L];
@@ -905,8 +909,7 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
       constexpr int k = decltype(kk)::value + 1;
       multiply<k>(pk[k], qk[k], rk[k], sk[k]);
     });
-    // 3. The output stage: E[m] and V[m] = (vn[m] ? -1 : 1)·w[m].
-    V e[L], w[L];
+    // 3. The output stage: E[m] and V[m] = (v_negative(m) ? -1 : 1)·w[m].
     if constexpr (b == 2) {
       V rho[h + 1], sigma[h + 1], rho2[h + 1], sigma2[h + 1], ew[q];
       static_for<h>([&](auto uu) VEK_INLINE_LAMBDA {
@@ -953,6 +956,17 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
         w[m] = ((m * (q % 4)) % 4) % 2 == 0 ? pa[j] : pb[j];
       });
     }
+  }
+
+  static VEK_INLINE void run(V* v) {
+    V a[N], e[L], w[L];
+    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { a[r.value] = v[power_mod(G, r.value, P)]; });
+    const auto pair = [&](auto xx, V& sum, V& difference) VEK_INLINE_LAMBDA {
+      constexpr int x = decltype(xx)::value;
+      sum = A::add(a[x], a[(x + L) % N]);
+      difference = A::sub(a[x], a[(x + L) % N]);
+    };
+    parts(v[0], pair, v[0], e, w);
     // 4. The output pairs.
     static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
       constexpr int m = decltype(mm)::value, j = power_mod(g_inverse, m, P);
@@ -964,6 +978,43 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
         v[j] = combine_first<D, A>(e[m], iw);
         v[P - j] = combine_second<D, A>(e[m], iw);
       }
+    });
+  }
+  // As a half-spectrum form of the prime length p (the inner form of a longer split Rader prime): the
+  // output pair (j, p - j), j = g^(-m), has the cosine part E_m and the sine part V_m, so forward hands
+  // them on (the sine part negated for j above (p-1)/2); backward takes rho as the pair sums and sigma
+  // as the pair differences of its first step (z_k - z_(p-k) = sigma_k, -sigma_(p-k) above (p-1)/2) and
+  // gives e_j = E_m - V_m, e_(p-j) = E_m + V_m.
+  static constexpr bool sigma_prescaled(int) { return false; }
+  static constexpr int half = (P - 1) / 2;
+  static VEK_INLINE void forward(const V* z, V& y0, V* c, V* s) {
+    V a[N], e[L], w[L];
+    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { a[r.value] = z[power_mod(G, r.value, P)]; });
+    const auto pair = [&](auto xx, V& sum, V& difference) VEK_INLINE_LAMBDA {
+      constexpr int x = decltype(xx)::value;
+      sum = A::add(a[x], a[(x + L) % N]);
+      difference = A::sub(a[x], a[(x + L) % N]);
+    };
+    parts(z[0], pair, y0, e, w);
+    static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
+      constexpr int m = decltype(mm)::value, j = power_mod(g_inverse, m, P);
+      constexpr int k = j <= half ? j : P - j;
+      c[k] = e[m];
+      s[k] = v_negative(m) == (j <= half) ? A::neg(w[m]) : w[m];
+    });
+  }
+  static VEK_INLINE void backward(V y0, const V* rho, const V* sigma, V* out) {
+    V e[L], w[L];
+    const auto pair = [&](auto xx, V& sum, V& difference) VEK_INLINE_LAMBDA {
+      constexpr int x = decltype(xx)::value, k = power_mod(G, x, P), u = k <= half ? k : P - k;
+      sum = rho[u];
+      difference = k <= half ? sigma[u] : A::neg(sigma[u]);
+    };
+    parts(y0, pair, out[0], e, w);
+    static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
+      constexpr int m = decltype(mm)::value, j = power_mod(g_inverse, m, P);
+      out[j] = v_negative(m) ? A::add(e[m], w[m]) : A::sub(e[m], w[m]);
+      out[P - j] = v_negative(m) ? A::sub(e[m], w[m]) : A::add(e[m], w[m]);
     });
   }
   // V_m = -w_m: b = 2, V_m = -(-1)^m·eta·w_m; b = 4, V_m = -A_j, -B_j, A_j, B_j as m·(q mod 4) mod 4 = 0..3.

@@ -57,19 +57,19 @@
   X(44, prime_factor, 4, 11)       \
   X(45, prime_factor, 5, 509)      \
   X(46, prime_factor, 223, 2)      \
-  X(47, rader, 5, 0)               \
+  X(47, rader_split, 5, 23)        \
   X(48, prime_factor, 16, 3)       \
   X(49, twiddle, 7, 7)             \
   X(50, prime_factor, 125, 2)      \
   X(51, prime_factor, 17, 3)       \
   X(52, prime_factor, 13, 4)       \
-  X(53, rader, 2, 0)               \
+  X(53, rader_split, 2, 13)        \
   X(54, prime_factor, 2, 227)      \
   X(55, prime_factor, 11, 5)       \
   X(56, prime_factor, 7, 8)        \
   X(57, prime_factor, 319, 3)      \
   X(58, prime_factor, 29, 2)       \
-  X(59, rader, 2, 0)               \
+  X(59, rader_split, 2, 29)        \
   X(60, prime_factor, 115, 4)      \
   X(61, rader_split, 2, 215)       \
   X(62, prime_factor, 231, 2)      \
@@ -82,8 +82,8 @@
 // form in the arithmetic of the root W^2 (the first pass of 18, the second of 63), W^4 (the second
 // pass of 36) and W^5 (the second pass of 45), the roots of Good's numbering of those lengths;
 // 213, 313, 217, 219, 319, 223 and 231 the Rader forms of 13, 17, 19, 23 and 31 with the root W^q of
-// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62); 108, 116, 140 and 146 the stages of
-// the Rader primes below; 227 the 27-point 3 × 9 form with the root W^2 (its
+// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62); 108, 116 and 140 the stages of the
+// Rader primes below; 227 the 27-point 3 × 9 form with the root W^2 (its
 // rotations by multiples of 4 pi/27, the 9-point form in the arithmetic of W^2; the second pass of 54);
 // 125 the 25-point 5 × 5 form of 50's halves, the mean-difference form on its rows and on column 0;
 // 215 the 15-point half-spectrum form of the split Rader primes 31 and 61, its 3-point pass first.
@@ -92,17 +92,15 @@
   X(509, nine_point, 5, 0) X(213, rader, 2, 2) X(313, rader, 2, 3) X(217, rader, 3, 2) X(219, rader, 2, 2)  \
   X(319, rader, 2, 3) X(223, rader, 5, 2) X(231, rader, 3, 2) X(108, twiddle, 4, 2) X(116, twiddle, 108, 2) \
   X(140, prime_factor, 105, 8) \
-  X(146, prime_factor, 23, 2) X(227, twiddle, 3, 209) X(125, twiddle, 105, 5) \
+X(227, twiddle, 3, 209) X(125, twiddle, 105, 5) \
   X(215, prime_factor, 3, 5)
 
 // The Rader primes on the complex-valued form whose stages take other forms than the member of length
 // p - 1, as (p, forward stage, output stage): 17 the 16-point radix-2 decimation in time on both (116:
 // two 8-point transforms of the even and the odd elements, each two 4-point transforms (108), then the
-// radix-2 joins); 41 the 40-point 5 · 8 forward, the 5-point mean-difference form first; 47 the 46-point
-// 23 · 2 with the 23-point form of the root W^2 of Good's numbering forward (the member 46) and with the
-// plain 23-point form of the Chinese-remainder numbering for the output stage (146).
+// radix-2 joins); 41 the 40-point 5 · 8 forward, the 5-point mean-difference form first.
 #define VEK_SMALLRADIX_RADER_STAGES(X) \
-  X(17, 116, 116) X(41, 140, 40) X(47, 46, 146)
+  X(17, 116, 116) X(41, 140, 40)
 
 // The twiddle shapes with a root W^R other than W, as (shape key, R).
 #define VEK_SMALLRADIX_TWIDDLE_ROOTS(X) X(227, 2)
