@@ -958,15 +958,21 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
     }
   }
 
-  static VEK_INLINE void run(V* v) {
-    V a[N], e[L], w[L];
-    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { a[r.value] = v[power_mod(G, r.value, P)]; });
+  // Steps 1 to 3 on the values z[0..p-1]: a_r = z at g^r mod p, the pairs their sums and differences.
+  static VEK_INLINE void from_values(const V* z, V& y0, V* e, V* w) {
+    V a[N];
+    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { a[r.value] = z[power_mod(G, r.value, P)]; });
     const auto pair = [&](auto xx, V& sum, V& difference) VEK_INLINE_LAMBDA {
       constexpr int x = decltype(xx)::value;
       sum = A::add(a[x], a[(x + L) % N]);
       difference = A::sub(a[x], a[(x + L) % N]);
     };
-    parts(v[0], pair, v[0], e, w);
+    parts(z[0], pair, y0, e, w);
+  }
+
+  static VEK_INLINE void run(V* v) {
+    V e[L], w[L];
+    from_values(v, v[0], e, w);
     // 4. The output pairs.
     static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
       constexpr int m = decltype(mm)::value, j = power_mod(g_inverse, m, P);
@@ -988,14 +994,8 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
   static constexpr bool sigma_prescaled(int) { return false; }
   static constexpr int half = (P - 1) / 2;
   static VEK_INLINE void forward(const V* z, V& y0, V* c, V* s) {
-    V a[N], e[L], w[L];
-    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { a[r.value] = z[power_mod(G, r.value, P)]; });
-    const auto pair = [&](auto xx, V& sum, V& difference) VEK_INLINE_LAMBDA {
-      constexpr int x = decltype(xx)::value;
-      sum = A::add(a[x], a[(x + L) % N]);
-      difference = A::sub(a[x], a[(x + L) % N]);
-    };
-    parts(z[0], pair, y0, e, w);
+    V e[L], w[L];
+    from_values(z, y0, e, w);
     static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
       constexpr int m = decltype(mm)::value, j = power_mod(g_inverse, m, P);
       constexpr int k = j <= half ? j : P - j;
