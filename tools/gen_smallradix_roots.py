@@ -9,6 +9,11 @@ the length-N transform of the roots taken in the order of the powers of g^(-1), 
 forward kernel multiplies bin k of its length-N transform by G_k, the inverse kernel by conj(G_k).
 The Rader forms with the rotated root W_p^q (the p-point passes that Good's numbering of a
 prime-factor length gives the root W_p^q) take the same rule with exp(-2 pi i q g^(-t) / p).
+The split Rader form multiplies by 2·|Re G_k| and 2·|Im G_k| (twice the nearest doubles, exactly) and,
+for the bins whose part enters a 3-point step only through the factor sin(pi/3), by the products
+2·|Re G_k|·sin(pi/3) and 2·|Im G_k|·sin(pi/3), written here rounded from the exact values; the 9-point
+half-spectrum form rotates its unscaled 3-point sine parts by |cos(2 pi k/9)|·sin(pi/3) and
+sin(2 pi k/9)·sin(pi/3), likewise.
 
     python3 tools/gen_smallradix_roots.py            # rewrite the header
     python3 tools/gen_smallradix_roots.py --check    # exit 1 when the committed header differs
@@ -61,15 +66,22 @@ def rader_text():
            "inline constexpr int rader_generator[62] = {"
            + ", ".join(str(RADER_GENERATORS.get(p, 0)) for p in range(62)) + "};"]
     tables = {p: rader_constants(p, g) for p, g in RADER_GENERATORS.items()}
-    for name, part in (("rader_re", lambda z: z.real), ("rader_im", lambda z: z.imag)):
+    s3 = mpmath.sqrt(3) / 2
+
+    def per_prime(name, value):
+        # One row per p = 0..61, empty for the numbers without a Rader form.
         out.append("inline constexpr double %s[62][60] = {" % name)
         for p in range(62):
-            if p not in tables:
-                out.append("    {},")
-                continue
-            out.append("    {" + ", ".join(nearest(part(z)) for z in tables[p]) + "},")
+            out.append("    {" + ", ".join(nearest(value(z)) for z in tables[p]) + "}," if p in tables else "    {},")
         out.append("};")
         out.append("")
+
+    per_prime("rader_re", lambda z: z.real)
+    per_prime("rader_im", lambda z: z.imag)
+    out += ["// rader_scaled_re[p][k], rader_scaled_im[p][k]: 2·|Re G_k| and 2·|Im G_k| times sin(pi/3), the nearest",
+            "// doubles of the exact products (the split form's bins that enter a 3-point step only through that factor)."]
+    per_prime("rader_scaled_re", lambda z: 2 * abs(z.real) * s3)
+    per_prime("rader_scaled_im", lambda z: 2 * abs(z.imag) * s3)
     out += ["// rader_rotated_key[i] = p + 100·q: the Rader form of p with the root W_p^q;",
             "// rader_rotated_re[i][k], rader_rotated_im[i][k]: its G_k, k = 0..p-2, the nearest doubles.",
             "inline constexpr int rader_rotated_key[%d] = {" % len(RADER_ROTATIONS)
@@ -101,6 +113,13 @@ def text():
             out.append("    {" + ", ".join(vals) + "},")
         out.append("};")
         out.append("")
+    out += ["// nine_scaled_cos[k], nine_scaled_sin[k]: |cos(2 pi k/9)| and sin(2 pi k/9) times sin(pi/3), k = 0..4, the",
+            "// nearest doubles of the exact products (the 9-point rotations of a 3-point sine part).",]
+    s3 = mpmath.sqrt(3) / 2
+    for name, fn in (("nine_scaled_cos", mpmath.cospi), ("nine_scaled_sin", mpmath.sinpi)):
+        out.append("inline constexpr double %s[5] = {" % name
+                   + ", ".join(nearest(abs(fn(mpmath.mpf(2 * k) / 9)) * s3) for k in range(5)) + "};")
+    out.append("")
     out += rader_text()
     out.append("}  // namespace vek::dft::smallradix")
     return "\n".join(out) + "\n"

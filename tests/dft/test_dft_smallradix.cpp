@@ -44,15 +44,22 @@ struct member {
 constexpr member members[] = {VEK_SMALLRADIX_MEMBERS(VEK_SMALLRADIX_ROW)};
 #undef VEK_SMALLRADIX_ROW
 
-// True when the length's form (its passes included) has no twiddle stage: the forward and the
-// inverse are then mirror images bit for bit.
-bool mirror_exact(int n) {
-  for (const member& m : members)
-    if (m.n == n) {
-      if (m.how == sr::method::twiddle || m.how == sr::method::rader) return false;
-      if (m.how == sr::method::prime_factor) return mirror_exact(m.first % 100) && mirror_exact(m.second % 100);
-      return true;
-    }
+// True when the length's form (its passes included) has no twiddle stage and no complex-valued
+// Rader form: the forward and the inverse are then mirror images bit for bit (the split Rader form
+// shares everything but the sign of its output pairs between the directions).
+// The argument is a shape key (a length, or a variant: length + 100·v).
+#define VEK_SMALLRADIX_ROW(n, m, p, q) {n, sr::method::m, p, q},
+constexpr member variants[] = {VEK_SMALLRADIX_VARIANTS(VEK_SMALLRADIX_ROW)};
+#undef VEK_SMALLRADIX_ROW
+bool mirror_exact(int key) {
+  auto exact = [](const member& m) {
+    if (m.how == sr::method::twiddle || m.how == sr::method::rader) return false;
+    if (m.how == sr::method::prime_factor) return mirror_exact(m.first) && mirror_exact(m.second);
+    return true;
+  };
+  for (const member& m : key < 100 ? std::vector<member>(std::begin(members), std::end(members))
+                                   : std::vector<member>(std::begin(variants), std::end(variants)))
+    if (m.n == key) return exact(m);
   return false;
 }
 
@@ -166,15 +173,32 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}, {19, {2, 9}, {9, 2}},       {23, {2, 11}, {11, 2}},
-                            {31, {3, 5, 2}, {3, 5, 2}}, {41, {5, 2, 4}, {2, 4, 5}}, {43, {2, 7, 3}, {2, 7, 3}},
-                            {47, {23, 2}, {23, 2}},
-                            {53, {13, 4}, {13, 4}},     {59, {29, 2}, {29, 2}},     {61, {3, 4, 5}, {3, 5, 4}}};
+  const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}, {41, {5, 2, 4}, {2, 4, 5}}};
   std::map<int, std::pair<int, int>> stages;
 #define VEK_SMALLRADIX_STAGE(p, f, o) stages[p] = {f, o};
   VEK_SMALLRADIX_RADER_STAGES(VEK_SMALLRADIX_STAGE)
 #undef VEK_SMALLRADIX_STAGE
+  // The primes on the split form: p - 1 = b·q with b = 2 or 4 and the half-spectrum form of the odd
+  // length q, as (p, q).
+  // (31 and 61 take the 15-point form with its 3-point pass first, 43 the 21-point form 7 · 3; 47, 53
+  // and 59 the split forms of 23, 13 and 29 as half-spectrum forms.)
+  const std::pair<int, int> split[] = {{13, 3},   {19, 9},  {23, 11}, {29, 7},  {31, 215}, {37, 9},
+                                       {43, 21},  {47, 23}, {53, 13}, {59, 29}, {61, 215}};
+  for (const auto& [p, q] : split) {
+    EXPECT_EQ(members[p - 2].how, sr::method::rader_split) << p;
+    EXPECT_EQ(members[p - 2].second, q) << p;
+    EXPECT_TRUE((p - 1) == 2 * sr::length_of(q) || (p - 1) == 4 * sr::length_of(q)) << p;
+  }
+  EXPECT_EQ(sr::plan<215>::how, sr::method::prime_factor);
+  EXPECT_EQ(sr::plan<215>::first, 3);
+  EXPECT_EQ(sr::plan<215>::second, 5);
+  auto on_split = [&](int p) {
+    for (const auto& s : split)
+      if (s.first == p) return true;
+    return false;
+  };
   for (const stage_row& r : rows) {
+    if (on_split(r.p)) continue;
     EXPECT_EQ(members[r.p - 2].how, sr::method::rader) << r.p;
     const auto it = stages.find(r.p);
     const int forward = it == stages.end() ? r.p - 1 : it->second.first;
@@ -188,10 +212,6 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
   EXPECT_EQ(sr::plan<116>::second, 2);
   EXPECT_EQ(sr::plan<sr::plan<116>::first>::how, sr::method::twiddle);
   EXPECT_EQ(sr::plan<sr::plan<116>::first>::second, 2);
-  // 47: the forward stage's 23-point forms take the root W^2 of Good's numbering, the output stage's
-  // the plain root of the Chinese-remainder numbering.
-  EXPECT_EQ(sr::plan<sr::rader_stages_of<47>::forward>::first, 223);
-  EXPECT_EQ(sr::plan<sr::rader_stages_of<47>::output>::first, 23);
   // The 41-point forward stage runs the mean-difference form first.
   EXPECT_EQ(sr::plan<sr::plan<140>::first>::how, sr::method::mean_difference5);
 }
@@ -477,7 +497,16 @@ TEST(SmallRadix, OperationCounts) {
                             {55, 338, 526},   {56, 158, 422},   {57, 362, 660},   {36, 80, 232},    {60, 128, 432},
                             {63, 302, 550},   {50, 200, 402},   {52, 164, 464},   {53, 488, 908},   {61, 417, 822},
                             {62, 384, 754},   {64, 132, 460}};
-  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 25, 27, 32, 36, 42, 44, 45, 49, 50, 54, 55, 56, 60, 63, 64};
+  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 19, 25, 27, 31, 32, 36, 42, 44, 45, 49, 50, 54, 55, 56, 60, 63, 64};
+  // The Rader primes on the split form: their counts follow from its arrangement and are asserted
+  // (forward stage: the b-point steps, b forward half-spectrum forms and, for 4q, 4 additions per
+  // pair; multiplication: 2(p - 1) - 2 products, fewer the sin(pi/3) factors folded into them, and p - 2
+  // additions; output stage: backward forms, for 4q the 2-point step and the sine side's forward forms
+  // with 2 additions per pair; p - 1 additions for the output pairs and one for y_0). 19 and 31 meet
+  // the figures above; the others take fewer operations than them.
+  const figure split_figures[] = {{13, 38, 88},   {19, 108, 182}, {23, 242, 306}, {29, 198, 328},
+                                  {31, 192, 346}, {37, 216, 432}, {43, 354, 574}, {47, 1058, 1274},
+                                  {53, 406, 864}, {59, 906, 1374}, {61, 388, 808}};
   std::string table;
   for (const model_row& r : model_rows) {
     const counts f = r.count_forward(), b = r.count_inverse();
@@ -497,6 +526,12 @@ TEST(SmallRadix, OperationCounts) {
         if (fig->additions >= 0) EXPECT_EQ(f.additions, fig->additions) << r.n;
       }
     }
+    for (const figure& g : split_figures)
+      if (g.n == r.n) {
+        EXPECT_EQ(f.products, g.products) << r.n;
+        EXPECT_EQ(f.additions, g.additions) << r.n;
+        table += "   (split form)";
+      }
     table += "\n";
   }
   std::printf("%s", table.c_str());
@@ -506,7 +541,7 @@ TEST(SmallRadix, RaderConstants) {
   // G_0 = -1/N; |G_k| = sqrt(p)/N; G_(N/2) real for p = 1 mod 4, imaginary for p = 3 mod 4;
   // G_(N-k) = conj(G_k) for even k, -conj(G_k) for odd k.
   for (const member& m : members) {
-    if (m.how != sr::method::rader) continue;
+    if (m.how != sr::method::rader && m.how != sr::method::rader_split) continue;
     const int p = m.n, n = p - 1;
     EXPECT_EQ(sr::rader_generator[p], m.first) << p;
     EXPECT_EQ(sr::rader_re[p][0], -1.0 / n) << p;
@@ -589,7 +624,38 @@ TEST(SmallRadix, RaderConstants) {
     EXPECT_NEAR(2 * sr::rader_re[t.p][2], t.re2, 8e-16) << t.p;
     EXPECT_NEAR(2 * sr::rader_im[t.p][2], t.im2, 8e-16) << t.p;
     EXPECT_NEAR(t.p % 4 == 1 ? sr::rader_re[t.p][l] : sr::rader_im[t.p][l], t.middle, 4e-16) << t.p;
+    // The magnitudes the split form multiplies by, 2·|Re G_k| and 2·|Im G_k| (the doubling exact).
+    EXPECT_NEAR(2 * std::fabs(sr::rader_re[t.p][1]), std::fabs(t.re1), 4e-16) << t.p;
+    EXPECT_NEAR(2 * std::fabs(sr::rader_im[t.p][1]), std::fabs(t.im1), 4e-16) << t.p;
+    EXPECT_NEAR(2 * std::fabs(sr::rader_re[t.p][2]), std::fabs(t.re2), 4e-16) << t.p;
+    EXPECT_NEAR(2 * std::fabs(sr::rader_im[t.p][2]), std::fabs(t.im2), 4e-16) << t.p;
   }
+  // The products with sin(pi/3) of the bins whose part enters a 3-point step only through that factor
+  // (2·|Re G_k|·sin(pi/3), 2·|Im G_k|·sin(pi/3)), generated from the exact values.
+  struct scaled_row {
+    int p, k;
+    double re, im;
+  };
+  for (const scaled_row& r : {scaled_row{19, 3, 0.41742714680344134, 0.040993939033277936},
+                              scaled_row{19, 6, 0.1282501103672911, 0.3993467604935634},
+                              scaled_row{31, 5, 0.23110095991255422, 0.2234405506187928},
+                              scaled_row{31, 10, 0.29593869398947054, 0.12551343646454705},
+                              scaled_row{37, 6, 0.0665466759562021, 0.28499068066750594},
+                              scaled_row{37, 12, 0.10759967928361916, 0.2721588822107601}}) {
+    EXPECT_NEAR(sr::rader_scaled_re[r.p][r.k], r.re, 4e-16) << r.p << " " << r.k;
+    EXPECT_NEAR(sr::rader_scaled_im[r.p][r.k], r.im, 4e-16) << r.p << " " << r.k;
+    const long double s3 = sqrtl(3.0L) / 2;
+    EXPECT_LT(fabsl(sr::rader_scaled_re[r.p][r.k] - 2 * fabsl(static_cast<long double>(sr::rader_re[r.p][r.k])) * s3), 2e-16L);
+    EXPECT_LT(fabsl(sr::rader_scaled_im[r.p][r.k] - 2 * fabsl(static_cast<long double>(sr::rader_im[r.p][r.k])) * s3), 2e-16L);
+  }
+  // The rotations of the 9-point half-spectrum form by 2 pi/9 and 4 pi/9 of a plain 3-point difference:
+  // cos and sin times sin(pi/3), generated from the exact products.
+  EXPECT_NEAR(sr::nine_scaled_cos[1], 0.6634139481689384, 4e-16);
+  EXPECT_NEAR(sr::nine_scaled_sin[1], 0.5566703992264193, 4e-16);
+  EXPECT_NEAR(sr::nine_scaled_cos[2], 0.15038373318043527, 4e-16);
+  EXPECT_NEAR(sr::nine_scaled_sin[2], 0.8528685319524432, 4e-16);
+  EXPECT_NEAR(sr::nine_scaled_cos[4], 0.8137976813493737, 4e-16);
+  EXPECT_NEAR(sr::nine_scaled_sin[4], 0.2961981327260238, 4e-16);
   // The telling rows of 61, as twice the magnitudes of the real and imaginary part: they are taken
   // as unordered pairs, since the printed rows of k = 4 and k = 20 give the two parts the other way
   // round from the rule (the constants are generated from the rule, never copied from the rows).

@@ -12,9 +12,10 @@
 //   A::neg(v)                    -v (exact).
 // No complex product of two computed values occurs and every multiplier is a constant. The forward
 // and the inverse form of a length are one dataflow: only the sign with which each i-term enters
-// differs, so inverse(x) = conj(forward(conj(x))) bit for bit; where no twiddle stage and no Rader
-// form is involved (the radix-2, 4-point, symmetric, mean-difference, 9-point and prime-factor forms
-// over them), inverse(x)[j] = forward(x)[(n - j) mod n] bit for bit as well.
+// differs, so inverse(x) = conj(forward(conj(x))) bit for bit; where no twiddle stage and no
+// complex-valued Rader form is involved (the radix-2, 4-point, symmetric, mean-difference, 9-point and
+// split Rader forms and the prime-factor forms over them), inverse(x)[j] = forward(x)[(n - j) mod n]
+// bit for bit as well.
 //
 // The methods:
 // - butterfly2: y_0 = a_0 + a_1, y_1 = a_0 - a_1.
@@ -69,6 +70,11 @@
 //   conj(G_k)); B = the length-N form of D in the other direction; y at g^(-m) mod p is B_m. The
 //   inner forms (the forward and the output stage) are the members of length N unless the prime
 //   names others (rader_stages_of).
+// - rader_split<g, q> (prime p, p - 1 = 2q or 4q, q odd): the Rader form in split evaluation
+//   (split_rader_form below): real coefficients until the output pairs, forward stage and output
+//   stage built from the direction-free half-spectrum forms of length q, the bins multiplied by the
+//   magnitudes 2|Re G_k|, 2|Im G_k| and |G_L| with the signs of the rule, each output pair
+//   E_m -/+ i·V_m formed with one exchange of halves.
 // - rader<g, q>: the same form for the root W^q (the constants of that root, roots.hpp): its output
 //   g^(-m) is the plain output q·g^(-m) mod p, where it is stored. A prime-factor pass that Good's map
 //   numbers on both sides has the root W_p^q, q the other factor mod p; the form takes its arithmetic
@@ -76,6 +82,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/inline.hpp"
 #include "dft/kernel/smallradix/roots.hpp"
@@ -92,6 +99,7 @@ enum class method {
   twiddle,
   prime_factor,
   rader,
+  rader_split,
   twisted_nine_point
 };
 
@@ -297,47 +305,66 @@ template <direction D, class A> struct radix4_form {
   }
 };
 
+// The coefficient of t_k in C_j and of d_k in S_j: r = jk mod p names the stored constant, the
+// sign of the cosine is its own, the sine is negative for r > m.
+template <int P> constexpr int symmetric_reduced(int j, int k) {
+  const int r = (j * k) % P;
+  return r <= (P - 1) / 2 ? r : P - r;
+}
+template <int P> constexpr bool symmetric_sin_negative(int j, int k) { return (j * k) % P > (P - 1) / 2; }
+
+// The cosine and sine parts of the symmetric form (its steps 2 and 3) from a_0 and the pair sums
+// t[1..m] and differences d[1..m]: y_0 = a_0 + (t_1 + ... + t_m), C_j = a_0 + sum_k cos(2 pi jk/p)·t_k and
+// S_j = sum_k sin(2 pi jk/p)·d_k (j = 1..m, into c[j] and s[j]), summed in k order, each coefficient a
+// stored magnitude whose sign picks the addition or the subtraction.
+// With SineElsewhere (p = 3 only) S_1 is d[1]: the factor sin(2 pi/3) is taken elsewhere, folded
+// into the constants of the step that produces d[1] or of the one that uses S_1.
+template <int P, class A, bool SineElsewhere = false>
+VEK_INLINE void symmetric_parts(typename A::value a0, const typename A::value* t, const typename A::value* d,
+                                typename A::value& y0, typename A::value* c, typename A::value* s) {
+  using V = typename A::value;
+  constexpr int m = (P - 1) / 2;
+  static_assert(!SineElsewhere || P == 3, "only the 3-point parts leave their one sine factor elsewhere");
+  V sum_t = t[1];
+  static_for<m - 1>([&](auto i) VEK_INLINE_LAMBDA { sum_t = A::add(sum_t, t[decltype(i)::value + 2]); });
+  y0 = A::add(a0, sum_t);
+  static_for<m>([&](auto jj) VEK_INLINE_LAMBDA {
+    constexpr int j = decltype(jj)::value + 1;
+    V cj = a0;
+    static_for<m>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int k = decltype(kk)::value + 1;
+      constexpr int r = symmetric_reduced<P>(j, k);
+      const V p = A::mulc(t[k], cos_magnitude(P, r));
+      cj = cos_negative(P, r) ? A::sub(cj, p) : A::add(cj, p);
+    });
+    V sj = SineElsewhere ? d[1] : A::mulc(d[1], sine(P, symmetric_reduced<P>(j, 1)));  // r = j <= m: positive
+    static_for<m - 1>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int k = decltype(kk)::value + 2;
+      constexpr int r = symmetric_reduced<P>(j, k);
+      const V p = A::mulc(d[k], sine(P, r));
+      sj = symmetric_sin_negative<P>(j, k) ? A::sub(sj, p) : A::add(sj, p);
+    });
+    c[j] = cj;
+    s[j] = sj;
+  });
+}
+
 template <int P, direction D, class A> struct symmetric_form {
   using V = typename A::value;
   static constexpr int m = (P - 1) / 2;
-  // The coefficient of t_k in C_j and of d_k in S_j: r = jk mod p names the stored constant, the
-  // sign of the cosine is its own, the sine is negative for r > m.
-  static constexpr int reduced(int j, int k) {
-    const int r = (j * k) % P;
-    return r <= m ? r : P - r;
-  }
-  static constexpr bool sin_negative(int j, int k) { return (j * k) % P > m; }
-
   static VEK_INLINE void run(V* v) {
-    V t[m + 1], d[m + 1];
+    V t[m + 1], d[m + 1], c[m + 1], s[m + 1];
     static_for<m>([&](auto i) VEK_INLINE_LAMBDA {
       constexpr int k = decltype(i)::value + 1;
       t[k] = A::add(v[k], v[P - k]);
       d[k] = A::sub(v[k], v[P - k]);
     });
-    const V a0 = v[0];
-    V sum_t = t[1];
-    static_for<m - 1>([&](auto i) VEK_INLINE_LAMBDA { sum_t = A::add(sum_t, t[decltype(i)::value + 2]); });
-    v[0] = A::add(a0, sum_t);
+    symmetric_parts<P, A>(v[0], t, d, v[0], c, s);
     static_for<m>([&](auto jj) VEK_INLINE_LAMBDA {
       constexpr int j = decltype(jj)::value + 1;
-      V c = a0;
-      static_for<m>([&](auto kk) VEK_INLINE_LAMBDA {
-        constexpr int k = decltype(kk)::value + 1;
-        constexpr int r = reduced(j, k);
-        const V p = A::mulc(t[k], cos_magnitude(P, r));
-        c = cos_negative(P, r) ? A::sub(c, p) : A::add(c, p);
-      });
-      V s = A::mulc(d[1], sine(P, reduced(j, 1)));  // r = j <= m: positive
-      static_for<m - 1>([&](auto kk) VEK_INLINE_LAMBDA {
-        constexpr int k = decltype(kk)::value + 2;
-        constexpr int r = reduced(j, k);
-        const V p = A::mulc(d[k], sine(P, r));
-        s = sin_negative(j, k) ? A::sub(s, p) : A::add(s, p);
-      });
-      const V is = A::times_i(s);
-      v[j] = combine_first<D, A>(c, is);
-      v[P - j] = combine_second<D, A>(c, is);
+      const V is = A::times_i(s[j]);
+      v[j] = combine_first<D, A>(c[j], is);
+      v[P - j] = combine_second<D, A>(c[j], is);
     });
   }
 };
@@ -690,6 +717,511 @@ template <int P, int G, int R, int KF, int KO, direction D, class A> struct rade
   }
 };
 
+template <int K, class A> struct half_spectrum_symmetric;
+template <int K, class A> struct half_spectrum_prime_factor;
+// The half-spectrum form of shape K: the symmetric form's parts, or a prime-factor composition of them.
+template <int K, class A> struct half_spectrum_nine;
+template <int P, int G, int KQ, direction D, class A> struct split_rader_form;
+template <int K, class A> struct half_spectrum_rader {
+  using type = split_rader_form<length_of(K), plan<K>::first, plan<K>::second, direction::forward, A>;
+};
+template <int K, class A>
+using half_spectrum = std::conditional_t<
+    plan<K>::how == method::prime_factor, half_spectrum_prime_factor<K, A>,
+    std::conditional_t<plan<K>::how == method::nine_point, half_spectrum_nine<K, A>,
+                       std::conditional_t<plan<K>::how == method::rader_split, typename half_spectrum_rader<K, A>::type,
+                                          half_spectrum_symmetric<K, A>>>>;
+
+// The half-spectrum forms of an odd length q, direction-free: they take values with real
+// coefficients and never apply i.
+//   forward(z, y0, c, s): y0 = z_0 + ... + z_(q-1) and, for j = 1..(q-1)/2, the cosine part
+//     c[j] = sum_k cos(2 pi jk/q)·z_k and the sine part s[j] = sum_k sin(2 pi jk/q)·z_k (the
+//     transform's output pair (j, q - j) is c[j] -/+ i·s[j]);
+//   backward(y0, rho, sigma, e): e_m = y0 + sum_u (rho_u·cos(2 pi mu/q) - sigma_u·sin(2 pi mu/q)),
+//     m = 0..q-1, the transform with the root exp(+2 pi i/q) of the sequence whose element u is
+//     (rho_u + i·sigma_u)/2 and element q - u its partner (rho_u - i·sigma_u)/2, element 0 y0.
+// The symmetric form's parts serve both: forward forms the pair sums and differences first,
+// backward takes rho and sigma in their place and combines e_m = C_m - S_m, e_(q-m) = C_m + S_m.
+template <int K, class A> struct half_spectrum_symmetric {
+  using V = typename A::value;
+  static constexpr int q = length_of(K), h = (q - 1) / 2;
+  static_assert(plan<K>::how == method::symmetric, "a half-spectrum form of the symmetric form's parts");
+  // Whether backward takes sigma_u prescaled (never: the prime-factor composition asks for it).
+  static constexpr bool sigma_prescaled(int) { return false; }
+  // SineElsewhere (q = 3): s[1] is the plain difference z_1 - z_2, its factor sin(2 pi/3) left to the user.
+  template <bool SineElsewhere = false> static VEK_INLINE void forward(const V* z, V& y0, V* c, V* s) {
+    V t[h + 1], d[h + 1];
+    static_for<h>([&](auto i) VEK_INLINE_LAMBDA {
+      constexpr int k = decltype(i)::value + 1;
+      t[k] = A::add(z[k], z[q - k]);
+      d[k] = A::sub(z[k], z[q - k]);
+    });
+    symmetric_parts<q, A, SineElsewhere>(z[0], t, d, y0, c, s);
+  }
+  // SineElsewhere (q = 3): sigma arrives multiplied by sin(2 pi/3), the factor its one sine product would take.
+  template <bool SineElsewhere = false> static VEK_INLINE void backward(V y0, const V* rho, const V* sigma, V* e) {
+    V c[h + 1], s[h + 1];
+    symmetric_parts<q, A, SineElsewhere>(y0, rho, sigma, e[0], c, s);
+    static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
+      constexpr int j = decltype(jj)::value + 1;
+      e[j] = A::sub(c[j], s[j]);
+      e[q - j] = A::add(c[j], s[j]);
+    });
+  }
+};
+
+// The half-spectrum forms of a prime-factor length q = q1·q2 (coprime, odd), in split evaluation
+// with Good's map in and the Chinese-remainder map out: group i2 holds element (q2·i1 + q1·i2) mod q.
+// forward: the forward forms of q1 on the groups, then those of q2 on the sequence of the sums and on
+// those of the cosine and of the sine parts of each pair j1; bin (j1, j2) = (CC - SS) - i·(CS + SC)
+// and (j1, -j2) = (CC + SS) - i·(SC - CS); a bin above (q-1)/2 is its partner with the sine part
+// negated. backward, the transposed order: on the group i2 = 0 (its elements a pair sequence) the
+// backward form of q1; on the groups i2 = 1..(q2-1)/2 the forward forms of q1 on the rho and on the
+// sigma parts, joined into rho' = RC -/+ SS and sigma' = RS + SC, SC - RS at the frequencies j1 and
+// q1 - j1 (the groups -i2 are their partners and are not formed); then the backward forms of q2 at
+// every frequency of q1. An element above (q-1)/2 is its partner with sigma negated.
+template <int K, class A> struct half_spectrum_prime_factor {
+  using V = typename A::value;
+  static_assert(column0_of<K>::key < 0, "the half-spectrum forms run one form per pass");
+  static constexpr int K1 = plan<K>::first, K2 = plan<K>::second;
+  static constexpr int q1 = length_of(K1), q2 = length_of(K2), q = q1 * q2;
+  static constexpr int h = (q - 1) / 2, h1 = (q1 - 1) / 2, h2 = (q2 - 1) / 2;
+  static constexpr int crt(int k1, int k2) {
+    for (int x = 0; x < q; ++x)
+      if (x % q1 == k1 % q1 && x % q2 == k2 % q2) return x;
+    return -1;
+  }
+  static constexpr int element(int i1, int i2) { return (q2 * i1 + q1 * i2) % q; }
+  static constexpr int rep(int u) { return u <= h ? u : q - u; }
+  // A 3-point first pass takes the sigma parts of its group 0 (the elements u = 0 mod q2) only through
+  // its one product by sin(2 pi/3): backward expects them prescaled, and the producer folds the factor
+  // into its constants.
+  static constexpr bool sigma_prescaled(int u) { return q1 == 3 && u % q2 == 0; }
+
+  static VEK_INLINE void forward(const V* z, V& y0, V* c, V* s) {
+    using H1 = half_spectrum<K1, A>;
+    using H2 = half_spectrum<K2, A>;
+    V g0[q2], gc[h1 + 1][q2], gs[h1 + 1][q2];
+    static_for<q2>([&](auto ii) VEK_INLINE_LAMBDA {
+      constexpr int i2 = decltype(ii)::value;
+      V w[q1], c1[h1 + 1], s1[h1 + 1];
+      static_for<q1>([&](auto i1) VEK_INLINE_LAMBDA { w[i1.value] = z[element(i1.value, i2)]; });
+      H1::forward(w, g0[i2], c1, s1);
+      static_for<h1>([&](auto jj) VEK_INLINE_LAMBDA {
+        gc[jj.value + 1][i2] = c1[jj.value + 1];
+        gs[jj.value + 1][i2] = s1[jj.value + 1];
+      });
+    });
+    V yc[h2 + 1], ys[h2 + 1];
+    H2::forward(g0, y0, yc, ys);
+    static_for<h2>([&](auto jj) VEK_INLINE_LAMBDA {
+      constexpr int j2 = decltype(jj)::value + 1, k = crt(0, j2);
+      c[rep(k)] = yc[j2];
+      s[rep(k)] = k <= h ? ys[j2] : A::neg(ys[j2]);
+    });
+    static_for<h1>([&](auto jj) VEK_INLINE_LAMBDA {
+      constexpr int j1 = decltype(jj)::value + 1;
+      V c0, s0, cc[h2 + 1], cs[h2 + 1], sc[h2 + 1], ss[h2 + 1];
+      H2::forward(gc[j1], c0, cc, cs);
+      H2::forward(gs[j1], s0, sc, ss);
+      constexpr int k0 = crt(j1, 0);
+      c[rep(k0)] = c0;
+      s[rep(k0)] = k0 <= h ? s0 : A::neg(s0);
+      static_for<h2>([&](auto kk) VEK_INLINE_LAMBDA {
+        constexpr int j2 = decltype(kk)::value + 1, ka = crt(j1, j2), kb = crt(j1, q2 - j2);
+        c[rep(ka)] = A::sub(cc[j2], ss[j2]);
+        const V sa = A::add(cs[j2], sc[j2]);
+        s[rep(ka)] = ka <= h ? sa : A::neg(sa);
+        c[rep(kb)] = A::add(cc[j2], ss[j2]);
+        s[rep(kb)] = kb <= h ? A::sub(sc[j2], cs[j2]) : A::sub(cs[j2], sc[j2]);
+      });
+    });
+  }
+
+  static VEK_INLINE void backward(V y0, const V* rho, const V* sigma, V* e) {
+    using H1 = half_spectrum<K1, A>;
+    using H2 = half_spectrum<K2, A>;
+    auto sigma_at = [&](auto uu) VEK_INLINE_LAMBDA {
+      constexpr int u = decltype(uu)::value;
+      return u <= h ? sigma[u] : A::neg(sigma[q - u]);
+    };
+    V f0[q1], fr[h2 + 1][q1], fs[h2 + 1][q1];
+    {
+      V r1[h1 + 1], s1[h1 + 1];
+      static_for<h1>([&](auto ii) VEK_INLINE_LAMBDA {
+        constexpr int u = element(decltype(ii)::value + 1, 0);
+        r1[ii.value + 1] = rho[rep(u)];
+        s1[ii.value + 1] = sigma_at(std::integral_constant<int, u>{});
+      });
+      H1::template backward<q1 == 3>(y0, r1, s1, f0);
+    }
+    static_for<h2>([&](auto ii) VEK_INLINE_LAMBDA {
+      constexpr int i2 = decltype(ii)::value + 1;
+      V rr[q1], sr[q1], r0, s0, rc[h1 + 1], rs[h1 + 1], sc[h1 + 1], ss[h1 + 1];
+      static_for<q1>([&](auto i1) VEK_INLINE_LAMBDA {
+        constexpr int u = element(decltype(i1)::value, i2);
+        rr[i1.value] = rho[rep(u)];
+        sr[i1.value] = sigma_at(std::integral_constant<int, u>{});
+      });
+      H1::forward(rr, r0, rc, rs);
+      H1::forward(sr, s0, sc, ss);
+      fr[i2][0] = r0, fs[i2][0] = s0;
+      static_for<h1>([&](auto jj) VEK_INLINE_LAMBDA {
+        constexpr int j = decltype(jj)::value + 1;
+        fr[i2][j] = A::sub(rc[j], ss[j]), fs[i2][j] = A::add(rs[j], sc[j]);
+        fr[i2][q1 - j] = A::add(rc[j], ss[j]), fs[i2][q1 - j] = A::sub(sc[j], rs[j]);
+      });
+    });
+    static_for<q1>([&](auto mm) VEK_INLINE_LAMBDA {
+      constexpr int m1 = decltype(mm)::value;
+      V r2[h2 + 1], s2[h2 + 1], out[q2];
+      static_for<h2>([&](auto ii) VEK_INLINE_LAMBDA {
+        r2[ii.value + 1] = fr[ii.value + 1][m1];
+        s2[ii.value + 1] = fs[ii.value + 1][m1];
+      });
+      H2::backward(f0[m1], r2, s2, out);
+      static_for<q2>([&](auto m2) VEK_INLINE_LAMBDA { e[crt(m1, m2.value)] = out[m2.value]; });
+    });
+  }
+};
+
+// The half-spectrum forms of the 9-point form, 3 × 3 with the plain root. forward: the 3-point parts of
+// the groups (z_r, z_(r+3), z_(r+6)), r = 0, 1, 2: sum_r, T_r and U_r = sin(2 pi/3)·(z_(r+3) - z_(r+6)); the
+// frequency 1 of group r, T_r - i·U_r, rotated by exp(-2 pi i r/9) as a pair (P_r = cos·T_r - sin·U_r,
+// Q_r = sin·T_r + cos·U_r, the products sin·sin(2 pi/3) and cos·sin(2 pi/3) of the plain difference); the 3-point parts across r of the sums (frequencies 0, 3, 6) and, in split
+// evaluation, of the rotated pairs (1, 4, 7; 7 is the partner of 2). backward, the transposed order:
+// the 3-point backward form on the elements 0, 3, 6 (their sigma enters only through the product by
+// sin(2 pi/3): it arrives prescaled); the 3-point forward forms on the rho and on the sigma parts of the
+// elements 1, 4, 7 (7 the partner of 2, its sigma negated), joined in split evaluation and rotated by
+// exp(+2 pi i r/9); then for r = 0, 1, 2 the 3-point backward form giving e_r, e_(r+3), e_(r+6).
+// Eighteen products each way (the forward rotations take the sin(pi/3) of the groups 1 and 2 into
+// their constants, the backward form's elements 3 and 6 arrive prescaled) and 32 additions.
+template <int K, class A> struct half_spectrum_nine {
+  using V = typename A::value;
+  static_assert(plan<K>::how == method::nine_point && plan<K>::first == 1, "the 9-point form with the plain root");
+  static constexpr int q = 9, h = 4;
+  static constexpr bool sigma_prescaled(int u) { return u == 3; }
+  using H3 = half_spectrum_symmetric<3, A>;
+  // (c·x - s·y, s·x + c·y) for the angle 2 pi r/9, r = 1, 2 (both cosines positive); with ScaledY the
+  // y side's constants carry the factor sin(pi/3) of the 3-point sine part y stands for.
+  template <int R, bool ScaledY = false> static VEK_INLINE void rotate_pair(V x, V y, V& u, V& w) {
+    constexpr double c = cos_magnitude(9, R), sn = sine(9, R);
+    constexpr double cy = ScaledY ? nine_scaled_cos[R] : c, sy = ScaledY ? nine_scaled_sin[R] : sn;
+    u = A::sub(A::mulc(x, c), A::mulc(y, sy));
+    w = A::add(A::mulc(x, sn), A::mulc(y, cy));
+  }
+  static VEK_INLINE void forward(const V* z, V& y0, V* c, V* s) {
+    V sum[3], t[3], u[3];
+    // Groups 1 and 2 keep their sine parts unscaled: the rotation's constants take sin(pi/3).
+    static_for<3>([&](auto rr) VEK_INLINE_LAMBDA {
+      constexpr int r = decltype(rr)::value;
+      const V g[3] = {z[r], z[r + 3], z[r + 6]};
+      V c1[2], s1[2];
+      H3::template forward<r != 0>(g, sum[r], c1, s1);
+      t[r] = c1[1], u[r] = s1[1];
+    });
+    {
+      V c1[2], s1[2];
+      H3::forward(sum, y0, c1, s1);
+      c[3] = c1[1], s[3] = s1[1];
+    }
+    V pr[3], qr[3];
+    pr[0] = t[0], qr[0] = u[0];
+    rotate_pair<1, true>(t[1], u[1], pr[1], qr[1]);
+    rotate_pair<2, true>(t[2], u[2], pr[2], qr[2]);
+    V p0, q0, pc[2], ps[2], qc[2], qs[2];
+    H3::forward(pr, p0, pc, ps);
+    H3::forward(qr, q0, qc, qs);
+    c[1] = p0, s[1] = q0;
+    // frequency 4 = (Pc - Qs) - i·(Ps + Qc); 7 = (Pc + Qs) - i·(Qc - Ps), its partner 2 with the sine negated.
+    c[4] = A::sub(pc[1], qs[1]), s[4] = A::add(ps[1], qc[1]);
+    c[2] = A::add(pc[1], qs[1]), s[2] = A::sub(ps[1], qc[1]);
+  }
+  static VEK_INLINE void backward(V y0, const V* rho, const V* sigma, V* e) {
+    V y[3];
+    {
+      const V r1[2] = {rho[3], rho[3]}, s1[2] = {sigma[3], sigma[3]};
+      H3::template backward<true>(y0, r1, s1, y);
+    }
+    const V rr[3] = {rho[1], rho[4], rho[2]}, ss[3] = {sigma[1], sigma[4], A::neg(sigma[2])};
+    V r0, s0, rc[2], rs[2], sc[2], sv[2];
+    H3::forward(rr, r0, rc, rs);
+    H3::forward(ss, s0, sc, sv);
+    V xr[3], xs[3];
+    xr[0] = r0, xs[0] = s0;
+    rotate_pair<1>(A::sub(rc[1], sv[1]), A::add(rs[1], sc[1]), xr[1], xs[1]);
+    rotate_pair<2>(A::add(rc[1], sv[1]), A::sub(sc[1], rs[1]), xr[2], xs[2]);
+    static_for<3>([&](auto rr2) VEK_INLINE_LAMBDA {
+      constexpr int r = decltype(rr2)::value;
+      const V r1[2] = {xr[r], xr[r]}, s1[2] = {xs[r], xs[r]};
+      V out[3];
+      H3::backward(y[r], r1, s1, out);
+      e[r] = out[0], e[r + 3] = out[1], e[r + 6] = out[2];
+    });
+  }
+};
+
+// The Rader form in split evaluation (prime p, N = p - 1 = b·q with b = 2 or 4 and q odd, the
+// half-spectrum form KQ of length q; L = N/2). Symbols as in rader_form: a_r = v at g^r mod p.
+// 1. Forward stage, prime-factor b·q (Good's map in, the Chinese-remainder map out): group i
+//    holds a at (q·i_b + b·i) mod N; the b-point step (b = 2: sum and difference of a_r and
+//    a_(r+L); b = 4: u = e0 + e2, w = e1 + e3, the sums u + w and u - w and the pair e0 - e2,
+//    e1 - e3) runs first, then the forward half-spectrum form on each of the b resulting sequences;
+//    the pair of b = 4 combines with its partner in split evaluation. Bin k carries its cosine part
+//    P_k and its sine part Q_k (A_k = P_k - i·Q_k), k = 0..L; a bin the map reaches above L is its
+//    partner N - k with the sine part negated, which the next step takes as a sign.
+// 2. Multiplication: base = v_0 - (1/N)·P_0; R_k = 2 Re G_k·P_k + 2 Im G_k·Q_k and S_k = 2 Im G_k·P_k -
+//    2 Re G_k·Q_k (four products by the magnitudes, the signs chosen by the additions), each formed
+//    with the sign the output stage takes it with; the middle bin times |G_L|.
+// 3. Output stage, direction-free: E_m, the cosine parts, from base, the middle bin (b = 4) and the
+//    even bins (b = 2: one backward form; b = 4: the 2-point step joining bin k with k + L, then two
+//    backward forms); V_m, the sine parts, from the odd bins (b = 2: one backward form, the middle
+//    bin in the place of element 0; b = 4: two forward forms over the odd bins k = 1 mod 4, taken by
+//    k mod q, joined in split evaluation and turned by the multiple of pi/2 the output index gives).
+// 4. Output pairs, m = 0..L-1, j = g^(-m) mod p: forward y_j = E_m - i·V_m, y_(p-j) = E_m + i·V_m,
+//    inverse the other way round; i as one exchange of halves per pair. y_0 = v_0 + P_0.
+// Everything but step 4's choice of the sign is shared by the two directions, so inverse(x)[j] =
+// forward(x)[(p - j) mod p] bit for bit.
+template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
+  using V = typename A::value;
+  using H = half_spectrum<KQ, A>;
+  static constexpr int N = P - 1, L = N / 2, q = length_of(KQ), b = N / q, h = (q - 1) / 2;
+  static_assert(b * q == N && (b == 2 || b == 4) && q % 2 == 1, "p - 1 must be 2q or 4q with q odd");
+  static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
+  static constexpr int g_inverse = inverse_mod(G, P);
+
+  // The index in 0..n-1 congruent to r mod f and to k mod q.
+  static constexpr int crt(int n, int f, int r, int k) {
+    for (int x = 0; x < n; ++x)
+      if (x % f == r && x % q == k % q) return x;
+    return -1;
+  }
+  static constexpr int bin(int r, int k) { return crt(N, b, r, k); }
+  static constexpr int rep(int k) { return k <= L ? k : N - k; }
+  // The sources of the forward stage: residue r mod b and the q-point frequencies j that reach a bin
+  // (the pair sums and the sums of b = 4 at j = 1..h, the 4-point pair at every j), as in run().
+  static constexpr int first_j(int r) { return b == 4 && r == 1 ? 0 : 1; }
+  static constexpr int last_j(int r) { return b == 4 && r == 1 ? q - 1 : h; }
+  // The bin whose sine part the forward stage forms negated (it reaches the partner above L).
+  static constexpr bool q_flipped(int k) {
+    for (int r = 0; r < (b == 4 ? 3 : 2); ++r)
+      for (int j = first_j(r); j <= last_j(r); ++j)
+        if (rep(bin(r, j)) == k) return bin(r, j) > L;
+    return false;
+  }
+  // The sign with which the output stage takes R_k and S_k (true: negated). The odd bins enter V
+  // through bin(1, j), b = 4 for every j, b = 2 for j = 1..h: a bin reached above L (eps) enters with
+  // its R negated for b = 4; for b = 2 they enter the backward form as rho_u = eta·S and sigma_u =
+  // -eta·eps·R, eta the sign of Im G_L.
+  static constexpr bool eps_negative(int k) {
+    for (int j = first_j(1); j <= last_j(1); ++j)
+      if (rep(bin(1, j)) == k) return bin(1, j) > L;
+    return false;
+  }
+  static constexpr bool eta_negative = rader_im[P][L] < 0;
+  static constexpr bool r_negated(int k) {
+    if (k % 2 == 0) return false;
+    return b == 4 ? eps_negative(k) : !(eta_negative != eps_negative(k));
+  }
+  static constexpr bool s_negated(int k) { return k % 2 == 1 && b == 2 && eta_negative; }
+  // The products that enter the output stage's backward forms as a prescaled sigma (times sin(pi/3)):
+  // b = 2, S_2u of E and R of the odd bin (1, u) of V; b = 4, S_4u and S_(2q-4u), joined before E.
+  static constexpr bool s_scaled(int k) {
+    for (int u = 1; u <= h; ++u)
+      if (H::sigma_prescaled(u) && (b == 2 ? k == 2 * u : (k == 4 * u || k == 2 * q - 4 * u))) return true;
+    return false;
+  }
+  static constexpr bool r_scaled(int k) {
+    for (int u = 1; u <= h; ++u)
+      if (b == 2 && H::sigma_prescaled(u) && k == rep(bin(1, u))) return true;
+    return false;
+  }
+  static constexpr double magnitude(double x) { return x < 0 ? -x : x; }
+
+  // R_k and S_k of bin k from P_k and Q_k (Q_k negated when q_flipped), with the output stage's signs.
+  template <int K> static VEK_INLINE void multiply(V p, V qv, V& r, V& s) {
+    constexpr double re = rader_re[P][K], im = rader_im[P][K];
+    constexpr bool flip = q_flipped(K), rn = r_negated(K), sn = s_negated(K);
+    // 2·|Re G_k| and 2·|Im G_k| (the doubling exact), or their products with sin(pi/3).
+    constexpr double r_re = r_scaled(K) ? rader_scaled_re[P][K] : 2 * magnitude(re);
+    constexpr double r_im = r_scaled(K) ? rader_scaled_im[P][K] : 2 * magnitude(im);
+    constexpr double s_re = s_scaled(K) ? rader_scaled_re[P][K] : 2 * magnitude(re);
+    constexpr double s_im = s_scaled(K) ? rader_scaled_im[P][K] : 2 * magnitude(im);
+    r = signed_sum<A>(p, r_re, (re < 0) != rn, qv, r_im, ((im < 0) != flip) != rn);
+    s = signed_sum<A>(p, s_im, (im < 0) != sn, qv, s_re, ((re > 0) != flip) != sn);
+  }
+
+  // Steps 1 to 3 from v_0 and the first step's pairs: pair(x, sum, difference) gives a_x + a_(x+L) and
+  // a_x - a_(x+L) for the order index x (mod N); y0 = v_0 + P_0, e[m] = E_m, w[m] = +/-V_m (v_negative).
+  template <class Pair> static VEK_INLINE void parts(V x0, const Pair& pair, V& y0, V* e, V* w) {
+    V pk[L + 1], qk[L + 1];
+    // 1. The forward stage.
+    if constexpr (b == 2) {
+      V s[q], d[q], s0, d0, sc[h + 1], ss[h + 1], dc[h + 1], ds[h + 1];
+      static_for<q>([&](auto ii) VEK_INLINE_LAMBDA {
+        constexpr int i = decltype(ii)::value;
+        pair(std::integral_constant<int, 2 * i>{}, s[i], d[i]);
+      });
+      H::forward(s, s0, sc, ss);
+      H::forward(d, d0, dc, ds);
+      pk[0] = s0;
+      pk[L] = d0;
+      static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
+        constexpr int j = decltype(jj)::value + 1;
+        pk[rep(bin(0, j))] = sc[j], qk[rep(bin(0, j))] = ss[j];
+        pk[rep(bin(1, j))] = dc[j], qk[rep(bin(1, j))] = ds[j];
+      });
+    } else {
+      V s[q], t[q], c[q], d[q];
+      static_for<q>([&](auto ii) VEK_INLINE_LAMBDA {
+        constexpr int i = decltype(ii)::value;
+        // e0 = a_(4i), e1 = a_(q+4i), e2 = a_(4i+L), e3 = a_(q+4i+L): u = e0 + e2, c = e0 - e2, w = e1 + e3, d = e1 - e3.
+        V u, w;
+        pair(std::integral_constant<int, (4 * i) % N>{}, u, c[i]);
+        pair(std::integral_constant<int, (q + 4 * i) % N>{}, w, d[i]);
+        s[i] = A::add(u, w);
+        t[i] = A::sub(u, w);
+      });
+      V s0, t0, c0, d0, sc[h + 1], ss[h + 1], tc[h + 1], ts[h + 1], cc[h + 1], cs[h + 1], dc[h + 1], ds[h + 1];
+      H::forward(s, s0, sc, ss);
+      H::forward(t, t0, tc, ts);
+      H::forward(c, c0, cc, cs);
+      H::forward(d, d0, dc, ds);
+      pk[0] = s0;
+      pk[L] = t0;
+      pk[rep(bin(1, 0))] = c0, qk[rep(bin(1, 0))] = d0;
+      static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
+        constexpr int j = decltype(jj)::value + 1;
+        pk[rep(bin(0, j))] = sc[j], qk[rep(bin(0, j))] = ss[j];
+        pk[rep(bin(2, j))] = tc[j], qk[rep(bin(2, j))] = ts[j];
+        // The pair of the 4-point step, c - i·d, through the q-point form: bins (1, j) and (1, q - j).
+        pk[rep(bin(1, j))] = A::sub(cc[j], ds[j]), qk[rep(bin(1, j))] = A::add(cs[j], dc[j]);
+        pk[rep(bin(1, q - j))] = A::add(cc[j], ds[j]), qk[rep(bin(1, q - j))] = A::sub(dc[j], cs[j]);
+      });
+    }
+    y0 = A::add(x0, pk[0]);
+    // 2. The multiplication.
+    const V base = A::sub(x0, A::mulc(pk[0], -rader_re[P][0]));
+    V rk[L], sk[L];
+    static_for<L - 1>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int k = decltype(kk)::value + 1;
+      multiply<k>(pk[k], qk[k], rk[k], sk[k]);
+    });
+    // 3. The output stage: E[m] and V[m] = (v_negative(m) ? -1 : 1)·w[m].
+    if constexpr (b == 2) {
+      V rho[h + 1], sigma[h + 1], rho2[h + 1], sigma2[h + 1], ew[q];
+      static_for<h>([&](auto uu) VEK_INLINE_LAMBDA {
+        constexpr int u = decltype(uu)::value + 1;
+        rho[u] = rk[2 * u], sigma[u] = sk[2 * u];
+        rho2[u] = sk[rep(bin(1, u))], sigma2[u] = rk[rep(bin(1, u))];
+      });
+      H::backward(base, rho, sigma, e);
+      H::backward(A::mulc(pk[L], magnitude(rader_im[P][L])), rho2, sigma2, ew);
+      static_for<L>([&](auto mm) VEK_INLINE_LAMBDA { w[mm.value] = ew[(mm.value * ((q + 1) / 2)) % q]; });
+    } else {
+      constexpr double gl = rader_re[P][L];
+      const V dl = A::mulc(pk[L], magnitude(gl));
+      const V sum0 = gl > 0 ? A::add(base, dl) : A::sub(base, dl), dif0 = gl > 0 ? A::sub(base, dl) : A::add(base, dl);
+      V rs[h + 1], ss[h + 1], rd[h + 1], sd[h + 1], es[q], ed[q];
+      static_for<h>([&](auto uu) VEK_INLINE_LAMBDA {
+        constexpr int u = decltype(uu)::value + 1, k1 = 4 * u, k2 = 2 * q - 4 * u;
+        rs[u] = A::add(rk[k1], rk[k2]), ss[u] = A::sub(sk[k1], sk[k2]);
+        rd[u] = A::sub(rk[k1], rk[k2]), sd[u] = A::add(sk[k1], sk[k2]);
+      });
+      H::backward(sum0, rs, ss, es);
+      H::backward(dif0, rd, sd, ed);
+      static_for<q>([&](auto mm) VEK_INLINE_LAMBDA {
+        constexpr int m = decltype(mm)::value;
+        e[crt(L, 2, 0, m)] = es[m];
+        e[crt(L, 2, 1, m)] = ed[m];
+      });
+      V x[q], y[q], x0h, y0h, xc[h + 1], xs[h + 1], yc[h + 1], ys[h + 1], pa[q], pb[q];
+      static_for<q>([&](auto jj) VEK_INLINE_LAMBDA {
+        constexpr int j = decltype(jj)::value;
+        x[j] = sk[rep(bin(1, j))];
+        y[j] = rk[rep(bin(1, j))];
+      });
+      H::forward(x, x0h, xc, xs);
+      H::forward(y, y0h, yc, ys);
+      pa[0] = x0h, pb[0] = y0h;
+      static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
+        constexpr int j = decltype(jj)::value + 1;
+        pa[j] = A::add(xc[j], ys[j]), pb[j] = A::sub(yc[j], xs[j]);
+        pa[q - j] = A::sub(xc[j], ys[j]), pb[q - j] = A::add(yc[j], xs[j]);
+      });
+      static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
+        constexpr int m = decltype(mm)::value, j = (m * inverse_mod(4 % q, q)) % q;
+        w[m] = ((m * (q % 4)) % 4) % 2 == 0 ? pa[j] : pb[j];
+      });
+    }
+  }
+
+  // Steps 1 to 3 on the values z[0..p-1]: a_r = z at g^r mod p, the pairs their sums and differences.
+  static VEK_INLINE void from_values(const V* z, V& y0, V* e, V* w) {
+    V a[N];
+    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { a[r.value] = z[power_mod(G, r.value, P)]; });
+    const auto pair = [&](auto xx, V& sum, V& difference) VEK_INLINE_LAMBDA {
+      constexpr int x = decltype(xx)::value;
+      sum = A::add(a[x], a[(x + L) % N]);
+      difference = A::sub(a[x], a[(x + L) % N]);
+    };
+    parts(z[0], pair, y0, e, w);
+  }
+
+  static VEK_INLINE void run(V* v) {
+    V e[L], w[L];
+    from_values(v, v[0], e, w);
+    // 4. The output pairs.
+    static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
+      constexpr int m = decltype(mm)::value, j = power_mod(g_inverse, m, P);
+      const V iw = A::times_i(w[m]);
+      if constexpr (v_negative(m)) {
+        v[j] = combine_second<D, A>(e[m], iw);
+        v[P - j] = combine_first<D, A>(e[m], iw);
+      } else {
+        v[j] = combine_first<D, A>(e[m], iw);
+        v[P - j] = combine_second<D, A>(e[m], iw);
+      }
+    });
+  }
+  // As a half-spectrum form of the prime length p (the inner form of a longer split Rader prime): the
+  // output pair (j, p - j), j = g^(-m), has the cosine part E_m and the sine part V_m, so forward hands
+  // them on (the sine part negated for j above (p-1)/2); backward takes rho as the pair sums and sigma
+  // as the pair differences of its first step (z_k - z_(p-k) = sigma_k, -sigma_(p-k) above (p-1)/2) and
+  // gives e_j = E_m - V_m, e_(p-j) = E_m + V_m.
+  static constexpr bool sigma_prescaled(int) { return false; }
+  static constexpr int half = (P - 1) / 2;
+  static VEK_INLINE void forward(const V* z, V& y0, V* c, V* s) {
+    V e[L], w[L];
+    from_values(z, y0, e, w);
+    static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
+      constexpr int m = decltype(mm)::value, j = power_mod(g_inverse, m, P);
+      constexpr int k = j <= half ? j : P - j;
+      c[k] = e[m];
+      s[k] = v_negative(m) == (j <= half) ? A::neg(w[m]) : w[m];
+    });
+  }
+  static VEK_INLINE void backward(V y0, const V* rho, const V* sigma, V* out) {
+    V e[L], w[L];
+    const auto pair = [&](auto xx, V& sum, V& difference) VEK_INLINE_LAMBDA {
+      constexpr int x = decltype(xx)::value, k = power_mod(G, x, P), u = k <= half ? k : P - k;
+      sum = rho[u];
+      difference = k <= half ? sigma[u] : A::neg(sigma[u]);
+    };
+    parts(y0, pair, out[0], e, w);
+    static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
+      constexpr int m = decltype(mm)::value, j = power_mod(g_inverse, m, P);
+      out[j] = v_negative(m) ? A::add(e[m], w[m]) : A::sub(e[m], w[m]);
+      out[P - j] = v_negative(m) ? A::sub(e[m], w[m]) : A::add(e[m], w[m]);
+    });
+  }
+  // V_m = -w_m: b = 2, V_m = -(-1)^m·eta·w_m; b = 4, V_m = -A_j, -B_j, A_j, B_j as m·(q mod 4) mod 4 = 0..3.
+  static constexpr bool v_negative(int m) {
+    if constexpr (b == 2) return (m % 2 == 0) != eta_negative;
+    else return (m * (q % 4)) % 4 < 2;
+  }
+};
+
 template <int K, direction D, class A> struct form {
   using V = typename A::value;
   using P = plan<K>;
@@ -711,6 +1243,8 @@ template <int K, direction D, class A> struct form {
       twiddle_form<K, P::first, P::second, twiddle_root_of<K>::power, column0_of<K>::key, D, A>::run(v);
     } else if constexpr (P::how == method::prime_factor) {
       prime_factor_form<P::first, P::second, column0_of<K>::key, D, A>::run(v);
+    } else if constexpr (P::how == method::rader_split) {
+      split_rader_form<N, P::first, P::second, D, A>::run(v);
     } else {
       rader_form<N, P::first, P::second == 0 ? 1 : P::second, rader_stages_of<K % 100>::forward,
                  rader_stages_of<K % 100>::output, D, A>::run(v);

@@ -4,7 +4,9 @@
 // twiddle P, Q runs Q transforms of length P, then P of length Q; prime_factor N1, N2 runs N2
 // transforms of length N1, then N1 of length N2. For the Rader form the first number is the
 // generator of the input order and the second the power q of its root (0 for the plain root); its
-// inner transforms are the members of length p - 1. For the
+// inner transforms are the members of length p - 1. For the split Rader form (rader_split) the first
+// number is the generator and the second the shape key of its half-spectrum form of the odd length q,
+// p - 1 = 2q or 4q. For the
 // 9-point form the first number is the power q of the root whose arithmetic it follows. The kernels,
 // the two tables and the tests' lists all come from it.
 #pragma once
@@ -21,55 +23,55 @@
   X(10, prime_factor, 105, 2)      \
   X(11, symmetric, 0, 0)           \
   X(12, prime_factor, 3, 4)        \
-  X(13, rader, 2, 0)               \
+  X(13, rader_split, 2, 3)         \
   X(14, prime_factor, 2, 7)        \
   X(15, prime_factor, 5, 3)        \
   X(16, twiddle, 4, 4)             \
   X(17, rader, 3, 0)               \
   X(18, prime_factor, 209, 2)      \
-  X(19, rader, 2, 0)               \
+  X(19, rader_split, 2, 9)         \
   X(20, prime_factor, 5, 4)        \
   X(21, prime_factor, 7, 3)        \
   X(22, prime_factor, 11, 2)       \
-  X(23, rader, 5, 0)               \
+  X(23, rader_split, 5, 11)        \
   X(24, prime_factor, 8, 3)        \
   X(25, twiddle, 5, 5)             \
   X(26, prime_factor, 213, 2)      \
   X(27, twiddle, 3, 9)             \
   X(28, prime_factor, 4, 7)        \
-  X(29, rader, 2, 0)               \
+  X(29, rader_split, 2, 7)         \
   X(30, prime_factor, 2, 15)       \
-  X(31, rader, 3, 0)               \
+  X(31, rader_split, 3, 215)       \
   X(32, twiddle, 8, 4)             \
   X(33, prime_factor, 11, 3)       \
   X(34, prime_factor, 2, 217)      \
   X(35, prime_factor, 105, 7)      \
   X(36, prime_factor, 4, 409)      \
-  X(37, rader, 2, 0)               \
+  X(37, rader_split, 2, 9)         \
   X(38, prime_factor, 2, 219)      \
   X(39, prime_factor, 313, 3)      \
   X(40, prime_factor, 8, 5)        \
   X(41, rader, 6, 0)               \
   X(42, prime_factor, 2, 21)       \
-  X(43, rader, 3, 0)               \
+  X(43, rader_split, 3, 21)        \
   X(44, prime_factor, 4, 11)       \
   X(45, prime_factor, 5, 509)      \
   X(46, prime_factor, 223, 2)      \
-  X(47, rader, 5, 0)               \
+  X(47, rader_split, 5, 23)        \
   X(48, prime_factor, 16, 3)       \
   X(49, twiddle, 7, 7)             \
   X(50, prime_factor, 125, 2)      \
   X(51, prime_factor, 17, 3)       \
   X(52, prime_factor, 13, 4)       \
-  X(53, rader, 2, 0)               \
+  X(53, rader_split, 2, 13)        \
   X(54, prime_factor, 2, 227)      \
   X(55, prime_factor, 11, 5)       \
   X(56, prime_factor, 7, 8)        \
   X(57, prime_factor, 319, 3)      \
   X(58, prime_factor, 29, 2)       \
-  X(59, rader, 2, 0)               \
+  X(59, rader_split, 2, 29)        \
   X(60, prime_factor, 115, 4)      \
-  X(61, rader, 2, 0)               \
+  X(61, rader_split, 2, 215)       \
   X(62, prime_factor, 231, 2)      \
   X(63, prime_factor, 7, 209)      \
   X(64, twiddle, 16, 4)
@@ -80,35 +82,29 @@
 // form in the arithmetic of the root W^2 (the first pass of 18, the second of 63), W^4 (the second
 // pass of 36) and W^5 (the second pass of 45), the roots of Good's numbering of those lengths;
 // 213, 313, 217, 219, 319, 223 and 231 the Rader forms of 13, 17, 19, 23 and 31 with the root W^q of
-// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62); 108, 116, 118, 120, 122, 130, 140,
-// 146 and 160 the stages of the Rader primes below; 227 the 27-point 3 × 9 form with the root W^2 (its
+// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62); 108, 116 and 140 the stages of the
+// Rader primes below; 227 the 27-point 3 × 9 form with the root W^2 (its
 // rotations by multiples of 4 pi/27, the 9-point form in the arithmetic of W^2; the second pass of 54);
 // 125 the 25-point 5 × 5 form of 50's halves, the mean-difference form on its rows and on column 0;
+// 215 the 15-point half-spectrum form of the split Rader primes 31 and 61, its 3-point pass first;
 // 609 the 9-point form with the twiddle factors W_18^l of the odd half of an 18-point decimation in
 // time taken into its rotations, and 218 that 18-point decimation in time (the 9-point form on the
 // even elements, the twisted one on the odd elements, then the 2-point joins), the arrangement of the
-// output stage of 57's 19-point pass (the Rader stages are chosen per prime, so no member runs it
-// yet: 19 and its passes in 38 and 57 share the prime-factor output stage 18).
+// output stage of 57's 19-point pass (the Rader stages are chosen per prime and 57's 19-point pass
+// is still the complex-valued form, so no member runs it yet).
 #define VEK_SMALLRADIX_VARIANTS(X)                                                                   \
   X(105, mean_difference5, 0, 0) X(115, prime_factor, 3, 5) X(209, nine_point, 2, 0) X(409, nine_point, 4, 0) \
   X(509, nine_point, 5, 0) X(213, rader, 2, 2) X(313, rader, 2, 3) X(217, rader, 3, 2) X(219, rader, 2, 2)  \
   X(319, rader, 2, 3) X(223, rader, 5, 2) X(231, rader, 3, 2) X(108, twiddle, 4, 2) X(116, twiddle, 108, 2) \
-  X(118, prime_factor, 2, 209) X(122, prime_factor, 2, 11) X(130, prime_factor, 115, 2)                    \
-  X(120, prime_factor, 4, 5) X(160, prime_factor, 3, 120) X(140, prime_factor, 105, 8) \
-  X(146, prime_factor, 23, 2) X(227, twiddle, 3, 209) X(125, twiddle, 105, 5)                            \
+  X(140, prime_factor, 105, 8) X(227, twiddle, 3, 209) X(125, twiddle, 105, 5) X(215, prime_factor, 3, 5) \
   X(609, twisted_nine_point, 0, 0) X(218, twiddle, 9, 2)
 
-// The Rader primes whose stages take other forms than the member of length p - 1, as (p, forward
-// stage, output stage): 17 the 16-point radix-2 decimation in time on both (116: two 8-point
-// transforms of the even and the odd elements, each two 4-point transforms (108), then the radix-2
-// joins); 19 the 18-point 2 · 9 (2-point first, 9-point in the arithmetic of W^2) forward; 23 the
-// 22-point 2 · 11 forward; 31 the 30-point 3 · 5 · 2 (3-point, 5-point, then 2-point) on both; 41 the
-// 40-point 5 · 8 forward, the 5-point mean-difference form first; 61 the 60-point 3 · 4 · 5 in that
-// order forward (120: 4-point, then 5-point); 47 the 46-point 23 · 2 with the 23-point form of the
-// root W^2 of Good's numbering forward (the member 46) and with the plain 23-point form of the
-// Chinese-remainder numbering for the output stage (146).
+// The Rader primes on the complex-valued form whose stages take other forms than the member of length
+// p - 1, as (p, forward stage, output stage): 17 the 16-point radix-2 decimation in time on both (116:
+// two 8-point transforms of the even and the odd elements, each two 4-point transforms (108), then the
+// radix-2 joins); 41 the 40-point 5 · 8 forward, the 5-point mean-difference form first.
 #define VEK_SMALLRADIX_RADER_STAGES(X) \
-  X(17, 116, 116) X(19, 118, 18) X(23, 122, 22) X(31, 130, 130) X(41, 140, 40) X(47, 46, 146) X(61, 160, 60)
+  X(17, 116, 116) X(41, 140, 40)
 
 // The twiddle shapes with a root W^R other than W, as (shape key, R).
 #define VEK_SMALLRADIX_TWIDDLE_ROOTS(X) X(227, 2)
