@@ -11,7 +11,8 @@ The Rader forms with the rotated root W_p^q (the p-point passes that Good's numb
 prime-factor length gives the root W_p^q) take the same rule with exp(-2 pi i q g^(-t) / p).
 The split Rader form multiplies by 2·|Re G_k| and 2·|Im G_k| (twice the nearest doubles, exactly) and,
 for the bins whose part enters a 3-point step only through the factor sin(pi/3), by the products
-2·|Re G_k|·sin(pi/3) and 2·|Im G_k|·sin(pi/3), written here rounded from the exact values; the 9-point
+2·|Re G_k|·sin(pi/3) and 2·|Im G_k|·sin(pi/3), written here rounded from the exact values (for the
+rotated roots as well); the 9-point
 half-spectrum form rotates its unscaled 3-point sine parts by |cos(2 pi k/9)|·sin(pi/3) and
 sin(2 pi k/9)·sin(pi/3), likewise.
 
@@ -88,6 +89,15 @@ def rader_text():
             + ", ".join(str(p + 100 * q) for p, q in RADER_ROTATIONS) + "};"]
     rotated = [rader_constants(p, RADER_GENERATORS[p], q) for p, q in RADER_ROTATIONS]
     for name, part in (("rader_rotated_re", lambda z: z.real), ("rader_rotated_im", lambda z: z.imag)):
+        out.append("inline constexpr double %s[%d][60] = {" % (name, len(RADER_ROTATIONS)))
+        for table in rotated:
+            out.append("    {" + ", ".join(nearest(part(z)) for z in table) + "},")
+        out.append("};")
+        out.append("")
+    out += ["// rader_rotated_scaled_re[i][k], rader_rotated_scaled_im[i][k]: 2·|Re G_k| and 2·|Im G_k| times sin(pi/3)",
+            "// for the rotated root of row i, the nearest doubles of the exact products."]
+    for name, part in (("rader_rotated_scaled_re", lambda z: 2 * abs(z.real) * s3),
+                       ("rader_rotated_scaled_im", lambda z: 2 * abs(z.imag) * s3)):
         out.append("inline constexpr double %s[%d][60] = {" % (name, len(RADER_ROTATIONS)))
         for table in rotated:
             out.append("    {" + ", ".join(nearest(part(z)) for z in table) + "},")

@@ -190,6 +190,25 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
     EXPECT_TRUE((p - 1) == 2 * sr::length_of(q) || (p - 1) == 4 * sr::length_of(q)) << p;
   }
   EXPECT_EQ(sr::plan<215>::how, sr::method::prime_factor);
+  // The Rader passes of 26, 39, 38, 57, 46 and 62 (rotated roots of Good's numbering) run the split
+  // form of their prime, its generator and half-spectrum form, with the root W^q.
+  struct rotated_split {
+    int key, how_first, how_second, root;
+    sr::method how;
+  };
+#define VEK_SMALLRADIX_ROTATED(k) \
+  rotated_split{k, sr::plan<k>::first, sr::plan<k>::second, sr::rader_root_of<k>::power, sr::plan<k>::how}
+  for (const rotated_split& r : {VEK_SMALLRADIX_ROTATED(213), VEK_SMALLRADIX_ROTATED(313), VEK_SMALLRADIX_ROTATED(219),
+                                 VEK_SMALLRADIX_ROTATED(319), VEK_SMALLRADIX_ROTATED(223), VEK_SMALLRADIX_ROTATED(231)}) {
+    const int p = r.key % 100;
+    EXPECT_EQ(r.how, sr::method::rader_split) << r.key;
+    EXPECT_EQ(r.root, r.key / 100) << r.key;
+    EXPECT_EQ(r.how_first, members[p - 2].first) << r.key;
+    EXPECT_EQ(r.how_second, members[p - 2].second) << r.key;
+  }
+#undef VEK_SMALLRADIX_ROTATED
+  EXPECT_EQ(sr::plan<217>::how, sr::method::rader);
+  EXPECT_EQ(sr::rader_root_of<19>::power, 1);
   EXPECT_EQ(sr::plan<215>::first, 3);
   EXPECT_EQ(sr::plan<215>::second, 5);
   auto on_split = [&](int p) {
@@ -314,6 +333,10 @@ TEST(SmallRadix, ContractBitForBit) {
 }
 
 TEST(SmallRadix, DirectionsAreOneDataflow) {
+  // The prime-factor lengths whose prime pass runs the split Rader form with a rotated root are
+  // mirror images too (34, on the complex-valued 17-point form, is not).
+  for (int n : {26, 38, 39, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
+  EXPECT_FALSE(mirror_exact(34));
   for (int n = 2; n <= 64; ++n) {
     const auto x = random_input(n, 11 * n);
     std::vector<C> xc(n);
@@ -496,8 +519,11 @@ TEST(SmallRadix, OperationCounts) {
                             {44, 200, -1},    {45, 172, 344},   {49, 324, -1},    {51, 202, -1},    {54, 220, 434},
                             {55, 338, 526},   {56, 158, 422},   {57, 362, 660},   {36, 80, 232},    {60, 128, 432},
                             {63, 302, 550},   {50, 200, 402},   {52, 164, 464},   {53, 488, 908},   {61, 417, 822},
-                            {62, 384, 754},   {64, 132, 460}};
-  const std::set<int> exact = {2, 3, 4, 5, 7, 8, 9, 11, 16, 19, 25, 27, 31, 32, 36, 42, 44, 45, 49, 50, 54, 55, 56, 60, 63, 64};
+                            {62, 384, 754},   {64, 132, 460},   {38, 216, 402},   {39, 149, 348},   {46, 484, 690}};
+  // (38, 57 and 62, whose 19- and 31-point passes run the split form with the rotated root, meet
+  // their figures; 39 and 46 take fewer operations.)
+  const std::set<int> exact = {2,  3,  4,  5,  7,  8,  9,  11, 16, 19, 25, 27, 31, 32, 36, 38,
+                               42, 44, 45, 49, 50, 54, 55, 56, 57, 60, 62, 63, 64};
   // The Rader primes on the split form: their counts follow from its arrangement and are asserted
   // (forward stage: the b-point steps, b forward half-spectrum forms and, for 4q, 4 additions per
   // pair; multiplication: 2(p - 1) - 2 products, fewer the sin(pi/3) factors folded into them, and p - 2
@@ -648,6 +674,15 @@ TEST(SmallRadix, RaderConstants) {
     EXPECT_LT(fabsl(sr::rader_scaled_re[r.p][r.k] - 2 * fabsl(static_cast<long double>(sr::rader_re[r.p][r.k])) * s3), 2e-16L);
     EXPECT_LT(fabsl(sr::rader_scaled_im[r.p][r.k] - 2 * fabsl(static_cast<long double>(sr::rader_im[r.p][r.k])) * s3), 2e-16L);
   }
+  // The same products for every rotated root, within half an ulp of the exact ones.
+  for (int i = 0; i < int(sizeof sr::rader_rotated_key / sizeof sr::rader_rotated_key[0]); ++i)
+    for (int k = 0; k < sr::rader_rotated_key[i] % 100 - 1; ++k) {
+      const long double s3 = sqrtl(3.0L) / 2;
+      const long double re = 2 * fabsl(static_cast<long double>(sr::rader_rotated_re[i][k])) * s3;
+      const long double im = 2 * fabsl(static_cast<long double>(sr::rader_rotated_im[i][k])) * s3;
+      EXPECT_LT(fabsl(sr::rader_rotated_scaled_re[i][k] - re), 2e-16L) << sr::rader_rotated_key[i] << " " << k;
+      EXPECT_LT(fabsl(sr::rader_rotated_scaled_im[i][k] - im), 2e-16L) << sr::rader_rotated_key[i] << " " << k;
+    }
   // The rotations of the 9-point half-spectrum form by 2 pi/9 and 4 pi/9 of a plain 3-point difference:
   // cos and sin times sin(pi/3), generated from the exact products.
   EXPECT_NEAR(sr::nine_scaled_cos[1], 0.6634139481689384, 4e-16);

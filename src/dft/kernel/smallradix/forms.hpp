@@ -74,7 +74,8 @@
 //   (split_rader_form below): real coefficients until the output pairs, forward stage and output
 //   stage built from the direction-free half-spectrum forms of length q, the bins multiplied by the
 //   magnitudes 2|Re G_k|, 2|Im G_k| and |G_L| with the signs of the rule, each output pair
-//   E_m -/+ i·V_m formed with one exchange of halves.
+//   E_m -/+ i·V_m formed with one exchange of halves. With the root W^R (rader_root_of) the same
+//   steps run on the constants of that root; output j is the plain output R·j mod p, where it is stored.
 // - rader<g, q>: the same form for the root W^q (the constants of that root, roots.hpp): its output
 //   g^(-m) is the plain output q·g^(-m) mod p, where it is stored. A prime-factor pass that Good's map
 //   numbers on both sides has the root W_p^q, q the other factor mod p; the form takes its arithmetic
@@ -576,6 +577,11 @@ template <int K> struct twiddle_root_of {
   static constexpr int power = 1;
 };
 
+// The root power of a split Rader shape K: 1, or the power R of W that Good's numbering of a longer
+// length gives its pass (rader_root_of).
+template <int K> struct rader_root_of {
+  static constexpr int power = 1;
+};
 // The twiddle shapes with Q = 2 whose group 1 takes a first-pass form that includes its rotations
 // W_n^(k1): twist_of<K>::key names it, -1 for none.
 template <int K> struct twist_of {
@@ -721,7 +727,7 @@ template <int K, class A> struct half_spectrum_symmetric;
 template <int K, class A> struct half_spectrum_prime_factor;
 // The half-spectrum form of shape K: the symmetric form's parts, or a prime-factor composition of them.
 template <int K, class A> struct half_spectrum_nine;
-template <int P, int G, int KQ, direction D, class A> struct split_rader_form;
+template <int P, int G, int KQ, direction D, class A, int R = 1> struct split_rader_form;
 template <int K, class A> struct half_spectrum_rader {
   using type = split_rader_form<length_of(K), plan<K>::first, plan<K>::second, direction::forward, A>;
 };
@@ -982,13 +988,20 @@ template <int K, class A> struct half_spectrum_nine {
 //    inverse the other way round; i as one exchange of halves per pair. y_0 = v_0 + P_0.
 // Everything but step 4's choice of the sign is shared by the two directions, so inverse(x)[j] =
 // forward(x)[(p - j) mod p] bit for bit.
-template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
+template <int P, int G, int KQ, direction D, class A, int R> struct split_rader_form {
   using V = typename A::value;
   using H = half_spectrum<KQ, A>;
   static constexpr int N = P - 1, L = N / 2, q = length_of(KQ), b = N / q, h = (q - 1) / 2;
   static_assert(b * q == N && (b == 2 || b == 4) && q % 2 == 1, "p - 1 must be 2q or 4q with q odd");
   static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
+  static_assert(R == 1 || rotated_row(P + 100 * R) >= 0, "a rotated root needs its generated constants");
   static constexpr int g_inverse = inverse_mod(G, P);
+  // The constants of the root W^R: G_k and the products 2·|Re G_k|·sin(pi/3), 2·|Im G_k|·sin(pi/3).
+  static constexpr int row = R == 1 ? -1 : rotated_row(P + 100 * R);
+  static constexpr double g_re(int k) { return R == 1 ? rader_re[P][k] : rader_rotated_re[row][k]; }
+  static constexpr double g_im(int k) { return R == 1 ? rader_im[P][k] : rader_rotated_im[row][k]; }
+  static constexpr double scaled_re(int k) { return R == 1 ? rader_scaled_re[P][k] : rader_rotated_scaled_re[row][k]; }
+  static constexpr double scaled_im(int k) { return R == 1 ? rader_scaled_im[P][k] : rader_rotated_scaled_im[row][k]; }
 
   // The index in 0..n-1 congruent to r mod f and to k mod q.
   static constexpr int crt(int n, int f, int r, int k) {
@@ -1018,7 +1031,7 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
       if (rep(bin(1, j)) == k) return bin(1, j) > L;
     return false;
   }
-  static constexpr bool eta_negative = rader_im[P][L] < 0;
+  static constexpr bool eta_negative = g_im(L) < 0;
   static constexpr bool r_negated(int k) {
     if (k % 2 == 0) return false;
     return b == 4 ? eps_negative(k) : !(eta_negative != eps_negative(k));
@@ -1040,13 +1053,13 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
 
   // R_k and S_k of bin k from P_k and Q_k (Q_k negated when q_flipped), with the output stage's signs.
   template <int K> static VEK_INLINE void multiply(V p, V qv, V& r, V& s) {
-    constexpr double re = rader_re[P][K], im = rader_im[P][K];
+    constexpr double re = g_re(K), im = g_im(K);
     constexpr bool flip = q_flipped(K), rn = r_negated(K), sn = s_negated(K);
     // 2·|Re G_k| and 2·|Im G_k| (the doubling exact), or their products with sin(pi/3).
-    constexpr double r_re = r_scaled(K) ? rader_scaled_re[P][K] : 2 * magnitude(re);
-    constexpr double r_im = r_scaled(K) ? rader_scaled_im[P][K] : 2 * magnitude(im);
-    constexpr double s_re = s_scaled(K) ? rader_scaled_re[P][K] : 2 * magnitude(re);
-    constexpr double s_im = s_scaled(K) ? rader_scaled_im[P][K] : 2 * magnitude(im);
+    constexpr double r_re = r_scaled(K) ? scaled_re(K) : 2 * magnitude(re);
+    constexpr double r_im = r_scaled(K) ? scaled_im(K) : 2 * magnitude(im);
+    constexpr double s_re = s_scaled(K) ? scaled_re(K) : 2 * magnitude(re);
+    constexpr double s_im = s_scaled(K) ? scaled_im(K) : 2 * magnitude(im);
     r = signed_sum<A>(p, r_re, (re < 0) != rn, qv, r_im, ((im < 0) != flip) != rn);
     s = signed_sum<A>(p, s_im, (im < 0) != sn, qv, s_re, ((re > 0) != flip) != sn);
   }
@@ -1101,7 +1114,7 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
     }
     y0 = A::add(x0, pk[0]);
     // 2. The multiplication.
-    const V base = A::sub(x0, A::mulc(pk[0], -rader_re[P][0]));
+    const V base = A::sub(x0, A::mulc(pk[0], -g_re(0)));
     V rk[L], sk[L];
     static_for<L - 1>([&](auto kk) VEK_INLINE_LAMBDA {
       constexpr int k = decltype(kk)::value + 1;
@@ -1116,10 +1129,10 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
         rho2[u] = sk[rep(bin(1, u))], sigma2[u] = rk[rep(bin(1, u))];
       });
       H::backward(base, rho, sigma, e);
-      H::backward(A::mulc(pk[L], magnitude(rader_im[P][L])), rho2, sigma2, ew);
+      H::backward(A::mulc(pk[L], magnitude(g_im(L))), rho2, sigma2, ew);
       static_for<L>([&](auto mm) VEK_INLINE_LAMBDA { w[mm.value] = ew[(mm.value * ((q + 1) / 2)) % q]; });
     } else {
-      constexpr double gl = rader_re[P][L];
+      constexpr double gl = g_re(L);
       const V dl = A::mulc(pk[L], magnitude(gl));
       const V sum0 = gl > 0 ? A::add(base, dl) : A::sub(base, dl), dif0 = gl > 0 ? A::sub(base, dl) : A::add(base, dl);
       V rs[h + 1], ss[h + 1], rd[h + 1], sd[h + 1], es[q], ed[q];
@@ -1171,9 +1184,10 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
   static VEK_INLINE void run(V* v) {
     V e[L], w[L];
     from_values(v, v[0], e, w);
-    // 4. The output pairs.
+    // 4. The output pairs. Output j of the root W^R is the plain output R·j mod p, where it is stored
+    // (its partner p - j the plain output p - R·j mod p).
     static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
-      constexpr int m = decltype(mm)::value, j = power_mod(g_inverse, m, P);
+      constexpr int m = decltype(mm)::value, j = (R * power_mod(g_inverse, m, P)) % P;
       const V iw = A::times_i(w[m]);
       if constexpr (v_negative(m)) {
         v[j] = combine_second<D, A>(e[m], iw);
@@ -1192,6 +1206,7 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
   static constexpr bool sigma_prescaled(int) { return false; }
   static constexpr int half = (P - 1) / 2;
   static VEK_INLINE void forward(const V* z, V& y0, V* c, V* s) {
+    static_assert(R == 1, "the half-spectrum use takes the plain root");
     V e[L], w[L];
     from_values(z, y0, e, w);
     static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
@@ -1202,6 +1217,7 @@ template <int P, int G, int KQ, direction D, class A> struct split_rader_form {
     });
   }
   static VEK_INLINE void backward(V y0, const V* rho, const V* sigma, V* out) {
+    static_assert(R == 1, "the half-spectrum use takes the plain root");
     V e[L], w[L];
     const auto pair = [&](auto xx, V& sum, V& difference) VEK_INLINE_LAMBDA {
       constexpr int x = decltype(xx)::value, k = power_mod(G, x, P), u = k <= half ? k : P - k;
@@ -1244,7 +1260,7 @@ template <int K, direction D, class A> struct form {
     } else if constexpr (P::how == method::prime_factor) {
       prime_factor_form<P::first, P::second, column0_of<K>::key, D, A>::run(v);
     } else if constexpr (P::how == method::rader_split) {
-      split_rader_form<N, P::first, P::second, D, A>::run(v);
+      split_rader_form<N, P::first, P::second, D, A, rader_root_of<K>::power>::run(v);
     } else {
       rader_form<N, P::first, P::second == 0 ? 1 : P::second, rader_stages_of<K % 100>::forward,
                  rader_stages_of<K % 100>::output, D, A>::run(v);

@@ -82,7 +82,8 @@
 // form in the arithmetic of the root W^2 (the first pass of 18, the second of 63), W^4 (the second
 // pass of 36) and W^5 (the second pass of 45), the roots of Good's numbering of those lengths;
 // 213, 313, 217, 219, 319, 223 and 231 the Rader forms of 13, 17, 19, 23 and 31 with the root W^q of
-// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62); 108, 116 and 140 the stages of the
+// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62; all but 217 the split form, their
+// roots in VEK_SMALLRADIX_RADER_ROOTS, with the half-spectrum forms of their primes); 108, 116 and 140 the stages of the
 // Rader primes below; 227 the 27-point 3 × 9 form with the root W^2 (its
 // rotations by multiples of 4 pi/27, the 9-point form in the arithmetic of W^2; the second pass of 54);
 // 125 the 25-point 5 × 5 form of 50's halves, the mean-difference form on its rows and on column 0;
@@ -94,8 +95,8 @@
 // is still the complex-valued form, so no member runs it yet).
 #define VEK_SMALLRADIX_VARIANTS(X)                                                                   \
   X(105, mean_difference5, 0, 0) X(115, prime_factor, 3, 5) X(209, nine_point, 2, 0) X(409, nine_point, 4, 0) \
-  X(509, nine_point, 5, 0) X(213, rader, 2, 2) X(313, rader, 2, 3) X(217, rader, 3, 2) X(219, rader, 2, 2)  \
-  X(319, rader, 2, 3) X(223, rader, 5, 2) X(231, rader, 3, 2) X(108, twiddle, 4, 2) X(116, twiddle, 108, 2) \
+  X(509, nine_point, 5, 0) X(213, rader_split, 2, 3) X(313, rader_split, 2, 3) X(217, rader, 3, 2) \
+  X(219, rader_split, 2, 9) X(319, rader_split, 2, 9) X(223, rader_split, 5, 11) X(231, rader_split, 3, 215) X(108, twiddle, 4, 2) X(116, twiddle, 108, 2) \
   X(140, prime_factor, 105, 8) X(227, twiddle, 3, 209) X(125, twiddle, 105, 5) X(215, prime_factor, 3, 5) \
   X(609, twisted_nine_point, 0, 0) X(218, twiddle, 9, 2)
 
@@ -105,6 +106,9 @@
 // radix-2 joins); 41 the 40-point 5 · 8 forward, the 5-point mean-difference form first.
 #define VEK_SMALLRADIX_RADER_STAGES(X) \
   X(17, 116, 116) X(41, 140, 40)
+
+// The split Rader shapes with a root W^R other than W, as (shape key, R).
+#define VEK_SMALLRADIX_RADER_ROOTS(X) X(213, 2) X(313, 3) X(219, 2) X(319, 3) X(223, 2) X(231, 2)
 
 // The twiddle shapes with a root W^R other than W, as (shape key, R).
 #define VEK_SMALLRADIX_TWIDDLE_ROOTS(X) X(227, 2)
@@ -137,14 +141,17 @@ VEK_SMALLRADIX_VARIANTS(VEK_SMALLRADIX_PLAN)
 #define VEK_SMALLRADIX_COLUMN0_OF(k, f) VEK_SMALLRADIX_OPTION(column0_of, k, key = f)
 #define VEK_SMALLRADIX_STAGES_OF(p, f, o) VEK_SMALLRADIX_OPTION(rader_stages_of, p, forward = f, output = o)
 #define VEK_SMALLRADIX_TWIDDLE_ROOT_OF(k, r) VEK_SMALLRADIX_OPTION(twiddle_root_of, k, power = r)
+#define VEK_SMALLRADIX_RADER_ROOT_OF(k, r) VEK_SMALLRADIX_OPTION(rader_root_of, k, power = r)
 #define VEK_SMALLRADIX_TWIST_OF(k, f) VEK_SMALLRADIX_OPTION(twist_of, k, key = f)
 VEK_SMALLRADIX_COLUMN0(VEK_SMALLRADIX_COLUMN0_OF)
 VEK_SMALLRADIX_RADER_STAGES(VEK_SMALLRADIX_STAGES_OF)
 VEK_SMALLRADIX_TWIDDLE_ROOTS(VEK_SMALLRADIX_TWIDDLE_ROOT_OF)
+VEK_SMALLRADIX_RADER_ROOTS(VEK_SMALLRADIX_RADER_ROOT_OF)
 VEK_SMALLRADIX_TWISTS(VEK_SMALLRADIX_TWIST_OF)
 #undef VEK_SMALLRADIX_COLUMN0_OF
 #undef VEK_SMALLRADIX_STAGES_OF
 #undef VEK_SMALLRADIX_TWIDDLE_ROOT_OF
+#undef VEK_SMALLRADIX_RADER_ROOT_OF
 #undef VEK_SMALLRADIX_TWIST_OF
 #undef VEK_SMALLRADIX_OPTION
 }  // namespace vek::dft::smallradix
