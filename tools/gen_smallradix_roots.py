@@ -88,21 +88,21 @@ def rader_text():
             "inline constexpr int rader_rotated_key[%d] = {" % len(RADER_ROTATIONS)
             + ", ".join(str(p + 100 * q) for p, q in RADER_ROTATIONS) + "};"]
     rotated = [rader_constants(p, RADER_GENERATORS[p], q) for p, q in RADER_ROTATIONS]
-    for name, part in (("rader_rotated_re", lambda z: z.real), ("rader_rotated_im", lambda z: z.imag)):
+
+    def per_rotation(name, value):
+        # One row per rotated root, in the order of rader_rotated_key.
         out.append("inline constexpr double %s[%d][60] = {" % (name, len(RADER_ROTATIONS)))
         for table in rotated:
-            out.append("    {" + ", ".join(nearest(part(z)) for z in table) + "},")
+            out.append("    {" + ", ".join(nearest(value(z)) for z in table) + "},")
         out.append("};")
         out.append("")
+
+    per_rotation("rader_rotated_re", lambda z: z.real)
+    per_rotation("rader_rotated_im", lambda z: z.imag)
     out += ["// rader_rotated_scaled_re[i][k], rader_rotated_scaled_im[i][k]: 2·|Re G_k| and 2·|Im G_k| times sin(pi/3)",
             "// for the rotated root of row i, the nearest doubles of the exact products."]
-    for name, part in (("rader_rotated_scaled_re", lambda z: 2 * abs(z.real) * s3),
-                       ("rader_rotated_scaled_im", lambda z: 2 * abs(z.imag) * s3)):
-        out.append("inline constexpr double %s[%d][60] = {" % (name, len(RADER_ROTATIONS)))
-        for table in rotated:
-            out.append("    {" + ", ".join(nearest(part(z)) for z in table) + "},")
-        out.append("};")
-        out.append("")
+    per_rotation("rader_rotated_scaled_re", lambda z: 2 * abs(z.real) * s3)
+    per_rotation("rader_rotated_scaled_im", lambda z: 2 * abs(z.imag) * s3)
     return out
 
 
