@@ -43,9 +43,6 @@
 //   Chinese-remainder map with the plain 9-point transform, give the same bits). Twenty constant
 //   products and forty additions; the constants do not depend on the direction, so the forward and the
 //   inverse form are mirror images bit for bit.
-// - twisted_nine_point: y_l = W_18^l · sum_u v_u W_9^(ul) = sum_u v_u W_18^((2u+1)·l), l = 0..8, the odd
-//   half of an 18-point decimation in time with its twiddle factors taken into the 9-point form's own
-//   rotations (twisted_nine_point_form below). Twenty-four constant products and forty-two additions.
 // - twiddle<P, Q> (n = P·Q): Q transforms of length P over v[b + Q·a] (a = 0..P-1), the result k1 of
 //   group b rotated by W_n^(b·k1) (a pair rotation c·v -/+ i·s·v; the quarter and half turns exactly,
 //   by i and by a sign; the odd multiples of pi/4 with the one product c·v, its halves exchanged
@@ -54,9 +51,7 @@
 //   With the root W^R (twiddle_root_of, R prime to n) the same steps run for that root: frequency
 //   k1 of a first-pass transform is its plain output R·k1 mod P, the rotations are by W_n^(R·b·k1),
 //   and result (k1, k2) is the plain output R·(k1 + P·k2) mod n, where it is stored. Column 0 of
-//   the second pass (the unrotated first-pass sums) may take another form (column0_of). With Q = 2 the
-//   transform of group 1 may take a form that includes its rotations W_n^(k1) (twist_of); it is then
-//   not rotated again.
+//   the second pass (the unrotated first-pass sums) may take another form (column0_of).
 // - prime_factor<N1, N2> (coprime): group m2 holds v at (N2·m1 + N1·m2) mod n (Good's map), N2
 //   transforms of length N1 with the plain root, then N1 transforms of length N2; result (k1, k2)
 //   lands on the index congruent to k1 mod N1 and to k2 mod N2 (the Chinese-remainder map). No
@@ -100,8 +95,7 @@ enum class method {
   twiddle,
   prime_factor,
   rader,
-  rader_split,
-  twisted_nine_point
+  rader_split
 };
 
 // A shape key names a form: the length n for the form of the length's own kernel, n + 100·v for
@@ -474,63 +468,6 @@ template <int Q, direction D, class A> struct nine_point_form {
   }
 };
 
-// The 9-point form with the twiddle factors of the odd half of an 18-point decimation in time taken
-// in: y_l = sum_u v_u W_18^((2u+1)·l), l = 0..8 (W_18 = exp(-/+ 2 pi i/18)). With u = r + 3·u1 and
-// l = l0 + 3·l1 the coefficient is W_18^((2r+1)·l0) · W_6^((2r+1)·l1) · W_3^(u1·l0): the 3-point form
-// on each group (v_r, v_(r+3), v_(r+6)) gives T_r, the cosine part t_r and the sine part U_r of its
-// output 1; that output is rotated by W_18^(2r+1) (20, 60 and 100 degrees) as the pair
-// P_r = cos·t_r - sin·U_r, Q_r = sin·t_r + cos·U_r; the sums over r with the sixth roots W_6^((2r+1)·l1)
-// then give the cosine and sine parts of y_1, y_4, y_7 (from P, Q) and of y_3 (from T):
-//   y_0 = (T_0 + T_2) + T_1; C_3 = 1/2·(T_0 + T_2) - T_1, S_3 = sqrt(3)/2·(T_0 - T_2);
-//   with A_P = P_0 + P_2, B_P = P_0 - P_2 (A_Q, B_Q likewise), e = 1/2·A_P - P_1, d = 1/2·A_Q - Q_1:
-//   C_1 = A_P + P_1, S_1 = A_Q + Q_1; C_4 = e - sqrt(3)/2·B_Q, S_4 = sqrt(3)/2·B_P + d;
-//   C_7 = -(e + sqrt(3)/2·B_Q), S_7 = sqrt(3)/2·B_P - d.
-// Forward y_l = C_l - i·S_l; the output 9 - l is -(C_l + i·S_l), since W_18^(9·(2u+1)) = -1 (inverse:
-// the other sign of i). The outputs 2, 5, 8 of the groups are never rotated. Twenty-four constant
-// products and forty-two additions.
-template <direction D, class A> struct twisted_nine_point_form {
-  using V = typename A::value;
-  static constexpr double half = 0.5;
-  static VEK_INLINE void pair(V* v, int l, V c, V s) {
-    const V is = A::times_i(s);
-    v[l] = combine_first<D, A>(c, is);
-    v[9 - l] = A::neg(combine_second<D, A>(c, is));
-  }
-  static VEK_INLINE void run(V* v) {
-    const double s3 = sine(3, 1);
-    // cos and sin of 20, 60 and 100 degrees: cos(100) = -cos(80).
-    constexpr double c20 = cos_magnitude(9, 4), s20 = sine(9, 4), c80 = cos_magnitude(9, 2), s80 = sine(9, 2);
-    V T[3], P[3], Q[3];
-    static_for<3>([&](auto rr) VEK_INLINE_LAMBDA {
-      constexpr int r = decltype(rr)::value;
-      const V w = A::add(v[r + 3], v[r + 6]);
-      T[r] = A::add(v[r], w);
-      const V t = A::sub(v[r], A::mulc(w, half));
-      const V u = A::mulc(A::sub(v[r + 3], v[r + 6]), s3);
-      if constexpr (r == 0) {
-        P[r] = signed_sum<A>(t, c20, false, u, s20, true);
-        Q[r] = signed_sum<A>(t, s20, false, u, c20, false);
-      } else if constexpr (r == 1) {
-        P[r] = signed_sum<A>(t, half, false, u, s3, true);
-        Q[r] = signed_sum<A>(t, s3, false, u, half, false);
-      } else {
-        P[r] = signed_sum<A>(t, c80, true, u, s80, true);
-        Q[r] = signed_sum<A>(t, s80, false, u, c80, true);
-      }
-    });
-    const V at = A::add(T[0], T[2]), bt = A::sub(T[0], T[2]);
-    v[0] = A::add(at, T[1]);
-    pair(v, 3, A::sub(A::mulc(at, half), T[1]), A::mulc(bt, s3));
-    const V ap = A::add(P[0], P[2]), bp = A::sub(P[0], P[2]);
-    const V aq = A::add(Q[0], Q[2]), bq = A::sub(Q[0], Q[2]);
-    pair(v, 1, A::add(ap, P[1]), A::add(aq, Q[1]));
-    const V e = A::sub(A::mulc(ap, half), P[1]), d = A::sub(A::mulc(aq, half), Q[1]);
-    const V x = A::mulc(bq, s3), y = A::mulc(bp, s3);
-    pair(v, 4, A::sub(e, x), A::add(y, d));
-    pair(v, 7, A::neg(A::add(e, x)), A::sub(y, d));
-  }
-};
-
 // v·W_n^e, W_n = exp(-/+ 2 pi i/n), n the length of the twiddle shape K: the quarter and half turns
 // exactly, otherwise the pair rotation c·v -/+ i·s·v with c = cos(2 pi e/n) and s = sin(2 pi e/n)
 // (a negative sine flips the sum), the shape's stored values where it has them.
@@ -582,11 +519,6 @@ template <int K> struct twiddle_root_of {
 template <int K> struct rader_root_of {
   static constexpr int power = 1;
 };
-// The twiddle shapes with Q = 2 whose group 1 takes a first-pass form that includes its rotations
-// W_n^(k1): twist_of<K>::key names it, -1 for none.
-template <int K> struct twist_of {
-  static constexpr int key = -1;
-};
 
 template <int K, int KP, int KQ, int R, int K0, direction D, class A> struct twiddle_form {
   using V = typename A::value;
@@ -599,18 +531,12 @@ template <int K, int KP, int KQ, int R, int K0, direction D, class A> struct twi
     static_for<Q>([&](auto bb) VEK_INLINE_LAMBDA {
       constexpr int b = decltype(bb)::value;
       static_for<P>([&](auto aa) VEK_INLINE_LAMBDA { w[b][aa.value] = v[b + Q * aa.value]; });
-      constexpr int twisted = twist_of<K>::key;
-      if constexpr (b == 1 && twisted >= 0) {
-        static_assert(Q == 2 && R == 1 && length_of(twisted) == P, "the twisted form is group 1 of a 2-group shape");
-        transform<twisted, D, A>(w[b]);
-      } else {
-        transform<KP, D, A>(w[b]);
-        // Frequency k1 of the root W_P^R is the plain output R·k1 mod P.
-        static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
-          constexpr int k1 = decltype(kk)::value;
-          w[b][(R * k1) % P] = rotate<K, R * b * k1, D, A>(w[b][(R * k1) % P]);
-        });
-      }
+      transform<KP, D, A>(w[b]);
+      // Frequency k1 of the root W_P^R is the plain output R·k1 mod P.
+      static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
+        constexpr int k1 = decltype(kk)::value;
+        w[b][(R * k1) % P] = rotate<K, R * b * k1, D, A>(w[b][(R * k1) % P]);
+      });
     });
     static_for<P>([&](auto kk) VEK_INLINE_LAMBDA {
       constexpr int k1 = decltype(kk)::value;
@@ -1253,8 +1179,6 @@ template <int K, direction D, class A> struct form {
       mean_difference5_form<D, A>::run(v);
     } else if constexpr (P::how == method::nine_point) {
       nine_point_form<P::first, D, A>::run(v);
-    } else if constexpr (P::how == method::twisted_nine_point) {
-      twisted_nine_point_form<D, A>::run(v);
     } else if constexpr (P::how == method::twiddle) {
       twiddle_form<K, P::first, P::second, twiddle_root_of<K>::power, column0_of<K>::key, D, A>::run(v);
     } else if constexpr (P::how == method::prime_factor) {

@@ -87,18 +87,12 @@
 // Rader primes below; 227 the 27-point 3 × 9 form with the root W^2 (its
 // rotations by multiples of 4 pi/27, the 9-point form in the arithmetic of W^2; the second pass of 54);
 // 125 the 25-point 5 × 5 form of 50's halves, the mean-difference form on its rows and on column 0;
-// 215 the 15-point half-spectrum form of the split Rader primes 31 and 61, its 3-point pass first;
-// 609 the 9-point form with the twiddle factors W_18^l of the odd half of an 18-point decimation in
-// time taken into its rotations, and 218 that 18-point decimation in time (the 9-point form on the
-// even elements, the twisted one on the odd elements, then the 2-point joins), the arrangement of the
-// output stage of 57's 19-point pass (the Rader stages are chosen per prime and 57's 19-point pass
-// is still the complex-valued form, so no member runs it yet).
+// 215 the 15-point half-spectrum form of the split Rader primes 31 and 61, its 3-point pass first.
 #define VEK_SMALLRADIX_VARIANTS(X)                                                                   \
   X(105, mean_difference5, 0, 0) X(115, prime_factor, 3, 5) X(209, nine_point, 2, 0) X(409, nine_point, 4, 0) \
   X(509, nine_point, 5, 0) X(213, rader_split, 2, 3) X(313, rader_split, 2, 3) X(217, rader, 3, 2) \
   X(219, rader_split, 2, 9) X(319, rader_split, 2, 9) X(223, rader_split, 5, 11) X(231, rader_split, 3, 215) X(108, twiddle, 4, 2) X(116, twiddle, 108, 2) \
-  X(140, prime_factor, 105, 8) X(227, twiddle, 3, 209) X(125, twiddle, 105, 5) X(215, prime_factor, 3, 5) \
-  X(609, twisted_nine_point, 0, 0) X(218, twiddle, 9, 2)
+  X(140, prime_factor, 105, 8) X(227, twiddle, 3, 209) X(125, twiddle, 105, 5) X(215, prime_factor, 3, 5)
 
 // The Rader primes on the complex-valued form whose stages take other forms than the member of length
 // p - 1, as (p, forward stage, output stage): 17 the 16-point radix-2 decimation in time on both (116:
@@ -118,9 +112,6 @@
 // of 50 on the column of the row sums.
 #define VEK_SMALLRADIX_COLUMN0(X) X(115, 105) X(125, 105)
 
-// The twiddle shapes whose group 1 takes a form with its rotations included, as (shape key, form
-// key): the 18-point decimation in time of 57's output stage runs its odd half twisted.
-#define VEK_SMALLRADIX_TWISTS(X) X(218, 609)
 
 #include "dft/kernel/smallradix/forms.hpp"
 
@@ -142,16 +133,13 @@ VEK_SMALLRADIX_VARIANTS(VEK_SMALLRADIX_PLAN)
 #define VEK_SMALLRADIX_STAGES_OF(p, f, o) VEK_SMALLRADIX_OPTION(rader_stages_of, p, forward = f, output = o)
 #define VEK_SMALLRADIX_TWIDDLE_ROOT_OF(k, r) VEK_SMALLRADIX_OPTION(twiddle_root_of, k, power = r)
 #define VEK_SMALLRADIX_RADER_ROOT_OF(k, r) VEK_SMALLRADIX_OPTION(rader_root_of, k, power = r)
-#define VEK_SMALLRADIX_TWIST_OF(k, f) VEK_SMALLRADIX_OPTION(twist_of, k, key = f)
 VEK_SMALLRADIX_COLUMN0(VEK_SMALLRADIX_COLUMN0_OF)
 VEK_SMALLRADIX_RADER_STAGES(VEK_SMALLRADIX_STAGES_OF)
 VEK_SMALLRADIX_TWIDDLE_ROOTS(VEK_SMALLRADIX_TWIDDLE_ROOT_OF)
 VEK_SMALLRADIX_RADER_ROOTS(VEK_SMALLRADIX_RADER_ROOT_OF)
-VEK_SMALLRADIX_TWISTS(VEK_SMALLRADIX_TWIST_OF)
 #undef VEK_SMALLRADIX_COLUMN0_OF
 #undef VEK_SMALLRADIX_STAGES_OF
 #undef VEK_SMALLRADIX_TWIDDLE_ROOT_OF
 #undef VEK_SMALLRADIX_RADER_ROOT_OF
-#undef VEK_SMALLRADIX_TWIST_OF
 #undef VEK_SMALLRADIX_OPTION
 }  // namespace vek::dft::smallradix
