@@ -191,6 +191,12 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
     EXPECT_TRUE((p - 1) == 2 * sr::length_of(q) || (p - 1) == 4 * sr::length_of(q)) << p;
   }
   EXPECT_EQ(sr::plan<215>::how, sr::method::prime_factor);
+  // 17 (p - 1 = 16) runs the split form over the 16-point radix-2 half-spectrum form.
+  EXPECT_EQ(members[17 - 2].how, sr::method::rader_split);
+  EXPECT_EQ(members[17 - 2].first, 3);
+  EXPECT_EQ(members[17 - 2].second, 616);
+  EXPECT_EQ(sr::plan<616>::how, sr::method::radix2_half_spectrum);
+  EXPECT_EQ(sr::length_of(616), 16);
   // The Rader passes of 26, 39, 38, 57, 46 and 62 (rotated roots of Good's numbering) run the split
   // form of their prime, its generator and half-spectrum form, with the root W^q.
   struct rotated_split {
@@ -218,7 +224,7 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
     return false;
   };
   for (const stage_row& r : rows) {
-    if (on_split(r.p)) continue;
+    if (on_split(r.p) || members[r.p - 2].how == sr::method::rader_split) continue;
     EXPECT_EQ(members[r.p - 2].how, sr::method::rader) << r.p;
     const auto it = stages.find(r.p);
     const int forward = it == stages.end() ? r.p - 1 : it->second.first;
@@ -336,7 +342,7 @@ TEST(SmallRadix, ContractBitForBit) {
 TEST(SmallRadix, DirectionsAreOneDataflow) {
   // The prime-factor lengths whose prime pass runs the split Rader form with a rotated root are
   // mirror images too (34, on the complex-valued 17-point form, is not).
-  for (int n : {26, 38, 39, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
+  for (int n : {17, 26, 38, 39, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
   EXPECT_FALSE(mirror_exact(34));
   for (int n = 2; n <= 64; ++n) {
     const auto x = random_input(n, 11 * n);
@@ -521,17 +527,17 @@ TEST(SmallRadix, OperationCounts) {
                             {55, 338, 526},   {56, 158, 422},   {57, 362, 660},   {36, 80, 232},    {60, 128, 432},
                             {63, 302, 550},   {50, 200, 402},   {52, 164, 464},   {53, 488, 908},   {61, 417, 822},
                             {62, 384, 754},   {64, 132, 460},   {38, 216, 402},   {39, 149, 348},   {46, 484, 690}};
-  // (38, 57 and 62, whose 19- and 31-point passes run the split form with the rotated root, meet
-  // their figures; 39 and 46 take fewer operations.)
+  // (38, 57 and 62, whose 19- and 31-point passes run the split form with the rotated root, and 51,
+  // whose 17-point rows run the split form of 17, meet their figures; 39 and 46 take fewer operations.)
   const std::set<int> exact = {2,  3,  4,  5,  7,  8,  9,  11, 16, 19, 25, 27, 31, 32, 36, 38,
-                               42, 44, 45, 49, 50, 54, 55, 56, 57, 60, 62, 63, 64};
+                               42, 44, 45, 49, 50, 51, 54, 55, 56, 57, 60, 62, 63, 64};
   // The Rader primes on the split form: their counts follow from its arrangement and are asserted
   // (forward stage: the b-point steps, b forward half-spectrum forms and, for 4q, 4 additions per
   // pair; multiplication: 2(p - 1) - 2 products, fewer the sin(pi/3) factors folded into them, and p - 2
   // additions; output stage: backward forms, for 4q the 2-point step and the sine side's forward forms
-  // with 2 additions per pair; p - 1 additions for the output pairs and one for y_0). 19 and 31 meet
-  // the figures above; the others take fewer operations than them.
-  const figure split_figures[] = {{13, 38, 88},   {19, 108, 182}, {23, 242, 306}, {29, 198, 328},
+  // with 2 additions per pair; p - 1 additions for the output pairs and one for y_0; 17 its radix-2
+  // arrangement). 17, 19 and 31 meet the figures above; the others take fewer operations than them.
+  const figure split_figures[] = {{13, 38, 88},   {17, 56, 134},   {19, 108, 182}, {23, 242, 306}, {29, 198, 328},
                                   {31, 192, 346}, {37, 216, 432}, {43, 354, 574}, {47, 1058, 1274},
                                   {53, 406, 864}, {59, 906, 1374}, {61, 388, 808}};
   std::string table;
