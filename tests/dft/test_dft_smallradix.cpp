@@ -197,7 +197,7 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
   EXPECT_EQ(members[17 - 2].second, 616);
   EXPECT_EQ(sr::plan<616>::how, sr::method::radix2_half_spectrum);
   EXPECT_EQ(sr::length_of(616), 16);
-  // The Rader passes of 26, 39, 38, 57, 46 and 62 (rotated roots of Good's numbering) run the split
+  // The Rader passes of 26, 39, 34, 38, 57, 46 and 62 (rotated roots of Good's numbering) run the split
   // form of their prime, its generator and half-spectrum form, with the root W^q.
   struct rotated_split {
     int key, how_first, how_second, root;
@@ -205,7 +205,8 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
   };
 #define VEK_SMALLRADIX_ROTATED(k) \
   rotated_split{k, sr::plan<k>::first, sr::plan<k>::second, sr::rader_root_of<k>::power, sr::plan<k>::how}
-  for (const rotated_split& r : {VEK_SMALLRADIX_ROTATED(213), VEK_SMALLRADIX_ROTATED(313), VEK_SMALLRADIX_ROTATED(219),
+  for (const rotated_split& r : {VEK_SMALLRADIX_ROTATED(213), VEK_SMALLRADIX_ROTATED(313), VEK_SMALLRADIX_ROTATED(217),
+                                 VEK_SMALLRADIX_ROTATED(219),
                                  VEK_SMALLRADIX_ROTATED(319), VEK_SMALLRADIX_ROTATED(223), VEK_SMALLRADIX_ROTATED(231)}) {
     const int p = r.key % 100;
     EXPECT_EQ(r.how, sr::method::rader_split) << r.key;
@@ -214,7 +215,6 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
     EXPECT_EQ(r.how_second, members[p - 2].second) << r.key;
   }
 #undef VEK_SMALLRADIX_ROTATED
-  EXPECT_EQ(sr::plan<217>::how, sr::method::rader);
   EXPECT_EQ(sr::rader_root_of<19>::power, 1);
   EXPECT_EQ(sr::plan<215>::first, 3);
   EXPECT_EQ(sr::plan<215>::second, 5);
@@ -341,9 +341,8 @@ TEST(SmallRadix, ContractBitForBit) {
 
 TEST(SmallRadix, DirectionsAreOneDataflow) {
   // The prime-factor lengths whose prime pass runs the split Rader form with a rotated root are
-  // mirror images too (34, on the complex-valued 17-point form, is not).
-  for (int n : {17, 26, 38, 39, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
-  EXPECT_FALSE(mirror_exact(34));
+  // mirror images too.
+  for (int n : {17, 26, 34, 38, 39, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
   for (int n = 2; n <= 64; ++n) {
     const auto x = random_input(n, 11 * n);
     std::vector<C> xc(n);
