@@ -21,6 +21,7 @@
 
 #include "dft/dft_node.hpp"
 #include "dft/kernel/smallradix/arith.hpp"
+#include "dft/kernel/smallradix/half_spectrum_radix2.hpp"
 #include "dft/kernel/smallradix/members.hpp"
 #include "dft_support.hpp"
 #include "smallradix_model.hpp"
@@ -190,7 +191,13 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
     EXPECT_TRUE((p - 1) == 2 * sr::length_of(q) || (p - 1) == 4 * sr::length_of(q)) << p;
   }
   EXPECT_EQ(sr::plan<215>::how, sr::method::prime_factor);
-  // The Rader passes of 26, 39, 38, 57, 46 and 62 (rotated roots of Good's numbering) run the split
+  // 17 (p - 1 = 16) runs the split form over the 16-point radix-2 half-spectrum form.
+  EXPECT_EQ(members[17 - 2].how, sr::method::rader_split);
+  EXPECT_EQ(members[17 - 2].first, 3);
+  EXPECT_EQ(members[17 - 2].second, 616);
+  EXPECT_EQ(sr::plan<616>::how, sr::method::radix2_half_spectrum);
+  EXPECT_EQ(sr::length_of(616), 16);
+  // The Rader passes of 26, 39, 34, 38, 57, 46 and 62 (rotated roots of Good's numbering) run the split
   // form of their prime, its generator and half-spectrum form, with the root W^q.
   struct rotated_split {
     int key, how_first, how_second, root;
@@ -198,7 +205,8 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
   };
 #define VEK_SMALLRADIX_ROTATED(k) \
   rotated_split{k, sr::plan<k>::first, sr::plan<k>::second, sr::rader_root_of<k>::power, sr::plan<k>::how}
-  for (const rotated_split& r : {VEK_SMALLRADIX_ROTATED(213), VEK_SMALLRADIX_ROTATED(313), VEK_SMALLRADIX_ROTATED(219),
+  for (const rotated_split& r : {VEK_SMALLRADIX_ROTATED(213), VEK_SMALLRADIX_ROTATED(313), VEK_SMALLRADIX_ROTATED(217),
+                                 VEK_SMALLRADIX_ROTATED(219),
                                  VEK_SMALLRADIX_ROTATED(319), VEK_SMALLRADIX_ROTATED(223), VEK_SMALLRADIX_ROTATED(231)}) {
     const int p = r.key % 100;
     EXPECT_EQ(r.how, sr::method::rader_split) << r.key;
@@ -207,7 +215,6 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
     EXPECT_EQ(r.how_second, members[p - 2].second) << r.key;
   }
 #undef VEK_SMALLRADIX_ROTATED
-  EXPECT_EQ(sr::plan<217>::how, sr::method::rader);
   EXPECT_EQ(sr::rader_root_of<19>::power, 1);
   EXPECT_EQ(sr::plan<215>::first, 3);
   EXPECT_EQ(sr::plan<215>::second, 5);
@@ -217,7 +224,7 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
     return false;
   };
   for (const stage_row& r : rows) {
-    if (on_split(r.p)) continue;
+    if (on_split(r.p) || members[r.p - 2].how == sr::method::rader_split) continue;
     EXPECT_EQ(members[r.p - 2].how, sr::method::rader) << r.p;
     const auto it = stages.find(r.p);
     const int forward = it == stages.end() ? r.p - 1 : it->second.first;
@@ -334,9 +341,8 @@ TEST(SmallRadix, ContractBitForBit) {
 
 TEST(SmallRadix, DirectionsAreOneDataflow) {
   // The prime-factor lengths whose prime pass runs the split Rader form with a rotated root are
-  // mirror images too (34, on the complex-valued 17-point form, is not).
-  for (int n : {26, 38, 39, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
-  EXPECT_FALSE(mirror_exact(34));
+  // mirror images too.
+  for (int n : {17, 26, 34, 38, 39, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
   for (int n = 2; n <= 64; ++n) {
     const auto x = random_input(n, 11 * n);
     std::vector<C> xc(n);
@@ -520,17 +526,17 @@ TEST(SmallRadix, OperationCounts) {
                             {55, 338, 526},   {56, 158, 422},   {57, 362, 660},   {36, 80, 232},    {60, 128, 432},
                             {63, 302, 550},   {50, 200, 402},   {52, 164, 464},   {53, 488, 908},   {61, 417, 822},
                             {62, 384, 754},   {64, 132, 460},   {38, 216, 402},   {39, 149, 348},   {46, 484, 690}};
-  // (38, 57 and 62, whose 19- and 31-point passes run the split form with the rotated root, meet
-  // their figures; 39 and 46 take fewer operations.)
+  // (38, 57 and 62, whose 19- and 31-point passes run the split form with the rotated root, and 51,
+  // whose 17-point rows run the split form of 17, meet their figures; 39 and 46 take fewer operations.)
   const std::set<int> exact = {2,  3,  4,  5,  7,  8,  9,  11, 16, 19, 25, 27, 31, 32, 36, 38,
-                               42, 44, 45, 49, 50, 54, 55, 56, 57, 60, 62, 63, 64};
+                               42, 44, 45, 49, 50, 51, 54, 55, 56, 57, 60, 62, 63, 64};
   // The Rader primes on the split form: their counts follow from its arrangement and are asserted
   // (forward stage: the b-point steps, b forward half-spectrum forms and, for 4q, 4 additions per
   // pair; multiplication: 2(p - 1) - 2 products, fewer the sin(pi/3) factors folded into them, and p - 2
   // additions; output stage: backward forms, for 4q the 2-point step and the sine side's forward forms
-  // with 2 additions per pair; p - 1 additions for the output pairs and one for y_0). 19 and 31 meet
-  // the figures above; the others take fewer operations than them.
-  const figure split_figures[] = {{13, 38, 88},   {19, 108, 182}, {23, 242, 306}, {29, 198, 328},
+  // with 2 additions per pair; p - 1 additions for the output pairs and one for y_0; 17 its radix-2
+  // arrangement). 17, 19 and 31 meet the figures above; the others take fewer operations than them.
+  const figure split_figures[] = {{13, 38, 88},   {17, 56, 134},   {19, 108, 182}, {23, 242, 306}, {29, 198, 328},
                                   {31, 192, 346}, {37, 216, 432}, {43, 354, 574}, {47, 1058, 1274},
                                   {53, 406, 864}, {59, 906, 1374}, {61, 388, 808}};
   std::string table;
@@ -990,6 +996,153 @@ TEST(SmallRadix, KernelsMultiplyByTheStoredDecimals) {
     for (double v : r.used) EXPECT_EQ(c.count(v), 1u) << r.n << " " << v;
     for (double v : r.unused) EXPECT_EQ(c.count(v), 0u) << r.n << " " << v;
   }
+}
+
+}  // namespace
+
+// ---- the power-of-two half-spectrum forms ----
+
+namespace {
+
+// The parts of the radix-2 half-spectrum form of length N in the arithmetic A: y0, c[1..N/2], s[1..N/2-1].
+template <int N, class A> struct radix2_parts {
+  typename A::value y0, c[N / 2 + 1], s[N / 2 + 1];
+};
+template <int N, class A> radix2_parts<N, A> radix2_parts_of(const std::vector<C>& x) {
+  using V = typename A::value;
+  V z[N];
+  for (int k = 0; k < N; ++k) {
+    if constexpr (std::is_same_v<V, sr::scalar_value>) z[k] = {x[k].real(), x[k].imag()};
+    else z[k] = vek::sse::set_lanes(x[k].real(), x[k].imag());
+  }
+  radix2_parts<N, A> p{};
+  sr::half_spectrum_radix2<N, A>::forward(z, p.y0, p.c, p.s);
+  return p;
+}
+C as_complex(sr::scalar_value v) { return C(v.re, v.im); }
+C as_complex(vek::sse::d2 v) {
+  double d[2];
+  std::memcpy(d, &v, sizeof d);
+  return C(d[0], d[1]);
+}
+
+template <int N> void check_radix2_half_spectrum(long products, long additions) {
+  using S = radix2_parts<N, sr::scalar_arith>;
+  constexpr long double pi = 3.14159265358979323846264338327950288L;
+  // Every coefficient from unit impulses: y0 = 1 exactly, c[j] and s[j] the cosine and sine of 2 pi jk/n.
+  for (int k = 0; k < N; ++k) {
+    std::vector<C> x(N, C(0, 0));
+    x[k] = 1;
+    const S p = radix2_parts_of<N, sr::scalar_arith>(x);
+    EXPECT_TRUE(same_bits(as_complex(p.y0), C(1, 0))) << N << " " << k;
+    for (int j = 1; j <= N / 2; ++j) {
+      const long double a = 2 * pi * (j * k % N) / N;
+      EXPECT_NEAR(p.c[j].re, static_cast<double>(cosl(a)), 4e-16) << N << " " << k << " " << j;
+      EXPECT_EQ(p.c[j].im, 0.0) << N << " " << k << " " << j;
+      if (j < N / 2) {
+        EXPECT_NEAR(p.s[j].re, static_cast<double>(sinl(a)), 4e-16) << N << " " << k << " " << j;
+        EXPECT_EQ(p.s[j].im, 0.0) << N << " " << k << " " << j;
+      }
+    }
+  }
+  // The output pairs c[j] -/+ i·s[j] of a random input against FFTW in long double, both directions.
+  const auto x = random_input(N, 500 + N);
+  const S p = radix2_parts_of<N, sr::scalar_arith>(x);
+  for (int sign : {-1, 1}) {
+    const auto ref = fftw_long(N, x, sign);
+    std::vector<C> y(N), r(N);
+    y[0] = as_complex(p.y0);
+    for (int j = 1; j <= N / 2; ++j) {
+      const C cj = as_complex(p.c[j]), is = j < N / 2 ? C(0, 1) * as_complex(p.s[j]) : C(0, 0);
+      y[j] = sign < 0 ? cj - is : cj + is;
+      y[(N - j) % N] = sign < 0 ? cj + is : cj - is;
+    }
+    for (int j = 0; j < N; ++j) r[j] = C(static_cast<double>(ref[j].real()), static_cast<double>(ref[j].imag()));
+    EXPECT_LT(dftt::rel_error(y.data(), r.data(), N), 4e-16) << N << " " << sign;
+  }
+  // The register arithmetic gives the scalar model's bits.
+  const auto q = radix2_parts_of<N, sr::simd_arith>(x);
+  EXPECT_TRUE(same_bits(as_complex(q.y0), as_complex(p.y0))) << N;
+  for (int j = 1; j <= N / 2; ++j) {
+    EXPECT_TRUE(same_bits(as_complex(q.c[j]), as_complex(p.c[j]))) << N << " " << j;
+    if (j < N / 2) EXPECT_TRUE(same_bits(as_complex(q.s[j]), as_complex(p.s[j]))) << N << " " << j;
+  }
+  // A constant input 1: y0 = n exactly, every cosine and sine part exactly zero.
+  const S one = radix2_parts_of<N, sr::scalar_arith>(std::vector<C>(N, C(1, 1)));
+  EXPECT_TRUE(same_bits(as_complex(one.y0), C(N, N))) << N;
+  for (int j = 1; j <= N / 2; ++j) {
+    EXPECT_TRUE(as_complex(one.c[j]) == C(0, 0)) << N << " " << j;
+    if (j < N / 2) EXPECT_TRUE(as_complex(one.s[j]) == C(0, 0)) << N << " " << j;
+  }
+  // The counts, and the constants the products take.
+  recording_arith::tally = {};
+  recording_arith::seen.clear();
+  sr::scalar_value z[N] = {};
+  radix2_parts<N, recording_arith> counted{};
+  sr::half_spectrum_radix2<N, recording_arith>::forward(z, counted.y0, counted.c, counted.s);
+  EXPECT_EQ(recording_arith::tally.products, products) << N;
+  EXPECT_EQ(recording_arith::tally.additions, additions) << N;
+  for (double v : recording_arith::seen)
+    EXPECT_TRUE(v == 0.7071067811865476 || v == 0.9238795325112867 || v == 0.3826834323650898) << N << " " << v;
+}
+
+// The backward form: e_m = y0 + (-1)^m·nyquist + sum_u (rho_u·cos(2 pi mu/n) - sigma_u·sin(2 pi mu/n)),
+// the nyquist negated with NegNyquist; every coefficient from unit inputs, the register arithmetic's
+// bits, the counts of the forward form.
+template <int N, bool NegNyquist> void check_radix2_backward(long products, long additions) {
+  constexpr long double pi = 3.14159265358979323846264338327950288L;
+  using H = sr::half_spectrum_radix2<N, sr::scalar_arith>;
+  // Input i: 0 y0, N/2 the nyquist, 1..N/2-1 rho_i, N/2+1..N-1 sigma_(i-N/2).
+  for (int i = 0; i < N; ++i) {
+    sr::scalar_value y0{}, nyquist{}, rho[N / 2 + 1] = {}, sigma[N / 2 + 1] = {}, e[N];
+    if (i == 0) y0 = {1, 0};
+    else if (i == N / 2) nyquist = {1, 0};
+    else if (i < N / 2) rho[i] = {1, 0};
+    else sigma[i - N / 2] = {1, 0};
+    H::template backward<NegNyquist>(y0, nyquist, rho, sigma, e);
+    for (int m = 0; m < N; ++m) {
+      long double want;
+      if (i == 0) want = 1;
+      else if (i == N / 2) want = (m % 2 == 1) != NegNyquist ? -1 : 1;
+      else if (i < N / 2) want = cosl(2 * pi * (m * i % N) / N);
+      else want = -sinl(2 * pi * (m * (i - N / 2) % N) / N);
+      EXPECT_NEAR(e[m].re, static_cast<double>(want), 4e-16) << N << " " << i << " " << m;
+      EXPECT_EQ(e[m].im, 0.0) << N << " " << i << " " << m;
+    }
+  }
+  const auto x = random_input(N, 600 + N);
+  sr::scalar_value y0{x[0].real(), x[0].imag()}, nyquist{x[N / 2].real(), x[N / 2].imag()};
+  sr::scalar_value rho[N / 2 + 1] = {}, sigma[N / 2 + 1] = {}, e[N];
+  vek::sse::d2 vy0 = vek::sse::set_lanes(y0.re, y0.im), vnyquist = vek::sse::set_lanes(nyquist.re, nyquist.im);
+  vek::sse::d2 vrho[N / 2 + 1] = {}, vsigma[N / 2 + 1] = {}, ve[N];
+  for (int u = 1; u < N / 2; ++u) {
+    rho[u] = {x[u].real(), x[u].imag()}, sigma[u] = {x[N / 2 + u].real(), x[N / 2 + u].imag()};
+    vrho[u] = vek::sse::set_lanes(rho[u].re, rho[u].im), vsigma[u] = vek::sse::set_lanes(sigma[u].re, sigma[u].im);
+  }
+  H::template backward<NegNyquist>(y0, nyquist, rho, sigma, e);
+  sr::half_spectrum_radix2<N, sr::simd_arith>::template backward<NegNyquist>(vy0, vnyquist, vrho, vsigma, ve);
+  for (int m = 0; m < N; ++m) EXPECT_TRUE(same_bits(as_complex(ve[m]), as_complex(e[m]))) << N << " " << m;
+  recording_arith::tally = {};
+  sr::half_spectrum_radix2<N, recording_arith>::template backward<NegNyquist>(y0, nyquist, rho, sigma, e);
+  EXPECT_EQ(recording_arith::tally.products, products) << N;
+  EXPECT_EQ(recording_arith::tally.additions, additions) << N;
+}
+
+TEST(SmallRadix, PowerOfTwoHalfSpectrumForms) {
+  check_radix2_backward<2, false>(0, 2);
+  check_radix2_backward<4, true>(0, 6);
+  check_radix2_backward<8, false>(2, 20);
+  check_radix2_backward<8, true>(2, 20);
+  check_radix2_backward<16, false>(14, 60);
+  check_radix2_half_spectrum<2>(0, 2);
+  check_radix2_half_spectrum<4>(0, 6);
+  check_radix2_half_spectrum<8>(2, 20);
+  check_radix2_half_spectrum<16>(14, 60);
+  // The 4-point parts are the 4-point form's without i: c_1 = z_0 - z_2, s_1 = z_1 - z_3.
+  const auto x = random_input(4, 77);
+  const auto p = radix2_parts_of<4, sr::scalar_arith>(x);
+  EXPECT_TRUE(same_bits(as_complex(p.c[1]), x[0] - x[2]));
+  EXPECT_TRUE(same_bits(as_complex(p.s[1]), x[1] - x[3]));
 }
 
 }  // namespace

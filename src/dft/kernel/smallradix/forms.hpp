@@ -71,6 +71,10 @@
 //   magnitudes 2|Re G_k|, 2|Im G_k| and |G_L| with the signs of the rule, each output pair
 //   E_m -/+ i·V_m formed with one exchange of halves. With the root W^R (rader_root_of) the same
 //   steps run on the constants of that root; output j is the plain output R·j mod p, where it is stored.
+// - rader_split<g, 616> (p = 17): the split Rader form in its radix-2 arrangement
+//   (split_rader_radix2_form below): the 16-point radix-2 half-spectrum forms of
+//   half_spectrum_radix2.hpp for the forward stage and the even bins, the odd bins by their own
+//   radix-2 steps; i applied once per output pair. The rotated root as for rader_split.
 // - rader<g, q>: the same form for the root W^q (the constants of that root, roots.hpp): its output
 //   g^(-m) is the plain output q·g^(-m) mod p, where it is stored. A prime-factor pass that Good's map
 //   numbers on both sides has the root W_p^q, q the other factor mod p; the form takes its arithmetic
@@ -81,6 +85,7 @@
 #include <type_traits>
 
 #include "common/inline.hpp"
+#include "dft/kernel/smallradix/half_spectrum_radix2.hpp"
 #include "dft/kernel/smallradix/roots.hpp"
 
 namespace vek::dft::smallradix {
@@ -95,7 +100,8 @@ enum class method {
   twiddle,
   prime_factor,
   rader,
-  rader_split
+  rader_split,
+  radix2_half_spectrum
 };
 
 // A shape key names a form: the length n for the form of the length's own kernel, n + 100·v for
@@ -914,6 +920,27 @@ template <int K, class A> struct half_spectrum_nine {
 //    inverse the other way round; i as one exchange of halves per pair. y_0 = v_0 + P_0.
 // Everything but step 4's choice of the sign is shared by the two directions, so inverse(x)[j] =
 // forward(x)[(p - j) mod p] bit for bit.
+// Step 4 of the split Rader forms, the output pairs: for m = 0..L-1 and j = g^(-m) mod p, forward
+// y_j = E_m - i·V_m and y_(p-j) = E_m + i·V_m, inverse the other way round, i as one exchange of
+// halves; a V_m that F carries negated (F::v_negative(m)) forms the pair the other way round. Output j
+// of the root W^R is the plain output R·j mod p, where it is stored (its partner p - j the plain
+// output p - R·j mod p).
+template <class F, int P, int G, int R, int L, direction D, class A>
+VEK_INLINE void split_rader_output_pairs(typename A::value* v, const typename A::value* e, const typename A::value* w) {
+  constexpr int g_inverse = inverse_mod(G, P);
+  static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
+    constexpr int m = decltype(mm)::value, j = (R * power_mod(g_inverse, m, P)) % P;
+    const typename A::value iw = A::times_i(w[m]);
+    if constexpr (F::v_negative(m)) {
+      v[j] = combine_second<D, A>(e[m], iw);
+      v[P - j] = combine_first<D, A>(e[m], iw);
+    } else {
+      v[j] = combine_first<D, A>(e[m], iw);
+      v[P - j] = combine_second<D, A>(e[m], iw);
+    }
+  });
+}
+
 template <int P, int G, int KQ, direction D, class A, int R> struct split_rader_form {
   using V = typename A::value;
   using H = half_spectrum<KQ, A>;
@@ -1110,19 +1137,8 @@ template <int P, int G, int KQ, direction D, class A, int R> struct split_rader_
   static VEK_INLINE void run(V* v) {
     V e[L], w[L];
     from_values(v, v[0], e, w);
-    // 4. The output pairs. Output j of the root W^R is the plain output R·j mod p, where it is stored
-    // (its partner p - j the plain output p - R·j mod p).
-    static_for<L>([&](auto mm) VEK_INLINE_LAMBDA {
-      constexpr int m = decltype(mm)::value, j = (R * power_mod(g_inverse, m, P)) % P;
-      const V iw = A::times_i(w[m]);
-      if constexpr (v_negative(m)) {
-        v[j] = combine_second<D, A>(e[m], iw);
-        v[P - j] = combine_first<D, A>(e[m], iw);
-      } else {
-        v[j] = combine_first<D, A>(e[m], iw);
-        v[P - j] = combine_second<D, A>(e[m], iw);
-      }
-    });
+    // 4. The output pairs.
+    split_rader_output_pairs<split_rader_form, P, G, R, L, D, A>(v, e, w);
   }
   // As a half-spectrum form of the prime length p (the inner form of a longer split Rader prime): the
   // output pair (j, p - j), j = g^(-m), has the cosine part E_m and the sine part V_m, so forward hands
@@ -1164,6 +1180,89 @@ template <int P, int G, int KQ, direction D, class A, int R> struct split_rader_
   }
 };
 
+// The split Rader form of p = 17 (N = 16, L = 8), the radix-2 arrangement, with the root W^R (the
+// constants of that root; output j is the plain output R·j mod p, where it is stored):
+// 1. a_q = v at g^q mod p; P_0..P_8, Q_1..Q_7 by the 16-point radix-2 half-spectrum form (a decimation
+//    in time whose first step joins a_q with a_(q+8): the pair sums and differences); y_0 = v_0 + P_0.
+// 2. base = v_0 - (1/N)·P_0; D_8 = |G_8|·P_8 (its sign taken by the output stage); for k = 1..7
+//    R_k = 2 Re G_k·P_k + 2 Im G_k·Q_k and S_k = 2 Im G_k·P_k - 2 Re G_k·Q_k, from the magnitudes.
+// 3. E_m (m = 0..7) = base + G_8·(-1)^m·P_8 + sum_u (R_2u·cos(2 pi mu/8) - S_2u·sin(2 pi mu/8)): the
+//    8-point backward half-spectrum form (bins 0 and 8 first, then bin 4; bins 2 and 6 joined and
+//    rotated by sqrt(2)/2; then the joins). V_m = -sum_(k odd) (R_k·sin + S_k·cos)(2 pi mk/16): bin k
+//    with bin 8 - k first (p_k = S_k + S_(8-k), q_k = S_k - S_(8-k), w_k = R_k + R_(8-k), v_k = R_k -
+//    R_(8-k), k = 1, 3), then the products by cos(pi/8), sin(pi/8) and sqrt(2)/2:
+//      A_0 = p_1 + p_3, A_2 = r·(p_1 - p_3), A_1 = c·q_1 + s·q_3, A_3 = s·q_1 - c·q_3,
+//      B_2 = r·(v_1 + v_3), B_4 = v_1 - v_3, B_1 = s·w_1 + c·w_3, B_3 = c·w_1 - s·w_3,
+//    and V_0 = -A_0, V_4 = -B_4, V_m = -(A_m + B_m), V_(8-m) = A_m - B_m (m = 1, 2, 3).
+// 4. Output pairs, j = g^(-m) mod p: forward y_j = E_m - i·V_m, y_(p-j) = E_m + i·V_m (inverse the
+//    other way round), i applied once per pair as an exchange of halves; the negated V_m are carried
+//    as their negations and the pair formed the other way round.
+// Fifty-six constant products and 134 additions. Everything but step 4's sign is shared by the two
+// directions, so inverse(x)[j] = forward(x)[(p - j) mod p] bit for bit.
+template <int P, int G, direction D, class A, int R = 1> struct split_rader_radix2_form {
+  using V = typename A::value;
+  static constexpr int N = P - 1, L = N / 2;
+  static_assert(N == 16, "the radix-2 split Rader form is the one of p = 17");
+  static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
+  static_assert(R == 1 || rotated_row(P + 100 * R) >= 0, "a rotated root needs its generated constants");
+  static constexpr int row = R == 1 ? -1 : rotated_row(P + 100 * R);
+  static constexpr double g_re(int k) { return R == 1 ? rader_re[P][k] : rader_rotated_re[row][k]; }
+  static constexpr double g_im(int k) { return R == 1 ? rader_im[P][k] : rader_rotated_im[row][k]; }
+  static constexpr double magnitude(double x) { return x < 0 ? -x : x; }
+  static_assert(g_im(L) == 0.0, "G_8 is real for p = 17");
+  // V_m is carried negated for m = 0..4.
+  static constexpr bool v_negative(int m) { return m <= L / 2; }
+
+  static VEK_INLINE void run(V* v) {
+    using H = half_spectrum_radix2<N, A>;
+    using H8 = half_spectrum_radix2<L, A>;
+    V a[N], p0, pk[L + 1], qk[L + 1];
+    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { a[r.value] = v[power_mod(G, r.value, P)]; });
+    const V x0 = v[0];
+    // 1. The forward stage.
+    H::forward(a, p0, pk, qk);
+    v[0] = A::add(x0, p0);
+    // 2. The multiplication.
+    const V base = A::sub(x0, A::mulc(p0, -g_re(0)));
+    const V dl = A::mulc(pk[L], magnitude(g_re(L)));
+    V rk[L], sk[L];
+    static_for<L - 1>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int k = decltype(kk)::value + 1;
+      constexpr double re = g_re(k), im = g_im(k);
+      rk[k] = signed_sum<A>(pk[k], 2 * magnitude(re), re < 0, qk[k], 2 * magnitude(im), im < 0);
+      sk[k] = signed_sum<A>(pk[k], 2 * magnitude(im), im < 0, qk[k], 2 * magnitude(re), re > 0);
+    });
+    // 3. The output stage: E from the even bins, w = +/-V from the odd bins.
+    V e[L], w[L], rho[L / 2 + 1], sigma[L / 2 + 1];
+    static_for<L / 2 - 1>([&](auto uu) VEK_INLINE_LAMBDA {
+      constexpr int u = decltype(uu)::value + 1;
+      rho[u] = rk[2 * u], sigma[u] = sk[2 * u];
+    });
+    H8::template backward<(g_re(L) < 0)>(base, dl, rho, sigma, e);
+    {
+      constexpr double r = root_cos[8][1], c = root_cos[16][1], s = root_sin[16][1];
+      const V p1 = A::add(sk[1], sk[7]), p3 = A::add(sk[3], sk[5]), q1 = A::sub(sk[1], sk[7]), q3 = A::sub(sk[3], sk[5]);
+      const V w1 = A::add(rk[1], rk[7]), w3 = A::add(rk[3], rk[5]), v1 = A::sub(rk[1], rk[7]), v3 = A::sub(rk[3], rk[5]);
+      const V a0 = A::add(p1, p3), a2 = A::mulc(A::sub(p1, p3), r);
+      const V a1 = A::add(A::mulc(q1, c), A::mulc(q3, s)), a3 = A::sub(A::mulc(q1, s), A::mulc(q3, c));
+      const V b2 = A::mulc(A::add(v1, v3), r), b4 = A::sub(v1, v3);
+      const V b1 = A::add(A::mulc(w1, s), A::mulc(w3, c)), b3 = A::sub(A::mulc(w1, c), A::mulc(w3, s));
+      w[0] = a0, w[4] = b4;
+      w[1] = A::add(a1, b1), w[7] = A::sub(a1, b1);
+      w[2] = A::add(a2, b2), w[6] = A::sub(a2, b2);
+      w[3] = A::add(a3, b3), w[5] = A::sub(a3, b3);
+    }
+    // 4. The output pairs.
+    split_rader_output_pairs<split_rader_radix2_form, P, G, R, L, D, A>(v, e, w);
+  }
+};
+
+// Whether shape K is a split Rader form over the radix-2 half-spectrum form (p = 17).
+template <int K> constexpr bool radix2_rader() {
+  if constexpr (plan<K>::how == method::rader_split) return plan<plan<K>::second>::how == method::radix2_half_spectrum;
+  else return false;
+}
+
 template <int K, direction D, class A> struct form {
   using V = typename A::value;
   using P = plan<K>;
@@ -1183,6 +1282,8 @@ template <int K, direction D, class A> struct form {
       twiddle_form<K, P::first, P::second, twiddle_root_of<K>::power, column0_of<K>::key, D, A>::run(v);
     } else if constexpr (P::how == method::prime_factor) {
       prime_factor_form<P::first, P::second, column0_of<K>::key, D, A>::run(v);
+    } else if constexpr (radix2_rader<K>()) {
+      split_rader_radix2_form<N, P::first, D, A, rader_root_of<K>::power>::run(v);
     } else if constexpr (P::how == method::rader_split) {
       split_rader_form<N, P::first, P::second, D, A, rader_root_of<K>::power>::run(v);
     } else {

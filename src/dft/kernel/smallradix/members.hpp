@@ -6,7 +6,7 @@
 // generator of the input order and the second the power q of its root (0 for the plain root); its
 // inner transforms are the members of length p - 1. For the split Rader form (rader_split) the first
 // number is the generator and the second the shape key of its half-spectrum form of the odd length q,
-// p - 1 = 2q or 4q. For the
+// p - 1 = 2q or 4q, or of the radix-2 half-spectrum form of length 16 (616; p = 17). For the
 // 9-point form the first number is the power q of the root whose arithmetic it follows. The kernels,
 // the two tables and the tests' lists all come from it.
 #pragma once
@@ -27,7 +27,7 @@
   X(14, prime_factor, 2, 7)        \
   X(15, prime_factor, 5, 3)        \
   X(16, twiddle, 4, 4)             \
-  X(17, rader, 3, 0)               \
+  X(17, rader_split, 3, 616)       \
   X(18, prime_factor, 209, 2)      \
   X(19, rader_split, 2, 9)         \
   X(20, prime_factor, 5, 4)        \
@@ -82,27 +82,31 @@
 // form in the arithmetic of the root W^2 (the first pass of 18, the second of 63), W^4 (the second
 // pass of 36) and W^5 (the second pass of 45), the roots of Good's numbering of those lengths;
 // 213, 313, 217, 219, 319, 223 and 231 the Rader forms of 13, 17, 19, 23 and 31 with the root W^q of
-// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62; all but 217 the split form, their
-// roots in VEK_SMALLRADIX_RADER_ROOTS, with the half-spectrum forms of their primes); 108, 116 and 140 the stages of the
+// Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62; all the split form, their roots in
+// VEK_SMALLRADIX_RADER_ROOTS, with the half-spectrum forms of their primes); 108, 116 and 140 the stages of the
 // Rader primes below; 227 the 27-point 3 × 9 form with the root W^2 (its
 // rotations by multiples of 4 pi/27, the 9-point form in the arithmetic of W^2; the second pass of 54);
 // 125 the 25-point 5 × 5 form of 50's halves, the mean-difference form on its rows and on column 0;
-// 215 the 15-point half-spectrum form of the split Rader primes 31 and 61, its 3-point pass first.
+// 215 the 15-point half-spectrum form of the split Rader primes 31 and 61, its 3-point pass first;
+// 616 the 16-point radix-2 half-spectrum form (half_spectrum_radix2.hpp), the stages of the split
+// Rader form of 17.
 #define VEK_SMALLRADIX_VARIANTS(X)                                                                   \
   X(105, mean_difference5, 0, 0) X(115, prime_factor, 3, 5) X(209, nine_point, 2, 0) X(409, nine_point, 4, 0) \
-  X(509, nine_point, 5, 0) X(213, rader_split, 2, 3) X(313, rader_split, 2, 3) X(217, rader, 3, 2) \
+  X(509, nine_point, 5, 0) X(213, rader_split, 2, 3) X(313, rader_split, 2, 3) X(217, rader_split, 3, 616) \
   X(219, rader_split, 2, 9) X(319, rader_split, 2, 9) X(223, rader_split, 5, 11) X(231, rader_split, 3, 215) X(108, twiddle, 4, 2) X(116, twiddle, 108, 2) \
-  X(140, prime_factor, 105, 8) X(227, twiddle, 3, 209) X(125, twiddle, 105, 5) X(215, prime_factor, 3, 5)
+  X(140, prime_factor, 105, 8) X(227, twiddle, 3, 209) X(125, twiddle, 105, 5) X(215, prime_factor, 3, 5) \
+  X(616, radix2_half_spectrum, 0, 0)
 
-// The Rader primes on the complex-valued form whose stages take other forms than the member of length
-// p - 1, as (p, forward stage, output stage): 17 the 16-point radix-2 decimation in time on both (116:
-// two 8-point transforms of the even and the odd elements, each two 4-point transforms (108), then the
-// radix-2 joins); 41 the 40-point 5 · 8 forward, the 5-point mean-difference form first.
+// The stages of the complex-valued Rader form that differ from the member of length p - 1, as (p,
+// forward stage, output stage): 17 the 16-point radix-2 decimation in time on both (116: two 8-point
+// transforms of the even and the odd elements, each two 4-point transforms (108), then the radix-2
+// joins; 17 and 34's 17-point pass now run the split form, the entry keeps the complex form whole);
+// 41 the 40-point 5 · 8 forward, the 5-point mean-difference form first.
 #define VEK_SMALLRADIX_RADER_STAGES(X) \
   X(17, 116, 116) X(41, 140, 40)
 
 // The split Rader shapes with a root W^R other than W, as (shape key, R).
-#define VEK_SMALLRADIX_RADER_ROOTS(X) X(213, 2) X(313, 3) X(219, 2) X(319, 3) X(223, 2) X(231, 2)
+#define VEK_SMALLRADIX_RADER_ROOTS(X) X(213, 2) X(313, 3) X(217, 2) X(219, 2) X(319, 3) X(223, 2) X(231, 2)
 
 // The twiddle shapes with a root W^R other than W, as (shape key, R).
 #define VEK_SMALLRADIX_TWIDDLE_ROOTS(X) X(227, 2)
