@@ -493,6 +493,36 @@ TEST(GemvRealDKernel, MatchesModelAcrossStepsAlignmentsAndParities) {
               }
 }
 
+// Matrices of 2^17 elements and more take the n kernels' prefetching row steps: the same bits as the
+// model on both sides of that size, with both lda parities, a matrix 8 bytes off 16 and the row and
+// column tails.
+TEST(GemvRealDKernel, PrefetchingPassesMatchModel) {
+  DKernels k;
+  vt::Rng rng(102);
+  struct shape {
+    i64 m, n;
+  };
+  const shape shapes[] = {{1023, 128}, {1024, 128}, {1031, 129}, {16385, 9}, {131072, 1}, {3, 43691}};
+  for (const shape& s : shapes)
+    for (i64 extra : {0, 1})
+      for (std::size_t oa : {0u, 8u}) {
+        const i64 m = s.m, n = s.n, lda = m + extra;
+        Operands<double> op(matrix_elems(m, n, lda), oa, n, 0, m, oa);
+        const auto a = random_values<double>(rng, i64(op.a.size()));
+        const auto x = random_values<double>(rng, i64(op.x.size()));
+        const auto y0 = random_values<double>(rng, i64(op.y.size()));
+        op.a.assign(a);
+        op.x.assign(x);
+        op.y.assign(y0);
+        const double alpha = rng.uniform(0.5, 2.0);
+        k.pick(false, lda)(&m, &n, &alpha, op.a.data(), &lda, op.x.data(), op.y.data());
+        const auto want = model_kernel(false, m, n, alpha, a, lda, x, y0, addr_of(op.a.data()));
+        const i64 at = first_difference(op.y.values(), want);
+        EXPECT_TRUE(at < 0 && op.y.canaries_intact()) << "m=" << m << " n=" << n << " lda=" << lda << " offset " << oa
+                                                      << ": y[" << at << "]";
+      }
+}
+
 // The worked lane examples: with m = 31 and a 16-byte aligned column, lane 0 holds rows 0, 2, ..,
 // 30 and lane 1 rows 1, .., 29; with the column 8 bytes past 16, row 0 goes alone and the pairs
 // (1, 2), (3, 4), .. put rows 1, 3, .. into lane 0. The data makes the two splits round apart.

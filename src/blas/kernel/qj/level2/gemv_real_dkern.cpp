@@ -60,6 +60,13 @@ VEK_INLINE void column_pairs(const double* c, d2* out) {
 }
 
 // ---- n kernels ----
+//
+// A matrix beyond the second-level cache is streamed from memory: the main row steps then prefetch
+// each column 64 rows (8 cache lines) ahead, which keeps more lines of every column in flight than
+// the hardware's stream detection alone. The prefetches change no value read or written; in the
+// cache they only cost instructions, so smaller matrices go without.
+inline constexpr i64 prefetch_rows = 64;
+inline constexpr i64 prefetch_from_elements = i64{1} << 17;  // 1 MiB of matrix, twice the second-level cache
 
 // One row of a column group: the products added to y[r] one column at a time.
 template <int Cols>
@@ -71,7 +78,7 @@ VEK_INLINE void n_row(const double* const* col, const double* t, double* y, i64 
 
 // A step of Rows (even) rows from row r: y kept in Rows/2 two-lane registers while the group's
 // columns are added in, in column order.
-template <int Cols, bool OddLda, bool YAligned, int Rows>
+template <int Cols, bool OddLda, bool YAligned, int Rows, bool Prefetch = false>
 VEK_INLINE void n_rows(const double* const* col, const d2* t, double* y, i64 r) {
   constexpr int P = Rows / 2;
   d2 acc[P];
@@ -79,6 +86,9 @@ VEK_INLINE void n_rows(const double* const* col, const d2* t, double* y, i64 r) 
   for (int k = 0; k < P; ++k) acc[k] = sse::load<YAligned>(y + r + 2 * k);
   static_for<Cols>([&](auto c) {
     d2 v[P];
+    if constexpr (Prefetch) {
+      static_for<Rows / 8>([&](auto l) { __builtin_prefetch(col[c] + r + prefetch_rows + 8 * l.value); });
+    }
     column_pairs<Rows, OddLda && (c % 2 == 1)>(col[c] + r, v);
 #pragma GCC unroll 8
     for (int k = 0; k < P; ++k) acc[k] = sse::add(acc[k], sse::mul(v[k], t[c]));
@@ -92,7 +102,7 @@ VEK_INLINE void n_rows(const double* const* col, const d2* t, double* y, i64 r) 
 // One pass over the rows for Cols columns starting at col0: the peel row, steps of Main rows
 // (16 for a group, 8 for two groups at once and for the tail), then the remainder in steps of 8,
 // 4, 2 and 1. Off-grid columns are the odd ones of the pass (an odd lda).
-template <int Cols, bool OddLda, bool YAligned, int Main>
+template <int Cols, bool OddLda, bool YAligned, int Main, bool Prefetch>
 inline void n_group(i64 m, bool peel, const double* col0, i64 lda, const double* xj, double alpha, double* y) {
   const double* col[Cols];
   double ts[Cols];
@@ -105,7 +115,7 @@ inline void n_group(i64 m, bool peel, const double* col0, i64 lda, const double*
   }
   i64 r = 0;
   if (peel) n_row<Cols>(col, ts, y, r++);
-  for (; m - r >= Main; r += Main) n_rows<Cols, OddLda, YAligned, Main>(col, tv, y, r);
+  for (; m - r >= Main; r += Main) n_rows<Cols, OddLda, YAligned, Main, Prefetch>(col, tv, y, r);
   if constexpr (Main > 8) {
     if (m - r >= 8) {
       n_rows<Cols, OddLda, YAligned, 8>(col, tv, y, r);
@@ -123,7 +133,7 @@ inline void n_group(i64 m, bool peel, const double* col0, i64 lda, const double*
   if (m - r >= 1) n_row<Cols>(col, ts, y, r);
 }
 
-template <bool OddLda, bool YAligned>
+template <bool OddLda, bool YAligned, bool Prefetch>
 void n_kernel(i64 m, i64 n, double alpha, const double* a, i64 lda, const double* x, double* y) {
   const bool peel = (addr(a) & 15) != 0;
   i64 j = 0;
@@ -131,13 +141,13 @@ void n_kernel(i64 m, i64 n, double alpha, const double* a, i64 lda, const double
   // the first group's four products and then the second's, exactly as with a pass per group; only
   // the store and reload of y between the groups are skipped (8-row steps keep the eight factors
   // and the y rows in registers).
-  for (; n - j >= 8; j += 8) n_group<8, OddLda, YAligned, 8>(m, peel, a + j * lda, lda, x + j, alpha, y);
-  for (; n - j >= 4; j += 4) n_group<4, OddLda, YAligned, 16>(m, peel, a + j * lda, lda, x + j, alpha, y);
+  for (; n - j >= 8; j += 8) n_group<8, OddLda, YAligned, 8, Prefetch>(m, peel, a + j * lda, lda, x + j, alpha, y);
+  for (; n - j >= 4; j += 4) n_group<4, OddLda, YAligned, 16, Prefetch>(m, peel, a + j * lda, lda, x + j, alpha, y);
   // The column tail reads y by halves whatever its alignment.
   switch (n - j) {
-    case 3: n_group<3, OddLda, false, 8>(m, peel, a + j * lda, lda, x + j, alpha, y); break;
-    case 2: n_group<2, OddLda, false, 8>(m, peel, a + j * lda, lda, x + j, alpha, y); break;
-    case 1: n_group<1, OddLda, false, 8>(m, peel, a + j * lda, lda, x + j, alpha, y); break;
+    case 3: n_group<3, OddLda, false, 8, Prefetch>(m, peel, a + j * lda, lda, x + j, alpha, y); break;
+    case 2: n_group<2, OddLda, false, 8, Prefetch>(m, peel, a + j * lda, lda, x + j, alpha, y); break;
+    case 1: n_group<1, OddLda, false, 8, Prefetch>(m, peel, a + j * lda, lda, x + j, alpha, y); break;
     default: break;
   }
 }
@@ -145,10 +155,15 @@ void n_kernel(i64 m, i64 n, double alpha, const double* a, i64 lda, const double
 template <bool OddLda>
 void n_entry(const i64* m, const i64* n, const double* alpha, const double* a, const i64* lda, const double* x,
              double* y) {
-  if (((addr(y) ^ addr(a)) & 15) == 0)
-    n_kernel<OddLda, true>(*m, *n, *alpha, a, *lda, x, y);
+  const bool y_aligned = ((addr(y) ^ addr(a)) & 15) == 0, prefetch = *n > 0 && *m >= prefetch_from_elements / *n;
+  if (y_aligned && prefetch)
+    n_kernel<OddLda, true, true>(*m, *n, *alpha, a, *lda, x, y);
+  else if (y_aligned)
+    n_kernel<OddLda, true, false>(*m, *n, *alpha, a, *lda, x, y);
+  else if (prefetch)
+    n_kernel<OddLda, false, true>(*m, *n, *alpha, a, *lda, x, y);
   else
-    n_kernel<OddLda, false>(*m, *n, *alpha, a, *lda, x, y);
+    n_kernel<OddLda, false, false>(*m, *n, *alpha, a, *lda, x, y);
 }
 
 // ---- t kernels ----
