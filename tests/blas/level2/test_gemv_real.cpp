@@ -457,6 +457,29 @@ std::vector<double> model_kernel(bool trans, i64 m, i64 n, double alpha, const s
   return y;
 }
 
+// One kernel call on random operands at the given byte offsets against the model: "" when y holds
+// the model's bits and its canaries, else what differs.
+std::string kernel_case(const DKernels& k, vt::Rng& rng, bool trans, i64 m, i64 n, i64 lda, std::size_t oa,
+                        std::size_t ox, std::size_t oy) {
+  const i64 lenx = trans ? m : n, leny = trans ? n : m;
+  Operands<double> op(matrix_elems(m, n, lda), oa, lenx, ox, leny, oy);
+  const auto a = random_values<double>(rng, i64(op.a.size()));
+  const auto x = random_values<double>(rng, i64(op.x.size()));
+  const auto y0 = random_values<double>(rng, i64(op.y.size()));
+  op.a.assign(a);
+  op.x.assign(x);
+  op.y.assign(y0);
+  const double alpha = rng.uniform(0.5, 2.0);
+  k.pick(trans, lda)(&m, &n, &alpha, op.a.data(), &lda, op.x.data(), op.y.data());
+  const auto want = model_kernel(trans, m, n, alpha, a, lda, x, y0, addr_of(op.a.data()));
+  const i64 at = first_difference(op.y.values(), want);
+  if (at < 0 && op.y.canaries_intact()) return "";
+  return std::string(trans ? "t" : "n") + " kernel m=" + std::to_string(m) + " n=" + std::to_string(n) +
+         " lda=" + std::to_string(lda) + " offsets a/x/y=" + std::to_string(oa) + "/" + std::to_string(ox) + "/" +
+         std::to_string(oy) + ": y[" + std::to_string(at) + "] " +
+         (at >= 0 ? vt::hex(op.y.values()[at]) + " want " + vt::hex(want[at]) : "canaries");
+}
+
 TEST(GemvRealDKernel, MatchesModelAcrossStepsAlignmentsAndParities) {
   DKernels k;
   vt::Rng rng(101);
@@ -470,24 +493,9 @@ TEST(GemvRealDKernel, MatchesModelAcrossStepsAlignmentsAndParities) {
             for (std::size_t ox : {0u, 8u})
               for (std::size_t oy : {0u, 8u}) {
                 if (extra >= 2 && (ox != oa || m % 5 != 0)) continue;  // a lighter sweep of the wider lda
-                const i64 lda = m + extra;
-                const i64 lenx = trans ? m : n, leny = trans ? n : m;
-                Operands<double> op(matrix_elems(m, n, lda), oa, lenx, ox, leny, oy);
-                const auto a = random_values<double>(rng, i64(op.a.size()));
-                const auto x = random_values<double>(rng, i64(op.x.size()));
-                const auto y0 = random_values<double>(rng, i64(op.y.size()));
-                op.a.assign(a);
-                op.x.assign(x);
-                op.y.assign(y0);
-                const double alpha = rng.uniform(0.5, 2.0);
-                k.pick(trans, lda)(&m, &n, &alpha, op.a.data(), &lda, op.x.data(), op.y.data());
-                const auto want = model_kernel(trans, m, n, alpha, a, lda, x, y0, addr_of(op.a.data()));
-                const i64 at = first_difference(op.y.values(), want);
-                if (at >= 0 || !op.y.canaries_intact()) {
-                  ADD_FAILURE() << (trans ? "t" : "n") << " kernel m=" << m << " n=" << n << " lda=" << lda
-                                << " offsets a/x/y=" << oa << "/" << ox << "/" << oy << ": y[" << at << "] "
-                                << (at >= 0 ? vt::hex(op.y.values()[at]) + " want " + vt::hex(want[at])
-                                            : "canaries");
+                const std::string fault = kernel_case(k, rng, trans, m, n, m + extra, oa, ox, oy);
+                if (!fault.empty()) {
+                  ADD_FAILURE() << fault;
                   if (++failures > 10) return;
                 }
               }
@@ -505,22 +513,7 @@ TEST(GemvRealDKernel, PrefetchingPassesMatchModel) {
   const shape shapes[] = {{1023, 128}, {1024, 128}, {1031, 129}, {16385, 9}, {131072, 1}, {3, 43691}};
   for (const shape& s : shapes)
     for (i64 extra : {0, 1})
-      for (std::size_t oa : {0u, 8u}) {
-        const i64 m = s.m, n = s.n, lda = m + extra;
-        Operands<double> op(matrix_elems(m, n, lda), oa, n, 0, m, oa);
-        const auto a = random_values<double>(rng, i64(op.a.size()));
-        const auto x = random_values<double>(rng, i64(op.x.size()));
-        const auto y0 = random_values<double>(rng, i64(op.y.size()));
-        op.a.assign(a);
-        op.x.assign(x);
-        op.y.assign(y0);
-        const double alpha = rng.uniform(0.5, 2.0);
-        k.pick(false, lda)(&m, &n, &alpha, op.a.data(), &lda, op.x.data(), op.y.data());
-        const auto want = model_kernel(false, m, n, alpha, a, lda, x, y0, addr_of(op.a.data()));
-        const i64 at = first_difference(op.y.values(), want);
-        EXPECT_TRUE(at < 0 && op.y.canaries_intact()) << "m=" << m << " n=" << n << " lda=" << lda << " offset " << oa
-                                                      << ": y[" << at << "]";
-      }
+      for (std::size_t oa : {0u, 8u}) EXPECT_EQ(kernel_case(k, rng, false, s.m, s.n, s.m + extra, oa, 0, oa), "");
 }
 
 // The worked lane examples: with m = 31 and a 16-byte aligned column, lane 0 holds rows 0, 2, ..,
