@@ -377,21 +377,33 @@ template <int P, direction D, class A> struct symmetric_form {
 //   m = a0 - 0.25·s; h = sqrt(5)/4·(t1 - t2); A1 = m + h, A2 = m - h;
 //   B1 = sin(2 pi/5)·e1 + sin(4 pi/5)·e2, B2 = sin(4 pi/5)·e1 - sin(2 pi/5)·e2;
 //   forward y1 = A1 - i·B1, y4 = A1 + i·B1, y2 = A2 - i·B2, y3 = A2 + i·B2 (inverse the other way).
-template <direction D, class A> struct mean_difference5_form {
+// Its steps from the pair sums t1, t2 and differences e1, e2 to y0 and the parts A1, B1, A2, B2, the
+// factor i left to the caller (six products, eight additions).
+template <class A> struct mean_difference5_parts {
   using V = typename A::value;
   static constexpr double quarter = 0.25, half_root5 = 0.5590169943749475;
   static constexpr double sin1 = 0.9510565162951535, sin2 = 0.5877852522924731;
-  static VEK_INLINE void run(V* v) {
-    const V a0 = v[0];
-    const V t1 = A::add(v[1], v[4]), t2 = A::add(v[2], v[3]);
-    const V e1 = A::sub(v[1], v[4]), e2 = A::sub(v[2], v[3]);
+  static VEK_INLINE void run(V a0, V t1, V t2, V e1, V e2, V& y0, V& c1, V& b1, V& c2, V& b2) {
     const V s = A::add(t1, t2);
-    v[0] = A::add(a0, s);
+    y0 = A::add(a0, s);
     const V m = A::sub(a0, A::mulc(s, quarter));
     const V h = A::mulc(A::sub(t1, t2), half_root5);
-    const V c1 = A::add(m, h), c2 = A::sub(m, h);
-    const V b1 = A::add(A::mulc(e1, sin1), A::mulc(e2, sin2));
-    const V b2 = A::sub(A::mulc(e1, sin2), A::mulc(e2, sin1));
+    c1 = A::add(m, h), c2 = A::sub(m, h);
+    b1 = A::add(A::mulc(e1, sin1), A::mulc(e2, sin2));
+    b2 = A::sub(A::mulc(e1, sin2), A::mulc(e2, sin1));
+  }
+};
+
+template <direction D, class A> struct mean_difference5_form {
+  using V = typename A::value;
+  using parts = mean_difference5_parts<A>;
+  static constexpr double quarter = parts::quarter, half_root5 = parts::half_root5;
+  static constexpr double sin1 = parts::sin1, sin2 = parts::sin2;
+  static VEK_INLINE void run(V* v) {
+    const V t1 = A::add(v[1], v[4]), t2 = A::add(v[2], v[3]);
+    const V e1 = A::sub(v[1], v[4]), e2 = A::sub(v[2], v[3]);
+    V c1, b1, c2, b2;
+    parts::run(v[0], t1, t2, e1, e2, v[0], c1, b1, c2, b2);
     const V ib1 = A::times_i(b1), ib2 = A::times_i(b2);
     v[1] = combine_first<D, A>(c1, ib1);
     v[4] = combine_second<D, A>(c1, ib1);
