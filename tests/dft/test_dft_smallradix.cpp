@@ -174,7 +174,7 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}, {41, {5, 2, 4}, {2, 4, 5}}};
+  const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}};
   std::map<int, std::pair<int, int>> stages;
 #define VEK_SMALLRADIX_STAGE(p, f, o) stages[p] = {f, o};
   VEK_SMALLRADIX_RADER_STAGES(VEK_SMALLRADIX_STAGE)
@@ -238,8 +238,18 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
   EXPECT_EQ(sr::plan<116>::second, 2);
   EXPECT_EQ(sr::plan<sr::plan<116>::first>::how, sr::method::twiddle);
   EXPECT_EQ(sr::plan<sr::plan<116>::first>::second, 2);
-  // The 41-point forward stage runs the mean-difference form first.
-  EXPECT_EQ(sr::plan<sr::plan<140>::first>::how, sr::method::mean_difference5);
+  // 41 (p - 1 = 40) runs the split form over its 40-point arrangement: the prime factors 5 · 8
+  // forward, the mean-difference form first.
+  EXPECT_EQ(members[41 - 2].how, sr::method::rader_split);
+  EXPECT_EQ(members[41 - 2].first, 6);
+  EXPECT_EQ(members[41 - 2].second, 640);
+  EXPECT_EQ(sr::plan<640>::how, sr::method::half_spectrum40);
+  EXPECT_EQ(sr::length_of(640), 40);
+  EXPECT_EQ(sr::plan<sr::plan<640>::first>::how, sr::method::mean_difference5);
+  EXPECT_EQ(sr::length_of(sr::plan<640>::second), 8);
+  EXPECT_TRUE(sr::split40_rader<41>());
+  EXPECT_FALSE(sr::split40_rader<17>());
+  EXPECT_FALSE(sr::radix2_rader<41>());
 }
 
 TEST(SmallRadix, EveryLengthAgainstFftwBothDirections) {
@@ -342,7 +352,7 @@ TEST(SmallRadix, ContractBitForBit) {
 TEST(SmallRadix, DirectionsAreOneDataflow) {
   // The prime-factor lengths whose prime pass runs the split Rader form with a rotated root are
   // mirror images too.
-  for (int n : {17, 26, 34, 38, 39, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
+  for (int n : {17, 26, 34, 38, 39, 41, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
   for (int n = 2; n <= 64; ++n) {
     const auto x = random_input(n, 11 * n);
     std::vector<C> xc(n);
@@ -378,7 +388,7 @@ TEST(SmallRadix, ConstantInputGivesExactZeros) {
   // Lengths whose forms send a constant through radix-2, 4-point, 3-point and exact-turn stages
   // (the Rader lengths whose inner length is such a form: the bins other than 0 vanish exactly and
   // x_0 - (1/N)·N·x_0 rounds to zero).
-  for (int n : {2, 3, 4, 6, 8, 9, 10, 12, 13, 16, 17, 18, 19, 24, 27, 32, 36, 37, 48})
+  for (int n : {2, 3, 4, 6, 8, 9, 10, 12, 13, 16, 17, 18, 19, 24, 27, 32, 36, 37, 41, 48})
     for (bool forward : {true, false}) {
       const auto y = run(n, forward, std::vector<C>(n, C(1, 1)), 1.0);
       EXPECT_TRUE(same_bits(y[0], C(n, n))) << n;
@@ -525,19 +535,21 @@ TEST(SmallRadix, OperationCounts) {
                             {44, 200, -1},    {45, 172, 344},   {49, 324, -1},    {51, 202, -1},    {54, 220, 434},
                             {55, 338, 526},   {56, 158, 422},   {57, 362, 660},   {36, 80, 232},    {60, 128, 432},
                             {63, 302, 550},   {50, 200, 402},   {52, 164, 464},   {53, 488, 908},   {61, 417, 822},
-                            {62, 384, 754},   {64, 132, 460},   {38, 216, 402},   {39, 149, 348},   {46, 484, 690}};
+                            {62, 384, 754},   {64, 132, 460},   {38, 216, 402},   {39, 149, 348},   {46, 484, 690},
+                            {41, 226, -1}};
   // (38, 57 and 62, whose 19- and 31-point passes run the split form with the rotated root, and 51,
   // whose 17-point rows run the split form of 17, meet their figures; 39 and 46 take fewer operations.)
   const std::set<int> exact = {2,  3,  4,  5,  7,  8,  9,  11, 16, 19, 25, 27, 31, 32, 36, 38,
-                               42, 44, 45, 49, 50, 51, 54, 55, 56, 57, 60, 62, 63, 64};
+                               41, 42, 44, 45, 49, 50, 51, 54, 55, 56, 57, 60, 62, 63, 64};
   // The Rader primes on the split form: their counts follow from its arrangement and are asserted
   // (forward stage: the b-point steps, b forward half-spectrum forms and, for 4q, 4 additions per
   // pair; multiplication: 2(p - 1) - 2 products, fewer the sin(pi/3) factors folded into them, and p - 2
   // additions; output stage: backward forms, for 4q the 2-point step and the sine side's forward forms
   // with 2 additions per pair; p - 1 additions for the output pairs and one for y_0; 17 its radix-2
-  // arrangement). 17, 19 and 31 meet the figures above; the others take fewer operations than them.
+  // arrangement, 41 its 40-point one). 17, 19, 31 and 41 meet the figures above (41 its products, the
+  // figure of its additions not given); the others take fewer operations than them.
   const figure split_figures[] = {{13, 38, 88},   {17, 56, 134},   {19, 108, 182}, {23, 242, 306}, {29, 198, 328},
-                                  {31, 192, 346}, {37, 216, 432}, {43, 354, 574}, {47, 1058, 1274},
+                                  {31, 192, 346}, {37, 216, 432}, {41, 226, 488}, {43, 354, 574}, {47, 1058, 1274},
                                   {53, 406, 864}, {59, 906, 1374}, {61, 388, 808}};
   std::string table;
   for (const model_row& r : model_rows) {
@@ -636,6 +648,23 @@ TEST(SmallRadix, RaderConstants) {
   EXPECT_EQ(sr::twiddle_root_of<227>::power, 2);
   EXPECT_EQ(sr::plan<227>::how, sr::method::twiddle);
   EXPECT_EQ(sr::plan<227>::second, 209);
+  // The stored 2·Re G_k and 2·Im G_k of 41, the fixed decimals its form multiplies by, lie within
+  // 1.6e-16 of the rule evaluated here in long double (G_k = (1/40)·sum_t W_41^(6^(-t))·W_40^(tk)), with
+  // the signs of the rule.
+  for (int k = 1; k < 20; ++k) {
+    CL g = 0;
+    int e = 1;  // 6^(-t) mod 41, 6^(-1) = 7
+    for (int t = 0; t < 40; ++t, e = e * 7 % 41) {
+      const long double a = -2 * 3.14159265358979323846264338327950288L * (static_cast<long double>(e) / 41 +
+                                                                             static_cast<long double>(t * k % 40) / 40);
+      g += CL(cosl(a), sinl(a));
+    }
+    g /= 40;
+    EXPECT_LT(fabsl(sr::rader41_stored[k][0] - 2 * g.real()), 1.6e-16L) << k;
+    EXPECT_LT(fabsl(sr::rader41_stored[k][1] - 2 * g.imag()), 1.6e-16L) << k;
+    EXPECT_LT(fabsl(sr::rader41_stored[k][0] - 2 * static_cast<long double>(sr::rader_re[41][k])), 2e-16L) << k;
+    EXPECT_LT(fabsl(sr::rader41_stored[k][1] - 2 * static_cast<long double>(sr::rader_im[41][k])), 2e-16L) << k;
+  }
   // The telling values of the seven smaller primes: 2·Re G_1, 2·Im G_1, 2·Re G_2, 2·Im G_2 and G_L.
   struct telling {
     int p;
@@ -996,6 +1025,31 @@ TEST(SmallRadix, KernelsMultiplyByTheStoredDecimals) {
     for (double v : r.used) EXPECT_EQ(c.count(v), 1u) << r.n << " " << v;
     for (double v : r.unused) EXPECT_EQ(c.count(v), 0u) << r.n << " " << v;
   }
+  // 41 multiplies by its quoted decimals and by nothing else: 1/40, |G_20|, the magnitudes of the
+  // stored 2·Re G_k and 2·Im G_k (k = 1..19), the mean-difference and 5-point constants, sqrt(2)/2 and
+  // the rotations by 2 pi/40 and 6 pi/40; the nearest doubles that differ from them it never takes.
+  const double rader41[19][2] = {
+      {-0.2620989421184034, -0.18385903442695942},   {0.2998532555754735, 0.1121963685722039},
+      {-0.08656031809698501, -0.30823256046522535},  {0.3174404534558256, 0.04161199958857806},
+      {-0.12834895928380743, -0.2933028207344135},   {0.3196773458486587, -0.01750412954582872},
+      {-0.026176684051836086, 0.31908428543576123},  {0.08921572340206976, 0.3074744781243566},
+      {-0.315536092830351, 0.05419385685994498},     {-0.10597392847320851, -0.30210846807720454},
+      {0.3116869402744417, 0.07315224714495547},     {-0.2710001778953513, -0.17046672279564712},
+      {-0.1696804128063869, -0.27149319974882274},   {0.0952340570474109, 0.30566398933844097},
+      {0.3192532441835867, -0.024028443109264965},   {0.31860166157414316, 0.031511604881300226},
+      {0.23997559587771958, 0.21192383863816122},    {-0.20984607269049427, -0.2417945941835254},
+      {-0.17218367347358102, 0.26991254618698857}};
+  std::set<double> want = {0.025,     0.16007810593582122, 0.25,               0.5590169943749475, 0.9510565162951535,
+                           0.5877852522924731, 0.3090169943749474, 0.8090169943749475, 0.7071067811865476,
+                           0.9876883405951378, 0.15643446504023087, 0.8910065241883679, 0.45399049973954675};
+  for (const auto& g : rader41) want.insert(std::fabs(g[0])), want.insert(std::fabs(g[1]));
+  EXPECT_EQ(want.size(), 51u);
+  const std::set<double> c41 = constants_of<41>();
+  EXPECT_EQ(c41, want);
+  for (double v : {0.30901699437494745, 0.4539904997395468}) EXPECT_EQ(c41.count(v), 0u) << v;
+  for (int k = 1; k < 20; ++k)
+    for (double g : {2 * sr::rader_re[41][k], 2 * sr::rader_im[41][k]})
+      if (!want.count(std::fabs(g))) EXPECT_EQ(c41.count(std::fabs(g)), 0u) << k << " " << g;
 }
 
 }  // namespace

@@ -75,6 +75,10 @@
 //   (split_rader_radix2_form below): the 16-point radix-2 half-spectrum forms of
 //   half_spectrum_radix2.hpp for the forward stage and the even bins, the odd bins by their own
 //   radix-2 steps; i applied once per output pair. The rotated root as for rader_split.
+// - rader_split<g, 640> (p = 41): the split Rader form in its 40-point arrangement
+//   (split_rader40_form below): the prime factors 5 · 8 forward (the mean-difference parts, then the
+//   8-point radix-2 half-spectrum forms), the even bins by 4 · 5, the odd bins by two 10-point
+//   transforms joined by the rotations 2 pi m/40; i applied once per output pair.
 // - rader<g, q>: the same form for the root W^q (the constants of that root, roots.hpp): its output
 //   g^(-m) is the plain output q·g^(-m) mod p, where it is stored. A prime-factor pass that Good's map
 //   numbers on both sides has the root W_p^q, q the other factor mod p; the form takes its arithmetic
@@ -101,7 +105,8 @@ enum class method {
   prime_factor,
   rader,
   rader_split,
-  radix2_half_spectrum
+  radix2_half_spectrum,
+  half_spectrum40
 };
 
 // A shape key names a form: the length n for the form of the length's own kernel, n + 100·v for
@@ -1275,6 +1280,245 @@ template <int K> constexpr bool radix2_rader() {
   else return false;
 }
 
+// The split Rader form of p = 41 (N = 40, L = 20, g = 6) in its 40-point arrangement, root W:
+// 1. Forward stage, prime-factor 5 · 8 on a_q = v at 6^q mod 41: group alpha = 0..7 holds
+//    w_beta = a at (5·alpha + 8·beta) mod 40, beta = 0..4 (group 0 is v at 1, 10, 18, 16, 37). The
+//    mean-difference form's parts of each group, DC, C_r and S_r (r = 1, 2; i not applied); then the
+//    8-point radix-2 half-spectrum form over alpha on the five sequences DC, C_1, S_1, C_2, S_2 (its
+//    first step joins alpha with alpha + 4, that is a_q with a_(q+20): the pair sums and
+//    differences). Bin k, with e = k mod 8 and r = k mod 5, has the cosine part
+//    P_k = c_e(C_r) - s_e(S_r) and the sine part Q_k = s_e(C_r) + c_e(S_r) (A_k = P_k - i·Q_k; the
+//    parts of e > 4 and of r > 2 are those of 8 - e and 5 - r with the sine negated, S_0 = 0,
+//    s_0 = s_4 = 0); P_0..P_20, Q_1..Q_19, a Q_k the signs give negated carried as its negation.
+//    y_0 = v_0 + P_0.
+// 2. base = v_0 - (1/40)·P_0, D_20 = |G_20|·P_20; for k = 1..19 R_k = 2 Re G_k·P_k + 2 Im G_k·Q_k and
+//    S_k = 2 Im G_k·P_k - 2 Re G_k·Q_k from the stored magnitudes (rader41_stored below).
+// 3. E_m = sum_(k even) D_k·exp(+2 pi i mk/40) (2 D_k = R_k + i·S_k, 2 D_(40-k) = R_k - i·S_k): the
+//    20-point transform by the prime factors 4 · 5, bin 2·((5·u4 + 4·u5) mod 20). The 4-point steps
+//    with the root +i on the bin groups u5 = 0, 1, 2, {0, 10, 20, 30}, {8, 18, 28, 38}, {16, 26, 36, 6}
+//    (the groups 3 and 4 are the conjugates of 2 and 1 and are not formed; group 0 is real: base,
+//    D_20, R_10 and S_10); then for each 4-point frequency j the 5-point symmetric backward form over
+//    u5, giving E_m for m = j mod 4.
+//    V_m (F_m = -i·V_m) from the odd bins, k = 4κ +/- 1: Y_κ = D_(4κ+1) + D_(4κ-1) = i·y_κ and
+//    Z_κ = D_(4κ+1) - D_(4κ-1), y and Z Hermitian in κ (y_0 = S_1, y_5 = S_19, Z_0 = R_1, Z_5 = -R_19;
+//    2 y_κ = (S_(4κ+1) + S_(4κ-1)) - i·(R_(4κ+1) + R_(4κ-1)), 2 Z_κ = (R_(4κ+1) - R_(4κ-1)) +
+//    i·(S_(4κ+1) - S_(4κ-1))). Their 10-point transforms with the root exp(+2 pi i/10) by the prime
+//    factors 2 · 5: the mean-difference backward form on κ = 0, 2, 4, 6, 8 and on κ = 5, 7, 9, 1, 3
+//    (Z's second group formed negated, which its butterflies take as a sign), then the 2-point
+//    butterflies: ŷ_m, Ẑ_m, m = 0..9. With phi = 2 pi m/40, V_m = -(cos(phi)·ŷ_m + sin(phi)·Ẑ_m) and
+//    V_(m+10) = sin(phi)·ŷ_m - cos(phi)·Ẑ_m: no product at m = 0, one sqrt(2)/2 at m = 5, the stored
+//    pairs (0.9876883405951378, 0.15643446504023087), (0.8910065241883679, 0.45399049973954675) at
+//    m = 1, 9 and 3, 7, the 5-point constants at the even m.
+// 4. Output pairs, m = 0..19, j = 7^m mod 41: forward y_j = E_m - i·V_m, y_(41-j) = E_m + i·V_m
+//    (inverse the other way round), i once per pair; V_0..V_10 are carried negated.
+// 226 constant products: 48 + 10 in the forward stage, 78 in the multiplication, 32 for the even
+// and 24 + 34 for the odd bins; 488 additions. Everything but step 4's sign is shared by the two
+// directions, so inverse(x)[j] = forward(x)[(41 - j) mod 41] bit for bit.
+//
+// The stored 2·Re G_k and 2·Im G_k of p = 41, k = 1..19, as fixed decimals: they lie within
+// 1.6e-16 of the exact values and up to 35 units in the last place from the nearest doubles of
+// roots.hpp (the smallest), and the outputs depend on them bit for bit.
+inline constexpr double rader41_stored[20][2] = {
+    {0.0, 0.0},
+    {-0.2620989421184034, -0.18385903442695942},
+    {0.2998532555754735, 0.1121963685722039},
+    {-0.08656031809698501, -0.30823256046522535},
+    {0.3174404534558256, 0.04161199958857806},
+    {-0.12834895928380743, -0.2933028207344135},
+    {0.3196773458486587, -0.01750412954582872},
+    {-0.026176684051836086, 0.31908428543576123},
+    {0.08921572340206976, 0.3074744781243566},
+    {-0.315536092830351, 0.05419385685994498},
+    {-0.10597392847320851, -0.30210846807720454},
+    {0.3116869402744417, 0.07315224714495547},
+    {-0.2710001778953513, -0.17046672279564712},
+    {-0.1696804128063869, -0.27149319974882274},
+    {0.0952340570474109, 0.30566398933844097},
+    {0.3192532441835867, -0.024028443109264965},
+    {0.31860166157414316, 0.031511604881300226},
+    {0.23997559587771958, 0.21192383863816122},
+    {-0.20984607269049427, -0.2417945941835254},
+    {-0.17218367347358102, 0.26991254618698857},
+};
+// cos(2 pi m/40) and sin(2 pi m/40), m = 1..9, as stored: the two pairs of odd m, the 5-point
+// constants (cos(2 pi/5) the stored 0.3090169943749474) at the even m, sqrt(2)/2 at m = 5.
+inline constexpr double rotation41[10][2] = {
+    {1.0, 0.0},
+    {0.9876883405951378, 0.15643446504023087},
+    {0.9510565162951535, 0.3090169943749474},
+    {0.8910065241883679, 0.45399049973954675},
+    {0.8090169943749475, 0.5877852522924731},
+    {0.7071067811865476, 0.7071067811865476},
+    {0.5877852522924731, 0.8090169943749475},
+    {0.45399049973954675, 0.8910065241883679},
+    {0.3090169943749474, 0.9510565162951535},
+    {0.15643446504023087, 0.9876883405951378},
+};
+
+template <int P, int G, direction D, class A> struct split_rader40_form {
+  using V = typename A::value;
+  static constexpr int N = P - 1, L = N / 2;
+  static_assert(P == 41, "the 40-point split Rader arrangement is the one of p = 41");
+  static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
+  static constexpr double magnitude(double x) { return x < 0 ? -x : x; }
+  static_assert(rader_re[P][L] > 0 && rader_im[P][L] == 0.0, "G_20 is real and positive for p = 41");
+  // V_m is carried negated for m = 0..10.
+  static constexpr bool v_negative(int m) { return m <= L / 2; }
+  // The 8-point and 5-point frequencies of bin k, folded to 0..4 and 0..2, and whether the fold
+  // negates their sine parts.
+  static constexpr int e_of(int k) { return k % 8 <= 4 ? k % 8 : 8 - k % 8; }
+  static constexpr int r_of(int k) { return k % 5 <= 2 ? k % 5 : 5 - k % 5; }
+  static constexpr bool e_flip(int k) { return k % 8 > 4; }
+  static constexpr bool r_flip(int k) { return k % 5 > 2; }
+  // Whether Q_k is carried negated: s_e(C_r) and c_e(S_r) enter with the signs of their folds.
+  static constexpr bool q_flipped(int k) { return r_of(k) == 0 ? e_flip(k) : e_of(k) % 4 == 0 ? r_flip(k) : e_flip(k); }
+
+  // The 5-point mean-difference form as a backward form: out_j = a0 + sum_(u=1,2) (rho_u·cos(2 pi uj/5) -
+  // sigma_u·sin(2 pi uj/5)), j = 0..4, the two sigma given negated with SigmaNegated.
+  template <bool SigmaNegated>
+  static VEK_INLINE void mean_difference_backward(V a0, V rho1, V sigma1, V rho2, V sigma2, V* out) {
+    V c1, b1, c2, b2;
+    mean_difference5_parts<A>::run(a0, rho1, rho2, sigma1, sigma2, out[0], c1, b1, c2, b2);
+    out[1] = SigmaNegated ? A::add(c1, b1) : A::sub(c1, b1);
+    out[4] = SigmaNegated ? A::sub(c1, b1) : A::add(c1, b1);
+    out[2] = SigmaNegated ? A::add(c2, b2) : A::sub(c2, b2);
+    out[3] = SigmaNegated ? A::sub(c2, b2) : A::add(c2, b2);
+  }
+
+  static VEK_INLINE void run(V* v) {
+    using H8 = half_spectrum_radix2<8, A>;
+    using H5 = half_spectrum_symmetric<5, A>;
+    V a[N];
+    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { a[r.value] = v[power_mod(G, r.value, P)]; });
+    const V x0 = v[0];
+    // 1. The forward stage: the five sequences over alpha (DC, C_1, S_1, C_2, S_2), their 8-point parts.
+    V seq[5][8];
+    static_for<8>([&](auto al) VEK_INLINE_LAMBDA {
+      constexpr int alpha = decltype(al)::value;
+      const auto w = [&](int beta) VEK_INLINE_LAMBDA { return a[(5 * alpha + 8 * beta) % N]; };
+      const V t1 = A::add(w(1), w(4)), t2 = A::add(w(2), w(3));
+      const V e1 = A::sub(w(1), w(4)), e2 = A::sub(w(2), w(3));
+      mean_difference5_parts<A>::run(w(0), t1, t2, e1, e2, seq[0][alpha], seq[1][alpha], seq[2][alpha],
+                                     seq[3][alpha], seq[4][alpha]);
+    });
+    V y0[5], c[5][5], s[5][4];
+    static_for<5>([&](auto xx) VEK_INLINE_LAMBDA {
+      constexpr int x = decltype(xx)::value;
+      H8::forward(seq[x], y0[x], c[x], s[x]);
+    });
+    // c_e and s_e (e = 0..4) of the sequence x.
+    const auto cos_part = [&](int x, int e) VEK_INLINE_LAMBDA { return e == 0 ? y0[x] : c[x][e]; };
+    V pk[L + 1], qk[L];
+    pk[0] = y0[0];
+    pk[L] = c[0][4];
+    static_for<L - 1>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int k = decltype(kk)::value + 1, e = e_of(k), r = r_of(k);
+      if constexpr (r == 0) {
+        pk[k] = cos_part(0, e), qk[k] = s[0][e];
+      } else if constexpr (e % 4 == 0) {
+        pk[k] = cos_part(2 * r - 1, e), qk[k] = cos_part(2 * r, e);
+      } else {
+        // P = c_e(C) - (+/-) s_e(S), Q = +/-(s_e(C) + (+/-) c_e(S)), the signs those of the folds.
+        constexpr bool same = e_flip(k) == r_flip(k);
+        pk[k] = same ? A::sub(c[2 * r - 1][e], s[2 * r][e]) : A::add(c[2 * r - 1][e], s[2 * r][e]);
+        qk[k] = same ? A::add(s[2 * r - 1][e], c[2 * r][e]) : A::sub(s[2 * r - 1][e], c[2 * r][e]);
+      }
+    });
+    v[0] = A::add(x0, pk[0]);
+    // 2. The multiplication.
+    const V base = A::sub(x0, A::mulc(pk[0], -rader_re[P][0]));
+    const V dl = A::mulc(pk[L], rader_re[P][L]);
+    V rk[L], sk[L];
+    static_for<L - 1>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int k = decltype(kk)::value + 1;
+      constexpr double re = rader41_stored[k][0], im = rader41_stored[k][1];
+      constexpr bool flip = q_flipped(k);
+      rk[k] = signed_sum<A>(pk[k], magnitude(re), re < 0, qk[k], magnitude(im), (im < 0) != flip);
+      sk[k] = signed_sum<A>(pk[k], magnitude(im), im < 0, qk[k], magnitude(re), (re > 0) != flip);
+    });
+    // 3. The even bins: the 4-point steps on the groups u5 = 0, 1, 2, as the 4-point frequency's value
+    // f0 of group 0 and the doubled parts (rho, sigma) of the groups 1 and 2.
+    V f0[4], rho[4][3], sigma[4][3];
+    {
+      const V u = A::add(base, dl), d = A::sub(base, dl);
+      f0[0] = A::add(u, rk[10]), f0[2] = A::sub(u, rk[10]);
+      f0[1] = A::sub(d, sk[10]), f0[3] = A::add(d, sk[10]);
+    }
+    {
+      // Group 1: b0 = (R8, S8), b1 = (R18, S18), b2 = (R12, -S12), b3 = (R2, -S2).
+      const V ur = A::add(rk[8], rk[12]), us = A::sub(sk[8], sk[12]);
+      const V vr = A::sub(rk[8], rk[12]), vs = A::add(sk[8], sk[12]);
+      const V wr = A::add(rk[18], rk[2]), ws = A::sub(sk[18], sk[2]);
+      const V tr = A::sub(rk[18], rk[2]), ts = A::add(sk[18], sk[2]);
+      rho[0][1] = A::add(ur, wr), sigma[0][1] = A::add(us, ws);
+      rho[2][1] = A::sub(ur, wr), sigma[2][1] = A::sub(us, ws);
+      rho[1][1] = A::sub(vr, ts), sigma[1][1] = A::add(vs, tr);
+      rho[3][1] = A::add(vr, ts), sigma[3][1] = A::sub(vs, tr);
+    }
+    {
+      // Group 2: b0 = (R16, S16), b1 = (R14, -S14), b2 = (R4, -S4), b3 = (R6, S6); t's sigma negated.
+      const V ur = A::add(rk[16], rk[4]), us = A::sub(sk[16], sk[4]);
+      const V vr = A::sub(rk[16], rk[4]), vs = A::add(sk[16], sk[4]);
+      const V wr = A::add(rk[14], rk[6]), ws = A::sub(sk[6], sk[14]);
+      const V tr = A::sub(rk[14], rk[6]), tsn = A::add(sk[14], sk[6]);
+      rho[0][2] = A::add(ur, wr), sigma[0][2] = A::add(us, ws);
+      rho[2][2] = A::sub(ur, wr), sigma[2][2] = A::sub(us, ws);
+      rho[1][2] = A::add(vr, tsn), sigma[1][2] = A::add(vs, tr);
+      rho[3][2] = A::sub(vr, tsn), sigma[3][2] = A::sub(vs, tr);
+    }
+    V e[L];
+    static_for<4>([&](auto jj) VEK_INLINE_LAMBDA {
+      constexpr int j = decltype(jj)::value;
+      V out[5];
+      H5::backward(f0[j], rho[j], sigma[j], out);
+      // E_m for m = j mod 4 and m = i5 mod 5.
+      static_for<5>([&](auto ii) VEK_INLINE_LAMBDA { e[(5 * j + 16 * ii.value) % L] = out[ii.value]; });
+    });
+    // The odd bins: the pair sums and differences of the bins 4κ + 1 and 4κ - 1, κ = 1..4 (for odd κ
+    // the difference of the R the other way round: Z's second group is formed negated).
+    V ys[5], yr[5], zr[5], zs[5];
+    static_for<4>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int kappa = decltype(kk)::value + 1, hi = 4 * kappa + 1, lo = 4 * kappa - 1;
+      ys[kappa] = A::add(sk[hi], sk[lo]), yr[kappa] = A::add(rk[hi], rk[lo]);
+      zr[kappa] = kappa % 2 == 0 ? A::sub(rk[hi], rk[lo]) : A::sub(rk[lo], rk[hi]);
+      zs[kappa] = A::sub(sk[hi], sk[lo]);
+    });
+    V gy0[5], gy1[5], gz0[5], gz1[5];
+    mean_difference_backward<true>(sk[1], ys[2], yr[2], ys[4], yr[4], gy0);
+    mean_difference_backward<false>(sk[19], ys[3], yr[3], ys[1], yr[1], gy1);
+    mean_difference_backward<false>(rk[1], zr[2], zs[2], zr[4], zs[4], gz0);
+    mean_difference_backward<false>(rk[19], zr[3], zs[3], zr[1], zs[1], gz1);
+    // The butterflies: m even and m odd of the 5-point frequency i (Z's second group negated).
+    V yh[10], zh[10];
+    static_for<5>([&](auto ii) VEK_INLINE_LAMBDA {
+      constexpr int i = decltype(ii)::value, me = (6 * i) % 10, mo = (me + 5) % 10;
+      yh[me] = A::add(gy0[i], gy1[i]), yh[mo] = A::sub(gy0[i], gy1[i]);
+      zh[me] = A::sub(gz0[i], gz1[i]), zh[mo] = A::add(gz0[i], gz1[i]);
+    });
+    // The rotations: w_m = -V_m for m <= 10, w_m = V_m above.
+    V w[L];
+    w[0] = yh[0], w[10] = zh[0];
+    w[5] = A::mulc(A::add(yh[5], zh[5]), rotation41[5][0]);
+    w[15] = A::mulc(A::sub(yh[5], zh[5]), rotation41[5][0]);
+    static_for<9>([&](auto mm) VEK_INLINE_LAMBDA {
+      constexpr int m = decltype(mm)::value + 1;
+      if constexpr (m != 5) {
+        constexpr double cs = rotation41[m][0], sn = rotation41[m][1];
+        w[m] = A::add(A::mulc(yh[m], cs), A::mulc(zh[m], sn));
+        w[m + 10] = A::sub(A::mulc(yh[m], sn), A::mulc(zh[m], cs));
+      }
+    });
+    // 4. The output pairs.
+    split_rader_output_pairs<split_rader40_form, P, G, 1, L, D, A>(v, e, w);
+  }
+};
+
+// Whether shape K is the split Rader form over the 40-point arrangement (p = 41).
+template <int K> constexpr bool split40_rader() {
+  if constexpr (plan<K>::how == method::rader_split) return plan<plan<K>::second>::how == method::half_spectrum40;
+  else return false;
+}
+
 template <int K, direction D, class A> struct form {
   using V = typename A::value;
   using P = plan<K>;
@@ -1294,6 +1538,8 @@ template <int K, direction D, class A> struct form {
       twiddle_form<K, P::first, P::second, twiddle_root_of<K>::power, column0_of<K>::key, D, A>::run(v);
     } else if constexpr (P::how == method::prime_factor) {
       prime_factor_form<P::first, P::second, column0_of<K>::key, D, A>::run(v);
+    } else if constexpr (split40_rader<K>()) {
+      split_rader40_form<N, P::first, D, A>::run(v);
     } else if constexpr (radix2_rader<K>()) {
       split_rader_radix2_form<N, P::first, D, A, rader_root_of<K>::power>::run(v);
     } else if constexpr (P::how == method::rader_split) {
