@@ -350,8 +350,8 @@ TEST(SmallRadix, ContractBitForBit) {
 }
 
 TEST(SmallRadix, DirectionsAreOneDataflow) {
-  // The prime-factor lengths whose prime pass runs the split Rader form with a rotated root are
-  // mirror images too.
+  // The split Rader primes in their own arrangements (17, 41) and the prime-factor lengths whose prime
+  // pass runs the split Rader form with a rotated root are mirror images too.
   for (int n : {17, 26, 34, 38, 39, 41, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
   for (int n = 2; n <= 64; ++n) {
     const auto x = random_input(n, 11 * n);
@@ -516,6 +516,40 @@ TEST(SmallRadix, KernelsEqualTheScalarModelBitForBit) {
         const auto want = (forward ? r.forward : r.inverse)(x, scale);
         EXPECT_TRUE(same_arrays(run(r.n, forward, x, scale), want, r.n)) << r.n << (forward ? " fwd" : " inv");
       }
+}
+
+TEST(SmallRadix, ComplexRaderFormAgainstExactRoots) {
+  // The complex-valued Rader form, which no member runs now, on 17 with its radix-2 stages (116 on
+  // both sides) in the scalar model: every coefficient within 1e-14 of e^(-/+2 pi i jk/17), and the
+  // inverse conj(forward(conj(x))) bit for bit.
+  constexpr int p = 17;
+  using stages = sr::rader_stages_of<p>;
+  EXPECT_EQ(stages::forward, 116);
+  EXPECT_EQ(stages::output, 116);
+  auto run_form = [](bool forward, std::vector<sr::scalar_value> v) {
+    if (forward)
+      sr::rader_form<p, 3, 1, stages::forward, stages::output, sr::direction::forward, sr::scalar_arith>::run(v.data());
+    else
+      sr::rader_form<p, 3, 1, stages::forward, stages::output, sr::direction::inverse, sr::scalar_arith>::run(v.data());
+    return v;
+  };
+  double worst = 0;
+  for (bool forward : {true, false})
+    for (int k = 0; k < p; ++k) {
+      std::vector<sr::scalar_value> x(p, sr::scalar_value{0, 0});
+      x[k] = {1, 0};
+      const auto y = run_form(forward, x);
+      for (int j = 0; j < p; ++j) {
+        const long double a = (forward ? -2 : 2) * 3.14159265358979323846264338327950288L * ((j * k) % p) / p;
+        worst = std::max(worst, static_cast<double>(std::abs(CL(y[j].re, y[j].im) - CL(cosl(a), sinl(a)))));
+      }
+    }
+  EXPECT_LT(worst, 1e-14);
+  const auto x = random_input(p, 77);
+  std::vector<sr::scalar_value> v(p), vc(p);
+  for (int k = 0; k < p; ++k) v[k] = {x[k].real(), x[k].imag()}, vc[k] = {x[k].real(), -x[k].imag()};
+  const auto b = run_form(false, v), fc = run_form(true, vc);
+  for (int j = 0; j < p; ++j) EXPECT_TRUE(same_bits(C(b[j].re, b[j].im), C(fc[j].re, -fc[j].im))) << j;
 }
 
 // Products by constants and additions of complex values of each length (the n products by the
