@@ -682,23 +682,58 @@ TEST(SmallRadix, RaderConstants) {
   EXPECT_EQ(sr::twiddle_root_of<227>::power, 2);
   EXPECT_EQ(sr::plan<227>::how, sr::method::twiddle);
   EXPECT_EQ(sr::plan<227>::second, 209);
-  // The stored 2·Re G_k and 2·Im G_k of 41, the fixed decimals its form multiplies by, lie within
-  // 1.6e-16 of the rule evaluated here in long double (G_k = (1/40)·sum_t W_41^(6^(-t))·W_40^(tk)), with
-  // the signs of the rule.
-  for (int k = 1; k < 20; ++k) {
-    CL g = 0;
-    int e = 1;  // 6^(-t) mod 41, 6^(-1) = 7
-    for (int t = 0; t < 40; ++t, e = e * 7 % 41) {
-      const long double a = -2 * 3.14159265358979323846264338327950288L * (static_cast<long double>(e) / 41 +
-                                                                             static_cast<long double>(t * k % 40) / 40);
-      g += CL(cosl(a), sinl(a));
+  // The stored Rader decimals (41, 43 and the passes of 34, 38 and 39 with the roots W^2, W^2 and
+  // W^3) against the rule evaluated here in long double, G_k = (1/N)·sum_t W_p^(q·g^(-t))·W_N^(tk):
+  // each within the shape's bound (1.6e-16 for 41; 43's largest distance is 1.61e-16; 3e-16 for the
+  // rotated roots), the forms' G_k those magnitudes with the signs of the rule, every bin 1..L covered,
+  // and a stored product with sin(pi/3) the double product of 0.8660254037844386 and its bin's value.
+  struct bound_row {
+    int key;
+    long double bound;
+  };
+  const bound_row bounds[] = {{41, 1.6e-16L}, {43, 1.7e-16L}, {217, 3e-16L}, {219, 3e-16L}, {313, 3e-16L}};
+  for (const bound_row& b : bounds) {
+    const int p = b.key % 100, q = b.key < 100 ? 1 : b.key / 100, n = p - 1, l = n / 2, g = sr::rader_generator[p];
+    const int g_inverse = sr::inverse_mod(g, p);
+    int covered = 0;
+    for (const sr::stored_rader& s : sr::stored_raders) {
+      if (s.key != b.key) continue;
+      const int k = s.k;
+      CL exact = 0;
+      for (int t = 0, e = 1; t < n; ++t, e = e * g_inverse % p) {
+        const long double a = -2 * 3.14159265358979323846264338327950288L *
+                              (static_cast<long double>(q * e % p) / p + static_cast<long double>(t * k % n) / n);
+        exact += CL(cosl(a), sinl(a));
+      }
+      exact /= n;
+      const double re = sr::rader_g_re(p, q, k), im = sr::rader_g_im(p, q, k);
+      if (s.scaled) {
+        const int i = sr::stored_rader_index(b.key, k, false);
+        ASSERT_GE(i, 0) << b.key << " " << k;
+        EXPECT_EQ(s.re, 0.8660254037844386 * sr::stored_raders[i].re) << b.key << " " << k;
+        EXPECT_EQ(s.im, 0.8660254037844386 * sr::stored_raders[i].im) << b.key << " " << k;
+        EXPECT_EQ(sr::rader_scaled(p, q, k, true), s.re) << b.key << " " << k;
+        EXPECT_EQ(sr::rader_scaled(p, q, k, false), s.im) << b.key << " " << k;
+      } else if (k == l) {
+        EXPECT_LT(fabsl(s.re - std::abs(exact)), b.bound) << b.key;
+        EXPECT_EQ(std::fabs(re) + std::fabs(im), s.re) << b.key;
+        EXPECT_TRUE(re == 0.0 || im == 0.0) << b.key;
+        ++covered;
+      } else {
+        EXPECT_LT(fabsl(s.re - 2 * fabsl(exact.real())), b.bound) << b.key << " " << k;
+        EXPECT_LT(fabsl(s.im - 2 * fabsl(exact.imag())), b.bound) << b.key << " " << k;
+        EXPECT_EQ(2 * re, exact.real() < 0 ? -s.re : s.re) << b.key << " " << k;
+        EXPECT_EQ(2 * im, exact.imag() < 0 ? -s.im : s.im) << b.key << " " << k;
+        ++covered;
+      }
     }
-    g /= 40;
-    EXPECT_LT(fabsl(sr::rader41_stored[k][0] - 2 * g.real()), 1.6e-16L) << k;
-    EXPECT_LT(fabsl(sr::rader41_stored[k][1] - 2 * g.imag()), 1.6e-16L) << k;
-    EXPECT_LT(fabsl(sr::rader41_stored[k][0] - 2 * static_cast<long double>(sr::rader_re[41][k])), 2e-16L) << k;
-    EXPECT_LT(fabsl(sr::rader41_stored[k][1] - 2 * static_cast<long double>(sr::rader_im[41][k])), 2e-16L) << k;
+    EXPECT_EQ(covered, l - 1 + 1) << b.key;
+    // 1/N is the generated value; the shapes without entries multiply by the generated constants.
+    EXPECT_EQ(sr::rader_g_re(p, q, 0), -1.0 / n) << b.key;
   }
+  EXPECT_EQ(sr::rader_g_re(37, 1, 5), sr::rader_re[37][5]);
+  EXPECT_EQ(sr::rader_g_im(23, 2, 3), sr::rader_rotated_im[sr::rotated_row(223)][3]);
+  EXPECT_EQ(sr::rader_scaled(19, 1, 3, true), sr::rader_scaled_re[19][3]);
   // The telling values of the seven smaller primes: 2·Re G_1, 2·Im G_1, 2·Re G_2, 2·Im G_2 and G_L.
   struct telling {
     int p;

@@ -626,6 +626,91 @@ constexpr int rotated_row(int key) {
   return -1;
 }
 
+// The Rader constants stored as fixed decimals, for the shapes whose outputs depend on them bit for
+// bit: 41 and 43, and the passes of 34, 38 and 39 with the rotated roots (shape key p + 100·q). An
+// entry (key, k) holds 2·|Re G_k| and 2·|Im G_k| for 0 < k < L, |G_L| (in the first field) for
+// k = L, and with scaled set the products 2·|Re G_k|·sin(pi/3) and 2·|Im G_k|·sin(pi/3) that a form
+// takes where the bin meets a 3-point step only through that factor. They lie within 3e-16 of the
+// exact values and up to about 40 units in the last place from the nearest doubles of roots.hpp (the
+// smallest); the signs are those of the exact G_k. 1/N, the other shapes and the bins no entry covers
+// take the correctly rounded constants of roots.hpp.
+struct stored_rader {
+  int key, k;
+  double re, im;
+  bool scaled;
+};
+inline constexpr stored_rader stored_raders[] = {
+    // 41 (g = 6, root W).
+    {41, 1, 0.2620989421184034, 0.18385903442695942, false}, {41, 2, 0.2998532555754735, 0.1121963685722039, false},
+    {41, 3, 0.08656031809698501, 0.30823256046522535, false}, {41, 4, 0.3174404534558256, 0.04161199958857806, false},
+    {41, 5, 0.12834895928380743, 0.2933028207344135, false}, {41, 6, 0.3196773458486587, 0.01750412954582872, false},
+    {41, 7, 0.026176684051836086, 0.31908428543576123, false}, {41, 8, 0.08921572340206976, 0.3074744781243566, false},
+    {41, 9, 0.315536092830351, 0.05419385685994498, false}, {41, 10, 0.10597392847320851, 0.30210846807720454, false},
+    {41, 11, 0.3116869402744417, 0.07315224714495547, false}, {41, 12, 0.2710001778953513, 0.17046672279564712, false},
+    {41, 13, 0.1696804128063869, 0.27149319974882274, false}, {41, 14, 0.0952340570474109, 0.30566398933844097, false},
+    {41, 15, 0.3192532441835867, 0.024028443109264965, false}, {41, 16, 0.31860166157414316, 0.031511604881300226, false},
+    {41, 17, 0.23997559587771958, 0.21192383863816122, false}, {41, 18, 0.20984607269049427, 0.2417945941835254, false},
+    {41, 19, 0.17218367347358102, 0.26991254618698857, false}, {41, 20, 0.16007810593582122, 0.0, false},
+    // 43 (g = 3, root W).
+    {43, 1, 0.30123774821825133, 0.08222826754004829, false}, {43, 2, 0.021530594632067687, 0.3115158140914035, false},
+    {43, 3, 0.20124858610393936, 0.23875651933592443, false}, {43, 4, 0.2307605762893189, 0.21036925955296285, false},
+    {43, 5, 0.26511698856704335, 0.16498076041582097, false}, {43, 6, 0.24532144471548137, 0.19319176405051378, false},
+    {43, 7, 0.3110987818512671, 0.026892691663313838, false}, {43, 8, 0.04915127741599876, 0.30836637440326714, false},
+    {43, 9, 0.29410997341765927, 0.10490468278634749, false}, {43, 10, 0.037002832535279265, 0.3100587997761174, false},
+    {43, 11, 0.26981468083663773, 0.157180491598874, false}, {43, 12, 0.3086821730091328, 0.04712732753509521, false},
+    {43, 13, 0.04983953105321639, 0.30825588409410093, false}, {43, 14, 0.23011209586976752, 0.21107840313178244, false},
+    {43, 15, 0.15726931179327494, 0.26976291906470407, false}, {43, 16, 0.3042741226030732, 0.0701635749400667, false},
+    {43, 17, 0.06938393070305325, 0.3044528520057485, false}, {43, 18, 0.18645814945888675, 0.2504775986682397, false},
+    {43, 19, 0.2923067352701528, 0.10982914663214526, false}, {43, 20, 0.008407870561774129, 0.3121457618595147, false},
+    {43, 21, 0.15612948867385718, 0.0, false}, {43, 7, 0.26941944816959057, 0.023289754156571772, true},
+    // the 17-point pass of 34 (g = 3, root W^2).
+    {217, 1, 0.095430594590656, 0.506476062234015, false}, {217, 2, 0.3470889277635061, 0.38099117604477367, false},
+    {217, 3, 0.304967768972251, 0.41547522174985074, false}, {217, 4, 0.3171761928327251, 0.40623178445333147, false},
+    {217, 5, 0.43741998831864454, 0.2725596335103878, false}, {217, 6, 0.5139020806887744, 0.039110758925753164, false},
+    {217, 7, 0.41163233175361974, 0.31013516965200505, false}, {217, 8, 0.2576941016011038, 0.0, false},
+    // the 19-point pass of 38 (g = 2, root W^2).
+    {219, 1, 0.2518124170790555, 0.4137129534343487, false}, {219, 2, 0.4798788450919296, 0.06545376435166844, false},
+    {219, 3, 0.28199561460730244, 0.39375928506743524, false}, {219, 4, 0.3756868335892751, 0.30565880373748794, false},
+    {219, 5, 0.4195932163702219, 0.24188723407956045, false}, {219, 6, 0.4733919962377183, 0.10231284930367263, false},
+    {219, 7, 0.3873109834397323, 0.2907887606863707, false}, {219, 8, 0.4842616099669739, 0.00765469442644892, false},
+    {219, 9, 0.24216105241892627, 0.0, false}, {219, 3, 0.24421536600573002, 0.34100554384439746, true},
+    {219, 6, 0.4099694946900915, 0.0886055266305495, true},
+    // the 13-point pass of 39 (g = 2, root W^3).
+    {313, 1, 0.5279915321544382, 0.28694259545128503, false}, {313, 2, 0.5242266395265819, 0.29376443202296965, false},
+    {313, 3, 0.5751407294740031, 0.174138601152136, false}, {313, 4, 0.4276340468265726, 0.422185069733452, false},
+    {313, 5, 0.2801483957347848, 0.531627677494633, false}, {313, 6, 0.3004626062886658, 0.0, false},
+};
+constexpr int rader_key(int p, int r) { return r == 1 ? p : p + 100 * r; }
+// The entry of shape key covering bin k (-1: none).
+constexpr int stored_rader_index(int key, int k, bool scaled) {
+  for (int i = 0; i < int(sizeof(stored_raders) / sizeof(stored_raders[0])); ++i)
+    if (stored_raders[i].key == key && stored_raders[i].k == k && stored_raders[i].scaled == scaled) return i;
+  return -1;
+}
+// The generated G_k of p with the root W^r.
+constexpr double generated_rader(int p, int r, int k, bool of_re) {
+  if (r == 1) return of_re ? rader_re[p][k] : rader_im[p][k];
+  return of_re ? rader_rotated_re[rotated_row(p + 100 * r)][k] : rader_rotated_im[rotated_row(p + 100 * r)][k];
+}
+// Re G_k and Im G_k of p with the root W^r as the forms multiply by them: the stored magnitude (halved,
+// exactly, for 0 < k < L) with the sign of the generated value, or the generated value.
+constexpr double rader_constant(int p, int r, int k, bool of_re) {
+  const double g = generated_rader(p, r, k, of_re);
+  const int i = stored_rader_index(rader_key(p, r), k, false);
+  if (i < 0 || g == 0.0) return g;
+  const double m = k == (p - 1) / 2 ? stored_raders[i].re : (of_re ? stored_raders[i].re : stored_raders[i].im) / 2;
+  return g < 0 ? -m : m;
+}
+constexpr double rader_g_re(int p, int r, int k) { return rader_constant(p, r, k, true); }
+constexpr double rader_g_im(int p, int r, int k) { return rader_constant(p, r, k, false); }
+// 2·|Re G_k|·sin(pi/3) and 2·|Im G_k|·sin(pi/3), stored or generated.
+constexpr double rader_scaled(int p, int r, int k, bool of_re) {
+  const int i = stored_rader_index(rader_key(p, r), k, true);
+  if (i >= 0) return of_re ? stored_raders[i].re : stored_raders[i].im;
+  if (r == 1) return of_re ? rader_scaled_re[p][k] : rader_scaled_im[p][k];
+  return of_re ? rader_rotated_scaled_re[rotated_row(p + 100 * r)][k] : rader_rotated_scaled_im[rotated_row(p + 100 * r)][k];
+}
+
 // The inner forms of a Rader shape K: its forward stage (the first length-(p-1) transform) and its
 // output stage (the second), as shape keys; by default both the member of length p - 1.
 template <int K> struct rader_stages_of {
@@ -640,8 +725,8 @@ template <int P, int G, int R, int KF, int KO, direction D, class A> struct rade
   static_assert(R == 1 || rotated_row(P + 100 * R) >= 0, "a rotated root needs its generated constants");
   static_assert(length_of(KF) == n && length_of(KO) == n, "the stages are transforms of length p - 1");
   static constexpr int g_inverse = inverse_mod(G, P);
-  static constexpr double constant_re(int k) { return R == 1 ? rader_re[P][k] : rader_rotated_re[rotated_row(P + 100 * R)][k]; }
-  static constexpr double constant_im(int k) { return R == 1 ? rader_im[P][k] : rader_rotated_im[rotated_row(P + 100 * R)][k]; }
+  static constexpr double constant_re(int k) { return rader_g_re(P, R, k); }
+  static constexpr double constant_im(int k) { return rader_g_im(P, R, k); }
 
   // Bin k times G_k (forward) or conj(G_k) (inverse): Re G_k·b plus or minus i·|Im G_k|·b.
   template <int K> static VEK_INLINE V bin_product(V b) {
@@ -966,12 +1051,12 @@ template <int P, int G, int KQ, direction D, class A, int R> struct split_rader_
   static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
   static_assert(R == 1 || rotated_row(P + 100 * R) >= 0, "a rotated root needs its generated constants");
   static constexpr int g_inverse = inverse_mod(G, P);
-  // The constants of the root W^R: G_k and the products 2·|Re G_k|·sin(pi/3), 2·|Im G_k|·sin(pi/3).
-  static constexpr int row = R == 1 ? -1 : rotated_row(P + 100 * R);
-  static constexpr double g_re(int k) { return R == 1 ? rader_re[P][k] : rader_rotated_re[row][k]; }
-  static constexpr double g_im(int k) { return R == 1 ? rader_im[P][k] : rader_rotated_im[row][k]; }
-  static constexpr double scaled_re(int k) { return R == 1 ? rader_scaled_re[P][k] : rader_rotated_scaled_re[row][k]; }
-  static constexpr double scaled_im(int k) { return R == 1 ? rader_scaled_im[P][k] : rader_rotated_scaled_im[row][k]; }
+  // The constants of the root W^R: G_k and the products 2·|Re G_k|·sin(pi/3), 2·|Im G_k|·sin(pi/3),
+  // the stored decimals where the shape has them.
+  static constexpr double g_re(int k) { return rader_g_re(P, R, k); }
+  static constexpr double g_im(int k) { return rader_g_im(P, R, k); }
+  static constexpr double scaled_re(int k) { return rader_scaled(P, R, k, true); }
+  static constexpr double scaled_im(int k) { return rader_scaled(P, R, k, false); }
 
   // The index in 0..n-1 congruent to r mod f and to k mod q.
   static constexpr int crt(int n, int f, int r, int k) {
@@ -1222,9 +1307,8 @@ template <int P, int G, direction D, class A, int R = 1> struct split_rader_radi
   static_assert(N == 16, "the radix-2 split Rader form is the one of p = 17");
   static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
   static_assert(R == 1 || rotated_row(P + 100 * R) >= 0, "a rotated root needs its generated constants");
-  static constexpr int row = R == 1 ? -1 : rotated_row(P + 100 * R);
-  static constexpr double g_re(int k) { return R == 1 ? rader_re[P][k] : rader_rotated_re[row][k]; }
-  static constexpr double g_im(int k) { return R == 1 ? rader_im[P][k] : rader_rotated_im[row][k]; }
+  static constexpr double g_re(int k) { return rader_g_re(P, R, k); }
+  static constexpr double g_im(int k) { return rader_g_im(P, R, k); }
   static constexpr double magnitude(double x) { return x < 0 ? -x : x; }
   static_assert(g_im(L) == 0.0, "G_8 is real for p = 17");
   // V_m is carried negated for m = 0..4.
@@ -1292,7 +1376,7 @@ template <int K> constexpr bool radix2_rader() {
 //    s_0 = s_4 = 0); P_0..P_20, Q_1..Q_19, a Q_k the signs give negated carried as its negation.
 //    y_0 = v_0 + P_0.
 // 2. base = v_0 - (1/40)·P_0, D_20 = |G_20|·P_20; for k = 1..19 R_k = 2 Re G_k·P_k + 2 Im G_k·Q_k and
-//    S_k = 2 Im G_k·P_k - 2 Re G_k·Q_k from the stored magnitudes (rader41_stored below).
+//    S_k = 2 Im G_k·P_k - 2 Re G_k·Q_k from the stored magnitudes (stored_raders).
 // 3. E_m = sum_(k even) D_k·exp(+2 pi i mk/40) (2 D_k = R_k + i·S_k, 2 D_(40-k) = R_k - i·S_k): the
 //    20-point transform by the prime factors 4 · 5, bin 2·((5·u4 + 4·u5) mod 20). The 4-point steps
 //    with the root +i on the bin groups u5 = 0, 1, 2, {0, 10, 20, 30}, {8, 18, 28, 38}, {16, 26, 36, 6}
@@ -1315,31 +1399,6 @@ template <int K> constexpr bool radix2_rader() {
 // and 24 + 34 for the odd bins; 488 additions. Everything but step 4's sign is shared by the two
 // directions, so inverse(x)[j] = forward(x)[(41 - j) mod 41] bit for bit.
 //
-// The stored 2·Re G_k and 2·Im G_k of p = 41, k = 1..19, as fixed decimals: they lie within
-// 1.6e-16 of the exact values and up to 35 units in the last place from the nearest doubles of
-// roots.hpp (the smallest), and the outputs depend on them bit for bit.
-inline constexpr double rader41_stored[20][2] = {
-    {0.0, 0.0},
-    {-0.2620989421184034, -0.18385903442695942},
-    {0.2998532555754735, 0.1121963685722039},
-    {-0.08656031809698501, -0.30823256046522535},
-    {0.3174404534558256, 0.04161199958857806},
-    {-0.12834895928380743, -0.2933028207344135},
-    {0.3196773458486587, -0.01750412954582872},
-    {-0.026176684051836086, 0.31908428543576123},
-    {0.08921572340206976, 0.3074744781243566},
-    {-0.315536092830351, 0.05419385685994498},
-    {-0.10597392847320851, -0.30210846807720454},
-    {0.3116869402744417, 0.07315224714495547},
-    {-0.2710001778953513, -0.17046672279564712},
-    {-0.1696804128063869, -0.27149319974882274},
-    {0.0952340570474109, 0.30566398933844097},
-    {0.3192532441835867, -0.024028443109264965},
-    {0.31860166157414316, 0.031511604881300226},
-    {0.23997559587771958, 0.21192383863816122},
-    {-0.20984607269049427, -0.2417945941835254},
-    {-0.17218367347358102, 0.26991254618698857},
-};
 // cos(2 pi m/40) and sin(2 pi m/40), m = 1..9, as stored: the two pairs of odd m, the 5-point
 // constants (cos(2 pi/5) the stored 0.3090169943749474) at the even m, sqrt(2)/2 at m = 5.
 inline constexpr double rotation41[10][2] = {
@@ -1361,7 +1420,7 @@ template <int P, int G, direction D, class A> struct split_rader40_form {
   static_assert(P == 41, "the 40-point split Rader arrangement is the one of p = 41");
   static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
   static constexpr double magnitude(double x) { return x < 0 ? -x : x; }
-  static_assert(rader_re[P][L] > 0 && rader_im[P][L] == 0.0, "G_20 is real and positive for p = 41");
+  static_assert(rader_g_re(P, 1, L) > 0 && rader_g_im(P, 1, L) == 0.0, "G_20 is real and positive for p = 41");
   // V_m is carried negated for m = 0..10.
   static constexpr bool v_negative(int m) { return m <= L / 2; }
   // The 8-point and 5-point frequencies of bin k, folded to 0..4 and 0..2, and whether the fold
@@ -1426,12 +1485,12 @@ template <int P, int G, direction D, class A> struct split_rader40_form {
     });
     v[0] = A::add(x0, pk[0]);
     // 2. The multiplication.
-    const V base = A::sub(x0, A::mulc(pk[0], -rader_re[P][0]));
-    const V dl = A::mulc(pk[L], rader_re[P][L]);
+    const V base = A::sub(x0, A::mulc(pk[0], -rader_g_re(P, 1, 0)));
+    const V dl = A::mulc(pk[L], rader_g_re(P, 1, L));
     V rk[L], sk[L];
     static_for<L - 1>([&](auto kk) VEK_INLINE_LAMBDA {
       constexpr int k = decltype(kk)::value + 1;
-      constexpr double re = rader41_stored[k][0], im = rader41_stored[k][1];
+      constexpr double re = 2 * rader_g_re(P, 1, k), im = 2 * rader_g_im(P, 1, k);
       constexpr bool flip = q_flipped(k);
       rk[k] = signed_sum<A>(pk[k], magnitude(re), re < 0, qk[k], magnitude(im), (im < 0) != flip);
       sk[k] = signed_sum<A>(pk[k], magnitude(im), im < 0, qk[k], magnitude(re), (re > 0) != flip);
