@@ -1121,6 +1121,72 @@ TEST(SmallRadix, KernelsMultiplyByTheStoredDecimals) {
       if (!want.count(std::fabs(g))) EXPECT_EQ(c41.count(std::fabs(g)), 0u) << k << " " << g;
 }
 
+TEST(SmallRadix, RaderPassesMultiplyByTheQuotedDecimals) {
+  // 43 and the lengths whose prime pass is a Rader form with a rotated root multiply by their quoted
+  // Rader decimals (1/N, |G_L|, the magnitudes of 2·Re G_k and 2·Im G_k, and for 38 the products with
+  // sin(pi/3) of the bins 3 and 6) and otherwise only by the constants of their other steps; the
+  // nearest doubles of the rule that differ from the quoted decimals they never take. (43's odd bins
+  // reach no 3-point step through bin 7 alone, so it takes no product with sin(pi/3).)
+  struct quoted_row {
+    int n, key;
+    std::vector<double> rader, other;
+  };
+  const quoted_row rows[] = {
+      {34, 217,
+       {0.0625, 0.2576941016011038, 0.3470889277635061, 0.38099117604477367, 0.3171761928327251, 0.40623178445333147,
+        0.5139020806887744, 0.039110758925753164, 0.506476062234015, 0.095430594590656, 0.41547522174985074,
+        0.304967768972251, 0.2725596335103878, 0.43741998831864454, 0.31013516965200505, 0.41163233175361974},
+       {0.7071067811865476, 0.9238795325112867, 0.3826834323650898}},
+      {38, 219,
+       {0.05555555555555555, 0.24216105241892627, 0.2518124170790555, 0.4137129534343487, 0.4798788450919296,
+        0.06545376435166844, 0.28199561460730244, 0.39375928506743524, 0.3756868335892751, 0.30565880373748794,
+        0.4195932163702219, 0.24188723407956045, 0.4733919962377183, 0.10231284930367263, 0.3873109834397323,
+        0.2907887606863707, 0.4842616099669739, 0.00765469442644892, 0.24421536600573002, 0.34100554384439746,
+        0.4099694946900915, 0.0886055266305495},
+       {0.5, 0.8660254037844386, 0.7660444431189781, 0.6427876096865393, 0.17364817766693033, 0.984807753012208,
+        0.6634139481689384, 0.5566703992264194, 0.1503837331804353, 0.8528685319524432}},
+      {39, 313,
+       {0.08333333333333333, 0.3004626062886658, 0.5279915321544382, 0.28694259545128503, 0.5242266395265819,
+        0.29376443202296965, 0.5751407294740031, 0.174138601152136, 0.4276340468265726, 0.422185069733452,
+        0.2801483957347848, 0.531627677494633},
+       {0.5, 0.8660254037844386}},
+      {43, 43,
+       {0.023809523809523808, 0.15612948867385718, 0.30123774821825133, 0.08222826754004829, 0.021530594632067687,
+        0.3115158140914035, 0.20124858610393936, 0.23875651933592443, 0.2307605762893189, 0.21036925955296285,
+        0.26511698856704335, 0.16498076041582097, 0.24532144471548137, 0.19319176405051378, 0.3110987818512671,
+        0.026892691663313838, 0.04915127741599876, 0.30836637440326714, 0.29410997341765927, 0.10490468278634749,
+        0.037002832535279265, 0.3100587997761174, 0.26981468083663773, 0.157180491598874, 0.3086821730091328,
+        0.04712732753509521, 0.04983953105321639, 0.30825588409410093, 0.23011209586976752, 0.21107840313178244,
+        0.15726931179327494, 0.26976291906470407, 0.3042741226030732, 0.0701635749400667, 0.06938393070305325,
+        0.3044528520057485, 0.18645814945888675, 0.2504775986682397, 0.2923067352701528, 0.10982914663214526,
+        0.008407870561774129, 0.3121457618595147},
+       {0.5, 0.8660254037844386, 0.6234898018587335, 0.2225209339563144, 0.9009688679024191, 0.7818314824680298,
+        0.9749279121818236, 0.4338837391175581}}};
+  const std::map<int, std::set<double> (*)()> constants = {
+      {34, constants_of<34>}, {38, constants_of<38>}, {39, constants_of<39>}, {43, constants_of<43>}};
+  for (const quoted_row& r : rows) {
+    std::set<double> want(r.other.begin(), r.other.end());
+    want.insert(r.rader.begin(), r.rader.end());
+    EXPECT_EQ(want.size(), r.rader.size() + r.other.size()) << r.n;
+    const std::set<double> seen = constants.at(r.n)();
+    for (double v : want) EXPECT_EQ(seen.count(v), 1u) << r.n << " misses " << v;
+    for (double v : seen) EXPECT_EQ(want.count(v), 1u) << r.n << " takes " << v;
+    // The generated constants that differ from the quoted ones (some in each shape).
+    const int p = r.key % 100, q = r.key < 100 ? 1 : r.key / 100, row = sr::rotated_row(r.key);
+    int differing = 0;
+    for (int k = 1; k <= (p - 1) / 2; ++k)
+      for (double g : {q == 1 ? sr::rader_re[p][k] : sr::rader_rotated_re[row][k],
+                       q == 1 ? sr::rader_im[p][k] : sr::rader_rotated_im[row][k]}) {
+        const double m = k == (p - 1) / 2 ? std::fabs(g) : 2 * std::fabs(g);
+        if (m != 0.0 && !want.count(m)) {
+          EXPECT_EQ(seen.count(m), 0u) << r.n << " " << k << " " << m;
+          ++differing;
+        }
+      }
+    EXPECT_GT(differing, 0) << r.n;
+  }
+}
+
 }  // namespace
 
 // ---- the power-of-two half-spectrum forms ----
