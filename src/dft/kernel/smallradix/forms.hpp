@@ -83,6 +83,9 @@
 //   g^(-m) is the plain output q·g^(-m) mod p, where it is stored. A prime-factor pass that Good's map
 //   numbers on both sides has the root W_p^q, q the other factor mod p; the form takes its arithmetic
 //   and the Chinese-remainder map its places, which gives the same bits.
+// Every Rader form takes its constants from rader_g_re, rader_g_im and rader_scaled: the fixed
+// decimals of stored_raders where the shape (p and its root) has them (41, 43 and the passes of 34,
+// 38 and 39), the generated constants of roots.hpp otherwise.
 #pragma once
 
 #include <cstdint>
