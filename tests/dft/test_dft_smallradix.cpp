@@ -174,7 +174,7 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
-  const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}, {41, {5, 2, 4}, {2, 4, 5}}};
+  const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}};
   std::map<int, std::pair<int, int>> stages;
 #define VEK_SMALLRADIX_STAGE(p, f, o) stages[p] = {f, o};
   VEK_SMALLRADIX_RADER_STAGES(VEK_SMALLRADIX_STAGE)
@@ -238,8 +238,18 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
   EXPECT_EQ(sr::plan<116>::second, 2);
   EXPECT_EQ(sr::plan<sr::plan<116>::first>::how, sr::method::twiddle);
   EXPECT_EQ(sr::plan<sr::plan<116>::first>::second, 2);
-  // The 41-point forward stage runs the mean-difference form first.
-  EXPECT_EQ(sr::plan<sr::plan<140>::first>::how, sr::method::mean_difference5);
+  // 41 (p - 1 = 40) runs the split form over its 40-point arrangement: the prime factors 5 · 8
+  // forward, the mean-difference form first.
+  EXPECT_EQ(members[41 - 2].how, sr::method::rader_split);
+  EXPECT_EQ(members[41 - 2].first, 6);
+  EXPECT_EQ(members[41 - 2].second, 640);
+  EXPECT_EQ(sr::plan<640>::how, sr::method::half_spectrum40);
+  EXPECT_EQ(sr::length_of(640), 40);
+  EXPECT_EQ(sr::plan<sr::plan<640>::first>::how, sr::method::mean_difference5);
+  EXPECT_EQ(sr::length_of(sr::plan<640>::second), 8);
+  EXPECT_TRUE(sr::split40_rader<41>());
+  EXPECT_FALSE(sr::split40_rader<17>());
+  EXPECT_FALSE(sr::radix2_rader<41>());
 }
 
 TEST(SmallRadix, EveryLengthAgainstFftwBothDirections) {
@@ -340,9 +350,9 @@ TEST(SmallRadix, ContractBitForBit) {
 }
 
 TEST(SmallRadix, DirectionsAreOneDataflow) {
-  // The prime-factor lengths whose prime pass runs the split Rader form with a rotated root are
-  // mirror images too.
-  for (int n : {17, 26, 34, 38, 39, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
+  // The split Rader primes in their own arrangements (17, 41) and the prime-factor lengths whose prime
+  // pass runs the split Rader form with a rotated root are mirror images too.
+  for (int n : {17, 26, 34, 38, 39, 41, 46, 57, 62}) EXPECT_TRUE(mirror_exact(n)) << n;
   for (int n = 2; n <= 64; ++n) {
     const auto x = random_input(n, 11 * n);
     std::vector<C> xc(n);
@@ -378,7 +388,7 @@ TEST(SmallRadix, ConstantInputGivesExactZeros) {
   // Lengths whose forms send a constant through radix-2, 4-point, 3-point and exact-turn stages
   // (the Rader lengths whose inner length is such a form: the bins other than 0 vanish exactly and
   // x_0 - (1/N)·N·x_0 rounds to zero).
-  for (int n : {2, 3, 4, 6, 8, 9, 10, 12, 13, 16, 17, 18, 19, 24, 27, 32, 36, 37, 48})
+  for (int n : {2, 3, 4, 6, 8, 9, 10, 12, 13, 16, 17, 18, 19, 24, 27, 32, 36, 37, 41, 48})
     for (bool forward : {true, false}) {
       const auto y = run(n, forward, std::vector<C>(n, C(1, 1)), 1.0);
       EXPECT_TRUE(same_bits(y[0], C(n, n))) << n;
@@ -508,6 +518,40 @@ TEST(SmallRadix, KernelsEqualTheScalarModelBitForBit) {
       }
 }
 
+TEST(SmallRadix, ComplexRaderFormAgainstExactRoots) {
+  // The complex-valued Rader form, which no member runs now, on 17 with its radix-2 stages (116 on
+  // both sides) in the scalar model: every coefficient within 1e-14 of e^(-/+2 pi i jk/17), and the
+  // inverse conj(forward(conj(x))) bit for bit.
+  constexpr int p = 17;
+  using stages = sr::rader_stages_of<p>;
+  EXPECT_EQ(stages::forward, 116);
+  EXPECT_EQ(stages::output, 116);
+  auto run_form = [](bool forward, std::vector<sr::scalar_value> v) {
+    if (forward)
+      sr::rader_form<p, 3, 1, stages::forward, stages::output, sr::direction::forward, sr::scalar_arith>::run(v.data());
+    else
+      sr::rader_form<p, 3, 1, stages::forward, stages::output, sr::direction::inverse, sr::scalar_arith>::run(v.data());
+    return v;
+  };
+  double worst = 0;
+  for (bool forward : {true, false})
+    for (int k = 0; k < p; ++k) {
+      std::vector<sr::scalar_value> x(p, sr::scalar_value{0, 0});
+      x[k] = {1, 0};
+      const auto y = run_form(forward, x);
+      for (int j = 0; j < p; ++j) {
+        const long double a = (forward ? -2 : 2) * 3.14159265358979323846264338327950288L * ((j * k) % p) / p;
+        worst = std::max(worst, static_cast<double>(std::abs(CL(y[j].re, y[j].im) - CL(cosl(a), sinl(a)))));
+      }
+    }
+  EXPECT_LT(worst, 1e-14);
+  const auto x = random_input(p, 77);
+  std::vector<sr::scalar_value> v(p), vc(p);
+  for (int k = 0; k < p; ++k) v[k] = {x[k].real(), x[k].imag()}, vc[k] = {x[k].real(), -x[k].imag()};
+  const auto b = run_form(false, v), fc = run_form(true, vc);
+  for (int j = 0; j < p; ++j) EXPECT_TRUE(same_bits(C(b[j].re, b[j].im), C(fc[j].re, -fc[j].im))) << j;
+}
+
 // Products by constants and additions of complex values of each length (the n products by the
 // scale apart), against the figures of the arrangements the lengths are described by. The lengths
 // whose forms take that arrangement's operations (the radix-2, symmetric and 9-point passes and the
@@ -525,19 +569,21 @@ TEST(SmallRadix, OperationCounts) {
                             {44, 200, -1},    {45, 172, 344},   {49, 324, -1},    {51, 202, -1},    {54, 220, 434},
                             {55, 338, 526},   {56, 158, 422},   {57, 362, 660},   {36, 80, 232},    {60, 128, 432},
                             {63, 302, 550},   {50, 200, 402},   {52, 164, 464},   {53, 488, 908},   {61, 417, 822},
-                            {62, 384, 754},   {64, 132, 460},   {38, 216, 402},   {39, 149, 348},   {46, 484, 690}};
+                            {62, 384, 754},   {64, 132, 460},   {38, 216, 402},   {39, 149, 348},   {46, 484, 690},
+                            {41, 226, -1}};
   // (38, 57 and 62, whose 19- and 31-point passes run the split form with the rotated root, and 51,
   // whose 17-point rows run the split form of 17, meet their figures; 39 and 46 take fewer operations.)
   const std::set<int> exact = {2,  3,  4,  5,  7,  8,  9,  11, 16, 19, 25, 27, 31, 32, 36, 38,
-                               42, 44, 45, 49, 50, 51, 54, 55, 56, 57, 60, 62, 63, 64};
+                               41, 42, 44, 45, 49, 50, 51, 54, 55, 56, 57, 60, 62, 63, 64};
   // The Rader primes on the split form: their counts follow from its arrangement and are asserted
   // (forward stage: the b-point steps, b forward half-spectrum forms and, for 4q, 4 additions per
   // pair; multiplication: 2(p - 1) - 2 products, fewer the sin(pi/3) factors folded into them, and p - 2
   // additions; output stage: backward forms, for 4q the 2-point step and the sine side's forward forms
   // with 2 additions per pair; p - 1 additions for the output pairs and one for y_0; 17 its radix-2
-  // arrangement). 17, 19 and 31 meet the figures above; the others take fewer operations than them.
+  // arrangement, 41 its 40-point one). 17, 19, 31 and 41 meet the figures above (41 its products, the
+  // figure of its additions not given); the others take fewer operations than them.
   const figure split_figures[] = {{13, 38, 88},   {17, 56, 134},   {19, 108, 182}, {23, 242, 306}, {29, 198, 328},
-                                  {31, 192, 346}, {37, 216, 432}, {43, 354, 574}, {47, 1058, 1274},
+                                  {31, 192, 346}, {37, 216, 432}, {41, 226, 488}, {43, 354, 574}, {47, 1058, 1274},
                                   {53, 406, 864}, {59, 906, 1374}, {61, 388, 808}};
   std::string table;
   for (const model_row& r : model_rows) {
@@ -636,6 +682,58 @@ TEST(SmallRadix, RaderConstants) {
   EXPECT_EQ(sr::twiddle_root_of<227>::power, 2);
   EXPECT_EQ(sr::plan<227>::how, sr::method::twiddle);
   EXPECT_EQ(sr::plan<227>::second, 209);
+  // The stored Rader decimals (41, 43 and the passes of 34, 38 and 39 with the roots W^2, W^2 and
+  // W^3) against the rule evaluated here in long double, G_k = (1/N)·sum_t W_p^(q·g^(-t))·W_N^(tk):
+  // each within the shape's bound (1.6e-16 for 41; 43's largest distance is 1.61e-16; 3e-16 for the
+  // rotated roots), the forms' G_k those magnitudes with the signs of the rule, every bin 1..L covered,
+  // and a stored product with sin(pi/3) the double product of 0.8660254037844386 and its bin's value.
+  struct bound_row {
+    int key;
+    long double bound;
+  };
+  const bound_row bounds[] = {{41, 1.6e-16L}, {43, 1.7e-16L}, {217, 3e-16L}, {219, 3e-16L}, {313, 3e-16L}};
+  for (const bound_row& b : bounds) {
+    const int p = b.key % 100, q = b.key < 100 ? 1 : b.key / 100, n = p - 1, l = n / 2, g = sr::rader_generator[p];
+    const int g_inverse = sr::inverse_mod(g, p);
+    int covered = 0;
+    for (const sr::stored_rader& s : sr::stored_raders) {
+      if (s.key != b.key) continue;
+      const int k = s.k;
+      CL exact = 0;
+      for (int t = 0, e = 1; t < n; ++t, e = e * g_inverse % p) {
+        const long double a = -2 * 3.14159265358979323846264338327950288L *
+                              (static_cast<long double>(q * e % p) / p + static_cast<long double>(t * k % n) / n);
+        exact += CL(cosl(a), sinl(a));
+      }
+      exact /= n;
+      const double re = sr::rader_g_re(p, q, k), im = sr::rader_g_im(p, q, k);
+      if (s.scaled) {
+        const int i = sr::stored_rader_index(b.key, k, false);
+        ASSERT_GE(i, 0) << b.key << " " << k;
+        EXPECT_EQ(s.re, 0.8660254037844386 * sr::stored_raders[i].re) << b.key << " " << k;
+        EXPECT_EQ(s.im, 0.8660254037844386 * sr::stored_raders[i].im) << b.key << " " << k;
+        EXPECT_EQ(sr::rader_scaled(p, q, k, true), s.re) << b.key << " " << k;
+        EXPECT_EQ(sr::rader_scaled(p, q, k, false), s.im) << b.key << " " << k;
+      } else if (k == l) {
+        EXPECT_LT(fabsl(s.re - std::abs(exact)), b.bound) << b.key;
+        EXPECT_EQ(std::fabs(re) + std::fabs(im), s.re) << b.key;
+        EXPECT_TRUE(re == 0.0 || im == 0.0) << b.key;
+        ++covered;
+      } else {
+        EXPECT_LT(fabsl(s.re - 2 * fabsl(exact.real())), b.bound) << b.key << " " << k;
+        EXPECT_LT(fabsl(s.im - 2 * fabsl(exact.imag())), b.bound) << b.key << " " << k;
+        EXPECT_EQ(2 * re, exact.real() < 0 ? -s.re : s.re) << b.key << " " << k;
+        EXPECT_EQ(2 * im, exact.imag() < 0 ? -s.im : s.im) << b.key << " " << k;
+        ++covered;
+      }
+    }
+    EXPECT_EQ(covered, l - 1 + 1) << b.key;
+    // 1/N is the generated value; the shapes without entries multiply by the generated constants.
+    EXPECT_EQ(sr::rader_g_re(p, q, 0), -1.0 / n) << b.key;
+  }
+  EXPECT_EQ(sr::rader_g_re(37, 1, 5), sr::rader_re[37][5]);
+  EXPECT_EQ(sr::rader_g_im(23, 2, 3), sr::rader_rotated_im[sr::rotated_row(223)][3]);
+  EXPECT_EQ(sr::rader_scaled(19, 1, 3, true), sr::rader_scaled_re[19][3]);
   // The telling values of the seven smaller primes: 2·Re G_1, 2·Im G_1, 2·Re G_2, 2·Im G_2 and G_L.
   struct telling {
     int p;
@@ -995,6 +1093,97 @@ TEST(SmallRadix, KernelsMultiplyByTheStoredDecimals) {
     const std::set<double> c = r.constants();
     for (double v : r.used) EXPECT_EQ(c.count(v), 1u) << r.n << " " << v;
     for (double v : r.unused) EXPECT_EQ(c.count(v), 0u) << r.n << " " << v;
+  }
+  // 41 multiplies by its quoted decimals and by nothing else: 1/40, |G_20|, the magnitudes of the
+  // stored 2·Re G_k and 2·Im G_k (k = 1..19), the mean-difference and 5-point constants, sqrt(2)/2 and
+  // the rotations by 2 pi/40 and 6 pi/40; the nearest doubles that differ from them it never takes.
+  const double rader41[19][2] = {
+      {-0.2620989421184034, -0.18385903442695942},   {0.2998532555754735, 0.1121963685722039},
+      {-0.08656031809698501, -0.30823256046522535},  {0.3174404534558256, 0.04161199958857806},
+      {-0.12834895928380743, -0.2933028207344135},   {0.3196773458486587, -0.01750412954582872},
+      {-0.026176684051836086, 0.31908428543576123},  {0.08921572340206976, 0.3074744781243566},
+      {-0.315536092830351, 0.05419385685994498},     {-0.10597392847320851, -0.30210846807720454},
+      {0.3116869402744417, 0.07315224714495547},     {-0.2710001778953513, -0.17046672279564712},
+      {-0.1696804128063869, -0.27149319974882274},   {0.0952340570474109, 0.30566398933844097},
+      {0.3192532441835867, -0.024028443109264965},   {0.31860166157414316, 0.031511604881300226},
+      {0.23997559587771958, 0.21192383863816122},    {-0.20984607269049427, -0.2417945941835254},
+      {-0.17218367347358102, 0.26991254618698857}};
+  std::set<double> want = {0.025,     0.16007810593582122, 0.25,               0.5590169943749475, 0.9510565162951535,
+                           0.5877852522924731, 0.3090169943749474, 0.8090169943749475, 0.7071067811865476,
+                           0.9876883405951378, 0.15643446504023087, 0.8910065241883679, 0.45399049973954675};
+  for (const auto& g : rader41) want.insert(std::fabs(g[0])), want.insert(std::fabs(g[1]));
+  EXPECT_EQ(want.size(), 51u);
+  const std::set<double> c41 = constants_of<41>();
+  EXPECT_EQ(c41, want);
+  for (double v : {0.30901699437494745, 0.4539904997395468}) EXPECT_EQ(c41.count(v), 0u) << v;
+  for (int k = 1; k < 20; ++k)
+    for (double g : {2 * sr::rader_re[41][k], 2 * sr::rader_im[41][k]})
+      if (!want.count(std::fabs(g))) EXPECT_EQ(c41.count(std::fabs(g)), 0u) << k << " " << g;
+}
+
+TEST(SmallRadix, RaderPassesMultiplyByTheQuotedDecimals) {
+  // 43 and the lengths whose prime pass is a Rader form with a rotated root multiply by their quoted
+  // Rader decimals (1/N, |G_L|, the magnitudes of 2·Re G_k and 2·Im G_k, and for 38 the products with
+  // sin(pi/3) of the bins 3 and 6) and otherwise only by the constants of their other steps; the
+  // nearest doubles of the rule that differ from the quoted decimals they never take. (43's odd bins
+  // reach no 3-point step through bin 7 alone, so it takes no product with sin(pi/3).)
+  struct quoted_row {
+    int n, key;
+    std::vector<double> rader, other;
+  };
+  const quoted_row rows[] = {
+      {34, 217,
+       {0.0625, 0.2576941016011038, 0.3470889277635061, 0.38099117604477367, 0.3171761928327251, 0.40623178445333147,
+        0.5139020806887744, 0.039110758925753164, 0.506476062234015, 0.095430594590656, 0.41547522174985074,
+        0.304967768972251, 0.2725596335103878, 0.43741998831864454, 0.31013516965200505, 0.41163233175361974},
+       {0.7071067811865476, 0.9238795325112867, 0.3826834323650898}},
+      {38, 219,
+       {0.05555555555555555, 0.24216105241892627, 0.2518124170790555, 0.4137129534343487, 0.4798788450919296,
+        0.06545376435166844, 0.28199561460730244, 0.39375928506743524, 0.3756868335892751, 0.30565880373748794,
+        0.4195932163702219, 0.24188723407956045, 0.4733919962377183, 0.10231284930367263, 0.3873109834397323,
+        0.2907887606863707, 0.4842616099669739, 0.00765469442644892, 0.24421536600573002, 0.34100554384439746,
+        0.4099694946900915, 0.0886055266305495},
+       {0.5, 0.8660254037844386, 0.7660444431189781, 0.6427876096865393, 0.17364817766693033, 0.984807753012208,
+        0.6634139481689384, 0.5566703992264194, 0.1503837331804353, 0.8528685319524432}},
+      {39, 313,
+       {0.08333333333333333, 0.3004626062886658, 0.5279915321544382, 0.28694259545128503, 0.5242266395265819,
+        0.29376443202296965, 0.5751407294740031, 0.174138601152136, 0.4276340468265726, 0.422185069733452,
+        0.2801483957347848, 0.531627677494633},
+       {0.5, 0.8660254037844386}},
+      {43, 43,
+       {0.023809523809523808, 0.15612948867385718, 0.30123774821825133, 0.08222826754004829, 0.021530594632067687,
+        0.3115158140914035, 0.20124858610393936, 0.23875651933592443, 0.2307605762893189, 0.21036925955296285,
+        0.26511698856704335, 0.16498076041582097, 0.24532144471548137, 0.19319176405051378, 0.3110987818512671,
+        0.026892691663313838, 0.04915127741599876, 0.30836637440326714, 0.29410997341765927, 0.10490468278634749,
+        0.037002832535279265, 0.3100587997761174, 0.26981468083663773, 0.157180491598874, 0.3086821730091328,
+        0.04712732753509521, 0.04983953105321639, 0.30825588409410093, 0.23011209586976752, 0.21107840313178244,
+        0.15726931179327494, 0.26976291906470407, 0.3042741226030732, 0.0701635749400667, 0.06938393070305325,
+        0.3044528520057485, 0.18645814945888675, 0.2504775986682397, 0.2923067352701528, 0.10982914663214526,
+        0.008407870561774129, 0.3121457618595147},
+       {0.5, 0.8660254037844386, 0.6234898018587335, 0.2225209339563144, 0.9009688679024191, 0.7818314824680298,
+        0.9749279121818236, 0.4338837391175581}}};
+  const std::map<int, std::set<double> (*)()> constants = {
+      {34, constants_of<34>}, {38, constants_of<38>}, {39, constants_of<39>}, {43, constants_of<43>}};
+  for (const quoted_row& r : rows) {
+    std::set<double> want(r.other.begin(), r.other.end());
+    want.insert(r.rader.begin(), r.rader.end());
+    EXPECT_EQ(want.size(), r.rader.size() + r.other.size()) << r.n;
+    const std::set<double> seen = constants.at(r.n)();
+    for (double v : want) EXPECT_EQ(seen.count(v), 1u) << r.n << " misses " << v;
+    for (double v : seen) EXPECT_EQ(want.count(v), 1u) << r.n << " takes " << v;
+    // The generated constants that differ from the quoted ones (some in each shape).
+    const int p = r.key % 100, q = r.key < 100 ? 1 : r.key / 100, row = sr::rotated_row(r.key);
+    int differing = 0;
+    for (int k = 1; k <= (p - 1) / 2; ++k)
+      for (double g : {q == 1 ? sr::rader_re[p][k] : sr::rader_rotated_re[row][k],
+                       q == 1 ? sr::rader_im[p][k] : sr::rader_rotated_im[row][k]}) {
+        const double m = k == (p - 1) / 2 ? std::fabs(g) : 2 * std::fabs(g);
+        if (m != 0.0 && !want.count(m)) {
+          EXPECT_EQ(seen.count(m), 0u) << r.n << " " << k << " " << m;
+          ++differing;
+        }
+      }
+    EXPECT_GT(differing, 0) << r.n;
   }
 }
 

@@ -75,10 +75,17 @@
 //   (split_rader_radix2_form below): the 16-point radix-2 half-spectrum forms of
 //   half_spectrum_radix2.hpp for the forward stage and the even bins, the odd bins by their own
 //   radix-2 steps; i applied once per output pair. The rotated root as for rader_split.
+// - rader_split<g, 640> (p = 41): the split Rader form in its 40-point arrangement
+//   (split_rader40_form below): the prime factors 5 · 8 forward (the mean-difference parts, then the
+//   8-point radix-2 half-spectrum forms), the even bins by 4 · 5, the odd bins by two 10-point
+//   transforms joined by the rotations 2 pi m/40; i applied once per output pair.
 // - rader<g, q>: the same form for the root W^q (the constants of that root, roots.hpp): its output
 //   g^(-m) is the plain output q·g^(-m) mod p, where it is stored. A prime-factor pass that Good's map
 //   numbers on both sides has the root W_p^q, q the other factor mod p; the form takes its arithmetic
 //   and the Chinese-remainder map its places, which gives the same bits.
+// Every Rader form takes its constants from rader_g_re, rader_g_im and rader_scaled: the fixed
+// decimals of stored_raders where the shape (p and its root) has them (41, 43 and the passes of 34,
+// 38 and 39), the generated constants of roots.hpp otherwise.
 #pragma once
 
 #include <cstdint>
@@ -101,7 +108,8 @@ enum class method {
   prime_factor,
   rader,
   rader_split,
-  radix2_half_spectrum
+  radix2_half_spectrum,
+  half_spectrum40
 };
 
 // A shape key names a form: the length n for the form of the length's own kernel, n + 100·v for
@@ -377,21 +385,33 @@ template <int P, direction D, class A> struct symmetric_form {
 //   m = a0 - 0.25·s; h = sqrt(5)/4·(t1 - t2); A1 = m + h, A2 = m - h;
 //   B1 = sin(2 pi/5)·e1 + sin(4 pi/5)·e2, B2 = sin(4 pi/5)·e1 - sin(2 pi/5)·e2;
 //   forward y1 = A1 - i·B1, y4 = A1 + i·B1, y2 = A2 - i·B2, y3 = A2 + i·B2 (inverse the other way).
-template <direction D, class A> struct mean_difference5_form {
+// Its steps from the pair sums t1, t2 and differences e1, e2 to y0 and the parts A1, B1, A2, B2, the
+// factor i left to the caller (six products, eight additions).
+template <class A> struct mean_difference5_parts {
   using V = typename A::value;
   static constexpr double quarter = 0.25, half_root5 = 0.5590169943749475;
   static constexpr double sin1 = 0.9510565162951535, sin2 = 0.5877852522924731;
-  static VEK_INLINE void run(V* v) {
-    const V a0 = v[0];
-    const V t1 = A::add(v[1], v[4]), t2 = A::add(v[2], v[3]);
-    const V e1 = A::sub(v[1], v[4]), e2 = A::sub(v[2], v[3]);
+  static VEK_INLINE void run(V a0, V t1, V t2, V e1, V e2, V& y0, V& c1, V& b1, V& c2, V& b2) {
     const V s = A::add(t1, t2);
-    v[0] = A::add(a0, s);
+    y0 = A::add(a0, s);
     const V m = A::sub(a0, A::mulc(s, quarter));
     const V h = A::mulc(A::sub(t1, t2), half_root5);
-    const V c1 = A::add(m, h), c2 = A::sub(m, h);
-    const V b1 = A::add(A::mulc(e1, sin1), A::mulc(e2, sin2));
-    const V b2 = A::sub(A::mulc(e1, sin2), A::mulc(e2, sin1));
+    c1 = A::add(m, h), c2 = A::sub(m, h);
+    b1 = A::add(A::mulc(e1, sin1), A::mulc(e2, sin2));
+    b2 = A::sub(A::mulc(e1, sin2), A::mulc(e2, sin1));
+  }
+};
+
+template <direction D, class A> struct mean_difference5_form {
+  using V = typename A::value;
+  using parts = mean_difference5_parts<A>;
+  static constexpr double quarter = parts::quarter, half_root5 = parts::half_root5;
+  static constexpr double sin1 = parts::sin1, sin2 = parts::sin2;
+  static VEK_INLINE void run(V* v) {
+    const V t1 = A::add(v[1], v[4]), t2 = A::add(v[2], v[3]);
+    const V e1 = A::sub(v[1], v[4]), e2 = A::sub(v[2], v[3]);
+    V c1, b1, c2, b2;
+    parts::run(v[0], t1, t2, e1, e2, v[0], c1, b1, c2, b2);
     const V ib1 = A::times_i(b1), ib2 = A::times_i(b2);
     v[1] = combine_first<D, A>(c1, ib1);
     v[4] = combine_second<D, A>(c1, ib1);
@@ -609,6 +629,91 @@ constexpr int rotated_row(int key) {
   return -1;
 }
 
+// The Rader constants stored as fixed decimals, for the shapes whose outputs depend on them bit for
+// bit: 41 and 43, and the passes of 34, 38 and 39 with the rotated roots (shape key p + 100·q). An
+// entry (key, k) holds 2·|Re G_k| and 2·|Im G_k| for 0 < k < L, |G_L| (in the first field) for
+// k = L, and with scaled set the products 2·|Re G_k|·sin(pi/3) and 2·|Im G_k|·sin(pi/3) that a form
+// takes where the bin meets a 3-point step only through that factor. They lie within 3e-16 of the
+// exact values and up to about 40 units in the last place from the nearest doubles of roots.hpp (the
+// smallest); the signs are those of the exact G_k. 1/N, the other shapes and the bins no entry covers
+// take the correctly rounded constants of roots.hpp.
+struct stored_rader {
+  int key, k;
+  double re, im;
+  bool scaled;
+};
+inline constexpr stored_rader stored_raders[] = {
+    // 41 (g = 6, root W).
+    {41, 1, 0.2620989421184034, 0.18385903442695942, false}, {41, 2, 0.2998532555754735, 0.1121963685722039, false},
+    {41, 3, 0.08656031809698501, 0.30823256046522535, false}, {41, 4, 0.3174404534558256, 0.04161199958857806, false},
+    {41, 5, 0.12834895928380743, 0.2933028207344135, false}, {41, 6, 0.3196773458486587, 0.01750412954582872, false},
+    {41, 7, 0.026176684051836086, 0.31908428543576123, false}, {41, 8, 0.08921572340206976, 0.3074744781243566, false},
+    {41, 9, 0.315536092830351, 0.05419385685994498, false}, {41, 10, 0.10597392847320851, 0.30210846807720454, false},
+    {41, 11, 0.3116869402744417, 0.07315224714495547, false}, {41, 12, 0.2710001778953513, 0.17046672279564712, false},
+    {41, 13, 0.1696804128063869, 0.27149319974882274, false}, {41, 14, 0.0952340570474109, 0.30566398933844097, false},
+    {41, 15, 0.3192532441835867, 0.024028443109264965, false}, {41, 16, 0.31860166157414316, 0.031511604881300226, false},
+    {41, 17, 0.23997559587771958, 0.21192383863816122, false}, {41, 18, 0.20984607269049427, 0.2417945941835254, false},
+    {41, 19, 0.17218367347358102, 0.26991254618698857, false}, {41, 20, 0.16007810593582122, 0.0, false},
+    // 43 (g = 3, root W).
+    {43, 1, 0.30123774821825133, 0.08222826754004829, false}, {43, 2, 0.021530594632067687, 0.3115158140914035, false},
+    {43, 3, 0.20124858610393936, 0.23875651933592443, false}, {43, 4, 0.2307605762893189, 0.21036925955296285, false},
+    {43, 5, 0.26511698856704335, 0.16498076041582097, false}, {43, 6, 0.24532144471548137, 0.19319176405051378, false},
+    {43, 7, 0.3110987818512671, 0.026892691663313838, false}, {43, 8, 0.04915127741599876, 0.30836637440326714, false},
+    {43, 9, 0.29410997341765927, 0.10490468278634749, false}, {43, 10, 0.037002832535279265, 0.3100587997761174, false},
+    {43, 11, 0.26981468083663773, 0.157180491598874, false}, {43, 12, 0.3086821730091328, 0.04712732753509521, false},
+    {43, 13, 0.04983953105321639, 0.30825588409410093, false}, {43, 14, 0.23011209586976752, 0.21107840313178244, false},
+    {43, 15, 0.15726931179327494, 0.26976291906470407, false}, {43, 16, 0.3042741226030732, 0.0701635749400667, false},
+    {43, 17, 0.06938393070305325, 0.3044528520057485, false}, {43, 18, 0.18645814945888675, 0.2504775986682397, false},
+    {43, 19, 0.2923067352701528, 0.10982914663214526, false}, {43, 20, 0.008407870561774129, 0.3121457618595147, false},
+    {43, 21, 0.15612948867385718, 0.0, false},
+    // the 17-point pass of 34 (g = 3, root W^2).
+    {217, 1, 0.095430594590656, 0.506476062234015, false}, {217, 2, 0.3470889277635061, 0.38099117604477367, false},
+    {217, 3, 0.304967768972251, 0.41547522174985074, false}, {217, 4, 0.3171761928327251, 0.40623178445333147, false},
+    {217, 5, 0.43741998831864454, 0.2725596335103878, false}, {217, 6, 0.5139020806887744, 0.039110758925753164, false},
+    {217, 7, 0.41163233175361974, 0.31013516965200505, false}, {217, 8, 0.2576941016011038, 0.0, false},
+    // the 19-point pass of 38 (g = 2, root W^2).
+    {219, 1, 0.2518124170790555, 0.4137129534343487, false}, {219, 2, 0.4798788450919296, 0.06545376435166844, false},
+    {219, 3, 0.28199561460730244, 0.39375928506743524, false}, {219, 4, 0.3756868335892751, 0.30565880373748794, false},
+    {219, 5, 0.4195932163702219, 0.24188723407956045, false}, {219, 6, 0.4733919962377183, 0.10231284930367263, false},
+    {219, 7, 0.3873109834397323, 0.2907887606863707, false}, {219, 8, 0.4842616099669739, 0.00765469442644892, false},
+    {219, 9, 0.24216105241892627, 0.0, false}, {219, 3, 0.24421536600573002, 0.34100554384439746, true},
+    {219, 6, 0.4099694946900915, 0.0886055266305495, true},
+    // the 13-point pass of 39 (g = 2, root W^3).
+    {313, 1, 0.5279915321544382, 0.28694259545128503, false}, {313, 2, 0.5242266395265819, 0.29376443202296965, false},
+    {313, 3, 0.5751407294740031, 0.174138601152136, false}, {313, 4, 0.4276340468265726, 0.422185069733452, false},
+    {313, 5, 0.2801483957347848, 0.531627677494633, false}, {313, 6, 0.3004626062886658, 0.0, false},
+};
+constexpr int rader_key(int p, int r) { return r == 1 ? p : p + 100 * r; }
+// The entry of shape key covering bin k (-1: none).
+constexpr int stored_rader_index(int key, int k, bool scaled) {
+  for (int i = 0; i < int(sizeof(stored_raders) / sizeof(stored_raders[0])); ++i)
+    if (stored_raders[i].key == key && stored_raders[i].k == k && stored_raders[i].scaled == scaled) return i;
+  return -1;
+}
+// The generated G_k of p with the root W^r.
+constexpr double generated_rader(int p, int r, int k, bool of_re) {
+  if (r == 1) return of_re ? rader_re[p][k] : rader_im[p][k];
+  return of_re ? rader_rotated_re[rotated_row(p + 100 * r)][k] : rader_rotated_im[rotated_row(p + 100 * r)][k];
+}
+// Re G_k and Im G_k of p with the root W^r as the forms multiply by them: the stored magnitude (halved,
+// exactly, for 0 < k < L) with the sign of the generated value, or the generated value.
+constexpr double rader_constant(int p, int r, int k, bool of_re) {
+  const double g = generated_rader(p, r, k, of_re);
+  const int i = stored_rader_index(rader_key(p, r), k, false);
+  if (i < 0 || g == 0.0) return g;
+  const double m = k == (p - 1) / 2 ? stored_raders[i].re : (of_re ? stored_raders[i].re : stored_raders[i].im) / 2;
+  return g < 0 ? -m : m;
+}
+constexpr double rader_g_re(int p, int r, int k) { return rader_constant(p, r, k, true); }
+constexpr double rader_g_im(int p, int r, int k) { return rader_constant(p, r, k, false); }
+// 2·|Re G_k|·sin(pi/3) and 2·|Im G_k|·sin(pi/3), stored or generated.
+constexpr double rader_scaled(int p, int r, int k, bool of_re) {
+  const int i = stored_rader_index(rader_key(p, r), k, true);
+  if (i >= 0) return of_re ? stored_raders[i].re : stored_raders[i].im;
+  if (r == 1) return of_re ? rader_scaled_re[p][k] : rader_scaled_im[p][k];
+  return of_re ? rader_rotated_scaled_re[rotated_row(p + 100 * r)][k] : rader_rotated_scaled_im[rotated_row(p + 100 * r)][k];
+}
+
 // The inner forms of a Rader shape K: its forward stage (the first length-(p-1) transform) and its
 // output stage (the second), as shape keys; by default both the member of length p - 1.
 template <int K> struct rader_stages_of {
@@ -623,8 +728,8 @@ template <int P, int G, int R, int KF, int KO, direction D, class A> struct rade
   static_assert(R == 1 || rotated_row(P + 100 * R) >= 0, "a rotated root needs its generated constants");
   static_assert(length_of(KF) == n && length_of(KO) == n, "the stages are transforms of length p - 1");
   static constexpr int g_inverse = inverse_mod(G, P);
-  static constexpr double constant_re(int k) { return R == 1 ? rader_re[P][k] : rader_rotated_re[rotated_row(P + 100 * R)][k]; }
-  static constexpr double constant_im(int k) { return R == 1 ? rader_im[P][k] : rader_rotated_im[rotated_row(P + 100 * R)][k]; }
+  static constexpr double constant_re(int k) { return rader_g_re(P, R, k); }
+  static constexpr double constant_im(int k) { return rader_g_im(P, R, k); }
 
   // Bin k times G_k (forward) or conj(G_k) (inverse): Re G_k·b plus or minus i·|Im G_k|·b.
   template <int K> static VEK_INLINE V bin_product(V b) {
@@ -949,12 +1054,12 @@ template <int P, int G, int KQ, direction D, class A, int R> struct split_rader_
   static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
   static_assert(R == 1 || rotated_row(P + 100 * R) >= 0, "a rotated root needs its generated constants");
   static constexpr int g_inverse = inverse_mod(G, P);
-  // The constants of the root W^R: G_k and the products 2·|Re G_k|·sin(pi/3), 2·|Im G_k|·sin(pi/3).
-  static constexpr int row = R == 1 ? -1 : rotated_row(P + 100 * R);
-  static constexpr double g_re(int k) { return R == 1 ? rader_re[P][k] : rader_rotated_re[row][k]; }
-  static constexpr double g_im(int k) { return R == 1 ? rader_im[P][k] : rader_rotated_im[row][k]; }
-  static constexpr double scaled_re(int k) { return R == 1 ? rader_scaled_re[P][k] : rader_rotated_scaled_re[row][k]; }
-  static constexpr double scaled_im(int k) { return R == 1 ? rader_scaled_im[P][k] : rader_rotated_scaled_im[row][k]; }
+  // The constants of the root W^R: G_k and the products 2·|Re G_k|·sin(pi/3), 2·|Im G_k|·sin(pi/3),
+  // the stored decimals where the shape has them.
+  static constexpr double g_re(int k) { return rader_g_re(P, R, k); }
+  static constexpr double g_im(int k) { return rader_g_im(P, R, k); }
+  static constexpr double scaled_re(int k) { return rader_scaled(P, R, k, true); }
+  static constexpr double scaled_im(int k) { return rader_scaled(P, R, k, false); }
 
   // The index in 0..n-1 congruent to r mod f and to k mod q.
   static constexpr int crt(int n, int f, int r, int k) {
@@ -1205,9 +1310,8 @@ template <int P, int G, direction D, class A, int R = 1> struct split_rader_radi
   static_assert(N == 16, "the radix-2 split Rader form is the one of p = 17");
   static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
   static_assert(R == 1 || rotated_row(P + 100 * R) >= 0, "a rotated root needs its generated constants");
-  static constexpr int row = R == 1 ? -1 : rotated_row(P + 100 * R);
-  static constexpr double g_re(int k) { return R == 1 ? rader_re[P][k] : rader_rotated_re[row][k]; }
-  static constexpr double g_im(int k) { return R == 1 ? rader_im[P][k] : rader_rotated_im[row][k]; }
+  static constexpr double g_re(int k) { return rader_g_re(P, R, k); }
+  static constexpr double g_im(int k) { return rader_g_im(P, R, k); }
   static constexpr double magnitude(double x) { return x < 0 ? -x : x; }
   static_assert(g_im(L) == 0.0, "G_8 is real for p = 17");
   // V_m is carried negated for m = 0..4.
@@ -1263,6 +1367,220 @@ template <int K> constexpr bool radix2_rader() {
   else return false;
 }
 
+// The split Rader form of p = 41 (N = 40, L = 20, g = 6) in its 40-point arrangement, root W:
+// 1. Forward stage, prime-factor 5 · 8 on a_q = v at 6^q mod 41: group alpha = 0..7 holds
+//    w_beta = a at (5·alpha + 8·beta) mod 40, beta = 0..4 (group 0 is v at 1, 10, 18, 16, 37). The
+//    mean-difference form's parts of each group, DC, C_r and S_r (r = 1, 2; i not applied); then the
+//    8-point radix-2 half-spectrum form over alpha on the five sequences DC, C_1, S_1, C_2, S_2 (its
+//    first step joins alpha with alpha + 4, that is a_q with a_(q+20): the pair sums and
+//    differences). Bin k, with e = k mod 8 and r = k mod 5, has the cosine part
+//    P_k = c_e(C_r) - s_e(S_r) and the sine part Q_k = s_e(C_r) + c_e(S_r) (A_k = P_k - i·Q_k; the
+//    parts of e > 4 and of r > 2 are those of 8 - e and 5 - r with the sine negated, S_0 = 0,
+//    s_0 = s_4 = 0); P_0..P_20, Q_1..Q_19, a Q_k the signs give negated carried as its negation.
+//    y_0 = v_0 + P_0.
+// 2. base = v_0 - (1/40)·P_0, D_20 = |G_20|·P_20; for k = 1..19 R_k = 2 Re G_k·P_k + 2 Im G_k·Q_k and
+//    S_k = 2 Im G_k·P_k - 2 Re G_k·Q_k from the stored magnitudes (stored_raders).
+// 3. E_m = sum_(k even) D_k·exp(+2 pi i mk/40) (2 D_k = R_k + i·S_k, 2 D_(40-k) = R_k - i·S_k): the
+//    20-point transform by the prime factors 4 · 5, bin 2·((5·u4 + 4·u5) mod 20). The 4-point steps
+//    with the root +i on the bin groups u5 = 0, 1, 2, {0, 10, 20, 30}, {8, 18, 28, 38}, {16, 26, 36, 6}
+//    (the groups 3 and 4 are the conjugates of 2 and 1 and are not formed; group 0 is real: base,
+//    D_20, R_10 and S_10); then for each 4-point frequency j the 5-point symmetric backward form over
+//    u5, giving E_m for m = j mod 4.
+//    V_m (F_m = -i·V_m) from the odd bins, k = 4κ +/- 1: Y_κ = D_(4κ+1) + D_(4κ-1) = i·y_κ and
+//    Z_κ = D_(4κ+1) - D_(4κ-1), y and Z Hermitian in κ (y_0 = S_1, y_5 = S_19, Z_0 = R_1, Z_5 = -R_19;
+//    2 y_κ = (S_(4κ+1) + S_(4κ-1)) - i·(R_(4κ+1) + R_(4κ-1)), 2 Z_κ = (R_(4κ+1) - R_(4κ-1)) +
+//    i·(S_(4κ+1) - S_(4κ-1))). Their 10-point transforms with the root exp(+2 pi i/10) by the prime
+//    factors 2 · 5: the mean-difference backward form on κ = 0, 2, 4, 6, 8 and on κ = 5, 7, 9, 1, 3
+//    (Z's second group formed negated, which its butterflies take as a sign), then the 2-point
+//    butterflies: ŷ_m, Ẑ_m, m = 0..9. With phi = 2 pi m/40, V_m = -(cos(phi)·ŷ_m + sin(phi)·Ẑ_m) and
+//    V_(m+10) = sin(phi)·ŷ_m - cos(phi)·Ẑ_m: no product at m = 0, one sqrt(2)/2 at m = 5, the stored
+//    pairs (0.9876883405951378, 0.15643446504023087), (0.8910065241883679, 0.45399049973954675) at
+//    m = 1, 9 and 3, 7, the 5-point constants at the even m.
+// 4. Output pairs, m = 0..19, j = 7^m mod 41: forward y_j = E_m - i·V_m, y_(41-j) = E_m + i·V_m
+//    (inverse the other way round), i once per pair; V_0..V_10 are carried negated.
+// 226 constant products: 48 + 10 in the forward stage, 78 in the multiplication, 32 for the even
+// and 24 + 34 for the odd bins; 488 additions. Everything but step 4's sign is shared by the two
+// directions, so inverse(x)[j] = forward(x)[(41 - j) mod 41] bit for bit.
+//
+// cos(2 pi m/40) and sin(2 pi m/40), m = 1..9, as stored: the two pairs of odd m, the 5-point
+// constants (cos(2 pi/5) the stored 0.3090169943749474) at the even m, sqrt(2)/2 at m = 5.
+inline constexpr double rotation41[10][2] = {
+    {1.0, 0.0},
+    {0.9876883405951378, 0.15643446504023087},
+    {0.9510565162951535, 0.3090169943749474},
+    {0.8910065241883679, 0.45399049973954675},
+    {0.8090169943749475, 0.5877852522924731},
+    {0.7071067811865476, 0.7071067811865476},
+    {0.5877852522924731, 0.8090169943749475},
+    {0.45399049973954675, 0.8910065241883679},
+    {0.3090169943749474, 0.9510565162951535},
+    {0.15643446504023087, 0.9876883405951378},
+};
+
+template <int P, int G, direction D, class A> struct split_rader40_form {
+  using V = typename A::value;
+  static constexpr int N = P - 1, L = N / 2;
+  static_assert(P == 41, "the 40-point split Rader arrangement is the one of p = 41");
+  static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
+  static constexpr double magnitude(double x) { return x < 0 ? -x : x; }
+  static_assert(rader_g_re(P, 1, L) > 0 && rader_g_im(P, 1, L) == 0.0, "G_20 is real and positive for p = 41");
+  // V_m is carried negated for m = 0..10.
+  static constexpr bool v_negative(int m) { return m <= L / 2; }
+  // The 8-point and 5-point frequencies of bin k, folded to 0..4 and 0..2, and whether the fold
+  // negates their sine parts.
+  static constexpr int e_of(int k) { return k % 8 <= 4 ? k % 8 : 8 - k % 8; }
+  static constexpr int r_of(int k) { return k % 5 <= 2 ? k % 5 : 5 - k % 5; }
+  static constexpr bool e_flip(int k) { return k % 8 > 4; }
+  static constexpr bool r_flip(int k) { return k % 5 > 2; }
+  // Whether Q_k is carried negated: s_e(C_r) and c_e(S_r) enter with the signs of their folds.
+  static constexpr bool q_flipped(int k) { return r_of(k) == 0 ? e_flip(k) : e_of(k) % 4 == 0 ? r_flip(k) : e_flip(k); }
+
+  // The 5-point mean-difference form as a backward form: out_j = a0 + sum_(u=1,2) (rho_u·cos(2 pi uj/5) -
+  // sigma_u·sin(2 pi uj/5)), j = 0..4, the two sigma given negated with SigmaNegated.
+  template <bool SigmaNegated>
+  static VEK_INLINE void mean_difference_backward(V a0, V rho1, V sigma1, V rho2, V sigma2, V* out) {
+    V c1, b1, c2, b2;
+    mean_difference5_parts<A>::run(a0, rho1, rho2, sigma1, sigma2, out[0], c1, b1, c2, b2);
+    out[1] = SigmaNegated ? A::add(c1, b1) : A::sub(c1, b1);
+    out[4] = SigmaNegated ? A::sub(c1, b1) : A::add(c1, b1);
+    out[2] = SigmaNegated ? A::add(c2, b2) : A::sub(c2, b2);
+    out[3] = SigmaNegated ? A::sub(c2, b2) : A::add(c2, b2);
+  }
+
+  static VEK_INLINE void run(V* v) {
+    using H8 = half_spectrum_radix2<8, A>;
+    using H5 = half_spectrum_symmetric<5, A>;
+    V a[N];
+    static_for<N>([&](auto r) VEK_INLINE_LAMBDA { a[r.value] = v[power_mod(G, r.value, P)]; });
+    const V x0 = v[0];
+    // 1. The forward stage: the five sequences over alpha (DC, C_1, S_1, C_2, S_2), their 8-point parts.
+    V seq[5][8];
+    static_for<8>([&](auto al) VEK_INLINE_LAMBDA {
+      constexpr int alpha = decltype(al)::value;
+      const auto w = [&](int beta) VEK_INLINE_LAMBDA { return a[(5 * alpha + 8 * beta) % N]; };
+      const V t1 = A::add(w(1), w(4)), t2 = A::add(w(2), w(3));
+      const V e1 = A::sub(w(1), w(4)), e2 = A::sub(w(2), w(3));
+      mean_difference5_parts<A>::run(w(0), t1, t2, e1, e2, seq[0][alpha], seq[1][alpha], seq[2][alpha],
+                                     seq[3][alpha], seq[4][alpha]);
+    });
+    V y0[5], c[5][5], s[5][4];
+    static_for<5>([&](auto xx) VEK_INLINE_LAMBDA {
+      constexpr int x = decltype(xx)::value;
+      H8::forward(seq[x], y0[x], c[x], s[x]);
+    });
+    // c_e and s_e (e = 0..4) of the sequence x.
+    const auto cos_part = [&](int x, int e) VEK_INLINE_LAMBDA { return e == 0 ? y0[x] : c[x][e]; };
+    V pk[L + 1], qk[L];
+    pk[0] = y0[0];
+    pk[L] = c[0][4];
+    static_for<L - 1>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int k = decltype(kk)::value + 1, e = e_of(k), r = r_of(k);
+      if constexpr (r == 0) {
+        pk[k] = cos_part(0, e), qk[k] = s[0][e];
+      } else if constexpr (e % 4 == 0) {
+        pk[k] = cos_part(2 * r - 1, e), qk[k] = cos_part(2 * r, e);
+      } else {
+        // P = c_e(C) - (+/-) s_e(S), Q = +/-(s_e(C) + (+/-) c_e(S)), the signs those of the folds.
+        constexpr bool same = e_flip(k) == r_flip(k);
+        pk[k] = same ? A::sub(c[2 * r - 1][e], s[2 * r][e]) : A::add(c[2 * r - 1][e], s[2 * r][e]);
+        qk[k] = same ? A::add(s[2 * r - 1][e], c[2 * r][e]) : A::sub(s[2 * r - 1][e], c[2 * r][e]);
+      }
+    });
+    v[0] = A::add(x0, pk[0]);
+    // 2. The multiplication.
+    const V base = A::sub(x0, A::mulc(pk[0], -rader_g_re(P, 1, 0)));
+    const V dl = A::mulc(pk[L], rader_g_re(P, 1, L));
+    V rk[L], sk[L];
+    static_for<L - 1>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int k = decltype(kk)::value + 1;
+      constexpr double re = 2 * rader_g_re(P, 1, k), im = 2 * rader_g_im(P, 1, k);
+      constexpr bool flip = q_flipped(k);
+      rk[k] = signed_sum<A>(pk[k], magnitude(re), re < 0, qk[k], magnitude(im), (im < 0) != flip);
+      sk[k] = signed_sum<A>(pk[k], magnitude(im), im < 0, qk[k], magnitude(re), (re > 0) != flip);
+    });
+    // 3. The even bins: the 4-point steps on the groups u5 = 0, 1, 2, as the 4-point frequency's value
+    // f0 of group 0 and the doubled parts (rho, sigma) of the groups 1 and 2.
+    V f0[4], rho[4][3], sigma[4][3];
+    {
+      const V u = A::add(base, dl), d = A::sub(base, dl);
+      f0[0] = A::add(u, rk[10]), f0[2] = A::sub(u, rk[10]);
+      f0[1] = A::sub(d, sk[10]), f0[3] = A::add(d, sk[10]);
+    }
+    {
+      // Group 1: b0 = (R8, S8), b1 = (R18, S18), b2 = (R12, -S12), b3 = (R2, -S2).
+      const V ur = A::add(rk[8], rk[12]), us = A::sub(sk[8], sk[12]);
+      const V vr = A::sub(rk[8], rk[12]), vs = A::add(sk[8], sk[12]);
+      const V wr = A::add(rk[18], rk[2]), ws = A::sub(sk[18], sk[2]);
+      const V tr = A::sub(rk[18], rk[2]), ts = A::add(sk[18], sk[2]);
+      rho[0][1] = A::add(ur, wr), sigma[0][1] = A::add(us, ws);
+      rho[2][1] = A::sub(ur, wr), sigma[2][1] = A::sub(us, ws);
+      rho[1][1] = A::sub(vr, ts), sigma[1][1] = A::add(vs, tr);
+      rho[3][1] = A::add(vr, ts), sigma[3][1] = A::sub(vs, tr);
+    }
+    {
+      // Group 2: b0 = (R16, S16), b1 = (R14, -S14), b2 = (R4, -S4), b3 = (R6, S6); t's sigma negated.
+      const V ur = A::add(rk[16], rk[4]), us = A::sub(sk[16], sk[4]);
+      const V vr = A::sub(rk[16], rk[4]), vs = A::add(sk[16], sk[4]);
+      const V wr = A::add(rk[14], rk[6]), ws = A::sub(sk[6], sk[14]);
+      const V tr = A::sub(rk[14], rk[6]), tsn = A::add(sk[14], sk[6]);
+      rho[0][2] = A::add(ur, wr), sigma[0][2] = A::add(us, ws);
+      rho[2][2] = A::sub(ur, wr), sigma[2][2] = A::sub(us, ws);
+      rho[1][2] = A::add(vr, tsn), sigma[1][2] = A::add(vs, tr);
+      rho[3][2] = A::sub(vr, tsn), sigma[3][2] = A::sub(vs, tr);
+    }
+    V e[L];
+    static_for<4>([&](auto jj) VEK_INLINE_LAMBDA {
+      constexpr int j = decltype(jj)::value;
+      V out[5];
+      H5::backward(f0[j], rho[j], sigma[j], out);
+      // E_m for m = j mod 4 and m = i5 mod 5.
+      static_for<5>([&](auto ii) VEK_INLINE_LAMBDA { e[(5 * j + 16 * ii.value) % L] = out[ii.value]; });
+    });
+    // The odd bins: the pair sums and differences of the bins 4κ + 1 and 4κ - 1, κ = 1..4 (for odd κ
+    // the difference of the R the other way round: Z's second group is formed negated).
+    V ys[5], yr[5], zr[5], zs[5];
+    static_for<4>([&](auto kk) VEK_INLINE_LAMBDA {
+      constexpr int kappa = decltype(kk)::value + 1, hi = 4 * kappa + 1, lo = 4 * kappa - 1;
+      ys[kappa] = A::add(sk[hi], sk[lo]), yr[kappa] = A::add(rk[hi], rk[lo]);
+      zr[kappa] = kappa % 2 == 0 ? A::sub(rk[hi], rk[lo]) : A::sub(rk[lo], rk[hi]);
+      zs[kappa] = A::sub(sk[hi], sk[lo]);
+    });
+    V gy0[5], gy1[5], gz0[5], gz1[5];
+    mean_difference_backward<true>(sk[1], ys[2], yr[2], ys[4], yr[4], gy0);
+    mean_difference_backward<false>(sk[19], ys[3], yr[3], ys[1], yr[1], gy1);
+    mean_difference_backward<false>(rk[1], zr[2], zs[2], zr[4], zs[4], gz0);
+    mean_difference_backward<false>(rk[19], zr[3], zs[3], zr[1], zs[1], gz1);
+    // The butterflies: m even and m odd of the 5-point frequency i (Z's second group negated).
+    V yh[10], zh[10];
+    static_for<5>([&](auto ii) VEK_INLINE_LAMBDA {
+      constexpr int i = decltype(ii)::value, me = (6 * i) % 10, mo = (me + 5) % 10;
+      yh[me] = A::add(gy0[i], gy1[i]), yh[mo] = A::sub(gy0[i], gy1[i]);
+      zh[me] = A::sub(gz0[i], gz1[i]), zh[mo] = A::add(gz0[i], gz1[i]);
+    });
+    // The rotations: w_m = -V_m for m <= 10, w_m = V_m above.
+    V w[L];
+    w[0] = yh[0], w[10] = zh[0];
+    w[5] = A::mulc(A::add(yh[5], zh[5]), rotation41[5][0]);
+    w[15] = A::mulc(A::sub(yh[5], zh[5]), rotation41[5][0]);
+    static_for<9>([&](auto mm) VEK_INLINE_LAMBDA {
+      constexpr int m = decltype(mm)::value + 1;
+      if constexpr (m != 5) {
+        constexpr double cs = rotation41[m][0], sn = rotation41[m][1];
+        w[m] = A::add(A::mulc(yh[m], cs), A::mulc(zh[m], sn));
+        w[m + 10] = A::sub(A::mulc(yh[m], sn), A::mulc(zh[m], cs));
+      }
+    });
+    // 4. The output pairs.
+    split_rader_output_pairs<split_rader40_form, P, G, 1, L, D, A>(v, e, w);
+  }
+};
+
+// Whether shape K is the split Rader form over the 40-point arrangement (p = 41).
+template <int K> constexpr bool split40_rader() {
+  if constexpr (plan<K>::how == method::rader_split) return plan<plan<K>::second>::how == method::half_spectrum40;
+  else return false;
+}
+
 template <int K, direction D, class A> struct form {
   using V = typename A::value;
   using P = plan<K>;
@@ -1282,6 +1600,8 @@ template <int K, direction D, class A> struct form {
       twiddle_form<K, P::first, P::second, twiddle_root_of<K>::power, column0_of<K>::key, D, A>::run(v);
     } else if constexpr (P::how == method::prime_factor) {
       prime_factor_form<P::first, P::second, column0_of<K>::key, D, A>::run(v);
+    } else if constexpr (split40_rader<K>()) {
+      split_rader40_form<N, P::first, D, A>::run(v);
     } else if constexpr (radix2_rader<K>()) {
       split_rader_radix2_form<N, P::first, D, A, rader_root_of<K>::power>::run(v);
     } else if constexpr (P::how == method::rader_split) {

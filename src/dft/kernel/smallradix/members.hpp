@@ -6,7 +6,8 @@
 // generator of the input order and the second the power q of its root (0 for the plain root); its
 // inner transforms are the members of length p - 1. For the split Rader form (rader_split) the first
 // number is the generator and the second the shape key of its half-spectrum form of the odd length q,
-// p - 1 = 2q or 4q, or of the radix-2 half-spectrum form of length 16 (616; p = 17). For the
+// p - 1 = 2q or 4q, or of the radix-2 half-spectrum form of length 16 (616; p = 17), or of the
+// 40-point arrangement (640; p = 41). For the
 // 9-point form the first number is the power q of the root whose arithmetic it follows. The kernels,
 // the two tables and the tests' lists all come from it.
 #pragma once
@@ -51,7 +52,7 @@
   X(38, prime_factor, 2, 219)      \
   X(39, prime_factor, 313, 3)      \
   X(40, prime_factor, 8, 5)        \
-  X(41, rader, 6, 0)               \
+  X(41, rader_split, 6, 640)       \
   X(42, prime_factor, 2, 21)       \
   X(43, rader_split, 3, 21)        \
   X(44, prime_factor, 4, 11)       \
@@ -83,27 +84,28 @@
 // pass of 36) and W^5 (the second pass of 45), the roots of Good's numbering of those lengths;
 // 213, 313, 217, 219, 319, 223 and 231 the Rader forms of 13, 17, 19, 23 and 31 with the root W^q of
 // Good's numbering (q the hundreds: 26, 39, 34, 38, 57, 46 and 62; all the split form, their roots in
-// VEK_SMALLRADIX_RADER_ROOTS, with the half-spectrum forms of their primes); 108, 116 and 140 the stages of the
-// Rader primes below; 227 the 27-point 3 × 9 form with the root W^2 (its
+// VEK_SMALLRADIX_RADER_ROOTS, with the half-spectrum forms of their primes); 108 and 116 the stages of the
+// Rader prime below; 227 the 27-point 3 × 9 form with the root W^2 (its
 // rotations by multiples of 4 pi/27, the 9-point form in the arithmetic of W^2; the second pass of 54);
 // 125 the 25-point 5 × 5 form of 50's halves, the mean-difference form on its rows and on column 0;
 // 215 the 15-point half-spectrum form of the split Rader primes 31 and 61, its 3-point pass first;
 // 616 the 16-point radix-2 half-spectrum form (half_spectrum_radix2.hpp), the stages of the split
-// Rader form of 17.
+// Rader form of 17; 640 the 40-point arrangement of the split Rader form of 41 (split_rader40_form in
+// forms.hpp: the prime factors 5 · 8 forward, the mean-difference form first; the even bins 4 · 5,
+// the odd bins by two 10-point transforms and the rotations by 2 pi m/40).
 #define VEK_SMALLRADIX_VARIANTS(X)                                                                   \
   X(105, mean_difference5, 0, 0) X(115, prime_factor, 3, 5) X(209, nine_point, 2, 0) X(409, nine_point, 4, 0) \
   X(509, nine_point, 5, 0) X(213, rader_split, 2, 3) X(313, rader_split, 2, 3) X(217, rader_split, 3, 616) \
   X(219, rader_split, 2, 9) X(319, rader_split, 2, 9) X(223, rader_split, 5, 11) X(231, rader_split, 3, 215) X(108, twiddle, 4, 2) X(116, twiddle, 108, 2) \
-  X(140, prime_factor, 105, 8) X(227, twiddle, 3, 209) X(125, twiddle, 105, 5) X(215, prime_factor, 3, 5) \
-  X(616, radix2_half_spectrum, 0, 0)
+  X(227, twiddle, 3, 209) X(125, twiddle, 105, 5) X(215, prime_factor, 3, 5) \
+  X(616, radix2_half_spectrum, 0, 0) X(640, half_spectrum40, 105, 8)
 
 // The stages of the complex-valued Rader form that differ from the member of length p - 1, as (p,
 // forward stage, output stage): 17 the 16-point radix-2 decimation in time on both (116: two 8-point
 // transforms of the even and the odd elements, each two 4-point transforms (108), then the radix-2
-// joins; 17 and 34's 17-point pass now run the split form, the entry keeps the complex form whole);
-// 41 the 40-point 5 · 8 forward, the 5-point mean-difference form first.
+// joins; 17 and 34's 17-point pass now run the split form, the entry keeps the complex form whole).
 #define VEK_SMALLRADIX_RADER_STAGES(X) \
-  X(17, 116, 116) X(41, 140, 40)
+  X(17, 116, 116)
 
 // The split Rader shapes with a root W^R other than W, as (shape key, R).
 #define VEK_SMALLRADIX_RADER_ROOTS(X) X(213, 2) X(313, 3) X(217, 2) X(219, 2) X(319, 3) X(223, 2) X(231, 2)
