@@ -124,11 +124,16 @@ def text():
         out.append("};")
         out.append("")
     out += ["// nine_scaled_cos[k], nine_scaled_sin[k]: |cos(2 pi k/9)| and sin(2 pi k/9) times sin(pi/3), k = 0..4, the",
-            "// nearest doubles of the exact products (the 9-point rotations of a 3-point sine part).",]
-    s3 = mpmath.sqrt(3) / 2
-    for name, fn in (("nine_scaled_cos", mpmath.cospi), ("nine_scaled_sin", mpmath.sinpi)):
+            "// stored 9-point magnitudes times the stored 0.8660254037844386, each product rounded once (the 9-point",
+            "// rotations of a 3-point sine part).",]
+    # The stored magnitudes of the 9-point form (|cos|, sin by k), a unit in the last place from the nearest
+    # double at cos(2 pi/9), sin(2 pi/9) and cos(4 pi/9).
+    stored9 = {0: (1.0, 0.0), 1: (0.7660444431189781, 0.6427876096865393), 2: (0.17364817766693033, 0.984807753012208),
+               3: (0.5, 0.8660254037844386), 4: (0.9396926207859084, 0.3420201433256687)}
+    s3 = 0.8660254037844386
+    for name, part in (("nine_scaled_cos", 0), ("nine_scaled_sin", 1)):
         out.append("inline constexpr double %s[5] = {" % name
-                   + ", ".join(nearest(abs(fn(mpmath.mpf(2 * k) / 9)) * s3) for k in range(5)) + "};")
+                   + ", ".join(repr(stored9[k][part] * s3) for k in range(5)) + "};")
     out.append("")
     out += rader_text()
     out.append("}  // namespace vek::dft::smallradix")

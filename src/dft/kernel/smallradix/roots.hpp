@@ -144,9 +144,10 @@ inline constexpr double root_sin[65][64] = {
 };
 
 // nine_scaled_cos[k], nine_scaled_sin[k]: |cos(2 pi k/9)| and sin(2 pi k/9) times sin(pi/3), k = 0..4, the
-// nearest doubles of the exact products (the 9-point rotations of a 3-point sine part).
-inline constexpr double nine_scaled_cos[5] = {0.8660254037844386, 0.6634139481689384, 0.1503837331804353, 0.4330127018922193, 0.8137976813493737};
-inline constexpr double nine_scaled_sin[5] = {0.0, 0.5566703992264194, 0.8528685319524432, 0.75, 0.29619813272602386};
+// stored 9-point magnitudes times the stored 0.8660254037844386, each product rounded once (the 9-point
+// rotations of a 3-point sine part).
+inline constexpr double nine_scaled_cos[5] = {0.8660254037844386, 0.6634139481689384, 0.15038373318043527, 0.4330127018922193, 0.8137976813493737};
+inline constexpr double nine_scaled_sin[5] = {0.0, 0.5566703992264193, 0.8528685319524432, 0.7499999999999999, 0.2961981327260238};
 
 // rader_generator[p]: the generator of the prime p's input order (0: no Rader form).
 // rader_re[p][k], rader_im[p][k]: the real and imaginary part of G_k, k = 0..p-2, the nearest doubles.
