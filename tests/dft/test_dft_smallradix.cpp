@@ -788,13 +788,13 @@ TEST(SmallRadix, RaderConstants) {
       EXPECT_LT(fabsl(sr::rader_rotated_scaled_im[i][k] - im), 2e-16L) << sr::rader_rotated_key[i] << " " << k;
     }
   // The rotations of the 9-point half-spectrum form by 2 pi/9 and 4 pi/9 of a plain 3-point difference:
-  // cos and sin times sin(pi/3), generated from the exact products.
-  EXPECT_NEAR(sr::nine_scaled_cos[1], 0.6634139481689384, 4e-16);
-  EXPECT_NEAR(sr::nine_scaled_sin[1], 0.5566703992264193, 4e-16);
-  EXPECT_NEAR(sr::nine_scaled_cos[2], 0.15038373318043527, 4e-16);
-  EXPECT_NEAR(sr::nine_scaled_sin[2], 0.8528685319524432, 4e-16);
-  EXPECT_NEAR(sr::nine_scaled_cos[4], 0.8137976813493737, 4e-16);
-  EXPECT_NEAR(sr::nine_scaled_sin[4], 0.2961981327260238, 4e-16);
+  // the stored cos and sin times the stored sin(pi/3), the quoted products exactly.
+  EXPECT_EQ(sr::nine_scaled_cos[1], 0.6634139481689384);
+  EXPECT_EQ(sr::nine_scaled_sin[1], 0.5566703992264193);
+  EXPECT_EQ(sr::nine_scaled_cos[2], 0.15038373318043527);
+  EXPECT_EQ(sr::nine_scaled_sin[2], 0.8528685319524432);
+  EXPECT_EQ(sr::nine_scaled_cos[4], 0.8137976813493737);
+  EXPECT_EQ(sr::nine_scaled_sin[4], 0.2961981327260238);
   // The telling rows of 61, as twice the magnitudes of the real and imaginary part: they are taken
   // as unordered pairs, since the printed rows of k = 4 and k = 20 give the two parts the other way
   // round from the rule (the constants are generated from the rule, never copied from the rows).
@@ -991,6 +991,55 @@ template <int N> std::set<double> constants_of() {
   return recording_arith::seen;
 }
 
+TEST(SmallRadix, ResidueSplitSevenPointForm) {
+  // 35's column of 5-point sums runs the 7-point Rader form split over the residues 1, 2, 4: the
+  // plain 7-point transform (every coefficient within rounding of the exact root), forward and
+  // inverse mirror images bit for bit, sixteen products by exactly its ten quoted constants.
+  EXPECT_EQ(sr::plan<107>::how, sr::method::residue_split7);
+  EXPECT_EQ(sr::column0_of<35>::key, 107);
+  EXPECT_EQ(members[35 - 2].first, 105);
+  using sv = sr::scalar_value;
+  auto run7 = [](bool forward, sv* v) {
+    if (forward) sr::transform<107, sr::direction::forward, sr::scalar_arith>(v);
+    else sr::transform<107, sr::direction::inverse, sr::scalar_arith>(v);
+  };
+  for (int k = 0; k < 7; ++k)
+    for (bool forward : {true, false}) {
+      sv v[7] = {};
+      v[k] = {1.0, 0.0};
+      run7(forward, v);
+      for (int j = 0; j < 7; ++j) {
+        const long double a = (forward ? -2 : 2) * 3.14159265358979323846264338327950288L * ((j * k) % 7) / 7;
+        EXPECT_NEAR(v[j].re, static_cast<double>(cosl(a)), 4e-16) << k << " " << j;
+        EXPECT_NEAR(v[j].im, static_cast<double>(sinl(a)), 4e-16) << k << " " << j;
+      }
+    }
+  const auto x = random_input(7, 107);
+  sv f[7], b[7];
+  for (int k = 0; k < 7; ++k) f[k] = b[k] = {x[k].real(), x[k].imag()};
+  run7(true, f);
+  run7(false, b);
+  for (int j = 0; j < 7; ++j) EXPECT_TRUE(same_bits(C(b[j].re, b[j].im), C(f[(7 - j) % 7].re, f[(7 - j) % 7].im))) << j;
+  recording_arith::tally = {};
+  sv z[7] = {};
+  sr::transform<107, sr::direction::forward, recording_arith>(z);
+  EXPECT_EQ(recording_arith::tally.products, 16);
+  EXPECT_EQ(recording_arith::tally.additions, 34);
+  const std::set<double> quoted = {0.5,
+                                   0.8660254037844386,
+                                   0.16666666666666666,
+                                   0.44095855184409843,
+                                   0.05585426728964752,
+                                   0.8801466233550601,
+                                   0.7622293348805761,
+                                   0.048371214382600954,
+                                   0.5339693603377251,
+                                   0.7018935104403645,
+                                   0.6078576107927938,
+                                   0.4624310308949968};
+  EXPECT_EQ(constants_of<107>(), quoted);
+}
+
 TEST(SmallRadix, StoredTwiddlesAreTheQuotedDecimals) {
   // The rotations' cosine and sine, signed, as the quoted decimals (the folded angles included: 9 pi/16
   // of 32 has cos = -sin(pi/16), 2 pi 14/64 has cos = sin(2 pi 2/64)).
@@ -1144,7 +1193,7 @@ TEST(SmallRadix, RaderPassesMultiplyByTheQuotedDecimals) {
         0.2907887606863707, 0.4842616099669739, 0.00765469442644892, 0.24421536600573002, 0.34100554384439746,
         0.4099694946900915, 0.0886055266305495},
        {0.5, 0.8660254037844386, 0.7660444431189781, 0.6427876096865393, 0.17364817766693033, 0.984807753012208,
-        0.6634139481689384, 0.5566703992264194, 0.1503837331804353, 0.8528685319524432}},
+        0.6634139481689384, 0.5566703992264193, 0.15038373318043527, 0.8528685319524432}},
       {39, 313,
        {0.08333333333333333, 0.3004626062886658, 0.5279915321544382, 0.28694259545128503, 0.5242266395265819,
         0.29376443202296965, 0.5751407294740031, 0.174138601152136, 0.4276340468265726, 0.422185069733452,

@@ -28,6 +28,8 @@
 //   Cost m² + m² constant products and 2m² + 4m additions.
 // - mean_difference5: the 5-point form with the cosine parts through the mean and the half
 //   difference of the two cosines (mean_difference5_form below).
+// - residue_split7: the 7-point Rader form split over the quadratic residues 1, 2, 4 and the
+//   non-residues 6, 5, 3 (residue_split7_form below); the DC column of 35.
 // - nine_point<q> (q = 1, 2, 4, 5, coprime to 9): the 3 × 3 form with the root w = W^q, in split
 //   evaluation. For r = 0, 1, 2 the 3-point form on (a_r, a_(r+3), a_(r+6)): u_r = a_(r+3) + a_(r+6),
 //   s_r = a_r + u_r, T_r = a_r - 1/2·u_r, U_r = sqrt(3)/2·(a_(r+3) - a_(r+6)); its output 1 with root w^3
@@ -109,7 +111,8 @@ enum class method {
   rader,
   rader_split,
   radix2_half_spectrum,
-  half_spectrum40
+  half_spectrum40,
+  residue_split7
 };
 
 // A shape key names a form: the length n for the form of the length's own kernel, n + 100·v for
@@ -417,6 +420,61 @@ template <direction D, class A> struct mean_difference5_form {
     v[4] = combine_second<D, A>(c1, ib1);
     v[2] = combine_first<D, A>(c2, ib2);
     v[3] = combine_second<D, A>(c2, ib2);
+  }
+};
+
+// The 7-point Rader form split over the quadratic residues of 7: the length-6 cyclic convolution of
+// Rader's method becomes two of length 3, one on the pair sums with the cosines and one on the pair
+// differences with the sines, each by 3-point steps whose inverse factors 2 and sqrt(3) are folded into
+// the constants.
+// 1. The halves of the 3-point transforms of the residue triple (v_1, v_2, v_4) and the non-residue
+//    triple (v_6, v_5, v_3), (w_0, w_1, w_2) each: u = w_1 + w_2, sigma = w_0 + u,
+//    rho = w_0 - 1/2·u, tau = sqrt(3)/2·(w_1 - w_2).
+// 2. y_0 = (sigma_R + sigma_N) + v_0; base = v_0 - 1/6·(sigma_R + sigma_N), e = sqrt(7)/6·(sigma_R - sigma_N).
+// 3. alpha = rho_R + rho_N, beta = tau_R + tau_N, alpha' = rho_R - rho_N, beta' = tau_R - tau_N.
+// 4. P_a = g1·alpha + g2·beta, P_b = g3·alpha - g4·beta, P_c = m1·alpha' - m2·beta',
+//    P_d = m3·alpha' + m4·beta' (the Rader constants of the root W^5 as stored decimals, below).
+// 5. Cosine parts C_2 = base - P_a, C_1 = (base + 1/2·P_a) + P_b, C_3 = (base + 1/2·P_a) - P_b; sine
+//    parts S_2 = P_c + e, S_1 = (e - 1/2·P_c) + P_d, S_3 = P_d - (e - 1/2·P_c).
+// 6. Forward y_j = C_j - i·S_j, y_(7-j) = C_j + i·S_j, j = 1, 2, 3 (the inverse the other way round).
+// Sixteen constant products and 34 additions; everything but step 6's sign is shared by the two
+// directions, so the forward and the inverse form are mirror images bit for bit.
+template <direction D, class A> struct residue_split7_form {
+  using V = typename A::value;
+  static constexpr double half = 0.5, root3_half = 0.8660254037844386;
+  static constexpr double sixth = 0.16666666666666666, root7_sixth = 0.44095855184409843;
+  // g1 = -cos(4 pi/7) - 1/6, g2 = q(c), g3 = sqrt(3)/2·q(c), g4 = -sqrt(3)/2·p(c) and m1 = p(s),
+  // m2 = q(s), m3 = sqrt(3)/2·q(s), m4 = sqrt(3)/2·p(s), with c and s the cosines and sines of
+  // 2 pi/7, 4 pi/7, 8 pi/7, p(w) = (2 w_1 - w_0 - w_2)/3 and q(w) = (w_0 - w_2)/sqrt(3).
+  static constexpr double g1 = 0.05585426728964752, g2 = 0.8801466233550601, g3 = 0.7622293348805761,
+                          g4 = 0.048371214382600954;
+  static constexpr double m1 = 0.5339693603377251, m2 = 0.7018935104403645, m3 = 0.6078576107927938,
+                          m4 = 0.4624310308949968;
+  static VEK_INLINE void triple(V w0, V w1, V w2, V& sigma, V& rho, V& tau) {
+    const V u = A::add(w1, w2);
+    sigma = A::add(w0, u);
+    rho = A::sub(w0, A::mulc(u, half));
+    tau = A::mulc(A::sub(w1, w2), root3_half);
+  }
+  static VEK_INLINE void run(V* v) {
+    V sr, rr, tr, sn, rn, tn;
+    triple(v[1], v[2], v[4], sr, rr, tr);
+    triple(v[6], v[5], v[3], sn, rn, tn);
+    const V x0 = v[0], sum = A::add(sr, sn);
+    v[0] = A::add(sum, x0);
+    const V base = A::sub(x0, A::mulc(sum, sixth)), e = A::mulc(A::sub(sr, sn), root7_sixth);
+    const V alpha = A::add(rr, rn), beta = A::add(tr, tn), alpha_d = A::sub(rr, rn), beta_d = A::sub(tr, tn);
+    const V pa = A::add(A::mulc(alpha, g1), A::mulc(beta, g2)), pb = A::sub(A::mulc(alpha, g3), A::mulc(beta, g4));
+    const V pc = A::sub(A::mulc(alpha_d, m1), A::mulc(beta_d, m2)), pd = A::add(A::mulc(alpha_d, m3), A::mulc(beta_d, m4));
+    const V h = A::add(base, A::mulc(pa, half)), f = A::sub(e, A::mulc(pc, half));
+    const V c1 = A::add(h, pb), c2 = A::sub(base, pa), c3 = A::sub(h, pb);
+    const V is1 = A::times_i(A::add(f, pd)), is2 = A::times_i(A::add(pc, e)), is3 = A::times_i(A::sub(pd, f));
+    v[1] = combine_first<D, A>(c1, is1);
+    v[6] = combine_second<D, A>(c1, is1);
+    v[2] = combine_first<D, A>(c2, is2);
+    v[5] = combine_second<D, A>(c2, is2);
+    v[3] = combine_first<D, A>(c3, is3);
+    v[4] = combine_second<D, A>(c3, is3);
   }
 };
 
@@ -1594,6 +1652,8 @@ template <int K, direction D, class A> struct form {
       symmetric_form<N, D, A>::run(v);
     } else if constexpr (P::how == method::mean_difference5) {
       mean_difference5_form<D, A>::run(v);
+    } else if constexpr (P::how == method::residue_split7) {
+      residue_split7_form<D, A>::run(v);
     } else if constexpr (P::how == method::nine_point) {
       nine_point_form<P::first, D, A>::run(v);
     } else if constexpr (P::how == method::twiddle) {

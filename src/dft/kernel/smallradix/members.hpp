@@ -78,7 +78,8 @@
   X(64, twiddle, 16, 4)
 
 // The inner forms that differ from the kernel of their length, by shape key (length + 100·variant):
-// 105 the 5-point mean-difference form (the first pass of 10 and 35); 115 the 15-point form with
+// 105 the 5-point mean-difference form (the first pass of 10 and 35); 107 the residue-split 7-point
+// form (column 0 of 35's second pass); 115 the 15-point form with
 // its 3-point pass first (the first pass of 60: 3, then 5, then 4); 209, 409 and 509 the 9-point
 // form in the arithmetic of the root W^2 (the first pass of 18, the second of 63), W^4 (the second
 // pass of 36) and W^5 (the second pass of 45), the roots of Good's numbering of those lengths;
@@ -98,7 +99,7 @@
   X(509, nine_point, 5, 0) X(213, rader_split, 2, 3) X(313, rader_split, 2, 3) X(217, rader_split, 3, 616) \
   X(219, rader_split, 2, 9) X(319, rader_split, 2, 9) X(223, rader_split, 5, 11) X(231, rader_split, 3, 215) X(108, twiddle, 4, 2) X(116, twiddle, 108, 2) \
   X(227, twiddle, 3, 209) X(125, twiddle, 105, 5) X(215, prime_factor, 3, 5) \
-  X(616, radix2_half_spectrum, 0, 0) X(640, half_spectrum40, 105, 8)
+  X(616, radix2_half_spectrum, 0, 0) X(640, half_spectrum40, 105, 8) X(107, residue_split7, 0, 0)
 
 // The stages of the complex-valued Rader form that differ from the member of length p - 1, as (p,
 // forward stage, output stage): 17 the 16-point radix-2 decimation in time on both (116: two 8-point
@@ -115,8 +116,9 @@
 
 // The shapes whose column 0 of the second pass takes another form, as (shape key, form key): the
 // 15-point blocks of 60 run the mean-difference form on the row of 3-point sums, the 25-point halves
-// of 50 on the column of the row sums.
-#define VEK_SMALLRADIX_COLUMN0(X) X(115, 105) X(125, 105)
+// of 50 on the column of the row sums; 35 runs the residue-split 7-point form on its column of the
+// 5-point sums.
+#define VEK_SMALLRADIX_COLUMN0(X) X(115, 105) X(125, 105) X(35, 107)
 
 
 #include "dft/kernel/smallradix/forms.hpp"
