@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,24 @@ void install() {
   std::call_once(once, [] { vek_thr_set_num_threads(1); });
 }
 
+// The timed loop of a transform computed in place again and again on x: every 16 calls x goes back
+// to its starting values, so the data stay finite (an unscaled transform grows them by up to n per
+// call; left alone they overflow within a few hundred calls and every later call would compute on
+// infinities and NaNs). The copy costs a few percent of one call at most.
+template <class F> void in_place_loop(benchmark::State& st, std::vector<C>& x, F&& call) {
+  for (size_t k = 0; k < x.size(); ++k) x[k] = C(0.5 * std::cos(0.37 * double(k)), 0.25 * std::sin(0.71 * double(k)));
+  const std::vector<C> start = x;
+  int calls = 0;
+  for (auto _ : st) {
+    call();
+    benchmark::ClobberMemory();
+    if (++calls == 16) {
+      calls = 0;
+      std::copy(start.begin(), start.end(), x.begin());
+    }
+  }
+}
+
 // A node-sized block with the two scales where the kernels read them: taken from a committed
 // descriptor, so the layout is the library's own.
 void kernel_alone(benchmark::State& st) {
@@ -58,11 +78,8 @@ void kernel_alone(benchmark::State& st) {
   vek_dft_dfticreatedescriptor_d_1d(&h, 32, n);
   vek_dft_dfticommitdescriptor(h);
   void* node = vek_core_test_dft_node(h);
-  std::vector<C> x(n, C(0.5, -0.25));
-  for (auto _ : st) {
-    table[n - 2](x.data(), x.data(), node, nullptr);
-    benchmark::ClobberMemory();
-  }
+  std::vector<C> x(n);
+  in_place_loop(st, x, [&] { table[n - 2](x.data(), x.data(), node, nullptr); });
   vek_dft_dftifreedescriptor(&h);
 }
 
@@ -82,11 +99,8 @@ void ours(benchmark::State& st) {
     st.SkipWithError("commit");
     return;
   }
-  std::vector<C> x(static_cast<size_t>(n * count), C(0.5, -0.25));
-  for (auto _ : st) {
-    vek_dft_dfticomputeforward(h, x.data());
-    benchmark::ClobberMemory();
-  }
+  std::vector<C> x(static_cast<size_t>(n * count));
+  in_place_loop(st, x, [&] { vek_dft_dfticomputeforward(h, x.data()); });
   vek_dft_dftifreedescriptor(&h);
 }
 
@@ -95,11 +109,7 @@ void peer(benchmark::State& st, unsigned flags) {
   const int count = static_cast<int>(st.range(1));
   std::vector<C> x(static_cast<size_t>(n) * count);
   void* p = fftw().plan_many(1, &n, count, x.data(), nullptr, 1, n, x.data(), nullptr, 1, n, -1, flags);
-  std::fill(x.begin(), x.end(), C(0.5, -0.25));
-  for (auto _ : st) {
-    fftw().execute(p);
-    benchmark::ClobberMemory();
-  }
+  in_place_loop(st, x, [&] { fftw().execute(p); });
   fftw().destroy(p);
 }
 void fftw_measure(benchmark::State& st) { peer(st, measure); }
@@ -120,11 +130,8 @@ void ours_md(benchmark::State& st) {
   }
   size_t total = 1;
   for (int64_t v : l) total *= static_cast<size_t>(v);
-  std::vector<C> x(total, C(0.5, -0.25));
-  for (auto _ : st) {
-    vek_dft_dfticomputeforward(h, x.data());
-    benchmark::ClobberMemory();
-  }
+  std::vector<C> x(total);
+  in_place_loop(st, x, [&] { vek_dft_dfticomputeforward(h, x.data()); });
   vek_dft_dftifreedescriptor(&h);
 }
 void fftw_md(benchmark::State& st) {
@@ -135,11 +142,7 @@ void fftw_md(benchmark::State& st) {
   std::vector<C> x(total);
   void* p = fftw().plan_many(static_cast<int>(n.size()), n.data(), 1, x.data(), nullptr, 1, 0, x.data(), nullptr, 1, 0, -1,
                              measure);
-  std::fill(x.begin(), x.end(), C(0.5, -0.25));
-  for (auto _ : st) {
-    fftw().execute(p);
-    benchmark::ClobberMemory();
-  }
+  in_place_loop(st, x, [&] { fftw().execute(p); });
   fftw().destroy(p);
 }
 
