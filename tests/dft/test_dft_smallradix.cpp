@@ -21,7 +21,7 @@
 
 #include "dft/dft_node.hpp"
 #include "dft/kernel/smallradix/arith.hpp"
-#include "dft/kernel/smallradix/half_spectrum_radix2.hpp"
+#include "dft/kernel/smallradix/radix2_parts.hpp"
 #include "dft/kernel/smallradix/members.hpp"
 #include "dft_support.hpp"
 #include "smallradix_model.hpp"

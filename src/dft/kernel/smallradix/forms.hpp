@@ -75,7 +75,7 @@
 //   steps run on the constants of that root; output j is the plain output R·j mod p, where it is stored.
 // - rader_split<g, 616> (p = 17): the split Rader form in its radix-2 arrangement
 //   (split_rader_radix2_form below): the 16-point radix-2 half-spectrum forms of
-//   half_spectrum_radix2.hpp for the forward stage and the even bins, the odd bins by their own
+//   radix2_parts.hpp for the forward stage and the even bins, the odd bins by their own
 //   radix-2 steps; i applied once per output pair. The rotated root as for rader_split.
 // - rader_split<g, 640> (p = 41): the split Rader form in its 40-point arrangement
 //   (split_rader40_form below): the prime factors 5 · 8 forward (the mean-difference parts, then the
@@ -94,7 +94,7 @@
 #include <type_traits>
 
 #include "common/inline.hpp"
-#include "dft/kernel/smallradix/half_spectrum_radix2.hpp"
+#include "dft/kernel/smallradix/radix2_parts.hpp"
 #include "dft/kernel/smallradix/roots.hpp"
 
 namespace vek::dft::smallradix {

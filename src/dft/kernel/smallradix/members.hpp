@@ -90,7 +90,7 @@
 // rotations by multiples of 4 pi/27, the 9-point form in the arithmetic of W^2; the second pass of 54);
 // 125 the 25-point 5 × 5 form of 50's halves, the mean-difference form on its rows and on column 0;
 // 215 the 15-point half-spectrum form of the split Rader primes 31 and 61, its 3-point pass first;
-// 616 the 16-point radix-2 half-spectrum form (half_spectrum_radix2.hpp), the stages of the split
+// 616 the 16-point radix-2 half-spectrum form (radix2_parts.hpp), the stages of the split
 // Rader form of 17; 640 the 40-point arrangement of the split Rader form of 41 (split_rader40_form in
 // forms.hpp: the prime factors 5 · 8 forward, the mean-difference form first; the even bins 4 · 5,
 // the odd bins by two 10-point transforms and the rotations by 2 pi m/40).
