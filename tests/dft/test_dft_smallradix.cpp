@@ -145,40 +145,6 @@ TEST(SmallRadix, PassOrdersOfTheLongerLengths) {
 }
 
 TEST(SmallRadix, RaderStagesOfThePrimes) {
-  // The forward stage (the first length-(p-1) transform) and the output stage of the Rader primes
-  // whose arrangement differs from the member of length p - 1: (p, forward, output) as the pass
-  // lengths in order.
-  struct stage_row {
-    int p;
-    std::vector<int> forward, output;
-  };
-  // The pass lengths of a shape in order, nested passes expanded: twiddle P, Q and prime_factor
-  // N1, N2 run their first length, then the second.
-  std::function<std::vector<int>(int)> passes;
-  auto plan_of = [](int key, sr::method& how, int& first, int& second) {
-    switch (key) {
-#define VEK_SMALLRADIX_CASE(k, m, p, q) \
-  case k: how = sr::method::m, first = p, second = q; return true;
-      VEK_SMALLRADIX_MEMBERS(VEK_SMALLRADIX_CASE)
-      VEK_SMALLRADIX_VARIANTS(VEK_SMALLRADIX_CASE)
-#undef VEK_SMALLRADIX_CASE
-    }
-    return false;
-  };
-  passes = [&](int key) {
-    sr::method how;
-    int first = 0, second = 0;
-    EXPECT_TRUE(plan_of(key, how, first, second)) << key;
-    if (how != sr::method::twiddle && how != sr::method::prime_factor) return std::vector<int>{sr::length_of(key)};
-    auto a = passes(first), b = passes(second);
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
-  const stage_row rows[] = {{17, {4, 2, 2}, {4, 2, 2}}};
-  std::map<int, std::pair<int, int>> stages;
-#define VEK_SMALLRADIX_STAGE(p, f, o) stages[p] = {f, o};
-  VEK_SMALLRADIX_RADER_STAGES(VEK_SMALLRADIX_STAGE)
-#undef VEK_SMALLRADIX_STAGE
   // The primes on the split form: p - 1 = b·q with b = 2 or 4 and the half-spectrum form of the odd
   // length q, as (p, q).
   // (31 and 61 take the 15-point form with its 3-point pass first, 43 the 21-point form 7 · 3; 47, 53
@@ -218,22 +184,12 @@ TEST(SmallRadix, RaderStagesOfThePrimes) {
   EXPECT_EQ(sr::rader_root_of<19>::power, 1);
   EXPECT_EQ(sr::plan<215>::first, 3);
   EXPECT_EQ(sr::plan<215>::second, 5);
-  auto on_split = [&](int p) {
-    for (const auto& s : split)
-      if (s.first == p) return true;
-    return false;
-  };
-  for (const stage_row& r : rows) {
-    if (on_split(r.p) || members[r.p - 2].how == sr::method::rader_split) continue;
-    EXPECT_EQ(members[r.p - 2].how, sr::method::rader) << r.p;
-    const auto it = stages.find(r.p);
-    const int forward = it == stages.end() ? r.p - 1 : it->second.first;
-    const int output = it == stages.end() ? r.p - 1 : it->second.second;
-    EXPECT_EQ(passes(forward), r.forward) << r.p;
-    EXPECT_EQ(passes(output), r.output) << r.p;
-  }
-  // The 16-point stages of 17 are radix-2 decimations in time: two 8-point transforms of the even
-  // and the odd elements, each of two 4-point transforms, joined by radix-2 steps.
+  // No member runs the complex-valued Rader form; its 16-point stages of 17 (the form's own test
+  // below) are radix-2 decimations in time: two 8-point transforms of the even and the odd elements,
+  // each of two 4-point transforms, joined by radix-2 steps.
+  for (const member& m : members) EXPECT_NE(m.how, sr::method::rader) << m.n;
+  EXPECT_EQ(sr::rader_stages_of<17>::forward, 116);
+  EXPECT_EQ(sr::rader_stages_of<17>::output, 116);
   EXPECT_EQ(sr::plan<116>::how, sr::method::twiddle);
   EXPECT_EQ(sr::plan<116>::second, 2);
   EXPECT_EQ(sr::plan<sr::plan<116>::first>::how, sr::method::twiddle);

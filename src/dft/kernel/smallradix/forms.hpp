@@ -488,6 +488,21 @@ VEK_INLINE typename A::value signed_sum(typename A::value x, double c1, bool neg
   return neg2 ? A::neg(A::add(p, r)) : A::sub(r, p);
 }
 
+constexpr double magnitude(double x) { return x < 0 ? -x : x; }
+
+// The products of bin k of a split Rader form, R_k = 2 Re G_k·P_k + 2 Im G_k·Q_k and
+// S_k = 2 Im G_k·P_k - 2 Re G_k·Q_k: re and im are Re G_k and Im G_k (their signs choose the additions),
+// r_re, r_im the magnitudes R_k's two products take and s_re, s_im those of S_k (2·|Re G_k| and
+// 2·|Im G_k|, or their products with sin(pi/3)); Q_k enters negated with q_flip, and R_k and S_k are
+// formed negated with r_neg and s_neg.
+template <class A>
+VEK_INLINE void rader_bin_products(typename A::value p, typename A::value q, double re, double im, double r_re,
+                                   double r_im, double s_re, double s_im, bool q_flip, bool r_neg, bool s_neg,
+                                   typename A::value& r, typename A::value& s) {
+  r = signed_sum<A>(p, r_re, (re < 0) != r_neg, q, r_im, ((im < 0) != q_flip) != r_neg);
+  s = signed_sum<A>(p, s_im, (im < 0) != s_neg, q, s_re, ((re > 0) != q_flip) != s_neg);
+}
+
 // The forward output pair (o, 9 - o) from the cosine part c and i times the sine part (forward
 // y_o = c - i·s, y_(9-o) = c + i·s; the inverse the other way round).
 template <direction D, class A>
@@ -1165,7 +1180,6 @@ template <int P, int G, int KQ, direction D, class A, int R> struct split_rader_
       if (b == 2 && H::sigma_prescaled(u) && k == rep(bin(1, u))) return true;
     return false;
   }
-  static constexpr double magnitude(double x) { return x < 0 ? -x : x; }
 
   // R_k and S_k of bin k from P_k and Q_k (Q_k negated when q_flipped), with the output stage's signs.
   template <int K> static VEK_INLINE void multiply(V p, V qv, V& r, V& s) {
@@ -1176,8 +1190,7 @@ template <int P, int G, int KQ, direction D, class A, int R> struct split_rader_
     constexpr double r_im = r_scaled(K) ? scaled_im(K) : 2 * magnitude(im);
     constexpr double s_re = s_scaled(K) ? scaled_re(K) : 2 * magnitude(re);
     constexpr double s_im = s_scaled(K) ? scaled_im(K) : 2 * magnitude(im);
-    r = signed_sum<A>(p, r_re, (re < 0) != rn, qv, r_im, ((im < 0) != flip) != rn);
-    s = signed_sum<A>(p, s_im, (im < 0) != sn, qv, s_re, ((re > 0) != flip) != sn);
+    rader_bin_products<A>(p, qv, re, im, r_re, r_im, s_re, s_im, flip, rn, sn, r, s);
   }
 
   // Steps 1 to 3 from v_0 and the first step's pairs: pair(x, sum, difference) gives a_x + a_(x+L) and
@@ -1370,7 +1383,6 @@ template <int P, int G, direction D, class A, int R = 1> struct split_rader_radi
   static_assert(R == 1 || rotated_row(P + 100 * R) >= 0, "a rotated root needs its generated constants");
   static constexpr double g_re(int k) { return rader_g_re(P, R, k); }
   static constexpr double g_im(int k) { return rader_g_im(P, R, k); }
-  static constexpr double magnitude(double x) { return x < 0 ? -x : x; }
   static_assert(g_im(L) == 0.0, "G_8 is real for p = 17");
   // V_m is carried negated for m = 0..4.
   static constexpr bool v_negative(int m) { return m <= L / 2; }
@@ -1391,8 +1403,8 @@ template <int P, int G, direction D, class A, int R = 1> struct split_rader_radi
     static_for<L - 1>([&](auto kk) VEK_INLINE_LAMBDA {
       constexpr int k = decltype(kk)::value + 1;
       constexpr double re = g_re(k), im = g_im(k);
-      rk[k] = signed_sum<A>(pk[k], 2 * magnitude(re), re < 0, qk[k], 2 * magnitude(im), im < 0);
-      sk[k] = signed_sum<A>(pk[k], 2 * magnitude(im), im < 0, qk[k], 2 * magnitude(re), re > 0);
+      constexpr double mre = 2 * magnitude(re), mim = 2 * magnitude(im);
+      rader_bin_products<A>(pk[k], qk[k], re, im, mre, mim, mre, mim, false, false, false, rk[k], sk[k]);
     });
     // 3. The output stage: E from the even bins, w = +/-V from the odd bins.
     V e[L], w[L], rho[L / 2 + 1], sigma[L / 2 + 1];
@@ -1480,7 +1492,6 @@ template <int P, int G, direction D, class A> struct split_rader40_form {
   static constexpr int N = P - 1, L = N / 2;
   static_assert(P == 41, "the 40-point split Rader arrangement is the one of p = 41");
   static_assert(G == rader_generator[P], "the generator of the member list is the one of the constants");
-  static constexpr double magnitude(double x) { return x < 0 ? -x : x; }
   static_assert(rader_g_re(P, 1, L) > 0 && rader_g_im(P, 1, L) == 0.0, "G_20 is real and positive for p = 41");
   // V_m is carried negated for m = 0..10.
   static constexpr bool v_negative(int m) { return m <= L / 2; }
@@ -1553,8 +1564,8 @@ template <int P, int G, direction D, class A> struct split_rader40_form {
       constexpr int k = decltype(kk)::value + 1;
       constexpr double re = 2 * rader_g_re(P, 1, k), im = 2 * rader_g_im(P, 1, k);
       constexpr bool flip = q_flipped(k);
-      rk[k] = signed_sum<A>(pk[k], magnitude(re), re < 0, qk[k], magnitude(im), (im < 0) != flip);
-      sk[k] = signed_sum<A>(pk[k], magnitude(im), im < 0, qk[k], magnitude(re), (re > 0) != flip);
+      rader_bin_products<A>(pk[k], qk[k], re, im, magnitude(re), magnitude(im), magnitude(re), magnitude(im), flip,
+                            false, false, rk[k], sk[k]);
     });
     // 3. The even bins: the 4-point steps on the groups u5 = 0, 1, 2, as the 4-point frequency's value
     // f0 of group 0 and the doubled parts (rho, sigma) of the groups 1 and 2.
