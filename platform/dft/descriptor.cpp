@@ -2,7 +2,8 @@
 // by-address name forms (vek/dft.h). A descriptor holds one kernel node of the library, created
 // through its create functions and configured through the node's operations and fields, as the
 // family's core does. A set uncommits; compute reads as many arrays as the committed node takes
-// and writes nothing in the descriptor.
+// and writes nothing in the descriptor. A compute with a null array among them answers the
+// invalid-argument status before the node runs, so nothing is read or written.
 #include <atomic>
 #include <cmath>
 #include <cstdarg>
@@ -239,7 +240,10 @@ int64_t compute(const vek_dft_descriptor* d, bool forward, va_list ap) {
   dft_node* n = d->node;
   void* p[4] = {nullptr, nullptr, nullptr, nullptr};
   const int32_t k = n->nioargs < 4 ? n->nioargs : 4;
-  for (int32_t i = 0; i < k; ++i) p[i] = va_arg(ap, void*);
+  for (int32_t i = 0; i < k; ++i) {
+    p[i] = va_arg(ap, void*);
+    if (!p[i]) return VEK_DFT_INVALID;
+  }
   compute_fn f = forward ? n->compute_forward : n->compute_backward;
   return from_kernel(f(n, p[0], p[1], p[2], p[3]));
 }
@@ -408,6 +412,7 @@ int32_t compute_one(VEK_DFT_HANDLE* h, bool forward, void* data) {
   if (!d->committed) return VEK_DFT_NOT_COMMITTED;
   dft_node* n = d->node;
   if (n->nioargs != 1) return VEK_DFT_INCONSISTENT;  // one array: the in-place form only
+  if (!data) return VEK_DFT_INVALID;
   return static_cast<int32_t>(from_kernel((forward ? n->compute_forward : n->compute_backward)(n, data, nullptr, nullptr, nullptr)));
 }
 }  // namespace

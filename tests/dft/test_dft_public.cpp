@@ -617,6 +617,80 @@ TEST_F(Public, ByAddressFamily) {
   EXPECT_EQ(vek_dft_dfti_create_descriptor_s_1d(&h, &wrong, &domain, &rank, &n), 2);
 }
 
+// A committed descriptor given a null array answers the invalid-argument status and touches none
+// of the arrays it was given, whichever of its arrays is null: complex and split storage, real
+// transforms, in and out of place, both directions and precisions, both name families.
+TEST_F(Public, NullDataAnswersInvalid) {
+  struct row {
+    int domain;  // 32 complex, 33 real
+    bool split, inplace;
+    int arrays;  // the arrays a compute takes
+  };
+  const std::vector<row> rows = {{32, false, true, 1}, {32, false, false, 2}, {32, true, true, 2},
+                                 {32, true, false, 4}, {33, false, true, 1},  {33, false, false, 2}};
+  const i64 n = 16;
+  for (const row& r : rows)
+    for (bool dbl : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "domain " << r.domain << " split " << r.split << " inplace " << r.inplace
+                                      << (dbl ? " double" : " single"));
+      VEK_DFT_HANDLE h = nullptr;
+      ASSERT_EQ(dbl ? vek_dft_dfticreatedescriptor_d_1d(&h, r.domain, n) : vek_dft_dfticreatedescriptor_s_1d(&h, r.domain, n),
+                0);
+      if (r.split) ASSERT_EQ(vek_dft_dftisetvalue(h, 8, 42), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 11, r.inplace ? 43 : 44), 0);
+      ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+      // Four arrays of 2n + 2 doubles (room for any of the layouts), with their first values.
+      std::vector<std::vector<double>> buf(4, std::vector<double>(2 * n + 2));
+      vt::Rng rng(21);
+      for (auto& b : buf) rng.fill(b.data(), b.size());
+      const auto before = buf;
+      auto call = [&](bool forward, void* const* q) -> int64_t {
+        auto f = forward ? vek_dft_dfticomputeforward : vek_dft_dfticomputebackward;
+        switch (r.arrays) {
+          case 1: return f(h, q[0]);
+          case 2: return f(h, q[0], q[1]);
+          default: return f(h, q[0], q[1], q[2], q[3]);
+        }
+      };
+      for (bool forward : {true, false})
+        for (int null_at = 0; null_at < r.arrays; ++null_at) {
+          void* q[4];
+          for (int i = 0; i < 4; ++i) q[i] = i == null_at ? nullptr : static_cast<void*>(buf[i].data());
+          EXPECT_EQ(call(forward, q), 2) << (forward ? "forward" : "backward") << ", array " << null_at << " null";
+          for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(0, std::memcmp(buf[i].data(), before[i].data(), buf[i].size() * sizeof(double))) << "array " << i;
+        }
+      // The descriptor still computes.
+      void* q[4] = {buf[0].data(), buf[1].data(), buf[2].data(), buf[3].data()};
+      EXPECT_EQ(call(true, q), 0);
+      EXPECT_EQ(vek_dft_dftifreedescriptor(&h), 0);
+    }
+  // The by-address family: its one in-place array.
+  for (bool dbl : {true, false}) {
+    VEK_DFT_HANDLE h = nullptr;
+    const double dprec = 36.0;
+    const float sprec = 35.0f;
+    const i64 domain = 32, rank = 1;
+    ASSERT_EQ(dbl ? vek_dft_dfti_create_descriptor_d_1d(&h, &dprec, &domain, &rank, &n)
+                  : vek_dft_dfti_create_descriptor_s_1d(&h, &sprec, &domain, &rank, &n),
+              0);
+    ASSERT_EQ(vek_dft_dfti_commit_descriptor_external(&h), 0);
+    if (dbl) {
+      EXPECT_EQ(vek_dft_dfti_compute_forward_d(&h, nullptr), 2);
+      EXPECT_EQ(vek_dft_dfti_compute_backward_d(&h, nullptr), 2);
+    } else {
+      EXPECT_EQ(vek_dft_dfti_compute_forward_s(&h, nullptr), 2);
+      EXPECT_EQ(vek_dft_dfti_compute_backward_s(&h, nullptr), 2);
+    }
+    std::vector<double> x(2 * n, 0.25);
+    EXPECT_EQ(dbl ? vek_dft_dfti_compute_forward_d(&h, x.data())
+                  : vek_dft_dfti_compute_forward_s(&h, reinterpret_cast<float*>(x.data())),
+              0);
+    EXPECT_EQ(vek_dft_dfti_free_descriptor_external(&h), 0);
+  }
+  EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
+}
+
 // Every allocation of create, commit and compute refused in turn: the status, nothing live, the
 // descriptor reusable. The commit's allocations are the primitives' (its records and their tables).
 TEST_F(Public, AllocationFailures) {

@@ -27,7 +27,8 @@
    not committed, 5 unknown parameter, 6 not implemented, 7 internal error, 8 null handle, 9 length
    above the limit, 10 forced failure (test control). A set uncommits the descriptor; compute
    reads as many arrays as the committed kernel node takes (`nioargs`) and writes nothing in the
-   descriptor, so several threads may compute with one committed descriptor. */
+   descriptor, so several threads may compute with one committed descriptor. A committed compute
+   given a null array among those answers 2 and reads and writes nothing. */
 #ifndef VEK_CORE_DFT_H
 #define VEK_CORE_DFT_H
 
