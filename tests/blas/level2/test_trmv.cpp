@@ -14,7 +14,9 @@
 //     equal it within the bound and write nothing but their own entries (sentinels in the gaps);
 //   - trmv then trsv returns x; double complex with incx = -1 equals incx = 1 on the reversed
 //     vector; n = 0 reads nothing; NaN on a unit diagonal and in the other triangle has no effect;
-//     x_j = 0 with an infinity in its column gives NaN.
+//     x_j = 0 with an infinity in its column gives NaN;
+//   - a slice width above n ends at n: the slice equals the one of width n bit for bit, with x and
+//     x_copy against a no-access page on either side and nothing written outside x's entries.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -29,6 +31,7 @@
 #include "blas/kernel/qj/level2/trsv.h"
 #include "common/unaligned.hpp"
 #include "oracles/oracles.hpp"
+#include "page_guard.hpp"
 #include "vek/blas2_par.h"
 #include "vek/core.h"
 #include "vek_test.hpp"
@@ -400,6 +403,50 @@ TEST(TrmvDrivers, DoubleAndItsSlices) { drivers<double>(); }
 TEST(TrmvDrivers, SingleAndItsSlices) { drivers<float>(); }
 TEST(TrmvDrivers, SingleComplexAndItsSlices) { drivers<vek_complex8>(); }
 TEST(TrmvDrivers, DoubleComplexAndItsSlices) { drivers<vek_complex16>(); }
+
+// A slice whose width runs past the panel computes the slice of width n: the same bits, and no
+// access outside x, x_copy and A.
+template <class T>
+void slice_wider_than_panel() {
+  vt::Rng rng(64);
+  auto* body = slice<T>();
+  const i64 n = 10, lda = n + 1;
+  for (i64 sw : {n + 1, i64{64}, i64{1000}})
+    for (char u : {'u', 'l'})
+      for (char t : {'n', 't', 'c'})
+        for (char d : {'n', 'u'})
+          for (i64 inc : {1, -2})
+            for (vt::page_side side : vt::page_sides) {
+              SCOPED_TRACE(testing::Message() << letter<T> << u << t << d << " sw=" << sw << " inc=" << inc
+                                              << (side == vt::page_side::end ? " end" : " start"));
+              vt::Guarded<T> a(size_t(lda * n), 0);
+              fill_triangle(a, n, lda, u == 'u', d == 'u', rng);
+              const size_t span = size_t(1 + (n - 1) * std::abs(inc));
+              std::vector<T> x0(span), copy(static_cast<size_t>(n));
+              for (auto& v : x0) v = rand_value<T>(rng);
+              for (i64 k = 0; k < n; ++k) copy[size_t(k)] = x0[size_t(inc > 0 ? k * inc : (k - n + 1) * inc)];
+              std::vector<T> want = x0;
+              body(&u, &t, &d, &n, a.data(), &lda, want.data(), &inc, &n, copy.data());
+              vt::PageGuarded<T> x(span, side), xc(size_t(n), side);
+              ASSERT_TRUE(x && xc);
+              x.assign(x0);
+              xc.assign(copy);
+              {
+                vt::ReadFence<T> fence(a);
+                body(&u, &t, &d, &n, a.data(), &lda, x.data(), &inc, &sw, xc.data());
+              }
+              for (size_t p = 0; p < span; ++p) ASSERT_BITEQ(x[p], want[p]) << "at " << p;
+              EXPECT_TRUE(x.canaries_intact());
+              EXPECT_TRUE(xc.canaries_intact());
+              EXPECT_TRUE(a.canaries_intact());
+            }
+}
+TEST(TrmvEdges, SliceWiderThanThePanelEndsAtN) {
+  slice_wider_than_panel<float>();
+  slice_wider_than_panel<double>();
+  slice_wider_than_panel<vek_complex8>();
+  slice_wider_than_panel<vek_complex16>();
+}
 
 TEST(TrmvIdentities, MultiplyThenSolveReturnsX) {
   vt::Rng rng(8);

@@ -12,7 +12,8 @@
 // both get the caller's trans letter, which decides transpose against conjugate transpose. Pieces
 // of x are handed at their lowest address with the caller's increment. A slice body makes the same
 // walk over its own sw result entries, reading every product's vector from x_copy (increment 1),
-// then adds the rest of its panel with one product. Nothing is allocated and nothing copied.
+// then adds the rest of its panel with one product; a width above n is taken as n, so that a slice
+// never reaches past the panel, x or x_copy. Nothing is allocated and nothing copied.
 #include <cstdint>
 
 #include "blas/kernel/qj/level2/gemv_c.h"
@@ -89,7 +90,9 @@ void trmv_blocked(const char* pu, const char* pt, const char* pd, const i64* pn,
   const bool upper = vek::opt::decode_uplo(pu) == uplo::upper;
   const bool trans = !vek::opt::letter_is(pt, 'N');
   const i64 lda = *plda, inc = *pincx;
-  const i64 sw = Slice ? *pslice : n;  // the result entries of this call
+  // The result entries of this call; a slice width above the panel's extent ends at n (the
+  // panel holds no rows or columns past it), a negative one computes nothing.
+  const i64 sw = Slice ? (*pslice < n ? *pslice : n) : n;
   static constexpr i64 one_inc = 1;
   const T one = vek::one_of<T>();
   auto A = [&](i64 i, i64 j) { return a + (i - 1) + (j - 1) * lda; };
