@@ -5,7 +5,8 @@
 // Write c(k, j) for op(A)(k, j), the multiplier of column k in new column j (A(k, j), A(j, k) or
 // conj(A(j, k))): op(A) lower (rln, rut, ruc) sums k >= j, op(A) upper (run, rlt, rlc) k <= j.
 // Products are vek::mul with the coefficient (or alpha) as the left factor; nothing is tested for
-// zero. The diagonal is unit for 'U' or 'u', else read.
+// zero. The diagonal is unit for 'U' or 'u', else read. n <= 0 or m <= 0 returns before anything
+// of A or B is read.
 //
 // n = 1: the scaling route (cscal by alpha*op(A(0,0)), op(A(0,0)), or alpha; nothing for a unit
 // diagonal with alpha one). Unit diagonal, n = 2, alpha one: the core's axpy adds c(1,0)*column 1
@@ -152,7 +153,7 @@ struct right_multiply_kernels {
 
   // The small-n kernel, any n.
   static void kernel(const char* diag, i64 m, i64 n, const C* alpha_p, const C* a, i64 lda, C* b, i64 ldb) {
-    if (n <= 0) return;
+    if (n <= 0 || m <= 0) return;  // an empty B: nothing of A or B is read
     const bool unit = opt::decode_diag(*diag) == opt::diag::unit;
     const C alpha = *alpha_p;
     const bool alpha_one = is_one(alpha);

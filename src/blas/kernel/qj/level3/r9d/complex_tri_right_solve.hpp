@@ -7,7 +7,7 @@
 // (rln, rut, ruc) from column n-1. The diagonal is unit for 'U' or 'u', else its divisor is
 // op(A(j, j)) (conjugated for rlc and ruc). Products are vek::mul with the coefficient as the
 // left factor; quotients the widened vek::quotient; nothing is tested for zero; alpha is never
-// multiplied when it is exactly one.
+// multiplied when it is exactly one. n <= 0 or m <= 0 returns before anything of A or B is read.
 //
 // Straight-line cases (n = 1 .. 8; rlc and ruc 1 .. 4), every row on its own, columns in solve
 // order: t = alpha*b_j (b_j for alpha one); t -= c(k, j)*x_k for the solved columns k in the order
@@ -150,7 +150,7 @@ struct right_solve_kernels {
   }
 
   static void kernel(const char* diag, i64 m, i64 n, const C* alpha_p, const C* a, i64 lda, C* b, i64 ldb) {
-    if (n <= 0) return;
+    if (n <= 0 || m <= 0) return;  // an empty B: nothing of A or B is read
     const bool unit = opt::decode_diag(*diag) == opt::diag::unit;
     const C alpha = *alpha_p;
     const bool alpha_one = is_one(alpha);

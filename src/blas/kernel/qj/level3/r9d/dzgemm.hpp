@@ -12,7 +12,7 @@
 //   ((br*cr - bi*ci) + Wr, (br*ci + bi*cr) + Wi).
 // - scaling: beta 0 stores +0 without reading C; otherwise (br*cr - bi*ci, bi*cr + br*ci), also for
 //   beta 1+0i.
-// - the plain product: see pst below.
+// - the plain product: see pst below; it returns before any read when m <= 0 or n <= 0.
 // Work memory comes from vek_serv_allocate through vek::scratch; nothing survives a call.
 #pragma once
 
@@ -206,7 +206,7 @@ struct plain {
   static VEK_INLINE C plus(C x, C y) { return C{x.re + y.re, x.im + y.im}; }
 
   void run() const {
-    if (n <= 0) return;
+    if (n <= 0 || m <= 0) return;  // an empty C: nothing of A, B or C is read
     if (ta == opt::trans::n || tb == opt::trans::c) return axpy();
     if (tb == opt::trans::t && is_zero_pair(beta)) return blocked();
     dot();

@@ -1,5 +1,6 @@
 // Right-side small-n kernels of the single-precision solve: X*op(A) = alpha*B, B overwritten by X,
-// for one triangle and transposition each (strsm_rln, strsm_rlt, strsm_run, strsm_rut).
+// for one triangle and transposition each (strsm_rln, strsm_rlt, strsm_run, strsm_rut). n <= 0 or
+// m <= 0 returns before anything of A or B is read.
 //
 // n = 1 .. 8: one straight-line case per n, diagonal kind and alpha = 1 (fixed_case): the used
 // elements of A are loaded once, each row is solved in one visit in solve order, column j
@@ -163,7 +164,7 @@ template <rcase C>
 void kernel(const char* diag, const i64* m, const i64* n, const float* alpha, const float* a, const i64* lda,
             float* b, const i64* ldb) {
   const i64 N = *n;
-  if (N == 0) return;
+  if (N == 0 || *m <= 0) return;  // an empty B: nothing of A or B is read
   const bool unit = vek::opt::decode_diag(*diag) == vek::opt::diag::unit;
   if (N < 0) return;
   if (N > 8) {

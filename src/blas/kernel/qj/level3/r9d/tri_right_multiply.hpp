@@ -11,7 +11,8 @@
 //   op(A) upper, n <= 8:       k = 0, 1, ..., j-1, then the diagonal term
 //   op(A) upper, n > 8:        diagonal term, then k = 0 .. j-1 (A upper) or j-1 .. 0 (A lower,
 //                              transposed): the order of the column loop below
-// A column whose sum holds only b_j itself is never written. n = 1 goes to the scaling route
+// A column whose sum holds only b_j itself is never written. n <= 0 or m <= 0 returns before
+// anything of A or B is read (no multiplier formed, nothing called). n = 1 goes to the scaling route
 // (factor alpha*A(0, 0), A(0, 0), or alpha; nothing for a unit diagonal with alpha 1), the unit
 // diagonal with n = 2 and alpha 1 to the axpy route.
 //
@@ -350,7 +351,7 @@ struct right_multiply : right_multiply_walk<Engine, Member, right_multiply<Engin
 
   // The small-n kernel, any n.
   static void kernel(const char* diag, i64 m, i64 n, const T* alpha_p, const T* a, i64 lda, T* b, i64 ldb) {
-    if (n <= 0) return;
+    if (n <= 0 || m <= 0) return;  // an empty B: nothing of A or B is read
     const bool unit = opt::decode_diag(*diag) == opt::diag::unit;
     const T alpha = *alpha_p;
     const bool alpha_one = alpha == T(1);
