@@ -469,9 +469,9 @@ void symmetric_product(const typename B::index* range_first, const typename B::i
                        const typename B::index* block_row_end, const T* x, T* y) {
   using I = typename B::index;
   const i64 lb = load(block_size);
-  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
   const i64 first = load(range_first), last = load(range_last);
-  if (last < first || lb < 1) return;
+  if (last < first || lb < 1) return;  // an empty range reads no array
+  const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
   const T a = load(alpha);
   switch (lb) {
     case 2: return symmetric_blocks<T, I, M, 2>::run(first, last, lb, A, a, block_values, x, y);

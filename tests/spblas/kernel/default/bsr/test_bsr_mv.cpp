@@ -1,12 +1,14 @@
 // The BSR matrix-vector per-thread bodies, one-based and zero-based, general and symmetric: bit for
 // bit against the scalar model of each member's order, both builds equal, exactly against the
 // dense product on small integers, and the edge cases (empty ranges, block sizes below 1, values
-// never read, pointer bases, gaps, range splits, canaries, no conjugation).
+// never read, empty calls on null arrays, pointer bases, gaps, range splits, canaries, no
+// conjugation).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 #include "bsr_testing.hpp"
 
@@ -153,6 +155,30 @@ TEST(BsrMv, EmptyRangeAndBlockSizeBelowOne) {
           EXPECT_TRUE(r.canaries);
         }
       }
+}
+
+// An empty range or a block size below 1 reads no array: every member of both builds with every
+// array null (values, block columns, both pointer arrays, x and y).
+template <class T, class I>
+void empty_reads_nothing(char t) {
+  const T alpha = make<T>(1.5, 0.5);
+  for (const member& M : members_of(t)) {
+    auto* f = reinterpret_cast<kernel_fn<T, I>*>(vt::kernel_or_die(M.name(sizeof(I) == 8 ? 64 : 32).c_str()));
+    for (auto [first, last, lb] : {std::tuple<I, I, I>{4, 3, 2}, {1, 0, 3}, {2, 1, 1}, {1, 5, 0}, {1, 5, -1}})
+      f(&first, &last, nullptr, &lb, M.kind == 'g' ? nullptr : &alpha, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr);
+  }
+}
+template <class T>
+void empty_in_both_builds(char t) {
+  empty_reads_nothing<T, std::int64_t>(t);
+  empty_reads_nothing<T, std::int32_t>(t);
+}
+TEST(BsrMv, EmptyCallsReadNoArray) {
+  empty_in_both_builds<float>('s');
+  empty_in_both_builds<double>('d');
+  empty_in_both_builds<vek_complex8>('c');
+  empty_in_both_builds<vek_complex16>('z');
 }
 
 // Pointer arrays counting from 0, 1 and 5, with and without gaps between block rows, give the same y.
