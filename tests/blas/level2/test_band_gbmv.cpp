@@ -4,7 +4,7 @@
 // addresses, NaN in every band position outside the matrix and between vector elements. op(A) = A
 // is compared bit for bit (on both paths: the column terms of every y(i) in increasing column
 // order), the transposed forms within n*eps*(|alpha||A||x| + |beta||y|). Also the quick returns
-// and the beta step.
+// and the beta step; negative sizes read nothing and leave y as it was.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -145,6 +145,37 @@ TEST(BandGbmv, QuickReturns) {
   quick_returns<float>();
   quick_returns<c8>();
   quick_returns<c16>();
+}
+
+// A negative m or n is an empty problem: nothing of A or x is read (both null here) and y keeps
+// its bits, in every form and on both paths, for a beta that would scale it and for beta 0.
+template <class T>
+void negative_sizes() {
+  const auto f = kernels<T>();
+  vt::Rng rng(23);
+  const i64 kl = 1, ku = 2, lda = 4;
+  const shape shapes[] = {{-1, 3, kl, ku}, {3, -1, kl, ku}, {-2, -2, kl, ku}, {-1, 0, kl, ku}};
+  for (const shape& s : shapes)
+    for (char tr : {'N', 'T', 'C'})
+      for (i64 inc : {1, -2})
+        for (T beta : {vt::make<T>(0.5, 0.25), vt::make<T>(0, 0)}) {
+          vt::Guarded<T> y(16);
+          std::vector<T> y0(16);
+          rng.fill(y0.data(), y0.size());
+          y.assign(y0);
+          const T alpha = vt::make<T>(1.5, -0.5);
+          f.ours(&tr, &s.m, &s.n, &s.kl, &s.ku, &alpha, nullptr, &lda, nullptr, &inc, &beta, y.data(), &inc);
+          for (size_t i = 0; i < y0.size(); ++i)
+            EXPECT_TRUE(vt::same_bits(y[i], y0[i])) << tr << " m " << s.m << " n " << s.n << " inc " << inc << " at " << i;
+          EXPECT_TRUE(y.canaries_intact());
+        }
+}
+
+TEST(BandGbmv, NegativeSizesReadNothingAndKeepY) {
+  negative_sizes<double>();
+  negative_sizes<float>();
+  negative_sizes<c8>();
+  negative_sizes<c16>();
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 //     rows: first 2L partial sums over the rows of each residue modulo 2L, L the lanes of a
 //     register, added in lane order, then the remaining rows); then y(j) := y(j) + alpha*s, also
 //     for an empty row range.
-// The letter: 'N' or 'n' the matrix; real: every other byte its transpose; complex: 'T' or 't' the
-// transpose, every other byte the conjugate transpose.
+// m <= 0 or n <= 0 returns before anything is read or written. The letter: 'N' or 'n' the matrix;
+// real: every other byte its transpose; complex: 'T' or 't' the transpose, every other byte the
+// conjugate transpose.
 #include "blas/kernel/qj/level2/symv_common.hpp"
 #include "common/sse.hpp"
 #include "blas/kernel/qj/level2/symv_family.h"
@@ -71,7 +72,7 @@ void gbmv(const char* trans, const i64* m, const i64* n, const i64* kl, const i6
   const opt::trans o = is_complex_v<T> ? opt::decode_trans<opt::trans_rule::n_t_else_c>(trans)
                                        : opt::decode_trans<opt::trans_rule::n_else_t>(trans);
   const i64 rows = *m, cols = *n;
-  if (rows == 0 || cols == 0) return;
+  if (rows <= 0 || cols <= 0) return;  // an empty (or negative) shape: nothing read, y untouched
   const i64 lenx = o == opt::trans::n ? cols : rows, leny = o == opt::trans::n ? rows : cols;
   const T al = vek::load(alpha);
   if (prologue(false, al, vek::load(beta), leny, y, *incy)) return;
