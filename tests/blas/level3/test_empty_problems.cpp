@@ -1,8 +1,9 @@
 // Empty problems read nothing: with no rows of B (m = 0, and m < 0 for the kernels) the right-side
 // triangular multiply and solve kernels of every type and member, their blocked pieces of one
-// diagonal block, the multiply and solve entries with side R and the plain solves return before
-// any access to A or B, all of them null here; the same for the plain real-by-complex products
-// with no rows of C (A, B and C null). Every shape that would otherwise reach a straight-line
+// diagonal block, the double small-order multiply (also on the left with no columns), the multiply
+// and solve entries of both sides and the plain solves return before any access to A or B, all of
+// them null here; the same for the plain real-by-complex products with no rows of C (A, B and C
+// null). Every shape that would otherwise reach a straight-line
 // case, the scaling and update routes of n = 1 and 2, or the column loops is taken, with both
 // diagonal letters and alpha 1 (the routes without multiplication) and another value.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "blas/kernel/qj/level3/r9d/dgemm.h"
+#include "blas/kernel/qj/level3/r9d/dtrmm.h"
 #include "vek_test.hpp"
 
 namespace {
@@ -84,7 +86,8 @@ TEST(EmptyProblems, RightKernelsAndPiecesReadNothing) {
   right_kernels_and_pieces<vek_complex16>();
 }
 
-// The entries and the plain solves, side R, no rows; the wide orders take the blocked walks.
+// The entries and the plain solves: side R with no rows, side L with no columns; the wide orders
+// take the blocked walks.
 template <class T>
 void entries() {
   vt::NoLeakedBlocks leaks;
@@ -94,23 +97,43 @@ void entries() {
   else names.push_back("vek_blas_qj_strsm_pst");
   for (const std::string& name : names) {
     auto* entry = vt::fn<entry_fn<T>>(name.c_str());
-    for (i64 n : {1, 2, 5, 8, 9, 40, 300})
-      for (const char* uplo : {"U", "L"})
-        for (const char* trans : {"N", "T", "C"})
-          for (const char* diag : {"N", "U"})
-            for (const T& alpha : alphas<T>()) {
-              SCOPED_TRACE(name + " n " + std::to_string(n) + " " + uplo + trans + diag);
-              const i64 m = 0, lda = n, ldb = 1;
-              entry("R", uplo, trans, diag, &m, &n, &alpha, nullptr, &lda, nullptr, &ldb);
-            }
+    for (i64 order : {1, 2, 5, 8, 9, 40, 300})
+      for (const char* side : {"R", "L"})
+        for (const char* uplo : {"U", "L"})
+          for (const char* trans : {"N", "T", "C"})
+            for (const char* diag : {"N", "U"})
+              for (const T& alpha : alphas<T>()) {
+                SCOPED_TRACE(name + " order " + std::to_string(order) + " " + side + uplo + trans + diag);
+                const bool right = side[0] == 'R';
+                const i64 m = right ? 0 : order, n = right ? order : 0, lda = order, ldb = right ? 1 : order;
+                entry(side, uplo, trans, diag, &m, &n, &alpha, nullptr, &lda, nullptr, &ldb);
+              }
   }
 }
 
-TEST(EmptyProblems, RightSideEntriesReadNothing) {
+TEST(EmptyProblems, EntriesOfBothSidesReadNothing) {
   entries<double>();
   entries<float>();
   entries<vek_complex8>();
   entries<vek_complex16>();
+}
+
+// The double small-order multiply (orders 1 to 8, leading dimensions by value), both sides, with
+// no columns (left) or no rows (right) of B.
+TEST(EmptyProblems, SmallOrderMultiplyReadsNothing) {
+  auto* f = VEK_FN(vek_blas_qj_dtrmm_sm_01_08);
+  for (i64 k = 1; k <= 8; ++k)
+    for (i64 empty : {0, -1})
+      for (const char* side : {"L", "R"})
+        for (const char* uplo : {"U", "L"})
+          for (const char* trans : {"N", "T"})
+            for (const char* diag : {"N", "U"})
+              for (const double alpha : {1.0, 0.5}) {
+                SCOPED_TRACE(std::string(side) + uplo + trans + diag + " order " + std::to_string(k));
+                const bool left = side[0] == 'L';
+                const i64 m = left ? k : empty, n = left ? empty : k;
+                f(side, uplo, trans, diag, &m, &n, &alpha, k, nullptr, 1, nullptr);
+              }
 }
 
 // The plain real-by-complex products with no rows of C, in every letter pair (axpy, dot and

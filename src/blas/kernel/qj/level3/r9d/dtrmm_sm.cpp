@@ -14,7 +14,8 @@
 // element as it is. Columns (left) or rows (right) are computed two at a time in the two lanes
 // of a register, each lane exactly as alone; the right side first peels one row when column 1
 // starts 8 bytes past a 16-byte boundary; B not 8-byte aligned is walked one element at a time.
-// diag 'U' or 'u' is a unit diagonal, any other letter a non-unit one.
+// diag 'U' or 'u' is a unit diagonal, any other letter a non-unit one. With no columns of B (left)
+// or no rows (right) the routine returns before anything of A or B is read.
 #include <array>
 #include <cstdint>
 
@@ -166,6 +167,7 @@ VEK_API void vek_blas_qj_dtrmm_sm_01_08(const char* side, const char* uplo, cons
   const bool upper = (o::decode_uplo(uplo) == o::uplo::upper) == notrans;  // triangle of op(A)
   const i64 M = *m, N = *n, k = left ? M : N;
   if (k < 1 || k > 8) return;
+  if ((left ? N : M) < 1) return;  // no columns (left) or rows (right) of B: nothing of A or B is read
   const double al = *alpha;
   const bool unit = o::decode_diag(diag) == o::diag::unit;
   const bool one_unit = unit && al == 1.0;
