@@ -9,6 +9,8 @@
 //     scalar model of the stated formulas (her/hpr on the contiguous path through the same level-1
 //     axpy, under both kernel sets);
 //   - slices of random and odd widths against the whole entry, negative increments counted from m;
+//     a slice alone touches only its m vector elements and its n columns: vectors and columns
+//     against a no-access page on either side give the bits of the same call on open memory;
 //   - the zero rules and quick returns.
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "blas/kernel/qj/level1/level1.h"
+#include "page_guard.hpp"
 #include "test_symv_support.hpp"
 
 namespace {
@@ -423,6 +426,58 @@ void slices() {
 TEST(RankUpdates, SlicesReproduceTheWholeEntry) {
   slices<double>();
   slices<float>();
+}
+
+// A slice of width n and column offset c reads exactly its m = n + c elements of x and y and the
+// rows of its n columns that the triangle names: with each array against a no-access page (either
+// side) it gives the bits of the same call on open memory.
+template <class T>
+void slice_bounds() {
+  slice1<T>* s1;
+  slice2<T>* s2;
+  if constexpr (std::is_same_v<T, double>) {
+    s1 = VEK_FN(vek_blas_qj_xdsyr_in_thread);
+    s2 = VEK_FN(vek_blas_qj_xdsyr2_in_thread);
+  } else {
+    s1 = VEK_FN(vek_blas_qj_xssyr_in_thread);
+    s2 = VEK_FN(vek_blas_qj_xssyr2_in_thread);
+  }
+  vt::Rng rng(37);
+  const T alpha = vt::make<T>(0.75, 0);
+  for (char u : {'U', 'L'})
+    for (i64 w : {1, 2, 3, 8, 9})
+      for (i64 c : {0, 1, 6})
+        for (i64 inc : {1, -2})
+          for (vt::page_side side : vt::page_sides)
+            for (int rank : {1, 2}) {
+              SCOPED_TRACE(testing::Message() << u << " w=" << w << " c=" << c << " inc=" << inc << " rank " << rank);
+              const i64 m = w + c, lda = m;
+              const size_t span = size_t(1 + (m - 1) * std::abs(inc));
+              const auto xv = random_vector<T>(rng, i64(span)), yv = random_vector<T>(rng, i64(span));
+              const auto a0 = random_vector<T>(rng, lda * w);
+              // The slice's columns: the upper slice holds rows 0..c+k of column k, the lower one
+              // rows k..m-1, so the whole m-by-w block is the array.
+              vt::PageGuarded<T> x(span, side), y(span, side), a(size_t(lda * w), side);
+              ASSERT_TRUE(x && y && a);
+              x.assign(xv);
+              y.assign(yv);
+              a.assign(a0);
+              auto open = a0;
+              if (rank == 1) {
+                s1(&u, &w, &alpha, xv.data(), &inc, open.data(), &lda, &c);
+                s1(&u, &w, &alpha, x.data(), &inc, a.data(), &lda, &c);
+              } else {
+                s2(&u, &w, &alpha, xv.data(), &inc, yv.data(), &inc, open.data(), &lda, &c);
+                s2(&u, &w, &alpha, x.data(), &inc, y.data(), &inc, a.data(), &lda, &c);
+              }
+              for (size_t p = 0; p < open.size(); ++p) ASSERT_TRUE(vt::same_bits(a[p], open[p])) << "at " << p;
+              EXPECT_TRUE(a.canaries_intact() && x.canaries_intact() && y.canaries_intact());
+            }
+}
+
+TEST(RankUpdates, SliceTouchesOnlyItsVectorsAndColumns) {
+  slice_bounds<double>();
+  slice_bounds<float>();
 }
 
 // The upper contiguous rank-1 slice tests x(j) like every other path: a zero x(c+k) leaves its
