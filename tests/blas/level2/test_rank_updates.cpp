@@ -362,17 +362,24 @@ template <class T>
 using slice2 = void(const char*, const i64*, const T*, const T*, const i64*, const T*, const i64*, T*, const i64*,
                     const i64*);
 
+// The rank-1 and rank-2 slice bodies of the type.
+template <class T>
+struct slice_pair {
+  slice1<T>* rank1;
+  slice2<T>* rank2;
+};
+template <class T>
+slice_pair<T> slice_bodies() {
+  if constexpr (std::is_same_v<T, double>)
+    return {VEK_FN(vek_blas_qj_xdsyr_in_thread), VEK_FN(vek_blas_qj_xdsyr2_in_thread)};
+  else
+    return {VEK_FN(vek_blas_qj_xssyr_in_thread), VEK_FN(vek_blas_qj_xssyr2_in_thread)};
+}
+
 template <class T>
 void slices() {
-  slice1<T>* s1;
-  slice2<T>* s2;
-  if constexpr (std::is_same_v<T, double>) {
-    s1 = VEK_FN(vek_blas_qj_xdsyr_in_thread);
-    s2 = VEK_FN(vek_blas_qj_xdsyr2_in_thread);
-  } else {
-    s1 = VEK_FN(vek_blas_qj_xssyr_in_thread);
-    s2 = VEK_FN(vek_blas_qj_xssyr2_in_thread);
-  }
+  auto* const s1 = slice_bodies<T>().rank1;
+  auto* const s2 = slice_bodies<T>().rank2;
   const auto ks = kernels<T>();
   vt::Rng rng(31);
   for (char u : {'U', 'L'})
@@ -433,15 +440,8 @@ TEST(RankUpdates, SlicesReproduceTheWholeEntry) {
 // side) it gives the bits of the same call on open memory.
 template <class T>
 void slice_bounds() {
-  slice1<T>* s1;
-  slice2<T>* s2;
-  if constexpr (std::is_same_v<T, double>) {
-    s1 = VEK_FN(vek_blas_qj_xdsyr_in_thread);
-    s2 = VEK_FN(vek_blas_qj_xdsyr2_in_thread);
-  } else {
-    s1 = VEK_FN(vek_blas_qj_xssyr_in_thread);
-    s2 = VEK_FN(vek_blas_qj_xssyr2_in_thread);
-  }
+  auto* const s1 = slice_bodies<T>().rank1;
+  auto* const s2 = slice_bodies<T>().rank2;
   vt::Rng rng(37);
   const T alpha = vt::make<T>(0.75, 0);
   for (char u : {'U', 'L'})
