@@ -89,6 +89,15 @@ inline std::vector<double> r2r(const std::vector<double>& x, fftw_r2r_kind k) {
   return out;
 }
 
+// The same in single precision (fftwf), the peer whose own error the single kernels are held to.
+inline std::vector<float> r2r(const std::vector<float>& x, fftw_r2r_kind k) {
+  std::vector<float> in(x), out(x.size());
+  fftwf_plan p = fftwf_plan_r2r_1d(static_cast<int>(x.size()), in.data(), out.data(), k, FFTW_ESTIMATE);
+  fftwf_execute(p);
+  fftwf_destroy_plan(p);
+  return out;
+}
+
 // What the calls in between print on standard output.
 class capture {
  public:
