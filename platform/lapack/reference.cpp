@@ -1,6 +1,9 @@
 // The core's generic LAPACK routines that the LAPACK helper kernels call: each forwards to
 // Debian's reference LAPACK in its 64-bit-integer build (LOGICAL is 8 bytes there), opened by its
-// full path since the soname may be bound to any implementation by the system's alternatives.
+// full path since the soname may be bound to any implementation by the system's alternatives; the
+// reference BLAS of the same build is opened by its full path first, so that the LAPACK's own
+// dependency on the soname libblas64.so.3 is met by it (the dynamic linker reuses the object
+// already loaded under that soname) rather than by whatever the alternatives name.
 // No call may reach the reference's error report, which stops the program: lascl's arguments are
 // checked here first, and a refused call is logged through vek_serv_xerbla and returns.
 #include <dlfcn.h>
@@ -18,10 +21,15 @@
 
 namespace {
 
+constexpr const char* reference_blas = "/usr/lib/x86_64-linux-gnu/blas64/libblas64.so.3";
 constexpr const char* reference_lapack = "/usr/lib/x86_64-linux-gnu/lapack64/liblapack64.so.3";
 
 void* library() {
   static void* handle = [] {
+    if (!dlopen(reference_blas, RTLD_NOW | RTLD_LOCAL)) {
+      std::fprintf(stderr, "vek core: %s\n", dlerror());
+      std::abort();
+    }
     void* h = dlopen(reference_lapack, RTLD_NOW | RTLD_LOCAL);
     if (!h) {
       std::fprintf(stderr, "vek core: %s\n", dlerror());

@@ -55,4 +55,35 @@ void* need(lib which, const char* name) {
   return p;
 }
 
+const char* lapack_path(lib which) {
+  return which == lib::ref32 ? "/usr/lib/x86_64-linux-gnu/lapack/liblapack.so.3"
+                             : "/usr/lib/x86_64-linux-gnu/lapack64/liblapack64.so.3";
+}
+
+void* lapack(lib which) {
+  static void* handles[2] = {};
+  static bool tried[2] = {};
+  const int i = which == lib::ref32 ? 0 : 1;
+  // The reference BLAS first (find takes the lock), so that it holds the soname when the LAPACK
+  // asks for it.
+  const bool blas = find(which == lib::ref32 ? lib::ref32 : lib::ref64, "dgemm_") != nullptr;
+  std::lock_guard<std::mutex> g(lock);
+  if (!tried[i]) {
+    tried[i] = true;
+    handles[i] = blas ? dlopen(lapack_path(which), RTLD_NOW | RTLD_LOCAL) : nullptr;
+  }
+  return handles[i];
+}
+
+void* lapack_need(lib which, const char* name) {
+  void* h = lapack(which);
+  void* p = h ? dlsym(h, name) : nullptr;
+  if (!p) {
+    std::fprintf(stderr, "oracle %s (after %s) has no %s (run tools/install-deps.sh)\n", lapack_path(which),
+                 path(which == lib::ref32 ? lib::ref32 : lib::ref64), name);
+    std::abort();
+  }
+  return p;
+}
+
 }  // namespace oracle

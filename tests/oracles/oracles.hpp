@@ -1,6 +1,10 @@
 // The peers that serve as oracles: the reference BLAS of Debian in its 32-bit-integer build and
 // its 64-bit-integer build, and OpenBLAS. Each is opened by its full path, since the soname
-// libblas.so.3 may be bound to any implementation by the system's alternatives.
+// libblas.so.3 may be bound to any implementation by the system's alternatives. The reference
+// LAPACK of either build is opened the same way, after the reference BLAS of its build: LAPACK's
+// own BLAS calls go through the soname libblas.so.3 / libblas64.so.3, and the dynamic linker
+// satisfies that dependency by the object already loaded under the soname, so they reach the
+// reference BLAS whatever the alternatives name (OpenBLAS, whose bits differ).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,13 @@ template <class F>
 F* get(lib which, const char* name) {
   return reinterpret_cast<F*>(need(which, name));
 }
+
+// The reference LAPACK of the build of which (ref32 or ref64): its full path, and its handle,
+// opened once after the reference BLAS of that build (null when either is missing).
+const char* lapack_path(lib which);
+void* lapack(lib which);
+// A LAPACK symbol; fails the test binary when it is missing, as need does.
+void* lapack_need(lib which, const char* name);
 
 }  // namespace oracle
 

@@ -3,7 +3,8 @@
 //   same definition (RODFT00 on f[1..n-1], REDFT00, REDFT01/10, RODFT01/10), n = 2 to 64 and
 //   large; the entries a kind does not use untouched.
 // - Scaled mode: forward and backward against FFTW with the factors 1/n and 1/2 (the staggered
-//   sine on f[1..n]); forward then backward returns the input; the closed forms at n = 2 and 3.
+//   sine on f[1..n]); forward then backward returns the input; the closed forms at n = 2 and 3;
+//   forward results and round trips of every kind at lengths from 256 to 8192.
 // - The status table: lengths, kinds, state, tolerance and thread resets, boundary warnings,
 //   the table switch, zero divisors; the double-underscore entries give the same bits.
 // - The transform interface failing at each call (1001 printed, -1000, nothing left live).
@@ -15,6 +16,7 @@
 #include <limits>
 #include <vector>
 
+#include "page_guard.hpp"
 #include "trig_support.hpp"
 
 namespace {
@@ -48,11 +50,13 @@ template <class R> double relative_error(const R* got, const std::vector<double>
 // The error the kernels' fixed steps allow, relative to the result's largest magnitude. The sine
 // and cosine kernels (tables of products, one folding pass) grow like log n; the staggered kinds
 // divide by half-angle sines near pi/(2n) and unpack with running sums, which grows like n log n;
-// the second staggered kinds divide again by quarter-angle sines and add a running sum over all n
-// entries, which grows faster than n^2 (measured: 80 n^2 eps at n = 65536).
+// the double second staggered kinds divide again by quarter-angle sines and add a running sum over
+// all n entries, which grows faster than n^2 (measured: 80 n^2 eps at n = 65536), while the single
+// ones, one signed permutation or one pair of rotations on each side of the DFT, keep the sine and
+// cosine kernels' bound.
 template <class R> double bound(i64 n, i64 kind = 0) {
   const double eps = std::numeric_limits<R>::epsilon(), m = static_cast<double>(n), lg = std::log2(m) + 1.0;
-  if (kind <= 1) return 16.0 * eps * lg * (1.0 + std::sqrt(m) / 8.0);
+  if (kind <= 1 || (kind >= 4 && sizeof(R) == 4)) return 16.0 * eps * lg * (1.0 + std::sqrt(m) / 8.0);
   if (kind <= 3) return 8.0 * eps * m * lg;
   return 4.0 * eps * m * m * std::sqrt(m);
 }
@@ -105,6 +109,27 @@ TYPED_TEST(TrigTransform, RawKernelsAgreeWithFftw) {
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
 }
 
+// Random data of unit size on f[0..n], with the boundary entries the kind's commit checks at zero.
+template <class R> std::vector<R> scaled_input(vt::Rng& rng, i64 n, i64 kind) {
+  std::vector<R> f(static_cast<size_t>(n + 1));
+  rng.fill(f.data(), f.size());
+  if (kind == 0) f[0] = f[n] = R(0);
+  if (kind == 2) f[n] = R(0);
+  if (kind == 3) f[0] = R(0);
+  return f;
+}
+
+// The largest difference between the round trip's result and its input, relative to the input's
+// largest magnitude.
+template <class R> double round_trip_error(const std::vector<R>& got, const std::vector<R>& input) {
+  double e = 0, m = 1e-300;
+  for (size_t i = 0; i < input.size(); ++i) {
+    e = std::max(e, std::fabs(static_cast<double>(got[i]) - input[i]));
+    m = std::max(m, std::fabs(static_cast<double>(input[i])));
+  }
+  return e / m;
+}
+
 // Scaled results: forward 1/n and backward 1/2 times the raw ones (the sine backward leaves f[n]
 // as it was, its forward divides it), and forward then backward is the identity.
 TYPED_TEST(TrigTransform, ScaledTransformsAndRoundTrips) {
@@ -114,11 +139,7 @@ TYPED_TEST(TrigTransform, ScaledTransformsAndRoundTrips) {
     for (i64 kind = 0; kind <= 5; ++kind) {
       if (!meaningful<R>(n, kind)) continue;
       tt::transform<R> t(n, kind);
-      std::vector<R> f(static_cast<size_t>(n + 1));
-      rng.fill(f.data(), f.size());
-      if (kind == 0) f[0] = f[n] = R(0);
-      if (kind == 2) f[n] = R(0);
-      if (kind == 3) f[0] = R(0);
+      std::vector<R> f = scaled_input<R>(rng, n, kind);
       ASSERT_EQ(t.commit(f.data()), 0) << n << " " << kind;
       const std::vector<R> input = f;
       std::vector<double> wide(f.begin(), f.end());
@@ -131,14 +152,108 @@ TYPED_TEST(TrigTransform, ScaledTransformsAndRoundTrips) {
       const raw_case back = raw_oracle(kind, false, std::vector<double>(f.begin() + shift, f.end()), n);
       ASSERT_EQ(t.backward(f.data()), 0);
       EXPECT_LE(relative_error(f.data() + shift + back.first, back.values, 0.5), bound<R>(n, kind)) << n << " " << kind;
-      double e = 0, m = 0;
-      for (i64 i = 0; i <= n; ++i) {
-        e = std::max(e, std::fabs(static_cast<double>(f[i]) - input[i]));
-        m = std::max(m, std::fabs(static_cast<double>(input[i])));
-      }
-      EXPECT_LE(e / m, 2 * bound<R>(n, kind)) << "round trip n " << n << " kind " << kind;
+      EXPECT_LE(round_trip_error(f, input), 2 * bound<R>(n, kind)) << "round trip n " << n << " kind " << kind;
       EXPECT_EQ(t.release(), 0);
     }
+}
+
+// Accuracy at long lengths, data of unit size: the scaled forward result against FFTW's r2r in
+// double on the same input, and forward then backward against the input, every kind, within the
+// kind's bound. The single-precision second staggered kinds are held to the sine and cosine
+// kernels' bound (their old recursive steps missed it at every length here, by up to 1e5 in the
+// forward direction), and where they read no table (odd n) to four times the error of FFTW's own
+// single-precision r2r of the same kind.
+TYPED_TEST(TrigTransform, LongLengthsAgainstFftw) {
+  using R = TypeParam;
+  static const fftw_r2r_kind forward_kinds[] = {FFTW_RODFT00, FFTW_REDFT00, FFTW_REDFT01,
+                                                FFTW_RODFT01, FFTW_REDFT11, FFTW_RODFT11};
+  vt::Rng rng(19);
+  for (i64 n : {256, 257, 1000, 1001, 4096, 4097, 8191, 8192})
+    for (i64 kind = 0; kind <= 5; ++kind) {
+      tt::transform<R> t(n, kind);
+      std::vector<R> f = scaled_input<R>(rng, n, kind);
+      ASSERT_EQ(t.commit(f.data()), 0) << n << " " << kind;
+      const std::vector<R> input = f;
+      const i64 shift = kind == 3 ? 1 : 0;
+      const std::vector<double> wide(f.begin() + shift, f.end());
+      const raw_case want = raw_oracle(kind, true, wide, n);
+      ASSERT_EQ(t.forward(f.data()), 0);
+      const double forward = relative_error(f.data() + shift + want.first, want.values, 1.0 / n);
+      EXPECT_LE(forward, bound<R>(n, kind)) << "forward n " << n << " kind " << kind;
+      if (sizeof(R) == 4 && kind >= 4 && n % 2 != 0) {
+        const std::vector<float> narrow(wide.begin() + want.first, wide.begin() + want.first + want.values.size());
+        const std::vector<float> peer = tt::r2r(narrow, forward_kinds[kind]);
+        const double own = std::max(relative_error(peer.data(), want.values), 1e-7);
+        EXPECT_LE(forward, 4 * own) << "against FFTW's single precision, n " << n << " kind " << kind;
+      }
+      ASSERT_EQ(t.backward(f.data()), 0);
+      // the cosine transform's round trip outgrows its one-way bound (1.4e-12 at n = 8191 in double)
+      EXPECT_LE(round_trip_error(f, input), 2 * bound<R>(n, kind == 1 ? 2 : kind)) << "round trip n " << n << " kind " << kind;
+      EXPECT_EQ(t.release(), 0);
+    }
+}
+
+// The core's forward (e^-) or backward DFT on a committed descriptor.
+template <class R> int32_t dft_call(bool minus, VEK_DFT_HANDLE* h, R* x) {
+  if constexpr (sizeof(R) == 8)
+    return minus ? vek_dft_dfti_compute_forward_d(h, x) : vek_dft_dfti_compute_backward_d(h, x);
+  else
+    return minus ? vek_dft_dfti_compute_forward_s(h, x) : vek_dft_dfti_compute_backward_s(h, x);
+}
+
+// The second staggered kernels on arrays of exactly n entries against a no-access page on either
+// side: right results, nothing outside touched, and the scratch they take from the core (the
+// single-precision kernels one block of n reals for an odd n, nothing otherwise), released. With
+// that block refused, the single-precision kernels still answer the transform (by the recursive
+// steps, to their bound) and succeed.
+TYPED_TEST(TrigTransform, SecondStaggeredMemoryAndScratch) {
+  using R = TypeParam;
+  vt::Rng rng(23);
+  for (i64 n : {2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 64, 257, 1000, 1001})
+    for (i64 kind : {4, 5})
+      for (bool forward : {true, false})
+        for (vt::page_side side : vt::page_sides) {
+          tt::transform<R> t(n, kind);
+          t.ints[10] = 1;
+          vt::PageGuarded<R> f(static_cast<size_t>(n), side);
+          ASSERT_TRUE(f);
+          std::vector<R> input(static_cast<size_t>(n));
+          rng.fill(input.data(), input.size());
+          f.assign(input);
+          ASSERT_EQ(t.commit(f.data()), 0);
+          const raw_case want = raw_oracle(kind, forward, std::vector<double>(input.begin(), input.end()), n);
+          {
+            vt::NoLeakedBlocks blocks;
+            // what the kernel's one DFT call asks of the core by itself
+            std::vector<R> copy = input;
+            int64_t calls = vek_core_test_allocations();
+            ASSERT_EQ(dft_call<R>(!forward, &t.handle, copy.data()), 0);
+            const int64_t by_dft = vek_core_test_allocations() - calls;
+            calls = vek_core_test_allocations();
+            ASSERT_EQ(forward ? t.forward(f.data()) : t.backward(f.data()), 0);
+            const bool scratch = sizeof(R) == 4 && n % 2 != 0;
+            EXPECT_EQ(vek_core_test_allocations() - calls, by_dft + (scratch ? 1 : 0)) << n << " " << kind;
+            if (scratch) {
+              EXPECT_EQ(vek_core_test_allocation_bytes(calls + 1), n * static_cast<int64_t>(sizeof(R)));
+              EXPECT_EQ(vek_core_test_allocation_alignment(calls + 1), 64);
+            }
+          }
+          EXPECT_TRUE(f.canaries_intact()) << n << " " << kind;
+          EXPECT_LE(relative_error(f.data(), want.values), bound<R>(n, kind))
+              << "n " << n << " kind " << kind << (forward ? " forward" : " backward");
+          if (sizeof(R) == 4 && n % 2 != 0 && n <= 33) {  // refused: the recursive steps
+            f.assign(input);
+            vek_core_test_fail_allocation(1, 0);
+            vt::NoLeakedBlocks blocks;
+            EXPECT_EQ(forward ? t.forward(f.data()) : t.backward(f.data()), 0);
+            vek_core_test_fail_allocation(0, 0);
+            const double eps = std::numeric_limits<R>::epsilon(), m = static_cast<double>(n);
+            EXPECT_LE(relative_error(f.data(), want.values), 4.0 * eps * m * m * std::sqrt(m))
+                << "refused, n " << n << " kind " << kind;
+            EXPECT_TRUE(f.canaries_intact());
+          }
+          EXPECT_EQ(t.release(), 0);
+        }
 }
 
 TYPED_TEST(TrigTransform, ClosedFormsAtTwoAndThree) {

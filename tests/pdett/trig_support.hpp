@@ -80,12 +80,19 @@ template <class R> struct transform {
   }
 };
 
-// FFTW's r2r transform of kind k on the n values x, in long-lived double or single plans.
-inline std::vector<double> r2r(const std::vector<double>& x, fftw_r2r_kind k) {
-  std::vector<double> in(x), out(x.size());
-  fftw_plan p = fftw_plan_r2r_1d(static_cast<int>(x.size()), in.data(), out.data(), k, FFTW_ESTIMATE);
-  fftw_execute(p);
-  fftw_destroy_plan(p);
+// FFTW's r2r transform of kind k on the n values x, in double (fftw) or single precision (fftwf,
+// the peer whose own error the single kernels are held to).
+template <class R> std::vector<R> r2r(const std::vector<R>& x, fftw_r2r_kind k) {
+  std::vector<R> in(x), out(x.size());
+  if constexpr (sizeof(R) == 8) {
+    fftw_plan p = fftw_plan_r2r_1d(static_cast<int>(x.size()), in.data(), out.data(), k, FFTW_ESTIMATE);
+    fftw_execute(p);
+    fftw_destroy_plan(p);
+  } else {
+    fftwf_plan p = fftwf_plan_r2r_1d(static_cast<int>(x.size()), in.data(), out.data(), k, FFTW_ESTIMATE);
+    fftwf_execute(p);
+    fftwf_destroy_plan(p);
+  }
   return out;
 }
 

@@ -32,8 +32,8 @@ using ref_packed = void(const char*, const i64*, const R*, const R*, const R*, c
                         size_t);
 
 void* lapack_symbol(const char* name) {
-  static void* lib = dlopen("/usr/lib/x86_64-linux-gnu/lapack64/liblapack64.so.3", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) ADD_FAILURE() << "liblapack64 missing: " << dlerror();
+  static void* lib = oracle::lapack(oracle::lib::ref64);  // bound to the reference BLAS
+  if (!lib) ADD_FAILURE() << "liblapack64 missing: " << oracle::lapack_path(oracle::lib::ref64);
   return lib ? dlsym(lib, name) : nullptr;
 }
 

@@ -483,7 +483,7 @@ using lapack_rot = void(const int*, C*, const int*, C*, const int*, const part<C
 
 template <class C>
 lapack_rot<C>* lapack(const char* name) {
-  static void* handle = dlopen("/usr/lib/x86_64-linux-gnu/lapack/liblapack.so.3", RTLD_NOW | RTLD_LOCAL);
+  static void* handle = oracle::lapack(oracle::lib::ref32);  // bound to the reference BLAS
   void* f = handle ? dlsym(handle, name) : nullptr;
   if (!f) {
     std::fprintf(stderr, "LAPACK %s not found (run tools/install-deps.sh)\n", name);

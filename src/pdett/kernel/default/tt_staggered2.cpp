@@ -8,6 +8,10 @@
 // unpack, running sum V := V + 2 x_j. Forward: differences, build, twiddle, backward DFT, unfold
 // dividing by w (zero: code 4, -200), divide by the product 4 q_i (never tested, as a zero q
 // gives an infinite entry). The order of each shared step is in staggered_steps.hpp.
+// The single-precision kernels compute the same transforms by the direct maps of quarter_wave.hpp
+// (one DFT call each as well), and take the steps above only for an odd n whose scratch block the
+// core refuses.
+#include "pdett/kernel/default/quarter_wave.hpp"
 #include "pdett/kernel/default/staggered_steps.hpp"
 
 namespace vek::pdett {
@@ -23,7 +27,17 @@ template <class R> VEK_INLINE void divide(R* x, i64 n, const R* q) {
   for (i64 i = 0; i < n; ++i) x[i] = x[i] / (R(4) * q[i]);
 }
 
+// The direct maps where the precision takes them; false when the steps must run.
+template <quarter::wave W, quarter::exponent E, class R>
+VEK_INLINE bool direct(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  if constexpr (precision<R>::staggered2 == second_staggered::direct)
+    return quarter::transform<W, E>(x, handle, pi, tables, stat);
+  else
+    return false;
+}
+
 template <class R> void scos2_backward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  if (direct<quarter::wave::cosine, quarter::exponent::minus>(x, handle, pi, tables, stat)) return;
   const i64 n = pi[0];
   weight(x, n, tables + n);
   fold_with_sum(x, n, tables + 2 * n);
@@ -38,6 +52,7 @@ template <class R> void scos2_backward(R* x, vek_dft_handle* handle, i64* pi, R*
 }
 
 template <class R> void scos2_forward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  if (direct<quarter::wave::cosine, quarter::exponent::plus>(x, handle, pi, tables, stat)) return;
   const i64 n = pi[0];
   for (i64 i = 0; i + 1 < n; ++i) x[i] = x[i] - x[i + 1];
   x[n - 1] = R(2) * x[n - 1];
@@ -50,6 +65,7 @@ template <class R> void scos2_forward(R* x, vek_dft_handle* handle, i64* pi, R* 
 }
 
 template <class R> void ssin2_backward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  if (direct<quarter::wave::sine, quarter::exponent::minus>(x, handle, pi, tables, stat)) return;
   const i64 n = pi[0];
   weight(x, n, tables + n);
   fold_with_difference(x, n, tables + 2 * n);
@@ -65,6 +81,7 @@ template <class R> void ssin2_backward(R* x, vek_dft_handle* handle, i64* pi, R*
 }
 
 template <class R> void ssin2_forward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  if (direct<quarter::wave::sine, quarter::exponent::plus>(x, handle, pi, tables, stat)) return;
   const i64 n = pi[0];
   for (i64 j = n - 1; j >= 1; --j) x[j] = x[j] - x[j - 1];
   x[0] = R(2) * x[0];  // R_0 = 2 g_0: the build below takes entry 0 as it stands

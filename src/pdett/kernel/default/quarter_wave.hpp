@@ -1,0 +1,323 @@
+// The second staggered cosine and sine transforms of the single-precision kernels, computed by
+// maps whose error stays at the size of the DFT's own and the tables' (a few ulps times log n),
+// where the recursive steps of the double kernels (weight by the quarter-angle sines, unpack with
+// running sums, divide by them again) amplify those roundings by about n^1.5:
+//   cosine: y_k = 2 sum_{j=0}^{n-1} x_j cos(pi (2j+1)(2k+1) / (4n)), k = 0..n-1
+//   sine:   y_k = 2 sum_{j=0}^{n-1} x_j sin(pi (2j+1)(2k+1) / (4n)) = (-1)^k cosine(x reversed)_k.
+// Both matrices are symmetric and square to 2n times the identity. Each kernel makes its one DFT
+// call of length n on the caller's array: the backward kernels the forward DFT (n reals in, their
+// Perm spectrum out, e^{-2 pi i jk/n}), the forward kernels the backward DFT (a Perm spectrum in,
+// n reals out, e^{+2 pi i jk/n}, n times the inverse of the forward one).
+//
+// Even n = 2M, backward kernels: the real DFT of length n serves as a complex DFT of length M.
+// Before it, in place: the odd places are reversed (o <-> n-o), so pair p holds v_p = x_{2p} +
+// i x_{n-1-2p} (sine: x_{n-1-2p} + i x_{2p}), and each pair becomes u_p = v_p e^{-i(4p+1)pi/(4n)},
+// cosine q_{n-1-2p} and sine q_{2p} from the quarter-angle table. After it (spectrum G), for each
+// r < M and its partner t = M-r: A = (G_r + conj G_t)/2, B = (G_r - conj G_t)/2 e^{2 pi i r/n},
+// U = A + iB (the complex DFT of u), Z = U e^{-i r pi/n}; y_{2r} = 2 Re Z and y_{n-1-2r} = -2 Im Z
+// (sine: +2 Im Z), stored at 2r and 2r+1 and put in place by reversing the odd places again.
+// Forward kernels: the inverses of these steps in reverse order around the backward DFT, the
+// factor 2n folded into Z (twice the stored values, the DFT's n). The angles r pi/n and 2 pi r/n
+// come from the pair table (c_k, s_k up to k = n/2; beyond, cos(pi - a) = -cos a). No scratch.
+//
+// Odd n = N (8 is a unit mod N): with a = 2j+1, b = 2k+1, ab/(8N) = u/8 + m l/N mod 1 for
+// m = a/8 mod N, l = b mod N and u = abN mod 8, so 2 cos(pi ab/(4N)) = sqrt2 (chi1(u) cos(2 pi ml/N)
+// - chi2(u) sin(2 pi ml/N)) with the characters chi1 (+ on 1, 7 mod 8) and chi2 (+ on 1, 3). Both
+// factor over a and b, and the even part of one signed input sequence plus the odd part of the
+// other is a signed permutation of x: g_m = +x_j (a = 1 mod 8), -x_j (a = 5), otherwise
+// x_{N-1-j}, negated when 2N - a = 3 mod 8. Backward kernels: one forward DFT G of g gives
+// y_k = sqrt2 (chi1(bN) Re G_l + chi2(bN) Im G_l), one addition and one product per entry. Forward
+// kernels: the transpose of each step in reverse order (the matrix is symmetric): the spectrum
+// from pairs of entries, the backward DFT, the permutation's transpose. The permutations go
+// through one scratch block of n reals from the core; when the core refuses it, the caller runs
+// its recursive steps instead. No tables are read.
+//
+// The forward kernels keep their test of the half-angle sines: right after the DFT, the first w_j
+// (j < n/2) equal to zero ends the call with code 4 and -200, the array holding the DFT's result.
+// Memory: x[0..n-1] (x[n] is neither read nor written), the tables read only.
+#ifndef VEK_PDETT_QUARTER_WAVE_HPP
+#define VEK_PDETT_QUARTER_WAVE_HPP
+
+#include "common/scratch.hpp"
+#include "pdett/kernel/default/staggered_steps.hpp"
+
+namespace vek::pdett::quarter {
+
+enum class wave { cosine, sine };
+// The kernel's DFT: forward (e^-, the backward kernels) or backward (e^+, the forward kernels).
+enum class exponent { minus, plus };
+
+template <class R>
+VEK_INLINE void swap_places(R* x, i64 i, i64 j) {
+  const R t = x[i];
+  x[i] = x[j];
+  x[j] = t;
+}
+
+// o <-> n-o for the odd places o < n-o of an even n.
+template <class R>
+VEK_INLINE void reverse_odd_places(R* x, i64 n) {
+  for (i64 o = 1; o < n - o; o += 2) swap_places(x, o, n - o);
+}
+
+// cos and sin of k pi/n for 0 <= k <= n/2, from the pair table.
+template <class R>
+VEK_INLINE void angle(const R* tables, i64 k, R& c, R& s) {
+  if (k == 0) {
+    c = R(1);
+    s = R(0);
+  } else {
+    c = tables[2 * (k - 1)];
+    s = tables[2 * (k - 1) + 1];
+  }
+}
+
+// cos and sin of 2 pi r/n for 0 <= r < n/2.
+template <class R>
+VEK_INLINE void double_angle(const R* tables, i64 n, i64 r, R& c, R& s) {
+  if (2 * r <= n / 2) {
+    angle(tables, 2 * r, c, s);
+  } else {
+    angle(tables, n - 2 * r, c, s);
+    c = -c;
+  }
+}
+
+template <wave W, class R>
+VEK_INLINE void even_prepare(R* x, i64 n, const R* q) {
+  reverse_odd_places(x, n);
+  for (i64 p = 0; p < n / 2; ++p) {
+    const R re = W == wave::cosine ? x[2 * p] : x[2 * p + 1];
+    const R im = W == wave::cosine ? x[2 * p + 1] : x[2 * p];
+    const R c = q[n - 1 - 2 * p], s = q[2 * p];
+    x[2 * p] = re * c + im * s;
+    x[2 * p + 1] = im * c - re * s;
+  }
+}
+
+// y_{2r} and y_{n-1-2r} from G_r = a + ib and G_{M-r} = c + id.
+template <wave W, class R>
+VEK_INLINE void even_pair(const R* tables, i64 n, i64 r, R a, R b, R c, R d, R& even, R& odd) {
+  R wc, ws, cr, sr;
+  double_angle(tables, n, r, wc, ws);
+  angle(tables, r, cr, sr);
+  const R are = (a + c) * R(0.5), aim = (b - d) * R(0.5);
+  const R dre = (a - c) * R(0.5), dim = (b + d) * R(0.5);
+  const R bre = dre * wc - dim * ws, bim = dre * ws + dim * wc;
+  const R ure = are - bim, uim = aim + bre;
+  const R zre = ure * cr + uim * sr, zim = uim * cr - ure * sr;
+  even = R(2) * zre;
+  odd = W == wave::cosine ? -(R(2) * zim) : R(2) * zim;
+}
+
+template <wave W, class R>
+VEK_INLINE void even_finish(R* x, i64 n, const R* tables) {
+  const i64 m = n / 2;
+  R e, o;
+  even_pair<W>(tables, n, 0, x[0], R(0), x[1], R(0), e, o);
+  x[0] = e;
+  x[1] = o;
+  for (i64 r = 1; r <= m - r; ++r) {
+    const i64 t = m - r;
+    const R a = x[2 * r], b = x[2 * r + 1], c = x[2 * t], d = x[2 * t + 1];
+    R e2, o2;
+    even_pair<W>(tables, n, r, a, b, c, d, e, o);
+    even_pair<W>(tables, n, t, c, d, a, b, e2, o2);
+    x[2 * r] = e;
+    x[2 * r + 1] = o;
+    x[2 * t] = e2;
+    x[2 * t + 1] = o2;
+  }
+  reverse_odd_places(x, n);
+}
+
+// The forward kernels' inverse of even_finish (times 2n with the DFT's n): U_r = Z_r e^{i r pi/n}
+// with Z_r = y_{2r} - i y_{n-1-2r} (sine: + i), then for each r and partner t = M-r:
+// A = (U_r + conj U_t)/2, B = (U_r - conj U_t)/(2i), G_r = A + B e^{-2 pi i r/n}; G_0 = Re U_0 +
+// Im U_0 and G_M = Re U_0 - Im U_0 at places 0 and 1.
+template <wave W, class R>
+VEK_INLINE void even_spectrum(R* x, i64 n, const R* tables) {
+  const i64 m = n / 2;
+  const R sign = W == wave::cosine ? R(-1) : R(1);
+  reverse_odd_places(x, n);
+  auto rotated = [&](i64 r, R& ure, R& uim) {
+    R cr, sr;
+    angle(tables, r, cr, sr);
+    const R zre = x[2 * r], zim = sign * x[2 * r + 1];
+    ure = zre * cr - zim * sr;
+    uim = zim * cr + zre * sr;
+  };
+  // G_r from U_r = (ar, ai) and U_{M-r} = (br, bi).
+  auto spectrum = [&](i64 r, R ar, R ai, R br, R bi) {
+    R wc, ws;
+    double_angle(tables, n, r, wc, ws);
+    const R are = (ar + br) * R(0.5), aim = (ai - bi) * R(0.5);
+    const R bre = (ai + bi) * R(0.5), bim = (br - ar) * R(0.5);
+    x[2 * r] = are + (bre * wc + bim * ws);
+    x[2 * r + 1] = aim + (bim * wc - bre * ws);
+  };
+  R ure, uim;
+  rotated(0, ure, uim);
+  x[0] = ure + uim;
+  x[1] = ure - uim;
+  for (i64 r = 1; r <= m - r; ++r) {
+    const i64 t = m - r;
+    R tre, tim;
+    rotated(r, ure, uim);
+    rotated(t, tre, tim);
+    spectrum(r, ure, uim, tre, tim);
+    spectrum(t, tre, tim, ure, uim);
+  }
+}
+
+// The inverse of even_prepare: v_p = u_p e^{i(4p+1)pi/(4n)}, x_{2p} = Re v_p and x_{n-1-2p} = Im v_p
+// (sine: the other way round).
+template <wave W, class R>
+VEK_INLINE void even_unprepare(R* x, i64 n, const R* q) {
+  for (i64 p = 0; p < n / 2; ++p) {
+    const R re = x[2 * p], im = x[2 * p + 1];
+    const R c = q[n - 1 - 2 * p], s = q[2 * p];
+    const R vre = re * c - im * s, vim = im * c + re * s;
+    x[2 * p] = W == wave::cosine ? vre : vim;
+    x[2 * p + 1] = W == wave::cosine ? vim : vre;
+  }
+  reverse_odd_places(x, n);
+}
+
+// The two characters mod 8 of an odd value.
+VEK_INLINE bool chi1_negative(i64 u) { return (u & 7) == 3 || (u & 7) == 5; }
+VEK_INLINE bool chi2_negative(i64 u) { return (u & 7) == 5 || (u & 7) == 7; }
+
+// The signed permutation g_m = +-x_j or +-x_{n-1-j}, m = (2j+1)/8 mod n, j = 0..n-1 (sine: on x
+// reversed): gathered (g from x) or, for the forward kernels, its transpose (x from g).
+enum class permute { gather, scatter };
+template <wave W, permute P, class R>
+VEK_INLINE void signed_permutation(const R* in, R* out, i64 n) {
+  const i64 k = (8 - n % 8) % 8;        // k n + 1 = 0 mod 8
+  const i64 inverse = (k * n + 1) / 8;  // 8 inverse = 1 mod n
+  const i64 step = (2 * inverse) % n;
+  i64 m = inverse % n;
+  for (i64 j = 0; j < n; ++j) {
+    const i64 a = 2 * j + 1;
+    const bool own = (a & 3) == 1;  // 1 or 5 mod 8: x_j itself
+    const bool negative = own ? (a & 7) == 5 : ((2 * n - a) & 7) == 3;
+    i64 from = own ? j : n - 1 - j;
+    if (W == wave::sine) from = n - 1 - from;
+    if (P == permute::gather)
+      out[m] = negative ? -in[from] : in[from];
+    else
+      out[from] = negative ? -in[m] : in[m];
+    m += step;
+    if (m >= n) m -= n;
+  }
+}
+
+// y_k = sqrt2 (chi1(bN) Re G_l + chi2(bN) Im G_l), b = 2k+1, l = b mod n, from the Perm spectrum x
+// of the forward DFT; sine: times (-1)^k.
+template <wave W, class R>
+VEK_INLINE void odd_unpack(const R* x, R* y, i64 n) {
+  const R root2 = R(1.41421356237309504880);
+  for (i64 k = 0; k < n; ++k) {
+    const i64 b = 2 * k + 1;
+    const i64 l = b < n ? b : b - n;
+    R re, im;
+    if (l == 0) {
+      re = x[0];
+      im = R(0);
+    } else if (2 * l < n) {
+      re = x[2 * l - 1];
+      im = x[2 * l];
+    } else {
+      re = x[2 * (n - l) - 1];
+      im = -x[2 * (n - l)];
+    }
+    const i64 u = b * (n & 7);
+    const R sum = (chi1_negative(u) ? -re : re) + (chi2_negative(u) ? -im : im);
+    const R v = root2 * sum;
+    y[k] = W == wave::sine && (k & 1) != 0 ? -v : v;
+  }
+}
+
+// The transpose of odd_unpack, for the backward DFT of the forward kernels: the Perm spectrum p
+// with p_0 = sqrt2 x_{(n-1)/2} and, for the two k of each l = 1..(n-1)/2 (b_1 = 2k_1+1 = l mod n,
+// b_2 = -l mod n), Re p_l = (chi1(b_1 N) x_{k_1} + chi1(b_2 N) x_{k_2})/sqrt2 and Im p_l =
+// (chi2(b_1 N) x_{k_1} - chi2(b_2 N) x_{k_2})/sqrt2 (the halving of the pairs is the DFT's
+// transpose); sine: x_k times (-1)^k.
+template <wave W, class R>
+VEK_INLINE void odd_pack(const R* x, R* p, i64 n) {
+  const R root2 = R(1.41421356237309504880), half_root2 = R(0.70710678118654752440);
+  auto value = [x](i64 b) {
+    const i64 k = (b - 1) / 2;
+    return W == wave::sine && (k & 1) != 0 ? -x[k] : x[k];
+  };
+  auto odd_b = [n](i64 l) { return (l & 1) != 0 ? l : l + n; };
+  p[0] = root2 * value(n);
+  for (i64 l = 1; 2 * l < n; ++l) {
+    const i64 b1 = odd_b(l), b2 = odd_b(n - l);
+    const R x1 = value(b1), x2 = value(b2);
+    const i64 u1 = b1 * (n & 7), u2 = b2 * (n & 7);
+    p[2 * l - 1] = half_root2 * ((chi1_negative(u1) ? -x1 : x1) + (chi1_negative(u2) ? -x2 : x2));
+    p[2 * l] = half_root2 * ((chi2_negative(u1) ? -x1 : x1) - (chi2_negative(u2) ? -x2 : x2));
+  }
+}
+
+template <class R>
+VEK_INLINE void copy(const R* from, R* to, i64 n) {
+  for (i64 i = 0; i < n; ++i) to[i] = from[i];
+}
+
+// The forward kernels' test of the half-angle table after the DFT.
+template <exponent E, class R>
+VEK_INLINE bool divisor_missing(i64 n, const R* w, i64* pi, const R* tables, i64* stat) {
+  if (E == exponent::minus) return false;
+  for (i64 j = 0; j < n / 2; ++j)
+    if (steps::zero_divisor<R>(w[j], pi, tables, stat)) return true;
+  return false;
+}
+
+template <exponent E, class R>
+VEK_INLINE int32_t dft(vek_dft_handle* handle, R* x) {
+  return E == exponent::minus ? precision<R>::forward(handle, x) : precision<R>::backward(handle, x);
+}
+
+// The whole kernel. False (nothing touched, nothing called) when an odd n finds no scratch.
+template <wave W, exponent E, class R>
+bool transform(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  const i64 n = pi[0];
+  const R* q = tables + n;
+  const R* w = tables + 2 * n;
+  if (n % 2 == 0) {
+    if (E == exponent::minus)
+      even_prepare<W>(x, n, q);
+    else
+      even_spectrum<W>(x, n, tables);
+    if (dft_failed<R>(dft<E>(handle, x), pi, tables, stat)) return true;
+    if (divisor_missing<E>(n, w, pi, tables, stat)) return true;
+    if (E == exponent::minus)
+      even_finish<W>(x, n, tables);
+    else
+      even_unprepare<W>(x, n, q);
+  } else {
+    vek::scratch work(static_cast<size_t>(n) * sizeof(R), 64);
+    if (!work) return false;
+    R* g = work.as<R>();
+    if (E == exponent::minus)
+      signed_permutation<W, permute::gather>(x, g, n);
+    else
+      odd_pack<W>(x, g, n);
+    copy(g, x, n);
+    if (dft_failed<R>(dft<E>(handle, x), pi, tables, stat)) return true;
+    if (divisor_missing<E>(n, w, pi, tables, stat)) return true;
+    if (E == exponent::minus)
+      odd_unpack<W>(x, g, n);
+    else
+      signed_permutation<W, permute::scatter>(x, g, n);
+    copy(g, x, n);
+  }
+  steps::succeed<R>(pi, stat);
+  return true;
+}
+
+}  // namespace vek::pdett::quarter
+
+#endif
