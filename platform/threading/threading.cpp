@@ -7,8 +7,11 @@
 // time claims a second team), grows it to the width it needs, publishes its body and wakes the
 // workers; worker i runs indices i, i + width, ... while the caller's thread runs index 0's, then
 // the caller waits for the workers' count to reach zero. Both waits spin for a short while
-// (spin_budget, only while the team fits the processors) and then sleep on a futex, so a run on
-// a quiet machine costs a few microseconds and idle workers take no processor time.
+// (spin_budget) and then sleep on a futex, so a run on a quiet machine costs a few microseconds
+// and idle workers take no processor time. A team spins only while it fits the processors and
+// its spinners are not being preempted: on a machine busy with other work a spinner that loses
+// its processor delays the whole run by a scheduler slice, while a sleeper that is woken gets a
+// processor at once, so such a team sleeps at once for a while (late_ns, passive_period_ns).
 //
 // The word a worker waits on holds the run's sequence number and its width together, so a
 // worker that is not part of a run never reads the run's other fields.
@@ -45,6 +48,15 @@ constexpr int max_teams = 64;
 constexpr uint32_t width_bits = 10;                    // the run word: sequence << 10 | width
 constexpr int max_width = (1 << width_bits) - 1;       // wider runs: each thread takes several indices
 constexpr auto spin_budget = std::chrono::microseconds(50);
+// A spinning worker that sees a run later than this after it was published has been preempted
+// while it spun (the processors are shared with other work): its team then sleeps at once for
+// passive_period, since a woken thread gets a processor sooner than a preempted spinner.
+constexpr int64_t late_ns = 20000;
+constexpr int64_t passive_period_ns = 200000000;
+
+int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void futex_wait(std::atomic<uint32_t>* word, uint32_t expected) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
@@ -87,6 +99,8 @@ struct team {
   void* arg = nullptr;
   int count = 0;
   std::atomic<bool> spin{true};      // whether the waits spin before they sleep
+  std::atomic<int64_t> published{0};   // when the current run was published (now_ns)
+  std::atomic<int64_t> passive_until{0};
   std::atomic<uint32_t> word{0};       // sequence << width_bits | width
   std::atomic<int> sleepers{0};        // workers asleep on word
   std::atomic<uint32_t> remaining{0};  // workers of the run not yet done
@@ -100,7 +114,13 @@ void work(team* tm, int index, uint32_t seen) {
   for (;;) {
     uint32_t w = 0;
     const bool spin = tm->spin.load(std::memory_order_relaxed);
-    if (!spin_until(spin, [&] { return (w = tm->word.load(std::memory_order_acquire)) != seen; })) {
+    if (spin_until(spin, [&] { return (w = tm->word.load(std::memory_order_acquire)) != seen; })) {
+      if (spin) {
+        const int64_t t = now_ns();
+        if (t - tm->published.load(std::memory_order_relaxed) > late_ns)
+          tm->passive_until.store(t + passive_period_ns, std::memory_order_relaxed);
+      }
+    } else {
       tm->sleepers.fetch_add(1);
       while ((w = tm->word.load()) == seen) futex_wait(&tm->word, seen);
       tm->sleepers.fetch_sub(1);
@@ -173,8 +193,10 @@ void run_on(team* tm, int count, int width, vek_thread_body body, void* arg) {
     std::thread(work, tm, tm->workers, before).detach();
   }
   tm->body = body, tm->arg = arg, tm->count = count;
-  const bool spin = width <= procs;
+  const int64_t t = now_ns();
+  const bool spin = width <= procs && t >= tm->passive_until.load(std::memory_order_relaxed);
   tm->spin.store(spin, std::memory_order_relaxed);
+  tm->published.store(t, std::memory_order_relaxed);
   tm->remaining.store(static_cast<uint32_t>(width - 1), std::memory_order_relaxed);
   const uint32_t next = ((before >> width_bits) + 1) << width_bits | static_cast<uint32_t>(width);
   tm->word.store(next);
@@ -183,7 +205,9 @@ void run_on(team* tm, int count, int width, vek_thread_body body, void* arg) {
     inside_run in;
     for (int t = 0; t < count; t += width) body(arg, t, count);
   }
-  if (!spin_until(spin, [&] { return tm->remaining.load(std::memory_order_acquire) == 0; })) {
+  // The caller spins for its workers even when they sleep: it has nothing else to do, and sleeping
+  // would add a wake-up to every run.
+  if (!spin_until(width <= procs, [&] { return tm->remaining.load(std::memory_order_acquire) == 0; })) {
     tm->owner_asleep.store(1);
     for (uint32_t r; (r = tm->remaining.load()) != 0;) futex_wait(&tm->remaining, r);
     tm->owner_asleep.store(0);
