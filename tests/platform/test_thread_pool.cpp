@@ -9,7 +9,8 @@
 //   threaded 2-D transform and a barrier-run real 1-D transform inside the bodies give the
 //   one-thread bits.
 // - Two user threads running threaded transforms and runs at the same time: the one-thread bits.
-// - A child made by fork after the parent used the pool runs a parallel entry (with a watchdog).
+// - A child made by fork after the parent used the pool runs a parallel entry (with a watchdog;
+//   not under emulation, where the emulator cannot create threads in such a child).
 // - The default thread count: the processors the calling thread may run on (a thread bound to two
 //   processors sees 2), overridden by VEK_NUM_THREADS and vek_thr_set_num_threads.
 #include <gtest/gtest.h>
@@ -258,6 +259,9 @@ TEST_F(ThreadPool, TwoUserThreadsAtOnce) {
 }
 
 TEST_F(ThreadPool, ChildOfForkRunsParallelEntries) {
+  // qemu-user (7.2) aborts in a forked child that creates a thread while the parent has threads
+  // alive, whatever makes them; the child's pool cannot be made there.
+  if (emulated()) GTEST_SKIP() << "the emulator cannot create threads in a child of a threaded process";
   const cases c;
   ASSERT_EQ(run_tids(4).size(), 4u);  // the parent's pool is in use before the fork
   ASSERT_TRUE(same_bits(complex_2d(c.c_n, 4, c.c_in), c.c_one));
