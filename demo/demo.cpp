@@ -1,8 +1,11 @@
 // The library as a user meets it: the core loads the kernel library, checks its edition, finds
 // kernels by name and runs them. Each representative kernel is run against the reference BLAS
-// (Debian's 64-bit-integer build, opened by full path) and the table shows how far the results
-// lie apart and how fast each side moved the data.
+// (Debian's 64-bit-integer build, opened by full path), the real 2-D transform against FFTW on as
+// many threads as the core's default, and the table shows how far the results lie apart and how
+// fast each side moved the data. Parallel entries run on the default thread count (the
+// processors this process may run on, or VEK_NUM_THREADS).
 #include <dlfcn.h>
+#include <fftw3.h>
 
 #include <chrono>
 #include <cmath>
@@ -92,6 +95,7 @@ double normwise(const std::vector<T>& ours, const std::vector<T>& reference) {
 }  // namespace
 
 int main() {
+  fftw_init_threads();
   if (vek_core_load(nullptr) != 0) {
     std::fprintf(stderr, "the core could not load the kernel library: %s\n", vek_core_last_error());
     return 1;
@@ -101,8 +105,9 @@ int main() {
   vek_serv_get_version_string_c(version, sizeof version);
   std::printf("%s\n", version);
   std::printf("kernel library: %s\n", vek_core_library_path());
-  std::printf("edition: processor class %d; this processor: class %d, feature answer %d\n\n", edition(),
+  std::printf("edition: processor class %d; this processor: class %d, feature answer %d\n", edition(),
               vek_serv_cpu_detect(), vek_serv_cpuhaskql());
+  std::printf("threads of the parallel entries: %d\n\n", vek_thr_max_threads());
   if (edition() != 2) return 1;
 
   reference = dlopen(reference_path, RTLD_NOW | RTLD_LOCAL);
@@ -876,7 +881,9 @@ int main() {
   }
 
   // A real two-dimensional round trip through the transform interface: forward real-to-complex,
-  // backward with the scale 1/(n1 n2), against the input; beside a plain copy of the same bytes.
+  // backward with the scale 1/(n1 n2), against the input, and the forward spectrum against
+  // FFTW's; beside FFTW's same round trip (r2c and c2r plans, FFTW_MEASURE) on the same number
+  // of threads as the core's default.
   {
     const int64_t n = 256, lengths[2] = {n, n}, c = n / 2 + 1;
     VEK_DFT_HANDLE h = nullptr;
@@ -892,17 +899,40 @@ int main() {
                       vek_dft_dftisetvalue(b, 13, is) | vek_dft_dfticommitdescriptor(b);
     row r{"dft r2c 2d", n * n, 0, 0, 0, st == 0};
     if (r.present) {
+      const int threads = vek_thr_max_threads();
+      fftw_plan_with_nthreads(threads);
+      double* fx = fftw_alloc_real(size_t(n * n));
+      double* fback = fftw_alloc_real(size_t(n * n));
+      fftw_complex* fspec = fftw_alloc_complex(size_t(c * n));
+      // Planned before the data is written (FFTW_MEASURE runs the plans on the arrays).
+      fftw_plan fwd = fftw_plan_dft_r2c_2d(int(n), int(n), fx, fspec, FFTW_MEASURE);
+      fftw_plan bwd = fftw_plan_dft_c2r_2d(int(n), int(n), fspec, fback, FFTW_MEASURE);
       std::vector<double> x(n * n), back(n * n), spec(2 * c * n);
       for (double& v : x) v = u(gen);
+      std::memcpy(fx, x.data(), sizeof(double) * x.size());
       vek_dft_dfticomputeforward(h, x.data(), spec.data());
+      fftw_execute(fwd);
+      std::vector<double> theirs(2 * c * n);
+      std::memcpy(theirs.data(), fspec, sizeof(double) * theirs.size());
       vek_dft_dfticomputebackward(b, spec.data(), back.data());
-      r.error = normwise(back, x);
+      r.error = std::max(normwise(back, x), normwise(spec, theirs));
       const double bytes = double(n * n) * 8 * 2 + double(c * n) * 16 * 2;
+      const double scale = 1.0 / double(n * n);
       r.ours_gbs = bytes * gb / seconds([&] {
         vek_dft_dfticomputeforward(h, x.data(), spec.data());
         vek_dft_dfticomputebackward(b, spec.data(), back.data());
       });
-      r.theirs_gbs = bytes * gb / seconds([&] { std::memcpy(back.data(), x.data(), sizeof(double) * x.size()); });
+      r.theirs_gbs = bytes * gb / seconds([&] {
+        fftw_execute(fwd);
+        fftw_execute(bwd);  // (c2r overwrites its input, which the next forward rewrites)
+        for (int64_t i = 0; i < n * n; ++i) fback[i] *= scale;
+      });
+      std::printf("(dft r2c 2d: reference is FFTW %s on %d threads)\n", fftw_version, threads);
+      fftw_destroy_plan(fwd);
+      fftw_destroy_plan(bwd);
+      fftw_free(fx);
+      fftw_free(fback);
+      fftw_free(fspec);
     }
     vek_dft_dftifreedescriptor(&h);
     vek_dft_dftifreedescriptor(&b);

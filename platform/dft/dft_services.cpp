@@ -12,6 +12,7 @@
 
 #include "dft/dft_node.hpp"
 #include "dft/kernel/node_internal.hpp"
+#include "threading/pool.hpp"
 #include "vek/core.h"
 #include "vek/dft.h"
 
@@ -33,35 +34,38 @@ int32_t thread_count_fact() { return fact(2, vek_thr_max_threads()); }
 int32_t machine_threads_fact() { return fact(3, static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))); }
 int32_t single_thread_fact() { return fact(10, 0); }
 
-// Slot 6: every task index runs, on a pool of real threads that take indices in turn; the answer
-// is the non-zero status of the lowest index, 0 when all succeeded.
+// Slot 6: every task index runs on the core's pool, the threads taking indices in turn; the
+// answer is the non-zero status of the lowest index, 0 when all succeeded.
 int32_t parallel_run(int64_t nthr, dft_task task, void* context) {
   if (nthr < 1) return task(0, 1, context);
   std::vector<int32_t> status(static_cast<size_t>(nthr), 0);
   std::atomic<int64_t> next{0};
-  auto worker = [&] {
+  auto worker = [&](int) {
     for (int64_t i; (i = next.fetch_add(1)) < nthr;) status[static_cast<size_t>(i)] = task(i, nthr, context);
   };
-  const int64_t pool = std::min<int64_t>(nthr, 64);
-  std::vector<std::thread> threads;
-  for (int64_t t = 1; t < pool; ++t) threads.emplace_back(worker);
-  worker();
-  for (auto& th : threads) th.join();
+  vek::core::run_each(static_cast<int>(std::min<int64_t>(nthr, 64)), worker);
   for (int32_t s : status)
     if (s != 0) return s;
   return 0;
 }
 
-// Slot 7: nthr threads that run at the same time, sharing nthr barrier counters one every 64
-// bytes, all zero at the start.
+// Slot 7: nthr tasks that run at the same time on the core's pool, sharing nthr barrier counters
+// one every 64 bytes, all zero at the start. Nested inside another parallel run, the pool has no
+// threads to give: the run is one task, (0, 1), on the calling thread.
 int32_t parallel_run_barrier(int64_t nthr, dft_barrier_task task, void* context) {
   if (nthr < 1) nthr = 1;
   std::vector<int64_t> token(static_cast<size_t>(nthr) * 8 + 8, 0);
   auto* base = reinterpret_cast<int64_t*>((reinterpret_cast<uintptr_t>(token.data()) + 63) & ~uintptr_t{63});
-  std::vector<std::thread> threads;
-  for (int64_t t = 1; t < nthr; ++t) threads.emplace_back([=] { task(base, t, nthr, context); });
-  task(base, 0, nthr, context);
-  for (auto& th : threads) th.join();
+  struct run {
+    dft_barrier_task task;
+    int64_t* base;
+    void* context;
+  } r{task, base, context};
+  const auto body = [](void* a, int t, int count) {
+    auto* p = static_cast<run*>(a);
+    p->task(p->base, t, count, p->context);
+  };
+  if (!vek::core::run_together(static_cast<int>(nthr), body, &r)) task(base, 0, 1, context);
   return 0;
 }
 

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dft/dft_node.hpp"
+#include "threading/pool.hpp"
 #include "vek/core.h"
 
 #define CORE_API extern "C" __attribute__((visibility("default")))
@@ -52,14 +52,11 @@ int32_t shares(const dft_node* head, int64_t items, Body body, void* work) {
         return status_memory;
       }
     }
-  auto run = [&](int64_t t) {
+  auto run = [&](int t) {
     const int64_t first = items * t / T, last = items * (t + 1) / T;
     status[static_cast<size_t>(t)] = body(first, last - first, buffers[static_cast<size_t>(t)]);
   };
-  std::vector<std::thread> pool;
-  for (int64_t t = 1; t < T; ++t) pool.emplace_back(run, t);
-  run(0);
-  for (auto& th : pool) th.join();
+  vek::core::run_each(static_cast<int>(T), run);
   for (int64_t t = 1; t < T; ++t)
     if (buffers[static_cast<size_t>(t)]) vek_serv_deallocate(buffers[static_cast<size_t>(t)]);
   for (int32_t s : status)

@@ -26,11 +26,13 @@ const char* vek_core_last_error(void);
 const char* vek_core_library_path(void);
 
 /* ---- threading layer ---- */
-/* Runs body(arg, thread_index, thread_count) on thread_count real threads (the caller's thread
-   takes index 0) and returns when all have finished. */
+/* Runs body(arg, thread_index, thread_count) on thread_count threads of the core's pool (the
+   caller's thread takes index 0) and returns when all have finished; inside a running body the
+   bodies run one after another on the calling thread. */
 typedef void (*vek_thread_body)(void* arg, int thread_index, int thread_count);
 void vek_thr_run(int thread_count, vek_thread_body body, void* arg);
-/* Threads a parallel entry may use: $VEK_NUM_THREADS, else the hardware's, at most 64. */
+/* Threads a parallel entry may use: the count set by vek_thr_set_num_threads, else
+   $VEK_NUM_THREADS, else the processors the calling thread may run on; at most 64. */
 int vek_thr_max_threads(void);
 void vek_thr_set_num_threads(int count);
 

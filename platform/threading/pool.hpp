@@ -1,0 +1,41 @@
+// The stand-in core's pool of worker threads, which every parallel run of the core uses: teams of
+// threads made on the first run that needs them and kept for the life of the process (a team
+// grows to the largest count asked of it; runs started at the same time from different user
+// threads take different teams). No thread is made or joined on a run.
+//
+// - A run asked for while the calling thread executes inside a parallel run (one of ours, or a
+//   caller's own OpenMP region when that runtime is loaded) starts no team: run_each runs its
+//   bodies one after another on the calling thread, run_together declines (the caller then runs
+//   one share).
+// - A child made by fork starts teams of its own on its first run (the parent's workers are not in
+//   the child).
+// - No lock is taken: teams are claimed with an atomic flag, workers wait on futexes.
+#pragma once
+
+#include <cstdint>
+
+#include "vek/core.h"
+
+namespace vek::core {
+
+// Processors the calling thread may run on (its affinity mask; 1 when the mask cannot be read).
+int processors();
+
+// Runs body(arg, t, count) for every t below count and returns when all have ended; the caller's
+// thread takes t = 0 (and every index it owns in turn when count exceeds a team's width, 1023).
+// count <= 1 runs body(arg, 0, 1) on the caller's thread.
+void run_each(int count, vek_thread_body body, void* arg);
+
+// Runs body(arg, t, count) for every t below count on count threads executing at the same time
+// (bodies may wait for one another) and answers true; answers false having run nothing when the
+// call is nested inside a parallel run. count <= 1 runs body(arg, 0, 1) and answers true.
+bool run_together(int count, vek_thread_body body, void* arg);
+
+// The same with a callable f(t): f(t) for every t below count.
+template <class F>
+void run_each(int count, F& f) {
+  run_each(
+      count, [](void* a, int t, int) { (*static_cast<F*>(a))(t); }, &f);
+}
+
+}  // namespace vek::core

@@ -1,0 +1,320 @@
+// The threading layer's pool of threads, made on the first run and kept: every run of the core
+// (vek_thr_run, the transforms' passes, the barrier runs of the large real 1-D transform) on it.
+// - The workers of a run are the same kernel threads from run to run (none made per run), the
+//   caller's thread takes index 0, and 10,000 runs in a row leave the number of threads of the
+//   process (/proc/self/task), its resident memory and the live scratch blocks where they were.
+// - A run after a failed one: a body that gives up, a transform whose allocations are refused;
+//   the next run covers every index and the transforms give the one-thread bits again.
+// - Nested runs: a run asked for inside a body runs all its indices on that body's thread; a
+//   threaded 2-D transform and a barrier-run real 1-D transform inside the bodies give the
+//   one-thread bits.
+// - Two user threads running threaded transforms and runs at the same time: the one-thread bits.
+// - A child made by fork after the parent used the pool runs a parallel entry (with a watchdog;
+//   not under emulation, where the emulator cannot create threads in such a child).
+// - The default thread count: the processors the calling thread may run on (a thread bound to two
+//   processors sees 2), overridden by VEK_NUM_THREADS and vek_thr_set_num_threads.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vek/core.h"
+#include "vek/dft.h"
+#include "vek_test.hpp"
+
+namespace {
+
+using i64 = int64_t;
+
+pid_t kernel_tid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+int process_threads() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+long resident_kb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
+
+// The kernel thread of each index of one run of count bodies.
+std::vector<pid_t> run_tids(int count) {
+  std::vector<pid_t> tid(static_cast<size_t>(count), 0);
+  vek_thr_run(
+      count, [](void* a, int t, int) { static_cast<pid_t*>(a)[t] = kernel_tid(); }, tid.data());
+  return tid;
+}
+
+// Forward complex 2-D n x n transform in place on the thread limit T (the thread rules off, so the
+// limit is the count).
+std::vector<vek_complex16> complex_2d(i64 n, int T, const std::vector<vek_complex16>& x) {
+  VEK_DFT_HANDLE h = nullptr;
+  const i64 lengths[2] = {n, n};
+  std::vector<vek_complex16> data = x;
+  if (vek_dft_dfticreatedescriptor_d_md(&h, 32, 2, lengths) != 0) return {};
+  const bool ok = vek_dft_dftisetvalue(h, 18, int64_t{T}) == 0 && vek_dft_dfticommitdescriptor(h) == 0 &&
+                  vek_dft_dfticomputeforward(h, data.data()) == 0;
+  vek_dft_dftifreedescriptor(&h);
+  return ok ? data : std::vector<vek_complex16>{};
+}
+
+// Forward real 1-D transform of length n out of place on T threads; at 16384 and more threads than
+// one the large real backend takes it and runs its passes as one barrier run.
+std::vector<double> real_1d(i64 n, int T, const std::vector<double>& x) {
+  VEK_DFT_HANDLE h = nullptr;
+  std::vector<double> in = x, out(static_cast<size_t>(n + 2), -7.0);
+  if (vek_dft_dfticreatedescriptor_d_1d(&h, 33, n) != 0) return {};
+  const bool ok = vek_dft_dftisetvalue(h, 11, 44) == 0 && vek_dft_dftisetvalue(h, 18, int64_t{T}) == 0 &&
+                  vek_dft_dfticommitdescriptor(h) == 0 && vek_dft_dfticomputeforward(h, in.data(), out.data()) == 0;
+  vek_dft_dftifreedescriptor(&h);
+  return ok ? out : std::vector<double>{};
+}
+
+template <class T> bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return !a.empty() && a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+// Inputs and their one-thread results.
+struct cases {
+  std::vector<vek_complex16> c_in, c_one;
+  std::vector<double> r_in, r_one;
+  static constexpr i64 c_n = 64, r_n = 16384;
+  cases() : c_in(static_cast<size_t>(c_n * c_n)), r_in(static_cast<size_t>(r_n)) {
+    vt::Rng rng(65);
+    rng.fill(c_in.data(), c_in.size());
+    rng.fill(r_in.data(), r_in.size());
+    c_one = complex_2d(c_n, 1, c_in);
+    r_one = real_1d(r_n, 2, r_in);  // the large real backend (one thread is another backend)
+  }
+};
+
+class ThreadPool : public ::testing::Test {
+ protected:
+  void SetUp() override { vek_core_test_dft_threads(0, 0); }  // no thread rule: the limit is the count
+  void TearDown() override { vek_core_test_dft_threads(0, -1); }
+};
+
+TEST_F(ThreadPool, WorkersAreMadeOnceAndKept) {
+  const std::vector<pid_t> first = run_tids(6);
+  EXPECT_EQ(first[0], kernel_tid()) << "index 0 runs on the caller's thread";
+  EXPECT_EQ(std::set<pid_t>(first.begin(), first.end()).size(), 6u);
+  const int threads = process_threads();
+  for (int run = 0; run < 200; ++run) {
+    const std::vector<pid_t> again = run_tids(6);
+    ASSERT_EQ(std::set<pid_t>(again.begin(), again.end()), std::set<pid_t>(first.begin(), first.end())) << "run " << run;
+  }
+  EXPECT_EQ(process_threads(), threads);
+}
+
+TEST_F(ThreadPool, TenThousandRunsGrowNeitherThreadsNorMemory) {
+  const cases c;
+  // Warm: the largest team of the loop and every kind of run once.
+  run_tids(8);
+  ASSERT_TRUE(same_bits(complex_2d(32, 4, std::vector<vek_complex16>(c.c_in.begin(), c.c_in.begin() + 1024)),
+                        complex_2d(32, 1, std::vector<vek_complex16>(c.c_in.begin(), c.c_in.begin() + 1024))));
+  ASSERT_TRUE(same_bits(real_1d(c.r_n, 4, c.r_in), c.r_one));
+  const int threads = process_threads();
+  const long resident = resident_kb();
+  const int64_t live = vek_core_test_live_blocks();
+  std::atomic<int64_t> bodies{0};
+  int64_t want = 0;
+  const std::vector<vek_complex16> small(c.c_in.begin(), c.c_in.begin() + 1024);
+  const std::vector<vek_complex16> small_one = complex_2d(32, 1, small);
+  for (int run = 0; run < 10000; ++run) {
+    const int count = 2 + run % 7;
+    want += count;
+    vek_thr_run(
+        count, [](void* a, int, int) { static_cast<std::atomic<int64_t>*>(a)->fetch_add(1); }, &bodies);
+    if (run % 10 == 0) ASSERT_TRUE(same_bits(complex_2d(32, count, small), small_one)) << "run " << run;
+    if (run % 100 == 0) ASSERT_TRUE(same_bits(real_1d(c.r_n, count, c.r_in), c.r_one)) << "run " << run;
+  }
+  EXPECT_EQ(bodies.load(), want);
+  EXPECT_EQ(process_threads(), threads);
+  EXPECT_EQ(vek_core_test_live_blocks(), live);
+#if !defined(__SANITIZE_ADDRESS__)
+  // (Under the address sanitizer freed blocks sit in its quarantine; its leak check covers them.)
+  EXPECT_LT(resident_kb() - resident, 4096) << "resident memory grew by more than 4 MB";
+#endif
+}
+
+TEST_F(ThreadPool, RunAfterAFailedRun) {
+  const cases c;
+  // A body that gives up part-way: the next run still covers every index.
+  struct state {
+    std::atomic<int> done{0};
+    int give_up;
+  } s;
+  s.give_up = 2;
+  vek_thr_run(
+      5,
+      [](void* a, int t, int) {
+        auto* p = static_cast<state*>(a);
+        if (t == p->give_up) return;
+        p->done.fetch_add(1);
+      },
+      &s);
+  EXPECT_EQ(s.done.load(), 4);
+  s.done = 0, s.give_up = -1;
+  vek_thr_run(
+      5,
+      [](void* a, int, int) { static_cast<state*>(a)->done.fetch_add(1); }, &s);
+  EXPECT_EQ(s.done.load(), 5);
+  // Transforms whose allocations are refused answer a failure; the next ones give the bits.
+  {
+    vt::NoLeakedBlocks none;
+    for (int round = 0; round < 3; ++round) {
+      VEK_DFT_HANDLE h = nullptr;
+      const i64 lengths[2] = {c.c_n, c.c_n};
+      ASSERT_EQ(vek_dft_dfticreatedescriptor_d_md(&h, 32, 2, lengths), 0);
+      ASSERT_EQ(vek_dft_dftisetvalue(h, 18, int64_t{4}), 0);
+      ASSERT_EQ(vek_dft_dfticommitdescriptor(h), 0);
+      std::vector<vek_complex16> data = c.c_in;
+      vek_core_test_fail_allocation(0, 1);
+      EXPECT_NE(vek_dft_dfticomputeforward(h, data.data()), 0);
+      vek_core_test_fail_allocation(0, 0);
+      vek_dft_dftifreedescriptor(&h);
+      EXPECT_TRUE(same_bits(complex_2d(c.c_n, 4, c.c_in), c.c_one)) << "round " << round;
+      EXPECT_TRUE(same_bits(real_1d(c.r_n, 4, c.r_in), c.r_one)) << "round " << round;
+    }
+  }
+}
+
+TEST_F(ThreadPool, NestedRunsStayOnTheCallingThread) {
+  const cases c;
+  constexpr int outer = 4, inner = 3;
+  struct state {
+    const cases* c;
+    pid_t outer_tid[outer];
+    pid_t inner_tid[outer][inner];
+    std::atomic<int> inner_runs{0};
+    std::atomic<int> wrong{0};
+  } s{};
+  s.c = &c;
+  vek_thr_run(
+      outer,
+      [](void* a, int t, int) {
+        auto* p = static_cast<state*>(a);
+        p->outer_tid[t] = kernel_tid();
+        struct job {
+          state* p;
+          int t;
+        } j{p, t};
+        vek_thr_run(
+            inner,
+            [](void* b, int u, int count) {
+              auto* q = static_cast<job*>(b);
+              q->p->inner_tid[q->t][u] = kernel_tid();
+              if (count != inner) q->p->wrong.fetch_add(1);
+              q->p->inner_runs.fetch_add(1);
+            },
+            &j);
+        if (!same_bits(complex_2d(p->c->c_n, 4, p->c->c_in), p->c->c_one)) p->wrong.fetch_add(1);
+        if (!same_bits(real_1d(p->c->r_n, 4, p->c->r_in), p->c->r_one)) p->wrong.fetch_add(1);
+      },
+      &s);
+  EXPECT_EQ(s.inner_runs.load(), outer * inner);
+  EXPECT_EQ(s.wrong.load(), 0);
+  for (int t = 0; t < outer; ++t)
+    for (int u = 0; u < inner; ++u) EXPECT_EQ(s.inner_tid[t][u], s.outer_tid[t]) << "outer " << t << " inner " << u;
+}
+
+TEST_F(ThreadPool, TwoUserThreadsAtOnce) {
+  const cases c;
+  const int rounds = emulated() ? 4 : 40;
+  std::atomic<int> wrong{0}, ready{0};
+  auto user = [&](int T) {
+    ready.fetch_add(1);
+    while (ready.load() < 2) std::this_thread::yield();
+    for (int r = 0; r < rounds; ++r) {
+      if (!same_bits(complex_2d(c.c_n, T, c.c_in), c.c_one)) wrong.fetch_add(1);
+      if (!same_bits(real_1d(c.r_n, T, c.r_in), c.r_one)) wrong.fetch_add(1);
+      std::atomic<int> bodies{0};
+      vek_thr_run(
+          T + 1, [](void* a, int, int) { static_cast<std::atomic<int>*>(a)->fetch_add(1); }, &bodies);
+      if (bodies.load() != T + 1) wrong.fetch_add(1);
+    }
+  };
+  std::thread a(user, 3), b(user, 4);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(ThreadPool, ChildOfForkRunsParallelEntries) {
+  // qemu-user (7.2) aborts in a forked child that creates a thread while the parent has threads
+  // alive, whatever makes them; the child's pool cannot be made there.
+  if (emulated()) GTEST_SKIP() << "the emulator cannot create threads in a child of a threaded process";
+  const cases c;
+  ASSERT_EQ(run_tids(4).size(), 4u);  // the parent's pool is in use before the fork
+  ASSERT_TRUE(same_bits(complex_2d(c.c_n, 4, c.c_in), c.c_one));
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    alarm(emulated() ? 300 : 60);  // a run that never ends kills the child
+    std::atomic<int> bodies{0};
+    vek_thr_run(
+        4, [](void* a, int, int) { static_cast<std::atomic<int>*>(a)->fetch_add(1); }, &bodies);
+    bool ok = bodies.load() == 4;
+    ok = ok && same_bits(complex_2d(c.c_n, 4, c.c_in), c.c_one);
+    ok = ok && same_bits(real_1d(c.r_n, 4, c.r_in), c.r_one);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "the child was stopped by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The parent's pool still serves.
+  EXPECT_TRUE(same_bits(complex_2d(c.c_n, 4, c.c_in), c.c_one));
+}
+
+TEST_F(ThreadPool, DefaultCountIsTheProcessorsThisThreadMayUse) {
+  const char* saved = std::getenv("VEK_NUM_THREADS");
+  const std::string keep = saved ? saved : "";
+  unsetenv("VEK_NUM_THREADS");
+  vek_thr_set_num_threads(0);
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+  EXPECT_EQ(vek_thr_max_threads(), std::min(64, CPU_COUNT(&mask)));
+  // A thread bound to (at most) two of the processors.
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu)
+    if (CPU_ISSET(cpu, &mask)) CPU_SET(cpu, &two), ++taken;
+  int seen = 0, bound = -1;
+  std::thread t([&] {
+    bound = sched_setaffinity(0, sizeof two, &two);
+    seen = vek_thr_max_threads();
+  });
+  t.join();
+  ASSERT_EQ(bound, 0);
+  EXPECT_EQ(seen, CPU_COUNT(&two));
+  setenv("VEK_NUM_THREADS", "3", 1);
+  EXPECT_EQ(vek_thr_max_threads(), 3);
+  vek_thr_set_num_threads(5);
+  EXPECT_EQ(vek_thr_max_threads(), 5);
+  vek_thr_set_num_threads(0);
+  EXPECT_EQ(vek_thr_max_threads(), 3);
+  if (saved) setenv("VEK_NUM_THREADS", keep.c_str(), 1);
+  else unsetenv("VEK_NUM_THREADS");
+}
+
+}  // namespace
