@@ -422,14 +422,6 @@ VEK_INLINE d2 dup_re(d2 v) { return _mm_movedup_pd(v); }
 VEK_INLINE f4 dup_im(f4 v) { return _mm_movehdup_ps(v); }
 VEK_INLINE d2 dup_im(d2 v) { return _mm_unpackhi_pd(v, v); }
 
-// The complex product p q of every pair: (re p duplicated) q and (im p duplicated) (q with its
-// parts swapped), joined by one alternating subtract-add: (pr qr - pi qi, pr qi + pi qr), each
-// real product rounded before the difference or sum.
-template <class V>
-VEK_INLINE V cmul(V p, V q) {
-  return addsub(mul(dup_re(p), q), mul(dup_im(p), swap_parts(q)));
-}
-
 // ---- the register pin ----
 
 // Makes the compiler forget what it knows of v's value, so that it keeps v in a register and
