@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "common/inline.hpp"
 #include "common/sse.hpp"
@@ -109,35 +110,24 @@ VEK_INLINE void s_left(const float* src, int64_t ld_src, float* dst, int64_t ld_
 }
 
 // Fixed: the row count of a specialised form, 0 for the general form (rows read at run time).
-template <way W, int Fixed>
-void scatter_d(int64_t rows, int64_t len1, const double* src, int64_t ld_src, double* dst, int64_t ld_dst,
-               const double* T, int64_t first) {
+template <way W, int Fixed, class R>
+void scatter(int64_t rows, int64_t len1, const R* src, int64_t ld_src, R* dst, int64_t ld_dst, const R* T,
+             int64_t first) {
   const int64_t n = Fixed ? Fixed : rows;
   if (n <= 0 || len1 <= 0) return;
+  // The row groups of one column tile, in increasing order.
   auto columns = [&](int64_t K0, auto nc_t, int64_t nc) VEK_INLINE_LAMBDA {
     constexpr int NC = decltype(nc_t)::value;
-    if constexpr (Fixed > 0) {
-      static_for<Fixed / 2>([&](auto p) VEK_INLINE_LAMBDA {
-        d_tile<W, 2, NC>(src, ld_src, dst, ld_dst, T, 2 * p, first + 2 * p, K0, nc);
-      });
-    } else {
-      for (int64_t p = 0; p < n / 2; ++p) d_tile<W, 2, NC>(src, ld_src, dst, ld_dst, T, 2 * p, first + 2 * p, K0, nc);
-      if (n & 1) d_tile<W, 1, NC>(src, ld_src, dst, ld_dst, T, n - 1, first + n - 1, K0, nc);
-    }
-  };
-  int64_t K0 = 0;
-  for (; K0 + 4 <= len1; K0 += 4) columns(K0, std::integral_constant<int, 4>{}, 4);
-  if (K0 < len1) columns(K0, std::integral_constant<int, 0>{}, len1 - K0);
-}
-
-template <way W, int Fixed>
-void scatter_s(int64_t rows, int64_t len1, const float* src, int64_t ld_src, float* dst, int64_t ld_dst,
-               const float* T, int64_t first) {
-  const int64_t n = Fixed ? Fixed : rows;
-  if (n <= 0 || len1 <= 0) return;
-  auto columns = [&](int64_t K0, auto nc_t, int64_t nc) VEK_INLINE_LAMBDA {
-    constexpr int NC = decltype(nc_t)::value;
-    if constexpr (Fixed == 2) {
+    if constexpr (sizeof(R) == 8) {
+      if constexpr (Fixed > 0) {
+        static_for<Fixed / 2>([&](auto p) VEK_INLINE_LAMBDA {
+          d_tile<W, 2, NC>(src, ld_src, dst, ld_dst, T, 2 * p, first + 2 * p, K0, nc);
+        });
+      } else {
+        for (int64_t p = 0; p < n / 2; ++p) d_tile<W, 2, NC>(src, ld_src, dst, ld_dst, T, 2 * p, first + 2 * p, K0, nc);
+        if (n & 1) d_tile<W, 1, NC>(src, ld_src, dst, ld_dst, T, n - 1, first + n - 1, K0, nc);
+      }
+    } else if constexpr (Fixed == 2) {
       s_tile<W, 1, NC>(src, ld_src, dst, ld_dst, T, 0, first, K0, nc);
     } else if constexpr (Fixed > 0) {
       static_for<Fixed / 4>([&](auto q) VEK_INLINE_LAMBDA {
@@ -157,19 +147,16 @@ void scatter_s(int64_t rows, int64_t len1, const float* src, int64_t ld_src, flo
 // The form for `rows` rows of a block of the pass (full blocks of 8 double or 16 single rows)
 // and the direction (sign 1 forward, anything else backward): table points at the first guard
 // entry (G = 4 double, 8 single), twice_first the grid row of buffer row 0, doubled.
-template <int Fixed>
-void scatter_form(int64_t rows, int64_t len1, const double* src, int64_t ld_src, double* dst, int64_t ld_dst,
-                  const double* table, int64_t twice_first, int64_t sign) {
-  const double* T = table + 2 * 4;
-  if (sign == 1) scatter_d<way::forward, Fixed>(rows, len1, src, ld_src, dst, ld_dst, T, twice_first / 2);
-  else scatter_d<way::backward, Fixed>(rows, len1, src, ld_src, dst, ld_dst, T, twice_first / 2);
-}
-template <int Fixed>
-void scatter_form(int64_t rows, int64_t len1, const float* src, int64_t ld_src, float* dst, int64_t ld_dst,
-                  const float* table, int64_t twice_first, int64_t sign) {
-  const float* T = table + 2 * 8;
-  if (sign == 1) scatter_s<way::forward, Fixed>(rows, len1, src, ld_src, dst, ld_dst, T, twice_first / 2);
-  else scatter_s<way::backward, Fixed>(rows, len1, src, ld_src, dst, ld_dst, T, twice_first / 2);
+template <int Fixed, class R>
+void scatter_form(int64_t rows, int64_t len1, const R* src, int64_t ld_src, R* dst, int64_t ld_dst, const R* table,
+                  int64_t twice_first, int64_t sign) {
+  const R* T = table + 2 * (sizeof(R) == 8 ? 4 : 8);
+  auto run = [&](auto w) VEK_INLINE_LAMBDA {
+    constexpr way W = decltype(w)::value;
+    scatter<W, Fixed>(rows, len1, src, ld_src, dst, ld_dst, T, twice_first / 2);
+  };
+  if (sign == 1) run(std::integral_constant<way, way::forward>{});
+  else run(std::integral_constant<way, way::backward>{});
 }
 
 // The form pass 1-2 takes for a block of `rows` rows: the full block's, the 4- and 2-row forms (and
