@@ -1,5 +1,5 @@
-// The row block copies' template, shared by their exported names and by the gathers and scatters
-// that hand dense aligned groups to them.
+// The general row block copies' template (any alignment), shared by their exported names; the
+// aligned kernels of the common group sizes are in row_block.hpp.
 //
 // A group of R adjacent sequences (element k of sequence i at data[k * stride + i]) and a dense
 // block of R rows of `count` elements (element (i, k) at block[i * count + k]): a gather copies
@@ -16,7 +16,7 @@ namespace vek::dft {
 enum class direction { gather, scatter };
 
 template <int Bytes, int R, direction D>
-void aligned_rows(void* data, const int64_t* stride_p, const int64_t* count_p, void* block) {
+void general_rows(void* data, const int64_t* stride_p, const int64_t* count_p, void* block) {
   const int64_t stride = *stride_p, count = *count_p;
   auto* d = static_cast<unsigned char*>(data);
   auto* b = static_cast<unsigned char*>(block);

@@ -10,6 +10,7 @@
 
 #include "dft/dft_node.hpp"
 #include "dft/kernel/movement.hpp"
+#include "dft/kernel/row_block.hpp"
 
 namespace vek::dft {
 
@@ -41,11 +42,11 @@ void complex_rows(int64_t count, int64_t rows, void* block, int64_t step, void* 
     using kernel = void (*)(void*, const int64_t*, const int64_t*, void*);
     kernel k = nullptr;
     if constexpr (Bytes == 8) {
-      if (rows == 16) k = D == direction::gather ? aligned_rows<8, 16, direction::gather> : aligned_rows<8, 16, direction::scatter>;
-      if (rows == 8) k = D == direction::gather ? aligned_rows<8, 8, direction::gather> : aligned_rows<8, 8, direction::scatter>;
+      if (rows == 16) k = D == direction::gather ? aligned_row_block<8, 16, direction::gather> : aligned_row_block<8, 16, direction::scatter>;
+      if (rows == 8) k = D == direction::gather ? aligned_row_block<8, 8, direction::gather> : aligned_row_block<8, 8, direction::scatter>;
     } else {
-      if (rows == 8) k = D == direction::gather ? aligned_rows<16, 8, direction::gather> : aligned_rows<16, 8, direction::scatter>;
-      if (rows == 4) k = D == direction::gather ? aligned_rows<16, 4, direction::gather> : aligned_rows<16, 4, direction::scatter>;
+      if (rows == 8) k = D == direction::gather ? aligned_row_block<16, 8, direction::gather> : aligned_row_block<16, 8, direction::scatter>;
+      if (rows == 4) k = D == direction::gather ? aligned_row_block<16, 4, direction::gather> : aligned_row_block<16, 4, direction::scatter>;
     }
     if (k) {
       k(data, &stride, &count, block);

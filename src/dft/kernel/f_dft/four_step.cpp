@@ -1,8 +1,9 @@
 // Four-step method: a long 1-D complex transform of length N = N1 x N2 as N2 transforms of
 // length N1, a twiddle multiplication, a transposition and N1 transforms of length N2, with the
 // scale applied after the last pass. Set-up (commit time: split, record, twiddle table, two
-// committed child nodes, transposition mode), compute (three placements-by-mode paths), the two
-// pass operations and the tiled twiddle-and-scatter kernel, one template over precision.
+// committed child nodes, transposition mode), compute (three placements-by-mode paths) and the two
+// pass operations, one template over precision; the tiled twiddle-and-scatter kernel of pass 1-2
+// is in twist_scatter.hpp.
 //
 // Twiddle table: T(i) = exp(-j pi i^2 / (2N)) for i < N1 + N2, i*i reduced modulo 4N in 64 bits,
 // theta formed, cos and sin taken in double; G mirrored guard entries in front. The twiddle of
@@ -18,6 +19,7 @@
 #include "common/scratch.hpp"
 #include "common/serv.h"
 #include "dft/kernel/f_dft/engine.hpp"
+#include "dft/kernel/f_dft/twist_scatter.hpp"
 #include "dft/kernel/node_internal.hpp"
 
 extern "C" {
@@ -195,24 +197,6 @@ template <class R> int32_t init(dft_node* node, dft_node*) {
 template <class R> cx<R> mul(cx<R> p, cx<R> q) { return {p.re * q.re - p.im * q.im, p.re * q.im + p.im * q.re}; }
 template <class R> cx<R> conj(cx<R> p) { return {p.re, -p.im}; }
 
-// The tiled twiddle-and-scatter kernel: element (i, k) of the block, times its twiddle by two
-// successive products, to dst[k * ld_dst + i].
-template <class R>
-void tiled_scatter_twist_rows(int64_t rows, int64_t len1, const cx<R>* src, int64_t ld_src, cx<R>* dst, int64_t ld_dst,
-                              const four_step_data* rec, int64_t twice_first_row, int64_t sign) {
-  const cx<R>* T = static_cast<const cx<R>*>(rec->twiddles) + four<R>::guard;
-  const int64_t first = twice_first_row / 2;
-  for (int64_t k0 = 0; k0 < len1; k0 += 4)
-    for (int64_t i = 0; i < rows; ++i)
-      for (int64_t k = k0; k < k0 + 4 && k < len1; ++k) {
-        const int64_t a = first + i;
-        const cx<R> x = src[i * ld_src + k];
-        const cx<R> diff = T[a - k >= 0 ? a - k : k - a];
-        const cx<R> sum = T[a + k];
-        dst[k * ld_dst + i] = sign == 1 ? mul(mul(x, conj(diff)), sum) : mul(mul(x, conj(sum)), diff);
-      }
-}
-
 // The twiddle formed first: w = T(a + k) conj(T(|a - k|)).
 template <class R> cx<R> twiddle(const cx<R>* T, int64_t a, int64_t k, int64_t sign) {
   const cx<R> t = T[a + k], u = T[a - k >= 0 ? a - k : k - a];
@@ -261,7 +245,8 @@ int32_t pass_1_2(dft_node* node, int64_t len1, int64_t len2, const cx<R>* src, c
       }
     (void)failed;
     if (mode == 0) {
-      tiled_scatter_twist_rows<R>(b, len1, buf, ld1, dst + r0, rec->padded_len2, rec, 2 * (first_row + r0), sign);
+      twist::scatter_twist_rows<R>(b, len1, reinterpret_cast<const R*>(buf), ld1, reinterpret_cast<R*>(dst + r0),
+                                   rec->padded_len2, static_cast<const R*>(rec->twiddles), 2 * (first_row + r0), sign);
     } else {
       for (int64_t k = 0; k < len1; ++k)
         for (int64_t i = 0; i < b; ++i)
