@@ -3,7 +3,9 @@
 member table that makes it and the template that line instantiates.
 
 usage: names_map.py write BUILD_DIR MAP [JOBS]  the build's step after the library is linked
-       names_map.py check MAP LIBRARY        every name the library exports is in MAP
+       names_map.py check MAP LIBRARY [NAME=WORD...]
+                                            every name the library exports is in MAP, on a line
+                                            that exists; each NAME's member line holds WORD
        names_map.py find MAP NAME...         what tools/where.sh prints
 
 The export tables paste names together from tokens, so a name is rarely spelled anywhere in src/.
@@ -261,7 +263,7 @@ def read(map_path):
     return entries
 
 
-def check(map_path, library):
+def check(map_path, library, spot_checks):
     entries = read(map_path)
     out = subprocess.run(['nm', '-D', '--defined-only', library], check=True, capture_output=True, text=True).stdout
     exported = {p[2].split('@')[0] for p in (l.split() for l in out.splitlines()) if len(p) >= 3}
@@ -280,10 +282,21 @@ def check(map_path, library):
             count = -1
         if not 0 < int(l) <= count:
             bad.append(f'{n}: no line {member}')
+    for spot in spot_checks:
+        n, _, word = spot.partition('=')
+        if n not in entries:
+            bad.append(f'{n}: not in the map')
+            continue
+        f, _, l = entries[n][0].rpartition(':')
+        p = f if os.path.isabs(f) else os.path.join(root, f)
+        with open(p, errors='replace') as fh:
+            text = fh.read().split('\n')[int(l) - 1]
+        if not re.search(r'\b' + re.escape(word) + r'\b', text):
+            bad.append(f'{n}: its member line {entries[n][0]} does not hold {word}: {text.strip()}')
     for b in bad[:50]:
         print(b)
     print(f'{len(exported)} exported names, {len(entries)} names in the map, {len(missing)} missing, '
-          f'{len(bad)} on no line')
+          f'{len(bad)} on no line or not on their line')
     return 1 if missing or bad else 0
 
 
@@ -315,8 +328,8 @@ def main():
     if len(sys.argv) in (4, 5) and sys.argv[1] == 'write':
         write(sys.argv[2], sys.argv[3], int(sys.argv[4]) if len(sys.argv) == 5 else os.cpu_count() or 4)
         return 0
-    if len(sys.argv) == 4 and sys.argv[1] == 'check':
-        return check(sys.argv[2], sys.argv[3])
+    if len(sys.argv) >= 4 and sys.argv[1] == 'check':
+        return check(sys.argv[2], sys.argv[3], sys.argv[4:])
     if len(sys.argv) >= 4 and sys.argv[1] == 'find':
         return find(sys.argv[2], sys.argv[3:])
     print(__doc__)
