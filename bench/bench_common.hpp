@@ -1,6 +1,7 @@
 // What every benchmark program here shares: large arrays on 2 MiB boundaries, the OpenBLAS peer
 // opened by full path, the console reporter that keeps the best repetition of each benchmark,
-// the paired rounds that call the sides back to back, and the cells of the summary tables.
+// the paired rounds that call the sides back to back, the groups of sides with the start and the
+// run of a program made of them, and the cells of the summary tables.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "vek/core.h"
 
 namespace bench {
 
@@ -231,6 +234,49 @@ inline void print_group_ratios(std::vector<side_group>& groups, const char* head
     std::printf("\n");
     std::fflush(stdout);
   }
+}
+
+// ---- the program around the groups ----
+
+// Google Benchmark's arguments and the core with the kernel library: false, said on stderr, when
+// an argument is not Google Benchmark's or the core cannot load the library.
+inline bool start_program(int* argc, char** argv) {
+  benchmark::Initialize(argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(*argc, argv)) return false;
+  if (vek_core_load(nullptr) != 0) {
+    std::fprintf(stderr, "the core could not load the kernel library\n");
+    return false;
+  }
+  return true;
+}
+
+// A kernel of the library by name, and a routine of an opened peer (null when lib is), as F*.
+template <class F>
+void find(F*& f, const char* name) {
+  f = reinterpret_cast<F*>(vek_core_kernel(name));
+}
+template <class F>
+void find(F*& f, void* lib, const char* name) {
+  f = lib ? reinterpret_cast<F*>(dlsym(lib, name)) : nullptr;
+}
+
+// Every pointer given found, or a line on stderr naming what (a kernel, a peer) is missing.
+template <class... F>
+bool all_found(const char* what, F*... f) {
+  if (((f != nullptr) && ...)) return true;
+  std::fprintf(stderr, "%s is missing\n", what);
+  return false;
+}
+
+// The run of a program of groups: the sides registered (register_groups), the benchmarks run,
+// then the paired ratios (print_group_ratios); answers the program's exit status.
+inline int run_groups(std::vector<side_group>& groups, benchmark::TimeUnit unit, const char* heading,
+                      round_budget budget, int name_width, int iterations = 0) {
+  register_groups(groups, unit, iterations);
+  benchmark::RunSpecifiedBenchmarks();
+  print_group_ratios(groups, heading, budget, name_width);
+  benchmark::Shutdown();
+  return 0;
 }
 
 // Two sides of one call that rewrites its operand (a triangular multiply or solve on B): rounds of

@@ -125,24 +125,19 @@ void print_ratios() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (vek_core_load(nullptr) != 0) {
-    std::fprintf(stderr, "the core could not load the kernel library\n");
-    return 1;
-  }
-  p.xdot = reinterpret_cast<xdot_t*>(vek_core_kernel("vek_xblas_qj_BLAS_ddot_x"));
-  p.xaxpby = reinterpret_cast<xaxpby_t*>(vek_core_kernel("vek_xblas_qj_BLAS_daxpby_x"));
-  p.xwaxpby = reinterpret_cast<xwaxpby_t*>(vek_core_kernel("vek_xblas_qj_BLAS_dwaxpby_x"));
-  p.xsum = reinterpret_cast<xsum_t*>(vek_core_kernel("vek_xblas_qj_BLAS_dsum_x"));
-  p.ddot = reinterpret_cast<decltype(p.ddot)>(vek_core_kernel("vek_blas_qj_xddot"));
-  p.daxpby = reinterpret_cast<decltype(p.daxpby)>(vek_core_kernel("vek_blas_qj_daxpby"));
+  if (!bench::start_program(&argc, argv)) return 1;
+  bench::find(p.xdot, "vek_xblas_qj_BLAS_ddot_x");
+  bench::find(p.xaxpby, "vek_xblas_qj_BLAS_daxpby_x");
+  bench::find(p.xwaxpby, "vek_xblas_qj_BLAS_dwaxpby_x");
+  bench::find(p.xsum, "vek_xblas_qj_BLAS_dsum_x");
+  bench::find(p.ddot, "vek_blas_qj_xddot");
+  bench::find(p.daxpby, "vek_blas_qj_daxpby");
   void* ref = dlopen("/usr/lib/x86_64-linux-gnu/blas64/libblas64.so.3", RTLD_NOW | RTLD_LOCAL);
-  if (ref) p.ref_ddot = reinterpret_cast<fdot_t*>(dlsym(ref, "ddot_"));
+  if (ref) bench::find(p.ref_ddot, ref, "ddot_");
   bench::OpenBlas ob = bench::open_openblas();
   if (ob.lib) {
-    p.ob_ddot = reinterpret_cast<fdot32_t*>(dlsym(ob.lib, "ddot_"));
-    p.ob_daxpby = reinterpret_cast<faxpby_t*>(dlsym(ob.lib, "daxpby_"));
+    bench::find(p.ob_ddot, ob.lib, "ddot_");
+    bench::find(p.ob_daxpby, ob.lib, "daxpby_");
   }
   if (!p.xdot || !p.xaxpby || !p.xwaxpby || !p.xsum || !p.ddot || !p.daxpby || !p.ref_ddot) {
     std::fprintf(stderr, "a peer is missing\n");

@@ -249,38 +249,31 @@ void complex_solve_groups() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (vek_core_load(nullptr) != 0) {
-    std::fprintf(stderr, "the core could not load the kernel library\n");
-    return 1;
-  }
-  p.xd = reinterpret_cast<decltype(p.xd)>(vek_core_kernel("vek_xblas_qj_BLAS_dsbmv_x"));
-  p.xz = reinterpret_cast<decltype(p.xz)>(vek_core_kernel("vek_xblas_qj_BLAS_zhbmv_x"));
-  p.xtr = reinterpret_cast<decltype(p.xtr)>(vek_core_kernel("vek_xblas_qj_BLAS_dtrmv_x"));
-  p.xtp = reinterpret_cast<decltype(p.xtp)>(vek_core_kernel("vek_xblas_qj_BLAS_dtpmv_x"));
-  p.our_d = reinterpret_cast<decltype(p.our_d)>(vek_core_kernel("vek_blas_qj_dsbmv"));
-  p.our_z = reinterpret_cast<decltype(p.our_z)>(vek_core_kernel("vek_blas_qj_zhbmv"));
-  p.our_tr = reinterpret_cast<decltype(p.our_tr)>(vek_core_kernel("vek_blas_qj_xdtrmv"));
-  p.our_tp = reinterpret_cast<decltype(p.our_tp)>(vek_core_kernel("vek_blas_qj_dtpmv"));
-  p.xzs = reinterpret_cast<decltype(p.xzs)>(vek_core_kernel("vek_xblas_qj_BLAS_ztrsv_x"));
-  p.xzb = reinterpret_cast<decltype(p.xzb)>(vek_core_kernel("vek_xblas_qj_BLAS_ztbsv_x"));
-  p.our_zs = reinterpret_cast<decltype(p.our_zs)>(vek_core_kernel("vek_blas_qj_ztrsv"));
-  p.our_zb = reinterpret_cast<decltype(p.our_zb)>(vek_core_kernel("vek_blas_qj_ztbsv"));
+  if (!bench::start_program(&argc, argv)) return 1;
+  bench::find(p.xd, "vek_xblas_qj_BLAS_dsbmv_x");
+  bench::find(p.xz, "vek_xblas_qj_BLAS_zhbmv_x");
+  bench::find(p.xtr, "vek_xblas_qj_BLAS_dtrmv_x");
+  bench::find(p.xtp, "vek_xblas_qj_BLAS_dtpmv_x");
+  bench::find(p.our_d, "vek_blas_qj_dsbmv");
+  bench::find(p.our_z, "vek_blas_qj_zhbmv");
+  bench::find(p.our_tr, "vek_blas_qj_xdtrmv");
+  bench::find(p.our_tp, "vek_blas_qj_dtpmv");
+  bench::find(p.xzs, "vek_xblas_qj_BLAS_ztrsv_x");
+  bench::find(p.xzb, "vek_xblas_qj_BLAS_ztbsv_x");
+  bench::find(p.our_zs, "vek_blas_qj_ztrsv");
+  bench::find(p.our_zb, "vek_blas_qj_ztbsv");
   bench::OpenBlas ob = bench::open_openblas();
   if (ob.lib) {
-    p.ob_d = reinterpret_cast<decltype(p.ob_d)>(dlsym(ob.lib, "dsbmv_"));
-    p.ob_z = reinterpret_cast<decltype(p.ob_z)>(dlsym(ob.lib, "zhbmv_"));
-    p.ob_tr = reinterpret_cast<decltype(p.ob_tr)>(dlsym(ob.lib, "dtrmv_"));
-    p.ob_tp = reinterpret_cast<decltype(p.ob_tp)>(dlsym(ob.lib, "dtpmv_"));
-    p.ob_zs = reinterpret_cast<decltype(p.ob_zs)>(dlsym(ob.lib, "ztrsv_"));
-    p.ob_zb = reinterpret_cast<decltype(p.ob_zb)>(dlsym(ob.lib, "ztbsv_"));
+    bench::find(p.ob_d, ob.lib, "dsbmv_");
+    bench::find(p.ob_z, ob.lib, "zhbmv_");
+    bench::find(p.ob_tr, ob.lib, "dtrmv_");
+    bench::find(p.ob_tp, ob.lib, "dtpmv_");
+    bench::find(p.ob_zs, ob.lib, "ztrsv_");
+    bench::find(p.ob_zb, ob.lib, "ztbsv_");
   }
-  if (!p.xd || !p.xz || !p.xtr || !p.xtp || !p.our_d || !p.our_z || !p.our_tr || !p.our_tp || !p.xzs || !p.xzb ||
-      !p.our_zs || !p.our_zb) {
-    std::fprintf(stderr, "a peer is missing\n");
+  if (!bench::all_found("a peer", p.xd, p.xz, p.xtr, p.xtp, p.our_d, p.our_z, p.our_tr, p.our_tp, p.xzs, p.xzb,
+                        p.our_zs, p.our_zb))
     return 1;
-  }
   std::printf("OpenBLAS: %s (%s)\n", ob.lib ? "opened" : ob.error.c_str(), ob.core_name.c_str());
   i64 most = 16000000;
   as = static_cast<double*>(bench::huge_array(most * 8));
@@ -307,10 +300,5 @@ int main(int argc, char** argv) {
   band_groups();
   tri_groups();
   complex_solve_groups();
-  bench::register_groups(groups, benchmark::kMicrosecond);
-  benchmark::ConsoleReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  bench::print_group_ratios(groups, "the library's plain routine's", {1.5, 5, 21}, 26);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_groups(groups, benchmark::kMicrosecond, "the library's plain routine's", {1.5, 5, 21}, 26);
 }

@@ -101,22 +101,17 @@ void gemm_groups() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (vek_core_load(nullptr) != 0) {
-    std::fprintf(stderr, "the core could not load the kernel library\n");
-    return 1;
-  }
-  p.xd = reinterpret_cast<decltype(p.xd)>(vek_core_kernel("vek_xblas_qj_BLAS_dgemm_x"));
-  p.xz = reinterpret_cast<decltype(p.xz)>(vek_core_kernel("vek_xblas_qj_BLAS_zgemm_x"));
-  p.xds = reinterpret_cast<decltype(p.xds)>(vek_core_kernel("vek_xblas_qj_BLAS_dsymm_x"));
-  p.xzh = reinterpret_cast<decltype(p.xzh)>(vek_core_kernel("vek_xblas_qj_BLAS_zhemm_x"));
-  p.our_d = reinterpret_cast<decltype(p.our_d)>(vek_core_kernel("vek_blas_qj_xdgemm"));
-  p.our_z = reinterpret_cast<decltype(p.our_z)>(vek_core_kernel("vek_blas_qj_xzgemm"));
+  if (!bench::start_program(&argc, argv)) return 1;
+  bench::find(p.xd, "vek_xblas_qj_BLAS_dgemm_x");
+  bench::find(p.xz, "vek_xblas_qj_BLAS_zgemm_x");
+  bench::find(p.xds, "vek_xblas_qj_BLAS_dsymm_x");
+  bench::find(p.xzh, "vek_xblas_qj_BLAS_zhemm_x");
+  bench::find(p.our_d, "vek_blas_qj_xdgemm");
+  bench::find(p.our_z, "vek_blas_qj_xzgemm");
   bench::OpenBlas ob = bench::open_openblas();
   if (ob.lib) {
-    p.ob_d = reinterpret_cast<decltype(p.ob_d)>(dlsym(ob.lib, "dgemm_"));
-    p.ob_z = reinterpret_cast<decltype(p.ob_z)>(dlsym(ob.lib, "zgemm_"));
+    bench::find(p.ob_d, ob.lib, "dgemm_");
+    bench::find(p.ob_z, ob.lib, "zgemm_");
   }
   bench::print_openblas_line(ob);
   const i64 big = 2 * 2000 * 2000;  // doubles: room for a complex square of 2000
@@ -127,9 +122,5 @@ int main(int argc, char** argv) {
   bench::fill_signed(bs, big, 2);
   bench::fill_signed(cs, big, 3);
   gemm_groups();
-  bench::register_groups(groups, benchmark::kMillisecond, 1);
-  benchmark::RunSpecifiedBenchmarks();
-  bench::print_group_ratios(groups, "our own GEMM's, at n = 500", {0, 3, 3}, 22);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_groups(groups, benchmark::kMillisecond, "our own GEMM's, at n = 500", {0, 3, 3}, 22, 1);
 }

@@ -152,33 +152,25 @@ void band_groups() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (vek_core_load(nullptr) != 0) {
-    std::fprintf(stderr, "the core could not load the kernel library\n");
-    return 1;
-  }
-  p.xd = reinterpret_cast<xdgemv_t*>(vek_core_kernel("vek_xblas_qj_BLAS_dgemv_x"));
-  p.xz = reinterpret_cast<xzgemv_t*>(vek_core_kernel("vek_xblas_qj_BLAS_zgemv_x"));
-  p.xdb = reinterpret_cast<xdgbmv_t*>(vek_core_kernel("vek_xblas_qj_BLAS_dgbmv_x"));
-  p.our_d = reinterpret_cast<decltype(p.our_d)>(vek_core_kernel("vek_blas_qj_xdgemv"));
-  p.our_z = reinterpret_cast<decltype(p.our_z)>(vek_core_kernel("vek_blas_qj_xzgemv"));
+  if (!bench::start_program(&argc, argv)) return 1;
+  bench::find(p.xd, "vek_xblas_qj_BLAS_dgemv_x");
+  bench::find(p.xz, "vek_xblas_qj_BLAS_zgemv_x");
+  bench::find(p.xdb, "vek_xblas_qj_BLAS_dgbmv_x");
+  bench::find(p.our_d, "vek_blas_qj_xdgemv");
+  bench::find(p.our_z, "vek_blas_qj_xzgemv");
   void* ref = dlopen("/usr/lib/x86_64-linux-gnu/blas64/libblas64.so.3", RTLD_NOW | RTLD_LOCAL);
   if (ref) {
-    p.ref_d = reinterpret_cast<decltype(p.ref_d)>(dlsym(ref, "dgemv_"));
-    p.ref_z = reinterpret_cast<decltype(p.ref_z)>(dlsym(ref, "zgemv_"));
-    p.ref_db = reinterpret_cast<decltype(p.ref_db)>(dlsym(ref, "dgbmv_"));
+    bench::find(p.ref_d, ref, "dgemv_");
+    bench::find(p.ref_z, ref, "zgemv_");
+    bench::find(p.ref_db, ref, "dgbmv_");
   }
   bench::OpenBlas ob = bench::open_openblas();
   if (ob.lib) {
-    p.ob_d = reinterpret_cast<decltype(p.ob_d)>(dlsym(ob.lib, "dgemv_"));
-    p.ob_z = reinterpret_cast<decltype(p.ob_z)>(dlsym(ob.lib, "zgemv_"));
-    p.ob_db = reinterpret_cast<decltype(p.ob_db)>(dlsym(ob.lib, "dgbmv_"));
+    bench::find(p.ob_d, ob.lib, "dgemv_");
+    bench::find(p.ob_z, ob.lib, "zgemv_");
+    bench::find(p.ob_db, ob.lib, "dgbmv_");
   }
-  if (!p.xd || !p.xz || !p.xdb || !p.our_d || !p.our_z || !p.ref_d || !p.ref_z || !p.ref_db) {
-    std::fprintf(stderr, "a peer is missing\n");
-    return 1;
-  }
+  if (!bench::all_found("a peer", p.xd, p.xz, p.xdb, p.our_d, p.our_z, p.ref_d, p.ref_z, p.ref_db)) return 1;
   std::printf("OpenBLAS: %s (%s)\n", ob.lib ? "opened" : ob.error.c_str(), ob.core_name.c_str());
   i64 most = 2000 * 2000;
   as = static_cast<double*>(bench::huge_array(most * 8));
@@ -189,10 +181,5 @@ int main(int argc, char** argv) {
   bench::fill_signed(ys, 200000, 3);
   square_groups();
   band_groups();
-  bench::register_groups(groups, benchmark::kMicrosecond);
-  benchmark::ConsoleReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  bench::print_group_ratios(groups, "the reference routine's", {1.5, 5, 21}, 18);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_groups(groups, benchmark::kMicrosecond, "the reference routine's", {1.5, 5, 21}, 18);
 }

@@ -164,39 +164,26 @@ void band_groups() {
 }
 
 
-template <class F>
-void get(F*& f, const char* name) {
-  f = reinterpret_cast<F*>(vek_core_kernel(name));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (vek_core_load(nullptr) != 0) {
-    std::fprintf(stderr, "the core could not load the kernel library\n");
-    return 1;
-  }
-  get(p.d2, "vek_xblas_qj_BLAS_dgemv2_x");
-  get(p.z2, "vek_xblas_qj_BLAS_zgemv2_x");
-  get(p.db2, "vek_xblas_qj_BLAS_dgbmv2_x");
-  get(p.zb2, "vek_xblas_qj_BLAS_zgbmv2_x");
-  get(p.ds, "vek_xblas_qj_BLAS_dge_sum_mv_x");
-  get(p.xd, "vek_xblas_qj_BLAS_dgemv_x");
-  get(p.xdb, "vek_xblas_qj_BLAS_dgbmv_x");
-  get(p.xzb, "vek_xblas_qj_BLAS_zgbmv_x");
-  get(p.our_d, "vek_blas_qj_xdgemv");
-  get(p.our_z, "vek_blas_qj_xzgemv");
+  if (!bench::start_program(&argc, argv)) return 1;
+  bench::find(p.d2, "vek_xblas_qj_BLAS_dgemv2_x");
+  bench::find(p.z2, "vek_xblas_qj_BLAS_zgemv2_x");
+  bench::find(p.db2, "vek_xblas_qj_BLAS_dgbmv2_x");
+  bench::find(p.zb2, "vek_xblas_qj_BLAS_zgbmv2_x");
+  bench::find(p.ds, "vek_xblas_qj_BLAS_dge_sum_mv_x");
+  bench::find(p.xd, "vek_xblas_qj_BLAS_dgemv_x");
+  bench::find(p.xdb, "vek_xblas_qj_BLAS_dgbmv_x");
+  bench::find(p.xzb, "vek_xblas_qj_BLAS_zgbmv_x");
+  bench::find(p.our_d, "vek_blas_qj_xdgemv");
+  bench::find(p.our_z, "vek_blas_qj_xzgemv");
   bench::OpenBlas ob = bench::open_openblas();
   if (ob.lib) {
-    p.ob_db = reinterpret_cast<decltype(p.ob_db)>(dlsym(ob.lib, "dgbmv_"));
-    p.ob_zb = reinterpret_cast<decltype(p.ob_zb)>(dlsym(ob.lib, "zgbmv_"));
+    bench::find(p.ob_db, ob.lib, "dgbmv_");
+    bench::find(p.ob_zb, ob.lib, "zgbmv_");
   }
-  if (!p.d2 || !p.z2 || !p.db2 || !p.zb2 || !p.ds || !p.xd || !p.xdb || !p.xzb || !p.our_d || !p.our_z) {
-    std::fprintf(stderr, "a peer is missing\n");
-    return 1;
-  }
+  if (!bench::all_found("a peer", p.d2, p.z2, p.db2, p.zb2, p.ds, p.xd, p.xdb, p.xzb, p.our_d, p.our_z)) return 1;
   std::printf("OpenBLAS: %s (%s)\n", ob.lib ? "opened" : ob.error.c_str(), ob.core_name.c_str());
   // A holds the largest square or the widest band (33 stored lines of 1e6 columns).
   i64 square = 4000 * 4000, most = 33 * 1000000, vec = 3000000;
@@ -212,10 +199,5 @@ int main(int argc, char** argv) {
   for (i64 i = 0; i < vec; ++i) ts[i] = xs[i] * 0x1p-40;
   square_groups();
   band_groups();
-  bench::register_groups(groups, benchmark::kMicrosecond);
-  benchmark::ConsoleReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  bench::print_group_ratios(groups, "the group's first side's", {1.0, 3, 11}, 32);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_groups(groups, benchmark::kMicrosecond, "the group's first side's", {1.0, 3, 11}, 32);
 }

@@ -166,44 +166,31 @@ void complex_groups() {
 }
 
 
-template <class F>
-F* kernel(const char* name) {
-  return reinterpret_cast<F*>(vek_core_kernel(name));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (vek_core_load(nullptr) != 0) {
-    std::fprintf(stderr, "the core could not load the kernel library\n");
-    return 1;
-  }
-  p.xdsymv = kernel<decltype(vek_xblas_qj_BLAS_dsymv_x)>("vek_xblas_qj_BLAS_dsymv_x");
-  p.xdspmv = kernel<decltype(vek_xblas_qj_BLAS_dspmv_x)>("vek_xblas_qj_BLAS_dspmv_x");
-  p.xzhemv = kernel<decltype(vek_xblas_qj_BLAS_zhemv_x)>("vek_xblas_qj_BLAS_zhemv_x");
-  p.xzhpmv = kernel<decltype(vek_xblas_qj_BLAS_zhpmv_x)>("vek_xblas_qj_BLAS_zhpmv_x");
-  p.xzsymv = kernel<decltype(vek_xblas_qj_BLAS_zsymv_x)>("vek_xblas_qj_BLAS_zsymv_x");
-  p.xzspmv = kernel<decltype(vek_xblas_qj_BLAS_zspmv_x)>("vek_xblas_qj_BLAS_zspmv_x");
-  p.our_dsymv = kernel<fsymv_t<double, i64>>("vek_blas_qj_xdsymv");
-  p.our_dspmv = kernel<fspmv_t<double, i64>>("vek_blas_qj_dspmv");
-  p.our_zhemv = kernel<fsymv_t<c16, i64>>("vek_blas_qj_zhemv");
-  p.our_zhpmv = kernel<fspmv_t<c16, i64>>("vek_blas_qj_zhpmv");
+  if (!bench::start_program(&argc, argv)) return 1;
+  bench::find(p.xdsymv, "vek_xblas_qj_BLAS_dsymv_x");
+  bench::find(p.xdspmv, "vek_xblas_qj_BLAS_dspmv_x");
+  bench::find(p.xzhemv, "vek_xblas_qj_BLAS_zhemv_x");
+  bench::find(p.xzhpmv, "vek_xblas_qj_BLAS_zhpmv_x");
+  bench::find(p.xzsymv, "vek_xblas_qj_BLAS_zsymv_x");
+  bench::find(p.xzspmv, "vek_xblas_qj_BLAS_zspmv_x");
+  bench::find(p.our_dsymv, "vek_blas_qj_xdsymv");
+  bench::find(p.our_dspmv, "vek_blas_qj_dspmv");
+  bench::find(p.our_zhemv, "vek_blas_qj_zhemv");
+  bench::find(p.our_zhpmv, "vek_blas_qj_zhpmv");
   bench::OpenBlas ob = bench::open_openblas();
   if (ob.lib) {
-    p.ob_dsymv = reinterpret_cast<decltype(p.ob_dsymv)>(dlsym(ob.lib, "dsymv_"));
-    p.ob_zhemv = reinterpret_cast<decltype(p.ob_zhemv)>(dlsym(ob.lib, "zhemv_"));
-    p.ob_zsymv = reinterpret_cast<decltype(p.ob_zsymv)>(dlsym(ob.lib, "zsymv_"));
-    p.ob_zspmv = reinterpret_cast<decltype(p.ob_zspmv)>(dlsym(ob.lib, "zspmv_"));
+    bench::find(p.ob_dsymv, ob.lib, "dsymv_");
+    bench::find(p.ob_zhemv, ob.lib, "zhemv_");
+    bench::find(p.ob_zsymv, ob.lib, "zsymv_");
+    bench::find(p.ob_zspmv, ob.lib, "zspmv_");
     bench::print_openblas_line(ob);
   } else {
     std::printf("%s\n", ob.error.c_str());
   }
-  if (!p.xdsymv || !p.our_dsymv || !p.our_dspmv || !p.our_zhemv || !p.our_zhpmv) {
-    std::fprintf(stderr, "a kernel is missing\n");
-    return 1;
-  }
+  if (!bench::all_found("a kernel", p.xdsymv, p.our_dsymv, p.our_dspmv, p.our_zhemv, p.our_zhpmv)) return 1;
   const i64 n = 4000;
   as = static_cast<double*>(bench::huge_array(sizeof(double) * n * n));
   xs = static_cast<double*>(bench::huge_array(sizeof(double) * 3 * n * 2));
@@ -213,9 +200,5 @@ int main(int argc, char** argv) {
   bench::fill_signed(ys, 3 * n * 2, 3);
   real_groups();
   complex_groups();
-  bench::register_groups(groups, benchmark::kMicrosecond);
-  benchmark::RunSpecifiedBenchmarks();
-  bench::print_group_ratios(groups, "the group's first side", {1.0, 3, 11}, 22);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_groups(groups, benchmark::kMicrosecond, "the group's first side", {1.0, 3, 11}, 22);
 }

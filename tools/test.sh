@@ -24,6 +24,14 @@ asan_jobs=$(( available_kb / (2 * 1024 * 1024) ))
 (( asan_jobs > jobs )) && asan_jobs=$jobs
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$asan_jobs"
+# ctest starts the tests it knows to be slowest first, from the times of its last run in the build
+# tree; a fresh sanitizer tree takes the optimised run's times (the same tests, in much the same
+# proportions), so its parallel run does not end waiting on one long test started last.
+costs=Testing/Temporary/CTestCostData.txt
+if [ ! -f "build/asan/$costs" ] && [ -f "build/default/$costs" ]; then
+  mkdir -p "build/asan/$(dirname "$costs")"
+  cp "build/default/$costs" "build/asan/$costs"
+fi
 ctest --preset asan -j "$jobs" || status=1
 
 echo "== emulated Core 2 processor"

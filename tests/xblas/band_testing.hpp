@@ -47,7 +47,7 @@ struct problem {
   i64 incy = 1;
 };
 
-enum class form { c, twin };
+using form = ::xt::c_or_twin;
 
 template <class T, class A, class X>
 struct member {
@@ -60,25 +60,17 @@ struct member {
   p.order, p.uplo, p.n, p.k, ::mt::pass(p.alpha), p.a.data(), p.lda, p.x.data(), p.incx, ::mt::pass(p.beta), \
       p.y.data(), p.incy
 #define BT_REFS(p) &p.uplo, &p.n, &p.k, &p.alpha, p.a.data(), &p.lda, p.x.data(), &p.incx, &p.beta, p.y.data(), &p.incy
-#define BT_CALL_plain(f, t, p, prec) fm == ::bt::form::c ? f(BT_ARGS(p)) : t(BT_REFS(p))
-#define BT_CALL_x(f, t, p, prec) fm == ::bt::form::c ? f(BT_ARGS(p), prec) : t(BT_REFS(p), &prec)
-
-#define BT_RECORD(herm, nm, hk, T, A, X, forms, first_factor, roles)                        \
-  inline ::bt::member<T, A, X> record_##nm() {                                              \
-    ::bt::member<T, A, X> r;                                                                \
-    r.name = #nm;                                                                           \
-    r.hook = "BLAS_" #hk;                                                                   \
-    r.hermitian = herm;                                                                     \
-    r.has_prec = std::string(#forms) == "x";                                                \
-    r.x_first = std::string(#first_factor) == "x";                                          \
-    r.beta_first = std::string(#roles) == "beta_y";                                         \
-    auto f = VEK_FN(vek_xblas_qj_BLAS_##nm);                                                \
-    auto t = VEK_FN(vek_xblas_qj_blas_##nm);                                                \
-    r.call = [=](::bt::problem<T, A, X>& p, ::bt::form fm, int prec) {                      \
-      (void)prec;                                                                           \
-      BT_CALL_##forms(f, t, p, prec);                                                       \
-    };                                                                                      \
-    return r;                                                                               \
+#define BT_RECORD(herm, nm, hk, T, A, X, forms, first_factor, roles)   \
+  inline ::bt::member<T, A, X> record_##nm() {                         \
+    ::bt::member<T, A, X> r;                                           \
+    r.name = #nm;                                                      \
+    r.hook = "BLAS_" #hk;                                              \
+    r.hermitian = herm;                                                \
+    r.x_first = std::string(#first_factor) == "x";                     \
+    r.beta_first = std::string(#roles) == "beta_y";                    \
+    using P_ = ::bt::problem<T, A, X>;                                 \
+    XT_BIND_ONE_FORM(r, P_, nm, forms, BT_ARGS, BT_REFS);              \
+    return r;                                                          \
   }
 #define BT_SBMV_RECORD(...) BT_RECORD(false, __VA_ARGS__)
 #define BT_HBMV_RECORD(...) BT_RECORD(true, __VA_ARGS__)

@@ -38,22 +38,15 @@ struct tri_member {
 #define TT_REFS_TRMV(p) &p.uplo, &p.trans, &p.diag, &p.n, &p.alpha, p.t.data(), &p.ldt, p.x.data(), &p.incx
 #define TT_ARGS_TPMV(p) p.order, p.uplo, p.trans, p.diag, p.n, ::mt::pass(p.alpha), p.t.data(), p.x.data(), p.incx
 #define TT_REFS_TPMV(p) &p.uplo, &p.trans, &p.diag, &p.n, &p.alpha, p.t.data(), p.x.data(), &p.incx
-#define TT_CALL_plain(F, f, t, p, prec) fm == ::bt::form::c ? f(TT_ARGS_##F(p)) : t(TT_REFS_##F(p))
-#define TT_CALL_x(F, f, t, p, prec) fm == ::bt::form::c ? f(TT_ARGS_##F(p), prec) : t(TT_REFS_##F(p), &prec)
-#define TT_RECORD(F, is_packed, nm, T, TT, forms, first_factor)                      \
-  tri_member<T, TT> record_##nm() {                                                \
-    tri_member<T, TT> r;                                                           \
-    r.name = #nm;                                                                  \
-    r.packed = is_packed;                                                          \
-    r.has_prec = std::string(#forms) == "x";                                       \
-    r.x_first = std::string(#first_factor) == "x";                                 \
-    auto f = VEK_FN(vek_xblas_qj_BLAS_##nm);                                       \
-    auto t = VEK_FN(vek_xblas_qj_blas_##nm);                                       \
-    r.call = [=](tri_problem<T, TT>& p, ::bt::form fm, int prec) {                 \
-      (void)prec;                                                                  \
-      TT_CALL_##forms(F, f, t, p, prec);                                           \
-    };                                                                             \
-    return r;                                                                      \
+#define TT_RECORD(F, is_packed, nm, T, TT, forms, first_factor)         \
+  tri_member<T, TT> record_##nm() {                                    \
+    tri_member<T, TT> r;                                               \
+    r.name = #nm;                                                      \
+    r.packed = is_packed;                                              \
+    r.x_first = std::string(#first_factor) == "x";                     \
+    using P_ = tri_problem<T, TT>;                                     \
+    XT_BIND_ONE_FORM(r, P_, nm, forms, TT_ARGS_##F, TT_REFS_##F);      \
+    return r;                                                          \
   }
 #define TT_TRMV_RECORD(...) TT_RECORD(TRMV, false, __VA_ARGS__)
 #define TT_TPMV_RECORD(...) TT_RECORD(TPMV, true, __VA_ARGS__)

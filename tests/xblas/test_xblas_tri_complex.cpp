@@ -42,23 +42,15 @@ struct crecord {
 #define CS_BAND_ARGS(p) \
   p.order, p.uplo, p.trans, p.diag, p.n, p.k, &p.alpha, p.t.data(), p.ldt, p.x.data(), p.incx
 #define CS_BAND_REFS(p) &p.uplo, &p.trans, &p.diag, &p.n, &p.k, &p.alpha, p.t.data(), &p.ldt, p.x.data(), &p.incx
-#define CS_CALL_plain(kind, f, t, p, prec) fm == form::c ? f(CS_##kind##_ARGS(p)) : t(CS_##kind##_REFS(p))
-#define CS_CALL_x(kind, f, t, p, prec) \
-  fm == form::c ? f(CS_##kind##_ARGS(p), prec) : t(CS_##kind##_REFS(p), &prec)
-#define CS_RECORD(kind, nm, hk, T, TT, forms)                            \
-  crecord<T, TT> record_##nm() {                                         \
-    crecord<T, TT> r;                                                    \
-    r.name = #nm;                                                        \
-    r.hook = "BLAS_" #hk;                                                \
-    r.has_prec = std::string(#forms) == "x";                             \
-    r.band = std::string(#kind) == "BAND";                               \
-    auto f = VEK_FN(vek_xblas_qj_BLAS_##nm);                             \
-    auto t = VEK_FN(vek_xblas_qj_blas_##nm);                             \
-    r.call = [=](cproblem<T, TT>& p, form fm, int prec) {                \
-      (void)prec;                                                        \
-      CS_CALL_##forms(kind, f, t, p, prec);                              \
-    };                                                                   \
-    return r;                                                            \
+#define CS_RECORD(kind, nm, hk, T, TT, forms)                               \
+  crecord<T, TT> record_##nm() {                                            \
+    crecord<T, TT> r;                                                       \
+    r.name = #nm;                                                           \
+    r.hook = "BLAS_" #hk;                                                   \
+    r.band = std::string(#kind) == "BAND";                                  \
+    using P_ = cproblem<T, TT>;                                             \
+    XT_BIND_ONE_FORM(r, P_, nm, forms, CS_##kind##_ARGS, CS_##kind##_REFS); \
+    return r;                                                               \
   }
 #define CS_FULL_RECORD(nm, hk, T, TT, forms) CS_RECORD(FULL, nm, hk, T, TT, forms)
 #define CS_BAND_RECORD(nm, T, TT, forms) CS_RECORD(BAND, nm, nm, T, TT, forms)

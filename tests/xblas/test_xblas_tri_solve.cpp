@@ -36,21 +36,14 @@ struct solve_member {
 
 #define TS_ARGS(p) p.order, p.uplo, p.trans, p.diag, p.n, ::mt::pass(p.alpha), p.t.data(), p.ldt, p.x.data(), p.incx
 #define TS_REFS(p) &p.uplo, &p.trans, &p.diag, &p.n, &p.alpha, p.t.data(), &p.ldt, p.x.data(), &p.incx
-#define TS_CALL_plain(f, t, p, prec) fm == ::bt::form::c ? f(TS_ARGS(p)) : t(TS_REFS(p))
-#define TS_CALL_x(f, t, p, prec) fm == ::bt::form::c ? f(TS_ARGS(p), prec) : t(TS_REFS(p), &prec)
-#define TS_RECORD(nm, hk, T, TT, forms)                                      \
-  solve_member<T, TT> record_##nm() {                                      \
-    solve_member<T, TT> r;                                                 \
-    r.name = #nm;                                                          \
-    r.hook = "BLAS_" #hk;                                                  \
-    r.has_prec = std::string(#forms) == "x";                               \
-    auto f = VEK_FN(vek_xblas_qj_BLAS_##nm);                               \
-    auto t = VEK_FN(vek_xblas_qj_blas_##nm);                               \
-    r.call = [=](solve_problem<T, TT>& p, ::bt::form fm, int prec) {       \
-      (void)prec;                                                          \
-      TS_CALL_##forms(f, t, p, prec);                                      \
-    };                                                                     \
-    return r;                                                              \
+#define TS_RECORD(nm, hk, T, TT, forms)                 \
+  solve_member<T, TT> record_##nm() {                  \
+    solve_member<T, TT> r;                             \
+    r.name = #nm;                                      \
+    r.hook = "BLAS_" #hk;                              \
+    using P_ = solve_problem<T, TT>;                   \
+    XT_BIND_ONE_FORM(r, P_, nm, forms, TS_ARGS, TS_REFS); \
+    return r;                                          \
   }
 VEK_XBLAS_TRSV_MEMBERS(TS_RECORD)
 

@@ -26,15 +26,8 @@ void gemv_entry(const char* name, bool plain, int prec, int order, int trans, i6
   if (incy == 0) return report(name, 12, incy);
   if (order == order_row ? lda < n : lda < m) return report(name, 7, lda);
 
-  bool known = order == order_row || order == order_col;
-  bool transposed = !known || trans != trans_none;
-  i64 count_out = transposed ? n : m, dot_length = transposed ? m : n;
+  const auto [count_out, dot_length, out_step, term_step] = dense_geometry_of(order, trans, m, n, lda);
   if (count_out == 0) return;
-  // The rows of the stored array are the outputs when row-major meets no transpose or
-  // column-major meets a transpose.
-  bool outputs_are_lines = (order == order_row) != transposed;
-  i64 out_step = outputs_are_lines ? lda : 1, term_step = outputs_are_lines ? 1 : lda;
-  if (!known) out_step = lda, term_step = 1;
 
   T alpha = scalar_value<T>(alpha_arg), beta = scalar_value<T>(beta_arg);
   scalars c = is_zero(alpha)  ? (is_zero(beta) ? scalars::zero : scalars::beta_only)

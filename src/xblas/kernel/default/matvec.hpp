@@ -188,6 +188,22 @@ struct dense_walk {
   VEK_INLINE range<A, X> operator()(i64 k) const { return {a + k * out_step, x0, dot_length}; }
 };
 
+// The walk of a general m-by-n matrix at lda: order 101 or 102 with trans 111 takes the m rows as
+// outputs, every other pair the n columns (an unrecognised order as column-major, read as
+// A(k, t) at k*lda + t). The rows of the stored array are the outputs when row-major meets no
+// transpose or column-major meets a transpose.
+struct dense_geometry {
+  i64 count_out, dot_length, out_step, term_step;
+};
+inline dense_geometry dense_geometry_of(int order, int trans, i64 m, i64 n, i64 lda) {
+  const bool known = order == order_row || order == order_col;
+  const bool transposed = !known || trans != trans_none;
+  const bool outputs_are_lines = (order == order_row) != transposed;
+  dense_geometry g{transposed ? n : m, transposed ? m : n, outputs_are_lines ? lda : 1, outputs_are_lines ? 1 : lda};
+  if (!known) g.out_step = lda, g.term_step = 1;
+  return g;
+}
+
 // A band matrix: output k sums over t = lo .. hi of its row (not transposed) or column; its
 // first element lies at the band position of (k, lo) and the others step apart (1 along a stored
 // line, lda - 1 across the lines). An empty range has a count of zero or less.

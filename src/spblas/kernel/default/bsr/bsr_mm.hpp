@@ -62,20 +62,49 @@ VEK_INLINE T add_block(T y, i64 lb, T alpha, Av&& a, Xv&& x) {
   }
 }
 
-// The walk of the kernels that multiply by one stored block triangle: block rows i = 0 .. m-1
-// ascending, the positions of a row in storage order, f(i, p, J) for every block that takes part
-// (J the zero-based block column): those on the chosen side of the block diagonal (J < i lower,
-// J > i upper) and the diagonal blocks unless they are left out; the others cost the read of their
-// block column only.
+// The walk every kernel here makes, whatever its block layout: block rows i = 0 .. m-1 ascending,
+// the positions p of a row in storage order, f(i, p, J) for each block (J its zero-based block
+// column, read once). The kernels differ only in the blocks they skip and what f does with a block.
+template <class I, class F>
+VEK_INLINE void for_each_block(i64 m, const bsr_blocks<I>& A, F&& f) {
+  for (i64 i = 0; i < m; ++i) {
+    const i64 p1 = A.last(i + 1);
+    for (i64 p = A.first(i + 1); p < p1; ++p) f(i, p, static_cast<i64>(A.column(p)));
+  }
+}
+
+// The walk of the kernels that multiply by one stored block triangle: f(i, p, J) for every block
+// that takes part: those on the chosen side of the block diagonal (J < i lower, J > i upper) and
+// the diagonal blocks unless they are left out; the others cost the read of their block column only.
 template <class I, class F>
 VEK_INLINE void for_each_triangle_block(i64 m, const bsr_blocks<I>& A, bool lower, bool diagonal_blocks, F&& f) {
+  for_each_block(m, A, [&](i64 i, i64 p, i64 J) VEK_INLINE_LAMBDA {
+    if (J == i ? !diagonal_blocks : (lower ? J > i : J < i)) return;
+    f(i, p, J);
+  });
+}
+
+// The walk of the triangular kernels: f(i, p, J, diagonal) for every block on the chosen side of
+// the block diagonal, diagonal blocks included when the diagonal is stored (stored); with the unit
+// diagonal no value of a diagonal block is read and unit(i) runs exactly once for every block row
+// i: where its first diagonal block stands in storage order, or after its blocks when it stores
+// none. Blocks on the other side cost the read of their block column only.
+template <class I, class U, class F>
+VEK_INLINE void for_each_triangular_block(i64 m, const bsr_blocks<I>& A, bool lower, bool stored, U&& unit, F&& f) {
   for (i64 i = 0; i < m; ++i) {
+    bool unit_pending = !stored;
     const i64 p1 = A.last(i + 1);
     for (i64 p = A.first(i + 1); p < p1; ++p) {
       const i64 J = A.column(p);
-      if (J == i ? !diagonal_blocks : (lower ? J > i : J < i)) continue;
-      f(i, p, J);
+      if (lower ? J > i : J < i) continue;
+      const bool diagonal = J == i;
+      if (diagonal && !stored) {
+        if (unit_pending) unit(i), unit_pending = false;
+        continue;
+      }
+      f(i, p, J, diagonal);
     }
+    if (unit_pending) unit(i);
   }
 }
 
@@ -103,22 +132,18 @@ VEK_INLINE void add_row(T* cx, T s, const T* by, i64 n) {
 template <term_form F, bool Transposed, block_layout L, class T, class I, class Bx, class Cx>
 VEK_INLINE void walk(i64 m, i64 n, i64 lb, T alpha, const bsr_blocks<I>& A, const T* values, Bx&& bx, Cx&& cx) {
   const i64 bb = lb * lb;
-  for (i64 i = 0; i < m; ++i) {
-    const i64 p1 = A.last(i + 1);
-    for (i64 p = A.first(i + 1); p < p1; ++p) {
-      const T* v = values + p * bb;
-      const i64 jb = A.column(p);
-      const i64 src = (Transposed ? i : jb) * lb, dst = (Transposed ? jb : i) * lb;
-      for (i64 j = 0; j < n; ++j)
-        for (i64 r = 0; r < lb; ++r) {
-          const auto a = [&](i64 k) VEK_INLINE_LAMBDA {
-            return Transposed ? v[bsr_blocks<I>::template entry<L>(k, r, lb)] : v[bsr_blocks<I>::template entry<L>(r, k, lb)];
-          };
-          T& y = cx(dst + r, j);
-          y = add_block<F>(y, lb, alpha, a, [&](i64 k) VEK_INLINE_LAMBDA { return bx(src + k, j); });
-        }
-    }
-  }
+  for_each_block(m, A, [&](i64 i, i64 p, i64 jb) VEK_INLINE_LAMBDA {
+    const T* v = values + p * bb;
+    const i64 src = (Transposed ? i : jb) * lb, dst = (Transposed ? jb : i) * lb;
+    for (i64 j = 0; j < n; ++j)
+      for (i64 r = 0; r < lb; ++r) {
+        const auto a = [&](i64 k) VEK_INLINE_LAMBDA {
+          return Transposed ? v[bsr_blocks<I>::template entry<L>(k, r, lb)] : v[bsr_blocks<I>::template entry<L>(r, k, lb)];
+        };
+        T& y = cx(dst + r, j);
+        y = add_block<F>(y, lb, alpha, a, [&](i64 k) VEK_INLINE_LAMBDA { return bx(src + k, j); });
+      }
+  });
 }
 
 // The row-major scaled_a form over all n columns: alpha*a(r, c) once per block entry, then one
@@ -127,20 +152,16 @@ template <bool Transposed, class T, class I>
 VEK_INLINE void rows_scaled(i64 m, i64 n, i64 lb, T alpha, const bsr_blocks<I>& A, const T* values, const T* b,
                             i64 ldb, T* c, i64 ldc) {
   const i64 bb = lb * lb;
-  for (i64 i = 0; i < m; ++i) {
-    const i64 p1 = A.last(i + 1);
-    for (i64 p = A.first(i + 1); p < p1; ++p) {
-      const T* v = values + p * bb;
-      const i64 jb = A.column(p);
-      for (i64 r = 0; r < lb; ++r)
-        for (i64 k = 0; k < lb; ++k) {
-          const T s = mul(alpha, v[r * lb + k]);
-          const T* brow = b + (Transposed ? i * lb + r : jb * lb + k) * ldb;
-          T* crow = c + (Transposed ? jb * lb + k : i * lb + r) * ldc;
-          add_row<false>(crow, s, brow, n);
-        }
-    }
-  }
+  for_each_block(m, A, [&](i64 i, i64 p, i64 jb) VEK_INLINE_LAMBDA {
+    const T* v = values + p * bb;
+    for (i64 r = 0; r < lb; ++r)
+      for (i64 k = 0; k < lb; ++k) {
+        const T s = mul(alpha, v[r * lb + k]);
+        const T* brow = b + (Transposed ? i * lb + r : jb * lb + k) * ldb;
+        T* crow = c + (Transposed ? jb * lb + k : i * lb + r) * ldc;
+        add_row<false>(crow, s, brow, n);
+      }
+  });
 }
 
 template <class T, class B, mm_member M>
@@ -231,14 +252,11 @@ void diagonal_mm(const typename B::index* diagonal_flag, const typename B::index
     return;
   }
   const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
-  for (i64 i = 0; i < m; ++i) {
-    const i64 p1 = A.last(i + 1);
-    for (i64 p = A.first(i + 1); p < p1; ++p) {
-      if (A.column(p) != i) continue;
-      const T* v = block_values + p * (lb * lb);
-      for (i64 r = 0; r < lb; ++r) row(i * lb + r, mul(v[r * (lb + 1)], a));
-    }
-  }
+  for_each_block(m, A, [&](i64 i, i64 p, i64 J) VEK_INLINE_LAMBDA {
+    if (J != i) return;
+    const T* v = block_values + p * (lb * lb);
+    for (i64 r = 0; r < lb; ++r) row(i * lb + r, mul(v[r * (lb + 1)], a));
+  });
 }
 
 }  // namespace vek::sparse::bsr
@@ -435,39 +453,27 @@ void triangular_mm(const typename B::index* op_flag, const typename B::index* tr
   const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, M.storage.column_base);
   const i64 bb = lb * lb;
   const auto at = [lb](i64 r, i64 q) VEK_INLINE_LAMBDA { return bsr_blocks<I>::template entry<L>(r, q, lb); };
-  const auto unit = [&](i64 ri) VEK_INLINE_LAMBDA {
+  const auto unit = [&](i64 i) VEK_INLINE_LAMBDA {
+    const i64 ri = i * lb;
     for (i64 r = 0; r < lb; ++r) c[ri + r] = add(c[ri + r], mul(b[ri + r], a));
   };
-  for (i64 i = 0; i < m; ++i) {
-    const i64 ri = i * lb;
-    bool unit_applied = stored;
-    const i64 p1 = A.last(i + 1);
-    for (i64 p = A.first(i + 1); p < p1; ++p) {
-      const i64 j = A.column(p);
-      if (lower ? j > i : j < i) continue;
-      if (j == i && !stored) {
-        if (!unit_applied) unit(ri), unit_applied = true;
-        continue;
+  for_each_triangular_block(m, A, lower, stored, unit, [&](i64 i, i64 p, i64 j, bool diagonal) VEK_INLINE_LAMBDA {
+    const T* v = block_values + p * bb;
+    const i64 ri = i * lb, rj = j * lb;
+    if (!transposed) {
+      for (i64 q = 0; q < lb; ++q) {
+        const T w = mul(b[rj + q], a);
+        const i64 r0 = diagonal && lower ? q : 0, r1 = diagonal && !lower ? q + 1 : lb;
+        for (i64 r = r0; r < r1; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, q)], w));
       }
-      const T* v = block_values + p * bb;
-      const i64 rj = j * lb;
-      const bool diagonal = j == i;
-      if (!transposed) {
-        for (i64 q = 0; q < lb; ++q) {
-          const T w = mul(b[rj + q], a);
-          const i64 r0 = diagonal && lower ? q : 0, r1 = diagonal && !lower ? q + 1 : lb;
-          for (i64 r = r0; r < r1; ++r) c[ri + r] = add(c[ri + r], mul(v[at(r, q)], w));
-        }
-      } else {
-        for (i64 r = 0; r < lb; ++r) {
-          const i64 q0 = diagonal && lower ? r : 0, q1 = diagonal && !lower ? r + 1 : lb;
-          c[rj + r] = line_sum<M.transposed_sum, T>(
-              q1 - q0, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(v[at(q0 + e, r)], a), b[ri + q0 + e]); }, c[rj + r]);
-        }
+    } else {
+      for (i64 r = 0; r < lb; ++r) {
+        const i64 q0 = diagonal && lower ? r : 0, q1 = diagonal && !lower ? r + 1 : lb;
+        c[rj + r] = line_sum<M.transposed_sum, T>(
+            q1 - q0, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(v[at(q0 + e, r)], a), b[ri + q0 + e]); }, c[rj + r]);
       }
     }
-    if (!unit_applied) unit(ri);
-  }
+  });
 }
 
 }  // namespace vek::sparse::bsr
@@ -637,56 +643,44 @@ void triangular_rows_mm(const typename B::index* op_flag, const typename B::inde
   const bsr_blocks<I> A(block_columns, block_row_begin, block_row_end, lb, zero_based.column_base);
   const dense_rows<T> d = rows_of<T, I>(n, b, ldb, c, ldc);
   const i64 bb = lb * lb;
-  const auto unit = [&](i64 ri) VEK_INLINE_LAMBDA {
+  const auto unit = [&](i64 i) VEK_INLINE_LAMBDA {
+    const i64 ri = i * lb;
     for (i64 r = 0; r < lb; ++r) add_row<false>(d.crow(ri + r), a, d.brow(ri + r), n);
   };
-  for (i64 i = 0; i < m; ++i) {
-    const i64 ri = i * lb;
-    bool unit_pending = !stored;
-    const i64 p1 = A.last(i + 1);
-    for (i64 p = A.first(i + 1); p < p1; ++p) {
-      const i64 J = A.column(p);
-      if (lower ? J > i : J < i) continue;
-      const bool diagonal = J == i;
-      if (diagonal && !stored) {
-        if (unit_pending) unit(ri), unit_pending = false;
-        continue;
+  for_each_triangular_block(m, A, lower, stored, unit, [&](i64 i, i64 p, i64 J, bool diagonal) VEK_INLINE_LAMBDA {
+    const T* v = block_values + p * bb;
+    const i64 ri = i * lb, rj = J * lb;
+    // The used entries of row r: all lb of an off-diagonal block, c <= r (lower) or c >= r
+    // (upper) of a diagonal one.
+    const auto c_first = [&](i64 r) VEK_INLINE_LAMBDA { return diagonal && !lower ? r : 0; };
+    const auto c_end = [&](i64 r) VEK_INLINE_LAMBDA { return diagonal && lower ? r + 1 : lb; };
+    if (n != 1) {
+      for (i64 r = 0; r < lb; ++r)
+        for (i64 k = c_first(r); k < c_end(r); ++k) {
+          const T s = mul(a, v[r * lb + k]);
+          if (transposed) add_row<false>(d.crow(rj + k), s, d.brow(ri + r), n);
+          else add_row<false>(d.crow(ri + r), s, d.brow(rj + k), n);
+        }
+    } else if (transposed) {
+      for (i64 r = 0; r < lb; ++r) {
+        const i64 k0 = c_first(r);
+        add_entries<false>(d.c + rj + k0, v + r * lb + k0, mul(a, d.b[ri + r]), c_end(r) - k0);
       }
-      const T* v = block_values + p * bb;
-      const i64 rj = J * lb;
-      // The used entries of row r: all lb of an off-diagonal block, c <= r (lower) or c >= r
-      // (upper) of a diagonal one.
-      const auto c_first = [&](i64 r) VEK_INLINE_LAMBDA { return diagonal && !lower ? r : 0; };
-      const auto c_end = [&](i64 r) VEK_INLINE_LAMBDA { return diagonal && lower ? r + 1 : lb; };
-      if (n != 1) {
-        for (i64 r = 0; r < lb; ++r)
-          for (i64 k = c_first(r); k < c_end(r); ++k) {
-            const T s = mul(a, v[r * lb + k]);
-            if (transposed) add_row<false>(d.crow(rj + k), s, d.brow(ri + r), n);
-            else add_row<false>(d.crow(ri + r), s, d.brow(rj + k), n);
-          }
-      } else if (transposed) {
-        for (i64 r = 0; r < lb; ++r) {
-          const i64 k0 = c_first(r);
-          add_entries<false>(d.c + rj + k0, v + r * lb + k0, mul(a, d.b[ri + r]), c_end(r) - k0);
-        }
-      } else if (!diagonal) {
-        for (i64 r = 0; r < lb; ++r) {
-          const auto ar = [v, r, lb](i64 k) VEK_INLINE_LAMBDA { return v[r * lb + k]; };
-          const auto x = [&d, rj](i64 k) VEK_INLINE_LAMBDA { return d.b[rj + k]; };
-          d.c[ri + r] = add_block<M.direct_single>(d.c[ri + r], lb, a, ar, x);
-        }
-      } else {
-        for (i64 r = 0; r < lb; ++r) {
-          const i64 k0 = c_first(r);
-          d.c[ri + r] = line_sum<M.row_sum, T>(
-              c_end(r) - k0, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(a, v[r * lb + k0 + e]), d.b[ri + k0 + e]); },
-              d.c[ri + r]);
-        }
+    } else if (!diagonal) {
+      for (i64 r = 0; r < lb; ++r) {
+        const auto ar = [v, r, lb](i64 k) VEK_INLINE_LAMBDA { return v[r * lb + k]; };
+        const auto x = [&d, rj](i64 k) VEK_INLINE_LAMBDA { return d.b[rj + k]; };
+        d.c[ri + r] = add_block<M.direct_single>(d.c[ri + r], lb, a, ar, x);
+      }
+    } else {
+      for (i64 r = 0; r < lb; ++r) {
+        const i64 k0 = c_first(r);
+        d.c[ri + r] = line_sum<M.row_sum, T>(
+            c_end(r) - k0, [&](i64 e) VEK_INLINE_LAMBDA { return mul(mul(a, v[r * lb + k0 + e]), d.b[ri + k0 + e]); },
+            d.c[ri + r]);
       }
     }
-    if (unit_pending) unit(ri);
-  }
+  });
 }
 
 }  // namespace vek::sparse::bsr
