@@ -37,41 +37,19 @@
 
 namespace {
 
-using vek::i64;
-using vek::opt::diag;
-using vek::opt::uplo;
-using vek::tpb::form;
-using vek::tpb::stride;
-namespace sse = vek::sse;
-namespace tpb = vek::tpb;
-
-// x(i) := x(i) - c[i]*y for i in [lo, hi] (c at row 1 of its column, x 1-based).
-template <class R, bool Unit, class X>
-VEK_INLINE void column_rows(const X& x, const R* c, R y, i64 lo, i64 hi) {
-  i64 i = lo;
-  if constexpr (Unit) {
-    constexpr int L = sse::lanes<R>;
-    if (reinterpret_cast<std::uintptr_t>(x.p) % sizeof(R) == 0) {
-      const sse::reg<R> v = sse::splat(y);
-      R* xb = x.p - 1;
-      for (; i + L - 1 <= hi; i += L) sse::storeu(xb + i, sse::sub(sse::loadu(xb + i), sse::mul(sse::loadu(c + i), v)));
-    }
-  }
-  for (; i <= hi; ++i) x.put(i - 1, x(i - 1) - vek::load(c, i) * y);
-}
+using namespace vek::tpb::names;
 
 template <class R, uplo U, form F, diag D, stride S>
 void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
   constexpr bool unit_stride = S == stride::unit;
   constexpr bool non_unit = D == diag::non_unit;
   constexpr bool upper = U == uplo::upper;
-  const auto xv = vek::symv::walk<unit_stride>(xp, n, incx);
-  auto X = [&](i64 i) VEK_INLINE_LAMBDA { return xv(i - 1); };
-  auto put = [&](i64 i, R v) VEK_INLINE_LAMBDA { xv.put(i - 1, v); };
-  auto col = [&](i64 j) VEK_INLINE_LAMBDA { return upper ? a + (j - 1) * lda + (k - j) : a + (j - 1) * lda - j; };
-  auto A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return vek::load(col(j), i); };
-  auto lo = [&](i64 j) VEK_INLINE_LAMBDA { return std::max<i64>(1, j - k); };
-  auto hi = [&](i64 j) VEK_INLINE_LAMBDA { return std::min<i64>(n, j + k); };
+  const tpb::band1<R> B{a, lda, k, n, upper};
+  const auto xw = tpb::walk1<unit_stride>(xp, n, incx);
+  auto X = [&](i64 i) VEK_INLINE_LAMBDA { return xw(i); };
+  auto put = [&](i64 i, R v) VEK_INLINE_LAMBDA { xw.put(i, v); };
+  auto col = [&](i64 j) VEK_INLINE_LAMBDA { return B.col(j); };
+  auto A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return B.at(i, j); };
   auto divide = [&](R t, i64 j) VEK_INLINE_LAMBDA { return non_unit ? t / A(j, j) : t; };
   const i64 d = n - k;
 
@@ -79,10 +57,7 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
     auto column = [&](i64 j) VEK_INLINE_LAMBDA {
       const R y = divide(X(j), j);
       put(j, y);
-      if (upper)
-        column_rows<R, unit_stride>(xv, col(j), y, lo(j), j - 1);
-      else
-        column_rows<R, unit_stride>(xv, col(j), y, j + 1, hi(j));
+      tpb::column_rows<true>(xw.v, col(j) + 1, y, B.lo(j) - 1, B.hi(j));
     };
     if (upper)
       for (i64 j = n; j >= 1; --j) column(j);
@@ -92,8 +67,8 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
     // Walk order q = 0, 1, ...: inward from the farthest band row.
     auto result = [&](i64 j) VEK_INLINE_LAMBDA {
       const R* c = col(j);
-      const i64 rows = upper ? j - lo(j) : hi(j) - j;
-      const i64 first = upper ? lo(j) : hi(j), step = upper ? 1 : -1;
+      const i64 rows = B.hi(j) - B.lo(j) + 1;
+      const i64 first = upper ? B.lo(j) : B.hi(j), step = upper ? 1 : -1;
       const R t = tpb::strided_sum<R, true>(X(j), rows, [&](i64 q) VEK_INLINE_LAMBDA {
         const i64 i = first + step * q;
         return vek::load(c, i) * X(i);
@@ -108,7 +83,7 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
     // A column alone: its band rows ascending.
     auto alone = [&](i64 j) VEK_INLINE_LAMBDA {
       const R* c = col(j);
-      const i64 r0 = upper ? lo(j) : j + 1, r1 = upper ? j - 1 : hi(j);
+      const i64 r0 = B.lo(j), r1 = B.hi(j);
       R t = X(j);
       for (i64 i = r0; i <= r1; ++i) t = t - vek::load(c, i) * X(i);
       put(j, divide(t, j));
@@ -173,23 +148,14 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
 }
 
 template <class R>
-void tbsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const R* a,
+void tbsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const i64* k, const R* a,
           const i64* lda, R* x, const i64* incx) {
-  const i64 n = *n_;
-  if (n == 0) return;
-  const tpb::options o = tpb::decode<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_);
-  tpb::dispatch<vek::opt::trans_rule::n_else_t>(o, *incx, [&](auto u, auto t, auto d, auto s) {
-    tbsv_path<R, u(), tpb::form_of(t()), d(), s()>(n, *k, a, *lda, x, *incx);
+  tpb::run<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_, n, incx, [&](auto u, auto t, auto d, auto s) {
+    tbsv_path<R, u(), tpb::form_of(t()), d(), s()>(*n, *k, a, *lda, x, *incx);
   });
 }
 
 }  // namespace
 
-VEK_API void vek_blas_qj_stbsv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                               const float* a, const i64* lda, float* x, const i64* incx) {
-  tbsv<float>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
-VEK_API void vek_blas_qj_dtbsv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                               const double* a, const i64* lda, double* x, const i64* incx) {
-  tbsv<double>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
+VEK_TPB_BAND(vek_blas_qj_stbsv, float, tbsv<float>)
+VEK_TPB_BAND(vek_blas_qj_dtbsv, double, tbsv<double>)
