@@ -87,16 +87,17 @@ void tpsv_path(i64 n, const C* ap, C* xp, i64 incx) {
           tpb::zgroup_rows<true, Cj == conj::yes>(v, col.c, x.p, 0, g, 1);
         else
           tpb::zgroup_rows<true, Cj == conj::yes>(v, col.c, x.p, n - 1, n - g - 4, -1);
-      } else if constexpr (upper) {
-        for (i64 i = 0; i < g; ++i) {
-          const C xi = x(i);
-          for (int c = 0; c < 4; ++c) v[c] = vek::sub(v[c], prod(i, g + c, xi));
-        }
+      } else if constexpr (single_complex<C>) {
+        // Upper on the general stride: rows 0..g-1 ascending; lower: rows n-1 down to g+4.
+        const tpb::group_cols<C> col(A, g);
+        if constexpr (upper)
+          tpb::cgroup_rows_walked<Cj == conj::yes>(v, col.c, x, 0, g, 1);
+        else
+          tpb::cgroup_rows_walked<Cj == conj::yes>(v, col.c, x, n - 1, n - g - 4, -1);
       } else {
-        for (i64 i = n - 1; i >= g + 4; --i) {
-          const C xi = x(i);
-          for (int c = 0; c < 4; ++c) v[c] = vek::sub(v[c], prod(i, g + c, xi));
-        }
+        // Double complex on the general stride takes every unknown as a single (below), so no
+        // group comes here.
+        static_assert(!single_complex<C> && !unit_stride);
       }
       tpb::solve_block<F>(B, g, v, x, prod, divide);
     }

@@ -89,21 +89,7 @@ void tpsv_path(i64 n, const R* ap, R* xp, i64 incx) {
           for (int c = 0; c < 4; ++c) v[c] = v[c] - a(i, g + c) * xi;
         }
       } else if constexpr (sizeof(R) == 8) {
-        R w[4] = {R(0), R(0), R(0), R(0)};
-        i64 i = n - 1;
-        for (; i - 1 >= g + 4; i -= 2) {
-          const R x1 = x(i), x2 = x(i - 1);
-          for (int c = 0; c < 4; ++c) {
-            v[c] = v[c] - a(i, g + c) * x1;
-            w[c] = w[c] - a(i - 1, g + c) * x2;
-          }
-        }
-        if (i < n - 1)
-          for (int c = 0; c < 4; ++c) v[c] = v[c] + w[c];
-        if (i == g + 4) {
-          const R xi = x(i);
-          for (int c = 0; c < 4; ++c) v[c] = v[c] - a(i, g + c) * xi;
-        }
+        tpb::dlower_group_rows(v, tpb::group_cols<R>(A, g).c, x, g, n);
       } else {
         for (i64 i = n - 1; i >= g + 4; --i) {
           const R xi = x(i);

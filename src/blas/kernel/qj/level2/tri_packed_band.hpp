@@ -717,6 +717,60 @@ VEK_INLINE void zgroup_rows(vek_complex16 (&v)[4], const vek_complex16* const (&
   for (int c = 0; c < 4; ++c) cstore(&v[c], acc[c]);
 }
 
+// The single-complex row sums of a packed solve group outside the unit-stride upper case:
+// v[c] := v[c] - op(A(i, g+c))*x(i) over count rows i from first, step +1 or -1, one product at a
+// time in the order walked. Two columns per register (g, g+1 and g+2, g+3), x(i) in both halves:
+// each half rounds as the scalar product and difference (cmul_split), so every bit is the scalar
+// sums'. x is read through its walk (any increment).
+template <bool Conj, class X>
+VEK_INLINE void cgroup_rows_walked(vek_complex8 (&v)[4], const vek_complex8* const (&col)[4], const X& x, i64 first,
+                                   i64 count, i64 step) {
+  sse::f4 acc[2];
+  for (int h = 0; h < 2; ++h) acc[h] = sse::load_high_half(sse::load_pair(&v[2 * h]), &v[2 * h + 1]);
+  for (i64 r = 0, i = first; r < count; ++r, i += step) {
+    const sse::f4 xx = sse::as_f4(sse::load_dup(reinterpret_cast<const double*>(static_cast<const void*>(x.at(i)))));
+    const sse::f4 xr = sse::dup_re(xx), xm = sse::dup_im(xx);
+    for (int h = 0; h < 2; ++h) {
+      sse::f4 a = sse::load_high_half(sse::load_pair(col[2 * h] + i), col[2 * h + 1] + i);
+      if constexpr (Conj) a = sse::conj(a);
+      acc[h] = sse::sub(acc[h], cmul_split(a, xr, xm));
+    }
+  }
+  for (int h = 0; h < 2; ++h) {
+    sse::store_pair(&v[2 * h], acc[h]);
+    sse::store_high_pair(&v[2 * h + 1], acc[h]);
+  }
+}
+
+// The double-precision lower row-form sums of a packed solve group g..g+3 (rows from 0): rows
+// n-1, n-3, ... down to g+4 subtracted from v, rows n-2, n-4, ... from w = +0, two rows at a time;
+// v + w once a pair was taken; an odd last row g+4 then from v. Two columns per register: the
+// rows i-1 and i of a column are one 16-byte load, and the two columns' loads are interleaved into
+// (A(i,g), A(i,g+1)) and (A(i-1,g), A(i-1,g+1)); every lane rounds as the scalar sums.
+template <class X>
+VEK_INLINE void dlower_group_rows(double (&v)[4], const double* const (&col)[4], const X& x, i64 g, i64 n) {
+  using sse::d2;
+  d2 acc[2] = {sse::loadu(&v[0]), sse::loadu(&v[2])};
+  d2 w[2] = {sse::zero<double>(), sse::zero<double>()};
+  i64 i = n - 1;
+  for (; i - 1 >= g + 4; i -= 2) {
+    const d2 x1 = sse::splat(x(i)), x2 = sse::splat(x(i - 1));
+    for (int h = 0; h < 2; ++h) {
+      const d2 p = sse::loadu(col[2 * h] + (i - 1)), q = sse::loadu(col[2 * h + 1] + (i - 1));
+      acc[h] = sse::sub(acc[h], sse::mul(sse::unpackhi(p, q), x1));
+      w[h] = sse::sub(w[h], sse::mul(sse::unpacklo(p, q), x2));
+    }
+  }
+  if (i < n - 1)
+    for (int h = 0; h < 2; ++h) acc[h] = sse::add(acc[h], w[h]);
+  sse::storeu(&v[0], acc[0]);
+  sse::storeu(&v[2], acc[1]);
+  if (i == g + 4) {
+    const double xi = x(i);
+    for (int c = 0; c < 4; ++c) v[c] = v[c] - vek::load(col[c], i) * xi;
+  }
+}
+
 // ---- the diagonal block of a packed solve ----
 
 // Every value of the block from its start, minus its terms prod(row, column, value) one at a time,
