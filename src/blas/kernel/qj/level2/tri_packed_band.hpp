@@ -744,27 +744,30 @@ VEK_INLINE void cgroup_rows_walked(vek_complex8 (&v)[4], const vek_complex8* con
 
 // The double-precision lower row-form sums of a packed solve group g..g+3 (rows from 0): rows
 // n-1, n-3, ... down to g+4 subtracted from v, rows n-2, n-4, ... from w = +0, two rows at a time;
-// v + w once a pair was taken; an odd last row g+4 then from v. Two columns per register: the
-// rows i-1 and i of a column are one 16-byte load, and the two columns' loads are interleaved into
-// (A(i,g), A(i,g+1)) and (A(i-1,g), A(i-1,g+1)); every lane rounds as the scalar sums.
+// v + w once a pair was taken; an odd last row g+4 then from v. One register per column holds
+// (w, v): rows i-1 and i of the column are one 16-byte load, multiplied by (x(i-1), x(i)), so each
+// lane takes its own running value's products in the scalar order and no lane is shuffled.
 template <class X>
 VEK_INLINE void dlower_group_rows(double (&v)[4], const double* const (&col)[4], const X& x, i64 g, i64 n) {
   using sse::d2;
-  d2 acc[2] = {sse::loadu(&v[0]), sse::loadu(&v[2])};
-  d2 w[2] = {sse::zero<double>(), sse::zero<double>()};
+  d2 acc[4];
+  for (int c = 0; c < 4; ++c) acc[c] = sse::set_lanes(0.0, v[c]);
   i64 i = n - 1;
   for (; i - 1 >= g + 4; i -= 2) {
-    const d2 x1 = sse::splat(x(i)), x2 = sse::splat(x(i - 1));
-    for (int h = 0; h < 2; ++h) {
-      const d2 p = sse::loadu(col[2 * h] + (i - 1)), q = sse::loadu(col[2 * h + 1] + (i - 1));
-      acc[h] = sse::sub(acc[h], sse::mul(sse::unpackhi(p, q), x1));
-      w[h] = sse::sub(w[h], sse::mul(sse::unpacklo(p, q), x2));
+    d2 xx;
+    if constexpr (X::inc_is_unit)
+      xx = sse::loadu(x.at(i - 1));
+    else
+      xx = sse::set_lanes(x(i - 1), x(i));
+    for (int c = 0; c < 4; ++c) acc[c] = sse::sub(acc[c], sse::mul(sse::loadu(col[c] + (i - 1)), xx));
+  }
+  if (i < n - 1) {
+    for (int c = 0; c < 4; ++c) {
+      alignas(16) double wv[2];
+      sse::store(wv, acc[c]);
+      v[c] = wv[1] + wv[0];
     }
   }
-  if (i < n - 1)
-    for (int h = 0; h < 2; ++h) acc[h] = sse::add(acc[h], w[h]);
-  sse::storeu(&v[0], acc[0]);
-  sse::storeu(&v[2], acc[1]);
   if (i == g + 4) {
     const double xi = x(i);
     for (int c = 0; c < 4; ++c) v[c] = v[c] - vek::load(col[c], i) * xi;
