@@ -90,28 +90,102 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
     };
     if constexpr (upper) {
       for (i64 j = 1; j <= std::min(n, k); ++j) alone(j);
+      // A pair (j, j+1) from its running values after the shared rows: column j's first row,
+      // y(j), then row j of column j+1 and y(j+1).
+      auto finish_up = [&](i64 j, R t1, R t2) VEK_INLINE_LAMBDA {
+        if (k >= 1) t1 = t1 - A(j - k, j) * X(j - k);
+        t1 = divide(t1, j);
+        put(j, t1);
+        if (k >= 1) t2 = t2 - A(j, j + 1) * t1;
+        put(j + 1, divide(t2, j + 1));
+      };
+      auto row_up = [&](i64 i, const R* c1, const R* c2, R& t1, R& t2) VEK_INLINE_LAMBDA {
+        const R xi = X(i);
+        t1 = t1 - vek::load(c1, i) * xi;
+        t2 = t2 - vek::load(c2, i) * xi;
+      };
+      i64 j = k + 1;
+      if (d >= 4) {
+        // Two pairs at a time, (j, j+1) and (j+2, j+3): the second pair's shared rows j-k+3..j-1
+        // are solved already and run beside the first pair's rows j-k+1..j-3, the rest (rows j
+        // and j+1) once the first pair is solved. Each running value keeps its own order; the
+        // four chains of subtractions overlap.
+        for (; j + 3 <= n; j += 4) {
+          const R* c1 = col(j);
+          const R* c2 = col(j + 1);
+          const R* b1 = col(j + 2);
+          const R* b2 = col(j + 3);
+          R t1 = X(j), t2 = X(j + 1), s1 = X(j + 2), s2 = X(j + 3);
+          i64 i = j - k + 1;
+          for (; i <= j - 3; ++i) {
+            const R xa = X(i), xb = X(i + 2);
+            t1 = t1 - vek::load(c1, i) * xa;
+            t2 = t2 - vek::load(c2, i) * xa;
+            s1 = s1 - vek::load(b1, i + 2) * xb;
+            s2 = s2 - vek::load(b2, i + 2) * xb;
+          }
+          for (; i <= j - 1; ++i) row_up(i, c1, c2, t1, t2);
+          finish_up(j, t1, t2);
+          for (i64 r = std::max(j - k + 3, j); r <= j + 1; ++r) row_up(r, b1, b2, s1, s2);
+          finish_up(j + 2, s1, s2);
+        }
+      }
       if (d >= 2) {
-        for (i64 j = k + 1; j + 1 <= n; j += 2) {
+        for (; j + 1 <= n; j += 2) {
           const R* c1 = col(j);
           const R* c2 = col(j + 1);
           R t1 = X(j), t2 = X(j + 1);
-          for (i64 i = j - k + 1; i <= j - 1; ++i) {
-            const R xi = X(i);
-            t1 = t1 - vek::load(c1, i) * xi;
-            t2 = t2 - vek::load(c2, i) * xi;
-          }
-          if (k >= 1) t1 = t1 - vek::load(c1, j - k) * X(j - k);
-          t1 = divide(t1, j);
-          put(j, t1);
-          if (k >= 1) t2 = t2 - vek::load(c2, j) * t1;
-          put(j + 1, divide(t2, j + 1));
+          for (i64 i = j - k + 1; i <= j - 1; ++i) row_up(i, c1, c2, t1, t2);
+          finish_up(j, t1, t2);
         }
       }
       if (d >= 1 && d % 2 == 1) alone(n);
     } else {
       for (i64 j = n; j >= std::max<i64>(d + 1, 1); --j) alone(j);
+      // A pair (j-1, j) from its running values after the shared rows: y(j), then row j of
+      // column j-1 and y(j-1).
+      auto finish_lo = [&](i64 j, R t1, R t2) VEK_INLINE_LAMBDA {
+        t1 = divide(t1, j);
+        put(j, t1);
+        if (k >= 1) t2 = t2 - A(j, j - 1) * t1;
+        put(j - 1, divide(t2, j - 1));
+      };
+      auto row_lo = [&](i64 i, const R* c1, const R* c2, R& t1, R& t2) VEK_INLINE_LAMBDA {
+        const R xi = X(i);
+        t1 = t1 - vek::load(c1, i) * xi;
+        t2 = t2 - vek::load(c2, i) * xi;
+      };
+      i64 j = d;
+      if constexpr (!tpb::tbsv_pair_second_sums<R>) {
+        // Two pairs at a time, (j-1, j) and (j-3, j-2): the second pair's last row j-2+k (k >= 3)
+        // and its shared rows j+k-3 down to j+1 are solved already and run beside the first
+        // pair's rows, the rest (its last row for k < 3, rows j and j-1) once the first pair is
+        // solved. Each running value keeps its own order; the four chains overlap.
+        for (; j >= 4; j -= 4) {
+          const R* c1 = col(j);
+          const R* c2 = col(j - 1);
+          const R* b1 = col(j - 2);
+          const R* b2 = col(j - 3);
+          R t1 = X(j), t2 = X(j - 1), s1 = X(j - 2), s2 = X(j - 3);
+          if (k >= 1) t1 = t1 - vek::load(c1, j + k) * X(j + k);
+          if (k >= 3) s1 = s1 - vek::load(b1, j - 2 + k) * X(j - 2 + k);
+          i64 i = j + k - 1;
+          for (; i >= j + 3; --i) {
+            const R xa = X(i), xb = X(i - 2);
+            t1 = t1 - vek::load(c1, i) * xa;
+            t2 = t2 - vek::load(c2, i) * xa;
+            s1 = s1 - vek::load(b1, i - 2) * xb;
+            s2 = s2 - vek::load(b2, i - 2) * xb;
+          }
+          for (; i >= j + 1; --i) row_lo(i, c1, c2, t1, t2);
+          finish_lo(j, t1, t2);
+          if (k >= 1 && k < 3) s1 = s1 - vek::load(b1, j - 2 + k) * X(j - 2 + k);
+          for (i64 r = std::min(j + k - 3, j); r >= j - 1; --r) row_lo(r, b1, b2, s1, s2);
+          finish_lo(j - 2, s1, s2);
+        }
+      }
       if (d >= 2) {
-        for (i64 j = d; j >= 2; j -= 2) {
+        for (; j >= 2; j -= 2) {
           const R* c1 = col(j);
           const R* c2 = col(j - 1);
           R t1 = X(j), t2 = X(j - 1);
@@ -131,15 +205,8 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
               t2 = t2 + u2;
             }
           }
-          for (; i >= j + 1; --i) {
-            const R xi = X(i);
-            t1 = t1 - vek::load(c1, i) * xi;
-            t2 = t2 - vek::load(c2, i) * xi;
-          }
-          t1 = divide(t1, j);
-          put(j, t1);
-          if (k >= 1) t2 = t2 - vek::load(c2, j) * t1;
-          put(j - 1, divide(t2, j - 1));
+          for (; i >= j + 1; --i) row_lo(i, c1, c2, t1, t2);
+          finish_lo(j, t1, t2);
         }
       }
       if (d >= 1 && d % 2 == 1) alone(1);
