@@ -94,8 +94,7 @@ void dlower_model(double (&v)[4], const double* const (&a)[4], const X& x, i64 g
 
 // The single-complex sums as the scalar code took them: one product at a time in walk order.
 template <bool Conj, class X>
-void cwalk_model(vek_complex8 (&v)[4], const vek_complex8* const (&a)[4], const X& x, i64 first, i64 count,
-                 i64 step) {
+void cwalk_model(vek_complex8 (&v)[4], const vek_complex8* const (&a)[4], const X& x, i64 first, i64 count, i64 step) {
   for (i64 r = 0, i = first; r < count; ++r, i += step) {
     const vek_complex8 xi = x(i);
     for (int c = 0; c < 4; ++c) {
@@ -125,9 +124,8 @@ void check_dlower(i64 rows, vt::page_side side, size_t shift, i64 inc, vt::Rng& 
   tpb::dlower_group_rows(got, a.c, x.v, g, n);
   dlower_model(want, a.c, x.v, g, n);
   for (int c = 0; c < 4; ++c)
-    ASSERT_TRUE(vt::same_bits(got[c], want[c])) << "rows=" << rows << " shift=" << shift << " inc=" << inc
-                                                << " column " << c << ": " << vt::hex(got[c]) << " want "
-                                                << vt::hex(want[c]);
+    ASSERT_TRUE(vt::same_bits(got[c], want[c])) << "rows=" << rows << " shift=" << shift << " inc=" << inc << " column "
+                                                << c << ": " << vt::hex(got[c]) << " want " << vt::hex(want[c]);
   ASSERT_TRUE(a.intact());
   ASSERT_TRUE(x.buf.canaries_intact());
 }
@@ -145,10 +143,9 @@ void check_cwalk(bool lower, i64 rows, vt::page_side side, size_t shift, i64 inc
   tpb::cgroup_rows_walked<Conj>(got, a.c, x.v, first, rows, step);
   cwalk_model<Conj>(want, a.c, x.v, first, rows, step);
   for (int c = 0; c < 4; ++c)
-    ASSERT_TRUE(vt::same_bits(got[c], want[c])) << (lower ? "lower" : "upper") << (Conj ? " conj" : "")
-                                                << " rows=" << rows << " shift=" << shift << " inc=" << inc
-                                                << " column " << c << ": " << vt::hex(got[c]) << " want "
-                                                << vt::hex(want[c]);
+    ASSERT_TRUE(vt::same_bits(got[c], want[c]))
+        << (lower ? "lower" : "upper") << (Conj ? " conj" : "") << " rows=" << rows << " shift=" << shift
+        << " inc=" << inc << " column " << c << ": " << vt::hex(got[c]) << " want " << vt::hex(want[c]);
   ASSERT_TRUE(a.intact());
   ASSERT_TRUE(x.buf.canaries_intact());
 }

@@ -18,6 +18,10 @@
 //     accumulators u1, u2 from +0, added t += u after the last two, an odd last row j+1 then from
 //     t1 and t2), y(j) = t1/A(j,j), t2 -= A(j,j-1)*y(j), y(j-1) = t2/A(j-1,j-1); column 1 alone
 //     when d is odd.
+//   Where four full columns follow one another and k >= 128, the row form on the unit stride takes
+//     two pairs at once (double precision both triangles, single precision the upper one): the second pair's
+//     rows that are already solved run beside the first pair's, its rows from the first pair after
+//     it; every running value still takes its products in the order above.
 //   row form, general stride: one result at a time (upper from 1 up, lower from n down), its band
 //     rows inward from the farthest into the strided sums of tri_packed_band.hpp (single precision
 //     chains the eight sums and takes the leftover rows from the diagonal outward, double precision
@@ -38,6 +42,10 @@
 namespace {
 
 using namespace vek::tpb::names;
+
+// The band width from which the row-form pairs go two at a time: below it one chain of a pair is
+// short and the second pair's extra bookkeeping costs more than the overlap gains.
+constexpr i64 two_pairs_from_k = 128;
 
 template <class R, uplo U, form F, diag D, stride S>
 void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
@@ -105,7 +113,7 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
         t2 = t2 - vek::load(c2, i) * xi;
       };
       i64 j = k + 1;
-      if (d >= 4) {
+      if (d >= 4 && k >= two_pairs_from_k) {
         // Two pairs at a time, (j, j+1) and (j+2, j+3): the second pair's shared rows j-k+3..j-1
         // are solved already and run beside the first pair's rows j-k+1..j-3, the rest (rows j
         // and j+1) once the first pair is solved. Each running value keeps its own order; the
@@ -156,7 +164,7 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
         t2 = t2 - vek::load(c2, i) * xi;
       };
       i64 j = d;
-      if constexpr (!tpb::tbsv_pair_second_sums<R>) {
+      if (!tpb::tbsv_pair_second_sums<R> && k >= two_pairs_from_k) {
         // Two pairs at a time, (j-1, j) and (j-3, j-2): the second pair's last row j-2+k (k >= 3)
         // and its shared rows j+k-3 down to j+1 are solved already and run beside the first
         // pair's rows, the rest (its last row for k < 3, rows j and j-1) once the first pair is

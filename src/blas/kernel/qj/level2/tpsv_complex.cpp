@@ -16,7 +16,8 @@
 //     (x(j) - A(n,j)x(n)) + (0 - A(n-1,j)x(n-1)).
 // On the unit stride the column-form row updates and the double-complex row sums run on registers,
 // which changes no bit; the single-complex upper row sums of a group keep two partial values after
-// a lead-in aligning x (tri_packed_band.hpp: cgroup_rows).
+// a lead-in aligning x (tri_packed_band.hpp: cgroup_rows); its other row sums (lower, and upper
+// on the general stride) hold two columns per register in the scalar order (cgroup_rows_walked).
 //
 // Elements may lie at any byte address. Memory touched: the triangle of ap (without the diagonal
 // for a unit diagonal) and the n elements of x.

@@ -20,6 +20,8 @@
 // The column-form row loops of the unit stride run on 128-bit registers, element by element, which
 // changes no bit; on the unit stride the upper row form's group sums keep one partial sum per lane
 // after a lead-in that aligns x (tri_packed_band.hpp: group_rows).
+// The double-precision lower row-form group sums hold (w, v) of a column in one register, both
+// strides (tri_packed_band.hpp: dlower_group_rows), which changes no bit.
 //
 // Elements may lie at any byte address. Memory touched: the triangle of ap (without the diagonal
 // for a unit diagonal) and the n elements of x.

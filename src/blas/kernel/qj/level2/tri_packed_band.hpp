@@ -126,8 +126,7 @@ VEK_INLINE void dispatch(const options& o, i64 incx, Path&& path) {
 // The entry of every routine of the family: n = 0 returns before anything else is read, then the
 // letters are decoded once and path(u, t, d, s) runs on the constants of the call.
 template <opt::trans_rule Rule, class Path>
-VEK_INLINE void run(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* incx,
-                    Path&& path) {
+VEK_INLINE void run(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* incx, Path&& path) {
   if (*n == 0) return;
   dispatch<Rule>(decode<Rule>(uplo, trans, diag), *incx, path);
 }
@@ -686,7 +685,9 @@ constexpr bool single_complex = sizeof(C) == 8;
 
 // Whether a complex routine conjugates the elements of A it reads: the conjugate transpose only.
 enum class conjugate : std::uint8_t { no, yes };
-VEK_INLINE constexpr conjugate conjugate_of(opt::trans t) { return t == opt::trans::c ? conjugate::yes : conjugate::no; }
+VEK_INLINE constexpr conjugate conjugate_of(opt::trans t) {
+  return t == opt::trans::c ? conjugate::yes : conjugate::no;
+}
 
 // The four columns g..g+3 of a packed group, from row 0.
 template <class T>
@@ -846,14 +847,14 @@ namespace tpb = vek::tpb;
 
 // One exported band routine (uplo, trans, diag, n, k, a, lda, x, incx) of element type T, running
 // the call given after it.
-#define VEK_TPB_BAND(name, T, ...)                                                                      \
-  VEK_API void name(const char* uplo, const char* trans, const char* diag, const vek::i64* n,        \
-                    const vek::i64* k, const T* a, const vek::i64* lda, T* x, const vek::i64* incx) { \
-    __VA_ARGS__(uplo, trans, diag, n, k, a, lda, x, incx);                                             \
+#define VEK_TPB_BAND(name, T, ...)                                                                               \
+  VEK_API void name(const char* uplo, const char* trans, const char* diag, const vek::i64* n, const vek::i64* k, \
+                    const T* a, const vek::i64* lda, T* x, const vek::i64* incx) {                               \
+    __VA_ARGS__(uplo, trans, diag, n, k, a, lda, x, incx);                                                       \
   }
 // One exported packed routine (uplo, trans, diag, n, ap, x, incx).
-#define VEK_TPB_PACKED(name, T, ...)                                                                      \
-  VEK_API void name(const char* uplo, const char* trans, const char* diag, const vek::i64* n, const T* ap, \
-                    T* x, const vek::i64* incx) {                                                          \
-    __VA_ARGS__(uplo, trans, diag, n, ap, x, incx);                                                        \
+#define VEK_TPB_PACKED(name, T, ...)                                                                             \
+  VEK_API void name(const char* uplo, const char* trans, const char* diag, const vek::i64* n, const T* ap, T* x, \
+                    const vek::i64* incx) {                                                                      \
+    __VA_ARGS__(uplo, trans, diag, n, ap, x, incx);                                                              \
   }
