@@ -729,7 +729,8 @@ VEK_INLINE void cgroup_rows_walked(vek_complex8 (&v)[4], const vek_complex8* con
   sse::f4 acc[2];
   for (int h = 0; h < 2; ++h) acc[h] = sse::load_high_half(sse::load_pair(&v[2 * h]), &v[2 * h + 1]);
   for (i64 r = 0, i = first; r < count; ++r, i += step) {
-    const sse::f4 xx = sse::as_f4(sse::load_dup(reinterpret_cast<const double*>(static_cast<const void*>(x.at(i)))));
+    // x(i) in both halves: an eight-byte load at any byte address, then its copy above it.
+    const sse::f4 x1 = sse::load_pair(x.at(i)), xx = sse::movelh(x1, x1);
     const sse::f4 xr = sse::dup_re(xx), xm = sse::dup_im(xx);
     for (int h = 0; h < 2; ++h) {
       sse::f4 a = sse::load_high_half(sse::load_pair(col[2 * h] + i), col[2 * h + 1] + i);
