@@ -14,12 +14,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "blas/kernel/qj/level2/tri_packed_band.hpp"
 #include "oracles/oracles.hpp"
+#include "page_guard.hpp"
 #include "test_tp_support.hpp"
 #include "vek_test.hpp"
 
@@ -592,5 +594,57 @@ void edges() {
 
 TEST(TbReal, EdgeCasesFloat) { edges<float>(); }
 TEST(TbReal, EdgeCasesDouble) { edges<double>(); }
+
+// ---- the row-form solve pairs on the unit stride, against guarded pages ----
+
+// The unit-stride transposed solve (its pairs taken two at a time on wide bands where four full
+// columns follow one another) bit for bit against the model, for n and k such that every count of
+// pairs modulo two, the short bands (k = 0..5) and the widths around the two-pair threshold come
+// up, with the band array and x each placed against a
+// no-access page on either side and x at every offset within 16 bytes (the end side of an array
+// lies at the page boundary only at offset zero).
+template <class R>
+void guarded_row_pairs() {
+  vt::Rng rng(913);
+  struct shape {
+    i64 n, k;
+  };
+  std::vector<shape> shapes;
+  for (i64 n : {9, 10, 11, 12, 29, 30, 31, 32})
+    for (i64 k : {0, 1, 2, 3, 4, 5, 8, 13}) shapes.push_back({n, k});
+  // Wide bands, where the pairs go two at a time: 0..3 pairs beyond the first two, every odd one.
+  for (i64 k : {127, 128, 129, 130, 131})
+    for (i64 extra = 3; extra <= 10; ++extra) shapes.push_back({k + extra, k});
+  for (const auto& [n, k] : shapes)
+    for (bool upper : {true, false})
+      for (bool unit : {false, true})
+        for (vt::page_side side : vt::page_sides)
+          for (size_t shift : {size_t(0), size_t(1), size_t(4), size_t(8), size_t(12)}) {
+            const i64 lda = k + 1, one = 1;
+            band<R> b(n, k, lda, upper);
+            fill(b, unit, rng, [&] { return tricky<R>(rng) / R(4 * (k + 1)); });
+            vt::PageGuarded<unsigned char> a(b.a.size() * sizeof(R), side, shift);
+            std::memcpy(a.data(), b.a.data(), b.a.size() * sizeof(R));
+            std::vector<R> x0(n);
+            for (auto& v : x0) v = tricky<R>(rng);
+            vt::PageGuarded<unsigned char> x(size_t(n) * sizeof(R), side, (shift * 3) % 16);
+            std::memcpy(x.data(), x0.data(), size_t(n) * sizeof(R));
+            const char u = upper ? 'U' : 'L', t = 'T', d = unit ? 'U' : 'N';
+            ours<R>("tbsv")(&u, &t, &d, &n, &k, reinterpret_cast<const R*>(static_cast<void*>(a.data())), &lda,
+                            reinterpret_cast<R*>(static_cast<void*>(x.data())), &one);
+            std::vector<R> want = x0, got(n);
+            solve_model(b, true, unit, true, want);
+            std::memcpy(got.data(), x.data(), size_t(n) * sizeof(R));
+            for (i64 i = 0; i < n; ++i)
+              ASSERT_TRUE(vt::same_bits(got[i], want[i]))
+                  << u << t << d << " n=" << n << " k=" << k << " shift=" << shift << " i=" << i + 1 << ": "
+                  << vt::hex(got[i]) << " want " << vt::hex(want[i]);
+            ASSERT_TRUE(a.canaries_intact());
+            ASSERT_TRUE(x.canaries_intact());
+          }
+}
+
+TEST(TbReal, RowSolvePairsGuardedFloat) { guarded_row_pairs<float>(); }
+TEST(TbReal, RowSolvePairsGuardedDouble) { guarded_row_pairs<double>(); }
 
 }  // namespace

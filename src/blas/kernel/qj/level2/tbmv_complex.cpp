@@ -37,24 +37,9 @@
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
-extern "C" {
-void vek_blas_qj_ctbmv_f(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
-                         const vek_complex8* a, const int64_t* lda, vek_complex8* x, const int64_t* incx);
-void vek_blas_qj_ztbmv_f(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
-                         const vek_complex16* a, const int64_t* lda, vek_complex16* x, const int64_t* incx);
-}
-
 namespace {
 
-using vek::i64;
-using vek::opt::diag;
-using vek::opt::trans;
-using vek::opt::uplo;
-using vek::tpb::stride;
-namespace tpb = vek::tpb;
-
-template <class C>
-constexpr bool single_complex = sizeof(C) == 8;
+using namespace vek::tpb::names;
 
 // op(A(i, j)) * v.
 template <trans Tr, class C>
@@ -78,11 +63,7 @@ void tbmv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
   if constexpr (Tr == trans::n) {
     auto column = [&](i64 j) VEK_INLINE_LAMBDA {
       const C t = x(j);
-      if constexpr (unit_stride) {
-        if (A.hi(j) >= A.lo(j)) tpb::crow_update<false>(x.at(A.lo(j)), A.col(j) + A.lo(j), t, A.hi(j) - A.lo(j) + 1);
-      } else {
-        for (i64 i = A.lo(j); i <= A.hi(j); ++i) x.put(i, vek::add(x(i), p(i, j, t)));
-      }
+      tpb::column_rows<false>(x.v, A.col(j) + 1, t, A.lo(j) - 1, A.hi(j));
       x.put(j, e(j, t));
     };
     if constexpr (upper) {
@@ -181,23 +162,15 @@ void tbmv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
   constexpr bool upper = U == uplo::upper;
   const tpb::band1<C> A{a, lda, k, n, upper};
   const auto x = tpb::walk1<unit_stride>(xp, n, *incx);
-  static constexpr i64 one = 1;
-  const i64* inc = unit_stride ? &one : incx;
+  const i64* inc = tpb::x_inc<unit_stride>(incx);
   auto column = [&](i64 j) VEK_INLINE_LAMBDA {
-    const i64 lo = A.lo(j), hi = A.hi(j), len = hi - lo + 1;
-    const C* part = A.col(j) + lo;
-    C* xs = x.lowest(lo, hi < lo ? lo : hi);
+    const tpb::band_part<C> b = tpb::part_of(A, x, j);
     if constexpr (Tr == trans::n) {
-      tpb::level1<C>::axpy(&len, x.at(j), part, &one, xs, inc);
+      tpb::level1<C>::axpy(&b.len, x.at(j), b.part, &tpb::unit_inc, b.xs, inc);
       if constexpr (non_unit) x.put(j, vek::mul(x(j), A.at(j, j)));
     } else {
       const C s = non_unit ? op_mul<Tr>(A.at(j, j), x(j)) : x(j);
-      C dot;
-      if constexpr (Tr == trans::c)
-        tpb::level1<C>::dotc(&dot, &len, part, &one, xs, inc);
-      else
-        tpb::level1<C>::dotu(&dot, &len, part, &one, xs, inc);
-      x.put(j, vek::add(s, dot));
+      x.put(j, vek::add(s, tpb::part_dot<Tr>(b, inc)));
     }
   };
   // No transpose upper and transposed lower walk up; the others down.
@@ -208,26 +181,20 @@ void tbmv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
 }
 
 template <class C>
-void tbmv_f(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const C* a,
+void tbmv_f(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const i64* k, const C* a,
             const i64* lda, C* x, const i64* incx) {
-  const i64 n = *n_;
-  if (n == 0) return;
-  const tpb::options o = tpb::decode<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_);
-  tpb::dispatch<vek::opt::trans_rule::n_t_else_c>(o, *incx, [&](auto u, auto t, auto d, auto s) {
-    tbmv_full<C, u(), t(), d(), s()>(n, *k, a, *lda, x, *incx);
+  tpb::run<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_, n, incx, [&](auto u, auto t, auto d, auto s) {
+    tbmv_full<C, u(), t(), d(), s()>(*n, *k, a, *lda, x, *incx);
   });
 }
 
-template <class C, std::size_t R>
-void tbmv_entry(const std::array<tpb::full_rule, R>& routes,
-                void (*full)(const char*, const char*, const char*, const i64*, const i64*, const C*, const i64*, C*,
-                             const i64*),
-                const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const C* a,
+template <class C, const auto& routes, auto full>
+void tbmv_entry(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const C* a,
                 const i64* lda, C* x, const i64* incx) {
   const i64 n = *n_;
   if (n == 0) return;
   // The letters are read only when a rule needs them or the level-1 path runs.
-  const bool letters = R > 1 || n >= 64;
+  const bool letters = routes.size() > 1 || n >= 64;
   const tpb::options o = letters ? tpb::decode<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_)
                                  : tpb::options{uplo::lower, trans::n, diag::non_unit};
   if (tpb::to_full(routes, n, *k, o.u == uplo::upper, o.t == trans::n)) {
@@ -241,19 +208,7 @@ void tbmv_entry(const std::array<tpb::full_rule, R>& routes,
 
 }  // namespace
 
-VEK_API void vek_blas_qj_ctbmv_f(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                                 const vek_complex8* a, const i64* lda, vek_complex8* x, const i64* incx) {
-  tbmv_f<vek_complex8>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
-VEK_API void vek_blas_qj_ztbmv_f(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                                 const vek_complex16* a, const i64* lda, vek_complex16* x, const i64* incx) {
-  tbmv_f<vek_complex16>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
-VEK_API void vek_blas_qj_ctbmv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                               const vek_complex8* a, const i64* lda, vek_complex8* x, const i64* incx) {
-  tbmv_entry<vek_complex8>(tpb::ctbmv_routes, vek_blas_qj_ctbmv_f, uplo, trans, diag, n, k, a, lda, x, incx);
-}
-VEK_API void vek_blas_qj_ztbmv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                               const vek_complex16* a, const i64* lda, vek_complex16* x, const i64* incx) {
-  tbmv_entry<vek_complex16>(tpb::ztbmv_routes, vek_blas_qj_ztbmv_f, uplo, trans, diag, n, k, a, lda, x, incx);
-}
+VEK_TPB_BAND(vek_blas_qj_ctbmv_f, vek_complex8, tbmv_f<vek_complex8>)
+VEK_TPB_BAND(vek_blas_qj_ztbmv_f, vek_complex16, tbmv_f<vek_complex16>)
+VEK_TPB_BAND(vek_blas_qj_ctbmv, vek_complex8, tbmv_entry<vek_complex8, tpb::ctbmv_routes, vek_blas_qj_ctbmv_f>)
+VEK_TPB_BAND(vek_blas_qj_ztbmv, vek_complex16, tbmv_entry<vek_complex16, tpb::ztbmv_routes, vek_blas_qj_ztbmv_f>)

@@ -39,13 +39,7 @@
 
 namespace {
 
-using vek::i64;
-using vek::opt::diag;
-using vek::opt::uplo;
-using vek::tpb::form;
-using vek::tpb::stride;
-namespace sse = vek::sse;
-namespace tpb = vek::tpb;
+using namespace vek::tpb::names;
 
 // x(i) := (x(i) + c1[i]*t1) + c2[i]*t2 for i in [lo, hi] (pointers already at row 1 of their
 // columns, x 1-based and contiguous when Unit).
@@ -71,14 +65,13 @@ void tbmv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
   constexpr bool unit_stride = S == stride::unit;
   constexpr bool non_unit = D == diag::non_unit;
   constexpr bool upper = U == uplo::upper;
-  const auto xv = vek::symv::walk<unit_stride>(xp, n, incx);
-  auto X = [&](i64 i) VEK_INLINE_LAMBDA { return xv(i - 1); };
-  auto put = [&](i64 i, R v) VEK_INLINE_LAMBDA { xv.put(i - 1, v); };
-  // Column j seen from row 1: col(j)[i] is A(i, j) for i inside the band.
-  auto col = [&](i64 j) VEK_INLINE_LAMBDA { return upper ? a + (j - 1) * lda + (k - j) : a + (j - 1) * lda - j; };
-  auto A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return vek::load(col(j), i); };
-  auto lo = [&](i64 j) VEK_INLINE_LAMBDA { return std::max<i64>(1, j - k); };
-  auto hi = [&](i64 j) VEK_INLINE_LAMBDA { return std::min<i64>(n, j + k); };
+  const tpb::band1<R> B{a, lda, k, n, upper};
+  const auto xw = tpb::walk1<unit_stride>(xp, n, incx);
+  const auto& xv = xw.v;
+  auto X = [&](i64 i) VEK_INLINE_LAMBDA { return xw(i); };
+  auto put = [&](i64 i, R v) VEK_INLINE_LAMBDA { xw.put(i, v); };
+  auto col = [&](i64 j) VEK_INLINE_LAMBDA { return B.col(j); };
+  auto A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return B.at(i, j); };
   auto scale = [&](i64 j) VEK_INLINE_LAMBDA {
     if constexpr (non_unit) put(j, X(j) * A(j, j));
   };
@@ -87,13 +80,7 @@ void tbmv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
   if constexpr (F == form::column) {
     // One column: x(i) += A(i,j)*t over its band rows, then its diagonal.
     auto column = [&](i64 j) VEK_INLINE_LAMBDA {
-      const R t = X(j);
-      const R* c = col(j);
-      if (upper) {
-        for (i64 i = lo(j); i < j; ++i) put(i, X(i) + vek::load(c, i) * t);
-      } else {
-        for (i64 i = hi(j); i > j; --i) put(i, X(i) + vek::load(c, i) * t);
-      }
+      tpb::column_rows<false>(xv, col(j) + 1, X(j), B.lo(j) - 1, B.hi(j));
       scale(j);
     };
     if constexpr (!unit_stride) {
@@ -149,14 +136,14 @@ void tbmv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
       const R* c = col(j);
       R s = s0;
       if constexpr (unit_stride) {
-        const i64 r0 = upper ? lo(j) : j + 1, r1 = upper ? j - 1 : hi(j);
+        const i64 r0 = B.lo(j), r1 = B.hi(j);
         R v[1] = {s};
         const R* const cc[1] = {c + r0};
         tpb::group_rows<R, false, 1>(v, cc, xv.p + (r0 - 1), 0, r1 - r0 + 1);
         s = v[0];
       } else {
         // Walk order q = 0, 1, ...: outward from the diagonal.
-        const i64 rows = upper ? j - lo(j) : hi(j) - j;
+        const i64 rows = B.hi(j) - B.lo(j) + 1;
         const i64 step = upper ? -1 : 1;
         s = tpb::strided_sum<R, false>(s, rows, [&](i64 q) VEK_INLINE_LAMBDA {
           const i64 i = j + step * (q + 1);
@@ -173,23 +160,14 @@ void tbmv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
 }
 
 template <class R>
-void tbmv(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const R* a,
+void tbmv(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const i64* k, const R* a,
           const i64* lda, R* x, const i64* incx) {
-  const i64 n = *n_;
-  if (n == 0) return;
-  const tpb::options o = tpb::decode<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_);
-  tpb::dispatch<vek::opt::trans_rule::n_else_t>(o, *incx, [&](auto u, auto t, auto d, auto s) {
-    tbmv_path<R, u(), tpb::form_of(t()), d(), s()>(n, *k, a, *lda, x, *incx);
+  tpb::run<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_, n, incx, [&](auto u, auto t, auto d, auto s) {
+    tbmv_path<R, u(), tpb::form_of(t()), d(), s()>(*n, *k, a, *lda, x, *incx);
   });
 }
 
 }  // namespace
 
-VEK_API void vek_blas_qj_stbmv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                               const float* a, const i64* lda, float* x, const i64* incx) {
-  tbmv<float>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
-VEK_API void vek_blas_qj_dtbmv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                               const double* a, const i64* lda, double* x, const i64* incx) {
-  tbmv<double>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
+VEK_TPB_BAND(vek_blas_qj_stbmv, float, tbmv<float>)
+VEK_TPB_BAND(vek_blas_qj_dtbmv, double, tbmv<double>)

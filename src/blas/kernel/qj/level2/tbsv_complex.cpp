@@ -43,28 +43,9 @@
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
-extern "C" {
-void vek_blas_qj_ctbsv_f(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
-                         const vek_complex8* a, const int64_t* lda, vek_complex8* x, const int64_t* incx);
-void vek_blas_qj_ztbsv_f(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
-                         const vek_complex16* a, const int64_t* lda, vek_complex16* x, const int64_t* incx);
-void vek_blas_qj_ctbsv_vial1(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
-                             const vek_complex8* a, const int64_t* lda, vek_complex8* x, const int64_t* incx);
-void vek_blas_qj_ztbsv_vial1(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
-                             const vek_complex16* a, const int64_t* lda, vek_complex16* x, const int64_t* incx);
-}
-
 namespace {
 
-using vek::i64;
-using vek::opt::diag;
-using vek::opt::trans;
-using vek::opt::uplo;
-using vek::tpb::stride;
-namespace tpb = vek::tpb;
-
-template <class C>
-constexpr bool single_complex = sizeof(C) == 8;
+using namespace vek::tpb::names;
 
 template <trans Tr, class C>
 VEK_INLINE C op_of(C a) {
@@ -90,11 +71,7 @@ void tbsv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
     auto column = [&](i64 j) VEK_INLINE_LAMBDA {
       const C y = q(x(j), j);
       x.put(j, y);
-      if constexpr (unit_stride) {
-        if (A.hi(j) >= A.lo(j)) tpb::crow_update<true>(x.at(A.lo(j)), A.col(j) + A.lo(j), y, A.hi(j) - A.lo(j) + 1);
-      } else {
-        for (i64 i = A.lo(j); i <= A.hi(j); ++i) x.put(i, vek::sub(x(i), p(i, j, y)));
-      }
+      tpb::column_rows<true>(x.v, A.col(j) + 1, y, A.lo(j) - 1, A.hi(j));
     };
     if (upper)
       for (i64 j = n; j >= 1; --j) column(j);
@@ -189,25 +166,17 @@ void tbsv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
   constexpr bool upper = U == uplo::upper;
   const tpb::band1<C> A{a, lda, k, n, upper};
   const auto x = tpb::walk1<unit_stride>(xp, n, *incx);
-  static constexpr i64 one = 1;
-  const i64* inc = unit_stride ? &one : incx;
+  const i64* inc = tpb::x_inc<unit_stride>(incx);
   auto q = [&](C t, i64 j) VEK_INLINE_LAMBDA { return non_unit ? vek::quotient(t, op_of<Tr>(A.at(j, j))) : t; };
   auto column = [&](i64 j) VEK_INLINE_LAMBDA {
-    const i64 lo = A.lo(j), hi = A.hi(j), len = hi - lo + 1;
-    const C* part = A.col(j) + lo;
-    C* xs = x.lowest(lo, hi < lo ? lo : hi);
+    const tpb::band_part<C> b = tpb::part_of(A, x, j);
     if constexpr (Tr == trans::n) {
       const C y = q(x(j), j);
       x.put(j, y);
       const C alpha = vek::neg(y);
-      tpb::level1<C>::axpy(&len, &alpha, part, &one, xs, inc);
+      tpb::level1<C>::axpy(&b.len, &alpha, b.part, &tpb::unit_inc, b.xs, inc);
     } else {
-      C dot;
-      if constexpr (Tr == trans::c)
-        tpb::level1<C>::dotc(&dot, &len, part, &one, xs, inc);
-      else
-        tpb::level1<C>::dotu(&dot, &len, part, &one, xs, inc);
-      x.put(j, q(vek::sub(x(j), dot), j));
+      x.put(j, q(vek::sub(x(j), tpb::part_dot<Tr>(b, inc)), j));
     }
   };
   // No transpose lower and transposed upper walk up; the others down.
@@ -219,26 +188,18 @@ void tbsv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
 
 // The letters decoded once, then the path of the triangle, op, diagonal and stride.
 template <class C, bool Level1>
-void tbsv_run(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const C* a,
+void tbsv_run(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const i64* k, const C* a,
               const i64* lda, C* x, const i64* incx) {
-  const i64 n = *n_;
-  if (n == 0) return;
-  const tpb::options o = tpb::decode<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_);
-  tpb::dispatch<vek::opt::trans_rule::n_t_else_c>(o, *incx, [&](auto u, auto t, auto d, auto s) {
+  tpb::run<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_, n, incx, [&](auto u, auto t, auto d, auto s) {
     if constexpr (Level1)
-      tbsv_level1<C, u(), t(), d(), s()>(n, *k, a, *lda, x, incx);
+      tbsv_level1<C, u(), t(), d(), s()>(*n, *k, a, *lda, x, incx);
     else
-      tbsv_full<C, u(), t(), d(), s()>(n, *k, a, *lda, x, *incx);
+      tbsv_full<C, u(), t(), d(), s()>(*n, *k, a, *lda, x, *incx);
   });
 }
 
-template <class C, std::size_t R>
-void tbsv_entry(const std::array<tpb::full_rule, R>& routes,
-                void (*full)(const char*, const char*, const char*, const i64*, const i64*, const C*, const i64*, C*,
-                             const i64*),
-                void (*level1)(const char*, const char*, const char*, const i64*, const i64*, const C*, const i64*, C*,
-                               const i64*),
-                const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const C* a,
+template <class C, const auto& routes, auto full, auto level1>
+void tbsv_entry(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const C* a,
                 const i64* lda, C* x, const i64* incx) {
   const i64 n = *n_;
   if (n == 0) return;
@@ -251,29 +212,11 @@ void tbsv_entry(const std::array<tpb::full_rule, R>& routes,
 
 }  // namespace
 
-VEK_API void vek_blas_qj_ctbsv_f(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                                 const vek_complex8* a, const i64* lda, vek_complex8* x, const i64* incx) {
-  tbsv_run<vek_complex8, false>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
-VEK_API void vek_blas_qj_ztbsv_f(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                                 const vek_complex16* a, const i64* lda, vek_complex16* x, const i64* incx) {
-  tbsv_run<vek_complex16, false>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
-VEK_API void vek_blas_qj_ctbsv_vial1(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                                     const vek_complex8* a, const i64* lda, vek_complex8* x, const i64* incx) {
-  tbsv_run<vek_complex8, true>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
-VEK_API void vek_blas_qj_ztbsv_vial1(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                                     const vek_complex16* a, const i64* lda, vek_complex16* x, const i64* incx) {
-  tbsv_run<vek_complex16, true>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
-VEK_API void vek_blas_qj_ctbsv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                               const vek_complex8* a, const i64* lda, vek_complex8* x, const i64* incx) {
-  tbsv_entry<vek_complex8>(tpb::ctbsv_routes, vek_blas_qj_ctbsv_f, vek_blas_qj_ctbsv_vial1, uplo, trans, diag, n, k, a,
-                           lda, x, incx);
-}
-VEK_API void vek_blas_qj_ztbsv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                               const vek_complex16* a, const i64* lda, vek_complex16* x, const i64* incx) {
-  tbsv_entry<vek_complex16>(tpb::ztbsv_routes, vek_blas_qj_ztbsv_f, vek_blas_qj_ztbsv_vial1, uplo, trans, diag, n, k, a,
-                            lda, x, incx);
-}
+VEK_TPB_BAND(vek_blas_qj_ctbsv_f, vek_complex8, tbsv_run<vek_complex8, false>)
+VEK_TPB_BAND(vek_blas_qj_ztbsv_f, vek_complex16, tbsv_run<vek_complex16, false>)
+VEK_TPB_BAND(vek_blas_qj_ctbsv_vial1, vek_complex8, tbsv_run<vek_complex8, true>)
+VEK_TPB_BAND(vek_blas_qj_ztbsv_vial1, vek_complex16, tbsv_run<vek_complex16, true>)
+VEK_TPB_BAND(vek_blas_qj_ctbsv, vek_complex8,
+             tbsv_entry<vek_complex8, tpb::ctbsv_routes, vek_blas_qj_ctbsv_f, vek_blas_qj_ctbsv_vial1>)
+VEK_TPB_BAND(vek_blas_qj_ztbsv, vek_complex16,
+             tbsv_entry<vek_complex16, tpb::ztbsv_routes, vek_blas_qj_ztbsv_f, vek_blas_qj_ztbsv_vial1>)

@@ -18,6 +18,10 @@
 //     accumulators u1, u2 from +0, added t += u after the last two, an odd last row j+1 then from
 //     t1 and t2), y(j) = t1/A(j,j), t2 -= A(j,j-1)*y(j), y(j-1) = t2/A(j-1,j-1); column 1 alone
 //     when d is odd.
+//   Where four full columns follow one another and k >= 128, the row form on the unit stride takes
+//     two pairs at once (double precision both triangles, single precision the upper one): the second pair's
+//     rows that are already solved run beside the first pair's, its rows from the first pair after
+//     it; every running value still takes its products in the order above.
 //   row form, general stride: one result at a time (upper from 1 up, lower from n down), its band
 //     rows inward from the farthest into the strided sums of tri_packed_band.hpp (single precision
 //     chains the eight sums and takes the leftover rows from the diagonal outward, double precision
@@ -37,41 +41,23 @@
 
 namespace {
 
-using vek::i64;
-using vek::opt::diag;
-using vek::opt::uplo;
-using vek::tpb::form;
-using vek::tpb::stride;
-namespace sse = vek::sse;
-namespace tpb = vek::tpb;
+using namespace vek::tpb::names;
 
-// x(i) := x(i) - c[i]*y for i in [lo, hi] (c at row 1 of its column, x 1-based).
-template <class R, bool Unit, class X>
-VEK_INLINE void column_rows(const X& x, const R* c, R y, i64 lo, i64 hi) {
-  i64 i = lo;
-  if constexpr (Unit) {
-    constexpr int L = sse::lanes<R>;
-    if (reinterpret_cast<std::uintptr_t>(x.p) % sizeof(R) == 0) {
-      const sse::reg<R> v = sse::splat(y);
-      R* xb = x.p - 1;
-      for (; i + L - 1 <= hi; i += L) sse::storeu(xb + i, sse::sub(sse::loadu(xb + i), sse::mul(sse::loadu(c + i), v)));
-    }
-  }
-  for (; i <= hi; ++i) x.put(i - 1, x(i - 1) - vek::load(c, i) * y);
-}
+// The band width from which the row-form pairs go two at a time: below it one chain of a pair is
+// short and the second pair's extra bookkeeping costs more than the overlap gains.
+constexpr i64 two_pairs_from_k = 128;
 
 template <class R, uplo U, form F, diag D, stride S>
 void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
   constexpr bool unit_stride = S == stride::unit;
   constexpr bool non_unit = D == diag::non_unit;
   constexpr bool upper = U == uplo::upper;
-  const auto xv = vek::symv::walk<unit_stride>(xp, n, incx);
-  auto X = [&](i64 i) VEK_INLINE_LAMBDA { return xv(i - 1); };
-  auto put = [&](i64 i, R v) VEK_INLINE_LAMBDA { xv.put(i - 1, v); };
-  auto col = [&](i64 j) VEK_INLINE_LAMBDA { return upper ? a + (j - 1) * lda + (k - j) : a + (j - 1) * lda - j; };
-  auto A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return vek::load(col(j), i); };
-  auto lo = [&](i64 j) VEK_INLINE_LAMBDA { return std::max<i64>(1, j - k); };
-  auto hi = [&](i64 j) VEK_INLINE_LAMBDA { return std::min<i64>(n, j + k); };
+  const tpb::band1<R> B{a, lda, k, n, upper};
+  const auto xw = tpb::walk1<unit_stride>(xp, n, incx);
+  auto X = [&](i64 i) VEK_INLINE_LAMBDA { return xw(i); };
+  auto put = [&](i64 i, R v) VEK_INLINE_LAMBDA { xw.put(i, v); };
+  auto col = [&](i64 j) VEK_INLINE_LAMBDA { return B.col(j); };
+  auto A = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return B.at(i, j); };
   auto divide = [&](R t, i64 j) VEK_INLINE_LAMBDA { return non_unit ? t / A(j, j) : t; };
   const i64 d = n - k;
 
@@ -79,10 +65,7 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
     auto column = [&](i64 j) VEK_INLINE_LAMBDA {
       const R y = divide(X(j), j);
       put(j, y);
-      if (upper)
-        column_rows<R, unit_stride>(xv, col(j), y, lo(j), j - 1);
-      else
-        column_rows<R, unit_stride>(xv, col(j), y, j + 1, hi(j));
+      tpb::column_rows<true>(xw.v, col(j) + 1, y, B.lo(j) - 1, B.hi(j));
     };
     if (upper)
       for (i64 j = n; j >= 1; --j) column(j);
@@ -92,8 +75,8 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
     // Walk order q = 0, 1, ...: inward from the farthest band row.
     auto result = [&](i64 j) VEK_INLINE_LAMBDA {
       const R* c = col(j);
-      const i64 rows = upper ? j - lo(j) : hi(j) - j;
-      const i64 first = upper ? lo(j) : hi(j), step = upper ? 1 : -1;
+      const i64 rows = B.hi(j) - B.lo(j) + 1;
+      const i64 first = upper ? B.lo(j) : B.hi(j), step = upper ? 1 : -1;
       const R t = tpb::strided_sum<R, true>(X(j), rows, [&](i64 q) VEK_INLINE_LAMBDA {
         const i64 i = first + step * q;
         return vek::load(c, i) * X(i);
@@ -108,35 +91,109 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
     // A column alone: its band rows ascending.
     auto alone = [&](i64 j) VEK_INLINE_LAMBDA {
       const R* c = col(j);
-      const i64 r0 = upper ? lo(j) : j + 1, r1 = upper ? j - 1 : hi(j);
+      const i64 r0 = B.lo(j), r1 = B.hi(j);
       R t = X(j);
       for (i64 i = r0; i <= r1; ++i) t = t - vek::load(c, i) * X(i);
       put(j, divide(t, j));
     };
     if constexpr (upper) {
       for (i64 j = 1; j <= std::min(n, k); ++j) alone(j);
+      // A pair (j, j+1) from its running values after the shared rows: column j's first row,
+      // y(j), then row j of column j+1 and y(j+1).
+      auto finish_up = [&](i64 j, R t1, R t2) VEK_INLINE_LAMBDA {
+        if (k >= 1) t1 = t1 - A(j - k, j) * X(j - k);
+        t1 = divide(t1, j);
+        put(j, t1);
+        if (k >= 1) t2 = t2 - A(j, j + 1) * t1;
+        put(j + 1, divide(t2, j + 1));
+      };
+      auto row_up = [&](i64 i, const R* c1, const R* c2, R& t1, R& t2) VEK_INLINE_LAMBDA {
+        const R xi = X(i);
+        t1 = t1 - vek::load(c1, i) * xi;
+        t2 = t2 - vek::load(c2, i) * xi;
+      };
+      i64 j = k + 1;
+      if (d >= 4 && k >= two_pairs_from_k) {
+        // Two pairs at a time, (j, j+1) and (j+2, j+3): the second pair's shared rows j-k+3..j-1
+        // are solved already and run beside the first pair's rows j-k+1..j-3, the rest (rows j
+        // and j+1) once the first pair is solved. Each running value keeps its own order; the
+        // four chains of subtractions overlap.
+        for (; j + 3 <= n; j += 4) {
+          const R* c1 = col(j);
+          const R* c2 = col(j + 1);
+          const R* b1 = col(j + 2);
+          const R* b2 = col(j + 3);
+          R t1 = X(j), t2 = X(j + 1), s1 = X(j + 2), s2 = X(j + 3);
+          i64 i = j - k + 1;
+          for (; i <= j - 3; ++i) {
+            const R xa = X(i), xb = X(i + 2);
+            t1 = t1 - vek::load(c1, i) * xa;
+            t2 = t2 - vek::load(c2, i) * xa;
+            s1 = s1 - vek::load(b1, i + 2) * xb;
+            s2 = s2 - vek::load(b2, i + 2) * xb;
+          }
+          for (; i <= j - 1; ++i) row_up(i, c1, c2, t1, t2);
+          finish_up(j, t1, t2);
+          for (i64 r = std::max(j - k + 3, j); r <= j + 1; ++r) row_up(r, b1, b2, s1, s2);
+          finish_up(j + 2, s1, s2);
+        }
+      }
       if (d >= 2) {
-        for (i64 j = k + 1; j + 1 <= n; j += 2) {
+        for (; j + 1 <= n; j += 2) {
           const R* c1 = col(j);
           const R* c2 = col(j + 1);
           R t1 = X(j), t2 = X(j + 1);
-          for (i64 i = j - k + 1; i <= j - 1; ++i) {
-            const R xi = X(i);
-            t1 = t1 - vek::load(c1, i) * xi;
-            t2 = t2 - vek::load(c2, i) * xi;
-          }
-          if (k >= 1) t1 = t1 - vek::load(c1, j - k) * X(j - k);
-          t1 = divide(t1, j);
-          put(j, t1);
-          if (k >= 1) t2 = t2 - vek::load(c2, j) * t1;
-          put(j + 1, divide(t2, j + 1));
+          for (i64 i = j - k + 1; i <= j - 1; ++i) row_up(i, c1, c2, t1, t2);
+          finish_up(j, t1, t2);
         }
       }
       if (d >= 1 && d % 2 == 1) alone(n);
     } else {
       for (i64 j = n; j >= std::max<i64>(d + 1, 1); --j) alone(j);
+      // A pair (j-1, j) from its running values after the shared rows: y(j), then row j of
+      // column j-1 and y(j-1).
+      auto finish_lo = [&](i64 j, R t1, R t2) VEK_INLINE_LAMBDA {
+        t1 = divide(t1, j);
+        put(j, t1);
+        if (k >= 1) t2 = t2 - A(j, j - 1) * t1;
+        put(j - 1, divide(t2, j - 1));
+      };
+      auto row_lo = [&](i64 i, const R* c1, const R* c2, R& t1, R& t2) VEK_INLINE_LAMBDA {
+        const R xi = X(i);
+        t1 = t1 - vek::load(c1, i) * xi;
+        t2 = t2 - vek::load(c2, i) * xi;
+      };
+      i64 j = d;
+      if (!tpb::tbsv_pair_second_sums<R> && k >= two_pairs_from_k) {
+        // Two pairs at a time, (j-1, j) and (j-3, j-2): the second pair's last row j-2+k (k >= 3)
+        // and its shared rows j+k-3 down to j+1 are solved already and run beside the first
+        // pair's rows, the rest (its last row for k < 3, rows j and j-1) once the first pair is
+        // solved. Each running value keeps its own order; the four chains overlap.
+        for (; j >= 4; j -= 4) {
+          const R* c1 = col(j);
+          const R* c2 = col(j - 1);
+          const R* b1 = col(j - 2);
+          const R* b2 = col(j - 3);
+          R t1 = X(j), t2 = X(j - 1), s1 = X(j - 2), s2 = X(j - 3);
+          if (k >= 1) t1 = t1 - vek::load(c1, j + k) * X(j + k);
+          if (k >= 3) s1 = s1 - vek::load(b1, j - 2 + k) * X(j - 2 + k);
+          i64 i = j + k - 1;
+          for (; i >= j + 3; --i) {
+            const R xa = X(i), xb = X(i - 2);
+            t1 = t1 - vek::load(c1, i) * xa;
+            t2 = t2 - vek::load(c2, i) * xa;
+            s1 = s1 - vek::load(b1, i - 2) * xb;
+            s2 = s2 - vek::load(b2, i - 2) * xb;
+          }
+          for (; i >= j + 1; --i) row_lo(i, c1, c2, t1, t2);
+          finish_lo(j, t1, t2);
+          if (k >= 1 && k < 3) s1 = s1 - vek::load(b1, j - 2 + k) * X(j - 2 + k);
+          for (i64 r = std::min(j + k - 3, j); r >= j - 1; --r) row_lo(r, b1, b2, s1, s2);
+          finish_lo(j - 2, s1, s2);
+        }
+      }
       if (d >= 2) {
-        for (i64 j = d; j >= 2; j -= 2) {
+        for (; j >= 2; j -= 2) {
           const R* c1 = col(j);
           const R* c2 = col(j - 1);
           R t1 = X(j), t2 = X(j - 1);
@@ -156,15 +213,8 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
               t2 = t2 + u2;
             }
           }
-          for (; i >= j + 1; --i) {
-            const R xi = X(i);
-            t1 = t1 - vek::load(c1, i) * xi;
-            t2 = t2 - vek::load(c2, i) * xi;
-          }
-          t1 = divide(t1, j);
-          put(j, t1);
-          if (k >= 1) t2 = t2 - vek::load(c2, j) * t1;
-          put(j - 1, divide(t2, j - 1));
+          for (; i >= j + 1; --i) row_lo(i, c1, c2, t1, t2);
+          finish_lo(j, t1, t2);
         }
       }
       if (d >= 1 && d % 2 == 1) alone(1);
@@ -173,23 +223,14 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
 }
 
 template <class R>
-void tbsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const i64* k, const R* a,
+void tbsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const i64* k, const R* a,
           const i64* lda, R* x, const i64* incx) {
-  const i64 n = *n_;
-  if (n == 0) return;
-  const tpb::options o = tpb::decode<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_);
-  tpb::dispatch<vek::opt::trans_rule::n_else_t>(o, *incx, [&](auto u, auto t, auto d, auto s) {
-    tbsv_path<R, u(), tpb::form_of(t()), d(), s()>(n, *k, a, *lda, x, *incx);
+  tpb::run<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_, n, incx, [&](auto u, auto t, auto d, auto s) {
+    tbsv_path<R, u(), tpb::form_of(t()), d(), s()>(*n, *k, a, *lda, x, *incx);
   });
 }
 
 }  // namespace
 
-VEK_API void vek_blas_qj_stbsv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                               const float* a, const i64* lda, float* x, const i64* incx) {
-  tbsv<float>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
-VEK_API void vek_blas_qj_dtbsv(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* k,
-                               const double* a, const i64* lda, double* x, const i64* incx) {
-  tbsv<double>(uplo, trans, diag, n, k, a, lda, x, incx);
-}
+VEK_TPB_BAND(vek_blas_qj_stbsv, float, tbsv<float>)
+VEK_TPB_BAND(vek_blas_qj_dtbsv, double, tbsv<double>)

@@ -35,18 +35,7 @@
 
 namespace {
 
-using vek::i64;
-using vek::opt::diag;
-using vek::opt::uplo;
-using vek::tpb::form;
-using vek::tpb::stride;
-namespace tpb = vek::tpb;
-namespace sse = vek::sse;
-
-enum class conj { no, yes };
-
-template <class C>
-constexpr bool single_complex = sizeof(C) == 8;
+using namespace vek::tpb::names;
 
 template <class C>
 const tpb::block& block_of(uplo u, form f, conj cj, stride s, diag d) {
@@ -108,12 +97,12 @@ void tpmv_path(i64 n, const C* ap, C* xp, i64 incx) {
           yr[c] = sse::splat(y[c].re);
           yi[c] = sse::splat(y[c].im);
         }
-        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+        const tpb::group_cols<C> col(A, g);
         for (; i0 + E <= hi; i0 += E) {
-          auto t = sse::add(tpb::cmul_split(tpb::cload(col[0] + i0), yr[0], yi[0]),
-                            tpb::cmul_split(tpb::cload(col[1] + i0), yr[1], yi[1]));
-          t = sse::add(t, tpb::cmul_split(tpb::cload(col[2] + i0), yr[2], yi[2]));
-          t = sse::add(t, tpb::cmul_split(tpb::cload(col[3] + i0), yr[3], yi[3]));
+          auto t = sse::add(tpb::cmul_split(tpb::cload(col.c[0] + i0), yr[0], yi[0]),
+                            tpb::cmul_split(tpb::cload(col.c[1] + i0), yr[1], yi[1]));
+          t = sse::add(t, tpb::cmul_split(tpb::cload(col.c[2] + i0), yr[2], yi[2]));
+          t = sse::add(t, tpb::cmul_split(tpb::cload(col.c[3] + i0), yr[3], yi[3]));
           tpb::cstore(x.p + i0, sse::add(tpb::cload(x.p + i0), t));
         }
       }
@@ -123,8 +112,7 @@ void tpmv_path(i64 n, const C* ap, C* xp, i64 incx) {
         x.put(i, vek::add(x(i), t));
       }
     } else if constexpr (sums_from_zero) {
-      const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
-      tpb::cgroup_rows<false, Cj == conj::yes>(s, col, x.p, lo, hi);
+      tpb::cgroup_rows<false, Cj == conj::yes>(s, tpb::group_cols<C>(A, g).c, x.p, lo, hi);
     }
     C v[4];
     for (const tpb::block_row& r : B) {
@@ -153,22 +141,9 @@ void tpmv_path(i64 n, const C* ap, C* xp, i64 incx) {
           for (int c = 0; c < 4; ++c) v[c] = vek::add(v[c], prod(i, g + c, xi));
         }
       } else if constexpr (single_complex<C> && unit_stride) {
-        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
-        tpb::cgroup_rows<false, Cj == conj::yes>(v, col, x.p, lo, hi);
+        tpb::cgroup_rows<false, Cj == conj::yes>(v, tpb::group_cols<C>(A, g).c, x.p, lo, hi);
       } else if constexpr (!single_complex<C> && unit_stride) {
-        // One double-complex value per register: the same one-product-at-a-time sums.
-        tpb::creg<C> acc[4];
-        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
-        for (int c = 0; c < 4; ++c) acc[c] = tpb::cload(&v[c]);
-        for (i64 i = lo; i < hi; ++i) {
-          const tpb::creg<C> xi = tpb::cload(x.p + i), xr = sse::dup_re(xi), xm = sse::dup_im(xi);
-          for (int c = 0; c < 4; ++c) {
-            tpb::creg<C> a = tpb::cload(col[c] + i);
-            if constexpr (Cj == conj::yes) a = sse::conj(a);
-            acc[c] = sse::add(acc[c], tpb::cmul_split(a, xr, xm));
-          }
-        }
-        for (int c = 0; c < 4; ++c) tpb::cstore(&v[c], acc[c]);
+        tpb::zgroup_rows<false, Cj == conj::yes>(v, tpb::group_cols<C>(A, g).c, x.p, lo, hi - lo, 1);
       } else {
         for (i64 i = lo; i < hi; ++i) {
           const C xi = x(i);
@@ -183,14 +158,7 @@ void tpmv_path(i64 n, const C* ap, C* xp, i64 incx) {
     const i64 lo = upper ? 0 : j + 1, hi = upper ? j : n;
     const C w = x(j);
     if constexpr (F == form::column) {
-      i64 i0 = lo;
-      if constexpr (unit_stride) {
-        const tpb::creg<C> wr = sse::splat(w.re), wi = sse::splat(w.im);
-        const C* col = A.col(j);
-        for (; i0 + tpb::per_reg<C> <= hi; i0 += tpb::per_reg<C>)
-          tpb::cstore(x.p + i0, sse::add(tpb::cload(x.p + i0), tpb::cmul_split(tpb::cload(col + i0), wr, wi)));
-      }
-      for (i64 i = i0; i < hi; ++i) x.put(i, vek::add(x(i), prod(i, j, w)));
+      tpb::column_rows<false>(x, A.col(j), w, lo, hi);
       if constexpr (non_unit) x.put(j, prod(j, j, w));
     } else {
       C t = non_unit ? prod(j, j, w) : w;
@@ -207,23 +175,14 @@ void tpmv_path(i64 n, const C* ap, C* xp, i64 incx) {
 }
 
 template <class C>
-void tpmv(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const C* ap, C* x, const i64* incx) {
-  const i64 n = *n_;
-  if (n == 0) return;
-  const tpb::options o = tpb::decode<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_);
-  tpb::dispatch<vek::opt::trans_rule::n_t_else_c>(o, *incx, [&](auto u, auto t, auto d, auto s) {
-    constexpr conj cj = t() == vek::opt::trans::c ? conj::yes : conj::no;
-    tpmv_path<C, u(), tpb::form_of(t()), cj, d(), s()>(n, ap, x, *incx);
+void tpmv(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const C* ap, C* x, const i64* incx) {
+  tpb::run<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_, n, incx, [&](auto u, auto t, auto d, auto s) {
+    constexpr conj cj = tpb::conjugate_of(t());
+    tpmv_path<C, u(), tpb::form_of(t()), cj, d(), s()>(*n, ap, x, *incx);
   });
 }
 
 }  // namespace
 
-VEK_API void vek_blas_qj_ctpmv(const char* uplo, const char* trans, const char* diag, const i64* n,
-                               const vek_complex8* ap, vek_complex8* x, const i64* incx) {
-  tpmv<vek_complex8>(uplo, trans, diag, n, ap, x, incx);
-}
-VEK_API void vek_blas_qj_ztpmv(const char* uplo, const char* trans, const char* diag, const i64* n,
-                               const vek_complex16* ap, vek_complex16* x, const i64* incx) {
-  tpmv<vek_complex16>(uplo, trans, diag, n, ap, x, incx);
-}
+VEK_TPB_PACKED(vek_blas_qj_ctpmv, vek_complex8, tpmv<vek_complex8>)
+VEK_TPB_PACKED(vek_blas_qj_ztpmv, vek_complex16, tpmv<vek_complex16>)

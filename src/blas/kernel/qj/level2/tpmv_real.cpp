@@ -28,13 +28,7 @@
 
 namespace {
 
-using vek::i64;
-using vek::opt::diag;
-using vek::opt::uplo;
-using vek::tpb::form;
-using vek::tpb::stride;
-namespace sse = vek::sse;
-namespace tpb = vek::tpb;
+using namespace vek::tpb::names;
 
 // x(i) := (((c0[i]*y0 + c1[i]*y1) + c2[i]*y2) + c3[i]*y3) + x(i) for i in [lo, hi), x contiguous
 // when Unit; registers over the rows where x is element-aligned.
@@ -59,20 +53,6 @@ VEK_INLINE void four_column_rows(const X& x, const R* const (&c)[4], const R (&y
     }
   }
   for (; i < hi; ++i) one(i);
-}
-
-// x(i) := x(i) + c[i]*y for i in [lo, hi).
-template <class R, bool Unit, class X>
-VEK_INLINE void one_column_rows(const X& x, const R* c, R y, i64 lo, i64 hi) {
-  i64 i = lo;
-  if constexpr (Unit) {
-    constexpr int L = sse::lanes<R>;
-    if (reinterpret_cast<std::uintptr_t>(x.p) % sizeof(R) == 0) {
-      const sse::reg<R> v = sse::splat(y);
-      for (; i + L <= hi; i += L) sse::storeu(x.p + i, sse::add(sse::loadu(x.p + i), sse::mul(sse::loadu(c + i), v)));
-    }
-  }
-  for (; i < hi; ++i) x.put(i, x(i) + vek::load(c, i) * y);
 }
 
 template <class R, uplo U, form F, diag D, stride S>
@@ -104,12 +84,10 @@ void tpmv_path(i64 n, const R* ap, R* xp, i64 incx) {
     }
     const i64 lo = outside_lo(g + 3), hi = outside_hi(g);
     if constexpr (F == form::column) {
-      const R* const c[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
-      four_column_rows<R, unit_stride>(x, c, y, lo, hi);
+      four_column_rows<R, unit_stride>(x, tpb::group_cols<R>(A, g).c, y, lo, hi);
     } else {
       if constexpr (unit_stride) {
-        const R* const c[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
-        tpb::group_rows<R, false>(v, c, x.p, lo, hi);
+        tpb::group_rows<R, false>(v, tpb::group_cols<R>(A, g).c, x.p, lo, hi);
       } else {
         for (i64 i = lo; i < hi; ++i) {
           const R xi = x(i);
@@ -124,7 +102,7 @@ void tpmv_path(i64 n, const R* ap, R* xp, i64 incx) {
     const i64 lo = outside_lo(j), hi = outside_hi(j);
     const R y = x(j);
     if constexpr (F == form::column) {
-      one_column_rows<R, unit_stride>(x, A.col(j), y, lo, hi);
+      tpb::column_rows<false>(x, A.col(j), y, lo, hi);
       if constexpr (non_unit) x.put(j, a(j, j) * y);
     } else {
       R t = non_unit ? a(j, j) * y : y;
@@ -141,22 +119,13 @@ void tpmv_path(i64 n, const R* ap, R* xp, i64 incx) {
 }
 
 template <class R>
-void tpmv(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const R* ap, R* x, const i64* incx) {
-  const i64 n = *n_;
-  if (n == 0) return;
-  const tpb::options o = tpb::decode<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_);
-  tpb::dispatch<vek::opt::trans_rule::n_else_t>(o, *incx, [&](auto u, auto t, auto d, auto s) {
-    tpmv_path<R, u(), tpb::form_of(t()), d(), s()>(n, ap, x, *incx);
+void tpmv(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const R* ap, R* x, const i64* incx) {
+  tpb::run<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_, n, incx, [&](auto u, auto t, auto d, auto s) {
+    tpmv_path<R, u(), tpb::form_of(t()), d(), s()>(*n, ap, x, *incx);
   });
 }
 
 }  // namespace
 
-VEK_API void vek_blas_qj_stpmv(const char* uplo, const char* trans, const char* diag, const i64* n, const float* ap,
-                               float* x, const i64* incx) {
-  tpmv<float>(uplo, trans, diag, n, ap, x, incx);
-}
-VEK_API void vek_blas_qj_dtpmv(const char* uplo, const char* trans, const char* diag, const i64* n, const double* ap,
-                               double* x, const i64* incx) {
-  tpmv<double>(uplo, trans, diag, n, ap, x, incx);
-}
+VEK_TPB_PACKED(vek_blas_qj_stpmv, float, tpmv<float>)
+VEK_TPB_PACKED(vek_blas_qj_dtpmv, double, tpmv<double>)

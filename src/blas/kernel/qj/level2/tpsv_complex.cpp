@@ -16,7 +16,8 @@
 //     (x(j) - A(n,j)x(n)) + (0 - A(n-1,j)x(n-1)).
 // On the unit stride the column-form row updates and the double-complex row sums run on registers,
 // which changes no bit; the single-complex upper row sums of a group keep two partial values after
-// a lead-in aligning x (tri_packed_band.hpp: cgroup_rows).
+// a lead-in aligning x (tri_packed_band.hpp: cgroup_rows); its other row sums (lower, and upper
+// on the general stride) hold two columns per register in the scalar order (cgroup_rows_walked).
 //
 // Elements may lie at any byte address. Memory touched: the triangle of ap (without the diagonal
 // for a unit diagonal) and the n elements of x.
@@ -31,18 +32,7 @@
 
 namespace {
 
-using vek::i64;
-using vek::opt::diag;
-using vek::opt::uplo;
-using vek::tpb::form;
-using vek::tpb::stride;
-namespace tpb = vek::tpb;
-namespace sse = vek::sse;
-
-enum class conj { no, yes };
-
-template <class C>
-constexpr bool single_complex = sizeof(C) == 8;
+using namespace vek::tpb::names;
 
 template <class C, uplo U, form F, conj Cj, diag D, stride S>
 void tpsv_path(i64 n, const C* ap, C* xp, i64 incx) {
@@ -61,24 +51,12 @@ void tpsv_path(i64 n, const C* ap, C* xp, i64 incx) {
   constexpr tpb::schedule plan = tpb::tpsv_schedule(U, F);
   constexpr bool two_sums = !single_complex<C> && F == form::row && !upper && Cj == conj::no && unit_stride;
 
-  auto solve_block = [&](i64 g, C(&v)[4]) VEK_INLINE_LAMBDA {
-    for (const tpb::block_row& r : B) {
-      C s = v[r.target];
-      for (int q = 0; q < r.count; ++q) {
-        const tpb::term e = r.t[q];
-        s = vek::sub(s, prod(g + e.m, g + e.k, v[tpb::value_of(e, F)]));
-      }
-      s = divide(s, g + r.target);
-      v[r.target] = s;
-      x.put(g + r.target, s);
-    }
-  };
 
   auto group = [&](i64 g) VEK_INLINE_LAMBDA {
     C v[4];
     for (int c = 0; c < 4; ++c) v[c] = x(g + c);
     if constexpr (F == form::column) {
-      solve_block(g, v);
+      tpb::solve_block<F>(B, g, v, x, prod, divide);
       const i64 lo = upper ? 0 : g + 4, hi = upper ? g : n;
       i64 i0 = lo;
       if constexpr (unit_stride) {
@@ -88,10 +66,10 @@ void tpsv_path(i64 n, const C* ap, C* xp, i64 incx) {
           zr[c] = sse::splat(v[c].re);
           zi[c] = sse::splat(v[c].im);
         }
-        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+        const tpb::group_cols<C> col(A, g);
         for (; i0 + tpb::per_reg<C> <= hi; i0 += tpb::per_reg<C>) {
           auto s = tpb::cload(x.p + i0);
-          for (int c = 0; c < 4; ++c) s = sse::sub(s, tpb::cmul_split(tpb::cload(col[c] + i0), zr[c], zi[c]));
+          for (int c = 0; c < 4; ++c) s = sse::sub(s, tpb::cmul_split(tpb::cload(col.c[c] + i0), zr[c], zi[c]));
           tpb::cstore(x.p + i0, s);
         }
       }
@@ -102,38 +80,27 @@ void tpsv_path(i64 n, const C* ap, C* xp, i64 incx) {
       }
     } else {
       if constexpr (single_complex<C> && unit_stride && upper) {
-        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
-        tpb::cgroup_rows<true, Cj == conj::yes>(v, col, x.p, 0, g);
+        tpb::cgroup_rows<true, Cj == conj::yes>(v, tpb::group_cols<C>(A, g).c, x.p, 0, g);
       } else if constexpr (!single_complex<C> && unit_stride) {
-        // One double-complex value per register: the same one-product-at-a-time differences.
-        tpb::creg<C> acc[4];
-        const C* col[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
-        for (int c = 0; c < 4; ++c) acc[c] = tpb::cload(&v[c]);
-        auto row = [&](i64 i) VEK_INLINE_LAMBDA {
-          const tpb::creg<C> xi = tpb::cload(x.p + i), xr = sse::dup_re(xi), xm = sse::dup_im(xi);
-          for (int c = 0; c < 4; ++c) {
-            tpb::creg<C> a = tpb::cload(col[c] + i);
-            if constexpr (Cj == conj::yes) a = sse::conj(a);
-            acc[c] = sse::sub(acc[c], tpb::cmul_split(a, xr, xm));
-          }
-        };
+        // Upper: rows 0..g-1 ascending; lower: rows n-1 down to g+4.
+        const tpb::group_cols<C> col(A, g);
         if constexpr (upper)
-          for (i64 i = 0; i < g; ++i) row(i);
+          tpb::zgroup_rows<true, Cj == conj::yes>(v, col.c, x.p, 0, g, 1);
         else
-          for (i64 i = n - 1; i >= g + 4; --i) row(i);
-        for (int c = 0; c < 4; ++c) tpb::cstore(&v[c], acc[c]);
-      } else if constexpr (upper) {
-        for (i64 i = 0; i < g; ++i) {
-          const C xi = x(i);
-          for (int c = 0; c < 4; ++c) v[c] = vek::sub(v[c], prod(i, g + c, xi));
-        }
+          tpb::zgroup_rows<true, Cj == conj::yes>(v, col.c, x.p, n - 1, n - g - 4, -1);
+      } else if constexpr (single_complex<C>) {
+        // Upper on the general stride: rows 0..g-1 ascending; lower: rows n-1 down to g+4.
+        const tpb::group_cols<C> col(A, g);
+        if constexpr (upper)
+          tpb::cgroup_rows_walked<Cj == conj::yes>(v, col.c, x, 0, g, 1);
+        else
+          tpb::cgroup_rows_walked<Cj == conj::yes>(v, col.c, x, n - 1, n - g - 4, -1);
       } else {
-        for (i64 i = n - 1; i >= g + 4; --i) {
-          const C xi = x(i);
-          for (int c = 0; c < 4; ++c) v[c] = vek::sub(v[c], prod(i, g + c, xi));
-        }
+        // Double complex on the general stride takes every unknown as a single (below), so no
+        // group comes here.
+        static_assert(!single_complex<C> && !unit_stride);
       }
-      solve_block(g, v);
+      tpb::solve_block<F>(B, g, v, x, prod, divide);
     }
   };
 
@@ -141,15 +108,10 @@ void tpsv_path(i64 n, const C* ap, C* xp, i64 incx) {
     if constexpr (F == form::column) {
       const C z = divide(x(j), j);
       x.put(j, z);
-      const i64 lo = upper ? 0 : j + 1, hi = upper ? j : n;
-      i64 i0 = lo;
-      if constexpr (unit_stride) {
-        const tpb::creg<C> zr = sse::splat(z.re), zi = sse::splat(z.im);
-        const C* col = A.col(j);
-        for (; i0 + tpb::per_reg<C> <= hi; i0 += tpb::per_reg<C>)
-          tpb::cstore(x.p + i0, sse::sub(tpb::cload(x.p + i0), tpb::cmul_split(tpb::cload(col + i0), zr, zi)));
-      }
-      for (i64 i = i0; i < hi; ++i) x.put(i, vek::sub(x(i), prod(i, j, z)));
+      if (upper)
+        tpb::column_rows<true>(x, A.col(j), z, 0, j);
+      else
+        tpb::column_rows<true>(x, A.col(j), z, j + 1, n);
     } else {
       C t = x(j);
       if constexpr (upper) {
@@ -175,23 +137,14 @@ void tpsv_path(i64 n, const C* ap, C* xp, i64 incx) {
 }
 
 template <class C>
-void tpsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const C* ap, C* x, const i64* incx) {
-  const i64 n = *n_;
-  if (n == 0) return;
-  const tpb::options o = tpb::decode<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_);
-  tpb::dispatch<vek::opt::trans_rule::n_t_else_c>(o, *incx, [&](auto u, auto t, auto d, auto s) {
-    constexpr conj cj = t() == vek::opt::trans::c ? conj::yes : conj::no;
-    tpsv_path<C, u(), tpb::form_of(t()), cj, d(), s()>(n, ap, x, *incx);
+void tpsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const C* ap, C* x, const i64* incx) {
+  tpb::run<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_, n, incx, [&](auto u, auto t, auto d, auto s) {
+    constexpr conj cj = tpb::conjugate_of(t());
+    tpsv_path<C, u(), tpb::form_of(t()), cj, d(), s()>(*n, ap, x, *incx);
   });
 }
 
 }  // namespace
 
-VEK_API void vek_blas_qj_ctpsv(const char* uplo, const char* trans, const char* diag, const i64* n,
-                               const vek_complex8* ap, vek_complex8* x, const i64* incx) {
-  tpsv<vek_complex8>(uplo, trans, diag, n, ap, x, incx);
-}
-VEK_API void vek_blas_qj_ztpsv(const char* uplo, const char* trans, const char* diag, const i64* n,
-                               const vek_complex16* ap, vek_complex16* x, const i64* incx) {
-  tpsv<vek_complex16>(uplo, trans, diag, n, ap, x, incx);
-}
+VEK_TPB_PACKED(vek_blas_qj_ctpsv, vek_complex8, tpsv<vek_complex8>)
+VEK_TPB_PACKED(vek_blas_qj_ztpsv, vek_complex16, tpsv<vek_complex16>)

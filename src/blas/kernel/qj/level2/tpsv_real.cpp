@@ -20,6 +20,8 @@
 // The column-form row loops of the unit stride run on 128-bit registers, element by element, which
 // changes no bit; on the unit stride the upper row form's group sums keep one partial sum per lane
 // after a lead-in that aligns x (tri_packed_band.hpp: group_rows).
+// The double-precision lower row-form group sums hold (w, v) of a column in one register, both
+// strides (tri_packed_band.hpp: dlower_group_rows), which changes no bit.
 //
 // Elements may lie at any byte address. Memory touched: the triangle of ap (without the diagonal
 // for a unit diagonal) and the n elements of x.
@@ -32,13 +34,7 @@
 
 namespace {
 
-using vek::i64;
-using vek::opt::diag;
-using vek::opt::uplo;
-using vek::tpb::form;
-using vek::tpb::stride;
-namespace sse = vek::sse;
-namespace tpb = vek::tpb;
+using namespace vek::tpb::names;
 
 // x(i) := (((x(i) - c0[i]*z0) - c1[i]*z1) - c2[i]*z2) - c3[i]*z3 for i in [lo, hi).
 template <class R, bool Unit, class X>
@@ -63,20 +59,6 @@ VEK_INLINE void four_column_rows(const X& x, const R* const (&c)[4], const R (&z
   }
 }
 
-// x(i) := x(i) - c[i]*z for i in [lo, hi).
-template <class R, bool Unit, class X>
-VEK_INLINE void one_column_rows(const X& x, const R* c, R z, i64 lo, i64 hi) {
-  i64 i = lo;
-  if constexpr (Unit) {
-    constexpr int L = sse::lanes<R>;
-    if (reinterpret_cast<std::uintptr_t>(x.p) % sizeof(R) == 0) {
-      const sse::reg<R> v = sse::splat(z);
-      for (; i + L <= hi; i += L) sse::storeu(x.p + i, sse::sub(sse::loadu(x.p + i), sse::mul(sse::loadu(c + i), v)));
-    }
-  }
-  for (; i < hi; ++i) x.put(i, x(i) - vek::load(c, i) * z);
-}
-
 template <class R, uplo U, form F, diag D, stride S>
 void tpsv_path(i64 n, const R* ap, R* xp, i64 incx) {
   constexpr bool unit_stride = S == stride::unit;
@@ -85,65 +67,38 @@ void tpsv_path(i64 n, const R* ap, R* xp, i64 incx) {
   const auto x = vek::symv::walk<unit_stride>(xp, n, incx);
   auto a = [&](i64 i, i64 j) VEK_INLINE_LAMBDA { return vek::load(A.col(j), i); };
   auto divide = [&](R t, i64 j) VEK_INLINE_LAMBDA { return non_unit ? t / a(j, j) : t; };
+  auto prod = [&](i64 i, i64 j, R w) VEK_INLINE_LAMBDA { return a(i, j) * w; };
   const tpb::block& B = tpb::tpsv_block<F>(U, S);
   constexpr tpb::schedule plan = tpb::tpsv_schedule(U, F);
 
-  // The block: every value from its start, minus its terms, divided; stored at once.
-  auto solve_block = [&](i64 g, R(&v)[4]) VEK_INLINE_LAMBDA {
-    for (const tpb::block_row& r : B) {
-      R s = v[r.target];
-      for (int q = 0; q < r.count; ++q) {
-        const tpb::term e = r.t[q];
-        s = s - a(g + e.m, g + e.k) * v[tpb::value_of(e, F)];
-      }
-      s = divide(s, g + r.target);
-      v[r.target] = s;
-      x.put(g + r.target, s);
-    }
-  };
 
   auto group = [&](i64 g) VEK_INLINE_LAMBDA {
     R v[4];
     for (int c = 0; c < 4; ++c) v[c] = x(g + c);
     if constexpr (F == form::column) {
-      solve_block(g, v);
-      const R* const c[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
+      tpb::solve_block<F>(B, g, v, x, prod, divide);
+      const tpb::group_cols<R> c(A, g);
       if (U == uplo::upper)
-        four_column_rows<R, unit_stride>(x, c, v, 0, g);
+        four_column_rows<R, unit_stride>(x, c.c, v, 0, g);
       else
-        four_column_rows<R, unit_stride>(x, c, v, g + 4, n);
+        four_column_rows<R, unit_stride>(x, c.c, v, g + 4, n);
     } else {
       if constexpr (U == uplo::upper && unit_stride) {
-        const R* const c[4] = {A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)};
-        tpb::group_rows<R, true>(v, c, x.p, 0, g);
+        tpb::group_rows<R, true>(v, tpb::group_cols<R>(A, g).c, x.p, 0, g);
       } else if constexpr (U == uplo::upper) {
         for (i64 i = 0; i < g; ++i) {
           const R xi = x(i);
           for (int c = 0; c < 4; ++c) v[c] = v[c] - a(i, g + c) * xi;
         }
       } else if constexpr (sizeof(R) == 8) {
-        R w[4] = {R(0), R(0), R(0), R(0)};
-        i64 i = n - 1;
-        for (; i - 1 >= g + 4; i -= 2) {
-          const R x1 = x(i), x2 = x(i - 1);
-          for (int c = 0; c < 4; ++c) {
-            v[c] = v[c] - a(i, g + c) * x1;
-            w[c] = w[c] - a(i - 1, g + c) * x2;
-          }
-        }
-        if (i < n - 1)
-          for (int c = 0; c < 4; ++c) v[c] = v[c] + w[c];
-        if (i == g + 4) {
-          const R xi = x(i);
-          for (int c = 0; c < 4; ++c) v[c] = v[c] - a(i, g + c) * xi;
-        }
+        tpb::dlower_group_rows(v, tpb::group_cols<R>(A, g).c, x, g, n);
       } else {
         for (i64 i = n - 1; i >= g + 4; --i) {
           const R xi = x(i);
           for (int c = 0; c < 4; ++c) v[c] = v[c] - a(i, g + c) * xi;
         }
       }
-      solve_block(g, v);
+      tpb::solve_block<F>(B, g, v, x, prod, divide);
     }
   };
 
@@ -152,9 +107,9 @@ void tpsv_path(i64 n, const R* ap, R* xp, i64 incx) {
       const R z = divide(x(j), j);
       x.put(j, z);
       if (U == uplo::upper)
-        one_column_rows<R, unit_stride>(x, A.col(j), z, 0, j);
+        tpb::column_rows<true>(x, A.col(j), z, 0, j);
       else
-        one_column_rows<R, unit_stride>(x, A.col(j), z, j + 1, n);
+        tpb::column_rows<true>(x, A.col(j), z, j + 1, n);
     } else {
       R t = x(j);
       if constexpr (U == uplo::upper) {
@@ -176,22 +131,13 @@ void tpsv_path(i64 n, const R* ap, R* xp, i64 incx) {
 }
 
 template <class R>
-void tpsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n_, const R* ap, R* x, const i64* incx) {
-  const i64 n = *n_;
-  if (n == 0) return;
-  const tpb::options o = tpb::decode<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_);
-  tpb::dispatch<vek::opt::trans_rule::n_else_t>(o, *incx, [&](auto u, auto t, auto d, auto s) {
-    tpsv_path<R, u(), tpb::form_of(t()), d(), s()>(n, ap, x, *incx);
+void tpsv(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const R* ap, R* x, const i64* incx) {
+  tpb::run<vek::opt::trans_rule::n_else_t>(uplo_, trans_, diag_, n, incx, [&](auto u, auto t, auto d, auto s) {
+    tpsv_path<R, u(), tpb::form_of(t()), d(), s()>(*n, ap, x, *incx);
   });
 }
 
 }  // namespace
 
-VEK_API void vek_blas_qj_stpsv(const char* uplo, const char* trans, const char* diag, const i64* n, const float* ap,
-                               float* x, const i64* incx) {
-  tpsv<float>(uplo, trans, diag, n, ap, x, incx);
-}
-VEK_API void vek_blas_qj_dtpsv(const char* uplo, const char* trans, const char* diag, const i64* n, const double* ap,
-                               double* x, const i64* incx) {
-  tpsv<double>(uplo, trans, diag, n, ap, x, incx);
-}
+VEK_TPB_PACKED(vek_blas_qj_stpsv, float, tpsv<float>)
+VEK_TPB_PACKED(vek_blas_qj_dtpsv, double, tpsv<double>)

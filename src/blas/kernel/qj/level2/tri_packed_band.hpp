@@ -14,6 +14,11 @@
 //
 // The tables below are the fixed orders of the packed routines' diagonal blocks and of the band
 // routines' strided sums; the kernels walk them and the tests' models read them.
+//
+// Beside them, what every routine of the family shares: the entry (tpb::run) and the export tables
+// (VEK_TPB_BAND, VEK_TPB_PACKED), the band geometry (band1, vec1), the column updates of the
+// column forms (column_rows), the register row sums of the groups, the packed solves' block and
+// the level-1 calls of the complex band entries.
 #pragma once
 
 #include <array>
@@ -54,6 +59,19 @@ void vek_blas_qj_ctpsv(const char* uplo, const char* trans, const char* diag, co
                        vek_complex8* x, const int64_t* incx);
 void vek_blas_qj_ztpsv(const char* uplo, const char* trans, const char* diag, const int64_t* n, const vek_complex16* ap,
                        vek_complex16* x, const int64_t* incx);
+// The complex band routines that the entries choose between.
+void vek_blas_qj_ctbmv_f(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                         const vek_complex8* a, const int64_t* lda, vek_complex8* x, const int64_t* incx);
+void vek_blas_qj_ztbmv_f(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                         const vek_complex16* a, const int64_t* lda, vek_complex16* x, const int64_t* incx);
+void vek_blas_qj_ctbsv_f(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                         const vek_complex8* a, const int64_t* lda, vek_complex8* x, const int64_t* incx);
+void vek_blas_qj_ztbsv_f(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                         const vek_complex16* a, const int64_t* lda, vek_complex16* x, const int64_t* incx);
+void vek_blas_qj_ctbsv_vial1(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                             const vek_complex8* a, const int64_t* lda, vek_complex8* x, const int64_t* incx);
+void vek_blas_qj_ztbsv_vial1(const char* uplo, const char* trans, const char* diag, const int64_t* n, const int64_t* k,
+                             const vek_complex16* a, const int64_t* lda, vek_complex16* x, const int64_t* incx);
 }
 
 namespace vek::tpb {
@@ -103,6 +121,14 @@ VEK_INLINE void dispatch(const options& o, i64 incx, Path&& path) {
     by_trans(std::integral_constant<opt::uplo, opt::uplo::upper>{});
   else
     by_trans(std::integral_constant<opt::uplo, opt::uplo::lower>{});
+}
+
+// The entry of every routine of the family: n = 0 returns before anything else is read, then the
+// letters are decoded once and path(u, t, d, s) runs on the constants of the call.
+template <opt::trans_rule Rule, class Path>
+VEK_INLINE void run(const char* uplo, const char* trans, const char* diag, const i64* n, const i64* incx, Path&& path) {
+  if (*n == 0) return;
+  dispatch<Rule>(decode<Rule>(uplo, trans, diag), *incx, path);
 }
 
 // ---- the diagonal blocks of the packed routines ----
@@ -618,3 +644,218 @@ VEK_INLINE R strided_sum(R s, i64 c, Prod prod) {
 }
 
 }  // namespace vek::tpb
+
+namespace vek::tpb {
+
+// ---- the column updates of the column forms ----
+
+// x(i) := x(i) + c[i]*y (Subtract: x(i) - c[i]*y) for i in [lo, hi), x from element 0 (c at the
+// same index). Real types on the unit stride run on registers where x is element-aligned, complex
+// ones on the unit stride on registers (two single-complex or one double-complex value each): the
+// product and the one sum or difference of every element, the same bits as one at a time.
+template <bool Subtract, class T, bool Unit>
+VEK_INLINE void column_rows(const symv::vec<T, Unit>& x, const T* c, T y, i64 lo, i64 hi) {
+  i64 i = lo;
+  if constexpr (std::is_floating_point_v<T>) {
+    if constexpr (Unit) {
+      constexpr int L = sse::lanes<T>;
+      if (reinterpret_cast<std::uintptr_t>(x.p) % sizeof(T) == 0) {
+        const sse::reg<T> v = sse::splat(y);
+        for (; i + L <= hi; i += L) {
+          const sse::reg<T> p = sse::mul(sse::loadu(c + i), v);
+          sse::storeu(x.p + i, Subtract ? sse::sub(sse::loadu(x.p + i), p) : sse::add(sse::loadu(x.p + i), p));
+        }
+      }
+    }
+    for (; i < hi; ++i) x.put(i, Subtract ? x(i) - vek::load(c, i) * y : x(i) + vek::load(c, i) * y);
+  } else if constexpr (Unit) {
+    if (hi > lo) crow_update<Subtract>(x.p + lo, c + lo, y, hi - lo);
+  } else {
+    for (; i < hi; ++i) {
+      const T p = vek::mul(vek::load(c, i), y);
+      x.put(i, Subtract ? vek::sub(x(i), p) : vek::add(x(i), p));
+    }
+  }
+}
+
+// ---- the complex routines' op(A) ----
+
+template <class C>
+constexpr bool single_complex = sizeof(C) == 8;
+
+// Whether a complex routine conjugates the elements of A it reads: the conjugate transpose only.
+enum class conjugate : std::uint8_t { no, yes };
+VEK_INLINE constexpr conjugate conjugate_of(opt::trans t) {
+  return t == opt::trans::c ? conjugate::yes : conjugate::no;
+}
+
+// The four columns g..g+3 of a packed group, from row 0.
+template <class T>
+struct group_cols {
+  const T* c[4];
+  VEK_INLINE group_cols(const symv::packed_cols<const T>& A, i64 g)
+      : c{A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)} {}
+};
+
+// The double-complex row sums of a packed group on the unit stride, one value per register:
+// v[c] := v[c] + op(A(i, g+c))*x(i) (Subtract: -) over the rows i from first, count rows, step +1
+// or -1, one product at a time in the order walked (the same bits as the scalar sums).
+template <bool Subtract, bool Conj>
+VEK_INLINE void zgroup_rows(vek_complex16 (&v)[4], const vek_complex16* const (&col)[4], const vek_complex16* x,
+                            i64 first, i64 count, i64 step) {
+  using C = vek_complex16;
+  creg<C> acc[4];
+  for (int c = 0; c < 4; ++c) acc[c] = cload(&v[c]);
+  for (i64 r = 0, i = first; r < count; ++r, i += step) {
+    const creg<C> xi = cload(x + i), xr = sse::dup_re(xi), xm = sse::dup_im(xi);
+    for (int c = 0; c < 4; ++c) {
+      creg<C> a = cload(col[c] + i);
+      if constexpr (Conj) a = sse::conj(a);
+      const creg<C> p = cmul_split(a, xr, xm);
+      acc[c] = Subtract ? sse::sub(acc[c], p) : sse::add(acc[c], p);
+    }
+  }
+  for (int c = 0; c < 4; ++c) cstore(&v[c], acc[c]);
+}
+
+// The single-complex row sums of a packed solve group outside the unit-stride upper case:
+// v[c] := v[c] - op(A(i, g+c))*x(i) over count rows i from first, step +1 or -1, one product at a
+// time in the order walked. Two columns per register (g, g+1 and g+2, g+3), x(i) in both halves:
+// each half rounds as the scalar product and difference (cmul_split), so every bit is the scalar
+// sums'. x is read through its walk (any increment).
+template <bool Conj, class X>
+VEK_INLINE void cgroup_rows_walked(vek_complex8 (&v)[4], const vek_complex8* const (&col)[4], const X& x, i64 first,
+                                   i64 count, i64 step) {
+  sse::f4 acc[2];
+  for (int h = 0; h < 2; ++h) acc[h] = sse::load_high_half(sse::load_pair(&v[2 * h]), &v[2 * h + 1]);
+  for (i64 r = 0, i = first; r < count; ++r, i += step) {
+    // x(i) in both halves: an eight-byte load at any byte address, then its copy above it.
+    const sse::f4 x1 = sse::load_pair(x.at(i)), xx = sse::movelh(x1, x1);
+    const sse::f4 xr = sse::dup_re(xx), xm = sse::dup_im(xx);
+    for (int h = 0; h < 2; ++h) {
+      sse::f4 a = sse::load_high_half(sse::load_pair(col[2 * h] + i), col[2 * h + 1] + i);
+      if constexpr (Conj) a = sse::conj(a);
+      acc[h] = sse::sub(acc[h], cmul_split(a, xr, xm));
+    }
+  }
+  for (int h = 0; h < 2; ++h) {
+    sse::store_pair(&v[2 * h], acc[h]);
+    sse::store_high_pair(&v[2 * h + 1], acc[h]);
+  }
+}
+
+// The double-precision lower row-form sums of a packed solve group g..g+3 (rows from 0): rows
+// n-1, n-3, ... down to g+4 subtracted from v, rows n-2, n-4, ... from w = +0, two rows at a time;
+// v + w once a pair was taken; an odd last row g+4 then from v. One register per column holds
+// (w, v): rows i-1 and i of the column are one 16-byte load, multiplied by (x(i-1), x(i)), so each
+// lane takes its own running value's products in the scalar order and no lane is shuffled.
+template <class X>
+VEK_INLINE void dlower_group_rows(double (&v)[4], const double* const (&col)[4], const X& x, i64 g, i64 n) {
+  using sse::d2;
+  d2 acc[4];
+  for (int c = 0; c < 4; ++c) acc[c] = sse::set_lanes(0.0, v[c]);
+  i64 i = n - 1;
+  for (; i - 1 >= g + 4; i -= 2) {
+    d2 xx;
+    if constexpr (X::inc_is_unit)
+      xx = sse::loadu(x.at(i - 1));
+    else
+      xx = sse::set_lanes(x(i - 1), x(i));
+    for (int c = 0; c < 4; ++c) acc[c] = sse::sub(acc[c], sse::mul(sse::loadu(col[c] + (i - 1)), xx));
+  }
+  if (i < n - 1) {
+    for (int c = 0; c < 4; ++c) {
+      alignas(16) double wv[2];
+      sse::store(wv, acc[c]);
+      v[c] = wv[1] + wv[0];
+    }
+  }
+  if (i == g + 4) {
+    const double xi = x(i);
+    for (int c = 0; c < 4; ++c) v[c] = v[c] - vek::load(col[c], i) * xi;
+  }
+}
+
+// ---- the diagonal block of a packed solve ----
+
+// Every value of the block from its start, minus its terms prod(row, column, value) one at a time,
+// then divide(value, index); each stored in v and in x at once, so that a later row of the block
+// uses it.
+template <form F, class T, class X, class Prod, class Divide>
+VEK_INLINE void solve_block(const block& B, i64 g, T (&v)[4], const X& x, Prod prod, Divide divide) {
+  for (const block_row& r : B) {
+    T s = v[r.target];
+    for (int q = 0; q < r.count; ++q) {
+      const term e = r.t[q];
+      s = vek::sub(s, prod(g + e.m, g + e.k, v[value_of(e, F)]));
+    }
+    s = divide(s, g + r.target);
+    v[r.target] = s;
+    x.put(g + r.target, s);
+  }
+}
+
+// ---- the level-1 calls of the complex band entries ----
+
+// The increment 1 of the band part, and the one of x a level-1 call takes (1 on the unit stride).
+inline constexpr i64 unit_inc = 1;
+template <bool Unit>
+VEK_INLINE const i64* x_inc(const i64* incx) {
+  return Unit ? &unit_inc : incx;
+}
+
+// The band part of column j as the first vector of a level-1 call (increment 1) and where the
+// matching rows of x start (their lowest address, so that a negative increment walks them).
+template <class C>
+struct band_part {
+  i64 len;
+  const C* part;
+  C* xs;
+};
+template <class C, bool Unit>
+VEK_INLINE band_part<C> part_of(const band1<C>& A, const vec1<C, Unit>& x, i64 j) {
+  const i64 lo = A.lo(j), hi = A.hi(j);
+  return {hi - lo + 1, A.col(j) + lo, x.lowest(lo, hi < lo ? lo : hi)};
+}
+// The dot product of the transposed forms: dotc for the conjugate transpose, dotu otherwise.
+template <opt::trans Tr, class C>
+VEK_INLINE C part_dot(const band_part<C>& b, const i64* inc) {
+  C dot;
+  if constexpr (Tr == opt::trans::c)
+    level1<C>::dotc(&dot, &b.len, b.part, &unit_inc, b.xs, inc);
+  else
+    level1<C>::dotu(&dot, &b.len, b.part, &unit_inc, b.xs, inc);
+  return dot;
+}
+
+}  // namespace vek::tpb
+
+namespace vek::tpb::names {
+// The names every unit of the family uses.
+using vek::i64;
+using vek::opt::diag;
+using vek::opt::trans;
+using vek::opt::uplo;
+using vek::tpb::form;
+using vek::tpb::single_complex;
+using vek::tpb::stride;
+using conj = vek::tpb::conjugate;
+namespace sse = vek::sse;
+namespace tpb = vek::tpb;
+}  // namespace vek::tpb::names
+
+// ---- the export tables ----
+
+// One exported band routine (uplo, trans, diag, n, k, a, lda, x, incx) of element type T, running
+// the call given after it.
+#define VEK_TPB_BAND(name, T, ...)                                                                               \
+  VEK_API void name(const char* uplo, const char* trans, const char* diag, const vek::i64* n, const vek::i64* k, \
+                    const T* a, const vek::i64* lda, T* x, const vek::i64* incx) {                               \
+    __VA_ARGS__(uplo, trans, diag, n, k, a, lda, x, incx);                                                       \
+  }
+// One exported packed routine (uplo, trans, diag, n, ap, x, incx).
+#define VEK_TPB_PACKED(name, T, ...)                                                                             \
+  VEK_API void name(const char* uplo, const char* trans, const char* diag, const vek::i64* n, const T* ap, T* x, \
+                    const vek::i64* incx) {                                                                      \
+    __VA_ARGS__(uplo, trans, diag, n, ap, x, incx);                                                              \
+  }
