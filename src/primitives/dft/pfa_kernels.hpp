@@ -301,6 +301,12 @@ VEK_INLINE void small_dft(V* z) {
   }
 }
 
+// The first-pass butterfly of radix P, in place.
+template <class R, int P, bool Inv, class V>
+VEK_INLINE void first_dft(V* z) {
+  small_dft<R, P, Inv>(z);
+}
+
 // ---- ports: where a first pass reads the input and the last pass writes the result ----
 
 // Interleaved complex values.
@@ -379,51 +385,101 @@ VEK_INLINE void put_lanes(const Out& out, std::int64_t v, const lanes_cx<R>& z) 
 
 // ---- first passes ----
 
+// One input of n ≤ width transforms as one lane each: the values at a, a + stride, …, a + (n − 1)·stride
+// (double: 16-byte loads; single: 8-byte loads), the lanes past n repeating the last. Only the
+// values named are read, so a source that ends at its last value is never read past.
+template <class R>
+VEK_INLINE lanes_cx<R> gather_lanes(const R* a, std::int64_t stride, int n) {
+  const std::int64_t s1 = n > 1 ? stride : 0;
+  if constexpr (sizeof(R) == 8) {
+    const sse::d2 u = sse::loadu(a), v = sse::loadu(a + 2 * s1);
+    return {sse::unpacklo(u, v), sse::unpackhi(u, v)};
+  } else {
+    const std::int64_t s2 = n > 2 ? 2 * stride : s1, s3 = n > 3 ? 3 * stride : s2;
+    const sse::f4 u = sse::load_high_half(sse::load_pair(a), a + 2 * s1);
+    const sse::f4 v = sse::load_high_half(sse::load_pair(a + 2 * s2), a + 2 * s3);
+    return {sse::shuffle<0, 2, 0, 2>(u, v), sse::shuffle<1, 3, 1, 3>(u, v)};
+  }
+}
+
+// The results z[0 … Q−1] of the first n ≤ width lanes' transforms as values o + l·Q + s of d
+// (lane l), in the layout L: interleaved values by 16-byte (double) or 8-byte (single) stores; the
+// lane layout by its pairs (double) or groups of four (single) of each transform. Nothing is
+// written for the lanes past n.
+template <class R, int Q, lay L>
+VEK_INLINE void scatter_lanes(R* d, std::int64_t o, lanes_cx<R>* z, int n) {
+  if constexpr (sizeof(R) == 8) {
+    if constexpr (L == lay::lane) {
+      for (int s = 0; s < Q; s += 2) {
+        R* e0 = d + re_at<R, L>(o + s);
+        sse::storeu(e0, sse::unpacklo(z[s].re, z[s + 1].re));
+        sse::storeu(e0 + 2, sse::unpacklo(z[s].im, z[s + 1].im));
+        if (n < 2) continue;
+        R* e1 = d + re_at<R, L>(o + Q + s);
+        sse::storeu(e1, sse::unpackhi(z[s].re, z[s + 1].re));
+        sse::storeu(e1 + 2, sse::unpackhi(z[s].im, z[s + 1].im));
+      }
+    } else {
+      for (int s = 0; s < Q; ++s) {
+        sse::storeu(d + 2 * (o + s), sse::unpacklo(z[s].re, z[s].im));
+        if (n > 1) sse::storeu(d + 2 * (o + Q + s), sse::unpackhi(z[s].re, z[s].im));
+      }
+    }
+  } else {
+    if constexpr (L == lay::lane) {
+      for (int s = 0; s < Q; s += 4) {
+        sse::f4 re[4] = {z[s].re, z[s + 1].re, z[s + 2].re, z[s + 3].re};
+        sse::f4 im[4] = {z[s].im, z[s + 1].im, z[s + 2].im, z[s + 3].im};
+        sse::transpose_lanes(re);
+        sse::transpose_lanes(im);
+        for (int l = 0; l < n; ++l) {
+          R* e = d + re_at<R, L>(o + l * Q + s);
+          sse::storeu(e, re[l]);
+          sse::storeu(e + 4, im[l]);
+        }
+      }
+    } else {
+      for (int s = 0; s < Q; ++s) {
+        const sse::f4 lo = sse::unpacklo(z[s].re, z[s].im), hi = sse::unpackhi(z[s].re, z[s].im);
+        sse::store_pair(d + 2 * (o + s), lo);
+        if (n > 1) sse::store_high_pair(d + 2 * (o + Q + s), lo);
+        if (n > 2) sse::store_pair(d + 2 * (o + 2 * Q + s), hi);
+        if (n > 3) sse::store_high_pair(d + 2 * (o + 3 * Q + s), hi);
+      }
+    }
+  }
+}
+
 // Blocks j and DFTs k of radix Q: inputs src[index[j] + k·stride + t·count·stride], outputs the
-// values (j·count + k)·Q + s of dst in the layout of the radix.
+// values (j·count + k)·Q + s of dst in the layout of the radix. Interleaved inputs go the lane
+// width's transforms at a time, one per lane, the last step of a block on the transforms left
+// (each lane computes the bits of the one-transform form, which split inputs take). Counts or
+// blocks of 0 or below write nothing.
 template <class R, int Q, bool Inv, class In>
 void first_pass(In src, std::int64_t stride, cx<R>* dst, std::int64_t count, std::int64_t blocks, const i32* index) {
   constexpr lay L = traits<R>::lane_first(Q) ? lay::lane : lay::interleaved;
+  constexpr int w = traits<R>::width;
   R* d = reinterpret_cast<R*>(dst);
   const std::int64_t step = count * stride;
   for (std::int64_t j = 0; j < blocks; ++j) {
-    std::int64_t k = 0;
-    if constexpr (sizeof(R) == 8 && std::is_same_v<In, interleaved_in<R>>) {
-      // Transforms k and k + 1 side by side, one per lane; each lane computes the bits of the
-      // one-transform form below.
-      for (; k + 1 < count; k += 2) {
+    if constexpr (std::is_same_v<In, interleaved_in<R>>) {
+      for (std::int64_t k = 0; k < count; k += w) {
+        const int n = int(std::min<std::int64_t>(w, count - k));
         const R* a = &src.p[index[j] + k * stride].re;
         lanes_cx<R> z[Q];
-        for (int t = 0; t < Q; ++t) {
-          const sse::d2 u = sse::loadu(a + 2 * t * step), v = sse::loadu(a + 2 * (t * step + stride));
-          z[t] = lanes_cx<R>{sse::unpacklo(u, v), sse::unpackhi(u, v)};
-        }
-        small_dft<R, Q, Inv>(z);
-        const std::int64_t o = (j * count + k) * Q;
-        if constexpr (L == lay::lane) {
-          for (int s = 0; s < Q; s += 2) {
-            R* e0 = d + re_at<R, L>(o + s);
-            R* e1 = d + re_at<R, L>(o + Q + s);
-            sse::storeu(e0, sse::unpacklo(z[s].re, z[s + 1].re));
-            sse::storeu(e0 + 2, sse::unpacklo(z[s].im, z[s + 1].im));
-            sse::storeu(e1, sse::unpackhi(z[s].re, z[s + 1].re));
-            sse::storeu(e1 + 2, sse::unpackhi(z[s].im, z[s + 1].im));
-          }
-        } else {
-          for (int s = 0; s < Q; ++s) {
-            sse::storeu(d + 2 * (o + s), sse::unpacklo(z[s].re, z[s].im));
-            sse::storeu(d + 2 * (o + Q + s), sse::unpackhi(z[s].re, z[s].im));
-          }
-        }
+        for (int t = 0; t < Q; ++t) z[t] = gather_lanes<R>(a + 2 * t * step, stride, n);
+        first_dft<R, Q, Inv>(z);
+        scatter_lanes<R, Q, L>(d, (j * count + k) * Q, z, n);
       }
-    }
-    for (; k < count; ++k) {
-      const std::int64_t a = index[j] + k * stride;
-      cx<R> z[Q];
-      for (int t = 0; t < Q; ++t) z[t] = src.at(a + t * step);
-      small_dft<R, Q, Inv>(z);
-      const std::int64_t o = (j * count + k) * Q;
-      for (int s = 0; s < Q; ++s) put<R, L>(d, o + s, z[s]);
+    } else {
+      for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t a = index[j] + k * stride;
+        cx<R> z[Q];
+        for (int t = 0; t < Q; ++t) z[t] = src.at(a + t * step);
+        first_dft<R, Q, Inv>(z);
+        const std::int64_t o = (j * count + k) * Q;
+        for (int s = 0; s < Q; ++s) put<R, L>(d, o + s, z[s]);
+      }
     }
   }
 }
