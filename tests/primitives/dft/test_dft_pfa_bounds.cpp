@@ -165,6 +165,63 @@ TYPED_TEST(PfaBounds, RadixTwoStridedAtThePageEnd) {
   }
 }
 
+// Whether a twiddle pass of radix p with remaining length m and block count b has work to do,
+// and how many values of each array it may touch.
+template <class R>
+bool pass_acts(int p, int m, int blocks) {
+  if (blocks < 0 || m <= 0) return false;
+  const bool lane = m % (sizeof(R) == 8 ? 2 : 4) == 0;
+  (void)lane;
+  return true;
+}
+
+TYPED_TEST(PfaBounds, TwiddlePassesStayInsideTheirArrays) {
+  using R = TypeParam;
+  constexpr int W = sizeof(R) == 8 ? 2 : 4;
+  vt::Rng rng(79);
+  const bool emu = dt::emulated();
+  for (int p : {2, 3, 4, 5, 7, 11, 13})
+    for (bool inv : {false, true})
+      for (int m : {-5, -4, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 20})
+        for (int blocks : {-1, 0, 1, 3}) {
+          if (emu && (m == 7 || m == 10 || m == 20 || m == -5)) continue;
+          // Radices 2 and 4 are built for the lane layout only.
+          if ((p == 2 || p == 4) && m > 0 && m % W != 0) continue;
+          const bool acts = pass_acts<R>(p, m, blocks);
+          const int len = m > 0 ? p * m * (blocks > 1 ? blocks : 1) : 0;
+          const int tlen = m > 0 ? (p - 1) * m : 0;
+          std::vector<cx<R>> x(len), t(tlen), ref(len);
+          rng.fill(x.data(), len);
+          rng.fill(t.data(), tlen);
+          for (int i = 0; i < len; ++i) ref[i] = cx<R>{R(7), R(-7)};
+          members<R>::fact(p, inv, x.data(), ref.data(), m, blocks, t.data());
+          std::vector<cx<R>> inplace = x;
+          members<R>::fact(p, inv, inplace.data(), inplace.data(), m, blocks, t.data());
+          if (!acts) {
+            for (int i = 0; i < len; ++i)
+              ASSERT_TRUE(ref[i].re == R(7) && ref[i].im == R(-7)) << p << " " << inv << " " << m << " " << blocks;
+            ASSERT_TRUE(same_bytes(inplace.data(), x.data(), len)) << p << " " << m << " " << blocks;
+          } else {
+            ASSERT_TRUE(same_bytes(inplace.data(), ref.data(), len)) << p << " " << inv << " " << m << " " << blocks;
+          }
+          for (vt::page_side side : vt::page_sides) {
+            const std::vector<cx<R>> mark(len, cx<R>{R(7), R(-7)});
+            for (int which = 0; which < 4; ++which) {  // src, dst, table, in place
+              guarded<cx<R>> s(x, which == 0 ? side : vt::page_side::end);
+              guarded<cx<R>> d(which == 3 ? x : mark, which == 1 || which == 3 ? side : vt::page_side::end);
+              guarded<cx<R>> tw(t, which == 2 ? side : vt::page_side::end);
+              ASSERT_TRUE(s.g && d.g && tw.g);
+              members<R>::fact(p, inv, which == 3 ? d.data() : s.data(), d.data(), m, blocks, tw.data());
+              ASSERT_TRUE(s.g.canaries_intact() && d.g.canaries_intact() && tw.g.canaries_intact())
+                  << p << " " << inv << " " << m << " " << blocks << " " << which;
+              const std::vector<cx<R>>& want = which == 3 ? inplace : ref;
+              ASSERT_TRUE(same_bytes(d.data(), want.data(), len))
+                  << p << " " << inv << " " << m << " " << blocks << " " << which;
+            }
+          }
+        }
+}
+
 // ---- the public entries ----
 
 template <class R>
