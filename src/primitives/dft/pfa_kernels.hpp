@@ -695,10 +695,12 @@ struct generic_dft {
 
 // A twiddle pass of a dedicated radix. Nothing is read or written for a block count below 0 or a
 // remaining length of 0 or below; block count 0 asks for the final pass, one block written
-// interleaved.
+// interleaved, which single-precision radices 7, 11 and 13 take only from the four-lane layout
+// (m a multiple of 4) and otherwise leave dst untouched.
 template <class R, int P, bool Inv>
 void fact_pass(const cx<R>* src, cx<R>* dst, std::int64_t m, std::int64_t blocks, const void* twiddles) {
   if (blocks < 0 || m <= 0) return;
+  if (sizeof(R) == 4 && P >= 7 && blocks == 0 && !traits<R>::lane_data(m)) return;
   cx<R> a[4 * P];
   twiddle_pass<R, Inv>(src, dst, P, m, blocks, twiddles, form_of<R>(P, m, false), a, dedicated_dft<R, P, Inv>{});
 }

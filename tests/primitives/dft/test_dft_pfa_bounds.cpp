@@ -171,7 +171,7 @@ template <class R>
 bool pass_acts(int p, int m, int blocks) {
   if (blocks < 0 || m <= 0) return false;
   const bool lane = m % (sizeof(R) == 8 ? 2 : 4) == 0;
-  (void)lane;
+  if (blocks == 0 && !lane && sizeof(R) == 4 && p >= 7) return false;
   return true;
 }
 
