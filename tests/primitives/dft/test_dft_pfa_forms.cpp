@@ -11,11 +11,14 @@
 //   every form: interleaved (odd R), lane layouts (block counts 1 and 2) and the final pass (block
 //   count 0), single precision's pairs with R ≡ 2 (mod 4) aligned and 8 bytes off, in place;
 // - single-precision passes with R ≡ 2 (mod 4) multiply column 0 by its table entries: an Inf in
-//   column 0 times the entry 1 + 0i gives NaN (Inf·0), and a NaN entry reaches column 0.
+//   column 0 times the entry 1 + 0i gives NaN (Inf·0), and a NaN entry reaches column 0;
+// - the interleaved first passes of radices 6, 8 (double) and 16 give the bits of the split first
+//   passes, whose forms are the same.
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "dft_testing.hpp"
@@ -180,6 +183,36 @@ TYPED_TEST(PfaFormsTyped, ImpulseGivesExactZerosAndOnes) {
         }
       }
     }
+}
+
+// The interleaved and the split first passes of radices 6, 8 (double precision; single precision's
+// split radix 8 is decimation in time) and 16 compute the same forms: the same bits in the same
+// work-area layout.
+TYPED_TEST(PfaFormsTyped, InterleavedFirstPassesGiveTheSplitBits) {
+  using R = TypeParam;
+  using C = cx<R>;
+  vt::Rng rng(107);
+  for (int q : {6, 8, 16}) {
+    if (q == 8 && sizeof(R) == 4) continue;
+    for (bool inv : {false, true}) {
+      const std::string name = std::string("zq_ownscrDft") + (inv ? "Inv" : "Fwd") + "_Prime" + std::to_string(q) +
+          (sizeof(R) == 8 ? "_64f" : "_32f");
+      const auto split = vt::fn<void(const R*, const R*, int, R*, int, int, const int*)>(name.c_str());
+      for (int count : {1, 3, 4, 5}) {
+        const int stride = 2, blocks = 2, len = stride * count * q + 3;
+        const std::vector<int> index = {3, 0};
+        std::vector<C> x(len), y(blocks * count * q);
+        rng.fill(x.data(), len);
+        std::vector<R> re(len), im(len), w(2 * blocks * count * q);
+        for (int i = 0; i < len; ++i) re[i] = x[i].re, im[i] = x[i].im;
+        first_of<R>::get(q, inv)(x.data(), stride, y.data(), count, blocks, index.data());
+        split(re.data(), im.data(), stride, w.data(), count, blocks, index.data());
+        const R* a = reinterpret_cast<const R*>(y.data());
+        for (size_t i = 0; i < w.size(); ++i)
+          ASSERT_TRUE(vt::same_bits(a[i], w[i])) << q << " " << inv << " " << count << " " << i;
+      }
+    }
+  }
 }
 
 // ---- the twiddle passes of radices 7, 11 and 13 against their scalar order ----
