@@ -636,13 +636,27 @@ void first_pass(In src, std::int64_t stride, cx<R>* dst, std::int64_t count, std
   const std::int64_t step = count * stride;
   for (std::int64_t j = 0; j < blocks; ++j) {
     if constexpr (std::is_same_v<In, interleaved_in<R>>) {
-      for (std::int64_t k = 0; k < count; k += w) {
-        const int n = int(std::min<std::int64_t>(w, count - k));
+      // n transforms from k: the full steps with n = width (a constant once inlined), then the rest.
+      auto transforms = [&](std::int64_t k, int n) VEK_INLINE_LAMBDA {
         const R* a = &src.p[index[j] + k * stride].re;
         lanes_cx<R> z[Q];
         for (int t = 0; t < Q; ++t) z[t] = gather_lanes<R>(a + 2 * t * step, stride, n);
         first_dft<R, Q, Inv>(z);
         scatter_lanes<R, Q, L>(d, (j * count + k) * Q, z, n);
+      };
+      std::int64_t k = 0;
+      for (; k + w <= count; k += w) transforms(k, w);
+      if (k < count) {
+        if constexpr (sizeof(R) == 8) {
+          // One double transform left: its values one at a time (16-byte loads of whole values).
+          cx<R> z[Q];
+          for (int t = 0; t < Q; ++t) z[t] = src.at(index[j] + k * stride + t * step);
+          first_dft<R, Q, Inv>(z);
+          const std::int64_t o = (j * count + k) * Q;
+          for (int s = 0; s < Q; ++s) put<R, L>(d, o + s, z[s]);
+        } else {
+          transforms(k, int(count - k));
+        }
       }
     } else {
       for (std::int64_t k = 0; k < count; ++k) {
