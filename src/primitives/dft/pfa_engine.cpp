@@ -16,22 +16,27 @@
 // drivers of odd lengths are pfa_real.cpp's.
 //
 // The dedicated radices compute one column (twiddle passes: the lane layouts' groups, pairs of
-// interleaved double columns) or one transform (double first passes: two at a time) per register
-// lane; every lane performs exactly the scalar operations below.
+// interleaved double columns) or one transform (first passes: the lane width's transforms at a
+// time) per register lane; every lane performs exactly the scalar operations below.
 //
 // Orders of the floating-point operations, the same in every kernel and every layout:
 // - twiddle product z·T = (zr·tr − zi·ti, zr·ti + zi·tr); inverse conj(T)·z
-//   = (tr·zr + ti·zi, tr·zi − ti·zr); column 0 of an interleaved pass takes no product.
-// - odd radix p, h = (p − 1)/2: s_j = a_j + a_(p−j), d_j = a_j − a_(p−j) (j = 1 … h);
-//   X_0 = ((a_0 + s_1) + s_2) + …; for k = 1 … h, A = ((a_0 + c_k1·s_1) + c_k2·s_2) + …,
-//   B = ((σ_k1·d_1) + σ_k2·d_2) + … with (c, σ) = (cos, −sin)(2π·jk/p) (the constants, or the
-//   direct table's roots for a generic radix); forward X_k = (A.re − B.im, A.im + B.re),
-//   X_(p−k) = (A.re + B.im, A.im − B.re); the inverse exchanges X_k and X_(p−k).
+//   = (tr·zr + ti·zi, tr·zi − ti·zr); column 0 of a pass of odd remaining length takes no product
+//   (its entries are not in the table), of an even one it is multiplied like every column.
+// - odd radix p, h = (p − 1)/2: s_j = a_j + a_(p−j), d_j = a_j − a_(p−j) (j = 1 … h); with
+//   (c, σ) = (cos, −sin)(2π·jk/p) (the constants, or the direct table's roots for a generic radix)
+//   B = ((σ_k1·d_1) + σ_k2·d_2) + … (the sum of the sine terms negated, exactly); forward
+//   X_k = (A.re − B.im, A.im + B.re), X_(p−k) = (A.re + B.im, A.im − B.re), the inverse exchanging
+//   X_k and X_(p−k). Radices 3, 5 and the generic ones add a_0 first: X_0 = ((a_0 + s_1) + s_2) + …,
+//   A = ((a_0 + c_k1·s_1) + c_k2·s_2) + …; radices 7, 11 and 13 add it last:
+//   X_0 = ((s_1 + s_2) + …) + a_0, A = ((c_k1·s_1 + c_k2·s_2) + …) + a_0.
 // - radix 2: a_0 ± a_1. Radix 4: P = a_0 + a_2, Q = a_0 − a_2, U = a_1 + a_3, V = a_1 − a_3;
 //   X_0 = P + U, X_2 = P − U, forward X_1 = Q − iV, X_3 = Q + iV (exchanged in the inverse).
-// - radices 6, 8, 16: E = DFT of the even inputs, O = DFT of the odd ones (half the radix, by the
-//   rules above), t_k = O_k · w^k (w^k = (cos, ∓sin)(2πk/p), k ≥ 1; t_0 = O_0),
-//   X_k = E_k + t_k, X_(k+p/2) = E_k − t_k.
+// - first passes of radix 6: 3 × 2 without twiddles (the 3-point transforms of a_0, a_2, a_4 and
+//   of a_3, a_5, a_1, then their sums and differences); 8: decimation in frequency, products by √½
+//   only; 16: 4 × 4, in double precision with products by √½, cos(π/8) and sin(π/8) only, in single
+//   precision with the roots exp(∓2πi·q·r/16) of the 4-point transforms' values; each grouping
+//   as pfa_kernels.hpp writes it.
 // Every kernel reads a whole column group (the lane width's columns) before it writes, so a
 // twiddle pass may run in place, also when it turns the lane layout into the interleaved one.
 // The kernels allocate nothing; the generic ones gather into the caller's scratch.

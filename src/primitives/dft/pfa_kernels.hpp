@@ -171,6 +171,22 @@ VEK_INLINE lanes_cx<R> v_minus_i(lanes_cx<R> A, lanes_cx<R> B) {
   return {sse::add(A.re, B.im), sse::sub(A.im, B.re)};
 }
 
+// j·z, the exact quarter turn: −i·z forward, +i·z inverse (an exchange and a sign change).
+template <bool Inv, one_value V>
+VEK_INLINE V v_quarter(V z) {
+  if constexpr (Inv)
+    return V{-z.im, z.re};
+  else
+    return V{z.im, -z.re};
+}
+template <bool Inv, class R>
+VEK_INLINE lanes_cx<R> v_quarter(lanes_cx<R> z) {
+  if constexpr (Inv)
+    return {sse::negate(z.im), z.re};
+  else
+    return {z.im, sse::negate(z.re)};
+}
+
 // The value (re, im) in the form V.
 template <class V, class R>
 VEK_INLINE V splat_value(R re, R im) {
@@ -197,6 +213,15 @@ VEK_INLINE lanes_cx<R> twiddle(lanes_cx<R> z, lanes_cx<R> t) {
     return {add(mul(t.re, z.re), mul(t.im, z.im)), sub(mul(t.re, z.im), mul(t.im, z.re))};
   else
     return {sub(mul(z.re, t.re), mul(z.im, t.im)), add(mul(z.re, t.im), mul(z.im, t.re))};
+}
+
+// z times the constant root (c, s) forward, times its conjugate inverse: the twiddle product above.
+template <class R, bool Inv, class V>
+VEK_INLINE V v_rotate(V z, R c, R s) {
+  if constexpr (std::is_same_v<V, cx<R>>)
+    return twiddle<R, Inv>(z, cx<R>{c, s});
+  else
+    return twiddle<R, Inv>(z, lanes_cx<R>{sse::splat(c), sse::splat(s)});
 }
 
 // The odd p-point DFT of a[0 … p−1] (overwritten by the sums and differences), each output handed
@@ -230,34 +255,48 @@ VEK_INLINE void odd_dft(cx<R>* a, int p, const Roots& roots, Out&& out) {
   }
 }
 
-// odd_dft for a dedicated radix: the same sums in the same order, unrolled, the root of each term
-// chosen at compile time; over one value or one per lane.
+// odd_dft_fixed for a dedicated radix, unrolled, the root of each term chosen at compile time;
+// over one value or one per lane. Radices 3 and 5 add x_0 first (X_0 = (x_0 + s_1) + s_2,
+// A = (x_0 + c·s_1) + c·s_2), radices 7, 11 and 13 last: X_0 = ((s_1 + s_2) + …) + x_0,
+// A_k = ((c_k1·s_1 + c_k2·s_2) + …) + x_0. B_k = (σ_k1·d_1 + σ_k2·d_2) + … in both, σ = −sin: the
+// sum of the sine terms negated, exactly.
 template <class R, int P, bool Inv, class V, class Out>
 VEK_INLINE void odd_dft_fixed(V* a, Out&& out) {
   constexpr int h = (P - 1) / 2;
+  constexpr bool x0_last = P >= 7;
   constexpr constant_roots<R, P> roots{};
-  V x0 = a[0];
+  const V x0 = a[0];
+  V y0 = x0;
   vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
     constexpr int j = jj + 1;
     const V u = a[j], v = a[P - j];
     a[j] = v_add(u, v);
     a[P - j] = v_sub(u, v);
-    x0 = v_add(x0, a[j]);
+    if constexpr (x0_last && j == 1)
+      y0 = a[j];
+    else
+      y0 = v_add(y0, a[j]);
   });
-  out(0, x0);
+  if constexpr (x0_last) y0 = v_add(y0, x0);
+  out(0, y0);
   vek::static_for<h>([&](auto kk) VEK_INLINE_LAMBDA {
     constexpr int k = kk + 1;
-    V A = a[0];
+    V A = x0;
     V B{};
     vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
       constexpr int j = jj + 1, q = j * k % P;
-      A = v_add(A, v_scale(roots.c(q), a[j]));
+      const V cs = v_scale(roots.c(q), a[j]);
+      if constexpr (x0_last && j == 1)
+        A = cs;
+      else
+        A = v_add(A, cs);
       const V sd = v_scale(roots.s(q), a[P - j]);
       if constexpr (j == 1)
         B = sd;
       else
         B = v_add(B, sd);
     });
+    if constexpr (x0_last) A = v_add(A, x0);
     const V lo = v_plus_i(A, B), hi = v_minus_i(A, B);
     out(Inv ? P - k : k, lo);
     out(Inv ? k : P - k, hi);
@@ -279,26 +318,166 @@ VEK_INLINE void small_dft(V* z) {
     z[2] = v_sub(P0, U);
     z[1] = Inv ? plus_iv : minus_iv;
     z[3] = Inv ? minus_iv : plus_iv;
-  } else if constexpr (P % 2 == 0) {
-    constexpr int H = P / 2;
-    V e[H], o[H];
-    for (int k = 0; k < H; ++k) {
-      e[k] = z[2 * k];
-      o[k] = z[2 * k + 1];
-    }
-    small_dft<R, H, Inv>(e);
-    small_dft<R, H, Inv>(o);
-    for (int k = 0; k < H; ++k) {
-      V t = o[k];
-      if (k > 0) t = twiddle<R, Inv>(t, splat_value<V>(radix_roots<R, P>::c[k], radix_roots<R, P>::s[k]));
-      z[k] = v_add(e[k], t);
-      z[k + H] = v_sub(e[k], t);
-    }
   } else {
     V a[P];
     for (int t = 0; t < P; ++t) a[t] = z[t];
     odd_dft_fixed<R, P, Inv>(a, [&](int s, V v) VEK_INLINE_LAMBDA { z[s] = v; });
   }
+}
+
+// ---- the first-pass forms of radices 6, 8 and 16 ----
+// Over one value or one per lane; every product is a complex value times a real constant
+// (v_scale) or, in the single-precision decimation-in-time forms, times a root (v_rotate).
+
+// Radix 6 as 3 × 2 without twiddles: A = DFT3(x_0, x_2, x_4), B = DFT3(x_3, x_5, x_1), X_k =
+// A_(k mod 3) ± B_(k mod 3), the sign (−1)^k. Four products (two per 3-point transform).
+template <class R, bool Inv, class V>
+VEK_INLINE void form_pfa6(V* z) {
+  V A[3] = {z[0], z[2], z[4]}, B[3] = {z[3], z[5], z[1]};
+  small_dft<R, 3, Inv>(A);
+  small_dft<R, 3, Inv>(B);
+  z[0] = v_add(A[0], B[0]);
+  z[3] = v_sub(A[0], B[0]);
+  z[4] = v_add(A[1], B[1]);
+  z[1] = v_sub(A[1], B[1]);
+  z[2] = v_add(A[2], B[2]);
+  z[5] = v_sub(A[2], B[2]);
+}
+
+// Radix 8 by decimation in frequency: S_m = x_m + x_(m+4), D_m = x_m − x_(m+4); the even outputs
+// the 4-point transform of S, the odd ones that of D_0, w·D_1, w²·D_2, w³·D_3, w = exp(∓iπ/4),
+// formed from c·D_1 and c·D_3 (c = √½) by sums and quarter turns. Two products.
+template <class R, bool Inv, class V>
+VEK_INLINE void form_dif8(V* x) {
+  const R c = radix_roots<R, 8>::c[1];
+  auto j = [](V z) VEK_INLINE_LAMBDA { return v_quarter<Inv>(z); };
+  V S[4], D[4];
+  for (int m = 0; m < 4; ++m) S[m] = v_add(x[m], x[m + 4]), D[m] = v_sub(x[m], x[m + 4]);
+  const V s02 = v_add(S[0], S[2]), s13 = v_add(S[1], S[3]), t02 = v_sub(S[0], S[2]);
+  const V t13 = j(v_sub(S[1], S[3]));
+  const V g1 = v_scale(c, D[1]), g3 = v_scale(c, D[3]);
+  const V gm = v_sub(g1, g3), gp = v_add(g1, g3);
+  const V a = v_add(D[0], gm), b = j(v_add(D[2], gp));
+  const V a2 = v_sub(D[0], gm), b2 = j(v_sub(D[2], gp));
+  x[0] = v_add(s02, s13);
+  x[4] = v_sub(s02, s13);
+  x[2] = v_add(t02, t13);
+  x[6] = v_sub(t02, t13);
+  x[1] = v_add(a, b);
+  x[7] = v_sub(a, b);
+  x[3] = v_sub(a2, b2);
+  x[5] = v_add(a2, b2);
+}
+
+// Radix 16 as 4 × 4 (double): the 4-point transforms Y_r of the residue classes r and their
+// twiddles W^(r·k) from real-constant products: Y_r[2] of classes 1 and 3 times √½; of
+// e_r = x_r − x_(r+8) and x_(r+4) − x_(r+12), class 2's times √½, those of classes 1 and 3 times
+// cos(π/8) and sin(π/8) = cos(3π/8) (four each), so that Y_r[1] and Y_r[3] are never formed; every
+// other factor is ±1 or a quarter turn. Twelve products, four by each constant.
+template <class R, bool Inv, class V>
+VEK_INLINE void form_dif16(V* x) {
+  const R c = radix_roots<R, 16>::c[2], c1 = radix_roots<R, 16>::c[1], c3 = radix_roots<R, 16>::c[3];
+  auto j = [](V z) VEK_INLINE_LAMBDA { return v_quarter<Inv>(z); };
+  V S[8], D[8];
+  for (int m = 0; m < 8; ++m) S[m] = v_add(x[m], x[m + 8]), D[m] = v_sub(x[m], x[m + 8]);
+  V P[4], Q[4];
+  for (int m = 0; m < 4; ++m) P[m] = v_add(S[m], S[m + 4]), Q[m] = v_sub(S[m], S[m + 4]);
+  const V p02 = v_add(P[0], P[2]), p13 = v_add(P[1], P[3]), q02 = v_sub(P[0], P[2]), q13 = j(v_sub(P[1], P[3]));
+  x[0] = v_add(p02, p13);
+  x[8] = v_sub(p02, p13);
+  x[4] = v_add(q02, q13);
+  x[12] = v_sub(q02, q13);
+  const V u1 = v_scale(c, Q[1]), u3 = v_scale(c, Q[3]);
+  const V Vm = v_sub(u1, u3), U = v_add(u1, u3);
+  const V qv = v_add(Q[0], Vm), qu = j(v_add(Q[2], U)), qw = v_sub(Q[0], Vm), qx = j(v_sub(Q[2], U));
+  x[2] = v_add(qv, qu);
+  x[14] = v_sub(qv, qu);
+  x[10] = v_add(qw, qx);
+  x[6] = v_sub(qw, qx);
+  const V a2 = v_scale(c, D[2]), a6 = v_scale(c, D[6]);
+  const V am = v_sub(a2, a6), ap = v_add(a2, a6);
+  const V v = v_add(D[0], am), z = v_sub(D[0], am), F = v_add(D[4], ap), G = v_sub(ap, D[4]);
+  const V b1 = v_sub(v_scale(c1, D[1]), v_scale(c3, D[5])), b3 = v_sub(v_scale(c3, D[3]), v_scale(c1, D[7]));
+  const V e1 = v_add(v_scale(c1, D[5]), v_scale(c3, D[1])), e3 = v_add(v_scale(c3, D[7]), v_scale(c1, D[3]));
+  const V B = v_add(b1, b3), E = v_add(e1, e3), H = v_sub(e3, e1), K = v_sub(b3, b1);
+  const V vb = v_add(v, B), ef = j(v_add(E, F)), vB = v_sub(v, B), fe = j(v_sub(F, E));
+  const V zh = v_add(z, H), gk = j(v_add(G, K)), zH = v_sub(z, H), kg = j(v_sub(K, G));
+  x[1] = v_add(vb, ef);
+  x[15] = v_sub(vb, ef);
+  x[9] = v_add(vB, fe);
+  x[7] = v_sub(vB, fe);
+  x[5] = v_sub(zh, gk);
+  x[11] = v_add(zh, gk);
+  x[3] = v_sub(zH, kg);
+  x[13] = v_add(zH, kg);
+}
+
+// exp(∓2πi·e/n) of the decimation-in-time forms, from the nearest roots of the first half circle
+// (the second half their exact negations).
+template <class R, int N>
+VEK_INLINE void half_circle_root(int e, R& c, R& s) {
+  constexpr int H = N / 2;
+  c = e < H ? radix_roots<R, N>::c[e] : -radix_roots<R, N>::c[e - H];
+  s = e < H ? radix_roots<R, N>::s[e] : -radix_roots<R, N>::s[e - H];
+}
+
+// Radices 8 and 16 by decimation in time over 4-point transforms (radix 16 in single precision; radix
+// 8 in this form serves the split first passes' order and the counting tests): the N/4
+// transforms Z_q of x_q, x_(q+N/4), x_(q+N/2), x_(q+3N/4); for q ≥ 1 every value Z_q[r] (r = 0 … 3,
+// r = 0 by 1 + 0i) times the root exp(∓2πi·q·r/N); then the last 2- or 4-point combination over q.
+// 4·(N/4 − 1) root products: 4 for radix 8, 12 for radix 16.
+template <class R, int N, bool Inv, class V>
+VEK_INLINE void form_dit(V* x) {
+  constexpr int G = N / 4;
+  auto four = [](V& a0, V& a1, V& a2, V& a3) VEK_INLINE_LAMBDA {
+    const V p = v_add(a0, a2), q = v_sub(a0, a2), u = v_add(a1, a3), v = v_quarter<Inv>(v_sub(a1, a3));
+    a0 = v_add(p, u);
+    a2 = v_sub(p, u);
+    a1 = v_add(q, v);
+    a3 = v_sub(q, v);
+  };
+  V Z[G][4];
+  for (int q = 0; q < G; ++q) {
+    for (int r = 0; r < 4; ++r) Z[q][r] = x[q + G * r];
+    four(Z[q][0], Z[q][1], Z[q][2], Z[q][3]);
+    if (q > 0)
+      for (int r = 0; r < 4; ++r) {
+        R c, s;
+        half_circle_root<R, N>(q * r, c, s);
+        Z[q][r] = v_rotate<R, Inv>(Z[q][r], c, s);
+      }
+  }
+  for (int r = 0; r < 4; ++r) {
+    if constexpr (G == 2) {
+      x[r] = v_add(Z[0][r], Z[1][r]);
+      x[r + 4] = v_sub(Z[0][r], Z[1][r]);
+    } else {
+      const V s02 = v_add(Z[0][r], Z[2][r]), s13 = v_add(Z[1][r], Z[3][r]);
+      const V t02 = v_sub(Z[0][r], Z[2][r]), t13 = v_quarter<Inv>(v_sub(Z[1][r], Z[3][r]));
+      x[r] = v_add(s02, s13);
+      x[r + 8] = v_sub(s02, s13);
+      x[r + 4] = v_add(t02, t13);
+      x[r + 12] = v_sub(t02, t13);
+    }
+  }
+}
+
+// The first-pass butterfly of radix P, in place: radices 2 to 5 and 7 to 13 as the twiddle
+// passes compute them; 6 as 3 × 2; 8 by decimation in frequency, every transform of a block (so a
+// transform's bits do not depend on its place in the block); 16 as 4 × 4 (single precision by
+// decimation in time with root products).
+template <class R, int P, bool Inv, class V>
+VEK_INLINE void first_dft(V* z) {
+  if constexpr (P == 6)
+    form_pfa6<R, Inv>(z);
+  else if constexpr (P == 8)
+    form_dif8<R, Inv>(z);
+  else if constexpr (P == 16 && sizeof(R) == 8)
+    form_dif16<R, Inv>(z);
+  else if constexpr (P == 16)
+    form_dit<R, 16, Inv>(z);
+  else
+    small_dft<R, P, Inv>(z);
 }
 
 // ---- ports: where a first pass reads the input and the last pass writes the result ----
@@ -379,51 +558,115 @@ VEK_INLINE void put_lanes(const Out& out, std::int64_t v, const lanes_cx<R>& z) 
 
 // ---- first passes ----
 
+// One input of n ≤ width transforms as one lane each: the values at a, a + stride, …, a + (n − 1)·stride
+// (double: 16-byte loads; single: 8-byte loads), the lanes past n repeating the last. Only the
+// values named are read, so a source that ends at its last value is never read past.
+template <class R>
+VEK_INLINE lanes_cx<R> gather_lanes(const R* a, std::int64_t stride, int n) {
+  const std::int64_t s1 = n > 1 ? stride : 0;
+  if constexpr (sizeof(R) == 8) {
+    const sse::d2 u = sse::loadu(a), v = sse::loadu(a + 2 * s1);
+    return {sse::unpacklo(u, v), sse::unpackhi(u, v)};
+  } else {
+    const std::int64_t s2 = n > 2 ? 2 * stride : s1, s3 = n > 3 ? 3 * stride : s2;
+    const sse::f4 u = sse::load_high_half(sse::load_pair(a), a + 2 * s1);
+    const sse::f4 v = sse::load_high_half(sse::load_pair(a + 2 * s2), a + 2 * s3);
+    return {sse::shuffle<0, 2, 0, 2>(u, v), sse::shuffle<1, 3, 1, 3>(u, v)};
+  }
+}
+
+// The results z[0 … Q−1] of the first n ≤ width lanes' transforms as values o + l·Q + s of d
+// (lane l), in the layout L: interleaved values by 16-byte (double) or 8-byte (single) stores; the
+// lane layout by its pairs (double) or groups of four (single) of each transform. Nothing is
+// written for the lanes past n.
+template <class R, int Q, lay L>
+VEK_INLINE void scatter_lanes(R* d, std::int64_t o, lanes_cx<R>* z, int n) {
+  if constexpr (sizeof(R) == 8) {
+    if constexpr (L == lay::lane) {
+      for (int s = 0; s < Q; s += 2) {
+        R* e0 = d + re_at<R, L>(o + s);
+        sse::storeu(e0, sse::unpacklo(z[s].re, z[s + 1].re));
+        sse::storeu(e0 + 2, sse::unpacklo(z[s].im, z[s + 1].im));
+        if (n < 2) continue;
+        R* e1 = d + re_at<R, L>(o + Q + s);
+        sse::storeu(e1, sse::unpackhi(z[s].re, z[s + 1].re));
+        sse::storeu(e1 + 2, sse::unpackhi(z[s].im, z[s + 1].im));
+      }
+    } else {
+      for (int s = 0; s < Q; ++s) {
+        sse::storeu(d + 2 * (o + s), sse::unpacklo(z[s].re, z[s].im));
+        if (n > 1) sse::storeu(d + 2 * (o + Q + s), sse::unpackhi(z[s].re, z[s].im));
+      }
+    }
+  } else {
+    if constexpr (L == lay::lane) {
+      for (int s = 0; s < Q; s += 4) {
+        sse::f4 re[4] = {z[s].re, z[s + 1].re, z[s + 2].re, z[s + 3].re};
+        sse::f4 im[4] = {z[s].im, z[s + 1].im, z[s + 2].im, z[s + 3].im};
+        sse::transpose_lanes(re);
+        sse::transpose_lanes(im);
+        for (int l = 0; l < n; ++l) {
+          R* e = d + re_at<R, L>(o + l * Q + s);
+          sse::storeu(e, re[l]);
+          sse::storeu(e + 4, im[l]);
+        }
+      }
+    } else {
+      for (int s = 0; s < Q; ++s) {
+        const sse::f4 lo = sse::unpacklo(z[s].re, z[s].im), hi = sse::unpackhi(z[s].re, z[s].im);
+        sse::store_pair(d + 2 * (o + s), lo);
+        if (n > 1) sse::store_high_pair(d + 2 * (o + Q + s), lo);
+        if (n > 2) sse::store_pair(d + 2 * (o + 2 * Q + s), hi);
+        if (n > 3) sse::store_high_pair(d + 2 * (o + 3 * Q + s), hi);
+      }
+    }
+  }
+}
+
 // Blocks j and DFTs k of radix Q: inputs src[index[j] + k·stride + t·count·stride], outputs the
-// values (j·count + k)·Q + s of dst in the layout of the radix.
+// values (j·count + k)·Q + s of dst in the layout of the radix. Interleaved inputs go the lane
+// width's transforms at a time, one per lane, the last step of a block on the transforms left
+// (each lane computes the bits of the one-transform form, which split inputs take). Counts or
+// blocks of 0 or below write nothing.
 template <class R, int Q, bool Inv, class In>
 void first_pass(In src, std::int64_t stride, cx<R>* dst, std::int64_t count, std::int64_t blocks, const i32* index) {
   constexpr lay L = traits<R>::lane_first(Q) ? lay::lane : lay::interleaved;
+  constexpr int w = traits<R>::width;
   R* d = reinterpret_cast<R*>(dst);
   const std::int64_t step = count * stride;
   for (std::int64_t j = 0; j < blocks; ++j) {
-    std::int64_t k = 0;
-    if constexpr (sizeof(R) == 8 && std::is_same_v<In, interleaved_in<R>>) {
-      // Transforms k and k + 1 side by side, one per lane; each lane computes the bits of the
-      // one-transform form below.
-      for (; k + 1 < count; k += 2) {
+    if constexpr (std::is_same_v<In, interleaved_in<R>>) {
+      // n transforms from k: the full steps with n = width (a constant once inlined), then the rest.
+      auto transforms = [&](std::int64_t k, int n) VEK_INLINE_LAMBDA {
         const R* a = &src.p[index[j] + k * stride].re;
         lanes_cx<R> z[Q];
-        for (int t = 0; t < Q; ++t) {
-          const sse::d2 u = sse::loadu(a + 2 * t * step), v = sse::loadu(a + 2 * (t * step + stride));
-          z[t] = lanes_cx<R>{sse::unpacklo(u, v), sse::unpackhi(u, v)};
-        }
-        small_dft<R, Q, Inv>(z);
-        const std::int64_t o = (j * count + k) * Q;
-        if constexpr (L == lay::lane) {
-          for (int s = 0; s < Q; s += 2) {
-            R* e0 = d + re_at<R, L>(o + s);
-            R* e1 = d + re_at<R, L>(o + Q + s);
-            sse::storeu(e0, sse::unpacklo(z[s].re, z[s + 1].re));
-            sse::storeu(e0 + 2, sse::unpacklo(z[s].im, z[s + 1].im));
-            sse::storeu(e1, sse::unpackhi(z[s].re, z[s + 1].re));
-            sse::storeu(e1 + 2, sse::unpackhi(z[s].im, z[s + 1].im));
-          }
+        for (int t = 0; t < Q; ++t) z[t] = gather_lanes<R>(a + 2 * t * step, stride, n);
+        first_dft<R, Q, Inv>(z);
+        scatter_lanes<R, Q, L>(d, (j * count + k) * Q, z, n);
+      };
+      std::int64_t k = 0;
+      for (; k + w <= count; k += w) transforms(k, w);
+      if (k < count) {
+        if constexpr (sizeof(R) == 8) {
+          // One double transform left: its values one at a time (16-byte loads of whole values).
+          cx<R> z[Q];
+          for (int t = 0; t < Q; ++t) z[t] = src.at(index[j] + k * stride + t * step);
+          first_dft<R, Q, Inv>(z);
+          const std::int64_t o = (j * count + k) * Q;
+          for (int s = 0; s < Q; ++s) put<R, L>(d, o + s, z[s]);
         } else {
-          for (int s = 0; s < Q; ++s) {
-            sse::storeu(d + 2 * (o + s), sse::unpacklo(z[s].re, z[s].im));
-            sse::storeu(d + 2 * (o + Q + s), sse::unpackhi(z[s].re, z[s].im));
-          }
+          transforms(k, int(count - k));
         }
       }
-    }
-    for (; k < count; ++k) {
-      const std::int64_t a = index[j] + k * stride;
-      cx<R> z[Q];
-      for (int t = 0; t < Q; ++t) z[t] = src.at(a + t * step);
-      small_dft<R, Q, Inv>(z);
-      const std::int64_t o = (j * count + k) * Q;
-      for (int s = 0; s < Q; ++s) put<R, L>(d, o + s, z[s]);
+    } else {
+      for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t a = index[j] + k * stride;
+        cx<R> z[Q];
+        for (int t = 0; t < Q; ++t) z[t] = src.at(a + t * step);
+        first_dft<R, Q, Inv>(z);
+        const std::int64_t o = (j * count + k) * Q;
+        for (int s = 0; s < Q; ++s) put<R, L>(d, o + s, z[s]);
+      }
     }
   }
 }
@@ -524,7 +767,8 @@ VEK_INLINE void column_zero(const R* x, const Out& out, std::int64_t m) {
 
 // Columns k … k + 3 of an interleaved single block (m not a multiple of 4), one per lane, the
 // lanes past column m − 1 repeating it and left unwritten; the table in its pair-interleaved form
-// (shifted by one column when m is odd); column 0 takes no product.
+// (shifted by one column when m is odd). Column 0 takes no product when m is odd (its entries are
+// not in the table); with an even m it is multiplied by its entries like every column.
 template <class R, int P, bool Inv, class Out>
 VEK_INLINE void quad_columns(const R* x, const Out& out, std::int64_t m, std::int64_t k, const R* tw) {
   const int shift = int(m % 2);
@@ -543,11 +787,13 @@ VEK_INLINE void quad_columns(const R* x, const Out& out, std::int64_t m, std::in
       col[r] = v;
       continue;
     }
-    auto t = [&](int l, int part) VEK_INLINE_LAMBDA { return kk[l] == 0 ? R(0) : tw[first[l] + 4 * r + part]; };
+    auto t = [&](int l, int part) VEK_INLINE_LAMBDA {
+      return shift && kk[l] == 0 ? R(0) : tw[first[l] + 4 * r + part];
+    };
     const lanes_cx<R> y = twiddle<R, Inv>(v,
                                           lanes_cx<R>{sse::set_lanes(t(0, 0), t(1, 0), t(2, 0), t(3, 0)),
                                                       sse::set_lanes(t(0, 1), t(1, 1), t(2, 1), t(3, 1))});
-    col[r] = k == 0 ? lanes_cx<R>{sse::move_low(y.re, v.re), sse::move_low(y.im, v.im)} : y;
+    col[r] = k == 0 && shift ? lanes_cx<R>{sse::move_low(y.re, v.re), sse::move_low(y.im, v.im)} : y;
   }
   small_dft<R, P, Inv>(col);
   for (int s = 0; s < P; ++s) {
@@ -637,8 +883,14 @@ struct generic_dft {
   }
 };
 
+// A twiddle pass of a dedicated radix. Nothing is read or written for a block count below 0 or a
+// remaining length of 0 or below; block count 0 asks for the final pass, one block written
+// interleaved, which single-precision radices 7, 11 and 13 take only from the four-lane layout
+// (m a multiple of 4) and otherwise leave dst untouched.
 template <class R, int P, bool Inv>
 void fact_pass(const cx<R>* src, cx<R>* dst, std::int64_t m, std::int64_t blocks, const void* twiddles) {
+  if (blocks < 0 || m <= 0) return;
+  if (sizeof(R) == 4 && P >= 7 && blocks == 0 && !traits<R>::lane_data(m)) return;
   cx<R> a[4 * P];
   twiddle_pass<R, Inv>(src, dst, P, m, blocks, twiddles, form_of<R>(P, m, false), a, dedicated_dft<R, P, Inv>{});
 }

@@ -361,8 +361,9 @@ TYPED_TEST(PfaSplitReal, SplitLastPassesFollowTheirGroupings) {
 }
 
 // The interleaved twiddle passes (the split drivers' middle passes): the same model in the
-// interleaved kernels' grouping (x_0 first for every odd radix), lane layouts one column per lane,
-// column 0 of an interleaved block without a product; in place, several blocks.
+// interleaved kernels' grouping (x_0 first for radices 3 and 5, last for 7, 11 and 13), lane
+// layouts one column per lane, column 0 of an interleaved block without a product when m is odd
+// (an even m multiplies it, as every column); in place, several blocks.
 TYPED_TEST(PfaSplitReal, InterleavedTwiddlePassesFollowTheirGrouping) {
   using R = TypeParam;
   using C = cx<R>;
@@ -384,7 +385,7 @@ TYPED_TEST(PfaSplitReal, InterleavedTwiddlePassesFollowTheirGrouping) {
       std::vector<std::vector<C>> fac(m, std::vector<C>(p));
       for (int k = 0; k < m; ++k)
         for (int r = 1; r < p; ++r) {
-          if (k == 0 && !lane) continue;
+          if (k == 0 && m % 2 == 1) continue;
           const auto [a, c] = twiddle_slot<R>(p, m, k, r);
           ASSERT_GE(a, 0);
           rng.fill(&fac[k][r], 1);
@@ -408,9 +409,9 @@ TYPED_TEST(PfaSplitReal, InterleavedTwiddlePassesFollowTheirGrouping) {
             std::vector<C> z(p);
             for (int r = 0; r < p; ++r) {
               const C v = x[b * n + k + r * m];
-              z[r] = r == 0 || (k == 0 && !lane) ? v : md.tw(v, fac[k][r]);
+              z[r] = r == 0 || (k == 0 && m % 2 == 1) ? v : md.tw(v, fac[k][r]);
             }
-            const auto X = p == 2 ? md.radix2(z) : p == 4 ? md.radix4(z) : md.symmetric(z, false);
+            const auto X = p == 2 ? md.radix2(z) : p == 4 ? md.radix4(z) : md.symmetric(z, p >= 7);
             for (int s = 0; s < p; ++s) {
               const auto [a, c] = at<R>(b * n + k + s * m, lane);
               ASSERT_TRUE(vt::same_bits(y[a], X[s].re) && vt::same_bits(y[c], X[s].im))
