@@ -6,6 +6,7 @@
 // failure too.
 
 #include "blas/kernel/qj/level3/r9d/strmm.h"
+#include "page_guard.hpp"
 #include "test_strsm_support.hpp"
 
 namespace {
@@ -171,6 +172,47 @@ TEST(StrmmLeaf, AgainstModelBitForBitAndReferenceBound) {
             st::ref_trmm()("L", mb.upper ? "U" : "L", mb.trans ? "T" : "N", unit ? "U" : "N", &m, &n, &one,
                            a.data(), &lda, ref.data(), &ldb);
             EXPECT_EQ(product_breaks(got, ref, b0, a.data(), lda, m, n, ldb, mb.upper, mb.trans, unit), 0);
+          }
+}
+
+// The four-row register loops of the column kernels at the edges of B and A: B (ldb = m, so its
+// last row is its last element) and A ending right at a no-access page or starting right after
+// one at 0, 2, 4, 8 and 12 bytes, every m mod 4, group and leftover columns, bit for bit against
+// the model.
+TEST(StrmmLeaf, RegisterLoopsAtPageEdges) {
+  vt::Rng rng(67);
+  for (const Member& mb : members)
+    for (char d : {'N', 'U'})
+      for (i64 m : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13})
+        for (i64 n : {1, 4, 5})
+          for (auto [side, shift] : {std::pair<vt::page_side, size_t>{vt::page_side::end, 0}, {vt::page_side::start, 0},
+                                     {vt::page_side::start, 2}, {vt::page_side::start, 4}, {vt::page_side::start, 8},
+                                     {vt::page_side::start, 12}}) {
+            SCOPED_TRACE(std::string(mb.leaf) + " diag " + d + " m " + std::to_string(m) + " n " +
+                         std::to_string(n) + " shift " + std::to_string(shift));
+            const bool unit = vt::is_unit(d);
+            const i64 lda = m, ldb = m;
+            const std::vector<float> a0 = st::triangle(rng, m, lda, mb.upper, unit);
+            const size_t count = static_cast<size_t>(ldb * n);
+            vt::PageGuarded<float> a(a0.size(), side, shift % 4 == 0 ? shift : 0), b(count, side, shift);
+            ASSERT_TRUE(a && b);
+            std::memcpy(a.data(), a0.data(), a0.size() * sizeof(float));
+            float* const bp = b.data();
+            st::fill_nonzero(rng, bp, count);
+            // The model runs at the kernel's own addresses (the lane sums decide by them).
+            std::vector<float> b0(count), want(count);
+            std::memcpy(b0.data(), bp, count * sizeof(float));
+            model_kernel(mb, unit, m, n, a.data(), lda, bp, ldb);
+            std::memcpy(want.data(), bp, count * sizeof(float));
+            std::memcpy(bp, b0.data(), count * sizeof(float));
+            const char dg[2] = {d, 0};
+            kernel(mb.leaf)(dg, &m, &n, a.data(), &lda, bp, &ldb);
+            EXPECT_TRUE(b.canaries_intact());
+            for (size_t i = 0; i < count; ++i) {
+              float g;
+              std::memcpy(&g, reinterpret_cast<const unsigned char*>(bp) + i * sizeof(float), sizeof g);
+              ASSERT_BITEQ(g, want[i]) << "element " << i;
+            }
           }
 }
 

@@ -7,6 +7,7 @@
 // boundary, and forced failure of the work block and of each engine block.
 #include <cmath>
 
+#include "page_guard.hpp"
 #include "test_strsm_support.hpp"
 
 namespace {
@@ -83,6 +84,43 @@ TEST(StrsmRightKernel, FixedCasesAgainstModelGeneralLoopsAgainstReference) {
               EXPECT_TRUE(b.canaries_intact());
               const std::vector<float> got = b.values(), exp = want.values();
               for (size_t i = 0; i < count; ++i) ASSERT_BITEQ(got[i], exp[i]) << "element " << i;
+            }
+}
+
+// The general loops' four-row registers at the edges of B: B (ldb = m) ending right at a
+// no-access page or starting right after one at 0, 2, 4, 8 and 12 bytes, every m mod 4, bit for
+// bit against the reference.
+TEST(StrsmRightKernel, GeneralLoopsAtPageEdges) {
+  vt::Rng rng(67);
+  for (const RightKernel& k : right_kernels)
+    for (char d : {'N', 'U'})
+      for (i64 n : {9, 11})
+        for (i64 m : {1, 3, 4, 5, 6, 7, 8, 9, 13})
+          for (float alpha : {1.0f, -0.75f})
+            for (auto [side, shift] : {std::pair<vt::page_side, size_t>{vt::page_side::end, 0}, {vt::page_side::start, 0},
+                                       {vt::page_side::start, 2}, {vt::page_side::start, 4},
+                                       {vt::page_side::start, 8}, {vt::page_side::start, 12}}) {
+              SCOPED_TRACE(std::string(k.name) + " diag " + d + " m " + std::to_string(m) + " n " +
+                           std::to_string(n) + " shift " + std::to_string(shift));
+              const bool unit = vt::is_unit(d);
+              const i64 lda = n + 1, ldb = m;
+              const std::vector<float> a = st::triangle(rng, n, lda, k.upper, unit);
+              const size_t count = static_cast<size_t>(ldb * n);
+              vt::PageGuarded<float> b(count, side, shift);
+              ASSERT_TRUE(b);
+              std::vector<float> want(count);
+              st::fill_nonzero(rng, want.data(), count);
+              std::memcpy(b.data(), want.data(), count * sizeof(float));
+              const char dg[2] = {d, 0};
+              kernel(k.name)(dg, &m, &n, &alpha, a.data(), &lda, b.data(), &ldb);
+              st::ref_trsm()("R", k.upper ? "U" : "L", k.trans ? "T" : "N", unit ? "U" : "N", &m, &n, &alpha,
+                             a.data(), &lda, want.data(), &ldb);
+              EXPECT_TRUE(b.canaries_intact());
+              for (size_t i = 0; i < count; ++i) {
+                float g;
+                std::memcpy(&g, reinterpret_cast<const unsigned char*>(b.data()) + i * sizeof(float), sizeof g);
+                ASSERT_BITEQ(g, want[i]) << "element " << i;
+              }
             }
 }
 

@@ -42,15 +42,26 @@
 //   solve, inner-product form: every sum one term at a time in increasing k, save the single row
 //     of an odd m (lower: row 0; upper: row m-1) of a single column of the transposed kernel,
 //     which takes its terms through the four partial sums of complex_tri_sum.hpp.
+//
+// Every product and sum runs in 16-byte registers (common/complex_reg.hpp): the row loops of the
+// update forms take two single-complex rows (one double-complex row) per register and then one
+// row; the inner products take their terms from the columns of A and B, the two partial values of
+// a two-lane sum being the two complex pairs of one register in single complex. A lane carries its
+// element's operations in the order above, so the register width never changes a result. Loads
+// and stores touch only the elements named: rows 0 .. m-1 of the columns of B and the read
+// triangle of A. The quotients of the solves are those of trsv_quotient.hpp, one value at a time.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "blas/kernel/qj/level2/trsv_quotient.hpp"
 #include "blas/kernel/qj/level3/r9d/complex_tri_sum.hpp"
 #include "common/inline.hpp"
 #include "common/options.hpp"
 #include "common/scalar.hpp"
+#include "common/complex_reg.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::ctri {
@@ -61,51 +72,176 @@ enum class left_sums { two_lane, in_order };
 
 inline bool unit_of(const char* diag) { return opt::decode_diag(*diag) == opt::diag::unit; }
 
+// ---- the registers of the kernels ----
+//
+// Every sum of the header comment runs in 16-byte registers: a single-complex value in the low
+// eight bytes of a register (the upper eight zero), or two single-complex values of neighbouring
+// rows side by side; a double-complex value in a whole register. Each lane takes the operations of
+// its element in the order above, so a row gives the same bits in a register of two and alone;
+// the products are creg::mul with the element of A as the left factor.
+namespace left_regs {
+
+using creg::load;
+using creg::load_op;
+using creg::store;
+using creg::V;
+using creg::value;
+
+template <sum_op Op, class Vr>
+VEK_INLINE Vr apply(Vr s, Vr t) {
+  if constexpr (Op == sum_op::add)
+    return sse::add(s, t);
+  else
+    return sse::sub(s, t);
+}
+
+// The terms op(a[j])*b[j], j in [from, to), applied to s one at a time.
+template <sum_op Op, bool Conj, class C>
+VEK_INLINE V<C> run(V<C> s, const C* a, const C* b, i64 from, i64 to) {
+  for (i64 j = from; j < to; ++j) s = apply<Op>(s, creg::mul(load_op<1, Conj>(a + j), load<1>(b + j)));
+  return s;
+}
+
+// The two-lane sum of complex_tri_sum.hpp over the terms op(a[j])*b[j]: the partial values u0
+// and u1 are the two complex pairs of one register (single complex) or two registers (double).
+template <sum_op Op, bool Conj, class C>
+VEK_INLINE C two_lane(C s0, const C* a, const C* b, i64 terms, std::uintptr_t x, i64 minimum) {
+  V<C> s = load<1>(&s0);
+  bool plain = terms < minimum || x % 8 != 0;
+  const i64 h = x % 16 == 8 ? 1 : 0;
+  if (!plain) plain = terms < minimum + h;
+  if (plain) return value<C>(run<Op, Conj>(s, a, b, 0, terms));
+  i64 j = 0;
+  if (h == 1) s = run<Op, Conj>(s, a, b, 0, 1), j = 1;
+  const i64 e = j + (terms - h) - (terms - h) % minimum;
+  if constexpr (sizeof(C) == 8) {
+    V<C> u = s;  // (u0, u1) with u1 = +0
+    for (; j < e; j += 2) u = apply<Op>(u, creg::mul(load_op<2, Conj>(a + j), load<2>(b + j)));
+    s = sse::low_pair(sse::add(u, sse::movehl(u, u)));
+  } else {
+    V<C> u0 = s, u1 = sse::zero<real_t<C>>();
+    for (; j < e; j += 2) {
+      u0 = apply<Op>(u0, creg::mul(load_op<1, Conj>(a + j), load<1>(b + j)));
+      u1 = apply<Op>(u1, creg::mul(load_op<1, Conj>(a + j + 1), load<1>(b + j + 1)));
+    }
+    s = sse::add(u0, u1);
+  }
+  return value<C>(run<Op, Conj>(s, a, b, j, terms));
+}
+
+// The four partial sums of complex_tri_sum.hpp over the terms op(a[j])*b[j].
+template <sum_op Op, bool Conj, class C>
+VEK_INLINE C four_partial(C s0, const C* a, const C* b, i64 terms) {
+  V<C> s = load<1>(&s0);
+  if (terms < 4) return value<C>(run<Op, Conj>(s, a, b, 0, terms));
+  const i64 e = terms - terms % 4;
+  i64 j = 0;
+  if constexpr (sizeof(C) == 8) {
+    V<C> p01 = s, p23 = sse::zero<float>();  // (p0, p1), (p2, p3)
+    for (; j < e; j += 4) {
+      p01 = apply<Op>(p01, creg::mul(load_op<2, Conj>(a + j), load<2>(b + j)));
+      p23 = apply<Op>(p23, creg::mul(load_op<2, Conj>(a + j + 2), load<2>(b + j + 2)));
+    }
+    s = sse::add(sse::add(sse::add(p01, sse::movehl(p01, p01)), p23), sse::movehl(p23, p23));
+    s = sse::low_pair(s);
+  } else {
+    V<C> p[4] = {s, sse::zero<double>(), sse::zero<double>(), sse::zero<double>()};
+    for (; j < e; j += 4)
+      for (int r = 0; r < 4; ++r) p[r] = apply<Op>(p[r], creg::mul(load_op<1, Conj>(a + j + r), load<1>(b + j + r)));
+    s = sse::add(sse::add(sse::add(p[0], p[1]), p[2]), p[3]);
+  }
+  return value<C>(run<Op, Conj>(s, a, b, j, terms));
+}
+
+// The straight-line single column's sum past its second pair: two partial values from +0 take
+// the terms (an even number) alternately, their sum then plus the right-hand side.
+template <bool Conj, class C>
+VEK_INLINE C split(C rhs, const C* a, const C* b, i64 terms) {
+  if constexpr (sizeof(C) == 8) {
+    V<C> u = sse::zero<float>();
+    for (i64 j = 0; j + 1 < terms; j += 2) u = sse::sub(u, creg::mul(load_op<2, Conj>(a + j), load<2>(b + j)));
+    return value<C>(sse::add(sse::add(u, sse::movehl(u, u)), load<1>(&rhs)));
+  } else {
+    V<C> u0 = sse::zero<double>(), u1 = u0;
+    for (i64 j = 0; j + 1 < terms; j += 2) {
+      u0 = sse::sub(u0, creg::mul(load_op<1, Conj>(a + j), load<1>(b + j)));
+      u1 = sse::sub(u1, creg::mul(load_op<1, Conj>(a + j + 1), load<1>(b + j + 1)));
+    }
+    return value<C>(sse::add(sse::add(u0, u1), load<1>(&rhs)));
+  }
+}
+
+}  // namespace left_regs
+
 // One left kernel: Upper (of A as stored), Conj (op conjugates; only with the inner form).
 template <class C, bool Upper, bool Conj, left_sums Sums = left_sums::two_lane>
 struct left_kernels {
   static constexpr bool in_order = Sums == left_sums::in_order;
+  using V = left_regs::V<C>;
   const C* a;
   i64 lda, ldb, m;
   bool unit;
 
   VEK_INLINE C A(i64 i, i64 k) const { return conj_if<Conj>(a[i + k * lda]); }
+  VEK_INLINE const C* col(i64 k) const { return a + k * lda; }
+
+  // b(i) := b(i) + A(i,k)*x (Op add) or b(i) - A(i,k)*x, rows [lo, hi).
+  template <sum_op Op>
+  VEK_INLINE void update_rows(C* b, i64 k, i64 lo, i64 hi, C x) const {
+    const V xv = creg::splat(x);
+    const C* const ak = col(k);
+    creg::over_rows<C>(lo, hi, [&](auto w, i64 i) VEK_INLINE_LAMBDA {
+      constexpr int W = decltype(w)::value;
+      const V p = creg::mul(left_regs::load_op<W, Conj>(ak + i), xv);
+      left_regs::store<W>(b + i, left_regs::apply<Op>(left_regs::load<W>(b + i), p));
+    });
+  }
+  // b(i) := f(b(i), A(i,k0)*x0, A(i,k1)*x1), rows [lo, hi).
+  template <class F>
+  VEK_INLINE void update_rows2(C* b, i64 k0, i64 k1, i64 lo, i64 hi, C x0, C x1, F f) const {
+    const V x0v = creg::splat(x0), x1v = creg::splat(x1);
+    const C* const a0 = col(k0);
+    const C* const a1 = col(k1);
+    creg::over_rows<C>(lo, hi, [&](auto w, i64 i) VEK_INLINE_LAMBDA {
+      constexpr int W = decltype(w)::value;
+      const V p0 = creg::mul(left_regs::load_op<W, Conj>(a0 + i), x0v);
+      const V p1 = creg::mul(left_regs::load_op<W, Conj>(a1 + i), x1v);
+      left_regs::store<W>(b + i, f(left_regs::load<W>(b + i), p0, p1));
+    });
+  }
+  static VEK_INLINE V plus_first(V bv, V p0, V p1) { return sse::add(sse::add(bv, p0), p1); }   // (b + p0) + p1
+  static VEK_INLINE V plus_second(V bv, V p0, V p1) { return sse::add(sse::add(bv, p1), p0); }  // (b + p1) + p0
+  static VEK_INLINE V plus_pair(V bv, V p0, V p1) { return sse::add(bv, sse::add(p0, p1)); }    // b + (p0 + p1)
+  static VEK_INLINE V pair_plus(V bv, V p0, V p1) { return sse::add(sse::add(p0, p1), bv); }    // (p0 + p1) + b
+  static VEK_INLINE V minus_first(V bv, V p0, V p1) { return sse::sub(sse::sub(bv, p0), p1); }  // (b - p0) - p1
 
   // ---- multiply, update form ----
   void multiply_update_single(C* b) const {
     if constexpr (!Upper) {
       for (i64 k = m - 1; k >= 0; --k) {
         const C x = b[k];
-        for (i64 i = k + 1; i < m; ++i) b[i] = add(b[i], mul(A(i, k), x));
+        update_rows<sum_op::add>(b, k, k + 1, m, x);
         if (!unit) b[k] = mul(A(k, k), x);
       }
     } else {
       for (i64 k = 0; k < m; ++k) {
         const C x = b[k];
-        for (i64 i = 0; i < k; ++i) b[i] = add(b[i], mul(A(i, k), x));
+        update_rows<sum_op::add>(b, k, 0, k, x);
         if (!unit) b[k] = mul(A(k, k), x);
       }
     }
-  }
-
-  // Upper group row path of row i above a pair with r rows above it: true for the two-row path.
-  static bool two_row(std::uintptr_t x, i64 i, i64 r) {
-    if (x % 8 != 0) return false;
-    if (x % 16 == 0) return true;
-    return i != 0 && i != r - 1;
   }
 
   void multiply_update_group(C* b, std::uintptr_t x_dec) const {
     if constexpr (!Upper) {
       for (i64 r = m - 2; r >= (m & 1); r -= 2) {
         const C x0 = b[r], x1 = b[r + 1];
-        for (i64 i = r + 2; i < m; ++i) {
-          const C p0 = mul(A(i, r), x0), p1 = mul(A(i, r + 1), x1);
-          if constexpr (in_order)
-            b[i] = add(b[i], add(p0, p1));
-          else
-            b[i] = unit ? add(add(b[i], p1), p0) : add(add(b[i], p0), p1);
-        }
+        if constexpr (in_order)
+          update_rows2(b, r, r + 1, r + 2, m, x0, x1, plus_pair);
+        else if (unit)
+          update_rows2(b, r, r + 1, r + 2, m, x0, x1, plus_second);
+        else
+          update_rows2(b, r, r + 1, r + 2, m, x0, x1, plus_first);
         if (unit) {
           b[r + 1] = add(x1, mul(A(r + 1, r), x0));
         } else {
@@ -115,20 +251,32 @@ struct left_kernels {
       }
       if (m & 1) {
         const C x = b[0];
-        for (i64 i = 1; i < m; ++i) b[i] = add(b[i], mul(A(i, 0), x));
+        update_rows<sum_op::add>(b, 0, 1, m, x);
         if (!unit) b[0] = mul(A(0, 0), x);
       }
     } else {
       for (i64 r = 0; r + 1 < m; r += 2) {
         const C x0 = b[r], x1 = b[r + 1];
-        for (i64 i = 0; i < r; ++i) {
-          const C p0 = mul(A(i, r), x0), p1 = mul(A(i, r + 1), x1);
-          if (in_order)
-            b[i] = add(b[i], add(p0, p1));
-          else if (!two_row(x_dec, i, r))
-            b[i] = add(add(p0, p1), b[i]);
+        // Rows [0, r): the one-row path (p0 + p1) + b, or the two-row path; x_dec decides: a
+        // multiple of 16 all two-row; 8 past one rows 0 and r-1 one-row; else all one-row.
+        auto two_rows = [&](i64 lo, i64 hi) VEK_INLINE_LAMBDA {
+          if (unit)
+            update_rows2(b, r, r + 1, lo, hi, x0, x1, plus_second);
           else
-            b[i] = unit ? add(add(b[i], p1), p0) : add(add(b[i], p0), p1);
+            update_rows2(b, r, r + 1, lo, hi, x0, x1, plus_first);
+        };
+        if constexpr (in_order) {
+          update_rows2(b, r, r + 1, 0, r, x0, x1, plus_pair);
+        } else if (x_dec % 8 != 0) {
+          update_rows2(b, r, r + 1, 0, r, x0, x1, pair_plus);
+        } else if (x_dec % 16 == 0) {
+          two_rows(0, r);
+        } else if (r > 0) {
+          update_rows2(b, r, r + 1, 0, 1, x0, x1, pair_plus);
+          if (r > 1) {
+            two_rows(1, r - 1);
+            update_rows2(b, r, r + 1, r - 1, r, x0, x1, pair_plus);
+          }
         }
         if (unit) {
           b[r] = add(x0, mul(A(r, r + 1), x1));
@@ -139,21 +287,19 @@ struct left_kernels {
       }
       if (m & 1) {
         const C x = b[m - 1];
-        for (i64 i = 0; i < m - 1; ++i) b[i] = add(b[i], mul(A(i, m - 1), x));
+        update_rows<sum_op::add>(b, m - 1, 0, m - 1, x);
         if (!unit) b[m - 1] = mul(A(m - 1, m - 1), x);
       }
     }
   }
 
-  // An inner product of the multiply: the two-lane sum, or every term in turn.
-  template <class Term>
-  static VEK_INLINE C add_terms(C s, Term term, i64 terms, std::uintptr_t x, i64 minimum) {
-    if constexpr (in_order) {
-      for (i64 j = 0; j < terms; ++j) s = add(s, term(j));
-      return s;
-    } else {
-      return two_lane_sum<sum_op::add>(s, term, terms, x, minimum);
-    }
+  // An inner product of the multiply over the terms op(a[t])*b[t]: the two-lane sum, or every term
+  // in turn.
+  static VEK_INLINE C add_terms(C s, const C* at, const C* bt, i64 terms, std::uintptr_t x, i64 minimum) {
+    if constexpr (in_order)
+      return left_regs::value<C>(left_regs::run<sum_op::add, Conj>(left_regs::load<1>(&s), at, bt, 0, terms));
+    else
+      return left_regs::two_lane<sum_op::add, Conj>(s, at, bt, terms, x, minimum);
   }
 
   // ---- multiply, inner-product form ----
@@ -167,10 +313,8 @@ struct left_kernels {
         const i64 terms = m - i - 2;
         const std::uintptr_t x = group ? address_of(a + (i + 2) + (i + 1) * lda) : address_of(b + i + 2);
         const i64 minimum = group ? 2 : 4;
-        s0 = add_terms(
-            s0, [&](i64 t) VEK_INLINE_LAMBDA { return mul(A(i + 2 + t, i), b[i + 2 + t]); }, terms, x, minimum);
-        s1 = add_terms(
-            s1, [&](i64 t) VEK_INLINE_LAMBDA { return mul(A(i + 2 + t, i + 1), b[i + 2 + t]); }, terms, x, minimum);
+        s0 = add_terms(s0, col(i) + i + 2, b + i + 2, terms, x, minimum);
+        s1 = add_terms(s1, col(i + 1) + i + 2, b + i + 2, terms, x, minimum);
         b[i] = s0;
         b[i + 1] = s1;
       }
@@ -182,10 +326,8 @@ struct left_kernels {
         C s1 = unit ? b[r + 1] : zero_of<C>();
         const std::uintptr_t x = group ? address_of(a + (r + 1) * lda) : address_of(b);
         const i64 minimum = group ? 2 : 4;
-        s0 = add_terms(
-            s0, [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, r), b[k]); }, r, x, minimum);
-        s1 = add_terms(
-            s1, [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, r + 1), b[k]); }, r, x, minimum);
+        s0 = add_terms(s0, col(r), b, r, x, minimum);
+        s1 = add_terms(s1, col(r + 1), b, r, x, minimum);
         s1 = add(s1, mul(A(r, r + 1), b[r]));
         if (unit) {
           b[r] = s0;
@@ -210,12 +352,12 @@ struct left_kernels {
     if constexpr (!Upper) {
       for (i64 i = 0; i < m; ++i) {
         const C x = b[i] = divide(b[i], i);
-        for (i64 k = i + 1; k < m; ++k) b[k] = sub(b[k], mul(A(k, i), x));
+        update_rows<sum_op::subtract>(b, i, i + 1, m, x);
       }
     } else {
       for (i64 i = m - 1; i >= 0; --i) {
         const C x = b[i] = divide(b[i], i);
-        for (i64 k = 0; k < i; ++k) b[k] = sub(b[k], mul(A(k, i), x));
+        update_rows<sum_op::subtract>(b, i, 0, i, x);
       }
     }
   }
@@ -227,10 +369,7 @@ struct left_kernels {
     auto step = [&](i64 i, i64 k0, i64 k1) VEK_INLINE_LAMBDA {
       C x[K];
       for (int c = 0; c < K; ++c) x[c] = b[i + c * ldb] = divide(b[i + c * ldb], i);
-      for (i64 k = k0; k < k1; ++k) {
-        const C aki = A(k, i);
-        for (int c = 0; c < K; ++c) b[k + c * ldb] = sub(b[k + c * ldb], mul(aki, x[c]));
-      }
+      for (int c = 0; c < K; ++c) update_rows<sum_op::subtract>(b + c * ldb, i, k0, k1, x[c]);
     };
     if constexpr (!Upper)
       for (i64 i = 0; i < m; ++i) step(i, i + 1, m);
@@ -247,14 +386,16 @@ struct left_kernels {
         const C xp = b[p] = divide(b[p], p);
         const C xq = b[p - 1] = divide(sub(b[p - 1], mul(A(p - 1, p), xp)), p - 1);
         const i64 rows = p - 1;
-        const bool paired = !in_order && x_dec % 8 == 0 && rows >= 2 + h;
-        const i64 two_end = h + (rows - h) / 2 * 2;
-        for (i64 k = 0; k < rows; ++k) {
-          const bool two = paired && k >= h && k < two_end;
-          if (two && unit)
-            b[k] = sub(sub(b[k], mul(A(k, p - 1), xq)), mul(A(k, p), xp));
-          else
-            b[k] = sub(sub(b[k], mul(A(k, p), xp)), mul(A(k, p - 1), xq));
+        const bool paired = !in_order && unit && x_dec % 8 == 0 && rows >= 2 + h;
+        // Rows [h, two_end) of a paired unit group: (b - a(k,p-1)*xq) - a(k,p)*xp; the others
+        // (b - a(k,p)*xp) - a(k,p-1)*xq.
+        if (paired) {
+          const i64 two_end = h + (rows - h) / 2 * 2;
+          update_rows2(b, p, p - 1, 0, h, xp, xq, minus_first);
+          update_rows2(b, p - 1, p, h, two_end, xq, xp, minus_first);
+          update_rows2(b, p, p - 1, two_end, rows, xp, xq, minus_first);
+        } else {
+          update_rows2(b, p, p - 1, 0, rows, xp, xq, minus_first);
         }
       }
       if (m & 1) b[0] = divide(b[0], 0);
@@ -262,45 +403,33 @@ struct left_kernels {
   }
 
   // ---- solve, inner-product form ----
-  // The terms of a straight-line single column past its second pair: two partial sums from +0,
-  // then the right-hand side added last.
-  template <class Term>
-  static VEK_INLINE C split_sum(C rhs, Term term, i64 terms) {
-    C u0 = zero_of<C>(), u1 = zero_of<C>();
-    for (i64 j = 0; j + 1 < terms; j += 2) {
-      u0 = sub(u0, term(j));
-      u1 = sub(u1, term(j + 1));
-    }
-    return add(add(u0, u1), rhs);
-  }
-
   // K columns side by side (column c at b + c*ldb), each with the same operations as alone; the
   // decision address b_dec is that of the group's fourth column (or of the single column).
   template <int K>
   void solve_inner(C* b, bool group, const C* b_dec) const {
     const bool straight = !in_order && !group && (m / 2 >= 3 && m / 2 <= 5);
-    auto sum = [&](C s, auto term, i64 terms, std::uintptr_t x, i64 minimum, i64 pair) VEK_INLINE_LAMBDA {
-      if (in_order) {
-        for (i64 j = 0; j < terms; ++j) s = sub(s, term(j));
-        return s;
-      }
-      if (straight && pair >= 0) {
-        if (pair < 2) {
-          for (i64 j = 0; j < terms; ++j) s = sub(s, term(j));
-          return s;
-        }
-        return split_sum(s, term, terms);
-      }
-      return two_lane_sum<sum_op::subtract>(s, term, terms, x, minimum);
+    auto in_turn = [&](C s, const C* at, const C* bt, i64 terms) VEK_INLINE_LAMBDA {
+      return left_regs::value<C>(left_regs::run<sum_op::subtract, Conj>(left_regs::load<1>(&s), at, bt, 0, terms));
     };
+    // The terms op(at[t])*bt[t] subtracted from s; pair counts the pairs solved before (-1 for
+    // the single row).
+    auto sum = [&](C s, const C* at, const C* bt, i64 terms, std::uintptr_t x, i64 minimum, i64 pair)
+                   VEK_INLINE_LAMBDA {
+                     if (in_order) return in_turn(s, at, bt, terms);
+                     if (straight && pair >= 0) {
+                       if (pair < 2) return in_turn(s, at, bt, terms);
+                       return left_regs::split<Conj>(s, at, bt, terms);
+                     }
+                     return left_regs::two_lane<sum_op::subtract, Conj>(s, at, bt, terms, x, minimum);
+                   };
     // The single row of an odd m: the transposed single column of the in-order rule takes four
     // partial sums, the others the sum of their pairs.
-    auto last_row = [&](C s, auto term, i64 terms, std::uintptr_t x) VEK_INLINE_LAMBDA {
+    auto last_row = [&](C s, const C* at, const C* bt, i64 terms, std::uintptr_t x) VEK_INLINE_LAMBDA {
       if (in_order) {
-        if (!group && !Conj) return four_partial_sum<sum_op::subtract>(s, term, terms);
-        return sum(s, term, terms, x, 2, -1);
+        if (!group && !Conj) return left_regs::four_partial<sum_op::subtract, Conj>(s, at, bt, terms);
+        return sum(s, at, bt, terms, x, 2, -1);
       }
-      return two_lane_sum<sum_op::subtract>(s, term, terms, x, group ? 2 : 8);
+      return left_regs::two_lane<sum_op::subtract, Conj>(s, at, bt, terms, x, group ? 2 : 8);
     };
     C s0[K], s1[K];
     if constexpr (!Upper) {
@@ -311,10 +440,8 @@ struct left_kernels {
         const std::uintptr_t x = address_of(b_dec + i + 1);
         for (int c = 0; c < K; ++c) {
           const C* const bc = b + c * ldb;
-          auto t1 = [&](i64 t) VEK_INLINE_LAMBDA { return mul(A(i + 1 + t, i), bc[i + 1 + t]); };
-          auto t0 = [&](i64 t) VEK_INLINE_LAMBDA { return mul(A(i + 1 + t, i - 1), bc[i + 1 + t]); };
-          s1[c] = sum(bc[i], t1, terms, x, 2, pair);
-          s0[c] = sum(bc[i - 1], t0, terms, x, 2, pair);
+          s1[c] = sum(bc[i], col(i) + i + 1, bc + i + 1, terms, x, 2, pair);
+          s0[c] = sum(bc[i - 1], col(i - 1) + i + 1, bc + i + 1, terms, x, 2, pair);
         }
         for (int c = 0; c < K; ++c) {
           s1[c] = divide(s1[c], i);
@@ -330,8 +457,7 @@ struct left_kernels {
       if (m & 1) {
         for (int c = 0; c < K; ++c) {
           const C* const bc = b + c * ldb;
-          auto t = [&](i64 j) VEK_INLINE_LAMBDA { return mul(A(1 + j, 0), bc[1 + j]); };
-          s0[c] = last_row(bc[0], t, m - 1, address_of(b_dec + 1));
+          s0[c] = last_row(bc[0], col(0) + 1, bc + 1, m - 1, address_of(b_dec + 1));
         }
         for (int c = 0; c < K; ++c) b[c * ldb] = divide(s0[c], 0);
       }
@@ -342,10 +468,8 @@ struct left_kernels {
       for (i64 i = 0; i + 1 < m; i += 2) {
         for (int c = 0; c < K; ++c) {
           const C* const bc = b + c * ldb;
-          auto t0 = [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, i), bc[k]); };
-          auto t1 = [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, i + 1), bc[k]); };
-          s0[c] = sum(bc[i], t0, i, x, 2, pair);
-          s1[c] = sum(bc[i + 1], t1, i, x, 2, pair);
+          s0[c] = sum(bc[i], col(i), bc, i, x, 2, pair);
+          s1[c] = sum(bc[i + 1], col(i + 1), bc, i, x, 2, pair);
         }
         for (int c = 0; c < K; ++c) {
           s0[c] = divide(s0[c], i);
@@ -361,8 +485,7 @@ struct left_kernels {
       if (m & 1) {
         for (int c = 0; c < K; ++c) {
           const C* const bc = b + c * ldb;
-          auto t = [&](i64 k) VEK_INLINE_LAMBDA { return mul(A(k, m - 1), bc[k]); };
-          s0[c] = last_row(bc[m - 1], t, m - 1, x);
+          s0[c] = last_row(bc[m - 1], col(m - 1), bc, m - 1, x);
         }
         for (int c = 0; c < K; ++c) b[m - 1 + c * ldb] = divide(s0[c], m - 1);
       }

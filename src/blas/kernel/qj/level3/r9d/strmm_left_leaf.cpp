@@ -8,7 +8,9 @@
 // Column updates (lln from the bottom, lun from the top): a pair (x0, x1) adds its contribution
 // into the rows that depend on it, each such row getting B(r) + (x1*A(r, r1) + x0*A(r, r0)) (the
 // two products added first, then their sum to B), and then the pair is rewritten. Leftover
-// columns take one row per step, B(r) + A(r, k)*x.
+// columns take one row per step, B(r) + A(r, k)*x. These row loops run four rows per register
+// (unaligned 16-byte loads and stores within rows 0 .. m-1) and then one row, the same operations
+// in every lane.
 //
 // Dot products (llt from the top over the rows below, lut from the bottom over the rows above):
 // the two sums of a pair run by the lane sums of tri_lane_sum.hpp, width 4 in the groups (the
@@ -17,7 +19,9 @@
 // takes two sets of lanes and the second one set.
 #include "blas/kernel/qj/level3/r9d/strmm.h"
 #include "blas/kernel/qj/level3/r9d/tri_lane_sum.hpp"
+#include "common/inline.hpp"
 #include "common/options.hpp"
+#include "common/sse.hpp"
 
 namespace {
 
@@ -27,8 +31,19 @@ using vek::store;
 using vek::tri::address_of;
 using vek::tri::lane_op;
 using vek::tri::lane_sum;
+namespace sse = vek::sse;
+using sse::f4;
 
 bool unit_of(const char* diag) { return vek::opt::decode_diag(*diag) == vek::opt::diag::unit; }
+
+// Rows [lo, hi) four at a time through quad(r) (rows r .. r+3 in one register), the rest one at a
+// time through one(r); both give each row the same operations.
+template <class Quad, class One>
+VEK_INLINE void rows(i64 lo, i64 hi, Quad quad, One one) {
+  i64 r = lo;
+  for (; r + 4 <= hi; r += 4) quad(r);
+  for (; r < hi; ++r) one(r);
+}
 
 // B := A*B: Lower from the bottom, upper from the top.
 template <bool Lower>
@@ -41,7 +56,12 @@ void column_updates(bool unit, i64 m, i64 n, const float* a, i64 lda, float* b, 
       const i64 r0 = Lower ? m - 2 - 2 * p : 2 * p, r1 = r0 + 1;
       const float x0 = load(bc, r0), x1 = load(bc, r1);
       const i64 u0 = Lower ? r1 + 1 : 0, u1 = Lower ? m : r0;
-      for (i64 r = u0; r < u1; ++r) store(bc + r, load(bc, r) + (x1 * A(r, r1) + x0 * A(r, r0)));
+      const f4 x0v = sse::splat(x0), x1v = sse::splat(x1);
+      rows(u0, u1, [&](i64 r) VEK_INLINE_LAMBDA {
+        const f4 t = sse::add(sse::mul(x1v, sse::loadu_as<float>(a + r + r1 * lda)),
+                              sse::mul(x0v, sse::loadu_as<float>(a + r + r0 * lda)));
+        sse::storeu_as(bc + r, sse::add(sse::loadu_as<float>(bc + r), t));
+      }, [&](i64 r) VEK_INLINE_LAMBDA { store(bc + r, load(bc, r) + (x1 * A(r, r1) + x0 * A(r, r0))); });
       if (Lower) {
         if (unit) {
           store(bc + r1, x1 + A(r1, r0) * x0);
@@ -65,7 +85,10 @@ void column_updates(bool unit, i64 m, i64 n, const float* a, i64 lda, float* b, 
       const i64 k = Lower ? 0 : m - 1;
       const float x = load(bc, k);
       const i64 u0 = Lower ? 1 : 0, u1 = Lower ? m : m - 1;
-      for (i64 r = u0; r < u1; ++r) store(bc + r, load(bc, r) + x * A(r, k));
+      const f4 xv = sse::splat(x);
+      rows(u0, u1, [&](i64 r) VEK_INLINE_LAMBDA {
+        sse::storeu_as(bc + r, sse::add(sse::loadu_as<float>(bc + r), sse::mul(xv, sse::loadu_as<float>(a + r + k * lda))));
+      }, [&](i64 r) VEK_INLINE_LAMBDA { store(bc + r, load(bc, r) + x * A(r, k)); });
       if (!unit) store(bc + k, x * A(k, k));
     }
   for (i64 c = grouped; c < n; ++c) {
@@ -74,7 +97,10 @@ void column_updates(bool unit, i64 m, i64 n, const float* a, i64 lda, float* b, 
       const i64 k = Lower ? m - 1 - step : step;
       const float x = load(bc, k);
       const i64 u0 = Lower ? k + 1 : 0, u1 = Lower ? m : k;
-      for (i64 r = u0; r < u1; ++r) store(bc + r, load(bc, r) + A(r, k) * x);
+      const f4 xv = sse::splat(x);
+      rows(u0, u1, [&](i64 r) VEK_INLINE_LAMBDA {
+        sse::storeu_as(bc + r, sse::add(sse::loadu_as<float>(bc + r), sse::mul(sse::loadu_as<float>(a + r + k * lda), xv)));
+      }, [&](i64 r) VEK_INLINE_LAMBDA { store(bc + r, load(bc, r) + A(r, k) * x); });
       if (!unit) store(bc + k, Lower ? A(k, k) * x : x * A(k, k));
     }
   }

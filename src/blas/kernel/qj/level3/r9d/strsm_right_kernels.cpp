@@ -9,7 +9,8 @@
 // diagonal and alpha 1 the column solved first is never written. Rows go four at a time in
 // vectors and the rest one at a time; both paths perform the same operations on every element.
 //
-// n > 8: the general column loop. Left-looking (rln, run): each column in solve order is scaled,
+// n > 8: the general column loop (its column passes four rows per register, then one row at a
+// time, the same operations in every lane). Left-looking (rln, run): each column in solve order is scaled,
 // takes every solved column in increasing column number, and is multiplied by the reciprocal of
 // its diagonal. Right-looking (rlt, rut): each column in solve order is multiplied by its
 // reciprocal, subtracted from every later column, and scaled by alpha last.
@@ -115,12 +116,21 @@ void fixed(i64 m, i64 n, float alpha, const float* a, i64 lda, float* b, i64 ldb
 
 // ---- the general column loop, n > 8 ----
 
+// col := f*col, four rows per register (unaligned loads and stores within rows 0 .. m-1), then
+// one row at a time: the same product in every lane.
 void scale(float* col, i64 m, float f) {
-  for (i64 i = 0; i < m; ++i) vek::store(col + i, f * vek::load(col, i));
+  const sse::f4 fv = sse::splat(f);
+  i64 i = 0;
+  for (; i + 4 <= m; i += 4) sse::storeu_as(col + i, sse::mul(fv, sse::loadu_as<float>(col + i)));
+  for (; i < m; ++i) vek::store(col + i, f * vek::load(col, i));
 }
-// col := col - x*t.
+// col := col - x*t, in the same way.
 void subtract(float* col, const float* x, i64 m, float t) {
-  for (i64 i = 0; i < m; ++i) vek::store(col + i, vek::load(col, i) - vek::load(x, i) * t);
+  const sse::f4 tv = sse::splat(t);
+  i64 i = 0;
+  for (; i + 4 <= m; i += 4)
+    sse::storeu_as(col + i, sse::sub(sse::loadu_as<float>(col + i), sse::mul(sse::loadu_as<float>(x + i), tv)));
+  for (; i < m; ++i) vek::store(col + i, vek::load(col, i) - vek::load(x, i) * t);
 }
 
 template <rcase C>

@@ -14,7 +14,11 @@
 //     the reference order;
 //   - the plain HERK kernels ?herk_pst: the beta pass (diagonal beta*Re C + 0i), then blocks of 8
 //     (double) or 16 (single) columns whose triangles are summed here in chunks of 48 terms, one
-//     running sum per element, and a GEMM panel beside each block but the last with beta 1.
+//     running sum per element in increasing l, and a GEMM panel beside each block but the last
+//     with beta 1. The sums run in registers (two rows of a column of C per single-complex
+//     register, one element per double-complex one), each lane in the order of the scalar sum:
+//     conj(x)*y = (xr*yr + xi*yi, xr*yi - xi*yr) as the product of the conjugated x and y, the
+//     diagonal d + (xr*xr + xi*xi), then C + alpha*s part by part.
 // Letters: uplo U (either case) upper, every other letter lower; trans N (either case) as stored,
 // every other letter the transpose (SYRK, never conjugated) or conjugate transpose (HERK). The
 // recursion hands GEMM the caller's N letter or, transposed, the caller's own T (SYRK) or C (HERK)
@@ -22,10 +26,12 @@
 #include <cstdint>
 
 #include "blas/kernel/qj/level3/r9d/syrk_family.h"
+#include "common/complex_reg.hpp"
 #include "common/inline.hpp"
 #include "common/options.hpp"
 #include "common/scalar.hpp"
 #include "common/scratch.hpp"
+#include "common/sse.hpp"
 #include "common/vek_types.hpp"
 
 namespace {
@@ -242,8 +248,69 @@ void hermitian_beta(opt::uplo u, i64 n, vek::real_t<T> beta, T* c, i64 ldc) {
       for (i64 i = lo; i < hi; ++i) col[i] = T{0, 0};
       col[j] = T{0, 0};
     } else {
-      for (i64 i = lo; i < hi; ++i) col[i] = vek::mul(col[i], beta);
+      // (re*beta, im*beta), a register of rows at a time.
+      const vek::creg::V<T> bv = vek::sse::splat(beta);
+      vek::creg::over_rows<T>(lo, hi, [&](auto w, i64 i) VEK_INLINE_LAMBDA {
+        constexpr int W = decltype(w)::value;
+        vek::creg::store<W>(col + i, vek::sse::mul(vek::creg::load<W>(col + i), bv));
+      });
       col[j] = T{beta * col[j].re, 0};
+    }
+  }
+}
+
+// The block triangle of one chunk, terms [l0, l1), in registers: one running sum per element in
+// increasing l, the terms conj(x)*y formed as creg::mul of the conjugated x and y (the
+// same four products, sum and difference as vek::mul_conj); a single-complex register holds two
+// rows of one column of C, a double-complex register one element. The diagonal sum adds
+// (xr*xr + xi*xi) of each term (one multiply, one horizontal add) to its running real sum.
+template <class T>
+void hermitian_chunk(bool upper, bool tr, const T* a, i64 ld, i64 j0, i64 j1, i64 l0, i64 l1, vek::real_t<T> al,
+                     T* c, i64 ldc) {
+  namespace cr = vek::creg;
+  namespace sse = vek::sse;
+  using P = vek::real_t<T>;
+  using V = cr::V<T>;
+  const V alv = sse::splat(al);
+  for (i64 j = j0; j < j1; ++j) {
+    T* col = c + j * ldc;
+    // Rows [i0, i1) of column j, W at a time: 'N' sums conj(A(j,l))*A(i,l), transposed
+    // conj(A(l,i))*A(l,j).
+    auto rows = [&](i64 i0, i64 i1) VEK_INLINE_LAMBDA {
+      cr::over_rows<T>(i0, i1, [&](auto w, i64 i) VEK_INLINE_LAMBDA {
+        constexpr int W = decltype(w)::value;
+        V s = sse::zero<P>();
+        for (i64 l = l0; l < l1; ++l) {
+          if (tr) {
+            const T* const al_ = a + l + i * ld;
+            V x;
+            if constexpr (W == 1)
+              x = cr::load<1>(al_);
+            else
+              x = sse::load_high_half(cr::load<1>(al_), al_ + ld);
+            s = sse::add(s, cr::mul(sse::conj(x), cr::splat(a[l + j * ld])));
+          } else {
+            s = sse::add(s, cr::mul(sse::conj(cr::splat(a[j + l * ld])), cr::load<W>(a + i + l * ld)));
+          }
+        }
+        cr::store<W>(col + i, sse::add(cr::load<W>(col + i), sse::mul(alv, s)));
+      });
+    };
+    auto diagonal = [&] VEK_INLINE_LAMBDA {
+      V d = sse::zero<P>();
+      for (i64 l = l0; l < l1; ++l) {
+        const V x = cr::load<1>(tr ? a + l + j * ld : a + j + l * ld);
+        const V sq = sse::mul(x, x);
+        d = sse::add_low(d, sse::hadd(sq, sq));
+      }
+      col[j] = T{col[j].re + al * sse::low(d), 0};
+    };
+    if (upper) {
+      rows(j0, j);
+      diagonal();
+    } else {
+      diagonal();
+      rows(j + 1, j1);
     }
   }
 }
@@ -263,30 +330,11 @@ void hermitian_plain(VEK_SYRK_ARGS(vek::real_t<T>, T)) {
   static const T one{1, 0};
   const T alw = widen<T>(al);
   const i64 nb = sizeof(T) == 16 ? 8 : 16;
-  // Term l of row i of op(A) before the conjugation of the second factor.
-  auto op = [&](i64 i, i64 l) VEK_INLINE_LAMBDA { return tr ? a[l + i * ld] : a[i + l * ld]; };
   for (i64 j0 = 0; j0 < order; j0 += nb) {
     const i64 j1 = j0 + nb < order ? j0 + nb : order;
     for (i64 l0 = 0; l0 < depth; l0 += herk_chunk) {
       const i64 l1 = l0 + herk_chunk < depth ? l0 + herk_chunk : depth;
-      for (i64 j = j0; j < j1; ++j) {
-        T* col = c + j * ldcc;
-        for (i64 i = upper ? j0 : j; i < (upper ? j + 1 : j1); ++i) {
-          if (i == j) {
-            P d = 0;
-            for (i64 l = l0; l < l1; ++l) {
-              const T x = op(j, l);
-              d = d + (x.re * x.re + x.im * x.im);
-            }
-            col[j] = T{col[j].re + al * d, 0};
-          } else {
-            // 'N': A(i,l)*conj(A(j,l)); transposed: conj(A(l,i))*A(l,j).
-            T s{0, 0};
-            for (i64 l = l0; l < l1; ++l) s = vek::add(s, tr ? vek::mul_conj(op(i, l), op(j, l)) : vek::mul_conj(op(j, l), op(i, l)));
-            col[i] = T{col[i].re + al * s.re, col[i].im + al * s.im};
-          }
-        }
-      }
+      hermitian_chunk<T>(upper, tr, a, ld, j0, j1, l0, l1, al, c, ldcc);
     }
     if (order >= j0 + nb + 1) {
       const i64 m = order - j1;
