@@ -11,8 +11,19 @@
 
 // A function that must be inlined into its caller: `VEK_INLINE V add(V, V);`. On a lambda, write
 // VEK_INLINE_LAMBDA after the parameter list: `[&](int i) VEK_INLINE_LAMBDA { ... }`.
+//
+// The unoptimised sanitizer build (VEK_UNFORCED_INLINE) leaves these helpers as ordinary calls:
+// forced into their callers there, every kernel became one function of thousands of instrumented
+// stack slots, and its units compiled five to eight times slower for no check gained. Inlining
+// changes no result (every operation is the same instruction on the same operands, nothing is
+// contracted), so both builds compute the same bits.
+#ifdef VEK_UNFORCED_INLINE
+#define VEK_INLINE inline
+#define VEK_INLINE_LAMBDA
+#else
 #define VEK_INLINE inline __attribute__((always_inline))
 #define VEK_INLINE_LAMBDA __attribute__((always_inline))
+#endif
 
 namespace vek {
 

@@ -58,7 +58,7 @@ bool same(const C& x, const C& y) {
 using model_t = void (*)(const char*, i64, i64, const void*, i64, void*, i64);
 
 struct member {
-  const char* name;
+  std::string name;
   bool upper, solve;
   model_t model;
 };
@@ -72,21 +72,20 @@ template <class C, mdl::left_sums S>
 std::vector<member> members(char p) {
   using mdl::left_op;
   using mdl::loop_form;
-  auto nm = [p](const char* op, const char* x) { return new std::string(std::string("vek_blas_qj_") + p + op + "_" + x); };
-  // The names live as long as the test program.
+  auto nm = [p](const char* op, const char* x) { return std::string("vek_blas_qj_") + p + op + "_" + x; };
   return {
-      {nm("trmm", "lln")->c_str(), false, false, model_of<C, left_op::multiply, false, loop_form::update, false, S>},
-      {nm("trmm", "llt")->c_str(), false, false, model_of<C, left_op::multiply, false, loop_form::inner, false, S>},
-      {nm("trmm", "llc")->c_str(), false, false, model_of<C, left_op::multiply, false, loop_form::inner, true, S>},
-      {nm("trmm", "lun")->c_str(), true, false, model_of<C, left_op::multiply, true, loop_form::update, false, S>},
-      {nm("trmm", "lut")->c_str(), true, false, model_of<C, left_op::multiply, true, loop_form::inner, false, S>},
-      {nm("trmm", "luc")->c_str(), true, false, model_of<C, left_op::multiply, true, loop_form::inner, true, S>},
-      {nm("trsm", "lln")->c_str(), false, true, model_of<C, left_op::solve, false, loop_form::update, false, S>},
-      {nm("trsm", "llt")->c_str(), false, true, model_of<C, left_op::solve, false, loop_form::inner, false, S>},
-      {nm("trsm", "llc")->c_str(), false, true, model_of<C, left_op::solve, false, loop_form::inner, true, S>},
-      {nm("trsm", "lun")->c_str(), true, true, model_of<C, left_op::solve, true, loop_form::update, false, S>},
-      {nm("trsm", "lut")->c_str(), true, true, model_of<C, left_op::solve, true, loop_form::inner, false, S>},
-      {nm("trsm", "luc")->c_str(), true, true, model_of<C, left_op::solve, true, loop_form::inner, true, S>},
+      {nm("trmm", "lln"), false, false, model_of<C, left_op::multiply, false, loop_form::update, false, S>},
+      {nm("trmm", "llt"), false, false, model_of<C, left_op::multiply, false, loop_form::inner, false, S>},
+      {nm("trmm", "llc"), false, false, model_of<C, left_op::multiply, false, loop_form::inner, true, S>},
+      {nm("trmm", "lun"), true, false, model_of<C, left_op::multiply, true, loop_form::update, false, S>},
+      {nm("trmm", "lut"), true, false, model_of<C, left_op::multiply, true, loop_form::inner, false, S>},
+      {nm("trmm", "luc"), true, false, model_of<C, left_op::multiply, true, loop_form::inner, true, S>},
+      {nm("trsm", "lln"), false, true, model_of<C, left_op::solve, false, loop_form::update, false, S>},
+      {nm("trsm", "llt"), false, true, model_of<C, left_op::solve, false, loop_form::inner, false, S>},
+      {nm("trsm", "llc"), false, true, model_of<C, left_op::solve, false, loop_form::inner, true, S>},
+      {nm("trsm", "lun"), true, true, model_of<C, left_op::solve, true, loop_form::update, false, S>},
+      {nm("trsm", "lut"), true, true, model_of<C, left_op::solve, true, loop_form::inner, false, S>},
+      {nm("trsm", "luc"), true, true, model_of<C, left_op::solve, true, loop_form::inner, true, S>},
   };
 }
 
@@ -102,7 +101,7 @@ void sweep(const std::vector<member>& kernels) {
   const std::vector<placement> places = placements<C>();
   vt::Rng rng(67);
   for (const member& k : kernels) {
-    auto* const kernel = vt::fn<kernel_t>(k.name);
+    auto* const kernel = vt::fn<kernel_t>(k.name.c_str());
     ASSERT_NE(kernel, nullptr) << k.name;
     const bool lower = !k.upper;
     for (bool unit : {false, true})
