@@ -17,13 +17,9 @@ import math
 import os
 import sys
 
-try:
-    import mpmath
-except ImportError:
-    print("mpmath missing (run tools/install-deps.sh)")
-    sys.exit(77)
+from generated_header import mpmath_at_200_bits, write_or_check
 
-mpmath.mp.prec = 200
+mpmath = mpmath_at_200_bits()
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGET = os.path.join(HERE, "..", "src", "primitives", "dft", "pfa_constants.hpp")
 
@@ -114,16 +110,7 @@ def render():
 
 
 def main():
-    text = render()
-    if "--check" in sys.argv:
-        with open(TARGET) as f:
-            if f.read() != text:
-                print("%s differs from what tools/gen_pfa_constants.py writes" % TARGET)
-                return 1
-        return 0
-    with open(TARGET, "w") as f:
-        f.write(text)
-    return 0
+    return write_or_check(TARGET, render(), "gen_pfa_constants.py")
 
 
 if __name__ == "__main__":

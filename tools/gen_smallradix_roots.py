@@ -22,13 +22,9 @@ sin(2 pi k/9)·sin(pi/3), likewise.
 import os
 import sys
 
-try:
-    import mpmath
-except ImportError:
-    print("mpmath missing (run tools/install-deps.sh)")
-    sys.exit(77)
+from generated_header import mpmath_at_200_bits, write_or_check
 
-mpmath.mp.prec = 200
+mpmath = mpmath_at_200_bits()
 HERE = os.path.dirname(os.path.abspath(__file__))
 TARGET = os.path.join(HERE, "..", "src", "dft", "kernel", "smallradix", "roots.hpp")
 
@@ -141,16 +137,7 @@ def text():
 
 
 def main():
-    t = text()
-    if "--check" in sys.argv:
-        with open(TARGET) as f:
-            if f.read() != t:
-                print("roots.hpp is stale: run python3 tools/gen_smallradix_roots.py")
-                return 1
-        return 0
-    with open(TARGET, "w") as f:
-        f.write(t)
-    return 0
+    return write_or_check(TARGET, text(), "gen_smallradix_roots.py")
 
 
 if __name__ == "__main__":
