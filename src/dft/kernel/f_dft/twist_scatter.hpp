@@ -6,7 +6,7 @@
 // Rounding, fixed: with a = first + i the grid row and T the table (T(i) = exp(-j pi i^2 / (2N)),
 // mirrored guard entries in front), forward y = (x conj(T(a - k))) T(a + k), backward
 // y = (x conj(T(a + k))) T(a - k): two complex products one after the other, each
-// (pr qr - pi qi, pr qi + pi qr) with every real product rounded first (cmul); the twiddle
+// (pr qr - pi qi, pr qi + pi qr) with every real product rounded first (creg::mul); the twiddle
 // itself is never formed, and every element is multiplied (row 0 and column 0 included).
 //
 // Tiles: columns four at a time (then the len1 mod 4 last ones as one narrower tile), inside each
@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "common/complex_reg.hpp"
 #include "common/inline.hpp"
 #include "common/sse.hpp"
 
@@ -35,18 +36,15 @@ using sse::f4;
 
 enum class way { forward, backward };
 
-// The complex product p q of every pair in a register: (re p duplicated) q and (im p duplicated)
-// (q with its parts swapped), joined by one alternating subtract-add, so that each part is
-// (pr qr - pi qi, pr qi + pi qr) with every real product rounded before the difference or sum.
-template <class V>
-VEK_INLINE V cmul(V p, V q) {
-  return sse::addsub(sse::mul(sse::dup_re(p), q), sse::mul(sse::dup_im(p), sse::swap_parts(q)));
-}
+// The complex product p q of every pair in a register is creg::mul: (re p duplicated) q and
+// (im p duplicated) (q with its parts swapped), joined by one alternating subtract-add, so that each
+// part is (pr qr - pi qi, pr qi + pi qr) with every real product rounded before the difference or sum.
+using creg::mul;
 
 template <way W, class V>
 VEK_INLINE V twisted(V x, V t_diff, V t_sum) {
-  if constexpr (W == way::forward) return cmul(cmul(x, sse::conj(t_diff)), t_sum);
-  else return cmul(cmul(x, sse::conj(t_sum)), t_diff);
+  if constexpr (W == way::forward) return mul(mul(x, sse::conj(t_diff)), t_sum);
+  else return mul(mul(x, sse::conj(t_sum)), t_diff);
 }
 
 // Double: Rows rows from buffer row i0 (grid row a0), the columns K0 .. K0 + nc - 1 (NC > 0: nc
