@@ -21,9 +21,10 @@ namespace vek::core {
 // Processors the calling thread may run on (its affinity mask; 1 when the mask cannot be read).
 int processors();
 
-// Runs body(arg, t, count) for every t below count and returns when all have ended; the caller's
-// thread takes t = 0 (and every index it owns in turn when count exceeds a team's width, 1023).
-// count <= 1 runs body(arg, 0, 1) on the caller's thread.
+// Runs body(arg, t, count) for every t below count and returns when all have ended: index 0 on the
+// caller's thread, every other index once, on whichever of the run's threads (the caller's among
+// them, at most 1023) takes it first, so a thread may run several. count <= 1 runs body(arg, 0, 1) on the caller's thread, and so
+// does a count beyond what a run's claim word holds (4,194,303), one index after another.
 void run_each(int count, vek_thread_body body, void* arg);
 
 // Runs body(arg, t, count) for every t below count on count threads executing at the same time

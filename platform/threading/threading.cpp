@@ -5,13 +5,14 @@
 // The pool is a list of teams (at most max_teams), made on demand and kept for the life of the
 // process. A run claims a free team (an atomic flag; a second user thread running at the same
 // time claims a second team), grows it to the width it needs, publishes its body and wakes the
-// workers; worker i runs indices i, i + width, ... while the caller's thread runs index 0's, then
-// the caller waits for the workers' count to reach zero. Both waits spin for a short while
-// (spin_budget) and then sleep on a futex, so a run on a quiet machine costs a few microseconds
-// and idle workers take no processor time. A team spins only while it fits the processors and
-// its spinners are not being preempted: on a machine busy with other work a spinner that loses
-// its processor delays the whole run by a scheduler slice, while a sleeper that is woken gets a
-// processor at once, so such a team sleeps at once for a while (late_ns, passive_period_ns).
+// workers; the caller's thread and the workers then take the run's indices one at a time from
+// the run's claim word until none is left (one each in a run whose bodies run together; index 0
+// is the caller's), and the caller waits for the indices others took. A worker that is slow to wake or loses its processor
+// therefore delays nobody. Both waits spin for a short while (spin_budget) and then sleep on a
+// futex, so a run on a quiet machine costs a few microseconds and idle workers take no processor
+// time. A team spins only while it fits the processors and its spinners are not being preempted
+// for whole scheduler slices (late_ns, passive_period_ns): then the processors belong to other
+// work, and the team sleeps at once for a while.
 //
 // The word a worker waits on holds the run's sequence number and its width together, so a
 // worker that is not part of a run never reads the run's other fields.
@@ -48,10 +49,11 @@ constexpr int max_teams = 64;
 constexpr uint32_t width_bits = 10;                    // the run word: sequence << 10 | width
 constexpr int max_width = (1 << width_bits) - 1;       // wider runs: each thread takes several indices
 constexpr auto spin_budget = std::chrono::microseconds(50);
-// A spinning worker that sees a run later than this after it was published has been preempted
-// while it spun (the processors are shared with other work): its team then sleeps at once for
-// passive_period, since a woken thread gets a processor sooner than a preempted spinner.
-constexpr int64_t late_ns = 20000;
+// A spinning worker that sees a run later than this after it was published has lost its processor
+// for about a scheduler slice while it spun (the processors are shared with other work): its team
+// then sleeps at once for passive_period, leaving the processors to that work. Shorter delays are
+// left alone: the indices a slow worker would have run are taken by the threads already running.
+constexpr int64_t late_ns = 1000000;
 constexpr int64_t passive_period_ns = 200000000;
 
 int64_t now_ns() {
@@ -92,22 +94,59 @@ struct inside_run {
 
 bool nested() { return depth > 0 || (omp_in_parallel && omp_in_parallel()); }
 
+// The claim word of a run: its sequence number (the low bits of the run word's), its index count
+// and the next index nobody has taken. Every thread of a run takes indices from it, so a worker
+// that is slow to wake or loses its processor delays nobody: the threads already running take
+// the indices it would have run. A successful exchange of the word is the proof that the run's
+// fields read before it belong to that run (the team is reused only once every index is taken).
+constexpr int claim_bits = 22;
+constexpr uint64_t claim_mask = (uint64_t{1} << claim_bits) - 1;
+constexpr int max_claimed = static_cast<int>(claim_mask);  // larger counts run on the caller
+constexpr uint64_t claim_of(uint32_t sequence, int count) {
+  return static_cast<uint64_t>(sequence) << (2 * claim_bits) | static_cast<uint64_t>(count) << claim_bits;
+}
+constexpr uint32_t claim_sequence(uint64_t c) { return static_cast<uint32_t>(c >> (2 * claim_bits)); }
+constexpr int claim_count(uint64_t c) { return static_cast<int>(c >> claim_bits & claim_mask); }
+constexpr int claim_next(uint64_t c) { return static_cast<int>(c & claim_mask); }
+// The part of a run word's sequence number that the claim word carries.
+constexpr uint32_t sequence_of(uint32_t word) { return (word >> width_bits) & ((1u << (64 - 2 * claim_bits)) - 1); }
+
 struct team {
   std::atomic<bool> busy{true};
-  // The run: written by the claiming thread before it publishes the run word.
-  vek_thread_body body = nullptr;
-  void* arg = nullptr;
-  int count = 0;
+  // The run: written by the claiming thread before it publishes the claim and run words.
+  std::atomic<vek_thread_body> body{nullptr};
+  std::atomic<void*> arg{nullptr};
+  std::atomic<bool> together{false};  // every thread takes one index (the bodies wait for each other)
+  std::atomic<uint64_t> claim{0};
   std::atomic<bool> spin{true};      // whether the waits spin before they sleep
   std::atomic<int64_t> published{0};   // when the current run was published (now_ns)
   std::atomic<int64_t> passive_until{0};
   std::atomic<uint32_t> word{0};       // sequence << width_bits | width
   std::atomic<int> sleepers{0};        // workers asleep on word
-  std::atomic<uint32_t> remaining{0};  // workers of the run not yet done
+  std::atomic<uint32_t> remaining{0};  // indices of the run not yet done
   std::atomic<int> owner_asleep{0};
   int workers = 0;                     // worker threads made (indices 1..workers)
   team* abandoned = nullptr;           // the list of teams a forked child left behind
 };
+
+// Takes indices of the run with this sequence number and runs them until none is left (one only
+// in a run whose bodies run together). Answers how many it ran.
+int take_indices(team* tm, uint32_t sequence) {
+  int ran = 0;
+  for (uint64_t c = tm->claim.load(std::memory_order_acquire);;) {
+    if (claim_sequence(c) != sequence || claim_next(c) >= claim_count(c)) return ran;
+    const vek_thread_body body = tm->body.load(std::memory_order_relaxed);
+    void* const arg = tm->arg.load(std::memory_order_relaxed);
+    const bool one = tm->together.load(std::memory_order_relaxed);
+    if (!tm->claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
+    body(arg, claim_next(c), claim_count(c));
+    ++ran;
+    if (tm->remaining.fetch_sub(1, std::memory_order_acq_rel) == 1 && tm->owner_asleep.load())
+      futex_wake(&tm->remaining, 1);
+    if (one) return ran;
+    c = tm->claim.load(std::memory_order_acquire);
+  }
+}
 
 void work(team* tm, int index, uint32_t seen) {
   depth = 1;  // everything a worker runs is inside a run
@@ -126,11 +165,8 @@ void work(team* tm, int index, uint32_t seen) {
       tm->sleepers.fetch_sub(1);
     }
     seen = w;
-    const int width = static_cast<int>(w & max_width);
-    if (index >= width) continue;
-    const int count = tm->count;
-    for (int t = index; t < count; t += width) tm->body(tm->arg, t, count);
-    if (tm->remaining.fetch_sub(1) == 1 && tm->owner_asleep.load()) futex_wake(&tm->remaining, 1);
+    if (index >= static_cast<int>(w & max_width)) continue;
+    take_indices(tm, sequence_of(w));
   }
 }
 
@@ -183,8 +219,9 @@ void run_on_new_threads(int count, vek_thread_body body, void* arg) {
   for (auto& th : made) th.join();
 }
 
-// The run on a claimed team: width threads, the caller's among them.
-void run_on(team* tm, int count, int width, vek_thread_body body, void* arg) {
+// The run on a claimed team: width threads, the caller's among them, taking the count indices
+// from the claim word.
+void run_on(team* tm, int count, int width, bool together, vek_thread_body body, void* arg) {
   int procs = usable_processors.load(std::memory_order_relaxed);
   if (procs == 0) usable_processors.store(procs = vek::core::processors(), std::memory_order_relaxed);
   const uint32_t before = tm->word.load(std::memory_order_relaxed);
@@ -192,21 +229,26 @@ void run_on(team* tm, int count, int width, vek_thread_body body, void* arg) {
     ++tm->workers;
     std::thread(work, tm, tm->workers, before).detach();
   }
-  tm->body = body, tm->arg = arg, tm->count = count;
+  const uint32_t next = ((before >> width_bits) + 1) << width_bits | static_cast<uint32_t>(width);
+  tm->body.store(body, std::memory_order_relaxed);
+  tm->arg.store(arg, std::memory_order_relaxed);
+  tm->together.store(together, std::memory_order_relaxed);
+  tm->remaining.store(static_cast<uint32_t>(count), std::memory_order_relaxed);
+  tm->claim.store(claim_of(sequence_of(next), count) | 1, std::memory_order_release);  // 0 is the caller's
   const int64_t t = now_ns();
   const bool spin = width <= procs && t >= tm->passive_until.load(std::memory_order_relaxed);
   tm->spin.store(spin, std::memory_order_relaxed);
   tm->published.store(t, std::memory_order_relaxed);
-  tm->remaining.store(static_cast<uint32_t>(width - 1), std::memory_order_relaxed);
-  const uint32_t next = ((before >> width_bits) + 1) << width_bits | static_cast<uint32_t>(width);
   tm->word.store(next);
   if (tm->sleepers.load() > 0) futex_wake(&tm->word, INT_MAX);
   {
     inside_run in;
-    for (int t = 0; t < count; t += width) body(arg, t, count);
+    body(arg, 0, count);
+    tm->remaining.fetch_sub(1, std::memory_order_relaxed);
+    if (!together) take_indices(tm, sequence_of(next));
   }
-  // The caller spins for its workers even when they sleep: it has nothing else to do, and sleeping
-  // would add a wake-up to every run.
+  // The caller spins for the indices others took even when its workers sleep: it has nothing else
+  // to do, and sleeping would add a wake-up to every run.
   if (!spin_until(width <= procs, [&] { return tm->remaining.load(std::memory_order_acquire) == 0; })) {
     tm->owner_asleep.store(1);
     for (uint32_t r; (r = tm->remaining.load()) != 0;) futex_wait(&tm->remaining, r);
@@ -247,7 +289,12 @@ void run_each(int count, vek_thread_body body, void* arg) {
     for (int t = 0; t < count; ++t) body(arg, t, count);
     return;
   }
-  if (team* tm = claim()) return run_on(tm, count, std::min(count, max_width), body, arg);
+  if (count > max_claimed) {
+    inside_run in;
+    for (int t = 0; t < count; ++t) body(arg, t, count);
+    return;
+  }
+  if (team* tm = claim()) return run_on(tm, count, std::min(count, max_width), false, body, arg);
   run_on_new_threads(count, body, arg);
 }
 
@@ -258,7 +305,7 @@ bool run_together(int count, vek_thread_body body, void* arg) {
   }
   if (nested()) return false;
   team* tm = count <= max_width ? claim() : nullptr;
-  if (tm) run_on(tm, count, count, body, arg);
+  if (tm) run_on(tm, count, count, true, body, arg);
   else run_on_new_threads(count, body, arg);
   return true;
 }

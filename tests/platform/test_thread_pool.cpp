@@ -3,6 +3,8 @@
 // - The workers of a run are the same kernel threads from run to run (none made per run), the
 //   caller's thread takes index 0, and 10,000 runs in a row leave the number of threads of the
 //   process (/proc/self/task), its resident memory and the live scratch blocks where they were.
+// - Every index of every run runs once with its own run's body, argument and count, whichever
+//   thread takes it, while runs of other bodies follow at once and from another user thread.
 // - A run after a failed one: a body that gives up, a transform whose allocations are refused;
 //   the next run covers every index and the transforms give the one-thread bits again.
 // - Nested runs: a run asked for inside a body runs all its indices on that body's thread; a
@@ -113,15 +115,59 @@ class ThreadPool : public ::testing::Test {
 };
 
 TEST_F(ThreadPool, WorkersAreMadeOnceAndKept) {
-  const std::vector<pid_t> first = run_tids(6);
-  EXPECT_EQ(first[0], kernel_tid()) << "index 0 runs on the caller's thread";
-  EXPECT_EQ(std::set<pid_t>(first.begin(), first.end()).size(), 6u);
+  // Any of a run's threads may take any index but 0, so the threads of one run are a subset of the
+  // caller and its five workers; a layer that made threads per run would show 1,000 of them here.
+  run_tids(6);
   const int threads = process_threads();
+  std::set<pid_t> seen;
   for (int run = 0; run < 200; ++run) {
-    const std::vector<pid_t> again = run_tids(6);
-    ASSERT_EQ(std::set<pid_t>(again.begin(), again.end()), std::set<pid_t>(first.begin(), first.end())) << "run " << run;
+    const std::vector<pid_t> tid = run_tids(6);
+    ASSERT_EQ(tid[0], kernel_tid()) << "index 0 runs on the caller's thread, run " << run;
+    seen.insert(tid.begin(), tid.end());
   }
+  EXPECT_LE(seen.size(), 6u);
   EXPECT_EQ(process_threads(), threads);
+}
+
+// The threads of a run take its indices from one word, and a worker may come late to a run that
+// is over and the team already running the next: every index of every run must run exactly once,
+// with its own run's body, argument and count. Runs of two bodies alternate over counts from 2 to
+// beyond the processors (the caller then waits without spinning), on two user threads at once.
+struct tagged_run {
+  int tag, count;
+  std::vector<std::atomic<int>> hits;
+  std::atomic<int> wrong{0};
+  tagged_run(int t, int n) : tag(t), count(n), hits(static_cast<size_t>(n)) {}
+};
+template <int Tag> void tagged_body(void* a, int t, int count) {
+  auto* r = static_cast<tagged_run*>(a);
+  if (r->tag != Tag || count != r->count || t < 0 || t >= count) {
+    r->wrong.fetch_add(1);
+    return;
+  }
+  r->hits[static_cast<size_t>(t)].fetch_add(1);
+}
+
+TEST_F(ThreadPool, EveryIndexOnceWithItsOwnRun) {
+  const int rounds = emulated() ? 30 : 600;
+  std::atomic<int> failures{0};
+  auto user = [&](int offset) {
+    const int counts[] = {2, 3, 5, 8, 13, 40};
+    for (int r = 0; r < rounds; ++r) {
+      const int n = counts[(r + offset) % 6];
+      tagged_run a(1, n), b(2, n + 1);
+      vek_thr_run(n, tagged_body<1>, &a);
+      vek_thr_run(n + 1, tagged_body<2>, &b);
+      bool ok = a.wrong.load() == 0 && b.wrong.load() == 0;
+      for (const auto& h : a.hits) ok = ok && h.load() == 1;
+      for (const auto& h : b.hits) ok = ok && h.load() == 1;
+      if (!ok) failures.fetch_add(1);
+    }
+  };
+  std::thread first(user, 0), second(user, 3);
+  first.join();
+  second.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST_F(ThreadPool, TenThousandRunsGrowNeitherThreadsNorMemory) {
