@@ -127,8 +127,7 @@ std::vector<cld> as_complex(const member& m, const std::vector<R>& v) {
 // ---- the member list and the constants ----
 
 TEST(DftSmallMembers, TheMemberListIsTheExportList) {
-  std::string here = __FILE__;
-  std::string path = here.substr(0, here.rfind("/primitives/")) + "/exports/expected/codelets_dft.txt";
+  const std::string path = VT_EXPECTED_EXPORTS_DIR + "codelets_dft.txt";
   std::ifstream f(path);
   ASSERT_TRUE(f.good()) << path;
   std::set<std::string> listed, expected;

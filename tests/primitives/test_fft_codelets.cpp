@@ -349,8 +349,7 @@ TEST(FftCodelets, StoredCosinesAreTheNearestDoublesExceptSinPiOver16) {
 }
 
 TEST(FftCodelets, ExpectedExportListIsTheMemberList) {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind('/')) + "/../exports/expected/codelets_fft.txt";
+  const std::string path = VT_EXPECTED_EXPORTS_DIR + "codelets_fft.txt";
   std::ifstream f(path);
   ASSERT_TRUE(f.good()) << path;
   std::vector<std::string> listed;

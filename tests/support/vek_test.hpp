@@ -20,6 +20,11 @@
 #include "serv/kernel/edition.h"
 #include "vek/core.h"
 
+// The folder of the expected export lists (with its closing slash), for the programs that compare
+// a member list with one. The build gives those programs the source tree's path (VEK_TESTS_DIR):
+// __FILE__ would be relative under a compiler cache that rewrites paths below a base folder.
+#define VT_EXPECTED_EXPORTS_DIR (std::string(VEK_TESTS_DIR) + "/exports/expected/")
+
 namespace vt {
 
 using i64 = std::int64_t;

@@ -144,8 +144,7 @@ TEST(XblasBandExports, ListIsTheMemberTables) {
   tables.insert("vek_xblas_qj_blas_" #nm);
   VEK_XBLAS_SBMV_MEMBERS(BAND_NAME)
   VEK_XBLAS_HBMV_MEMBERS(BAND_NAME)
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.rfind("/xblas/")) + "/exports/expected/xblas_band_tri.txt");
+  std::ifstream in(VT_EXPECTED_EXPORTS_DIR + "xblas_band_tri.txt");
   ASSERT_TRUE(in);
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) listed.insert(line);

@@ -101,9 +101,7 @@ std::set<std::string> names_from_tables() {
 
 TEST(XblasFrame, ExportListIsTheMemberTables) {
   std::set<std::string> listed;
-  std::string here = __FILE__;  // .../tests/xblas/test_xblas_frame.cpp
-  std::string tests = here.substr(0, here.rfind("/xblas/"));
-  std::ifstream in(tests + "/exports/expected/xblas_level1.txt");
+  std::ifstream in(VT_EXPECTED_EXPORTS_DIR + "xblas_level1.txt");
   ASSERT_TRUE(in);
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) listed.insert(line);

@@ -370,8 +370,7 @@ TEST(XblasGemm, ExportListIsTheMemberTables) {
   VEK_XBLAS_SYMM_MEMBERS(MMT_NAMES)
   VEK_XBLAS_HEMM_MEMBERS(MMT_NAMES)
 #undef MMT_NAMES
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.rfind("/xblas/")) + "/exports/expected/xblas_gemm.txt");
+  std::ifstream in(VT_EXPECTED_EXPORTS_DIR + "xblas_gemm.txt");
   ASSERT_TRUE(in);
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) listed.insert(line);

@@ -306,8 +306,7 @@ TEST(XblasTriExports, ListIsTheMemberTables) {
   VEK_XBLAS_TBSV_MEMBERS(TRI_NAME)
   VEK_XBLAS_TRSV_COMPLEX_MEMBERS(TRI_NAME)
   VEK_XBLAS_TBSV_COMPLEX_MEMBERS(TRI_NAME)
-  std::string here = __FILE__;
-  std::ifstream in(here.substr(0, here.rfind("/xblas/")) + "/exports/expected/xblas_band_tri.txt");
+  std::ifstream in(VT_EXPECTED_EXPORTS_DIR + "xblas_band_tri.txt");
   ASSERT_TRUE(in);
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) listed.insert(line);

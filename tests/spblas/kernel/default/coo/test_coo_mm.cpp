@@ -83,10 +83,9 @@ TEST(CooMm, ExportListIsTheMemberList) {
   VEK_COO_MM1_WORK_MEMBERS(COO_WORK_NAME)
 #undef COO_WORK_NAME
   EXPECT_EQ(names.size(), 176u + 168u);
-  std::string f = __FILE__;
   std::set<std::string> listed;
   for (const char* list : {"spblas_coo_mm.txt", "spblas_coo_mm0.txt"}) {
-    std::ifstream in(f.substr(0, f.rfind("/spblas/")) + "/exports/expected/" + list);
+    std::ifstream in(VT_EXPECTED_EXPORTS_DIR + list);
     ASSERT_TRUE(in.good()) << list;
     for (std::string line; std::getline(in, line);)
       if (!line.empty()) listed.insert(line);

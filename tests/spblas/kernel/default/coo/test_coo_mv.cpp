@@ -60,8 +60,7 @@ template <class T>
 
 const char* expected_dir() {
   static const std::string d = [] {
-    std::string f = __FILE__;
-    return f.substr(0, f.rfind("/spblas/")) + "/exports/expected/";
+    return VT_EXPECTED_EXPORTS_DIR;
   }();
   return d.c_str();
 }
