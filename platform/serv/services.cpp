@@ -1,6 +1,7 @@
 // Services of the stand-in core: aligned scratch, processor and cache facts, option letters,
 // error reports and messages. The kernel library imports all of these by name. Every answer the
 // tests need to steer has a control beside it.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -34,10 +35,12 @@ std::atomic<int64_t> fail_at{0};  // allocation call number that fails, 0 for no
 std::atomic<int> fail_all{0};
 std::atomic<int> fill_pattern{0};  // byte written over every new block, 0 for none
 std::atomic<int> zero_bytes_as_null{0};  // answer requests of 0 bytes with no block
-// The calls whose blocks vek_serv_deallocate gave back since the last reset, in release order.
-std::mutex release_log_lock;
-std::vector<int64_t> release_log;
-constexpr size_t release_log_room = 4096;
+// The calls whose blocks vek_serv_deallocate gave back since the last reset, in release order (the
+// first release_log_room kept). A release takes a place with one atomic addition, so releases from
+// the threads of a parallel run never wait for one another.
+constexpr int64_t release_log_room = 4096;
+std::atomic<int64_t> release_log[release_log_room];
+std::atomic<int64_t> release_log_count{0};
 // Bytes asked for by the latest allocation calls, by call number modulo the record's length.
 constexpr int64_t request_record_length = 1 << 16;
 std::atomic<int64_t> request_bytes[request_record_length];
@@ -172,8 +175,8 @@ CORE_API void vek_serv_deallocate(void* block) {
   if (!block) return;
   {
     const int64_t call = (static_cast<const block_header*>(block) - 1)->call;
-    std::lock_guard<std::mutex> g(release_log_lock);
-    if (release_log.size() < release_log_room) release_log.push_back(call);
+    const int64_t place = release_log_count.fetch_add(1, std::memory_order_relaxed);
+    if (place < release_log_room) release_log[place].store(call, std::memory_order_relaxed);
   }
   live_blocks.fetch_sub(1);
   release_block(block);
@@ -387,18 +390,13 @@ CORE_API void vek_core_test_fail_allocation(int nth, int all) {
 
 CORE_API void vek_core_test_fill_allocations(int pattern) { fill_pattern.store(pattern & 0xff); }
 CORE_API void vek_core_test_zero_bytes_as_null(int on) { zero_bytes_as_null.store(on != 0); }
-CORE_API void vek_core_test_release_log_reset(void) {
-  std::lock_guard<std::mutex> g(release_log_lock);
-  release_log.clear();
-}
+CORE_API void vek_core_test_release_log_reset(void) { release_log_count.store(0); }
 CORE_API int64_t vek_core_test_release_log_size(void) {
-  std::lock_guard<std::mutex> g(release_log_lock);
-  return static_cast<int64_t>(release_log.size());
+  return std::min(release_log_count.load(), release_log_room);
 }
 CORE_API int64_t vek_core_test_release_log_entry(int64_t index) {
-  std::lock_guard<std::mutex> g(release_log_lock);
-  if (index < 0 || index >= static_cast<int64_t>(release_log.size())) return -1;
-  return release_log[static_cast<size_t>(index)];
+  if (index < 0 || index >= vek_core_test_release_log_size()) return -1;
+  return release_log[index].load(std::memory_order_relaxed);
 }
 
 CORE_API int64_t vek_core_test_live_blocks(void) { return live_blocks.load(); }
@@ -461,10 +459,7 @@ CORE_API void vek_core_test_reset(void) {
   fail_at.store(0);
   fill_pattern.store(0);
   zero_bytes_as_null.store(0);
-  {
-    std::lock_guard<std::mutex> g(release_log_lock);
-    release_log.clear();
-  }
+  release_log_count.store(0);
   malloc_fail_all.store(0);
   malloc_fail_at.store(0);
   vek_core_test_zor_fail(0, 0);
