@@ -77,6 +77,10 @@ double seconds_per_call(const std::function<void()>& call) {
 }
 
 int rounds = 5;
+// Byte offsets of x and y into their allocations (VEK_BENCH_XSHIFT, VEK_BENCH_YSHIFT; multiples
+// of 16): large vectors come page-aligned from the allocator, so by default x(i) and y(i) share
+// their address bits below 4096.
+size_t x_shift = 0, y_shift = 0;
 const char* filter = nullptr;
 
 // Runs the named contestants (null entries are skipped) in rotating order and prints the line.
@@ -125,16 +129,18 @@ void band_products(const char* ourname, const char* peername) {
       for (char uplo : {'U', 'L'}) {
         const std::string tag = std::string(peername) + uplo + "/n" + std::to_string(n) + "/k" + std::to_string(k);
         if (filter && tag.find(filter) == std::string::npos) continue;
-        std::vector<T> a = filled<T>(size_t(n) * (k + 1)), x = filled<T>(n), y = filled<T>(n);
+        std::vector<T> a = filled<T>(size_t(n) * (k + 1)), xs = filled<T>(n + 64), ys = filled<T>(n + 64);
+        T* x = xs.data() + x_shift / sizeof(T);
+        T* y = ys.data() + y_shift / sizeof(T);
         const T al = scalar<T>(0.5), be = scalar<T>(0.5);
         const i64 nn = n, kk = k, lda = k + 1, one = 1;
         const int n32 = n, k32 = k, lda32 = k + 1, one32 = 1;
         auto call64 = [&](hbmv64<T>* f) -> std::function<void()> {
           if (!f) return {};
-          return [&, f] { f(&uplo, &nn, &kk, &al, a.data(), &lda, x.data(), &one, &be, y.data(), &one); };
+          return [&, f] { f(&uplo, &nn, &kk, &al, a.data(), &lda, x, &one, &be, y, &one); };
         };
         std::function<void()> peer_call;
-        if (p) peer_call = [&] { p(&uplo, &n32, &k32, &al, a.data(), &lda32, x.data(), &one32, &be, y.data(), &one32); };
+        if (p) peer_call = [&] { p(&uplo, &n32, &k32, &al, a.data(), &lda32, x, &one32, &be, y, &one32); };
         contest(tag, {{"ours", call64(o)}, {"before", call64(b)}, {"openblas", peer_call}});
       }
 }
@@ -169,6 +175,8 @@ void general_band(const char* ourname, const char* peername) {
 int main(int argc, char** argv) {
   if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
   if (argc > 2) filter = argv[2];
+  if (const char* v = std::getenv("VEK_BENCH_XSHIFT")) x_shift = size_t(std::atol(v)) / 16 * 16;
+  if (const char* v = std::getenv("VEK_BENCH_YSHIFT")) y_shift = size_t(std::atol(v)) / 16 * 16;
   if (vek_core_load(nullptr) != 0) std::printf("core: %s\n", vek_core_last_error());
   std::printf("ours: %s\n", vek_core_library_path() ? vek_core_library_path() : "?");
   if (const char* path = std::getenv("VEK_BENCH_BEFORE")) {
