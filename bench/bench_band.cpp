@@ -20,8 +20,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "band_signatures.hpp"
 #include "bench_common.hpp"
 #include "vek/core.h"
 
@@ -35,24 +37,13 @@ struct c16 {
 bench::OpenBlas openblas;
 void* before_lib = nullptr;
 
-template <class F>
-F* ours(const char* name) {
-  return reinterpret_cast<F*>(vek_core_kernel(name));
-}
-template <class F>
-F* before(const char* name) {
-  return before_lib ? reinterpret_cast<F*>(dlsym(before_lib, name)) : nullptr;
-}
-template <class F>
-F* peer(const char* name) {
-  return openblas.lib ? reinterpret_cast<F*>(dlsym(openblas.lib, name)) : nullptr;
-}
-
+// Values in [0.25, 1.25) with a period of 89 doubles: no zeros, nothing that grows or decays.
 template <class T>
-std::vector<T> filled(size_t count) {
+std::vector<T> pattern(size_t count) {
   std::vector<T> v(count);
   double* p = reinterpret_cast<double*>(v.data());
-  for (size_t i = 0; i < count * sizeof(T) / sizeof(double); ++i) p[i] = 0.25 + double(i % 97) / 128.0;
+  const size_t parts = count * sizeof(T) / sizeof(double);
+  for (size_t i = 0; i < parts; ++i) p[i] = 0.25 + double((i * 37) % 89) / 89.0;
   return v;
 }
 
@@ -110,32 +101,34 @@ void contest(const std::string& tag, std::vector<std::pair<const char*, std::fun
   std::fflush(stdout);
 }
 
-template <class T>
-using hbmv32 = void(const char*, const int*, const int*, const T*, const T*, const int*, const T*, const int*, const T*, T*, const int*);
-template <class T>
-using hbmv64 = void(const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*, const T*, T*, const i64*);
-template <class T>
-using gbmv32 = void(const char*, const int*, const int*, const int*, const int*, const T*, const T*, const int*, const T*, const int*, const T*, T*, const int*);
-template <class T>
-using gbmv64 = void(const char*, const i64*, const i64*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*, const T*, T*, const i64*);
+
+// Our kernel, the earlier build's (null without one) and the peer's routine.
+template <class F64, class F32>
+std::tuple<F64*, F64*, F32*> contestants(const char* ourname, const char* peername) {
+  F64* o;
+  F64* b;
+  F32* p;
+  bench::find(o, ourname);
+  bench::find(b, before_lib, ourname);
+  bench::find(p, openblas.lib, peername);
+  return {o, b, p};
+}
 
 template <class T>
 void band_products(const char* ourname, const char* peername) {
-  auto o = ours<hbmv64<T>>(ourname);
-  auto b = before<hbmv64<T>>(ourname);
-  auto p = peer<hbmv32<T>>(peername);
+  const auto [o, b, p] = contestants<bench::hbmv64<T>, bench::hbmv32<T>>(ourname, peername);
   for (int n : {4000, 100000})
     for (int k : {16, 64, 256})
       for (char uplo : {'U', 'L'}) {
         const std::string tag = std::string(peername) + uplo + "/n" + std::to_string(n) + "/k" + std::to_string(k);
         if (filter && tag.find(filter) == std::string::npos) continue;
-        std::vector<T> a = filled<T>(size_t(n) * (k + 1)), xs = filled<T>(n + 64), ys = filled<T>(n + 64);
+        std::vector<T> a = pattern<T>(size_t(n) * (k + 1)), xs = pattern<T>(n + 64), ys = pattern<T>(n + 64);
         T* x = xs.data() + x_shift / sizeof(T);
         T* y = ys.data() + y_shift / sizeof(T);
         const T al = scalar<T>(0.5), be = scalar<T>(0.5);
         const i64 nn = n, kk = k, lda = k + 1, one = 1;
         const int n32 = n, k32 = k, lda32 = k + 1, one32 = 1;
-        auto call64 = [&](hbmv64<T>* f) -> std::function<void()> {
+        auto call64 = [&](bench::hbmv64<T>* f) -> std::function<void()> {
           if (!f) return {};
           return [&, f] { f(&uplo, &nn, &kk, &al, a.data(), &lda, x, &one, &be, y, &one); };
         };
@@ -147,20 +140,18 @@ void band_products(const char* ourname, const char* peername) {
 
 template <class T>
 void general_band(const char* ourname, const char* peername) {
-  auto o = ours<gbmv64<T>>(ourname);
-  auto b = before<gbmv64<T>>(ourname);
-  auto p = peer<gbmv32<T>>(peername);
+  const auto [o, b, p] = contestants<bench::gbmv64<T>, bench::gbmv32<T>>(ourname, peername);
   const char tr = 'N';
   for (int n : {4000, 100000})
     for (int k = 1; k <= 8; ++k) {
       const std::string tag = std::string(peername) + tr + "/n" + std::to_string(n) + "/k" + std::to_string(k);
       if (filter && tag.find(filter) == std::string::npos) continue;
       const int lda = 2 * k + 1;
-      std::vector<T> a = filled<T>(size_t(n) * lda), x = filled<T>(n), y = filled<T>(n);
+      std::vector<T> a = pattern<T>(size_t(n) * lda), x = pattern<T>(n), y = pattern<T>(n);
       const T al = scalar<T>(0.5), be = scalar<T>(0.5);
       const i64 nn = n, kk = k, ld = lda, one = 1;
       const int n32 = n, k32 = k, ld32 = lda, one32 = 1;
-      auto call64 = [&](gbmv64<T>* f) -> std::function<void()> {
+      auto call64 = [&](bench::gbmv64<T>* f) -> std::function<void()> {
         if (!f) return {};
         return [&, f] { f(&tr, &nn, &nn, &kk, &kk, &al, a.data(), &ld, x.data(), &one, &be, y.data(), &one); };
       };
