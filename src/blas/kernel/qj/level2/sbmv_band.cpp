@@ -5,7 +5,9 @@
 // Real values: the general path one column at a time; the contiguous path in column pairs, in two
 // column ranges (upper: the columns whose band reaches row 1, 1..min(n, k), and the rest; lower: the
 // columns whose band holds k rows below the diagonal, 1..n-k, in pairs, then the last columns one at
-// a time), with the order of every update and of the dot sums that group_columns states.
+// a time), with the order of every update and of the dot sums that group_columns states. For
+// double values with k >= 5 the pairs whose bands hold k full rows run two at a time in one row
+// sweep (pair_pairs), with the same operations in the same order for every y(i) and every sum.
 //
 // Complex values: the bits of the plain column loop on every path, column j in increasing order
 // with t = alpha*x(j) and s from +0, the rows in increasing order:
@@ -20,7 +22,9 @@
 // lower, the terms of columns j..j+r-1 precede the diagonal term of column j+r), run row by row in
 // the loop's order. Each element of y and each s thus receives exactly the loop's operations, in
 // the loop's order, with the register forms of symv_common.hpp (term_reg, conj_dot_reg) rounding
-// as mul and mul_conj. Only band elements are read; the imaginary part of a diagonal element never.
+// as mul and mul_conj, and creg::mul as mul. Only band elements are read; the imaginary part of a
+// diagonal element never. The full-row sweeps hint the band elements some groups of columns ahead
+// into the cache (prefetcht0, which never faults and changes no result).
 #include "blas/kernel/qj/level2/symv_common.hpp"
 #include "blas/kernel/qj/level2/symv_family.h"
 #include "common/complex_reg.hpp"
