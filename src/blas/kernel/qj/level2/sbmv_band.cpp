@@ -22,7 +22,11 @@
 // lower, the terms of columns j..j+r-1 precede the diagonal term of column j+r), run row by row in
 // the loop's order. Each element of y and each s thus receives exactly the loop's operations, in
 // the loop's order, with the register forms of symv_common.hpp (term_reg, conj_dot_reg) rounding
-// as mul and mul_conj, and creg::mul as mul. Only band elements are read; the imaginary part of a
+// as mul and mul_conj, and creg::mul as mul. The term t*A(i, j) is formed as term_reg's A*t,
+// (ar*tr - ai*ti, ar*ti + ai*tr): the products of t*A and its difference, and its sum with the two
+// addends swapped, so the same value (both operations commute; only which payload a NaN result
+// carries when two NaN operands meet is not fixed), from the parts of A that the dot term already
+// holds in registers, which spares the swap of A's parts in every row of every column. Only band elements are read; the imaginary part of a
 // diagonal element never. The full-row sweeps hint the band elements some groups of columns ahead
 // into the cache (prefetcht0, which never faults and changes no result).
 #include "blas/kernel/qj/level2/symv_common.hpp"
@@ -72,7 +76,7 @@ void hermitian_band_columns(opt::uplo u, i64 j0, i64 j1, i64 n, i64 k, const ban
       static_for<W>([&](auto c) VEK_INLINE_LAMBDA {
         if (c >= lo_c && c < hi_c) {
           const V av = load_value(col[c] + i);
-          yv = sse::add(yv, term_reg<term::t_a>(av, tv[c], tsw[c]));
+          yv = sse::add(yv, term_reg<term::a_t>(av, tv[c], tsw[c]));
           sv[c] = sse::add(sv[c], conj_dot_reg(av, xv));
         }
       });
