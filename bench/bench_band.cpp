@@ -1,4 +1,4 @@
-// The symmetric and Hermitian band products (dsbmv, zhbmv, both triangles) and the general band
+// The symmetric and Hermitian band products (dsbmv, zhbmv, both triangles; ssbmv, chbmv) and the general band
 // product y := alpha*A*x + beta*y (dgbmv 'N', kl = ku = k) of our library against OpenBLAS, and
 // against an earlier build of our library when VEK_BENCH_BEFORE names one (an absolute path of a
 // libvek_qj.so, opened beside the current one), one thread each, in the same run.
@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "band_signatures.hpp"
@@ -32,6 +33,9 @@ namespace {
 using i64 = std::int64_t;
 struct c16 {
   double re, im;
+};
+struct c8 {
+  float re, im;
 };
 
 bench::OpenBlas openblas;
@@ -49,7 +53,8 @@ std::vector<T> pattern(size_t count) {
 
 template <class T>
 T scalar(double v) {
-  if constexpr (sizeof(T) == 16) return T{v, 0.25};
+  if constexpr (std::is_same_v<T, c16>) return T{v, 0.25};
+  else if constexpr (std::is_same_v<T, c8>) return T{float(v), 0.25f};
   else return T(v);
 }
 
@@ -178,6 +183,9 @@ int main(int argc, char** argv) {
   bench::print_openblas_line(openblas);
   band_products<double>("vek_blas_qj_dsbmv", "dsbmv_");
   band_products<c16>("vek_blas_qj_zhbmv", "zhbmv_");
+  // The twins, for the record.
+  band_products<float>("vek_blas_qj_ssbmv", "ssbmv_");
+  band_products<c8>("vek_blas_qj_chbmv", "chbmv_");
   general_band<double>("vek_blas_qj_dgbmv", "dgbmv_");
   return 0;
 }
