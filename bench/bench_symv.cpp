@@ -27,12 +27,8 @@
 namespace {
 
 using i64 = std::int64_t;
-struct c16 {
-  double re, im;
-};
-struct c8 {
-  float re, im;
-};
+using bench::c16;
+using bench::c8;
 
 bench::OpenBlas openblas;
 
