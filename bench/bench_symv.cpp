@@ -19,6 +19,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "band_signatures.hpp"
 #include "bench_common.hpp"
 #include "stream.hpp"
 #include "vek/core.h"
@@ -26,12 +27,8 @@
 namespace {
 
 using i64 = std::int64_t;
-struct c16 {
-  double re, im;
-};
-struct c8 {
-  float re, im;
-};
+using bench::c16;
+using bench::c8;
 
 bench::OpenBlas openblas;
 
@@ -73,14 +70,6 @@ template <class T>
 using hpmv32 = void(const char*, const int*, const T*, const T*, const T*, const int*, const T*, T*, const int*);
 template <class T>
 using hpmv64 = void(const char*, const i64*, const T*, const T*, const T*, const i64*, const T*, T*, const i64*);
-template <class T>
-using hbmv32 = void(const char*, const int*, const int*, const T*, const T*, const int*, const T*, const int*, const T*, T*, const int*);
-template <class T>
-using hbmv64 = void(const char*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*, const T*, T*, const i64*);
-template <class T>
-using gbmv32 = void(const char*, const int*, const int*, const int*, const int*, const T*, const T*, const int*, const T*, const int*, const T*, T*, const int*);
-template <class T>
-using gbmv64 = void(const char*, const i64*, const i64*, const i64*, const i64*, const T*, const T*, const i64*, const T*, const i64*, const T*, T*, const i64*);
 template <class T>
 using syr32 = void(const char*, const int*, const T*, const T*, const int*, T*, const int*);
 template <class T>
@@ -142,9 +131,9 @@ void band_products(const char* ourname, const char* peername, char uplo) {
     const double bytes = (double(n) * (k + 1) + 3.0 * n) * sizeof(T);
     const std::string tag = std::string(peername) + uplo + "/n" + std::to_string(n) + "k" + std::to_string(k);
     const T al = scalar<T>(0.5), be = scalar<T>(0.5);
-    if (auto f = ours<hbmv64<T>>(ourname))
+    if (auto f = ours<bench::hbmv64<T>>(ourname))
       add(tag + "/ours", bytes, [=] { const i64 nn = n, kk = k, lda = k + 1, one = 1; f(&uplo, &nn, &kk, &al, a->data(), &lda, x->data(), &one, &be, y->data(), &one); });
-    if (auto f = peer<hbmv32<T>>(peername))
+    if (auto f = peer<bench::hbmv32<T>>(peername))
       add(tag + "/openblas", bytes, [=] { const int nn = n, kk = k, lda = k + 1, one = 1; f(&uplo, &nn, &kk, &al, a->data(), &lda, x->data(), &one, &be, y->data(), &one); });
     add_stream(tag, bytes);
   }
@@ -161,9 +150,9 @@ void general_band(const char* ourname, const char* peername) {
       const double bytes = (double(n) * (k + 1) + 3.0 * n) * sizeof(T);
       const std::string tag = std::string(peername) + tr + "/n" + std::to_string(n) + "k" + std::to_string(k);
       const T al = scalar<T>(0.5), be = scalar<T>(0.5);
-      if (auto f = ours<gbmv64<T>>(ourname))
+      if (auto f = ours<bench::gbmv64<T>>(ourname))
         add(tag + "/ours", bytes, [=] { const i64 nn = n, l = kl, u = ku, ld = lda, one = 1; f(&tr, &nn, &nn, &l, &u, &al, a->data(), &ld, x->data(), &one, &be, y->data(), &one); });
-      if (auto f = peer<gbmv32<T>>(peername))
+      if (auto f = peer<bench::gbmv32<T>>(peername))
         add(tag + "/openblas", bytes, [=] { const int nn = n, l = kl, u = ku, ld = lda, one = 1; f(&tr, &nn, &nn, &l, &u, &al, a->data(), &ld, x->data(), &one, &be, y->data(), &one); });
       add_stream(tag, bytes);
     }

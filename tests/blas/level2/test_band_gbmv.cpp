@@ -7,7 +7,10 @@
 // and the beta step; negative sizes read nothing and leave y as it was.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+
+#include "page_guard.hpp"
 
 #include "test_symv_support.hpp"
 
@@ -176,6 +179,70 @@ TEST(BandGbmv, NegativeSizesReadNothingAndKeepY) {
   negative_sizes<float>();
   negative_sizes<c8>();
   negative_sizes<c16>();
+}
+
+// op(A) = A in double on the contiguous path, the bands of the row-wise register form (kl + ku up
+// to 16) and just beyond it: every y(i) bit for bit equal to the column sweep written out below
+// (t = alpha*x(j), then y(i) := y(i) + t*A(i, j) down the column, columns in increasing order),
+// with m = n, m < n and m > n around the groups of eight rows, A, x and y each against a no-access
+// page on either side at both 8-byte alignments, NaN in every band position outside the matrix,
+// and -0 and infinities among the values (a term added in a lane that is not its row's would turn
+// a -0 into +0 or spread a NaN). No NaN is an input value: the compiler may swap the operands of
+// an addition or a product, and with two NaN operands the operand order picks the result's bits.
+void column_sweep(i64 m, i64 n, i64 kl, i64 ku, double alpha, const std::vector<double>& A, i64 lda,
+                  const std::vector<double>& x, std::vector<double>& y) {
+  for (i64 j = 0; j < n; ++j) {
+    const double t = alpha * x[size_t(j)];
+    for (i64 i = std::max<i64>(0, j - ku); i < std::min(m, j + kl + 1); ++i)
+      y[size_t(i)] = y[size_t(i)] + t * A[size_t(ku + i - j + j * lda)];
+  }
+}
+
+TEST(BandGbmv, RowFormBitForBitAgainstTheColumnSweep) {
+  const auto f = kernels<double>();
+  vt::Rng rng(29);
+  const double nan = nan_value<double>(), inf = std::numeric_limits<double>::infinity();
+  const i64 bands[][2] = {{0, 0}, {1, 1}, {1, 0}, {0, 1}, {2, 2}, {3, 3}, {2, 5}, {4, 4}, {5, 5}, {6, 6},
+                          {7, 7}, {8, 8}, {0, 16}, {16, 0}, {9, 7}, {8, 9}, {3, 0}, {0, 4}};
+  int counter = 0;
+  for (const auto& b : bands)
+    for (i64 n : {1, 7, 8, 9, 16, 17, 18, 19, 24, 25, 40, 41, 64, 67})
+      for (i64 dm : {0, -3, 5}) {
+        const i64 kl = b[0], ku = b[1], m = std::max<i64>(1, n + dm), lda = kl + ku + 1 + (counter / 4) % 2;
+        const vt::page_side side = vt::page_sides[counter % 2];
+        const size_t shift = (counter / 2) % 2 ? 8 : 0;
+        ++counter;
+        std::vector<double> A(size_t(lda * n), nan);
+        auto value = [&] {
+          const double u = rng.uniform();
+          if (u < 0.02) return -0.0;
+          if (u < 0.03) return inf;
+          return rng.uniform(0.25, 1.0) * (rng.uniform() < 0 ? -1 : 1);
+        };
+        for (i64 j = 0; j < n; ++j)
+          for (i64 i = std::max<i64>(0, j - ku); i < std::min(m, j + kl + 1); ++i) A[size_t(ku + i - j + j * lda)] = value();
+        std::vector<double> x(static_cast<size_t>(n)), y0(static_cast<size_t>(m));
+        for (auto& e : x) e = value();
+        for (auto& e : y0) e = value();
+        const double alpha = counter % 3 ? 0.75 : -1.5, beta = 1.0;
+        // At the end side the alignment follows the element count (n and m run over both parities),
+        // at the start side the shift gives it.
+        const size_t sh = side == vt::page_side::start ? shift : 0;
+        vt::PageGuarded<double> a(A.size(), side, sh), xg(x.size(), side, sh), yg(y0.size(), side, sh);
+        a.assign(A);
+        xg.assign(x);
+        yg.assign(y0);
+        const i64 one = 1;
+        const char tr = 'N';
+        f.ours(&tr, &m, &n, &kl, &ku, &alpha, a.data(), &lda, xg.data(), &one, &beta, yg.data(), &one);
+        std::vector<double> y = y0;
+        column_sweep(m, n, kl, ku, alpha, A, lda, x, y);
+        for (i64 i = 0; i < m; ++i)
+          ASSERT_TRUE(vt::same_bits(yg[size_t(i)], y[size_t(i)]))
+              << "m=" << m << " n=" << n << " kl=" << kl << " ku=" << ku << " i=" << i << " " << vt::hex(yg[size_t(i)])
+              << " " << vt::hex(y[size_t(i)]);
+        EXPECT_TRUE(a.canaries_intact() && xg.canaries_intact() && yg.canaries_intact());
+      }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "page_guard.hpp"
 #include "test_symv_support.hpp"
 
 namespace {
@@ -372,6 +373,64 @@ TEST(SymvProducts, BitForBitAgainstTheModelOfTheGrouping) {
   against_model<float>();
   against_model<c8>();
   against_model<c16>();
+}
+
+// The band products on the sizes of their register bodies: the column pairs taken two at a time
+// (double; k from 5, k-1 even and odd), the four-column complex groups and their partial first and
+// last rows, n over every residue modulo 8 beyond k and bands of 64 and 130 (the prefetch distance
+// spans several groups); A, x and y each against a no-access page on either side, at both 8-byte
+// alignments (4-byte ones too for 4-byte parts), on the contiguous path and on a general one. Every
+// y(i) bit for bit against the model of the grouping.
+template <class T>
+void band_bodies_guarded() {
+  vt::Rng rng(53);
+  const kernel<T> kr = kernels<T>()[2];
+  const i64 incs2[][2] = {{1, 1}, {2, -1}};
+  std::vector<size_t> shifts{0, 8};
+  if (sizeof(R<T>) == 4) shifts.push_back(4);
+  int counter = 0;
+  struct nk {
+    i64 n, k;
+  };
+  std::vector<nk> shapes;
+  for (i64 k : {4, 5, 6, 7, 8, 9, 16, 17})
+    for (i64 d = 1; d <= 8; ++d) shapes.push_back({2 * k + 8 + d, k});
+  shapes.push_back({301, 64});
+  shapes.push_back({270, 130});
+  for (const nk& sh : shapes)
+    for (char u : {'U', 'L'})
+      for (const auto& inc : incs2) {
+        const i64 n = sh.n, k = sh.k, lda = k + 1 + counter % 2;
+        const vt::page_side side = vt::page_sides[(counter / 2) % 2];
+        const size_t shift = side == vt::page_side::start ? shifts[size_t(counter) % shifts.size()] : 0;
+        ++counter;
+        const auto M = random_matrix<T>(rng, n, k);
+        const auto A = store(M, n, k, storage::band, u == 'U', lda);
+        const auto xv = random_vector<T>(rng, n), yv = random_vector<T>(rng, n);
+        const T poison = nan_value<T>();
+        const auto X = spread(xv, inc[0], poison), Y0 = spread(yv, inc[1], poison);
+        vt::PageGuarded<T> a(A.size(), side, shift), x(X.size(), side, shift), y(Y0.size(), side, shift);
+        a.assign(A);
+        x.assign(X);
+        y.assign(Y0);
+        const T alpha = vt::make<T>(0.75, -0.5), beta = vt::make<T>(1, 0);
+        kr.ours(u, n, k, alpha, a.data(), lda, x.data(), inc[0], beta, y.data(), inc[1]);
+        const bool unit = inc[0] == 1 && inc[1] == 1;
+        std::vector<T> ym = yv;
+        const int lanes = !vt::is_complex<T> && unit ? int(16 / sizeof(T)) : 0;
+        model_product(u == 'U', n, k, grouping_of(kr, u == 'U', unit, n, k), true, lanes, alpha, M, xv, ym);
+        const auto got = gather(y.values(), n, inc[1]);
+        const pcase<T> c{u, n, k, inc[0], inc[1], lda - k - 1, alpha, beta, shift};
+        for (i64 i = 0; i < n; ++i) ASSERT_BITEQ(got[size_t(i)], ym[size_t(i)]) << describe(kr, c) << " i=" << i;
+        EXPECT_TRUE(a.canaries_intact() && x.canaries_intact() && y.canaries_intact()) << describe(kr, c);
+      }
+}
+
+TEST(SymvProducts, BandBodiesOnGuardedPagesBitForBit) {
+  band_bodies_guarded<double>();
+  band_bodies_guarded<float>();
+  band_bodies_guarded<c8>();
+  band_bodies_guarded<c16>();
 }
 
 // Full against packed against band storage (k >= n-1), upper against lower, contiguous against

@@ -11,6 +11,14 @@
 //     rows: first 2L partial sums over the rows of each residue modulo 2L, L the lanes of a
 //     register, added in lane order, then the remaining rows); then y(j) := y(j) + alpha*s, also
 //     for an empty row range.
+// Double values with op(A) = A on the contiguous path and a narrow band (kl + ku <= 16) take the
+// same terms row-wise instead: the rows whose columns i-kl..i+ku all exist go in groups of eight,
+// four registers of two rows each kept in registers across the group's columns, which add t*A(i, j)
+// to every row of the register in increasing column order (the first and the last column of a
+// register reach one of its rows only and add to that lane alone); the other rows one by one,
+// y(i) := y(i) + t(j)*A(i, j) for j = max(0, i-kl)..min(n-1, i+ku). t(j) = alpha*x(j) is formed
+// again wherever it is used (the same product every time). Every y(i) thus gets the bits of the
+// column sweep; each y(i) is read and written once, and A, x only inside the band and vector.
 // m <= 0 or n <= 0 returns before anything is read or written. The letter: 'N' or 'n' the matrix;
 // real: every other byte its transpose; complex: 'T' or 't' the transpose, every other byte the
 // conjugate transpose.
@@ -66,6 +74,56 @@ void band_columns(opt::trans o, i64 m, i64 n, i64 kl, i64 ku, T alpha, const T* 
   }
 }
 
+// The narrowest bands that the row-wise form serves (kl + ku at most this).
+constexpr i64 row_form_width = 16;
+
+// y(i) := y(i) + alpha*x(j)*A(i, j) over the columns of row i, in increasing column order.
+template <class T>
+VEK_INLINE void band_row(i64 i, i64 n, i64 kl, i64 ku, T alpha, const T* a, i64 lda, const T* x, T* y) {
+  T v = y[i];
+  for (i64 j = std::max<i64>(0, i - kl), e = std::min(n - 1, i + ku); j <= e; ++j)
+    v = add(v, mul(mul(alpha, x[j]), vek::load(a, (ku + i - j) + j * lda)));
+  y[i] = v;
+}
+
+// op(A) = A, double, unit increments, kl + ku <= row_form_width: the row-wise form above. Rows
+// i..i+7 go together when columns i-kl..i+7+ku exist and i+7 < m; register r holds rows i+2r and
+// i+2r+1. At column offset c (column i-kl+c+2r for register r) the register's element pair lies
+// at (ku+kl-c) + (i-kl+c)*lda + 2r*lda: band rows ku+kl-c and ku+kl-c+1 of that column. Offset 0
+// reaches only the first row of a register (band row ku+kl), offset kl+ku+1 only the second
+// (band row 0); those two add to one lane and read one element.
+void band_rows_n(i64 m, i64 n, i64 kl, i64 ku, double alpha, const double* a, i64 lda, const double* x, double* y) {
+  constexpr int R = 4, rows = 2 * R;
+  const i64 w = kl + ku, first = std::min(m, kl), last = std::max(first, std::min(m, n - ku) - rows + 1);
+  for (i64 i = 0; i < first; ++i) band_row(i, n, kl, ku, alpha, a, lda, x, y);
+  i64 i = first;
+  // t(i-kl) .. t(i-kl+w+1+2(R-1)): every multiplier of the group, formed once per group.
+  alignas(16) double t[row_form_width + 2 + 2 * (R - 1)];
+  for (; i < last; i += rows) {
+    const double* xs = x + (i - kl);
+    for (i64 c = 0; c < w + 2 + 2 * (R - 1); ++c) t[c] = mul(alpha, xs[c]);
+    const double* base = a + (ku + kl) + (i - kl) * lda;  // offset 0, register 0
+    sse::d2 v[R];
+    static_for<R>([&](auto r) VEK_INLINE_LAMBDA {
+      v[r] = sse::loadu(y + i + 2 * r);
+      // Offset 0: the first row only.
+      v[r] = sse::add_low(v[r], sse::mul_low(sse::load_low(t + 2 * r), sse::load_low(base + 2 * r * lda)));
+    });
+    const double* p = base + (lda - 1);
+    for (i64 c = 1; c <= w; ++c, p += lda - 1)
+      static_for<R>([&](auto r) VEK_INLINE_LAMBDA {
+        v[r] = sse::add(v[r], sse::mul(sse::load_dup(t + c + 2 * r), sse::loadu(p + 2 * r * lda)));
+      });
+    // Offset w+1: the second row only (band row 0, one element past the pair's start).
+    static_for<R>([&](auto r) VEK_INLINE_LAMBDA {
+      const sse::d2 hi = sse::load_high_half(sse::zero<double>(), p + 2 * r * lda + 1);
+      v[r] = sse::move_low(sse::add(v[r], sse::mul(sse::load_dup(t + w + 1 + 2 * r), hi)), v[r]);
+      sse::storeu(y + i + 2 * r, v[r]);
+    });
+  }
+  for (; i < m; ++i) band_row(i, n, kl, ku, alpha, a, lda, x, y);
+}
+
 template <class T>
 void gbmv(const char* trans, const i64* m, const i64* n, const i64* kl, const i64* ku, const T* alpha, const T* a,
           const i64* lda, const T* x, const i64* incx, const T* beta, T* y, const i64* incy) {
@@ -76,6 +134,11 @@ void gbmv(const char* trans, const i64* m, const i64* n, const i64* kl, const i6
   const i64 lenx = o == opt::trans::n ? cols : rows, leny = o == opt::trans::n ? rows : cols;
   const T al = vek::load(alpha);
   if (prologue(false, al, vek::load(beta), leny, y, *incy)) return;
+  if constexpr (std::is_same_v<T, double>)
+    if (o == opt::trans::n && *incx == 1 && *incy == 1 && *kl + *ku <= row_form_width) {
+      band_rows_n(rows, cols, *kl, *ku, al, a, *lda, x, y);
+      return;
+    }
   if (*incx == 1 && *incy == 1)
     band_columns(o, rows, cols, *kl, *ku, al, a, *lda, walk<true>(x, lenx, 1), walk<true>(y, leny, 1));
   else

@@ -1,15 +1,10 @@
 // The entries of the symmetric and Hermitian products, one template per storage, instantiated by
-// the per-storage sources: full (symv, hemv), packed (spmv, hpmv) and band (sbmv, hbmv). The
-// column grouping of each kernel and path:
+// the per-storage sources: full (symv, hemv) and packed (spmv, hpmv); the band products (sbmv,
+// hbmv) are in sbmv_band.cpp. The column grouping of each kernel and path:
 //   full storage, real and complex: groups of four on both paths;
 //   packed, real: pairs on the contiguous path, single columns on the general path;
 //   packed, complex: groups of four, except pairs for the double-complex lower triangle on the
 //     general path;
-//   band, real: the general path one column at a time; the contiguous path in pairs, in two column
-//     ranges: upper, the columns whose band reaches row 1 (1..min(n, k)) and the rest; lower, the
-//     columns whose band holds k rows below the diagonal (1..n-k) in pairs, then the last columns
-//     one at a time;
-//   band, complex: one column at a time on every path.
 // The association of every update and the order of the dot sums are those of group_columns.
 #pragma once
 
@@ -57,32 +52,6 @@ void packed_product(const char* uplo, const i64* n, const T* alpha, const T* ap,
     if (g == 4) run(IV{}, xv, yv);
     else if (g == 2) run(II{}, xv, yv);
     else run(I{}, xv, yv);
-  });
-}
-
-// Band storage: real values take the phases of the contiguous path in pairs and single columns on
-// the general path; complex values single columns on every path.
-template <class T>
-void band_product(const char* uplo, const i64* n, const i64* k, const T* alpha, const T* a, const i64* lda,
-                  const T* x, const i64* incx, const T* beta, T* y, const i64* incy) {
-  const i64 nn = *n, kk = *k;
-  if (nn == 0) return;
-  const T al = vek::load(alpha);
-  if (prologue(false, al, vek::load(beta), nn, y, *incy)) return;
-  const opt::uplo u = opt::decode_uplo(uplo);
-  const band_cols<const T> A{a, *lda, kk, u};
-  on_path(nn, x, *incx, y, *incy, [&](auto xv, auto yv) {
-    if constexpr (is_complex_v<T> || !decltype(xv)::inc_is_unit) {
-      group_columns<1, term::t_a>(u, 0, nn, nn, kk, A, al, xv, yv);
-    } else if (u == opt::uplo::upper) {
-      const i64 m = std::min(nn, kk);
-      group_columns<2, term::t_a>(u, 0, m, nn, kk, A, al, xv, yv);
-      group_columns<2, term::t_a>(u, m, nn, nn, kk, A, al, xv, yv);
-    } else {
-      const i64 p = std::max<i64>(0, nn - kk);
-      group_columns<2, term::t_a>(u, 0, p, nn, kk, A, al, xv, yv);
-      group_columns<1, term::t_a>(u, p, nn, nn, kk, A, al, xv, yv);
-    }
   });
 }
 
