@@ -37,30 +37,36 @@ kernel_1d_fn fn_of(const dft_node* n, bool dbl, way w) {
 unsigned char* at(void* p, int64_t e, int64_t bytes) { return static_cast<unsigned char*>(p) + e * bytes; }
 
 // Runs body(t, first, count, work) for the T shares of `items` on T threads; answers the status
-// of the lowest share that failed.
+// of the lowest share that failed. Share 0 takes the caller's workspace; the others take one
+// workspace each, cut from one block (4096-byte aligned pieces), so a pass costs one allocation
+// whatever its thread count.
 template <class Body>
 int32_t shares(const dft_node* head, int64_t items, Body body, void* work) {
   const int64_t T = std::max<int64_t>(1, std::min<int64_t>(head->threads, items));
-  std::vector<int32_t> status(static_cast<size_t>(T), 0);
-  std::vector<void*> buffers(static_cast<size_t>(T), nullptr);
+  constexpr int64_t inline_shares = 64;
+  int32_t status_here[inline_shares] = {};
+  void* buffers_here[inline_shares] = {};
+  std::vector<int32_t> status_more;
+  std::vector<void*> buffers_more;
+  if (T > inline_shares) status_more.assign(static_cast<size_t>(T), 0), buffers_more.assign(static_cast<size_t>(T), nullptr);
+  int32_t* status = T > inline_shares ? status_more.data() : status_here;
+  void** buffers = T > inline_shares ? buffers_more.data() : buffers_here;
   buffers[0] = work;
-  for (int64_t t = 1; t < T; ++t)
-    if (head->workspace_bytes != 0) {
-      buffers[static_cast<size_t>(t)] = vek_serv_allocate(static_cast<size_t>(head->workspace_bytes), 4096);
-      if (!buffers[static_cast<size_t>(t)]) {
-        for (int64_t u = 1; u < t; ++u) vek_serv_deallocate(buffers[static_cast<size_t>(u)]);
-        return status_memory;
-      }
-    }
+  const int64_t piece = (head->workspace_bytes + 4095) / 4096 * 4096;
+  void* block = nullptr;
+  if (T > 1 && piece != 0) {
+    block = vek_serv_allocate(static_cast<size_t>(piece * (T - 1)), 4096);
+    if (!block) return status_memory;
+    for (int64_t t = 1; t < T; ++t) buffers[t] = at(block, t - 1, piece);
+  }
   auto run = [&](int t) {
     const int64_t first = items * t / T, last = items * (t + 1) / T;
-    status[static_cast<size_t>(t)] = body(first, last - first, buffers[static_cast<size_t>(t)]);
+    status[t] = body(first, last - first, buffers[t]);
   };
   vek::core::run_each(static_cast<int>(T), run);
-  for (int64_t t = 1; t < T; ++t)
-    if (buffers[static_cast<size_t>(t)]) vek_serv_deallocate(buffers[static_cast<size_t>(t)]);
-  for (int32_t s : status)
-    if (s != 0) return s;
+  if (block) vek_serv_deallocate(block);
+  for (int64_t t = 0; t < T; ++t)
+    if (status[t] != 0) return status[t];
   return 0;
 }
 
