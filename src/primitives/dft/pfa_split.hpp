@@ -1,0 +1,236 @@
+// The split-complex first and last passes of the prime-factor engine as templates, over the
+// dedicated radices: the register bodies that pfa_split.cpp exports, and the one-value forms they
+// replace, which state the same order of operations a value at a time (the tests compare the two
+// bit for bit).
+//
+// First pass of radix P: blocks b (base offset index[b] in both input arrays), transforms j of a
+// block (inputs x_t at index[b] + j·stride + t·stride·count), outputs X_0 … X_(P−1) as work values
+// (b·count + j)·P + s in the layout of the radix (pfa_kernels.hpp: the two-lane split layout for
+// even radices in double precision, the four-lane one for radices 4, 8 and 16 in single precision,
+// interleaved values otherwise). The register body takes the transforms of a block the lane width
+// at a time (2 double, 4 single), one transform per lane, the step after the last full one on the
+// transforms left; a lane's loads are the scalars of its own transform (the lanes past the end
+// repeat the last transform and are not stored), so nothing is read but the values named and
+// nothing is written but the outputs. Each lane runs the operations of the one-value form:
+//   radices 2 to 5, 7, 11 and 13 the symmetric forms of pfa_kernels.hpp (x_0 entering first for
+//   2 to 5, last for 7, 11 and 13); radix 6 as 3 · 2, each 3-point transform with x_0 last
+//   (Y_0 = s + x_0, a = c·s + x_0); radix 8 by decimation in frequency in double precision and by
+//   decimation in time over two 4-point transforms and the lane roots in single precision; radix 16
+//   by decimation in frequency (double) or in time (single): form_dif8, form_dif16 and form_dit.
+//
+// Last pass of radix P over count columns: column k's inputs x_r at work values k + r·count in the
+// layout that count gives, y_r = x_r times the stored twiddle of (k, r) (r ≥ 1; none for column 0
+// of an odd count), the P-point butterfly, X_s to dre[k + s·count] and dim[k + s·count]. Radix 5
+// has two groupings: the interleaved form (x_0 first) for column 0 of an odd count and for single
+// precision with a count not a multiple of 4, the split form (x_0 last) for every other column.
+// The register body is the twiddle pass's (pfa_kernels.hpp twiddle_block): the lane layouts a
+// group of columns per register, double odd counts column 0 alone and then pairs gathered from
+// the interleaved values, single counts not a multiple of 4 four columns gathered at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "common/inline.hpp"
+#include "common/scalar.hpp"
+#include "common/sse.hpp"
+#include "primitives/dft/pfa_kernels.hpp"
+
+namespace vek::dft::pfa::split {
+
+using i64 = std::int64_t;
+
+// Where x_0 enters the sums of a symmetric odd butterfly.
+enum class x0_at { first, last };
+
+// The symmetric odd P-point butterfly in place on a (one value or one per lane), x_0 entering
+// first or last: X_0 = ((x_0 + s_1) + …) or ((s_1 + s_2) + …) + x_0, A_k likewise over c·s_j,
+// B_k = (S·d_1 + S·d_2) + …, X_k = A_k + i·B_k and X_(P−k) = A_k − i·B_k forward, exchanged inverse.
+template <class R, int P, bool Inv, x0_at X0, class V>
+VEK_INLINE void symmetric_fixed(V* a) {
+  constexpr int h = (P - 1) / 2;
+  constexpr constant_roots<R, P> roots{};
+  V s[h + 1], d[h + 1];
+  vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
+    constexpr int j = jj + 1;
+    s[j] = v_add(a[j], a[P - j]);
+    d[j] = v_sub(a[j], a[P - j]);
+  });
+  const V x0 = a[0];
+  V sum = X0 == x0_at::first ? v_add(x0, s[1]) : s[1];
+  for (int j = 2; j <= h; ++j) sum = v_add(sum, s[j]);
+  a[0] = X0 == x0_at::first ? sum : v_add(sum, x0);
+  vek::static_for<h>([&](auto kk) VEK_INLINE_LAMBDA {
+    constexpr int k = kk + 1;
+    V A{}, B{};
+    vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
+      constexpr int j = jj + 1, q = j * k % P;
+      const V cs = v_scale(roots.c(q), s[j]), sd = v_scale(roots.s(q), d[j]);
+      if constexpr (j == 1) {
+        A = X0 == x0_at::first ? v_add(x0, cs) : cs;
+        B = sd;
+      } else {
+        A = v_add(A, cs);
+        B = v_add(B, sd);
+      }
+    });
+    if constexpr (X0 == x0_at::last) A = v_add(A, x0);
+    a[Inv ? P - k : k] = v_plus_i(A, B);
+    a[Inv ? k : P - k] = v_minus_i(A, B);
+  });
+}
+
+// Radix 6 as 3 · 2 without twiddles between the steps: A of x_0, x_2, x_4 and B of x_3, x_5, x_1,
+// X_0 = A_0 + B_0, X_3 = A_0 − B_0, X_4 = A_1 + B_1, X_1 = A_1 − B_1, X_2 = A_2 + B_2, X_5 = A_2 − B_2.
+template <class R, bool Inv, class V>
+VEK_INLINE void split_pfa6(V* z) {
+  V A[3] = {z[0], z[2], z[4]}, B[3] = {z[3], z[5], z[1]};
+  symmetric_fixed<R, 3, Inv, x0_at::last>(A);
+  symmetric_fixed<R, 3, Inv, x0_at::last>(B);
+  z[0] = v_add(A[0], B[0]);
+  z[3] = v_sub(A[0], B[0]);
+  z[4] = v_add(A[1], B[1]);
+  z[1] = v_sub(A[1], B[1]);
+  z[2] = v_add(A[2], B[2]);
+  z[5] = v_sub(A[2], B[2]);
+}
+
+// The first-pass butterfly of radix P, in place.
+template <class R, int P, bool Inv, class V>
+VEK_INLINE void first_butterfly(V* z) {
+  if constexpr (P <= 5)
+    small_dft<R, P, Inv>(z);
+  else if constexpr (P == 6)
+    split_pfa6<R, Inv>(z);
+  else if constexpr (P == 8 && sizeof(R) == 8)
+    form_dif8<R, Inv>(z);
+  else if constexpr (P == 16 && sizeof(R) == 8)
+    form_dif16<R, Inv>(z);
+  else if constexpr (P == 8 || P == 16)
+    form_dit<R, P, Inv>(z);
+  else
+    symmetric_fixed<R, P, Inv, x0_at::last>(z);
+}
+
+// Input t of n ≤ width transforms as one lane each: the scalars at o, o + stride, … of both
+// arrays, the lanes past n repeating the last (only the values named are read).
+template <class R>
+VEK_INLINE lanes_cx<R> gather_split(const R* re, const R* im, i64 o, i64 stride, int n) {
+  const i64 o1 = o + (n > 1 ? stride : 0);
+  if constexpr (sizeof(R) == 8) {
+    return {sse::set_lanes(re[o], re[o1]), sse::set_lanes(im[o], im[o1])};
+  } else {
+    const i64 o2 = n > 2 ? o + 2 * stride : o1, o3 = n > 3 ? o + 3 * stride : o2;
+    return {sse::set_lanes(re[o], re[o1], re[o2], re[o3]), sse::set_lanes(im[o], im[o1], im[o2], im[o3])};
+  }
+}
+
+// The first pass of radix P, register body. Counts or blocks of 0 or below write nothing.
+template <class R, int P, bool Inv>
+void first_lanes(const R* re, const R* im, int stride, R* work, int count, int blocks, const i32* index) {
+  constexpr lay L = traits<R>::lane_first(P) ? lay::lane : lay::interleaved;
+  constexpr int w = traits<R>::width;
+  const i64 s = stride, step = i64(count) * stride;
+  for (int b = 0; b < blocks; ++b) {
+    // n transforms from j: the full steps with n = width (a constant once inlined), then the rest.
+    auto transforms = [&](i64 j, int n) VEK_INLINE_LAMBDA {
+      const i64 a = index[b] + j * s;
+      lanes_cx<R> z[P];
+      for (int t = 0; t < P; ++t) z[t] = gather_split<R>(re, im, a + t * step, s, n);
+      first_butterfly<R, P, Inv>(z);
+      scatter_lanes<R, P, L>(work, (i64(b) * count + j) * P, z, n);
+    };
+    i64 j = 0;
+    for (; j + w <= count; j += w) transforms(j, w);
+    if (j < count) transforms(j, int(count - j));
+  }
+}
+
+// The first pass of radix P, one value at a time.
+template <class R, int P, bool Inv>
+void first_values(const R* re, const R* im, int stride, R* work, int count, int blocks, const i32* index) {
+  constexpr lay L = traits<R>::lane_first(P) ? lay::lane : lay::interleaved;
+  const i64 step = i64(count) * stride;
+  i64 o = 0;
+  for (int b = 0; b < blocks; ++b) {
+    for (int j = 0; j < count; ++j) {
+      const i64 a = index[b] + i64(j) * stride;
+      cx<R> z[P];
+      for (int t = 0; t < P; ++t) z[t] = cx<R>{re[a + t * step], im[a + t * step]};
+      first_butterfly<R, P, Inv>(z);
+      for (int s = 0; s < P; ++s) put<R, L>(work, o + s, z[s]);
+      o += P;
+    }
+  }
+}
+
+// The last-pass butterflies of radix P: the split form on the columns of a pair or group, the
+// interleaved form on the others (they differ for radix 5 only).
+template <class R, int P, bool Inv>
+struct last_dft {
+  template <class V>
+  static VEK_INLINE void wide(V* y) {
+    if constexpr (P == 5)
+      symmetric_fixed<R, 5, Inv, x0_at::last>(y);
+    else
+      small_dft<R, P, Inv>(y);
+  }
+  template <class V>
+  static VEK_INLINE void narrow(V* y) {
+    small_dft<R, P, Inv>(y);
+  }
+  // One column k ≥ 1 (the twiddle pass's one-column step, which no dedicated count reaches).
+  template <class Out>
+  VEK_INLINE void operator()(cx<R>* z, Out&& out) const {
+    wide(z);
+    for (int s = 0; s < P; ++s) out(s, z[s]);
+  }
+};
+
+}  // namespace vek::dft::pfa::split
+
+namespace vek::dft::pfa {
+template <class R, int P, bool Inv>
+inline constexpr int dedicated_radix<split::last_dft<R, P, Inv>> = P;
+}
+
+namespace vek::dft::pfa::split {
+
+// The last pass of radix P, register body (count ≥ 1).
+template <class R, int P, bool Inv>
+void last_lanes(const R* work, R* dre, R* dim, int count, const R* tw) {
+  cx<R> a[4 * P];
+  twiddle_block<R, Inv>(work, split_out<R>{dre, dim}, P, count, tw, form_of<R>(P, count, false), a,
+                        last_dft<R, P, Inv>{});
+}
+
+// The last pass of radix P, one column at a time.
+template <class R, int P, bool Inv>
+void last_values(const R* work, R* dre, R* dim, int count, const R* tw) {
+  const form f = form_of<R>(P, count, false);
+  const bool odd = count % 2 != 0;
+  const bool lanes = traits<R>::lane_data(count);
+  for (i64 k = 0; k < count; ++k) {
+    const bool plain = odd && k == 0;
+    auto at = [&](i64 v) VEK_INLINE_LAMBDA {
+      return lanes ? get<R, lay::lane>(work, v) : get<R, lay::interleaved>(work, v);
+    };
+    cx<R> y[P];
+    y[0] = at(k);
+    if (plain) {
+      for (int r = 1; r < P; ++r) y[r] = at(k + r * i64(count));
+    } else {
+      const column_slots cs = slots_of(f, P, k);
+      for (int r = 1; r < P; ++r) y[r] = twiddle<R, Inv>(at(k + r * i64(count)), cx<R>{tw[cs.re(r)], tw[cs.im(r)]});
+    }
+    if (plain || (sizeof(R) == 4 && count % 4 != 0))
+      last_dft<R, P, Inv>::narrow(y);
+    else
+      last_dft<R, P, Inv>::wide(y);
+    for (int s = 0; s < P; ++s) {
+      dre[k + s * i64(count)] = y[s].re;
+      dim[k + s * i64(count)] = y[s].im;
+    }
+  }
+}
+
+}  // namespace vek::dft::pfa::split
