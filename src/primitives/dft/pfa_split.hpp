@@ -7,11 +7,11 @@
 // block (inputs x_t at index[b] + j·stride + t·stride·count), outputs X_0 … X_(P−1) as work values
 // (b·count + j)·P + s in the layout of the radix (pfa_kernels.hpp: the two-lane split layout for
 // even radices in double precision, the four-lane one for radices 4, 8 and 16 in single precision,
-// interleaved values otherwise). The register body takes the transforms of a block the lane width
-// at a time (2 double, 4 single), one transform per lane, the step after the last full one on the
-// transforms left; a lane's loads are the scalars of its own transform (the lanes past the end
-// repeat the last transform and are not stored), so nothing is read but the values named and
-// nothing is written but the outputs. Each lane runs the operations of the one-value form:
+// interleaved values otherwise). The register body takes the transforms the lane width at a time
+// (2 double, 4 single), one transform per lane, in their output order across the blocks, the step
+// after the last full one on the transforms left; a lane's loads are the scalars of its own
+// transform (the lanes past the end repeat the last transform and are not stored), so nothing is
+// read but the values named and nothing is written but the outputs. Each lane runs the operations of the one-value form:
 //   radices 2 to 5, 7, 11 and 13 the symmetric forms of pfa_kernels.hpp (x_0 entering first for
 //   2 to 5, last for 7, 11 and 13); radix 6 as 3 · 2, each 3-point transform with x_0 last
 //   (Y_0 = s + x_0, a = c·s + x_0); radix 8 by decimation in frequency in double precision and by
@@ -111,38 +111,46 @@ VEK_INLINE void first_butterfly(V* z) {
     symmetric_fixed<R, P, Inv, x0_at::last>(z);
 }
 
-// Input t of n ≤ width transforms as one lane each: the scalars at o, o + stride, … of both
+// Input t of n ≤ width transforms as one lane each: the scalars at offsets a[0 … n−1] (+ o) of both
 // arrays, the lanes past n repeating the last (only the values named are read).
-template <class R>
-VEK_INLINE lanes_cx<R> gather_split(const R* re, const R* im, i64 o, i64 stride, int n) {
-  const i64 o1 = o + (n > 1 ? stride : 0);
-  if constexpr (sizeof(R) == 8) {
-    return {sse::set_lanes(re[o], re[o1]), sse::set_lanes(im[o], im[o1])};
-  } else {
-    const i64 o2 = n > 2 ? o + 2 * stride : o1, o3 = n > 3 ? o + 3 * stride : o2;
-    return {sse::set_lanes(re[o], re[o1], re[o2], re[o3]), sse::set_lanes(im[o], im[o1], im[o2], im[o3])};
-  }
+template <class R, int W>
+VEK_INLINE lanes_cx<R> gather_split(const R* re, const R* im, const i64 (&a)[W], i64 o) {
+  if constexpr (sizeof(R) == 8)
+    return {sse::set_lanes(re[a[0] + o], re[a[1] + o]), sse::set_lanes(im[a[0] + o], im[a[1] + o])};
+  else
+    return {sse::set_lanes(re[a[0] + o], re[a[1] + o], re[a[2] + o], re[a[3] + o]),
+            sse::set_lanes(im[a[0] + o], im[a[1] + o], im[a[2] + o], im[a[3] + o])};
 }
 
-// The first pass of radix P, register body. Counts or blocks of 0 or below write nothing.
+// The first pass of radix P, register body. The transforms of all blocks in their output order
+// (t = b·count + j, outputs from value t·P on) go the lane width at a time, a step's lanes running
+// on from one block into the next, so a block's count need not fill the register; the step after
+// the last full one takes the transforms left. Counts or blocks of 0 or below write nothing.
 template <class R, int P, bool Inv>
 void first_lanes(const R* re, const R* im, int stride, R* work, int count, int blocks, const i32* index) {
   constexpr lay L = traits<R>::lane_first(P) ? lay::lane : lay::interleaved;
   constexpr int w = traits<R>::width;
-  const i64 s = stride, step = i64(count) * stride;
-  for (int b = 0; b < blocks; ++b) {
-    // n transforms from j: the full steps with n = width (a constant once inlined), then the rest.
-    auto transforms = [&](i64 j, int n) VEK_INLINE_LAMBDA {
-      const i64 a = index[b] + j * s;
-      lanes_cx<R> z[P];
-      for (int t = 0; t < P; ++t) z[t] = gather_split<R>(re, im, a + t * step, s, n);
-      first_butterfly<R, P, Inv>(z);
-      scatter_lanes<R, P, L>(work, (i64(b) * count + j) * P, z, n);
-    };
-    i64 j = 0;
-    for (; j + w <= count; j += w) transforms(j, w);
-    if (j < count) transforms(j, int(count - j));
+  if (count <= 0 || blocks <= 0) return;
+  const i64 s = stride, step = i64(count) * stride, total = i64(blocks) * count;
+  int b = 0, j = 0;  // block and transform of lane 0
+  // n transforms from t: the full steps with n = width (a constant once inlined), then the rest.
+  auto transforms = [&](i64 t, int n) VEK_INLINE_LAMBDA {
+    i64 a[w];
+    for (int l = 0, bl = b, jl = j; l < w; ++l) {
+      a[l] = index[bl] + i64(jl) * s;
+      if (l + 1 < n && ++jl == count) jl = 0, ++bl;
+    }
+    lanes_cx<R> z[P];
+    for (int q = 0; q < P; ++q) z[q] = gather_split<R>(re, im, a, q * step);
+    first_butterfly<R, P, Inv>(z);
+    scatter_lanes<R, P, L>(work, t * P, z, n);
+  };
+  i64 t = 0;
+  for (; t + w <= total; t += w) {
+    transforms(t, w);
+    for (j += w; j >= count; j -= count) ++b;
   }
+  if (t < total) transforms(t, int(total - t));
 }
 
 // The first pass of radix P, one value at a time.

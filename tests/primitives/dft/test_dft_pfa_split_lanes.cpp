@@ -117,12 +117,16 @@ TYPED_TEST(PfaSplitLanes, FirstPassesGiveTheOneValueBits) {
       const auto model = model_first<R>(p, inv);
       for (int count = 1; count <= 9; ++count) {
         for (int stride : {1, 3}) {
-          for (int blocks : {1, 2}) {
-            // Block 0 starts after block 1's values, so the table is not in ascending order; the
-            // inputs end with the last value the pass reads.
+          for (int blocks : {1, 2, 3}) {
+            // Blocks lie span + 1 apart in the order 2, 0, 1 (the table not ascending; a register's
+            // lanes run on from one block into the next); the inputs end with the last value read.
             const int64_t span = int64_t(p) * count * stride;
-            const std::vector<int> index = {blocks == 2 ? int(span) + 1 : 0, 0};
-            const int64_t len = (blocks == 2 ? span + 1 : 0) + (count - 1) * int64_t(stride) +
+            const std::vector<int> order = blocks == 1 ? std::vector<int>{0}
+                                           : blocks == 2 ? std::vector<int>{1, 0}
+                                                         : std::vector<int>{2, 0, 1};
+            std::vector<int> index;
+            for (int o : order) index.push_back(int(o * (span + 1)));
+            const int64_t len = (blocks - 1) * (span + 1) + (count - 1) * int64_t(stride) +
                                 int64_t(p - 1) * stride * count + 1;
             const size_t outs = size_t(2) * blocks * count * p;
             std::vector<R> re(len), im(len), want(outs);
