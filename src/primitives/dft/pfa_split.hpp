@@ -11,7 +11,8 @@
 // (2 double, 4 single), one transform per lane, in their output order across the blocks, the step
 // after the last full one on the transforms left; a lane's loads are the scalars of its own
 // transform (the lanes past the end repeat the last transform and are not stored), so nothing is
-// read but the values named and nothing is written but the outputs. Each lane runs the operations of the one-value form:
+// read but the values named and nothing is written but the outputs. The double radices 8 and 16
+// instead hold one value {re, im} per register and compute one transform per step. Each lane runs the operations of the one-value form:
 //   radices 2 to 5, 7, 11 and 13 the symmetric forms of pfa_kernels.hpp (x_0 entering first for
 //   2 to 5, last for 7, 11 and 13); radix 6 as 3 · 2, each 3-point transform with x_0 last
 //   (Y_0 = s + x_0, a = c·s + x_0); radix 8 by decimation in frequency in double precision and by
@@ -122,14 +123,59 @@ VEK_INLINE lanes_cx<R> gather_split(const R* re, const R* im, const i64 (&a)[W],
             sse::set_lanes(im[a[0] + o], im[a[1] + o], im[a[2] + o], im[a[3] + o])};
 }
 
-// The first pass of radix P, register body. The transforms of all blocks in their output order
-// (t = b·count + j, outputs from value t·P on) go the lane width at a time, a step's lanes running
-// on from one block into the next, so a block's count need not fill the register; the step after
-// the last full one takes the transforms left. Counts or blocks of 0 or below write nothing.
+// One double-complex value in a register, {re, im}: the double radices 8 and 16 of the first pass
+// run one transform per step in these, sixteen values in the sixteen registers (one transform per
+// lane would hold twice as many and spill). Each operation is the one-value form's on both parts;
+// the quarter turn exchanges the parts and flips one sign, as the one-value form does.
+struct value_reg {
+  sse::d2 v;
+};
+VEK_INLINE value_reg v_add(value_reg a, value_reg b) { return {sse::add(a.v, b.v)}; }
+VEK_INLINE value_reg v_sub(value_reg a, value_reg b) { return {sse::sub(a.v, b.v)}; }
+VEK_INLINE value_reg v_scale(double c, value_reg z) { return {sse::mul(sse::splat(c), z.v)}; }
+template <bool Inv>
+VEK_INLINE value_reg v_quarter(value_reg z) {  // {Im z, −Re z} forward, {−Im z, Re z} inverse
+  return {sse::bit_xor(sse::swap_parts(z.v), Inv ? sse::set_lanes(-0.0, 0.0) : sse::set_lanes(0.0, -0.0))};
+}
+
+// Whether the first pass of radix P runs a transform per register rather than one per lane.
+template <class R, int P>
+inline constexpr bool value_per_register = sizeof(R) == 8 && (P == 8 || P == 16);
+
+// The double first pass of radix 8 or 16, a transform per step: inputs gathered as {re, im},
+// outputs regrouped into the two-lane split layout ({Re X_s, Re X_(s+1)}, {Im X_s, Im X_(s+1)}).
+template <class R, int P, bool Inv>
+void first_registers(const R* re, const R* im, int stride, R* work, int count, int blocks, const i32* index) {
+  static_assert(value_per_register<R, P>);
+  const i64 step = i64(count) * stride;
+  R* d = work;
+  for (int b = 0; b < blocks; ++b) {
+    for (int j = 0; j < count; ++j, d += 2 * P) {
+      const i64 a = index[b] + i64(j) * stride;
+      value_reg z[P];
+      for (int t = 0; t < P; ++t) z[t] = {sse::set_lanes(re[a + t * step], im[a + t * step])};
+      first_butterfly<R, P, Inv>(z);
+      for (int s = 0; s < P; s += 2) {
+        sse::storeu(d + 2 * s, sse::unpacklo(z[s].v, z[s + 1].v));
+        sse::storeu(d + 2 * s + 2, sse::unpackhi(z[s].v, z[s + 1].v));
+      }
+    }
+  }
+}
+
+// The first pass of radix P, register body (the double radices 8 and 16: first_registers). The
+// transforms of all blocks in their output order (t = b·count + j, outputs from value t·P on) go
+// the lane width at a time, a step's lanes running on from one block into the next, so a block's
+// count need not fill the register; the step after the last full one takes the transforms left.
+// Counts or blocks of 0 or below write nothing.
 template <class R, int P, bool Inv>
 void first_lanes(const R* re, const R* im, int stride, R* work, int count, int blocks, const i32* index) {
   constexpr lay L = traits<R>::lane_first(P) ? lay::lane : lay::interleaved;
   constexpr int w = traits<R>::width;
+  if constexpr (value_per_register<R, P>) {
+    first_registers<R, P, Inv>(re, im, stride, work, count, blocks, index);
+    return;
+  }
   if (count <= 0 || blocks <= 0) return;
   const i64 s = stride, step = i64(count) * stride, total = i64(blocks) * count;
   int b = 0, j = 0;  // block and transform of lane 0
