@@ -836,15 +836,18 @@ VEK_INLINE void twiddle_block(const R* x, const Out& out, int p, std::int64_t m,
         else
           for (; k + 1 < m; k += 2, c0.first += advance, c1.first += advance)
             pair_columns<R, P, Inv, D, false>(x, out, m, k, tw, c0, c1);
-        for (; k < m; ++k) column_group<R, Inv, lay::interleaved>(x, out, p, m, k, 1, tw, f, a, dft);
+        auto one_column = [](cx<R>* z, auto&& put) VEK_INLINE_LAMBDA {
+          D::wide(z);
+          for (int s = 0; s < P; ++s) put(s, z[s]);
+        };
+        for (; k < m; ++k) column_group<R, Inv, lay::interleaved>(x, out, p, m, k, 1, tw, f, a, one_column);
       }
       return;
     } else {
       for (std::int64_t k = 0; k < m; k += 4) quad_columns<R, P, Inv, D>(x, out, m, k, tw);
       return;
     }
-  }
-  if (traits<R>::lane_data(m)) {
+  } else if (traits<R>::lane_data(m)) {
     constexpr int g = traits<R>::width;
     for (std::int64_t k0 = 0; k0 < m; k0 += g) column_group<R, Inv, lay::lane>(x, out, p, m, k0, g, tw, f, a, dft);
   } else {
@@ -878,11 +881,6 @@ struct dedicated_dft {
   template <class V>
   static VEK_INLINE void narrow(V* z) {
     small_dft<R, P, Inv>(z);
-  }
-  template <class Out>
-  VEK_INLINE void operator()(cx<R>* z, Out&& out) const {
-    small_dft<R, P, Inv>(z);
-    for (int s = 0; s < P; ++s) out(s, z[s]);
   }
 };
 template <class R, bool Inv>

@@ -232,12 +232,6 @@ struct last_dft {
   static VEK_INLINE void narrow(V* y) {
     small_dft<R, P, Inv>(y);
   }
-  // One column k ≥ 1 (the twiddle pass's one-column step, which no dedicated count reaches).
-  template <class Out>
-  VEK_INLINE void operator()(cx<R>* z, Out&& out) const {
-    wide(z);
-    for (int s = 0; s < P; ++s) out(s, z[s]);
-  }
 };
 
 }  // namespace vek::dft::pfa::split
