@@ -12,12 +12,12 @@
 // after the last full one on the transforms left; a lane's loads are the scalars of its own
 // transform (the lanes past the end repeat the last transform and are not stored), so nothing is
 // read but the values named and nothing is written but the outputs. The double radices 8 and 16
-// instead hold one value {re, im} per register and compute one transform per step. Each lane runs the operations of the one-value form:
-//   radices 2 to 5, 7, 11 and 13 the symmetric forms of pfa_kernels.hpp (x_0 entering first for
-//   2 to 5, last for 7, 11 and 13); radix 6 as 3 · 2, each 3-point transform with x_0 last
-//   (Y_0 = s + x_0, a = c·s + x_0); radix 8 by decimation in frequency in double precision and by
-//   decimation in time over two 4-point transforms and the lane roots in single precision; radix 16
-//   by decimation in frequency (double) or in time (single): form_dif8, form_dif16 and form_dit.
+// instead hold one value {re, im} per register and compute one transform per step. The
+// butterflies are the interleaved first passes' forms of pfa_kernels.hpp (first_dft): radices 2
+// to 5, 7, 11 and 13 symmetric (x_0 entering first for 2 to 5, last for 7, 11 and 13); radix 6 as
+// 3 · 2; radix 8 by decimation in frequency in double precision, and in single precision by
+// decimation in time over two 4-point transforms and the lane roots (form_dit); radix 16 by
+// decimation in frequency (double) or in time (single).
 //
 // Last pass of radix P over count columns: column k's inputs x_r at work values k + r·count in the
 // layout that count gives, y_r = x_r times the stored twiddle of (k, r) (r ≥ 1; none for column 0
@@ -40,15 +40,13 @@ namespace vek::dft::pfa::split {
 
 using i64 = std::int64_t;
 
-// Where x_0 enters the sums of a symmetric odd butterfly.
-enum class x0_at { first, last };
-
-// The symmetric odd P-point butterfly in place on a (one value or one per lane), x_0 entering
-// first or last: X_0 = ((x_0 + s_1) + …) or ((s_1 + s_2) + …) + x_0, A_k likewise over c·s_j,
-// B_k = (S·d_1 + S·d_2) + …, X_k = A_k + i·B_k and X_(P−k) = A_k − i·B_k forward, exchanged inverse.
-template <class R, int P, bool Inv, x0_at X0, class V>
-VEK_INLINE void symmetric_fixed(V* a) {
-  constexpr int h = (P - 1) / 2;
+// Radix 5 in the split grouping, in place on a (one value or one per lane): x_0 last,
+// X_0 = (s_1 + s_2) + x_0, A_k = (c·s_1 + c·s_2) + x_0, B_k = S·d_1 + S·d_2 (the factors of index
+// k·j mod 5 folded into 1, 2, the sine negated above the fold), X_k = A_k + i·B_k and
+// X_(5−k) = A_k − i·B_k forward, exchanged inverse.
+template <class R, bool Inv, class V>
+VEK_INLINE void split_form5(V* a) {
+  constexpr int P = 5, h = 2;
   constexpr constant_roots<R, P> roots{};
   V s[h + 1], d[h + 1];
   vek::static_for<h>([&](auto jj) VEK_INLINE_LAMBDA {
@@ -57,9 +55,7 @@ VEK_INLINE void symmetric_fixed(V* a) {
     d[j] = v_sub(a[j], a[P - j]);
   });
   const V x0 = a[0];
-  V sum = X0 == x0_at::first ? v_add(x0, s[1]) : s[1];
-  for (int j = 2; j <= h; ++j) sum = v_add(sum, s[j]);
-  a[0] = X0 == x0_at::first ? sum : v_add(sum, x0);
+  a[0] = v_add(v_add(s[1], s[2]), x0);
   vek::static_for<h>([&](auto kk) VEK_INLINE_LAMBDA {
     constexpr int k = kk + 1;
     V A{}, B{};
@@ -67,49 +63,27 @@ VEK_INLINE void symmetric_fixed(V* a) {
       constexpr int j = jj + 1, q = j * k % P;
       const V cs = v_scale(roots.c(q), s[j]), sd = v_scale(roots.s(q), d[j]);
       if constexpr (j == 1) {
-        A = X0 == x0_at::first ? v_add(x0, cs) : cs;
+        A = cs;
         B = sd;
       } else {
         A = v_add(A, cs);
         B = v_add(B, sd);
       }
     });
-    if constexpr (X0 == x0_at::last) A = v_add(A, x0);
+    A = v_add(A, x0);
     a[Inv ? P - k : k] = v_plus_i(A, B);
     a[Inv ? k : P - k] = v_minus_i(A, B);
   });
 }
 
-// Radix 6 as 3 · 2 without twiddles between the steps: A of x_0, x_2, x_4 and B of x_3, x_5, x_1,
-// X_0 = A_0 + B_0, X_3 = A_0 − B_0, X_4 = A_1 + B_1, X_1 = A_1 − B_1, X_2 = A_2 + B_2, X_5 = A_2 − B_2.
-template <class R, bool Inv, class V>
-VEK_INLINE void split_pfa6(V* z) {
-  V A[3] = {z[0], z[2], z[4]}, B[3] = {z[3], z[5], z[1]};
-  symmetric_fixed<R, 3, Inv, x0_at::last>(A);
-  symmetric_fixed<R, 3, Inv, x0_at::last>(B);
-  z[0] = v_add(A[0], B[0]);
-  z[3] = v_sub(A[0], B[0]);
-  z[4] = v_add(A[1], B[1]);
-  z[1] = v_sub(A[1], B[1]);
-  z[2] = v_add(A[2], B[2]);
-  z[5] = v_sub(A[2], B[2]);
-}
-
-// The first-pass butterfly of radix P, in place.
+// The first-pass butterfly of radix P, in place: the interleaved first passes' forms
+// (pfa_kernels.hpp first_dft), except the single radix 8, by decimation in time (form_dit).
 template <class R, int P, bool Inv, class V>
 VEK_INLINE void first_butterfly(V* z) {
-  if constexpr (P <= 5)
-    small_dft<R, P, Inv>(z);
-  else if constexpr (P == 6)
-    split_pfa6<R, Inv>(z);
-  else if constexpr (P == 8 && sizeof(R) == 8)
-    form_dif8<R, Inv>(z);
-  else if constexpr (P == 16 && sizeof(R) == 8)
-    form_dif16<R, Inv>(z);
-  else if constexpr (P == 8 || P == 16)
-    form_dit<R, P, Inv>(z);
+  if constexpr (P == 8 && sizeof(R) == 4)
+    form_dit<R, 8, Inv>(z);
   else
-    symmetric_fixed<R, P, Inv, x0_at::last>(z);
+    first_dft<R, P, Inv>(z);
 }
 
 // Input t of n ≤ width transforms as one lane each: the scalars at offsets a[0 … n−1] (+ o) of both
@@ -224,7 +198,7 @@ struct last_dft {
   template <class V>
   static VEK_INLINE void wide(V* y) {
     if constexpr (P == 5)
-      symmetric_fixed<R, 5, Inv, x0_at::last>(y);
+      split_form5<R, Inv>(y);
     else
       small_dft<R, P, Inv>(y);
   }
