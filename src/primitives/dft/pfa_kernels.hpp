@@ -781,7 +781,7 @@ VEK_INLINE void quad_columns(const R* x, const Out& out, std::int64_t m, std::in
     const std::int64_t c = kk[l] - shift, s = shift * (P - 1) + 2 * ((c >> 1) * (P - 1) - 1);
     first[l] = 2 * (s + (c & 1));
   }
-  lanes_cx<R> col[P];
+  lanes_cx<R> col[P] = {};  // every row is set below (the initialisation is dead)
   for (int r = 0; r < P; ++r) {
     const R* e = x + 2 * r * m;
     const lanes_cx<R> v{sse::set_lanes(e[2 * kk[0]], e[2 * kk[1]], e[2 * kk[2]], e[2 * kk[3]]),

@@ -156,12 +156,12 @@ TYPED_TEST(PfaSplitLanes, FirstPassesGiveTheOneValueBits) {
 TYPED_TEST(PfaSplitLanes, LastPassesGiveTheOneValueBits) {
   using R = TypeParam;
   constexpr R nan = std::numeric_limits<R>::quiet_NaN();
-  constexpr int w = sizeof(R) == 8 ? 2 : 4;
   vt::Rng rng(662);
   const auto places = placements<R>();
   for (int p : {2, 3, 4, 5, 7, 11, 13}) {
     for (int count = 1; count <= 17; ++count) {
-      if ((p == 2 || p == 4) && count % w != 0) continue;  // no such plan: no path for it
+      // Radices 2 and 4 with a count off the register width come in no plan; they are kept as the
+      // one-value form computes them.
       const size_t n = size_t(p) * count, tlen = size_t(2) * (p - 1) * count;
       std::vector<R> x(2 * n), table(tlen);
       fill(rng, x.data(), 2 * n);
