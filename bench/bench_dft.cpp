@@ -2,8 +2,8 @@
 // FFTW_MEASURE plans and FFTW_MEASURE | FFTW_NO_SIMD plans of the same length, precision,
 // direction and placement (out of place, 64-byte-aligned arrays in cache). Ours are measured
 // through the public transforms with a caller buffer: zq_zorsDFTFwd_CToC_64fc and _32fc, and
-// zq_zorsDFTFwd_RToPerm_64f against FFTW's r2c, zq_zorsDFTFwd_CToC_64f (split) against FFTW's guru
-// split plan. Lengths whose record cannot be built are listed
+// zq_zorsDFTFwd_RToPerm_64f against FFTW's r2c, zq_zorsDFTFwd_CToC_64f and _32f (split) against
+// FFTW's guru split plans. Lengths whose record cannot be built are listed
 // with the builder's status. At the end: FFTW's time over ours (above 1: ours is faster) and
 // GFLOPS as 5·N·log2 N / t.
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "vek/core.h"
@@ -64,18 +65,24 @@ using init_fn = int (*)(void**, int, int, int);
 using size_fn = int (*)(const void*, int*);
 using free_fn = int (*)(void*);
 using xform_fn = int (*)(const void*, void*, const void*, unsigned char*);
-using split_fn = int (*)(const double*, const double*, double*, double*, const void*, unsigned char*);
+template <class R>
+using split_fn = int (*)(const R*, const R*, R*, R*, const void*, unsigned char*);
 
 std::map<std::string, int> refused;  // kind/length → builder status
 
-// Our transform of kind (c64, c32, r64) and length n.
+// Our transform of kind (c64, c32, s64, s32, r64) and length n.
 void register_ours(const std::string& kind, int n) {
-  const char* suffix = kind == "c64" ? "C_64fc" : kind == "c32" ? "C_32fc" : kind == "s64" ? "C_64f" : "R_64f";
+  const char* suffix = kind == "c64"   ? "C_64fc"
+                       : kind == "c32" ? "C_32fc"
+                       : kind == "s64" ? "C_64f"
+                       : kind == "s32" ? "C_32f"
+                                       : "R_64f";
   const std::string init = std::string("zq_zorsDFTInitAlloc_") + suffix;
   const std::string size = std::string("zq_zorsDFTGetBufSize_") + suffix;
   const std::string release = std::string("zq_zorsDFTFree_") + suffix;
   const std::string xform = kind == "r64" ? "zq_zorsDFTFwd_RToPerm_64f"
       : kind == "s64"                     ? "zq_zorsDFTFwd_CToC_64f"
+      : kind == "s32"                     ? "zq_zorsDFTFwd_CToC_32f"
                                           : std::string("zq_zorsDFTFwd_CToC_") + (kind == "c64" ? "64fc" : "32fc");
   auto fi = reinterpret_cast<init_fn>(ours(init.c_str()));
   auto fs = reinterpret_cast<size_fn>(ours(size.c_str()));
@@ -94,17 +101,17 @@ void register_ours(const std::string& kind, int n) {
     fs(rec, &bytes);
     const size_t elem = kind == "c64" || kind == "s64" ? 16 : 8;
     aligned in(elem * n), out(elem * n + 16), buf(bytes > 0 ? bytes : 64);
-    if (kind == "s64") {
-      fill(in.as<double>(), 2 * n);
-      auto fsplit = reinterpret_cast<split_fn>(fx);
-      const double* x = in.as<double>();
-      double* y = out.as<double>();
+    auto split = [&](auto* x, auto* y) {
+      using R = std::remove_const_t<std::remove_pointer_t<decltype(x)>>;
+      fill(in.as<R>(), 2 * n);
+      auto fsplit = reinterpret_cast<split_fn<R>>(fx);
       for (auto _ : s) {
         fsplit(x, x + n, y, y + n, rec, buf.as<unsigned char>());
         benchmark::ClobberMemory();
       }
-      return;
-    }
+    };
+    if (kind == "s64") return split(in.as<double>(), out.as<double>());
+    if (kind == "s32") return split(in.as<float>(), out.as<float>());
     if (kind == "c32")
       fill(in.as<float>(), 2 * n);
     else
@@ -146,6 +153,14 @@ void register_fftw(const std::string& kind, int n, unsigned flags, const std::st
       auto p = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, x, x + n, y, y + n, flags);
       fill(x, 2 * n);
       time_plan(s, p, fftw_execute, fftw_destroy_plan);
+    } else if (kind == "s32") {
+      aligned in(8 * n), out(8 * n);
+      float* x = in.as<float>();
+      float* y = out.as<float>();
+      fftwf_iodim dim = {n, 1, 1};
+      auto p = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, x, x + n, y, y + n, flags);
+      fill(x, 2 * n);
+      time_plan(s, p, fftwf_execute, fftwf_destroy_plan);
     } else {
       aligned in(8 * n), out(16 * (n / 2 + 1));
       auto p = fftw_plan_dft_r2c_1d(n, in.as<double>(), out.as<fftw_complex>(), flags);
@@ -158,7 +173,7 @@ void register_fftw(const std::string& kind, int n, unsigned flags, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* kind : {"c64", "c32", "s64", "r64"})
+  for (const char* kind : {"c64", "c32", "s64", "s32", "r64"})
     for (int n : lengths) {
       register_ours(kind, n);
       if (!refused.count(std::string(kind) + "/" + std::to_string(n))) {
@@ -171,7 +186,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&rep);
   std::printf("\nFFTW time / ours (above 1: ours faster); our GFLOPS = 5 N log2 N / t\n");
   std::printf("%-12s %10s %12s %10s\n", "kind/N", "vs FFTW", "vs NO_SIMD", "GFLOPS");
-  for (const char* kind : {"c64", "c32", "s64", "r64"})
+  for (const char* kind : {"c64", "c32", "s64", "s32", "r64"})
     for (int n : lengths) {
       const std::string tag = std::string(kind) + "/" + std::to_string(n);
       if (refused.count(tag)) {

@@ -710,6 +710,9 @@ VEK_INLINE void column_group(const R* x, const Out& out, int p, std::int64_t m, 
   }
 }
 
+// A dedicated radix's butterflies, as the register bodies below take them from their Dft type:
+// Dft::wide on the columns that lie one per lane of a pair or group (lane_columns, pair_columns),
+// Dft::narrow on the others (column_zero, quad_columns); dedicated_radix<Dft> names the radix.
 template <class R, int P, bool Inv>
 struct dedicated_dft;
 template <class Dft>
@@ -719,7 +722,7 @@ inline constexpr int dedicated_radix<dedicated_dft<R, P, Inv>> = P;
 
 // The columns k0 … k0 + width − 1 of a lane-layout block, one per lane: each lane computes the
 // bits of column_group's one-column form.
-template <class R, int P, bool Inv, class Out>
+template <class R, int P, bool Inv, class Dft, class Out>
 VEK_INLINE void lane_columns(const R* x, const Out& out, std::int64_t m, std::int64_t k0, const R* tw,
                              const column_slots& cs) {
   constexpr int w = traits<R>::width;
@@ -729,13 +732,13 @@ VEK_INLINE void lane_columns(const R* x, const Out& out, std::int64_t m, std::in
     const lanes_cx<R> v{sse::loadu(e), sse::loadu(e + w)};
     col[r] = r == 0 ? v : twiddle<R, Inv>(v, lanes_cx<R>{sse::loadu(tw + cs.re(r)), sse::loadu(tw + cs.im(r))});
   }
-  small_dft<R, P, Inv>(col);
+  Dft::wide(col);
   for (int s = 0; s < P; ++s) put_lanes<R>(out, s * m + k0, col[s]);
 }
 
 // Columns k and k + 1 (k ≥ 1) of an interleaved double block, one per lane; Paired: the two
 // columns share a split entry of the table (the shifted pair form), else each has its own.
-template <class R, int P, bool Inv, bool Paired, class Out>
+template <class R, int P, bool Inv, class Dft, bool Paired, class Out>
 VEK_INLINE void pair_columns(const R* x, const Out& out, std::int64_t m, std::int64_t k, const R* tw,
                              const column_slots& c0, const column_slots& c1) {
   lanes_cx<R> col[P];
@@ -752,16 +755,16 @@ VEK_INLINE void pair_columns(const R* x, const Out& out, std::int64_t m, std::in
                                lanes_cx<R>{sse::set_lanes(tw[c0.re(r)], tw[c1.re(r)]),
                                            sse::set_lanes(tw[c0.im(r)], tw[c1.im(r)])});
   }
-  small_dft<R, P, Inv>(col);
+  Dft::wide(col);
   for (int s = 0; s < P; ++s) put_lanes<R>(out, s * m + k, col[s]);
 }
 
 // Column 0 of an interleaved double block, without products, in both lanes.
-template <class R, int P, bool Inv, class Out>
+template <class R, int P, bool Inv, class Dft, class Out>
 VEK_INLINE void column_zero(const R* x, const Out& out, std::int64_t m) {
   lanes_cx<R> col[P];
   for (int r = 0; r < P; ++r) col[r] = lanes_cx<R>{sse::load_dup(x + 2 * r * m), sse::load_dup(x + 2 * r * m + 1)};
-  small_dft<R, P, Inv>(col);
+  Dft::narrow(col);
   for (int s = 0; s < P; ++s) out.put(s * m, cx<R>{sse::low(col[s].re), sse::low(col[s].im)});
 }
 
@@ -769,7 +772,7 @@ VEK_INLINE void column_zero(const R* x, const Out& out, std::int64_t m) {
 // lanes past column m − 1 repeating it and left unwritten; the table in its pair-interleaved form
 // (shifted by one column when m is odd). Column 0 takes no product when m is odd (its entries are
 // not in the table); with an even m it is multiplied by its entries like every column.
-template <class R, int P, bool Inv, class Out>
+template <class R, int P, bool Inv, class Dft, class Out>
 VEK_INLINE void quad_columns(const R* x, const Out& out, std::int64_t m, std::int64_t k, const R* tw) {
   const int shift = int(m % 2);
   std::int64_t kk[4], first[4];
@@ -778,7 +781,7 @@ VEK_INLINE void quad_columns(const R* x, const Out& out, std::int64_t m, std::in
     const std::int64_t c = kk[l] - shift, s = shift * (P - 1) + 2 * ((c >> 1) * (P - 1) - 1);
     first[l] = 2 * (s + (c & 1));
   }
-  lanes_cx<R> col[P];
+  lanes_cx<R> col[P] = {};  // every row is set below (the initialisation is dead)
   for (int r = 0; r < P; ++r) {
     const R* e = x + 2 * r * m;
     const lanes_cx<R> v{sse::set_lanes(e[2 * kk[0]], e[2 * kk[1]], e[2 * kk[2]], e[2 * kk[3]]),
@@ -795,7 +798,7 @@ VEK_INLINE void quad_columns(const R* x, const Out& out, std::int64_t m, std::in
                                                       sse::set_lanes(t(0, 1), t(1, 1), t(2, 1), t(3, 1))});
     col[r] = k == 0 && shift ? lanes_cx<R>{sse::move_low(y.re, v.re), sse::move_low(y.im, v.im)} : y;
   }
-  small_dft<R, P, Inv>(col);
+  Dft::narrow(col);
   for (int s = 0; s < P; ++s) {
     alignas(16) R re[4], im[4];
     sse::store(re, col[s].re);
@@ -809,38 +812,42 @@ template <class R, bool Inv, class Out, class Dft>
 VEK_INLINE void twiddle_block(const R* x, const Out& out, int p, std::int64_t m, const void* twiddles, const form& f,
                               cx<R>* a, Dft&& dft) {
   const R* tw = static_cast<const R*>(twiddles);
-  constexpr int P = dedicated_radix<std::decay_t<Dft>>;
+  using D = std::decay_t<Dft>;
+  constexpr int P = dedicated_radix<D>;
   if constexpr (P > 0) {
     constexpr int w = traits<R>::width;
     if (traits<R>::lane_data(m)) {
       // Consecutive column groups' entries lie (rows)·2·width reals apart.
       column_slots cs = slots_of(f, P, 0);
       const std::int64_t advance = 2 * std::int64_t(w) * (f.full ? P : P - 1);
-      for (std::int64_t k0 = 0; k0 < m; k0 += w, cs.first += advance) lane_columns<R, P, Inv>(x, out, m, k0, tw, cs);
+      for (std::int64_t k0 = 0; k0 < m; k0 += w, cs.first += advance) lane_columns<R, P, Inv, D>(x, out, m, k0, tw, cs);
       return;
     }
     if constexpr (sizeof(R) == 8) {
       // Column 0 alone, then the pairs (1, 2), (3, 4), … (m is odd); columns k and k + 2 lie
       // 2·2·(rows) reals apart in the column form and in the shifted pair form alike.
-      column_zero<R, P, Inv>(x, out, m);
+      column_zero<R, P, Inv, D>(x, out, m);
       if (m > 2) {
         column_slots c0 = slots_of(f, P, 1), c1 = slots_of(f, P, 2);
         const std::int64_t advance = 4 * std::int64_t(f.full ? P : P - 1);
         std::int64_t k = 1;
         if (f.split)
-          for (; k + 1 < m; k += 2, c0.first += advance) pair_columns<R, P, Inv, true>(x, out, m, k, tw, c0, c0);
+          for (; k + 1 < m; k += 2, c0.first += advance) pair_columns<R, P, Inv, D, true>(x, out, m, k, tw, c0, c0);
         else
           for (; k + 1 < m; k += 2, c0.first += advance, c1.first += advance)
-            pair_columns<R, P, Inv, false>(x, out, m, k, tw, c0, c1);
-        for (; k < m; ++k) column_group<R, Inv, lay::interleaved>(x, out, p, m, k, 1, tw, f, a, dft);
+            pair_columns<R, P, Inv, D, false>(x, out, m, k, tw, c0, c1);
+        auto one_column = [](cx<R>* z, auto&& put) VEK_INLINE_LAMBDA {
+          D::wide(z);
+          for (int s = 0; s < P; ++s) put(s, z[s]);
+        };
+        for (; k < m; ++k) column_group<R, Inv, lay::interleaved>(x, out, p, m, k, 1, tw, f, a, one_column);
       }
       return;
     } else {
-      for (std::int64_t k = 0; k < m; k += 4) quad_columns<R, P, Inv>(x, out, m, k, tw);
+      for (std::int64_t k = 0; k < m; k += 4) quad_columns<R, P, Inv, D>(x, out, m, k, tw);
       return;
     }
-  }
-  if (traits<R>::lane_data(m)) {
+  } else if (traits<R>::lane_data(m)) {
     constexpr int g = traits<R>::width;
     for (std::int64_t k0 = 0; k0 < m; k0 += g) column_group<R, Inv, lay::lane>(x, out, p, m, k0, g, tw, f, a, dft);
   } else {
@@ -867,10 +874,13 @@ void twiddle_pass(const cx<R>* src, cx<R>* dst, int p, std::int64_t m, std::int6
 
 template <class R, int P, bool Inv>
 struct dedicated_dft {
-  template <class Out>
-  VEK_INLINE void operator()(cx<R>* z, Out&& out) const {
+  template <class V>
+  static VEK_INLINE void wide(V* z) {
     small_dft<R, P, Inv>(z);
-    for (int s = 0; s < P; ++s) out(s, z[s]);
+  }
+  template <class V>
+  static VEK_INLINE void narrow(V* z) {
+    small_dft<R, P, Inv>(z);
   }
 };
 template <class R, bool Inv>
