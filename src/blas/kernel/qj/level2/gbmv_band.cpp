@@ -80,10 +80,10 @@ constexpr i64 row_form_width = 16;
 // y(i) := y(i) + alpha*x(j)*A(i, j) over the columns of row i, in increasing column order.
 template <class T>
 VEK_INLINE void band_row(i64 i, i64 n, i64 kl, i64 ku, T alpha, const T* a, i64 lda, const T* x, T* y) {
-  T v = y[i];
+  T v = vek::load(y, i);
   for (i64 j = std::max<i64>(0, i - kl), e = std::min(n - 1, i + ku); j <= e; ++j)
-    v = add(v, mul(mul(alpha, x[j]), vek::load(a, (ku + i - j) + j * lda)));
-  y[i] = v;
+    v = add(v, mul(mul(alpha, vek::load(x, j)), vek::load(a, (ku + i - j) + j * lda)));
+  vek::store(y, i, v);
 }
 
 // op(A) = A, double, unit increments, kl + ku <= row_form_width: the row-wise form above. Rows
@@ -101,13 +101,15 @@ void band_rows_n(i64 m, i64 n, i64 kl, i64 ku, double alpha, const double* a, i6
   alignas(16) double t[row_form_width + 2 + 2 * (R - 1)];
   for (; i < last; i += rows) {
     const double* xs = x + (i - kl);
-    for (i64 c = 0; c < w + 2 + 2 * (R - 1); ++c) t[c] = mul(alpha, xs[c]);
+    for (i64 c = 0; c < w + 2 + 2 * (R - 1); ++c) t[c] = mul(alpha, vek::load(xs, c));
     const double* base = a + (ku + kl) + (i - kl) * lda;  // offset 0, register 0
     sse::d2 v[R];
     static_for<R>([&](auto r) VEK_INLINE_LAMBDA {
       v[r] = sse::loadu(y + i + 2 * r);
       // Offset 0: the first row only.
-      v[r] = sse::add_low(v[r], sse::mul_low(sse::load_low(t + 2 * r), sse::load_low(base + 2 * r * lda)));
+      // (A's element read as raw bytes into both lanes: the arrays may lie off the 8-byte grid, and
+      // mul_low takes its second operand's low lane only.)
+      v[r] = sse::add_low(v[r], sse::mul_low(sse::load_low(t + 2 * r), sse::splat(vek::load(base + 2 * r * lda))));
     });
     const double* p = base + (lda - 1);
     for (i64 c = 1; c <= w; ++c, p += lda - 1)
@@ -116,7 +118,8 @@ void band_rows_n(i64 m, i64 n, i64 kl, i64 ku, double alpha, const double* a, i6
       });
     // Offset w+1: the second row only (band row 0, one element past the pair's start).
     static_for<R>([&](auto r) VEK_INLINE_LAMBDA {
-      const sse::d2 hi = sse::load_high_half(sse::zero<double>(), p + 2 * r * lda + 1);
+      // (The element in both lanes; the low lane's sum is discarded by move_low.)
+      const sse::d2 hi = sse::splat(vek::load(p + 2 * r * lda + 1));
       v[r] = sse::move_low(sse::add(v[r], sse::mul(sse::load_dup(t + w + 1 + 2 * r), hi)), v[r]);
       sse::storeu(y + i + 2 * r, v[r]);
     });

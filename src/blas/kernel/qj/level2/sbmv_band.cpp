@@ -67,7 +67,7 @@ void hermitian_band_columns(opt::uplo u, i64 j0, i64 j1, i64 n, i64 k, const ban
     });
     auto diagonal = [&](auto r) VEK_INLINE_LAMBDA {
       const P* d = reinterpret_cast<const P*>(static_cast<const void*>(col[r] + j + r));
-      return sse::mul(sse::load_dup(d), tv[r]);
+      return sse::mul(sse::splat(vek::load(d)), tv[r]);  // the arrays may lie off the element grid
     };
     // Row i of the group's columns lo_c..hi_c-1, in column order.
     auto row = [&](i64 i, auto lo_c, auto hi_c) VEK_INLINE_LAMBDA {
