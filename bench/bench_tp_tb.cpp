@@ -6,9 +6,10 @@
 //
 // Packed: n = 1024, 4096 and 8192, both triangles, N and T, incx 1; band: n = 10^6, k in {1, 4,
 // 32, 256, 600} (k = 600 at n = 2*10^5, so that the band stays within memory), incx 1; the real
-// types. Non-unit diagonal in [2, 3], the rest in [-1, 1]/(k+1), so repeated solves stay bounded (x
-// is reset before every timed call). Our entries are found by name through the core's loader;
-// OpenBLAS (32-bit integers) is opened by full path.
+// types; the complex band routines around their entries' thresholds and at n = 4000 and 10^5 with
+// k = 16, 64, 256. Non-unit diagonal in [2, 3], the rest in [-1, 1]/(k+1), so repeated solves stay
+// bounded (x is reset before every timed call). Our entries are found by name through the core's
+// loader; OpenBLAS (32-bit integers) is opened by full path.
 // Run: OPENBLAS_CORETYPE=Penryn OPENBLAS_NUM_THREADS=1 build/bench/bin/vek_bench_tp_tb
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -184,6 +185,17 @@ int main(int argc, char** argv) {
         add<vek_complex16>(op, 'l', t, 100000, k, true);
       }
     }
+  // The complex band forms at n = 4000 and 10^5, band k = 16, 64, 256: the solve in every form, the
+  // multiply transposed and conjugate-transposed (both entries run their level-1 paths here).
+  for (i64 n : {4000, 100000})
+    for (i64 k : {16, 64, 256})
+      for (const char* op : {"tbsv", "tbmv"})
+        for (char u : {'u', 'l'})
+          for (char t : {'n', 't', 'c'}) {
+            if (op[2] == 'm' && t == 'n') continue;
+            add<vek_complex8>(op, u, t, n, k);
+            add<vek_complex16>(op, u, t, n, k);
+          }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
