@@ -65,11 +65,12 @@ void* peer_lib() {
 
 // op: "tpmv", "tpsv", "tbmv", "tbsv" (our side may add "_f"); k < 0 for the packed ones.
 template <class T>
-void run(benchmark::State& st, std::string op, char uplo, char trans, i64 n, i64 k, bool ours, std::string suffix) {
+void run(benchmark::State& st, std::string op, char uplo, char trans, i64 n, i64 k, bool ours, std::string suffix,
+         i64 inc = 1) {
   const bool packed = op[1] == 'p';
   const i64 lda = k + 1;
-  std::vector<T> a(packed ? size_t(n * (n + 1) / 2) : size_t(lda * n)), x0(static_cast<size_t>(n)),
-      x(static_cast<size_t>(n));
+  std::vector<T> a(packed ? size_t(n * (n + 1) / 2) : size_t(lda * n)), x0(static_cast<size_t>(1 + (n - 1) * inc)),
+      x(x0.size());
   std::mt19937_64 g(42);
   std::uniform_real_distribution<double> u(-1, 1);
   for (auto& v : a) v = value_of<T>(u(g) / double(packed ? n : k + 1), u(g) / double(packed ? n : k + 1));
@@ -88,8 +89,7 @@ void run(benchmark::State& st, std::string op, char uplo, char trans, i64 n, i64
     return;
   }
   const char ul[2] = {uplo, 0}, t[2] = {trans, 0}, d[2] = {'n', 0};
-  const i64 inc = 1;
-  const int n32 = int(n), k32 = int(k), lda32 = int(lda), inc32 = 1;
+  const int n32 = int(n), k32 = int(k), lda32 = int(lda), inc32 = int(inc);
   for (auto _ : st) {
     st.PauseTiming();
     std::memcpy(x.data(), x0.data(), x.size() * sizeof(T));
@@ -121,15 +121,15 @@ void stream_read(benchmark::State& st, i64 doubles) {
 
 // Our routine (and, with full, also our full routine _f) beside OpenBLAS on one shape.
 template <class T>
-void add(const char* op, char uplo, char trans, i64 n, i64 k, bool full = false) {
+void add(const char* op, char uplo, char trans, i64 n, i64 k, bool full = false, i64 inc = 1) {
   for (int side = full ? -1 : 0; side < 2; ++side) {
     std::string name = std::string(1, letter<T>) + op + "/" + uplo + trans + "/n=" + std::to_string(n) +
-                       (k >= 0 ? "/k=" + std::to_string(k) : "") +
+                       (k >= 0 ? "/k=" + std::to_string(k) : "") + (inc != 1 ? "/inc=" + std::to_string(inc) : "") +
                        (side == -1 ? "/ours_f" : side == 0 ? "/ours" : "/openblas");
     std::string o = op;
     benchmark::RegisterBenchmark(
         name.c_str(),
-        [=](benchmark::State& st) { run<T>(st, o, uplo, trans, n, k, side <= 0, side == -1 ? "_f" : ""); })
+        [=](benchmark::State& st) { run<T>(st, o, uplo, trans, n, k, side <= 0, side == -1 ? "_f" : "", inc); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -185,6 +185,17 @@ int main(int argc, char** argv) {
         add<vek_complex16>(op, 'l', t, 100000, k, true);
       }
     }
+  // The complex full routines' transposed forms on a wide band (n > 1000, k > 500, where the entries
+  // take them) and at n < 64, on the unit stride and with increment 2.
+  for (const char* op : {"tbmv", "tbsv"})
+    for (char u : {'u', 'l'})
+      for (char t : {'t', 'c'})
+        for (i64 inc : {1, 2}) {
+          add<vek_complex8>(op, u, t, 2000, 600, false, inc);
+          add<vek_complex16>(op, u, t, 2000, 600, false, inc);
+          add<vek_complex8>(op, u, t, 63, 16, false, inc);
+          add<vek_complex16>(op, u, t, 63, 16, false, inc);
+        }
   // The complex band forms at n = 4000 and 10^5, band k = 16, 64, 256: the solve in every form, the
   // multiply transposed and conjugate-transposed (both entries run their level-1 paths here).
   for (i64 n : {4000, 100000})

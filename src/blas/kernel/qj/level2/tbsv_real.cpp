@@ -19,9 +19,11 @@
 //     t1 and t2), y(j) = t1/A(j,j), t2 -= A(j,j-1)*y(j), y(j-1) = t2/A(j-1,j-1); column 1 alone
 //     when d is odd.
 //   Where four full columns follow one another and k >= 128, the row form on the unit stride takes
-//     two pairs at once (double precision both triangles, single precision the upper one): the second pair's
-//     rows that are already solved run beside the first pair's, its rows from the first pair after
-//     it; every running value still takes its products in the order above.
+//     two pairs at once (double precision lower, single precision upper): the second pair's rows
+//     that are already solved run beside the first pair's, its rows from the first pair after it;
+//     the double-precision upper form takes three pairs at once where six full columns follow,
+//     each pair's two running values in one register, the later pairs' solved rows beside the
+//     first pair's. Every running value still takes its products in the order above.
 //   row form, general stride: one result at a time (upper from 1 up, lower from n down), its band
 //     rows inward from the farthest into the strided sums of tri_packed_band.hpp (single precision
 //     chains the eight sums and takes the leftover rows from the diagonal outward, double precision
@@ -31,6 +33,7 @@
 // diagonal for a unit diagonal; never the corner of the band array or the rows past k+1) and the n
 // elements of x.
 #include <algorithm>
+#include <type_traits>
 
 #include "blas/kernel/qj/level2/tri_packed_band.hpp"
 #include "common/inline.hpp"
@@ -46,6 +49,8 @@ using namespace vek::tpb::names;
 // The band width from which the row-form pairs go two at a time: below it one chain of a pair is
 // short and the second pair's extra bookkeeping costs more than the overlap gains.
 constexpr i64 two_pairs_from_k = 128;
+// How many pairs the double-precision upper row form takes at once from that width.
+constexpr int upper_pairs = 3;
 
 template <class R, uplo U, form F, diag D, stride S>
 void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
@@ -113,7 +118,40 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
         t2 = t2 - vek::load(c2, i) * xi;
       };
       i64 j = k + 1;
-      if (d >= 4 && k >= two_pairs_from_k) {
+      if constexpr (std::is_same_v<R, double>) {
+        // Double precision: upper_pairs pairs at a time, (j + 2g, j + 2g + 1) for g < G, each pair's
+        // two running values in one register (lane 0 column j + 2g, lane 1 column j + 2g + 1):
+        // pair g's shared row i + 2g beside pair 0's row i while those rows are solved, then pair
+        // by pair its rows left, ascending, and its finish. Each lane is the scalar chain of its
+        // value (one rounded product, one rounded difference per row), so the bits are the pairs'.
+        constexpr int G = upper_pairs;
+        if (d >= 2 * G && k >= two_pairs_from_k) {
+          for (; j + 2 * G - 1 <= n; j += 2 * G) {
+            sse::d2 acc[G];
+            const R* c1[G];
+            const R* c2[G];
+            for (int g = 0; g < G; ++g) {
+              c1[g] = col(j + 2 * g);
+              c2[g] = col(j + 2 * g + 1);
+              acc[g] = sse::set_lanes(X(j + 2 * g), X(j + 2 * g + 1));
+            }
+            auto row = [&](int g, i64 r) VEK_INLINE_LAMBDA {
+              // A(r, j + 2g) and A(r, j + 2g + 1) by eight-byte loads at any byte address.
+              const sse::d2 a = sse::as_d2(sse::load_high_half(sse::load_pair(c1[g] + r), c2[g] + r));
+              acc[g] = sse::sub(acc[g], sse::mul(a, sse::splat(X(r))));
+            };
+            i64 i = j - k + 1;
+            for (; i <= j - 1 - 2 * (G - 1); ++i)
+              for (int g = 0; g < G; ++g) row(g, i + 2 * g);
+            for (int g = 0; g < G; ++g) {
+              for (i64 r = i + 2 * g; r <= j + 2 * g - 1; ++r) row(g, r);
+              alignas(16) R t[2];
+              sse::store(t, acc[g]);
+              finish_up(j + 2 * g, t[0], t[1]);
+            }
+          }
+        }
+      } else if (d >= 4 && k >= two_pairs_from_k) {
         // Two pairs at a time, (j, j+1) and (j+2, j+3): the second pair's shared rows j-k+3..j-1
         // are solved already and run beside the first pair's rows j-k+1..j-3, the rest (rows j
         // and j+1) once the first pair is solved. Each running value keeps its own order; the
