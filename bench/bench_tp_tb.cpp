@@ -5,7 +5,7 @@
 // (k+1)n + n elements.
 //
 // Packed: n = 1024, 4096 and 8192, both triangles, N and T, incx 1; band: n = 10^6, k in {1, 4,
-// 32, 256, 600} (k = 600 at n = 2*10^5, so that the band stays within memory), incx 1; the real
+// 32, 128, 256, 600} (k = 600 at n = 2*10^5, so that the band stays within memory), incx 1; the real
 // types; the complex band routines around their entries' thresholds and at n = 4000 and 10^5 with
 // k = 16, 64, 256. Non-unit diagonal in [2, 3], the rest in [-1, 1]/(k+1), so repeated solves stay
 // bounded (x is reset before every timed call). Our entries are found by name through the core's
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
           add<double>(op, u, t, n, -1);
           add<float>(op, u, t, n, -1);
         }
-  for (i64 k : {1, 4, 32, 256, 600})
+  for (i64 k : {1, 4, 32, 128, 256, 600})
     for (const char* op : {"tbmv", "tbsv"})
       for (char u : {'u', 'l'})
         for (char t : {'n', 't'}) {

@@ -21,9 +21,10 @@
 //   Where four full columns follow one another and k >= 128, the row form on the unit stride takes
 //     two pairs at once (double precision lower, single precision upper): the second pair's rows
 //     that are already solved run beside the first pair's, its rows from the first pair after it;
-//     the double-precision upper form takes three pairs at once where six full columns follow,
+//     the double-precision upper form takes six pairs at once where twelve full columns follow,
 //     each pair's two running values in one register, the later pairs' solved rows beside the
-//     first pair's. Every running value still takes its products in the order above.
+//     first pair's, the next group's columns prefetched a cache line per row step. Every running
+//     value still takes its products in the order above.
 //   row form, general stride: one result at a time (upper from 1 up, lower from n down), its band
 //     rows inward from the farthest into the strided sums of tri_packed_band.hpp (single precision
 //     chains the eight sums and takes the leftover rows from the diagonal outward, double precision
@@ -49,8 +50,10 @@ using namespace vek::tpb::names;
 // The band width from which the row-form pairs go two at a time: below it one chain of a pair is
 // short and the second pair's extra bookkeeping costs more than the overlap gains.
 constexpr i64 two_pairs_from_k = 128;
-// How many pairs the double-precision upper row form takes at once from that width.
-constexpr int upper_pairs = 3;
+// How many pairs the double-precision upper row form takes at once from that width: twelve
+// running values in six registers, the most that stay in registers with the loads beside them
+// (three and eight pairs were slower at k = 256).
+constexpr int upper_pairs = 6;
 
 template <class R, uplo U, form F, diag D, stride S>
 void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
@@ -140,9 +143,17 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
               const sse::d2 a = sse::as_d2(sse::load_high_half(sse::load_pair(c1[g] + r), c2[g] + r));
               acc[g] = sse::sub(acc[g], sse::mul(a, sse::splat(X(r))));
             };
+            // The next group's columns, one contiguous stretch of the band array, one cache line
+            // per row step ahead of their use: the group reads its columns side by side, short
+            // streams that the processor's own prefetch would start late.
+            const bool next = j + 4 * G - 1 <= n;
+            const auto* ahead = reinterpret_cast<const unsigned char*>(col(j + 2 * G) + (j + 2 * G - k));
+            const i64 lines = next ? (2 * G * lda * i64(sizeof(R)) + 63) / 64 : 0;
             i64 i = j - k + 1;
-            for (; i <= j - 1 - 2 * (G - 1); ++i)
+            for (i64 q = 0; i <= j - 1 - 2 * (G - 1); ++i, ++q) {
+              if (q < lines) sse::prefetch_t0(ahead + 64 * q);
               for (int g = 0; g < G; ++g) row(g, i + 2 * g);
+            }
             for (int g = 0; g < G; ++g) {
               for (i64 r = i + 2 * g; r <= j + 2 * g - 1; ++r) row(g, r);
               alignas(16) R t[2];
