@@ -5,11 +5,12 @@
 // (k+1)n + n elements.
 //
 // Packed: n = 1024, 4096 and 8192, both triangles, N and T, incx 1; band: n = 10^6, k in {1, 4,
-// 32, 128, 256, 600} (k = 600 at n = 2*10^5, so that the band stays within memory), incx 1; the real
-// types; the complex band routines around their entries' thresholds and at n = 4000 and 10^5 with
-// k = 16, 64, 256. Non-unit diagonal in [2, 3], the rest in [-1, 1]/(k+1), so repeated solves stay
-// bounded (x is reset before every timed call). Our entries are found by name through the core's
-// loader; OpenBLAS (32-bit integers) is opened by full path.
+// 32, 128, 256, 600} (k = 600 at n = 2*10^5, so that the band stays within memory), incx 1; the
+// real types; the complex band routines around their entries' thresholds, their full routines'
+// transposed forms at n = 63 and on a wide band (increments 1 and 2), and every complex band form
+// at n = 4000 and 10^5 with k = 16, 64, 256. Non-unit diagonal in [2, 3], the rest in
+// [-1, 1]/(k+1), so repeated solves stay bounded (x is reset before every timed call). Our entries
+// are found by name through the core's loader; OpenBLAS (32-bit integers) is opened by full path.
 // Run: OPENBLAS_CORETYPE=Penryn OPENBLAS_NUM_THREADS=1 build/bench/bin/vek_bench_tp_tb
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -124,8 +125,8 @@ template <class T>
 void add(const char* op, char uplo, char trans, i64 n, i64 k, bool full = false, i64 inc = 1) {
   for (int side = full ? -1 : 0; side < 2; ++side) {
     std::string name = std::string(1, letter<T>) + op + "/" + uplo + trans + "/n=" + std::to_string(n) +
-                       (k >= 0 ? "/k=" + std::to_string(k) : "") + (inc != 1 ? "/inc=" + std::to_string(inc) : "") +
-                       (side == -1 ? "/ours_f" : side == 0 ? "/ours" : "/openblas");
+                       (k >= 0 ? "/k=" + std::to_string(k) : "") + (inc != 1 ? "/inc=" + std::to_string(inc) : "");
+    name += side == -1 ? "/ours_f" : side == 0 ? "/ours" : "/openblas";
     std::string o = op;
     benchmark::RegisterBenchmark(
         name.c_str(),

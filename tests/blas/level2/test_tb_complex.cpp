@@ -338,7 +338,8 @@ void guarded_full(bool solve) {
   std::vector<shape> shapes;
   for (i64 n : {30, 31, 32, 33})
     for (i64 k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 29, 30, 31, 40}) shapes.push_back({n, k});
-  const L forms[] = {{'U', 'T', 'N'}, {'L', 'T', 'U'}, {'U', 'C', 'U'}, {'L', 'C', 'N'}, {'U', 'N', 'N'}, {'L', 'N', 'U'}};
+  const L forms[] = {{'U', 'T', 'N'}, {'L', 'T', 'U'}, {'U', 'C', 'U'},
+                     {'L', 'C', 'N'}, {'U', 'N', 'N'}, {'L', 'N', 'U'}};
   for (const auto& [n, k] : shapes)
     for (const L& l : forms)
       for (i64 inc : {1, -1, 2})
@@ -372,7 +373,8 @@ void guarded_full(bool solve) {
               std::memcpy(&got, xp + pos(i), sizeof(C));
               ASSERT_TRUE(same(got, want[size_t(i - 1)]))
                   << (solve ? "tbsv_f " : "tbmv_f ") << l.u << l.t << l.d << " n=" << n << " k=" << k << " inc=" << inc
-                  << " shift=" << shift << " i=" << i << ": " << vt::hex(got) << " want " << vt::hex(want[size_t(i - 1)]);
+                  << " shift=" << shift << " i=" << i << ": " << vt::hex(got) << " want "
+                  << vt::hex(want[size_t(i - 1)]);
             }
             ASSERT_TRUE(a.canaries_intact());
             ASSERT_TRUE(xb.canaries_intact());
