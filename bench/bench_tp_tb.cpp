@@ -5,10 +5,12 @@
 // (k+1)n + n elements.
 //
 // Packed: n = 1024, 4096 and 8192, both triangles, N and T, incx 1; band: n = 10^6, k in {1, 4,
-// 32, 256, 600} (k = 600 at n = 2*10^5, so that the band stays within memory), incx 1; the real
-// types. Non-unit diagonal in [2, 3], the rest in [-1, 1]/(k+1), so repeated solves stay bounded (x
-// is reset before every timed call). Our entries are found by name through the core's loader;
-// OpenBLAS (32-bit integers) is opened by full path.
+// 32, 128, 256, 600} (k = 600 at n = 2*10^5, so that the band stays within memory), incx 1; the
+// real types; the complex band routines around their entries' thresholds, their full routines'
+// transposed forms at n = 63 and on a wide band (increments 1 and 2), and every complex band form
+// at n = 4000 and 10^5 with k = 16, 64, 256. Non-unit diagonal in [2, 3], the rest in
+// [-1, 1]/(k+1), so repeated solves stay bounded (x is reset before every timed call). Our entries
+// are found by name through the core's loader; OpenBLAS (32-bit integers) is opened by full path.
 // Run: OPENBLAS_CORETYPE=Penryn OPENBLAS_NUM_THREADS=1 build/bench/bin/vek_bench_tp_tb
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -64,11 +66,12 @@ void* peer_lib() {
 
 // op: "tpmv", "tpsv", "tbmv", "tbsv" (our side may add "_f"); k < 0 for the packed ones.
 template <class T>
-void run(benchmark::State& st, std::string op, char uplo, char trans, i64 n, i64 k, bool ours, std::string suffix) {
+void run(benchmark::State& st, std::string op, char uplo, char trans, i64 n, i64 k, bool ours, std::string suffix,
+         i64 inc = 1) {
   const bool packed = op[1] == 'p';
   const i64 lda = k + 1;
-  std::vector<T> a(packed ? size_t(n * (n + 1) / 2) : size_t(lda * n)), x0(static_cast<size_t>(n)),
-      x(static_cast<size_t>(n));
+  std::vector<T> a(packed ? size_t(n * (n + 1) / 2) : size_t(lda * n)), x0(static_cast<size_t>(1 + (n - 1) * inc)),
+      x(x0.size());
   std::mt19937_64 g(42);
   std::uniform_real_distribution<double> u(-1, 1);
   for (auto& v : a) v = value_of<T>(u(g) / double(packed ? n : k + 1), u(g) / double(packed ? n : k + 1));
@@ -87,8 +90,7 @@ void run(benchmark::State& st, std::string op, char uplo, char trans, i64 n, i64
     return;
   }
   const char ul[2] = {uplo, 0}, t[2] = {trans, 0}, d[2] = {'n', 0};
-  const i64 inc = 1;
-  const int n32 = int(n), k32 = int(k), lda32 = int(lda), inc32 = 1;
+  const int n32 = int(n), k32 = int(k), lda32 = int(lda), inc32 = int(inc);
   for (auto _ : st) {
     st.PauseTiming();
     std::memcpy(x.data(), x0.data(), x.size() * sizeof(T));
@@ -120,15 +122,15 @@ void stream_read(benchmark::State& st, i64 doubles) {
 
 // Our routine (and, with full, also our full routine _f) beside OpenBLAS on one shape.
 template <class T>
-void add(const char* op, char uplo, char trans, i64 n, i64 k, bool full = false) {
+void add(const char* op, char uplo, char trans, i64 n, i64 k, bool full = false, i64 inc = 1) {
   for (int side = full ? -1 : 0; side < 2; ++side) {
     std::string name = std::string(1, letter<T>) + op + "/" + uplo + trans + "/n=" + std::to_string(n) +
-                       (k >= 0 ? "/k=" + std::to_string(k) : "") +
-                       (side == -1 ? "/ours_f" : side == 0 ? "/ours" : "/openblas");
+                       (k >= 0 ? "/k=" + std::to_string(k) : "") + (inc != 1 ? "/inc=" + std::to_string(inc) : "");
+    name += side == -1 ? "/ours_f" : side == 0 ? "/ours" : "/openblas";
     std::string o = op;
     benchmark::RegisterBenchmark(
         name.c_str(),
-        [=](benchmark::State& st) { run<T>(st, o, uplo, trans, n, k, side <= 0, side == -1 ? "_f" : ""); })
+        [=](benchmark::State& st) { run<T>(st, o, uplo, trans, n, k, side <= 0, side == -1 ? "_f" : "", inc); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }
@@ -151,7 +153,7 @@ int main(int argc, char** argv) {
           add<double>(op, u, t, n, -1);
           add<float>(op, u, t, n, -1);
         }
-  for (i64 k : {1, 4, 32, 256, 600})
+  for (i64 k : {1, 4, 32, 128, 256, 600})
     for (const char* op : {"tbmv", "tbsv"})
       for (char u : {'u', 'l'})
         for (char t : {'n', 't'}) {
@@ -184,6 +186,28 @@ int main(int argc, char** argv) {
         add<vek_complex16>(op, 'l', t, 100000, k, true);
       }
     }
+  // The complex full routines' transposed forms on a wide band (n > 1000, k > 500, where the entries
+  // take them) and at n < 64, on the unit stride and with increment 2.
+  for (const char* op : {"tbmv", "tbsv"})
+    for (char u : {'u', 'l'})
+      for (char t : {'t', 'c'})
+        for (i64 inc : {1, 2}) {
+          add<vek_complex8>(op, u, t, 2000, 600, false, inc);
+          add<vek_complex16>(op, u, t, 2000, 600, false, inc);
+          add<vek_complex8>(op, u, t, 63, 16, false, inc);
+          add<vek_complex16>(op, u, t, 63, 16, false, inc);
+        }
+  // The complex band forms at n = 4000 and 10^5, band k = 16, 64, 256: the solve in every form, the
+  // multiply transposed and conjugate-transposed (both entries run their level-1 paths here).
+  for (i64 n : {4000, 100000})
+    for (i64 k : {16, 64, 256})
+      for (const char* op : {"tbsv", "tbmv"})
+        for (char u : {'u', 'l'})
+          for (char t : {'n', 't', 'c'}) {
+            if (op[2] == 'm' && t == 'n') continue;
+            add<vek_complex8>(op, u, t, n, k);
+            add<vek_complex16>(op, u, t, n, k);
+          }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

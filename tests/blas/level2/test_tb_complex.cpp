@@ -26,6 +26,7 @@
 
 #include "blas/kernel/qj/level2/tri_packed_band.hpp"
 #include "oracles/oracles.hpp"
+#include "page_guard.hpp"
 #include "test_tp_support.hpp"
 #include "vek_test.hpp"
 
@@ -319,6 +320,71 @@ TEST(TbComplex, FullMultiplyMatchesModelSingle) { run_model_sweep<vek_complex8>(
 TEST(TbComplex, FullMultiplyMatchesModelDouble) { run_model_sweep<vek_complex16>(false); }
 TEST(TbComplex, FullSolveMatchesModelSingle) { run_model_sweep<vek_complex8>(true); }
 TEST(TbComplex, FullSolveMatchesModelDouble) { run_model_sweep<vek_complex16>(true); }
+
+// The full routines' register sums (the transposed forms on both strides, the column pairs and the
+// double-complex four partial sums) bit for bit against the model on longer runs than the sweep
+// above: widths of every count of rows modulo two and four, the pairs with and without the row
+// only their first column reaches, odd and even n, with the band array and x each placed against
+// a no-access page on either side, the band at byte shifts 0 and 8 (elements 8 bytes off 16) and
+// x at every offset within 16 bytes on the unit stride.
+template <class C>
+void guarded_full(bool solve) {
+  vt::Rng rng(solve ? 917 : 919);
+  auto* f = ours<C>(solve ? "tbsv_f" : "tbmv_f");
+  const bool emulated = std::getenv("VEK_EMULATED") != nullptr;
+  struct shape {
+    i64 n, k;
+  };
+  std::vector<shape> shapes;
+  for (i64 n : {30, 31, 32, 33})
+    for (i64 k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 29, 30, 31, 40}) shapes.push_back({n, k});
+  const L forms[] = {{'U', 'T', 'N'}, {'L', 'T', 'U'}, {'U', 'C', 'U'},
+                     {'L', 'C', 'N'}, {'U', 'N', 'N'}, {'L', 'N', 'U'}};
+  for (const auto& [n, k] : shapes)
+    for (const L& l : forms)
+      for (i64 inc : {1, -1, 2})
+        for (vt::page_side side : vt::page_sides)
+          for (size_t shift : {size_t(0), size_t(8)}) {
+            if (emulated && (shift != 0 || k % 2 == 0)) continue;
+            const opts o = opts_of(l, inc);
+            const i64 lda = k + 1;
+            band<C> b(n, k, lda, o.upper);
+            fill(b, o.unit, rng, [&] {
+              C v = tricky<C>(rng);
+              return solve ? C{v.re / part<C>(4 * (k + 1)), v.im / part<C>(4 * (k + 1))} : v;
+            });
+            vt::PageGuarded<unsigned char> a(b.a.size() * sizeof(C), side, shift);
+            std::memcpy(a.data(), b.a.data(), b.a.size() * sizeof(C));
+            std::vector<C> x0(n);
+            for (auto& v : x0) v = tricky<C>(rng);
+            const i64 len = 1 + (n - 1) * std::abs(inc);
+            vt::PageGuarded<unsigned char> xb(size_t(len) * sizeof(C), side, inc == 1 ? (shift * 3 + n) % 16 : shift);
+            C* xp = reinterpret_cast<C*>(static_cast<void*>(xb.data()));
+            auto pos = [&](i64 i) { return inc > 0 ? (i - 1) * inc : (n - i) * -inc; };
+            for (i64 i = 1; i <= n; ++i) std::memcpy(xp + pos(i), &x0[size_t(i - 1)], sizeof(C));
+            f(&l.u, &l.t, &l.d, &n, &k, reinterpret_cast<const C*>(static_cast<const void*>(a.data())), &lda, xp, &inc);
+            auto want = x0;
+            if (solve)
+              solve_model(b, o, want, xp);
+            else
+              multiply_model(b, o, want, xp);
+            for (i64 i = 1; i <= n; ++i) {
+              C got;
+              std::memcpy(&got, xp + pos(i), sizeof(C));
+              ASSERT_TRUE(same(got, want[size_t(i - 1)]))
+                  << (solve ? "tbsv_f " : "tbmv_f ") << l.u << l.t << l.d << " n=" << n << " k=" << k << " inc=" << inc
+                  << " shift=" << shift << " i=" << i << ": " << vt::hex(got) << " want "
+                  << vt::hex(want[size_t(i - 1)]);
+            }
+            ASSERT_TRUE(a.canaries_intact());
+            ASSERT_TRUE(xb.canaries_intact());
+          }
+}
+
+TEST(TbComplex, FullMultiplyGuardedSingle) { guarded_full<vek_complex8>(false); }
+TEST(TbComplex, FullMultiplyGuardedDouble) { guarded_full<vek_complex16>(false); }
+TEST(TbComplex, FullSolveGuardedSingle) { guarded_full<vek_complex8>(true); }
+TEST(TbComplex, FullSolveGuardedDouble) { guarded_full<vek_complex16>(true); }
 
 // ---- the reference BLAS ----
 

@@ -599,8 +599,8 @@ TEST(TbReal, EdgeCasesDouble) { edges<double>(); }
 
 // The unit-stride transposed solve (its pairs taken two at a time on wide bands where four full
 // columns follow one another) bit for bit against the model, for n and k such that every count of
-// pairs modulo two, the short bands (k = 0..5) and the widths around the two-pair threshold come
-// up, with the band array and x each placed against a
+// pairs modulo two, the short bands (k = 0..5), the widths around the two-pair threshold and one
+// or two groups of six pairs come up, with the band array and x each placed against a
 // no-access page on either side and x at every offset within 16 bytes (the end side of an array
 // lies at the page boundary only at offset zero).
 template <class R>
@@ -615,6 +615,10 @@ void guarded_row_pairs() {
   // Wide bands, where the pairs go two at a time: 0..3 pairs beyond the first two, every odd one.
   for (i64 k : {127, 128, 129, 130, 131})
     for (i64 extra = 3; extra <= 10; ++extra) shapes.push_back({k + extra, k});
+  // And where the double-precision upper pairs go six at a time: one or two groups of twelve full
+  // columns, the columns left in pairs and the odd one.
+  for (i64 k : {127, 128, 133})
+    for (i64 extra : {11, 12, 13, 14, 17, 23, 24, 25, 26, 27, 30}) shapes.push_back({k + extra, k});
   for (const auto& [n, k] : shapes)
     for (bool upper : {true, false})
       for (bool unit : {false, true})

@@ -21,7 +21,11 @@
 //     of the walk) takes its rows into four partial sums (s0 = e(j), row 4g+r of the column into
 //     s_r), t := ((s0 + s1) + s2) + s3, the rows left then one at a time.
 // On the unit stride the no-transpose column updates of the full routines run on registers (two
-// single-complex or one double-complex value each), which changes no bit.
+// single-complex or one double-complex value each), which changes no bit; so do the transposed
+// sums: the general-stride pair sums (a pair's two single-complex products in one register, the
+// first plus the second in its low half; one double-complex product per register), the
+// double-complex ascending rows and its four partial sums (one value per register), each product
+// and sum rounded as written above (tri_packed_band.hpp: pair_rows, zgroup_rows, zfour_rows).
 // Level-1 paths: column by column, vek_blas_qj_x?axpy_a (no transpose, alpha = x(j) by its own
 // address) or vek_blas_qj_?dotu / vek_blas_qj_?dotc (transposed, the band part of the column as
 // the first vector with increment 1), even for an empty band part; x(j) := x(j)*d(j) after the
@@ -87,13 +91,8 @@ void tbmv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
     }
   } else if constexpr (!unit_stride) {
     auto result = [&](i64 j) VEK_INLINE_LAMBDA {
-      C t = e(j, x(j));
-      const i64 rows = A.hi(j) - A.lo(j) + 1, step = upper ? -1 : 1;
-      i64 i = upper ? j - 1 : j + 1;
-      for (i64 q = 0; q < rows / 2; ++q, i += 2 * step)
-        t = vek::add(t, vek::add(p(i, j, x(i)), p(i + step, j, x(i + step))));
-      if (rows % 2 == 1) t = vek::add(t, p(i, j, x(i)));
-      x.put(j, t);
+      const i64 rows = A.hi(j) - A.lo(j) + 1;
+      x.put(j, tpb::pair_rows<Tr == trans::c>(e(j, x(j)), A.col(j), x, upper ? j - 1 : j + 1, rows, upper ? -1 : 1));
     };
     if (upper)
       for (i64 j = n; j >= 1; --j) result(j);
@@ -111,23 +110,16 @@ void tbmv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
         tpb::cgroup_rows<false, Tr == trans::c, 1>(v, c, x.at(A.lo(j)), 0, A.hi(j) - A.lo(j) + 1);
         return v[0];
       } else {
-        for (i64 i = A.lo(j); i <= A.hi(j); ++i) t = vek::add(t, p(i, j, x(i)));
-        return t;
+        C v[1] = {t};
+        const C* const c[1] = {A.col(j) + A.lo(j)};
+        tpb::zgroup_rows<false, Tr == trans::c>(v, c, x.at(A.lo(j)), 0, A.hi(j) - A.lo(j) + 1, 1);
+        return v[0];
       }
     };
     auto alone = [&](i64 j) VEK_INLINE_LAMBDA {
       if constexpr (!single_complex<C> && Tr == trans::t) {
-        const i64 lo = A.lo(j), rows = A.hi(j) - lo + 1;
-        C t = e(j, x(j));
-        i64 i = lo;
-        if (rows >= 4) {
-          C s[4] = {t, vek::zero_of<C>(), vek::zero_of<C>(), vek::zero_of<C>()};
-          for (; i + 3 <= A.hi(j); i += 4)
-            for (int r = 0; r < 4; ++r) s[r] = vek::add(s[r], p(i + r, j, x(i + r)));
-          t = vek::add(vek::add(vek::add(s[0], s[1]), s[2]), s[3]);
-        }
-        for (; i <= A.hi(j); ++i) t = vek::add(t, p(i, j, x(i)));
-        x.put(j, t);
+        const i64 lo = A.lo(j);
+        x.put(j, tpb::zfour_rows<false, false>(e(j, x(j)), A.col(j) + lo, x.at(lo), A.hi(j) - lo + 1));
       } else {
         x.put(j, plain(j));
       }

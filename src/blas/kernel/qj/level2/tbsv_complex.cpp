@@ -15,7 +15,11 @@
 //     every band row of the column x(i) -= A(i,j)*y(j); the unit-stride pairs give every element
 //     the same sequence, so one code serves both strides;
 //   transposed, general stride: t := x(j), the band rows from the farthest inward one at a time,
-//     then the division;
+//     then the division; single complex takes the columns in pairs (upper (j, j+1) upward, lower
+//     (j, j-1) downward, the column left when n is odd alone), both values in one register over
+//     the rows they share (tri_packed_band.hpp: cgroup_rows_walked): the row only column j reaches
+//     first, then the shared rows, the division of y(j), then the second column's last row with
+//     the new y(j); each value keeps its own order, so the bits are those of one column at a time;
 //   transposed, incx = 1: the first min(n, k) columns of the walk alone (upper ascending rows 1..;
 //     lower descending columns with ascending rows), then pairs of full columns (j, j+1) upward
 //     (upper: shared rows ascending into both, then column j's first row last) or (j, j-1)
@@ -26,7 +30,11 @@
 //     A column alone in the double-complex transpose takes its rows into four partial sums
 //     (s0 = x(j), row 4g+r into s_r), t := ((s0 + s1) + s2) + s3, the rows left then one by one.
 // On the unit stride the no-transpose column updates of the full routines run on registers (two
-// single-complex or one double-complex value each), which changes no bit.
+// single-complex or one double-complex value each), which changes no bit; so do the transposed
+// sums outside the single-complex two-partial runs: the lower pairs' shared rows (both values in
+// one register for single complex, one register each for double complex), the double-complex
+// upper pairs' shared rows, its four partial sums and its conjugate-transpose columns alone, one
+// product and one difference at a time in the order above.
 // Level-1 solves: column by column; no transpose: y(j) := x(j)/A(j,j), then
 //   vek_blas_qj_x?axpy_a with alpha = -y(j) over the band part; transposed: t := x(j) minus
 //   vek_blas_qj_?dotu / ?dotc of the band part (first vector, increment 1) and the solved part of
@@ -86,10 +94,33 @@ void tbsv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
         for (i64 i = A.hi(j); i >= A.lo(j); --i) t = vek::sub(t, p(i, j, x(i)));
       x.put(j, q(t, j));
     };
-    if (upper)
+    if constexpr (single_complex<C>) {
+      // Two columns at a time in one register, each keeping its own row order: the row only the
+      // first column of the pair reaches, the shared rows into both, the division of the first,
+      // then the second's last row (the first's new value) and its division.
+      auto pair = [&](i64 j, i64 j2, i64 lone, bool has_lone, i64 first, i64 count, i64 step) VEK_INLINE_LAMBDA {
+        C v[2] = {x(j), x(j2)};
+        if (has_lone) v[0] = vek::sub(v[0], p(lone, j, x(lone)));
+        const C* const cols[2] = {A.col(j), A.col(j2)};
+        tpb::cgroup_rows_walked<Tr == trans::c>(v, cols, x, first, count, step);
+        const C y = q(v[0], j);
+        x.put(j, y);
+        x.put(j2, q(vek::sub(v[1], p(j, j2, y)), j2));
+      };
+      if constexpr (upper) {
+        i64 j = 1;
+        for (; j + 1 <= n; j += 2) pair(j, j + 1, j - k, j - k >= 1, A.lo(j + 1), j - A.lo(j + 1), 1);
+        if (j == n) result(n);
+      } else {
+        i64 j = n;
+        for (; j >= 2; j -= 2) pair(j, j - 1, j + k, j + k <= n, A.hi(j - 1), A.hi(j - 1) - j, -1);
+        if (j == 1) result(1);
+      }
+    } else if (upper) {
       for (i64 j = 1; j <= n; ++j) result(j);
-    else
+    } else {
       for (i64 j = n; j >= 1; --j) result(j);
+    }
   } else {
     auto alone = [&](i64 j) VEK_INLINE_LAMBDA {
       const i64 lo = A.lo(j), hi = A.hi(j);
@@ -103,12 +134,14 @@ void tbsv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
         t = v[0];
         i = hi + 1;
       } else if constexpr (Tr == trans::t) {
-        if (hi - lo + 1 >= 4) {
-          C s[4] = {t, vek::zero_of<C>(), vek::zero_of<C>(), vek::zero_of<C>()};
-          for (; i + 3 <= hi; i += 4)
-            for (int r = 0; r < 4; ++r) s[r] = vek::sub(s[r], p(i + r, j, x(i + r)));
-          t = vek::add(vek::add(vek::add(s[0], s[1]), s[2]), s[3]);
-        }
+        t = tpb::zfour_rows<true, false>(t, A.col(j) + lo, x.at(lo), hi - lo + 1);
+        i = hi + 1;
+      } else {
+        C v[1] = {t};
+        const C* const c[1] = {A.col(j) + lo};
+        tpb::zgroup_rows<true, true>(v, c, x.at(lo), 0, hi - lo + 1, 1);
+        t = v[0];
+        i = hi + 1;
       }
       for (; i <= hi; ++i) t = vek::sub(t, p(i, j, x(i)));
       x.put(j, q(t, j));
@@ -126,11 +159,11 @@ void tbsv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
           t1 = v[0];
           t2 = v[1];
         } else {
-          for (i64 i = j - k + 1; i <= j - 1; ++i) {
-            const C xi = x(i);
-            t1 = vek::sub(t1, p(i, j, xi));
-            t2 = vek::sub(t2, p(i, j + 1, xi));
-          }
+          C v[2] = {t1, t2};
+          const C* const c[2] = {A.col(j) + (j - k + 1), A.col(j + 1) + (j - k + 1)};
+          tpb::zgroup_rows<true, Tr == trans::c>(v, c, x.at(j - k + 1), 0, k - 1, 1);
+          t1 = v[0];
+          t2 = v[1];
         }
         t1 = vek::sub(t1, p(j - k, j, x(j - k)));
         const C y = q(t1, j);
@@ -144,11 +177,17 @@ void tbsv_full(i64 n, i64 k, const C* a, i64 lda, C* xp, i64 incx) {
       for (i64 j = n - k; j >= 2; j -= 2) {
         C t1 = x(j), t2 = x(j - 1);
         t1 = vek::sub(t1, p(j + k, j, x(j + k)));
-        for (i64 i = j + k - 1; i >= j + 1; --i) {
-          const C xi = x(i);
-          t1 = vek::sub(t1, p(i, j, xi));
-          t2 = vek::sub(t2, p(i, j - 1, xi));
+        // The shared rows descending, both columns' values together.
+        C v[2] = {t1, t2};
+        if constexpr (single_complex<C>) {
+          const C* const c[2] = {A.col(j), A.col(j - 1)};
+          tpb::cgroup_rows_walked<Tr == trans::c>(v, c, x, j + k - 1, k - 1, -1);
+        } else {
+          const C* const c[2] = {A.col(j) + (j + 1), A.col(j - 1) + (j + 1)};
+          tpb::zgroup_rows<true, Tr == trans::c>(v, c, x.at(j + 1), k - 2, k - 1, -1);
         }
+        t1 = v[0];
+        t2 = v[1];
         const C y = q(t1, j);
         x.put(j, y);
         t2 = vek::sub(t2, p(j, j - 1, y));

@@ -18,10 +18,13 @@
 //     accumulators u1, u2 from +0, added t += u after the last two, an odd last row j+1 then from
 //     t1 and t2), y(j) = t1/A(j,j), t2 -= A(j,j-1)*y(j), y(j-1) = t2/A(j-1,j-1); column 1 alone
 //     when d is odd.
-//   Where four full columns follow one another and k >= 128, the row form on the unit stride takes
-//     two pairs at once (double precision both triangles, single precision the upper one): the second pair's
-//     rows that are already solved run beside the first pair's, its rows from the first pair after
-//     it; every running value still takes its products in the order above.
+//   From k >= 128 the row form on the unit stride runs several pairs at once: the lower one (double
+//     precision) two pairs where four full columns follow, the second pair's rows that are already
+//     solved beside the first pair's, its rows from the first pair after it; the upper one (both
+//     precisions) six pairs where twelve full columns follow, the later pairs' solved rows beside
+//     the first pair's, then pair by pair the rows left, double precision with a pair's two values
+//     in one register, the next group's columns prefetched a cache line per row step. Every
+//     running value still takes its products in the order above.
 //   row form, general stride: one result at a time (upper from 1 up, lower from n down), its band
 //     rows inward from the farthest into the strided sums of tri_packed_band.hpp (single precision
 //     chains the eight sums and takes the leftover rows from the diagonal outward, double precision
@@ -31,6 +34,7 @@
 // diagonal for a unit diagonal; never the corner of the band array or the rows past k+1) and the n
 // elements of x.
 #include <algorithm>
+#include <type_traits>
 
 #include "blas/kernel/qj/level2/tri_packed_band.hpp"
 #include "common/inline.hpp"
@@ -43,9 +47,13 @@ namespace {
 
 using namespace vek::tpb::names;
 
-// The band width from which the row-form pairs go two at a time: below it one chain of a pair is
-// short and the second pair's extra bookkeeping costs more than the overlap gains.
+// The band width from which the row-form pairs go several at a time: below it one chain of a pair
+// is short and the later pairs' bookkeeping costs more than the overlap gains.
 constexpr i64 two_pairs_from_k = 128;
+// How many pairs the upper row form takes at once from that width: twelve running values (six
+// registers in double precision), the most that stay in registers with the loads beside them
+// (three and eight pairs were slower at k = 256).
+constexpr int upper_pairs = 6;
 
 template <class R, uplo U, form F, diag D, stride S>
 void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
@@ -113,29 +121,60 @@ void tbsv_path(i64 n, i64 k, const R* a, i64 lda, R* xp, i64 incx) {
         t2 = t2 - vek::load(c2, i) * xi;
       };
       i64 j = k + 1;
-      if (d >= 4 && k >= two_pairs_from_k) {
-        // Two pairs at a time, (j, j+1) and (j+2, j+3): the second pair's shared rows j-k+3..j-1
-        // are solved already and run beside the first pair's rows j-k+1..j-3, the rest (rows j
-        // and j+1) once the first pair is solved. Each running value keeps its own order; the
-        // four chains of subtractions overlap.
-        for (; j + 3 <= n; j += 4) {
-          const R* c1 = col(j);
-          const R* c2 = col(j + 1);
-          const R* b1 = col(j + 2);
-          const R* b2 = col(j + 3);
-          R t1 = X(j), t2 = X(j + 1), s1 = X(j + 2), s2 = X(j + 3);
-          i64 i = j - k + 1;
-          for (; i <= j - 3; ++i) {
-            const R xa = X(i), xb = X(i + 2);
-            t1 = t1 - vek::load(c1, i) * xa;
-            t2 = t2 - vek::load(c2, i) * xa;
-            s1 = s1 - vek::load(b1, i + 2) * xb;
-            s2 = s2 - vek::load(b2, i + 2) * xb;
+      {
+        // upper_pairs pairs at a time, (j + 2g, j + 2g + 1) for g < G: pair g's shared row i + 2g
+        // beside pair 0's row i while those rows are solved, then pair by pair its rows left,
+        // ascending, and its finish. Double precision keeps a pair's two running values in one
+        // register (lane 0 column j + 2g, lane 1 column j + 2g + 1), single precision in two;
+        // each is the scalar chain of its value (one rounded product, one rounded difference per
+        // row), so the bits are the pairs'.
+        constexpr int G = upper_pairs;
+        constexpr bool lanes = std::is_same_v<R, double>;
+        if (d >= 2 * G && k >= two_pairs_from_k) {
+          for (; j + 2 * G - 1 <= n; j += 2 * G) {
+            sse::d2 acc[G];
+            R t1[G], t2[G];
+            const R* c1[G];
+            const R* c2[G];
+            for (int g = 0; g < G; ++g) {
+              c1[g] = col(j + 2 * g);
+              c2[g] = col(j + 2 * g + 1);
+              if constexpr (lanes)
+                acc[g] = sse::set_lanes(X(j + 2 * g), X(j + 2 * g + 1));
+              else
+                t1[g] = X(j + 2 * g), t2[g] = X(j + 2 * g + 1);
+            }
+            auto row = [&](int g, i64 r) VEK_INLINE_LAMBDA {
+              if constexpr (lanes) {
+                // A(r, j + 2g) and A(r, j + 2g + 1) by eight-byte loads at any byte address.
+                const sse::d2 a = sse::as_d2(sse::load_high_half(sse::load_pair(c1[g] + r), c2[g] + r));
+                acc[g] = sse::sub(acc[g], sse::mul(a, sse::splat(X(r))));
+              } else {
+                row_up(r, c1[g], c2[g], t1[g], t2[g]);
+              }
+            };
+            // The next group's columns, one contiguous stretch of the band array, one cache line
+            // per row step ahead of their use: the group reads its columns side by side, short
+            // streams that the processor's own prefetch would start late.
+            const bool next = j + 4 * G - 1 <= n;
+            const auto* ahead = reinterpret_cast<const unsigned char*>(col(j + 2 * G) + (j + 2 * G - k));
+            const i64 lines = next ? (2 * G * lda * i64(sizeof(R)) + 63) / 64 : 0;
+            i64 i = j - k + 1;
+            for (i64 q = 0; i <= j - 1 - 2 * (G - 1); ++i, ++q) {
+              if (q < lines) sse::prefetch_t0(ahead + 64 * q);
+              for (int g = 0; g < G; ++g) row(g, i + 2 * g);
+            }
+            for (int g = 0; g < G; ++g) {
+              for (i64 r = i + 2 * g; r <= j + 2 * g - 1; ++r) row(g, r);
+              if constexpr (lanes) {
+                alignas(16) R t[2];
+                sse::store(t, acc[g]);
+                t1[g] = t[0];
+                t2[g] = t[1];
+              }
+              finish_up(j + 2 * g, t1[g], t2[g]);
+            }
           }
-          for (; i <= j - 1; ++i) row_up(i, c1, c2, t1, t2);
-          finish_up(j, t1, t2);
-          for (i64 r = std::max(j - k + 3, j); r <= j + 1; ++r) row_up(r, b1, b2, s1, s2);
-          finish_up(j + 2, s1, s2);
         }
       }
       if (d >= 2) {

@@ -697,51 +697,117 @@ struct group_cols {
       : c{A.col(g), A.col(g + 1), A.col(g + 2), A.col(g + 3)} {}
 };
 
-// The double-complex row sums of a packed group on the unit stride, one value per register:
-// v[c] := v[c] + op(A(i, g+c))*x(i) (Subtract: -) over the rows i from first, count rows, step +1
-// or -1, one product at a time in the order walked (the same bits as the scalar sums).
-template <bool Subtract, bool Conj>
-VEK_INLINE void zgroup_rows(vek_complex16 (&v)[4], const vek_complex16* const (&col)[4], const vek_complex16* x,
+// The double-complex row sums on the unit stride, one value per register: v[c] := v[c] +
+// op(A(i, c))*x(i) (Subtract: -) for the N columns col[0..N-1] (four of a packed group, one or
+// two of a band column pair) over the rows i from first, count rows, step +1 or -1, one product at
+// a time in the order walked (the same bits as the scalar sums).
+template <bool Subtract, bool Conj, int N>
+VEK_INLINE void zgroup_rows(vek_complex16 (&v)[N], const vek_complex16* const (&col)[N], const vek_complex16* x,
                             i64 first, i64 count, i64 step) {
   using C = vek_complex16;
-  creg<C> acc[4];
-  for (int c = 0; c < 4; ++c) acc[c] = cload(&v[c]);
+  creg<C> acc[N];
+  for (int c = 0; c < N; ++c) acc[c] = cload(&v[c]);
   for (i64 r = 0, i = first; r < count; ++r, i += step) {
     const creg<C> xi = cload(x + i), xr = sse::dup_re(xi), xm = sse::dup_im(xi);
-    for (int c = 0; c < 4; ++c) {
+    for (int c = 0; c < N; ++c) {
       creg<C> a = cload(col[c] + i);
       if constexpr (Conj) a = sse::conj(a);
       const creg<C> p = cmul_split(a, xr, xm);
       acc[c] = Subtract ? sse::sub(acc[c], p) : sse::add(acc[c], p);
     }
   }
-  for (int c = 0; c < 4; ++c) cstore(&v[c], acc[c]);
+  for (int c = 0; c < N; ++c) cstore(&v[c], acc[c]);
 }
 
-// The single-complex row sums of a packed solve group outside the unit-stride upper case:
-// v[c] := v[c] - op(A(i, g+c))*x(i) over count rows i from first, step +1 or -1, one product at a
-// time in the order walked. Two columns per register (g, g+1 and g+2, g+3), x(i) in both halves:
-// each half rounds as the scalar product and difference (cmul_split), so every bit is the scalar
-// sums'. x is read through its walk (any increment).
-template <bool Conj, class X>
-VEK_INLINE void cgroup_rows_walked(vek_complex8 (&v)[4], const vek_complex8* const (&col)[4], const X& x, i64 first,
+// The double-complex band transpose's four partial sums on the unit stride: the rows [0, rows) of
+// col against x, row 4g+r into s_r (s_0 starting at t, the others at zero) while whole groups of
+// four remain, t := ((s_0 + s_1) + s_2) + s_3 (only when there was a group), the rows left then one
+// at a time; added (Subtract: subtracted) one product at a time, one value per register.
+template <bool Subtract, bool Conj>
+VEK_INLINE vek_complex16 zfour_rows(vek_complex16 t, const vek_complex16* col, const vek_complex16* x, i64 rows) {
+  using C = vek_complex16;
+  i64 i = 0;
+  if (rows >= 4) {
+    creg<C> s[4] = {cload(&t), sse::zero<double>(), sse::zero<double>(), sse::zero<double>()};
+    for (; i + 4 <= rows; i += 4)
+      for (int r = 0; r < 4; ++r) {
+        const creg<C> xi = cload(x + i + r);
+        creg<C> a = cload(col + i + r);
+        if constexpr (Conj) a = sse::conj(a);
+        const creg<C> p = cmul_split(a, sse::dup_re(xi), sse::dup_im(xi));
+        s[r] = Subtract ? sse::sub(s[r], p) : sse::add(s[r], p);
+      }
+    cstore(&t, sse::add(sse::add(sse::add(s[0], s[1]), s[2]), s[3]));
+  }
+  C v[1] = {t};
+  const C* const c[1] = {col};
+  zgroup_rows<Subtract, Conj>(v, c, x, i, rows - i, 1);
+  return v[0];
+}
+
+// The single-complex row sums of a packed solve group outside the unit-stride upper case, and of
+// the band solve's column pairs: v[c] := v[c] - op(A(i, c))*x(i) for the N columns col[0..N-1]
+// (N even: four of a packed group, two of a band pair) over count rows i from first, step +1 or
+// -1, one product at a time in the order walked. Two columns per register (c, c+1), x(i) in both
+// halves: each half rounds as the scalar product and difference (cmul_split), so every bit is the
+// scalar sums'. x is read through its walk (any increment), A and x by eight-byte loads.
+template <bool Conj, int N, class X>
+VEK_INLINE void cgroup_rows_walked(vek_complex8 (&v)[N], const vek_complex8* const (&col)[N], const X& x, i64 first,
                                    i64 count, i64 step) {
-  sse::f4 acc[2];
-  for (int h = 0; h < 2; ++h) acc[h] = sse::load_high_half(sse::load_pair(&v[2 * h]), &v[2 * h + 1]);
+  static_assert(N % 2 == 0, "two columns per register");
+  constexpr int H = N / 2;
+  sse::f4 acc[H];
+  for (int h = 0; h < H; ++h) acc[h] = sse::load_high_half(sse::load_pair(&v[2 * h]), &v[2 * h + 1]);
   for (i64 r = 0, i = first; r < count; ++r, i += step) {
     // x(i) in both halves: an eight-byte load at any byte address, then its copy above it.
     const sse::f4 x1 = sse::load_pair(x.at(i)), xx = sse::movelh(x1, x1);
     const sse::f4 xr = sse::dup_re(xx), xm = sse::dup_im(xx);
-    for (int h = 0; h < 2; ++h) {
+    for (int h = 0; h < H; ++h) {
       sse::f4 a = sse::load_high_half(sse::load_pair(col[2 * h] + i), col[2 * h + 1] + i);
       if constexpr (Conj) a = sse::conj(a);
       acc[h] = sse::sub(acc[h], cmul_split(a, xr, xm));
     }
   }
-  for (int h = 0; h < 2; ++h) {
+  for (int h = 0; h < H; ++h) {
     sse::store_pair(&v[2 * h], acc[h]);
     sse::store_high_pair(&v[2 * h + 1], acc[h]);
   }
+}
+
+// The general-stride transposed multiply of a band column: t + (p(i) + p(i')) for the pairs of
+// rows (i, i' = i + step) from first, two rows per step, then t + p(r) for the last row when rows
+// is odd; p(i) = op(A(i))*x(i), col indexed by the row, x read through its walk. Single complex:
+// the pair's two products in one register (eight-byte loads), the first plus the second in its low
+// half; double complex: one product per register. Every product, pair sum and sum rounds as the
+// scalar one.
+template <bool Conj, class C, class X>
+VEK_INLINE C pair_rows(C t, const C* col, const X& x, i64 first, i64 rows, i64 step) {
+  auto op = [](creg<C> a) VEK_INLINE_LAMBDA { return Conj ? sse::conj(a) : a; };
+  i64 i = first;
+  if constexpr (sizeof(C) == 8) {
+    sse::f4 acc = sse::load_pair(&t);
+    for (i64 q = 0; q < rows / 2; ++q, i += 2 * step) {
+      const sse::f4 a = op(sse::load_high_half(sse::load_pair(col + i), col + i + step));
+      const sse::f4 xx = sse::load_high_half(sse::load_pair(x.at(i)), x.at(i + step));
+      const sse::f4 p = cmul_split(a, sse::dup_re(xx), sse::dup_im(xx));
+      acc = sse::add(acc, sse::add(p, sse::movehl(p, p)));
+    }
+    if (rows % 2 == 1) {
+      const sse::f4 xx = sse::load_pair(x.at(i));
+      acc = sse::add(acc, cmul_split(op(sse::load_pair(col + i)), sse::dup_re(xx), sse::dup_im(xx)));
+    }
+    sse::store_pair(&t, acc);
+  } else {
+    creg<C> acc = cload(&t);
+    auto prod = [&](i64 r) VEK_INLINE_LAMBDA {
+      const creg<C> xr = cload(x.at(r));
+      return cmul_split(op(cload(col + r)), sse::dup_re(xr), sse::dup_im(xr));
+    };
+    for (i64 q = 0; q < rows / 2; ++q, i += 2 * step) acc = sse::add(acc, sse::add(prod(i), prod(i + step)));
+    if (rows % 2 == 1) acc = sse::add(acc, prod(i));
+    cstore(&t, acc);
+  }
+  return t;
 }
 
 // The double-precision lower row-form sums of a packed solve group g..g+3 (rows from 0): rows
