@@ -24,8 +24,47 @@ namespace {
 
 std::atomic<int> forced_cpu_class{-1};
 std::atomic<int> forced_haskql{-1};
-std::atomic<int> cpu_detect_calls{0};
-std::atomic<int> haskql_calls{0};
+
+// A count of calls from any thread, kept without a locked instruction on the calling path (the
+// level-1 dispatchers ask for the processor class on every call, up to once per column of a band
+// routine, and a locked addition costs more than a short column): each thread adds to a slot of its
+// own, where it is the only writer, so a plain load and store keep the count exact, and the reader
+// sums the slots. Threads beyond the slots share one atomic count.
+constexpr int counter_slots = 256;
+std::atomic<int> slots_taken{0};
+__attribute__((tls_model("initial-exec"))) thread_local int thread_slot = -1;
+
+int slot_of_this_thread() {
+  if (thread_slot < 0) thread_slot = slots_taken.fetch_add(1, std::memory_order_relaxed);
+  return thread_slot;
+}
+
+class call_counter {
+ public:
+  void add() {
+    const int t = slot_of_this_thread();
+    if (t < counter_slots) {
+      std::atomic<int>& n = slot_[t].n;
+      n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    } else {
+      shared_.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+  int total() const {
+    int sum = shared_.load();
+    for (const auto& s : slot_) sum += s.n.load(std::memory_order_relaxed);
+    return sum;
+  }
+
+ private:
+  struct alignas(64) slot {
+    std::atomic<int> n{0};
+  };
+  slot slot_[counter_slots];
+  std::atomic<int> shared_{0};
+};
+
+call_counter cpu_detect_calls, haskql_calls;
 std::atomic<int> forced_cbwr{1};
 std::atomic<int64_t> cbwr_calls{0};
 
@@ -238,7 +277,7 @@ CORE_API void vek_serv_free(void* block) {
 }
 
 CORE_API int vek_serv_cpu_detect(void) {
-  cpu_detect_calls.fetch_add(1);
+  cpu_detect_calls.add();
   int forced = forced_cpu_class.load();
   if (forced >= 0) return forced;
   static const cpu_facts f = read_cpu();
@@ -246,7 +285,7 @@ CORE_API int vek_serv_cpu_detect(void) {
 }
 
 CORE_API int vek_serv_cpuhaskql(void) {
-  haskql_calls.fetch_add(1);
+  haskql_calls.add();
   int forced = forced_haskql.load();
   if (forced >= 0) return forced;
   static const cpu_facts f = read_cpu();
@@ -370,8 +409,8 @@ CORE_API void vek_serv_libm_sincosf(float x, float* s, float* c) {
 
 CORE_API void vek_core_test_set_cpu_class(int cpu_class) { forced_cpu_class.store(cpu_class); }
 CORE_API void vek_core_test_set_haskql(int answer) { forced_haskql.store(answer); }
-CORE_API int vek_core_test_cpu_detect_calls(void) { return cpu_detect_calls.load(); }
-CORE_API int vek_core_test_haskql_calls(void) { return haskql_calls.load(); }
+CORE_API int vek_core_test_cpu_detect_calls(void) { return cpu_detect_calls.total(); }
+CORE_API int vek_core_test_haskql_calls(void) { return haskql_calls.total(); }
 CORE_API void vek_core_test_set_cbwr(int answer) { forced_cbwr.store(answer); }
 CORE_API int64_t vek_core_test_cbwr_calls(void) { return cbwr_calls.load(); }
 
