@@ -32,7 +32,7 @@ std::atomic<int> forced_haskql{-1};
 // sums the slots. Threads beyond the slots share one atomic count.
 constexpr int counter_slots = 256;
 std::atomic<int> slots_taken{0};
-__attribute__((tls_model("initial-exec"))) thread_local int thread_slot = -1;
+thread_local int thread_slot = -1;
 
 int slot_of_this_thread() {
   if (thread_slot < 0) thread_slot = slots_taken.fetch_add(1, std::memory_order_relaxed);
