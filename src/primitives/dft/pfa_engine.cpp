@@ -74,23 +74,25 @@ struct walk {
   void first(In a, cx<R>* w, int blocks) const {
     const int q = st(f + 1).radix, stride = st(f).earlier_product, count = st(f).radix;
     const i32* index = plan->index_table;
-    if constexpr (std::is_same_v<In, split_in<R>>)
-      return split_first<R, Inv>(a.re, a.im, stride, w, count, blocks, index, q, st(f + 1).direct_table, scratch);
-    switch (q) {
-      case 2: return first_pass<R, 2, Inv>(a, stride, w, count, blocks, index);
-      case 3: return first_pass<R, 3, Inv>(a, stride, w, count, blocks, index);
-      case 4: return first_pass<R, 4, Inv>(a, stride, w, count, blocks, index);
-      case 5: return first_pass<R, 5, Inv>(a, stride, w, count, blocks, index);
-      case 6: return first_pass<R, 6, Inv>(a, stride, w, count, blocks, index);
-      case 7: return first_pass<R, 7, Inv>(a, stride, w, count, blocks, index);
-      case 8: return first_pass<R, 8, Inv>(a, stride, w, count, blocks, index);
-      case 11: return first_pass<R, 11, Inv>(a, stride, w, count, blocks, index);
-      case 13: return first_pass<R, 13, Inv>(a, stride, w, count, blocks, index);
-      case 16: return first_pass<R, 16, Inv>(a, stride, w, count, blocks, index);
-      default:
-        for (int j = 0; j < blocks; ++j)
-          generic_first_pass<R, Inv>(a.shifted(index[j]), stride, w + std::int64_t(j) * count * q, q, count,
-                                     st(f + 1).direct_table, scratch);
+    if constexpr (std::is_same_v<In, split_in<R>>) {
+      split_first<R, Inv>(a.re, a.im, stride, w, count, blocks, index, q, st(f + 1).direct_table, scratch);
+    } else {
+      switch (q) {
+        case 2: return first_pass<R, 2, Inv>(a, stride, w, count, blocks, index);
+        case 3: return first_pass<R, 3, Inv>(a, stride, w, count, blocks, index);
+        case 4: return first_pass<R, 4, Inv>(a, stride, w, count, blocks, index);
+        case 5: return first_pass<R, 5, Inv>(a, stride, w, count, blocks, index);
+        case 6: return first_pass<R, 6, Inv>(a, stride, w, count, blocks, index);
+        case 7: return first_pass<R, 7, Inv>(a, stride, w, count, blocks, index);
+        case 8: return first_pass<R, 8, Inv>(a, stride, w, count, blocks, index);
+        case 11: return first_pass<R, 11, Inv>(a, stride, w, count, blocks, index);
+        case 13: return first_pass<R, 13, Inv>(a, stride, w, count, blocks, index);
+        case 16: return first_pass<R, 16, Inv>(a, stride, w, count, blocks, index);
+        default:
+          for (int j = 0; j < blocks; ++j)
+            generic_first_pass<R, Inv>(a.shifted(index[j]), stride, w + std::int64_t(j) * count * q, q, count,
+                                       st(f + 1).direct_table, scratch);
+      }
     }
   }
 

@@ -624,48 +624,38 @@ VEK_INLINE void scatter_lanes(R* d, std::int64_t o, lanes_cx<R>* z, int n) {
 }
 
 // Blocks j and DFTs k of radix Q: inputs src[index[j] + k·stride + t·count·stride], outputs the
-// values (j·count + k)·Q + s of dst in the layout of the radix. Interleaved inputs go the lane
-// width's transforms at a time, one per lane, the last step of a block on the transforms left
-// (each lane computes the bits of the one-transform form, which split inputs take). Counts or
-// blocks of 0 or below write nothing.
-template <class R, int Q, bool Inv, class In>
-void first_pass(In src, std::int64_t stride, cx<R>* dst, std::int64_t count, std::int64_t blocks, const i32* index) {
+// values (j·count + k)·Q + s of dst in the layout of the radix. The transforms go the lane width
+// at a time, one per lane, the last step of a block on the transforms left (each lane computes the
+// bits of the one-transform form). Counts or blocks of 0 or below write nothing. Split inputs take
+// the split engine's first passes (pfa_split.hpp).
+template <class R, int Q, bool Inv>
+void first_pass(interleaved_in<R> src, std::int64_t stride, cx<R>* dst, std::int64_t count, std::int64_t blocks,
+                const i32* index) {
   constexpr lay L = traits<R>::lane_first(Q) ? lay::lane : lay::interleaved;
   constexpr int w = traits<R>::width;
   R* d = reinterpret_cast<R*>(dst);
   const std::int64_t step = count * stride;
   for (std::int64_t j = 0; j < blocks; ++j) {
-    if constexpr (std::is_same_v<In, interleaved_in<R>>) {
-      // n transforms from k: the full steps with n = width (a constant once inlined), then the rest.
-      auto transforms = [&](std::int64_t k, int n) VEK_INLINE_LAMBDA {
-        const R* a = &src.p[index[j] + k * stride].re;
-        lanes_cx<R> z[Q];
-        for (int t = 0; t < Q; ++t) z[t] = gather_lanes<R>(a + 2 * t * step, stride, n);
-        first_dft<R, Q, Inv>(z);
-        scatter_lanes<R, Q, L>(d, (j * count + k) * Q, z, n);
-      };
-      std::int64_t k = 0;
-      for (; k + w <= count; k += w) transforms(k, w);
-      if (k < count) {
-        if constexpr (sizeof(R) == 8) {
-          // One double transform left: its values one at a time (16-byte loads of whole values).
-          cx<R> z[Q];
-          for (int t = 0; t < Q; ++t) z[t] = src.at(index[j] + k * stride + t * step);
-          first_dft<R, Q, Inv>(z);
-          const std::int64_t o = (j * count + k) * Q;
-          for (int s = 0; s < Q; ++s) put<R, L>(d, o + s, z[s]);
-        } else {
-          transforms(k, int(count - k));
-        }
-      }
-    } else {
-      for (std::int64_t k = 0; k < count; ++k) {
-        const std::int64_t a = index[j] + k * stride;
+    // n transforms from k: the full steps with n = width (a constant once inlined), then the rest.
+    auto transforms = [&](std::int64_t k, int n) VEK_INLINE_LAMBDA {
+      const R* a = &src.p[index[j] + k * stride].re;
+      lanes_cx<R> z[Q];
+      for (int t = 0; t < Q; ++t) z[t] = gather_lanes<R>(a + 2 * t * step, stride, n);
+      first_dft<R, Q, Inv>(z);
+      scatter_lanes<R, Q, L>(d, (j * count + k) * Q, z, n);
+    };
+    std::int64_t k = 0;
+    for (; k + w <= count; k += w) transforms(k, w);
+    if (k < count) {
+      if constexpr (sizeof(R) == 8) {
+        // One double transform left: its values one at a time (16-byte loads of whole values).
         cx<R> z[Q];
-        for (int t = 0; t < Q; ++t) z[t] = src.at(a + t * step);
+        for (int t = 0; t < Q; ++t) z[t] = src.at(index[j] + k * stride + t * step);
         first_dft<R, Q, Inv>(z);
         const std::int64_t o = (j * count + k) * Q;
         for (int s = 0; s < Q; ++s) put<R, L>(d, o + s, z[s]);
+      } else {
+        transforms(k, int(count - k));
       }
     }
   }
