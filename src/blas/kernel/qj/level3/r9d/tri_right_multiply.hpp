@@ -126,7 +126,7 @@ struct right_multiply_walk {
     T* const buf = static_cast<T*>(d->a_buf);
     for (i64 p = 0; p * Engine::mr < rows; ++p)
       for (i64 c = c0; c < c1; ++c)
-        for (i64 r = 0; r < Engine::mr; ++r) buf[p * d->a_panel_len + c * Engine::mr + r] = T(0);
+        for (i64 r = 0; r < Engine::mr; ++r) buf[p * d->a_panel_len + c * Engine::mr + r] = T{};
   }
 
   static void update(gemm_kernel_desc* d, i64 rows, i64 w, i64 k, const T* alpha, const T* panel, const T* tri,
