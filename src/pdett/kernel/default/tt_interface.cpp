@@ -5,11 +5,14 @@
 // Commit checks the state, length and kind, resets a negative tolerance (kinds 0, 2, 3) and a
 // negative thread count, checks the boundary entries of f against the tolerance (raw-mode switch
 // 0), computes the kind's tables into param_reals[2..] and creates and commits a real 1-D
-// descriptor of length n in the Perm layout (table switch nonzero). Tables: theta = pi / n in the
-// routine's precision; kinds 0 and 1 form each angle as i * theta, kinds 2 to 5 as running sums
-// (one addition per entry) from 0, -theta/2 or -theta/4; the single routines evaluate the double
-// sin and cos of the widened angle and round. Forward scales by 1/n (one factor, computed once),
-// backward by 0.5, when the raw-mode switch is 0. No allocation; the 20-character text of the
+// descriptor of length n in the Perm layout (table switch nonzero). Tables (from param_reals[2]):
+// kind 0 sin(i pi/n); kinds 1 to 5 the pairs cos, sin(i pi/n); kinds 2 and 3 then the half-angle
+// sines sin((2i-1) pi/(2n)); kinds 4 and 5 the quarter-angle sines sin((2i-1) pi/(4n)) and the
+// half-angle sines. Each value comes from its exact angle in a wider precision, rounded once (the
+// angles were once formed in the routine's precision, those of kinds 2 to 5 as running sums, one
+// addition per entry: in single precision their error grew like n eps, about 3e-3 rad at
+// n = 65536, and a cosine near pi/2 lost its relative accuracy in both precisions). Forward scales
+// by 1/n (one factor, computed once), backward by 0.5, when the raw-mode switch is 0. No allocation; the 20-character text of the
 // boundary warnings is the only buffer.
 #include <cmath>
 #include <cstdio>
@@ -43,51 +46,53 @@ VEK_TT_TABLE(float, s)
 #undef VEK_TT_TABLE
 #undef VEK_TT_PAIR
 
-template <class R> R pi_of() { return static_cast<R>(3.14159265358979323846264338327950288); }
+// The tables are evaluated in a wider precision (double for the single routines, the x87 long
+// double for the double ones) and rounded once, each angle formed from its integers as
+// pi * num / den and reduced to [0, pi/4] by the symmetries of sine and cosine first, so that a
+// small value (a cosine near pi/2) keeps its relative accuracy: every entry is the correctly
+// rounded sine or cosine of its exact angle, or within one ulp of it.
+template <class R> struct wider;
+template <> struct wider<float> {
+  using type = double;
+  static double sin(double a) { return std::sin(a); }
+  static double cos(double a) { return std::cos(a); }
+};
+template <> struct wider<double> {
+  using type = long double;
+  static long double sin(long double a) { return sinl(a); }
+  static long double cos(long double a) { return cosl(a); }
+};
 
-// The double sine and cosine of an angle of the routine's precision, rounded to it.
-template <class R> R sine_of(R a) { return static_cast<R>(std::sin(static_cast<double>(a))); }
-template <class R> R cosine_of(R a) { return static_cast<R>(std::cos(static_cast<double>(a))); }
+// sin(pi num / den) for 0 <= num <= den.
+template <class R> R sin_pi(i64 num, i64 den) {
+  using W = typename wider<R>::type;
+  const W pi = 3.14159265358979323846264338327950288L;
+  if (2 * num > den) num = den - num;            // sin(pi - a) = sin a
+  if (4 * num <= den) return static_cast<R>(wider<R>::sin(pi * static_cast<W>(num) / static_cast<W>(den)));
+  // cos(pi/2 - a), the angle pi (den - 2 num) / (2 den)
+  return static_cast<R>(wider<R>::cos(pi * static_cast<W>(den - 2 * num) / static_cast<W>(2 * den)));
+}
 
-template <class R> void fill_tables(i64 kind, i64 n, R theta, R* pr) {
+// cos(pi num / den) = sin(pi (den - 2 num) / (2 den)) for 0 <= num <= den / 2.
+template <class R> R cos_pi(i64 num, i64 den) { return sin_pi<R>(den - 2 * num, 2 * den); }
+
+template <class R> void fill_tables(i64 kind, i64 n, R* pr) {
   const i64 half = n / 2;
   if (kind == 0) {
-    for (i64 i = 1; i <= half; ++i) pr[1 + i] = sine_of(static_cast<R>(i) * theta);
+    for (i64 i = 1; i <= half; ++i) pr[1 + i] = sin_pi<R>(i, n);
     return;
   }
-  if (kind == 1) {
-    for (i64 i = 1; i <= half; ++i) {
-      const R a = static_cast<R>(i) * theta;
-      pr[2 * i] = cosine_of(a);
-      pr[2 * i + 1] = sine_of(a);
-    }
-    return;
-  }
-  R a = R(0);
   for (i64 i = 1; i <= half; ++i) {
-    a = a + theta;
-    pr[2 * i] = cosine_of(a);
-    pr[2 * i + 1] = sine_of(a);
+    pr[2 * i] = cos_pi<R>(i, n);
+    pr[2 * i + 1] = sin_pi<R>(i, n);
   }
+  if (kind == 1) return;
   if (kind <= 3) {
-    R h = theta * R(-0.5);
-    for (i64 i = 1; i <= half; ++i) {
-      h = h + theta;
-      pr[n + 1 + i] = sine_of(h);
-    }
+    for (i64 i = 1; i <= half; ++i) pr[n + 1 + i] = sin_pi<R>(2 * i - 1, 2 * n);
     return;
   }
-  R q = theta * R(-0.25);
-  const R step = theta * R(0.5);
-  for (i64 i = 1; i <= n; ++i) {
-    q = q + step;
-    pr[n + 1 + i] = sine_of(q);
-  }
-  R h = theta * R(-0.5);
-  for (i64 i = 1; i <= half; ++i) {
-    h = h + theta;
-    pr[2 * n + 1 + i] = sine_of(h);
-  }
+  for (i64 i = 1; i <= n; ++i) pr[n + 1 + i] = sin_pi<R>(2 * i - 1, 4 * n);
+  for (i64 i = 1; i <= half; ++i) pr[2 * n + 1 + i] = sin_pi<R>(2 * i - 1, 2 * n);
 }
 
 template <class R> void fail(i64 code, i64 value, i64* pi, const R* pr, i64* stat) {
@@ -124,7 +129,6 @@ template <class R> void commit(const R* f, vek_dft_handle* handle, i64* pi, R* p
   if (pi[6] != 0) return fail<R>(0, -10000, pi, pr, stat);
   const i64 n = pi[0];
   if (n <= 1) return fail<R>(1, -100, pi, pr, stat);
-  const R theta = pi_of<R>() / static_cast<R>(n);
   const i64 kind = pi[5];
   if (static_cast<uint64_t>(kind) > 5) return fail<R>(3, -100, pi, pr, stat);
   bool boundary = false, reset = false;
@@ -145,7 +149,7 @@ template <class R> void commit(const R* f, vek_dft_handle* handle, i64* pi, R* p
       boundary |= boundary_warning<R>(309, f[0], pi, pr);
     }
   }
-  if (pi[7] != 0) fill_tables<R>(kind, n, theta, pr);
+  if (pi[7] != 0) fill_tables<R>(kind, n, pr);
   if (pi[9] < 0) {
     report<R>(308, pi, pr, "");
     pi[9] = 1;

@@ -4,51 +4,49 @@
 //   scos_b: y_k = 2 sum_{j=0}^{n-1} x_j cos(pi (2j+1) k / (2n))
 //   ssin_f: y_k = 2 [sum_{j=0}^{n-2} x_j sin(pi (j+1) (2k+1) / (2n)) + (-1)^k x_{n-1}/2]
 //   ssin_b: y_k = 2 sum_{j=0}^{n-1} x_j sin(pi (2j+1) (k+1) / (2n))
-// Tables: the pairs from tables[0], the half-angle sines w_j = tables[n+j]. The backward kernels
-// fold with w, run the forward DFT and unpack with running sums; the forward kernels build a
-// Perm spectrum with differences, twiddle, run the backward DFT and unfold dividing by w (a w
-// equal to zero: code 4, -200). The order of each step is in staggered_steps.hpp.
+// The kernels follow the index maps of half_wave.hpp: scos_b is dct2 (forward DFT), scos_f is
+// dct3 (backward DFT); the sine kernels reduce to them by sin(pi (2j+1)(k+1)/(2n)) =
+// (-1)^j cos(pi (2j+1)(n-1-k)/(2n)): ssin_b = dct2 of (-1)^j x_j read backwards, ssin_f =
+// (-1)^k dct3 of x read backwards. The older steps (fold with the half-angle sines, unpack with
+// running sums, unfold dividing by the half-angle sines) are not used here: their running sums
+// carry each rounding of the DFT across the array, and the divisions by sines as small as
+// pi/(2n) amplify it by up to 2n/pi. The forward kernels still test the half-angle sines they
+// divided by (a zero one: code 4, -200), before anything is stored. In place; the array and the
+// tables are the only memory touched besides the cycle marks of the reordering.
+#include "pdett/kernel/default/half_wave.hpp"
 #include "pdett/kernel/default/staggered_steps.hpp"
 
 namespace vek::pdett {
 namespace {
 
-using namespace steps;
+using half::parity_sign;
 
 template <class R> void scos_backward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
   const i64 n = pi[0];
-  fold_with_difference(x, n, tables + n);
-  if (dft_failed<R>(precision<R>::forward(handle, x), pi, tables, stat)) return;
-  rotate<twiddle::conjugated>(x, n, tables);
-  unpack_running_odd(x, n);
-  succeed<R>(pi, stat);
+  if (!half::dct2<parity_sign::none>(x, n, handle, pi, tables, stat)) return;
+  steps::succeed<R>(pi, stat);
 }
 
 template <class R> void scos_forward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
   const i64 n = pi[0];
-  build_from_odd_differences(x, n);
-  rotate<twiddle::plain>(x, n, tables);
-  if (dft_failed<R>(precision<R>::backward(handle, x), pi, tables, stat)) return;
-  if (!unfold_crossed<mean::halved>(x, n, tables + n, R(0.25), R(1), pi, tables, stat)) return;
-  succeed<R>(pi, stat);
+  if (half::divisor_missing(n, tables, pi, stat)) return;
+  if (!half::dct3<parity_sign::none>(x, n, handle, pi, tables, stat)) return;
+  steps::succeed<R>(pi, stat);
 }
 
 template <class R> void ssin_backward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
   const i64 n = pi[0];
-  fold_with_sum(x, n, tables + n);
-  if (dft_failed<R>(precision<R>::forward(handle, x), pi, tables, stat)) return;
-  unpack_running_even(x, n, tables);
-  succeed<R>(pi, stat);
+  if (!half::dct2<parity_sign::alternate>(x, n, handle, pi, tables, stat)) return;
+  half::reverse(x, n);
+  steps::succeed<R>(pi, stat);
 }
 
 template <class R> void ssin_forward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
   const i64 n = pi[0];
-  build_from_even_differences(x, n);
-  rotate<twiddle::conjugated>(x, n, tables);
-  if (dft_failed<R>(precision<R>::backward(handle, x), pi, tables, stat)) return;
-  if (n % 2 != 0) x[n / 2] = x[n / 2] * R(0.5);
-  if (!unfold_mirrored(x, n, tables + n, R(0.25), R(0.5), pi, tables, stat)) return;
-  succeed<R>(pi, stat);
+  if (half::divisor_missing(n, tables, pi, stat)) return;
+  half::reverse(x, n);
+  if (!half::dct3<parity_sign::alternate>(x, n, handle, pi, tables, stat)) return;
+  steps::succeed<R>(pi, stat);
 }
 
 }  // namespace
