@@ -96,6 +96,16 @@ template <class R> std::vector<R> r2r(const std::vector<R>& x, fftw_r2r_kind k) 
   return out;
 }
 
+// FFTW's r2r transform of kind k in long double (a 64-bit significand): the exact results the
+// accuracy of both precisions is measured against.
+inline std::vector<long double> r2r_long(const std::vector<long double>& x, fftw_r2r_kind k) {
+  std::vector<long double> in(x), out(x.size());
+  fftwl_plan p = fftwl_plan_r2r_1d(static_cast<int>(x.size()), in.data(), out.data(), k, FFTW_ESTIMATE);
+  fftwl_execute(p);
+  fftwl_destroy_plan(p);
+  return out;
+}
+
 // What the calls in between print on standard output.
 class capture {
  public:

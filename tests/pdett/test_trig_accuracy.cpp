@@ -1,0 +1,198 @@
+// The accuracy of every trigonometric transform, each direction on its own, against FFTW's r2r
+// transforms in long double (a 64-bit significand, so its own error is far below either
+// precision's): forward, backward and forward-then-backward, through the public commit and compute
+// routines with their scaling (forward 1/n, backward 1/2), on random data in [-1, 1].
+//   error = max |ours - exact| / max |exact| over the entries the kind works on,
+// held to 20 eps log2(n) in each direction and 40 eps log2(n) for the round trip, at every length
+// from 2 to 600 and at the long lengths users run (up to 65536). A round trip alone can hide a
+// forward error of 100%: each direction is measured on its own.
+//
+// The same calls with the core refusing the next allocation give the same bits and statuses: the
+// transforms allocate nothing of their own (what the one DFT call asks for by itself is counted and
+// left out).
+//
+// VEK_TRIG_REPORT=1 prints the errors at the long lengths (the figures of the closing notes).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "trig_support.hpp"
+
+namespace {
+
+using tt::i64;
+using ld = long double;
+
+bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
+bool reporting() { return std::getenv("VEK_TRIG_REPORT") != nullptr; }
+
+const i64 long_lengths[] = {1000, 1001, 4095, 4096, 4097, 8191, 8192, 16384, 30030, 32768, 65521, 65535, 65536};
+
+std::vector<i64> lengths() {
+  std::vector<i64> ns;
+  // Emulated, long double arithmetic is slow: the short lengths to 64 and four long ones.
+  const i64 last_short = emulated() ? 64 : 600;
+  for (i64 n = 2; n <= last_short; ++n) ns.push_back(n);
+  if (emulated()) {
+    for (i64 n : {1000, 1001, 4096, 4097}) ns.push_back(n);
+  } else {
+    for (i64 n : long_lengths) ns.push_back(n);
+  }
+  return ns;
+}
+
+// Where a kind's kernel works in f (kind 3 on f[1..n], the others from f[0]), which entries of
+// that the transform defines, and FFTW's kind for each direction.
+struct kind_map {
+  i64 shift;
+  i64 first;       // the first defined entry, from the kernel's array
+  i64 extra;       // count = n + extra
+  fftw_r2r_kind forward, backward;
+};
+
+kind_map map_of(i64 kind) {
+  switch (kind) {
+    case 0: return {0, 1, -1, FFTW_RODFT00, FFTW_RODFT00};
+    case 1: return {0, 0, 1, FFTW_REDFT00, FFTW_REDFT00};
+    case 2: return {0, 0, 0, FFTW_REDFT01, FFTW_REDFT10};
+    case 3: return {1, 0, 0, FFTW_RODFT01, FFTW_RODFT10};
+    case 4: return {0, 0, 0, FFTW_REDFT11, FFTW_REDFT11};
+    default: return {0, 0, 0, FFTW_RODFT11, FFTW_RODFT11};
+  }
+}
+
+// The exact scaled result of one direction on the input f (the kernel's entries only).
+template <class R> std::vector<ld> exact(i64 kind, bool forward, const std::vector<R>& f, i64 n) {
+  const kind_map m = map_of(kind);
+  const i64 from = m.shift + m.first, count = n + m.extra;
+  std::vector<ld> x(static_cast<size_t>(count));
+  for (i64 i = 0; i < count; ++i) x[i] = static_cast<ld>(f[from + i]);
+  std::vector<ld> y = tt::r2r_long(x, forward ? m.forward : m.backward);
+  const ld scale = forward ? ld(1) / static_cast<ld>(n) : ld(0.5);
+  for (ld& v : y) v *= scale;
+  return y;
+}
+
+template <class R> double error_of(i64 kind, const std::vector<R>& got, const std::vector<ld>& want) {
+  const kind_map m = map_of(kind);
+  const i64 from = m.shift + m.first;
+  ld e = 0, top = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    e = std::max(e, std::fabs(static_cast<ld>(got[from + i]) - want[i]));
+    top = std::max(top, std::fabs(want[i]));
+  }
+  return top > 0 ? static_cast<double>(e / top) : static_cast<double>(e);
+}
+
+// The round trip against its input, over every entry of f.
+template <class R> double trip_error(const std::vector<R>& got, const std::vector<R>& input) {
+  double e = 0, top = 0;
+  for (size_t i = 0; i < input.size(); ++i) {
+    e = std::max(e, std::fabs(static_cast<double>(got[i]) - static_cast<double>(input[i])));
+    top = std::max(top, std::fabs(static_cast<double>(input[i])));
+  }
+  return top > 0 ? e / top : e;
+}
+
+// Random data in [-1, 1] on f[0..n], with the boundary entries the kind's commit checks at zero.
+template <class R> std::vector<R> input_of(vt::Rng& rng, i64 n, i64 kind) {
+  std::vector<R> f(static_cast<size_t>(n + 1));
+  rng.fill(f.data(), f.size());
+  if (kind == 0) f[0] = f[n] = R(0);
+  if (kind == 2) f[n] = R(0);
+  if (kind == 3) f[0] = R(0);
+  return f;
+}
+
+// The core's forward (e^-) or backward DFT on the transform's committed descriptor.
+template <class R> int32_t dft_call(bool minus, VEK_DFT_HANDLE* h, R* x) {
+  if constexpr (sizeof(R) == 8)
+    return minus ? vek_dft_dfti_compute_forward_d(h, x) : vek_dft_dfti_compute_backward_d(h, x);
+  else
+    return minus ? vek_dft_dfti_compute_forward_s(h, x) : vek_dft_dfti_compute_backward_s(h, x);
+}
+
+struct errors {
+  double forward = 0, backward = 0, trip = 0;
+};
+
+template <class R> class TrigAccuracy : public ::testing::Test {};
+using precisions = ::testing::Types<double, float>;
+TYPED_TEST_SUITE(TrigAccuracy, precisions);
+
+// One kind at every length: each direction and the round trip within the target; the forward and
+// backward calls allocate nothing beyond the DFT's own asking, and with the next allocation
+// refused give the same bits and status.
+template <class R> void check_kind(i64 kind) {
+  const double eps = std::ldexp(1.0, sizeof(R) == 8 ? -53 : -24);
+  vt::Rng rng(static_cast<uint64_t>(101 + kind));
+  for (i64 n : lengths()) {
+    const double lg = std::log2(static_cast<double>(n));
+    tt::transform<R> t(n, kind);
+    const std::vector<R> input = input_of<R>(rng, n, kind);
+    std::vector<R> f = input;
+    ASSERT_EQ(t.commit(f.data()), 0) << "n " << n << " kind " << kind;
+    errors e;
+
+    // forward, then backward on its result
+    const std::vector<ld> want_forward = exact<R>(kind, true, input, n);
+    ASSERT_EQ(t.forward(f.data()), 0) << "n " << n << " kind " << kind;
+    e.forward = error_of<R>(kind, f, want_forward);
+    ASSERT_EQ(t.backward(f.data()), 0) << "n " << n << " kind " << kind;
+    e.trip = trip_error<R>(f, input);
+
+    // backward on the input itself
+    std::vector<R> g = input;
+    const std::vector<ld> want_backward = exact<R>(kind, false, input, n);
+    ASSERT_EQ(t.backward(g.data()), 0) << "n " << n << " kind " << kind;
+    e.backward = error_of<R>(kind, g, want_backward);
+
+    EXPECT_LE(e.forward, 20 * eps * lg) << "forward, n " << n << " kind " << kind;
+    EXPECT_LE(e.backward, 20 * eps * lg) << "backward, n " << n << " kind " << kind;
+    EXPECT_LE(e.trip, 40 * eps * lg) << "round trip, n " << n << " kind " << kind;
+    if (reporting() && n >= 1000)
+      std::printf("%s kind %lld n %6lld: forward %.2e backward %.2e round trip %.2e\n", sizeof(R) == 8 ? "double" : "single",
+                  static_cast<long long>(kind), static_cast<long long>(n), e.forward, e.backward, e.trip);
+
+    // no allocation of the transform's own, and a refused one changes nothing
+    for (bool forward : {true, false}) {
+      std::vector<R> copy = input;
+      int64_t calls = vek_core_test_allocations();
+      ASSERT_EQ(dft_call<R>(!forward, &t.handle, copy.data() + map_of(kind).shift), 0);
+      const int64_t by_dft = vek_core_test_allocations() - calls;
+      std::vector<R> plain = input;
+      calls = vek_core_test_allocations();
+      ASSERT_EQ(forward ? t.forward(plain.data()) : t.backward(plain.data()), 0);
+      EXPECT_EQ(vek_core_test_allocations() - calls, by_dft)
+          << "allocations beyond the DFT's, n " << n << " kind " << kind << (forward ? " forward" : " backward");
+      if (by_dft != 0) continue;  // refusing would fail the DFT call itself
+      std::vector<R> refused = input;
+      vek_core_test_fail_allocation(1, 0);
+      const i64 status = forward ? t.forward(refused.data()) : t.backward(refused.data());
+      vek_core_test_fail_allocation(0, 0);
+      EXPECT_EQ(status, 0) << "refused, n " << n << " kind " << kind;
+      for (size_t i = 0; i < refused.size(); ++i)
+        if (!vt::bits_equal("", "", refused[i], plain[i])) {
+          ADD_FAILURE() << "a refused allocation changed f[" << i << "], n " << n << " kind " << kind
+                        << (forward ? " forward" : " backward");
+          break;
+        }
+    }
+    EXPECT_EQ(t.release(), 0);
+  }
+  EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
+}
+
+TYPED_TEST(TrigAccuracy, Sine) { check_kind<TypeParam>(0); }
+TYPED_TEST(TrigAccuracy, Cosine) { check_kind<TypeParam>(1); }
+TYPED_TEST(TrigAccuracy, StaggeredCosine) { check_kind<TypeParam>(2); }
+TYPED_TEST(TrigAccuracy, StaggeredSine) { check_kind<TypeParam>(3); }
+TYPED_TEST(TrigAccuracy, SecondStaggeredCosine) { check_kind<TypeParam>(4); }
+TYPED_TEST(TrigAccuracy, SecondStaggeredSine) { check_kind<TypeParam>(5); }
+
+}  // namespace
