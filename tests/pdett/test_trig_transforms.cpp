@@ -48,16 +48,16 @@ template <class R> double relative_error(const R* got, const std::vector<double>
 }
 
 // The error the kernels' fixed steps allow, relative to the result's largest magnitude. The sine
-// and cosine kernels (tables of products, one folding pass) grow like log n; the staggered kinds
-// divide by half-angle sines near pi/(2n) and unpack with running sums, which grows like n log n;
-// the double second staggered kinds divide again by quarter-angle sines and add a running sum over
+// and cosine kernels (tables of products, one folding pass) grow like log n; the double second staggered kinds divide again by quarter-angle sines and add a running sum over
 // all n entries, which grows faster than n^2 (measured: 80 n^2 eps at n = 65536), while the single
 // ones, one signed permutation or one pair of rotations on each side of the DFT, keep the sine and
 // cosine kernels' bound.
+// The staggered kinds map onto the DFT by a reordering and one rotation on each side of it, with
+// no division and no running sum, and are held to 10 eps (log2 n + 1) (eps = 2^-23 / 2^-52 here).
 template <class R> double bound(i64 n, i64 kind = 0) {
   const double eps = std::numeric_limits<R>::epsilon(), m = static_cast<double>(n), lg = std::log2(m) + 1.0;
   if (kind <= 1 || (kind >= 4 && sizeof(R) == 4)) return 16.0 * eps * lg * (1.0 + std::sqrt(m) / 8.0);
-  if (kind <= 3) return 8.0 * eps * m * lg;
+  if (kind <= 3) return 10.0 * eps * lg;
   return 4.0 * eps * m * m * std::sqrt(m);
 }
 
@@ -188,7 +188,9 @@ TYPED_TEST(TrigTransform, LongLengthsAgainstFftw) {
       }
       ASSERT_EQ(t.backward(f.data()), 0);
       // the cosine transform's round trip outgrows its one-way bound (1.4e-12 at n = 8191 in double)
-      EXPECT_LE(round_trip_error(f, input), 2 * bound<R>(n, kind == 1 ? 2 : kind)) << "round trip n " << n << " kind " << kind;
+      const double eps = std::numeric_limits<R>::epsilon(), m = static_cast<double>(n);
+      const double trip = kind == 1 ? 16.0 * eps * m * (std::log2(m) + 1.0) : 2 * bound<R>(n, kind);
+      EXPECT_LE(round_trip_error(f, input), trip) << "round trip n " << n << " kind " << kind;
       EXPECT_EQ(t.release(), 0);
     }
 }
@@ -339,13 +341,21 @@ TYPED_TEST(TrigTransform, TwinEntriesAndThreadCountGiveTheSameBits) {
   }
 }
 
-// The tables as commit computes them: products for kinds 0 and 1, running sums for 2 to 5.
+// The tables as commit computes them: in their places, each entry within one ulp of the sine or
+// cosine of its exact angle (long double from the integers of the angle; a cosine near pi/2 taken
+// as the sine of its small complement), the places no kind writes left as they were.
 TYPED_TEST(TrigTransform, TablesOfEachKind) {
   using R = TypeParam;
-  for (i64 n : {7, 8}) {
-    const R theta = static_cast<R>(3.14159265358979323846) / static_cast<R>(n);
-    auto s = [](R a) { return static_cast<R>(std::sin(static_cast<double>(a))); };
-    auto c = [](R a) { return static_cast<R>(std::cos(static_cast<double>(a))); };
+  using ld = long double;
+  const ld pi = 3.14159265358979323846264338327950288L;
+  // sin(pi num / den), 0 <= num <= den / 2
+  auto sine = [&](i64 num, i64 den) { return sinl(pi * static_cast<ld>(num) / static_cast<ld>(den)); };
+  auto within_ulp = [](R got, ld want) {
+    const R near = static_cast<R>(want);
+    const ld gap = std::fabs(static_cast<ld>(std::nextafter(near, R(2))) - static_cast<ld>(near));
+    return std::fabs(static_cast<ld>(got) - want) <= gap;
+  };
+  for (i64 n : {7, 8, 1000, 4097}) {
     std::vector<R> f(n + 1, R(0));
     for (i64 kind = 0; kind <= 5; ++kind) {
       tt::transform<R> t(n, kind);
@@ -353,35 +363,30 @@ TYPED_TEST(TrigTransform, TablesOfEachKind) {
       std::fill(t.reals.begin() + 1, t.reals.end(), R(-5));
       ASSERT_EQ(t.commit(f.data()), 0);
       const R* p = t.reals.data();
+      auto check = [&](i64 at, ld want, const char* what, i64 i) {
+        EXPECT_TRUE(within_ulp(p[at], want)) << what << " n " << n << " kind " << kind << " i " << i << ": "
+                                             << static_cast<double>(p[at]) << " against " << static_cast<double>(want);
+      };
+      // sin(i pi/n) and cos(i pi/n) = sin((n - 2i) pi/(2n)), i <= n/2
+      auto sin_i = [&](i64 i) { return sine(i, n); };
+      auto cos_i = [&](i64 i) { return sine(n - 2 * i, 2 * n); };
       if (kind == 0) {
-        for (i64 i = 1; i <= n / 2; ++i) EXPECT_BITEQ(p[1 + i], s(static_cast<R>(i) * theta));
+        for (i64 i = 1; i <= n / 2; ++i) check(1 + i, sin_i(i), "sine", i);
         EXPECT_EQ(p[2 + n / 2], R(-5));
-      } else if (kind == 1) {
-        for (i64 i = 1; i <= n / 2; ++i) {
-          EXPECT_BITEQ(p[2 * i], c(static_cast<R>(i) * theta));
-          EXPECT_BITEQ(p[2 * i + 1], s(static_cast<R>(i) * theta));
-        }
-      } else {
-        R a = 0, h = theta * R(-0.5);
-        for (i64 i = 1; i <= n / 2; ++i) {
-          a = a + theta;
-          EXPECT_BITEQ(p[2 * i], c(a));
-          EXPECT_BITEQ(p[2 * i + 1], s(a));
-        }
-        if (n % 2) EXPECT_EQ(p[n + 1], R(-5)) << "entry n+1 is not written for odd n";
-        const i64 at = kind <= 3 ? n + 1 : 2 * n + 1;
-        for (i64 i = 1; i <= n / 2; ++i) {
-          h = h + theta;
-          EXPECT_BITEQ(p[at + i], s(h));
-        }
-        if (kind >= 4) {
-          R q = theta * R(-0.25);
-          for (i64 i = 1; i <= n; ++i) {
-            q = q + theta * R(0.5);
-            EXPECT_BITEQ(p[n + 1 + i], s(q));
-          }
-        }
+        t.release();
+        continue;
       }
+      for (i64 i = 1; i <= n / 2; ++i) {
+        check(2 * i, cos_i(i), "pair cosine", i);
+        check(2 * i + 1, sin_i(i), "pair sine", i);
+      }
+      if (n % 2) EXPECT_EQ(p[n + 1], R(-5)) << "entry n+1 is not written for odd n";
+      if (kind >= 2) {
+        const i64 at = kind <= 3 ? n + 1 : 2 * n + 1;
+        for (i64 i = 1; i <= n / 2; ++i) check(at + i, sine(2 * i - 1, 2 * n), "half-angle sine", i);
+      }
+      if (kind >= 4)
+        for (i64 i = 1; i <= n; ++i) check(n + 1 + i, sine(2 * i - 1, 4 * n), "quarter-angle sine", i);
       t.release();
     }
   }
