@@ -16,7 +16,7 @@
 // half-angle sines for odd ones).
 // The reordering is a permutation of the array, made in place by following its cycles: place d
 // receives the value of place 2d (2d < L) or 2L-1-2d, the map d -> +-2d modulo 2L-1. The cycles are
-// found with a bit per place in a fixed window on the stack (4 KiB); places beyond one window are
+// found with a bit per place in a fixed window on the stack (8 KiB); places beyond one window are
 // handled window by window, a cycle being moved from its first place in the first window it meets.
 #ifndef VEK_PDETT_HALF_WAVE_HPP
 #define VEK_PDETT_HALF_WAVE_HPP
@@ -30,12 +30,23 @@ namespace vek::pdett::half {
 // Whether values change sign with the parity of their natural index on the way through the map.
 enum class parity_sign { none, alternate };
 
-VEK_INLINE i64 fold_source(i64 d, i64 length) { return 2 * d < length ? 2 * d : 2 * length - 1 - 2 * d; }
+// The places of a cycle as the folded powers u = 2^i s modulo m = 2L-1: the doubling, the one
+// dependent step, is an addition and a conditional subtraction; the folding of u to its place
+// (u or m - u, whichever is below L) stays off that chain.
+struct orbit {
+  i64 m, u;
+  VEK_INLINE i64 place(i64 length) const { return u < length ? u : m - u; }
+  VEK_INLINE void next() {
+    const i64 t = 2 * u;
+    u = t >= m ? t - m : t;
+  }
+};
 
 // Calls walk(s) once for one place s of every cycle of the map on [1, length) (0 is fixed).
 template <class F> VEK_INLINE void for_each_cycle(i64 length, F walk) {
-  constexpr i64 window = 32768;
+  constexpr i64 window = 65536;
   uint64_t seen[window / 64];
+  const i64 m = 2 * length - 1;
   for (i64 w0 = 1; w0 < length; w0 += window) {
     const i64 w1 = length - w0 < window ? length : w0 + window;
     for (i64 i = 0; i < (w1 - w0 + 63) / 64; ++i) seen[i] = 0;
@@ -43,16 +54,27 @@ template <class F> VEK_INLINE void for_each_cycle(i64 length, F walk) {
       const i64 b = s - w0;
       if ((seen[b >> 6] >> (b & 63)) & 1) continue;
       bool fresh = true;
+      orbit o{m, s};
       i64 d = s;
-      do {
-        if (d < w0) {
-          fresh = false;
-        } else if (d < w1) {
-          const i64 e = d - w0;
+      if (w0 == 1 && w1 == length) {  // one window: every place of the cycle is in it
+        do {
+          const i64 e = d - 1;
           seen[e >> 6] |= uint64_t(1) << (e & 63);
-        }
-        d = fold_source(d, length);
-      } while (d != s);
+          o.next();
+          d = o.place(length);
+        } while (d != s);
+      } else {
+        do {
+          if (d < w0) {
+            fresh = false;
+          } else if (d < w1) {
+            const i64 e = d - w0;
+            seen[e >> 6] |= uint64_t(1) << (e & 63);
+          }
+          o.next();
+          d = o.place(length);
+        } while (d != s);
+      }
       if (fresh) walk(s);
     }
   }
@@ -64,11 +86,14 @@ template <parity_sign P, class R> VEK_INLINE R signed_by(i64 natural, R v) {
 
 // x[d] := x[src(d)] (natural index src(d)), the sign by the parity of the natural index.
 template <parity_sign P, class R> VEK_INLINE void gather(R* x, i64 length) {
+  const i64 m = 2 * length - 1;
   for_each_cycle(length, [&](i64 s) {
     const R first = x[s];
+    orbit o{m, s};
     i64 d = s;
     for (;;) {
-      const i64 from = fold_source(d, length);
+      o.next();
+      const i64 from = o.place(length);
       if (from == s) {
         x[d] = signed_by<P>(s, first);
         break;
@@ -81,16 +106,17 @@ template <parity_sign P, class R> VEK_INLINE void gather(R* x, i64 length) {
 
 // The inverse: x[src(d)] := x[d], the sign by the parity of the natural index src(d).
 template <parity_sign P, class R> VEK_INLINE void scatter(R* x, i64 length) {
+  const i64 m = 2 * length - 1;
   for_each_cycle(length, [&](i64 s) {
     R carry = x[s];
-    i64 d = s;
+    orbit o{m, s};
     for (;;) {
-      const i64 to = fold_source(d, length);
+      o.next();
+      const i64 to = o.place(length);
       const R next = x[to];
       x[to] = signed_by<P>(to, carry);
       if (to == s) break;
       carry = next;
-      d = to;
     }
   });
 }
