@@ -203,6 +203,43 @@ template <class R> int32_t dft_call(bool minus, VEK_DFT_HANDLE* h, R* x) {
     return minus ? vek_dft_dfti_compute_forward_s(h, x) : vek_dft_dfti_compute_backward_s(h, x);
 }
 
+// The staggered kernels (raw mode) on arrays of exactly n entries against a no-access page on
+// either side: right results, nothing outside touched, no block asked of the core beyond what
+// their one DFT call asks for by itself. The lengths cover both parities and reorderings with
+// one cycle, many cycles and fixed places.
+TYPED_TEST(TrigTransform, StaggeredMemory) {
+  using R = TypeParam;
+  vt::Rng rng(29);
+  for (i64 n : {2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 64, 100, 257, 1000, 1001})
+    for (i64 kind : {2, 3})
+      for (bool forward : {true, false})
+        for (vt::page_side side : vt::page_sides) {
+          tt::transform<R> t(n, kind);
+          t.ints[10] = 1;
+          vt::PageGuarded<R> f(static_cast<size_t>(n), side);
+          ASSERT_TRUE(f);
+          std::vector<R> input(static_cast<size_t>(n));
+          rng.fill(input.data(), input.size());
+          f.assign(input);
+          ASSERT_EQ(t.commit(f.data()), 0);
+          const raw_case want = raw_oracle(kind, forward, std::vector<double>(input.begin(), input.end()), n);
+          {
+            vt::NoLeakedBlocks blocks;
+            std::vector<R> copy = input;
+            int64_t calls = vek_core_test_allocations();
+            ASSERT_EQ(dft_call<R>(!forward, &t.handle, copy.data()), 0);
+            const int64_t by_dft = vek_core_test_allocations() - calls;
+            calls = vek_core_test_allocations();
+            ASSERT_EQ(forward ? t.forward(f.data()) : t.backward(f.data()), 0);
+            EXPECT_EQ(vek_core_test_allocations() - calls, by_dft) << n << " " << kind;
+          }
+          EXPECT_TRUE(f.canaries_intact()) << n << " " << kind;
+          EXPECT_LE(relative_error(f.data(), want.values), bound<R>(n, kind))
+              << "n " << n << " kind " << kind << (forward ? " forward" : " backward");
+          EXPECT_EQ(t.release(), 0);
+        }
+}
+
 // The second staggered kernels on arrays of exactly n entries against a no-access page on either
 // side: right results, nothing outside touched, and the scratch they take from the core (the
 // single-precision kernels one block of n reals for an odd n, nothing otherwise), released. With
