@@ -31,51 +31,65 @@ namespace vek::pdett::half {
 enum class parity_sign { none, alternate };
 
 // The places of a cycle as the folded powers u = 2^i s modulo m = 2L-1: the doubling, the one
-// dependent step, is an addition and a conditional subtraction; the folding of u to its place
-// (u or m - u, whichever is below L) stays off that chain.
+// dependent step, is an addition and a masked subtraction; the folding of u to its place (u or
+// m - u, whichever is below L) stays off that chain. No branch: the two sides alternate along a
+// cycle unpredictably.
 struct orbit {
   i64 m, u;
-  VEK_INLINE i64 place(i64 length) const { return u < length ? u : m - u; }
+  VEK_INLINE i64 place(i64 length) const { return u ^ ((u ^ (m - u)) & -static_cast<i64>(u >= length)); }
   VEK_INLINE void next() {
     const i64 t = 2 * u;
-    u = t >= m ? t - m : t;
+    u = t - (m & -static_cast<i64>(t >= m));
+  }
+  // The inverse step, halving modulo m (m is odd).
+  VEK_INLINE void previous() { u = (u + (m & -(u & 1))) / 2; }
+};
+
+// The marks of the places already moved, one bit each, for the window [base, base + window).
+template <i64 Window> struct marks {
+  static constexpr i64 window = Window;
+  uint64_t bits[window / 64];
+  i64 base = 1;
+  bool recording = true;
+  VEK_INLINE bool has(i64 d) const { return (bits[(d - base) >> 6] >> ((d - base) & 63)) & 1; }
+  VEK_INLINE void put(i64 d) {
+    if (recording) bits[(d - base) >> 6] |= uint64_t(1) << ((d - base) & 63);
   }
 };
 
-// Calls walk(s) once for one place s of every cycle of the map on [1, length) (0 is fixed).
-template <class F> VEK_INLINE void for_each_cycle(i64 length, F walk) {
-  constexpr i64 window = 65536;
-  uint64_t seen[window / 64];
+// Calls move(s, marks) once for one place s of every cycle of the map on [1, length) (0 is
+// fixed); move puts every place it visits into the marks. When the places do not fit one window,
+// a cycle is first walked to mark its places in the window and to see whether it reaches below
+// it (then an earlier window has moved it), and moved with the marks off.
+template <i64 Window, class F> VEK_INLINE void for_each_cycle(i64 length, F move) {
+  using marks = half::marks<Window>;
+  marks seen;
   const i64 m = 2 * length - 1;
-  for (i64 w0 = 1; w0 < length; w0 += window) {
-    const i64 w1 = length - w0 < window ? length : w0 + window;
-    for (i64 i = 0; i < (w1 - w0 + 63) / 64; ++i) seen[i] = 0;
+  for (i64 w0 = 1; w0 < length; w0 += marks::window) {
+    const i64 w1 = length - w0 < marks::window ? length : w0 + marks::window;
+    for (i64 i = 0; i < (w1 - w0 + 63) / 64; ++i) seen.bits[i] = 0;
+    seen.base = w0;
+    const bool single = w0 == 1 && w1 == length;
+    seen.recording = single;
     for (i64 s = w0; s < w1; ++s) {
-      const i64 b = s - w0;
-      if ((seen[b >> 6] >> (b & 63)) & 1) continue;
-      bool fresh = true;
-      orbit o{m, s};
-      i64 d = s;
-      if (w0 == 1 && w1 == length) {  // one window: every place of the cycle is in it
-        do {
-          const i64 e = d - 1;
-          seen[e >> 6] |= uint64_t(1) << (e & 63);
-          o.next();
-          d = o.place(length);
-        } while (d != s);
-      } else {
+      if (seen.has(s)) continue;
+      if (!single) {
+        bool fresh = true;
+        orbit o{m, s};
+        i64 d = s;
         do {
           if (d < w0) {
             fresh = false;
           } else if (d < w1) {
             const i64 e = d - w0;
-            seen[e >> 6] |= uint64_t(1) << (e & 63);
+            seen.bits[e >> 6] |= uint64_t(1) << (e & 63);
           }
           o.next();
           d = o.place(length);
         } while (d != s);
+        if (!fresh) continue;
       }
-      if (fresh) walk(s);
+      move(s, seen);
     }
   }
 }
@@ -84,41 +98,107 @@ template <parity_sign P, class R> VEK_INLINE R signed_by(i64 natural, R v) {
   return P == parity_sign::alternate && (natural & 1) != 0 ? -v : v;
 }
 
-// x[d] := x[src(d)] (natural index src(d)), the sign by the parity of the natural index.
-template <parity_sign P, class R> VEK_INLINE void gather(R* x, i64 length) {
-  const i64 m = 2 * length - 1;
-  for_each_cycle(length, [&](i64 s) {
-    const R first = x[s];
+// The reordering moves whole blocks of B reals (8 KiB) through one block on the stack: each chunk
+// of 2B places is first split in place into its even places (kept in order) and its odd places
+// (reversed), which makes the chunks' halves blocks of the same map one level up, moved by
+// following its cycles a block at a time; a last partial chunk is put in place by one rotation.
+// Lengths up to B go through the block directly.
+template <class R> inline constexpr i64 block = 8192 / sizeof(R);
+
+template <class R> VEK_INLINE void copy(const R* from, R* to, i64 count) {
+  for (i64 i = 0; i < count; ++i) to[i] = from[i];
+}
+
+template <class R> VEK_INLINE void reverse(R* x, i64 n) {
+  for (i64 i = 0, j = n - 1; i < j; ++i, --j) {
+    const R t = x[i];
+    x[i] = x[j];
+    x[j] = t;
+  }
+}
+
+// x[0..n) rotated left by k.
+template <class R> VEK_INLINE void rotate_left(R* x, i64 n, i64 k) {
+  if (k == 0 || k == n) return;
+  reverse(x, k);
+  reverse(x + k, n - k);
+  reverse(x, n);
+}
+
+enum class way { gather, scatter };
+
+// The map on whole blocks: block slot d receives block src(d) (gather) or the inverse.
+template <way W, class R> VEK_INLINE void move_blocks(R* x, i64 blocks, i64 size, R* buffer) {
+  const i64 m = 2 * blocks - 1;
+  for_each_cycle<4096>(blocks, [&](i64 s, auto& seen) {
+    copy(x + s * size, buffer, size);
     orbit o{m, s};
     i64 d = s;
     for (;;) {
-      o.next();
-      const i64 from = o.place(length);
-      if (from == s) {
-        x[d] = signed_by<P>(s, first);
+      // gather: slot d takes the block of src(d); scatter, the inverse: the block of the place
+      // before it on the cycle
+      if (W == way::gather)
+        o.next();
+      else
+        o.previous();
+      const i64 next = o.place(blocks);
+      seen.put(next);
+      if (next == s) {
+        copy(buffer, x + d * size, size);
         break;
       }
-      x[d] = signed_by<P>(from, x[from]);
-      d = from;
+      copy(x + next * size, x + d * size, size);
+      d = next;
     }
   });
 }
 
+// x[d] := x[src(d)], the sign by the parity of the natural index src(d).
+template <parity_sign P, class R> VEK_INLINE void gather(R* x, i64 length) {
+  constexpr i64 b = block<R>;
+  R buffer[b];
+  if (length <= b) {
+    copy(x, buffer, length);
+    const i64 up = (length + 1) / 2;
+    for (i64 d = 0; d < up; ++d) x[d] = buffer[2 * d];
+    for (i64 d = up; d < length; ++d) x[d] = signed_by<P>(1, buffer[2 * length - 1 - 2 * d]);
+    return;
+  }
+  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
+  for (i64 c = 0; c * chunk < length; ++c) {
+    R* y = x + c * chunk;
+    const i64 len = c < whole ? chunk : rest;
+    const i64 evens = (len + 1) / 2, odds = len / 2;
+    for (i64 i = 0; i < odds; ++i) buffer[i] = signed_by<P>(1, y[2 * i + 1]);
+    for (i64 i = 1; i < evens; ++i) y[i] = y[2 * i];
+    for (i64 i = 0; i < odds; ++i) y[evens + i] = buffer[odds - 1 - i];
+  }
+  if (whole > 1) move_blocks<way::gather>(x, 2 * whole, b, buffer);
+  if (rest > 0) rotate_left(x + whole * b, whole * b + rest, whole * b);
+}
+
 // The inverse: x[src(d)] := x[d], the sign by the parity of the natural index src(d).
 template <parity_sign P, class R> VEK_INLINE void scatter(R* x, i64 length) {
-  const i64 m = 2 * length - 1;
-  for_each_cycle(length, [&](i64 s) {
-    R carry = x[s];
-    orbit o{m, s};
-    for (;;) {
-      o.next();
-      const i64 to = o.place(length);
-      const R next = x[to];
-      x[to] = signed_by<P>(to, carry);
-      if (to == s) break;
-      carry = next;
-    }
-  });
+  constexpr i64 b = block<R>;
+  R buffer[b];
+  if (length <= b) {
+    copy(x, buffer, length);
+    const i64 up = (length + 1) / 2;
+    for (i64 d = 0; d < up; ++d) x[2 * d] = buffer[d];
+    for (i64 d = up; d < length; ++d) x[2 * length - 1 - 2 * d] = signed_by<P>(1, buffer[d]);
+    return;
+  }
+  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
+  if (rest > 0) rotate_left(x + whole * b, whole * b + rest, rest);
+  if (whole > 1) move_blocks<way::scatter>(x, 2 * whole, b, buffer);
+  for (i64 c = 0; c * chunk < length; ++c) {
+    R* y = x + c * chunk;
+    const i64 len = c < whole ? chunk : rest;
+    const i64 evens = (len + 1) / 2, odds = len / 2;
+    for (i64 i = 0; i < odds; ++i) buffer[i] = y[evens + odds - 1 - i];
+    for (i64 i = evens - 1; i >= 1; --i) y[2 * i] = y[i];
+    for (i64 i = 0; i < odds; ++i) y[2 * i + 1] = signed_by<P>(1, buffer[i]);
+  }
 }
 
 // sin(j pi/(2n)) for 0 <= j <= n from the pair table (even j) and the half-angle sines (odd j).
@@ -171,14 +251,6 @@ template <class R> VEK_INLINE void rotate_in(R* x, i64 n, const R* tables) {
       x[2 * k - 1] = c * a + s * b;
       x[2 * k] = s * a - c * b;
     }
-  }
-}
-
-template <class R> VEK_INLINE void reverse(R* x, i64 n) {
-  for (i64 i = 0, j = n - 1; i < j; ++i, --j) {
-    const R t = x[i];
-    x[i] = x[j];
-    x[j] = t;
   }
 }
 
