@@ -23,6 +23,8 @@
 
 #include <stdint.h>
 
+#include <cstring>
+
 #include "pdett/kernel/default/trig.hpp"
 
 namespace vek::pdett::half {
@@ -101,12 +103,12 @@ template <parity_sign P, class R> VEK_INLINE R signed_by(i64 natural, R v) {
 // The reordering moves whole blocks of B reals (8 KiB) through one block on the stack: each chunk
 // of 2B places is first split in place into its even places (kept in order) and its odd places
 // (reversed), which makes the chunks' halves blocks of the same map one level up, moved by
-// following its cycles a block at a time; a last partial chunk is put in place by one rotation.
-// Lengths up to B go through the block directly.
+// following its cycles a block at a time; a last partial chunk is put in place by moving its two
+// halves (at most a block each) through the buffer.
 template <class R> inline constexpr i64 block = 8192 / sizeof(R);
 
 template <class R> VEK_INLINE void copy(const R* from, R* to, i64 count) {
-  for (i64 i = 0; i < count; ++i) to[i] = from[i];
+  std::memcpy(to, from, static_cast<size_t>(count) * sizeof(R));
 }
 
 template <class R> VEK_INLINE void reverse(R* x, i64 n) {
@@ -117,12 +119,31 @@ template <class R> VEK_INLINE void reverse(R* x, i64 n) {
   }
 }
 
-// x[0..n) rotated left by k.
-template <class R> VEK_INLINE void rotate_left(R* x, i64 n, i64 k) {
-  if (k == 0 || k == n) return;
-  reverse(x, k);
-  reverse(x + k, n - k);
-  reverse(x, n);
+// x[0..n) rotated so that its last r entries come first (r at most two blocks): each piece of at
+// most a block goes through the buffer while the rest moves up.
+template <class R> VEK_INLINE void tail_to_front(R* x, i64 n, i64 r, R* buffer) {
+  const i64 b = block<R>;
+  const i64 second = r > b ? r - b : r, first = r - second;  // x = [A T1 T2], |T2| = second
+  copy(x + n - second, buffer, second);
+  std::memmove(x + second, x, static_cast<size_t>(n - second) * sizeof(R));
+  copy(buffer, x, second);  // [T2 A T1]
+  if (first == 0) return;
+  copy(x + n - first, buffer, first);
+  std::memmove(x + first, x, static_cast<size_t>(n - first) * sizeof(R));
+  copy(buffer, x, first);  // [T1 T2 A]
+}
+
+// The inverse: the first r entries go to the end.
+template <class R> VEK_INLINE void front_to_tail(R* x, i64 n, i64 r, R* buffer) {
+  const i64 b = block<R>;
+  const i64 first = r > b ? b : r, second = r - first;  // x = [T1 T2 A], |T1| = first
+  copy(x, buffer, first);
+  std::memmove(x, x + first, static_cast<size_t>(n - first) * sizeof(R));
+  copy(buffer, x + n - first, first);  // [T2 A T1]
+  if (second == 0) return;
+  copy(x, buffer, second);
+  std::memmove(x, x + second, static_cast<size_t>(n - second) * sizeof(R));
+  copy(buffer, x + n - second, second);  // [A T1 T2]
 }
 
 enum class way { gather, scatter };
@@ -153,52 +174,61 @@ template <way W, class R> VEK_INLINE void move_blocks(R* x, i64 blocks, i64 size
   });
 }
 
-// x[d] := x[src(d)], the sign by the parity of the natural index src(d).
-template <parity_sign P, class R> VEK_INLINE void gather(R* x, i64 length) {
+// The map on t[0..length): t[d] := the value of the pair source at src(d). pair(q, last, even,
+// odd) answers the values that belong at the places q (even) and q + 1 (none when last); it may
+// read the places q to q + 2, which no earlier pair has overwritten (each chunk writes its evens
+// at or below the place it reads, its odds once the whole chunk is read).
+template <class R, class Pair> VEK_INLINE void gather_pairs(R* t, i64 length, Pair pair) {
   constexpr i64 b = block<R>;
   R buffer[b];
-  if (length <= b) {
-    copy(x, buffer, length);
-    const i64 up = (length + 1) / 2;
-    for (i64 d = 0; d < up; ++d) x[d] = buffer[2 * d];
-    for (i64 d = up; d < length; ++d) x[d] = signed_by<P>(1, buffer[2 * length - 1 - 2 * d]);
-    return;
-  }
   const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
   for (i64 c = 0; c * chunk < length; ++c) {
-    R* y = x + c * chunk;
+    const i64 base = c * chunk;
     const i64 len = c < whole ? chunk : rest;
     const i64 evens = (len + 1) / 2, odds = len / 2;
-    for (i64 i = 0; i < odds; ++i) buffer[i] = signed_by<P>(1, y[2 * i + 1]);
-    for (i64 i = 1; i < evens; ++i) y[i] = y[2 * i];
-    for (i64 i = 0; i < odds; ++i) y[evens + i] = buffer[odds - 1 - i];
+    for (i64 i = 0; i < evens; ++i) {
+      R even, odd;
+      pair(base + 2 * i, i >= odds, even, odd);
+      t[base + i] = even;
+      if (i < odds) buffer[i] = odd;
+    }
+    for (i64 i = 0; i < odds; ++i) t[base + evens + i] = buffer[odds - 1 - i];
   }
-  if (whole > 1) move_blocks<way::gather>(x, 2 * whole, b, buffer);
-  if (rest > 0) rotate_left(x + whole * b, whole * b + rest, whole * b);
+  if (whole > 1) move_blocks<way::gather>(t, 2 * whole, b, buffer);
+  if (rest > 0 && whole > 0) tail_to_front(t + whole * b, whole * b + rest, rest, buffer);
+}
+
+// The inverse: sink(q, last, even, odd) receives the values of the places q and q + 1 in the
+// natural order, from the last pair down; it may write the places q to q + 2.
+template <class R, class Sink> VEK_INLINE void scatter_pairs(R* t, i64 length, Sink sink) {
+  constexpr i64 b = block<R>;
+  R buffer[b];
+  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
+  if (rest > 0 && whole > 0) front_to_tail(t + whole * b, whole * b + rest, rest, buffer);
+  if (whole > 1) move_blocks<way::scatter>(t, 2 * whole, b, buffer);
+  for (i64 c = (length - 1) / chunk; c >= 0; --c) {
+    const i64 base = c * chunk;
+    const i64 len = c < whole ? chunk : rest;
+    const i64 evens = (len + 1) / 2, odds = len / 2;
+    for (i64 i = 0; i < odds; ++i) buffer[i] = t[base + evens + odds - 1 - i];
+    for (i64 i = evens - 1; i >= 0; --i) sink(base + 2 * i, i >= odds, t[base + i], i < odds ? buffer[i] : R(0));
+  }
+}
+
+// x[d] := x[src(d)], the sign by the parity of the natural index src(d).
+template <parity_sign P, class R> VEK_INLINE void gather(R* x, i64 length) {
+  gather_pairs(x, length, [x](i64 q, bool last, R& even, R& odd) VEK_INLINE_LAMBDA {
+    even = x[q];
+    odd = last ? R(0) : signed_by<P>(1, x[q + 1]);
+  });
 }
 
 // The inverse: x[src(d)] := x[d], the sign by the parity of the natural index src(d).
 template <parity_sign P, class R> VEK_INLINE void scatter(R* x, i64 length) {
-  constexpr i64 b = block<R>;
-  R buffer[b];
-  if (length <= b) {
-    copy(x, buffer, length);
-    const i64 up = (length + 1) / 2;
-    for (i64 d = 0; d < up; ++d) x[2 * d] = buffer[d];
-    for (i64 d = up; d < length; ++d) x[2 * length - 1 - 2 * d] = signed_by<P>(1, buffer[d]);
-    return;
-  }
-  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
-  if (rest > 0) rotate_left(x + whole * b, whole * b + rest, rest);
-  if (whole > 1) move_blocks<way::scatter>(x, 2 * whole, b, buffer);
-  for (i64 c = 0; c * chunk < length; ++c) {
-    R* y = x + c * chunk;
-    const i64 len = c < whole ? chunk : rest;
-    const i64 evens = (len + 1) / 2, odds = len / 2;
-    for (i64 i = 0; i < odds; ++i) buffer[i] = y[evens + odds - 1 - i];
-    for (i64 i = evens - 1; i >= 1; --i) y[2 * i] = y[i];
-    for (i64 i = 0; i < odds; ++i) y[2 * i + 1] = signed_by<P>(1, buffer[i]);
-  }
+  scatter_pairs(x, length, [x](i64 q, bool last, R even, R odd) VEK_INLINE_LAMBDA {
+    x[q] = even;
+    if (!last) x[q + 1] = signed_by<P>(1, odd);
+  });
 }
 
 // sin(j pi/(2n)) for 0 <= j <= n from the pair table (even j) and the half-angle sines (odd j).
@@ -209,49 +239,51 @@ template <class R> VEK_INLINE R quarter_sine(const R* tables, i64 n, i64 j) {
   return R(1);  // j = n, n odd
 }
 
-// The rotation after the forward DFT: Perm spectrum to (y_0, y_1, y_{n-1}, y_2, y_{n-2}, ...).
+// After the forward DFT: y_0 = 2 R_0 at 0, and y_1 .. y_{n-1} put in their places on x + 1 by the
+// map, each pair (y_k, y_{n-k}) formed from the spectrum as the map asks for it: the rotation
+// by e^{-i k pi/(2n)}. Even n: the spectrum pair k sits one place above the pair of y's it gives
+// (R_{n/2}, at 1, is kept aside), odd n: at the same places.
 template <class R> VEK_INLINE void rotate_out(R* x, i64 n, const R* tables) {
   x[0] = R(2) * x[0];
-  if (n % 2 == 0) {
-    const i64 m = n / 2;
-    const R nyquist = x[1];
-    for (i64 k = 1; k < m; ++k) {
-      const R re = x[2 * k], im = x[2 * k + 1];
-      const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
-      x[2 * k - 1] = R(2) * (re * c + im * s);
-      x[2 * k] = R(2) * (re * s - im * c);
+  const bool even_n = n % 2 == 0;
+  const i64 m = n / 2;
+  const R nyquist = x[1];
+  gather_pairs(x + 1, n - 1, [&](i64 q, bool last, R& yk, R& ynk) VEK_INLINE_LAMBDA {
+    const i64 k = q / 2 + 1;
+    if (even_n && k == m) {
+      yk = R(2) * (nyquist * quarter_sine(tables, n, m));
+      ynk = R(0);
+      return;
     }
-    x[n - 1] = R(2) * (nyquist * quarter_sine(tables, n, m));
-  } else {
-    for (i64 k = 1; k <= (n - 1) / 2; ++k) {
-      const R re = x[2 * k - 1], im = x[2 * k];
-      const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
-      x[2 * k - 1] = R(2) * (re * c + im * s);
-      x[2 * k] = R(2) * (re * s - im * c);
-    }
-  }
+    (void)last;
+    const i64 p = even_n ? 2 * k : 2 * k - 1;
+    const R re = x[p], im = x[p + 1];
+    const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
+    yk = R(2) * (re * c + im * s);
+    ynk = R(2) * (re * s - im * c);
+  });
 }
 
-// Its transpose with the backward DFT's halving: (x_0, x_1, x_{n-1}, ...) to a Perm spectrum.
+// Its transpose with the backward DFT's halving: x_1 .. x_{n-1} taken from their places on x + 1
+// in the pairs (x_k, x_{n-k}) and rotated into the spectrum pair k (even n: one place up, from the
+// top down; R_{n/2} at 1 last). x_0 stays as R_0.
 template <class R> VEK_INLINE void rotate_in(R* x, i64 n, const R* tables) {
-  if (n % 2 == 0) {
-    const i64 m = n / 2;
-    const R middle = x[n - 1];
-    for (i64 k = m - 1; k >= 1; --k) {
-      const R a = x[2 * k - 1], b = x[2 * k];
-      const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
-      x[2 * k] = c * a + s * b;
-      x[2 * k + 1] = s * a - c * b;
+  const bool even_n = n % 2 == 0;
+  const i64 m = n / 2;
+  R nyquist = R(0);
+  scatter_pairs(x + 1, n - 1, [&](i64 q, bool last, R a, R b) VEK_INLINE_LAMBDA {
+    const i64 k = q / 2 + 1;
+    if (even_n && k == m) {
+      nyquist = R(2) * (a * quarter_sine(tables, n, m));
+      return;
     }
-    x[1] = R(2) * (middle * quarter_sine(tables, n, m));
-  } else {
-    for (i64 k = 1; k <= (n - 1) / 2; ++k) {
-      const R a = x[2 * k - 1], b = x[2 * k];
-      const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
-      x[2 * k - 1] = c * a + s * b;
-      x[2 * k] = s * a - c * b;
-    }
-  }
+    (void)last;
+    const i64 p = even_n ? 2 * k : 2 * k - 1;
+    const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
+    x[p] = c * a + s * b;
+    x[p + 1] = s * a - c * b;
+  });
+  if (even_n) x[1] = nyquist;
 }
 
 // The forward kernels' test of the half-angle sines the unfolding of the recursive steps divided
@@ -271,13 +303,11 @@ template <parity_sign P, class R> bool dct2(R* x, i64 n, vek_dft_handle* handle,
   gather<P>(x, n);
   if (dft_failed<R>(precision<R>::forward(handle, x), pi, tables, stat)) return false;
   rotate_out(x, n, tables);
-  gather<parity_sign::none>(x + 1, n - 1);
   return true;
 }
 
 // y_k = s_k dct3(x)_k with s_k = (-1)^k (alternate) or 1; backward DFT.
 template <parity_sign P, class R> bool dct3(R* x, i64 n, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
-  scatter<parity_sign::none>(x + 1, n - 1);
   rotate_in(x, n, tables);
   if (dft_failed<R>(precision<R>::backward(handle, x), pi, tables, stat)) return false;
   scatter<P>(x, n);
