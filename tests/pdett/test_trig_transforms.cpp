@@ -205,12 +205,19 @@ template <class R> int32_t dft_call(bool minus, VEK_DFT_HANDLE* h, R* x) {
 
 // The staggered kernels (raw mode) on arrays of exactly n entries against a no-access page on
 // either side: right results, nothing outside touched, no block asked of the core beyond what
-// their one DFT call asks for by itself. The lengths cover both parities and reorderings with
-// one cycle, many cycles and fixed places.
+// their one DFT call asks for by itself. The lengths cover both parities, reorderings inside one
+// chunk of 2048 (double) or 4096 (single) places, of whole chunks, and of whole chunks and a part.
+std::vector<i64> staggered_lengths() {
+  std::vector<i64> ns{2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 64, 100, 257, 1000, 1001};
+  for (i64 n : {2047, 2048, 2049, 2050, 4095, 4096, 4097, 6075, 8192, 8193, 10241, 12000}) ns.push_back(n);
+  if (emulated()) ns.resize(ns.size() - 5);
+  return ns;
+}
+
 TYPED_TEST(TrigTransform, StaggeredMemory) {
   using R = TypeParam;
   vt::Rng rng(29);
-  for (i64 n : {2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 64, 100, 257, 1000, 1001})
+  for (i64 n : staggered_lengths())
     for (i64 kind : {2, 3})
       for (bool forward : {true, false})
         for (vt::page_side side : vt::page_sides) {
