@@ -14,10 +14,15 @@
 // R_k = c a + s b, I_k = s a - c b with (a, b) = (x_k, x_{n-k}) (dct3), c = cos(k pi/(2n)),
 // s = sin(k pi/(2n)) from the commit's tables (the pairs for even multiples of pi/(2n), the
 // half-angle sines for odd ones).
-// The reordering is a permutation of the array, made in place by following its cycles: place d
-// receives the value of place 2d (2d < L) or 2L-1-2d, the map d -> +-2d modulo 2L-1. The cycles are
-// found with a bit per place in a fixed window on the stack (8 KiB); places beyond one window are
-// handled window by window, a cycle being moved from its first place in the first window it meets.
+// The reordering is a permutation of the array, made in place: place d receives the value of
+// place 2d (2d < L) or 2L-1-2d, the map d -> +-2d modulo 2L-1. It goes by blocks of B reals
+// (8 KiB) through one block on the stack: each chunk of 2B places is split in place into its even
+// places (in order) and its odd places (reversed), which makes the halves of the chunks blocks of
+// the same map on 2L/(2B) places, moved by following its cycles; the places of a last partial
+// chunk are moved through the block as well. The rotations of dct2 and dct3 are formed pair by
+// pair inside the splitting of y_1..y_{n-1}, so that each side of the DFT is one splitting pass
+// and the moves of whole blocks. Besides the array, the tables and that block (and 512 bytes of
+// marks for the blocks' cycles), nothing is touched.
 #ifndef VEK_PDETT_HALF_WAVE_HPP
 #define VEK_PDETT_HALF_WAVE_HPP
 

@@ -11,8 +11,8 @@
 // running sums, unfold dividing by the half-angle sines) are not used here: their running sums
 // carry each rounding of the DFT across the array, and the divisions by sines as small as
 // pi/(2n) amplify it by up to 2n/pi. The forward kernels still test the half-angle sines they
-// divided by (a zero one: code 4, -200), before anything is stored. In place; the array and the
-// tables are the only memory touched besides the cycle marks of the reordering.
+// divided by (a zero one: code 4, -200), before anything is stored. In place, no allocation: the
+// reordering moves blocks through one block of 8 KiB on the stack.
 #include "pdett/kernel/default/half_wave.hpp"
 #include "pdett/kernel/default/staggered_steps.hpp"
 
