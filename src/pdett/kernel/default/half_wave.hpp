@@ -6,10 +6,12 @@
 // dct2: the input is reordered as v = (x_0, x_2, x_4, ..., x_5, x_3, x_1) (even places up, odd
 // places down), its forward DFT V gives y_k = 2 Re(e^{-i pi k/(2n)} V_k) and y_{n-k} =
 // -2 Im(e^{-i pi k/(2n)} V_k) for 1 <= k <= (n-1)/2, y_0 = 2 R_0 and for even n y_{n/2} =
-// 2 sin(pi/4) R_{n/2}. The pair k is stored at places 2k-1 and 2k (even n: y_{n/2} last), which is
-// the same reordering of y_1..y_{n-1}, undone by the same map. dct3 is the transpose of dct2 on
+// 2 sin(pi/4) R_{n/2}; these are put in their natural places by the inverse of the same
+// reordering, the pairs formed as it asks for them. dct3 is the transpose of dct2 on
 // (x_0/2, x_1, ..., x_{n-1}): the steps transposed in reverse order, the forward DFT's transpose
-// being the backward DFT with the pairs 1..(n-1)/2 halved (folded into the rotation).
+// being the backward DFT with the pairs 1..(n-1)/2 halved (folded into the rotation). Either may
+// read its input (dct3) or write its output (dct2) backwards at no cost, and change the sign of
+// the odd entries of the other end, which is how the sine kernels use them.
 // Rounding order of the rotation: y_k = 2 (R c + I s), y_{n-k} = 2 (R s - I c) (dct2);
 // R_k = c a + s b, I_k = s a - c b with (a, b) = (x_k, x_{n-k}) (dct3), c = cos(k pi/(2n)),
 // s = sin(k pi/(2n)) from the commit's tables (the pairs for even multiples of pi/(2n), the
@@ -244,49 +246,73 @@ template <class R> VEK_INLINE R quarter_sine(const R* tables, i64 n, i64 j) {
   return R(1);  // j = n, n odd
 }
 
-// After the forward DFT: y_0 = 2 R_0 at 0, and y_1 .. y_{n-1} put in their places on x + 1 by the
-// map, each pair (y_k, y_{n-k}) formed from the spectrum as the map asks for it: the rotation
-// by e^{-i k pi/(2n)}. Even n: the spectrum pair k sits one place above the pair of y's it gives
-// (R_{n/2}, at 1, is kept aside), odd n: at the same places.
-template <class R> VEK_INLINE void rotate_out(R* x, i64 n, const R* tables) {
-  x[0] = R(2) * x[0];
-  const bool even_n = n % 2 == 0;
-  const i64 m = n / 2;
-  const R nyquist = x[1];
-  gather_pairs(x + 1, n - 1, [&](i64 q, bool last, R& yk, R& ynk) VEK_INLINE_LAMBDA {
-    const i64 k = q / 2 + 1;
-    if (even_n && k == m) {
-      yk = R(2) * (nyquist * quarter_sine(tables, n, m));
-      ynk = R(0);
-      return;
+// Whether the transform's output (dct2) or input (dct3) is read backwards.
+enum class order { natural, reversed };
+
+// The spectrum pair k (1 <= k <= (n-1)/2, or k = n/2 for even n: R_{n/2} alone) rotated by
+// e^{-i k pi/(2n)} into (y_k, y_{n-k}).
+template <class R> VEK_INLINE void rotated(const R* x, i64 n, const R* tables, i64 k, R nyquist, R& yk, R& ynk) {
+  if (2 * k == n) {
+    yk = R(2) * (nyquist * quarter_sine(tables, n, k));
+    ynk = yk;
+    return;
+  }
+  const i64 p = n % 2 == 0 ? 2 * k : 2 * k - 1;
+  const R re = x[p], im = x[p + 1];
+  const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
+  yk = R(2) * (re * c + im * s);
+  ynk = R(2) * (re * s - im * c);
+}
+
+// After the forward DFT: y_0 = 2 R_0 and the rotated pairs put in their natural places (or read
+// backwards) by the map, which asks for the pair (y_j, y_{n-1-j}) at the places 2j and 2j + 1:
+// y_j comes from the spectrum pair j, taken as the previous pair of places was asked for, and
+// y_{n-1-j} from the spectrum pair j + 1, which lies above the places written so far.
+template <order O, class R> VEK_INLINE void rotate_out(R* x, i64 n, const R* tables) {
+  const R nyquist = n % 2 == 0 ? x[1] : R(0);
+  R carried = R(2) * x[0];  // y_j, for the pair of places 2j
+  gather_pairs(x, n, [&](i64 q, bool last, R& even, R& odd) VEK_INLINE_LAMBDA {
+    const i64 j = q / 2;
+    R low = carried, high = R(0);
+    if (!last) {
+      R next;
+      rotated(x, n, tables, j + 1, nyquist, next, high);  // y_{j+1}, y_{n-1-j}
+      carried = next;
     }
-    (void)last;
-    const i64 p = even_n ? 2 * k : 2 * k - 1;
-    const R re = x[p], im = x[p + 1];
-    const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
-    yk = R(2) * (re * c + im * s);
-    ynk = R(2) * (re * s - im * c);
+    even = O == order::natural ? low : high;
+    odd = O == order::natural ? high : low;
+    if (last) even = low;
   });
 }
 
-// Its transpose with the backward DFT's halving: x_1 .. x_{n-1} taken from their places on x + 1
-// in the pairs (x_k, x_{n-k}) and rotated into the spectrum pair k (even n: one place up, from the
-// top down; R_{n/2} at 1 last). x_0 stays as R_0.
-template <class R> VEK_INLINE void rotate_in(R* x, i64 n, const R* tables) {
+// Its transpose with the backward DFT's halving: the map gives the pairs (x_j, x_{n-1-j}) from the
+// top down (x read backwards: the other way round), x_{n-1-j} completes the spectrum pair j + 1
+// with x_{j+1}, given by the pair before; the pair is rotated and stored in its places, above
+// the places still to be read. R_{n/2} goes to place 1 last, x_0 stays as R_0.
+template <order O, class R> VEK_INLINE void rotate_in(R* x, i64 n, const R* tables) {
   const bool even_n = n % 2 == 0;
   const i64 m = n / 2;
-  R nyquist = R(0);
-  scatter_pairs(x + 1, n - 1, [&](i64 q, bool last, R a, R b) VEK_INLINE_LAMBDA {
-    const i64 k = q / 2 + 1;
-    if (even_n && k == m) {
-      nyquist = R(2) * (a * quarter_sine(tables, n, m));
-      return;
+  R nyquist = R(0), carried = R(0);  // x_{j+1}
+  scatter_pairs(x, n, [&](i64 q, bool last, R first, R second) VEK_INLINE_LAMBDA {
+    const i64 j = q / 2;
+    const R low = O == order::natural || last ? first : second;   // x_j
+    const R high = O == order::natural || last ? second : first;  // x_{n-1-j}
+    if (!last) {
+      const i64 k = j + 1;
+      if (even_n && k == m) {
+        nyquist = R(2) * (high * quarter_sine(tables, n, m));
+      } else {
+        const R a = carried, b = high;
+        const i64 p = even_n ? 2 * k : 2 * k - 1;
+        const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
+        x[p] = c * a + s * b;
+        x[p + 1] = s * a - c * b;
+      }
     }
-    (void)last;
-    const i64 p = even_n ? 2 * k : 2 * k - 1;
-    const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
-    x[p] = c * a + s * b;
-    x[p + 1] = s * a - c * b;
+    if (j == 0)
+      x[0] = low;
+    else
+      carried = low;
   });
   if (even_n) x[1] = nyquist;
 }
@@ -303,17 +329,21 @@ template <class R> VEK_INLINE bool divisor_missing(i64 n, const R* tables, i64* 
   return false;
 }
 
-// y = dct2(s x) with s_j = (-1)^j (alternate) or 1; forward DFT. False when the DFT failed.
-template <parity_sign P, class R> bool dct2(R* x, i64 n, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+// y = dct2(s x) with s_j = (-1)^j (alternate) or 1, read backwards or not; forward DFT. False
+// when the DFT failed.
+template <parity_sign P, order O, class R>
+bool dct2(R* x, i64 n, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
   gather<P>(x, n);
   if (dft_failed<R>(precision<R>::forward(handle, x), pi, tables, stat)) return false;
-  rotate_out(x, n, tables);
+  rotate_out<O>(x, n, tables);
   return true;
 }
 
-// y_k = s_k dct3(x)_k with s_k = (-1)^k (alternate) or 1; backward DFT.
-template <parity_sign P, class R> bool dct3(R* x, i64 n, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
-  rotate_in(x, n, tables);
+// y_k = s_k dct3(x')_k with s_k = (-1)^k (alternate) or 1 and x' = x or x read backwards;
+// backward DFT.
+template <parity_sign P, order O, class R>
+bool dct3(R* x, i64 n, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  rotate_in<O>(x, n, tables);
   if (dft_failed<R>(precision<R>::backward(handle, x), pi, tables, stat)) return false;
   scatter<P>(x, n);
   return true;

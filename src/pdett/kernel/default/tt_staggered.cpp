@@ -6,7 +6,7 @@
 //   ssin_b: y_k = 2 sum_{j=0}^{n-1} x_j sin(pi (2j+1) (k+1) / (2n))
 // The kernels follow the index maps of half_wave.hpp: scos_b is dct2 (forward DFT), scos_f is
 // dct3 (backward DFT); the sine kernels reduce to them by sin(pi (2j+1)(k+1)/(2n)) =
-// (-1)^j cos(pi (2j+1)(n-1-k)/(2n)): ssin_b = dct2 of (-1)^j x_j read backwards, ssin_f =
+// (-1)^j cos(pi (2j+1)(n-1-k)/(2n)): ssin_b = dct2 of (-1)^j x_j, written backwards, ssin_f =
 // (-1)^k dct3 of x read backwards. The older steps (fold with the half-angle sines, unpack with
 // running sums, unfold dividing by the half-angle sines) are not used here: their running sums
 // carry each rounding of the DFT across the array, and the divisions by sines as small as
@@ -19,33 +19,32 @@
 namespace vek::pdett {
 namespace {
 
+using half::order;
 using half::parity_sign;
 
 template <class R> void scos_backward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
   const i64 n = pi[0];
-  if (!half::dct2<parity_sign::none>(x, n, handle, pi, tables, stat)) return;
+  if (!half::dct2<parity_sign::none, order::natural>(x, n, handle, pi, tables, stat)) return;
   steps::succeed<R>(pi, stat);
 }
 
 template <class R> void scos_forward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
   const i64 n = pi[0];
   if (half::divisor_missing(n, tables, pi, stat)) return;
-  if (!half::dct3<parity_sign::none>(x, n, handle, pi, tables, stat)) return;
+  if (!half::dct3<parity_sign::none, order::natural>(x, n, handle, pi, tables, stat)) return;
   steps::succeed<R>(pi, stat);
 }
 
 template <class R> void ssin_backward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
   const i64 n = pi[0];
-  if (!half::dct2<parity_sign::alternate>(x, n, handle, pi, tables, stat)) return;
-  half::reverse(x, n);
+  if (!half::dct2<parity_sign::alternate, order::reversed>(x, n, handle, pi, tables, stat)) return;
   steps::succeed<R>(pi, stat);
 }
 
 template <class R> void ssin_forward(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
   const i64 n = pi[0];
   if (half::divisor_missing(n, tables, pi, stat)) return;
-  half::reverse(x, n);
-  if (!half::dct3<parity_sign::alternate>(x, n, handle, pi, tables, stat)) return;
+  if (!half::dct3<parity_sign::alternate, order::reversed>(x, n, handle, pi, tables, stat)) return;
   steps::succeed<R>(pi, stat);
 }
 
