@@ -7,6 +7,11 @@
 // post-pass A = R_0 / 2, A := A + R_k. Cosine: S = f_0 - f_n, d = 2 (a - b), S := S + cos_j d,
 // f[j] = (a + b) - sin_j d, f[n-j] = (a + b) + sin_j d, the double kernel walking j from n/2 down
 // and the single kernel from 1 up; post-pass B := B - I_k. In place, no allocation.
+// The running values A and B carry every rounding of the DFT's output across the array: the
+// error of one transform grows like sqrt(n) eps, and a forward transform followed by a backward
+// one concentrates it in a few entries, where it grows like n eps (about 1e-3 in single precision
+// at n = 65536). The tables are exact (see tt_interface.cpp); these steps are kept until a map
+// without running sums fits the one DFT of length n in place.
 #include "pdett/kernel/default/trig.hpp"
 
 namespace vek::pdett {
