@@ -246,6 +246,20 @@ template <class R> VEK_INLINE R quarter_sine(const R* tables, i64 n, i64 j) {
   return R(1);  // j = n, n odd
 }
 
+// c = cos(k pi/(2n)) and s = sin(k pi/(2n)) for 1 <= k <= (n-1)/2, the same values as
+// quarter_sine(n - k) and quarter_sine(k): an even k is the pair k/2 of the table; an odd k has its
+// sine among the half-angle sines and its cosine there too (even n) or in the pairs (odd n).
+template <class R> VEK_INLINE void quarter_angle(const R* tables, i64 n, i64 k, R& c, R& s) {
+  const uint64_t u = static_cast<uint64_t>(k), m = static_cast<uint64_t>(n);
+  if ((u & 1) == 0) {
+    c = tables[u - 2];
+    s = tables[u - 1];
+  } else {
+    s = tables[m + (u >> 1)];
+    c = (m & 1) == 0 ? tables[m + ((m - u) >> 1)] : tables[m - u - 1];
+  }
+}
+
 // Whether the transform's output (dct2) or input (dct3) is read backwards.
 enum class order { natural, reversed };
 
@@ -259,7 +273,8 @@ template <class R> VEK_INLINE void rotated(const R* x, i64 n, const R* tables, i
   }
   const i64 p = n % 2 == 0 ? 2 * k : 2 * k - 1;
   const R re = x[p], im = x[p + 1];
-  const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
+  R c, s;
+  quarter_angle(tables, n, k, c, s);
   yk = R(2) * (re * c + im * s);
   ynk = R(2) * (re * s - im * c);
 }
@@ -304,7 +319,8 @@ template <order O, class R> VEK_INLINE void rotate_in(R* x, i64 n, const R* tabl
       } else {
         const R a = carried, b = high;
         const i64 p = even_n ? 2 * k : 2 * k - 1;
-        const R c = quarter_sine(tables, n, n - k), s = quarter_sine(tables, n, k);
+        R c, s;
+        quarter_angle(tables, n, k, c, s);
         x[p] = c * a + s * b;
         x[p + 1] = s * a - c * b;
       }
