@@ -197,9 +197,9 @@ template <class R, class Pair> VEK_INLINE void gather_pairs(R* t, i64 length, Pa
       R even, odd;
       pair(base + 2 * i, i >= odds, even, odd);
       t[base + i] = even;
-      if (i < odds) buffer[i] = odd;
+      if (i < odds) buffer[odds - 1 - i] = odd;
     }
-    for (i64 i = 0; i < odds; ++i) t[base + evens + i] = buffer[odds - 1 - i];
+    copy(buffer, t + base + evens, odds);
   }
   if (whole > 1) move_blocks<way::gather>(t, 2 * whole, b, buffer);
   if (rest > 0 && whole > 0) tail_to_front(t + whole * b, whole * b + rest, rest, buffer);
@@ -217,8 +217,9 @@ template <class R, class Sink> VEK_INLINE void scatter_pairs(R* t, i64 length, S
     const i64 base = c * chunk;
     const i64 len = c < whole ? chunk : rest;
     const i64 evens = (len + 1) / 2, odds = len / 2;
-    for (i64 i = 0; i < odds; ++i) buffer[i] = t[base + evens + odds - 1 - i];
-    for (i64 i = evens - 1; i >= 0; --i) sink(base + 2 * i, i >= odds, t[base + i], i < odds ? buffer[i] : R(0));
+    copy(t + base + evens, buffer, odds);
+    for (i64 i = evens - 1; i >= 0; --i)
+      sink(base + 2 * i, i >= odds, t[base + i], i < odds ? buffer[odds - 1 - i] : R(0));
   }
 }
 
