@@ -693,7 +693,9 @@ void letters_asked() {
                 const bool upper = u == 'U' || u == 'u', unit = d == 'U' || d == 'u';
                 const i64 lda = k + 1;
                 band<C> b(std::max<i64>(n, 1), k, lda, upper);
-                fill(b, unit, rng, [&] { return C{part<C>(rng.uniform(-0.25, 0.25)), part<C>(rng.uniform(-0.25, 0.25))}; });
+                fill(b, unit, rng, [&] {
+                  return C{part<C>(rng.uniform(-0.25, 0.25)), part<C>(rng.uniform(-0.25, 0.25))};
+                });
                 strided<C> x(size_t(std::max<i64>(n, 1)), inc);
                 std::vector<C> x0(size_t(std::max<i64>(n, 1)));
                 for (auto& v : x0) v = tricky<C>(rng);

@@ -477,7 +477,8 @@ void block_tables() {
         auto P = [&](i64 i, i64 j) { return cmul(f.A(i, j), y(f, j)); };  // column form: A(i,j)*x(j)
         auto D = [&](i64 k) { return nu ? P(k, k) : y(f, k); };
         C w[4];
-        w[3] = nu ? cadd(cadd(cadd(P(4, 2), P(4, 3)), D(4)), P(4, 1)) : cadd(cadd(cadd(P(4, 2), P(4, 3)), P(4, 1)), D(4));
+        w[3] =
+            nu ? cadd(cadd(cadd(P(4, 2), P(4, 3)), D(4)), P(4, 1)) : cadd(cadd(cadd(P(4, 2), P(4, 3)), P(4, 1)), D(4));
         w[2] = cadd(cadd(P(3, 1), P(3, 2)), D(3));
         w[1] = cadd(P(2, 1), D(2));
         w[0] = D(1);

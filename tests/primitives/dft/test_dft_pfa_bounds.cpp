@@ -232,7 +232,7 @@ TYPED_TEST(PfaBounds, TwiddlePassesStayInsideTheirArrays) {
 template <class R>
 std::string pass_name(const char* family, bool inv, const char* kind, int p) {
   return std::string(family) + (inv ? "Inv_" : "Fwd_") + kind + (p > 13 ? std::string("_") : std::to_string(p) + "_") +
-         (sizeof(R) == 8 ? "64f" : "32f");
+      (sizeof(R) == 8 ? "64f" : "32f");
 }
 
 // Every array of a call placed at a no-access page with nothing of it open: at the start side a
@@ -245,9 +245,7 @@ template <class R>
 struct empty_arrays {
   nowhere at;
   vt::PageGuarded<R> g[5];
-  explicit empty_arrays(nowhere a)
-      : at(a),
-        g{{0, side()}, {0, side()}, {0, side()}, {0, side()}, {0, side()}} {}
+  explicit empty_arrays(nowhere a) : at(a), g{{0, side()}, {0, side()}, {0, side()}, {0, side()}, {0, side()}} {}
   vt::page_side side() const { return at == nowhere::end ? vt::page_side::end : vt::page_side::start; }
   R* operator[](int i) { return at == nowhere::null ? nullptr : g[i].data(); }
   bool intact() const {
