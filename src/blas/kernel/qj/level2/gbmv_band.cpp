@@ -19,9 +19,9 @@
 // y(i) := y(i) + t(j)*A(i, j) for j = max(0, i-kl)..min(n-1, i+ku). t(j) = alpha*x(j) is formed
 // again wherever it is used (the same product every time). Every y(i) thus gets the bits of the
 // column sweep; each y(i) is read and written once, and A, x only inside the band and vector.
-// m <= 0, n <= 0, kl < 0 or ku < 0 returns before anything is read or written. The letter: 'N' or 'n' the matrix;
-// real: every other byte its transpose; complex: 'T' or 't' the transpose, every other byte the
-// conjugate transpose.
+// m <= 0, n <= 0, kl < 0 or ku < 0 returns before anything is read or written. The letter: 'N'
+// or 'n' the matrix; real: every other byte its transpose; complex: 'T' or 't' the transpose,
+// every other byte the conjugate transpose.
 #include "blas/kernel/qj/level2/symv_common.hpp"
 #include "common/sse.hpp"
 #include "blas/kernel/qj/level2/symv_family.h"
