@@ -4,7 +4,7 @@
 // the complex rank-k and of the rank-2k updates, the orders of the small tridiagonal solver and of
 // the secular equation, the lengths of the direct DFT, of the even-length recombination, of the
 // bit-reversal permutations and of the split radix-4 transforms, the radix of the generic
-// out-of-order passes and the orders of the base and recombination table builders.
+// out-of-order passes and the orders of the base, recombination and bit-reversal table builders.
 //
 // Table-driven: each row names a kernel and calls it with one case of sizes (0, -1 or -3 in the
 // size under test, a valid size in the others) on arrays of no element placed against a
@@ -356,6 +356,15 @@ void transform_rows(std::vector<row>& rows) {
                     EXPECT_EQ(VEK_FN(zq_zors_initTabTwdCcsRec_64f)(order, a.at<double>(1), 10, d), d);
                     EXPECT_EQ(VEK_FN(zq_zors_initTabTwdRealRec_32f)(order, a.at<float>(1), 10, f), f);
                     EXPECT_EQ(VEK_FN(zq_zors_initTabTwdCcsRec_32f)(order, a.at<float>(1), 10, f), f);
+                  }});
+  // The two-level bit-reversal builder below order 2 writes nothing, as the other two do.
+  rows.push_back({"zq_zors_initTabBitRev{Large,Norm,}", len, {}, [](arrays& a, const auto& z, const auto&) {
+                    const int order = int(z[0]);
+                    std::int32_t* d = a.at<std::int32_t>(0);
+                    for (int w : {1, 3, 5})
+                      EXPECT_EQ(VEK_FN(zq_zors_initTabBitRevLarge)(order, w, d), d);
+                    EXPECT_EQ(VEK_FN(zq_zors_initTabBitRevNorm)(order, d), d);
+                    EXPECT_EQ(VEK_FN(zq_zors_initTabBitRev)(order, d), d);
                   }});
 }
 

@@ -101,6 +101,7 @@ std::int32_t* bitrev_pairs(int order, std::int32_t* dst) {
 }
 
 std::int32_t* bitrev_large(int order, int half_width, std::int32_t* dst) {
+  if (order < 2) return dst;  // as the other bit-reversal builders: nothing written
   const int bits = order - 2 * half_width;
   const std::int64_t c = std::int64_t(1) << bits;
   for (std::int64_t i = 0; i < c; ++i) dst[i] = std::int32_t(rev(i, bits) << half_width);
