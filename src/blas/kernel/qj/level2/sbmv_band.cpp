@@ -261,7 +261,7 @@ template <class T>
 void band_product(const char* uplo, const i64* n, const i64* k, const T* alpha, const T* a, const i64* lda,
                   const T* x, const i64* incx, const T* beta, T* y, const i64* incy) {
   const i64 nn = *n, kk = *k;
-  if (nn == 0) return;
+  if (nn == 0 || kk < 0) return;  // a negative band width reads and writes nothing
   const T al = vek::load(alpha);
   if (prologue(false, al, vek::load(beta), nn, y, *incy)) return;
   const opt::uplo u = band_triangle<T>(uplo);
