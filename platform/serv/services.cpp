@@ -16,6 +16,7 @@
 #include <cpuid.h>
 #include <unistd.h>
 
+#include "serv/fork_guard.hpp"
 #include "vek/core.h"
 
 #define CORE_API extern "C" __attribute__((visibility("default")))
@@ -95,11 +96,15 @@ std::atomic<int> malloc_last_alignment{-1};
 // Checks of vek_serv_check_ptr still to refuse although their block is not null.
 std::atomic<int> refuse_checks{0};
 
+// The locks below are held across fork (fork_guard): a child may report, log and ask for the cache
+// record while another parent thread did when the process forked.
 std::mutex record_lock;
+const vek::core::fork_guard<record_lock> record_lock_across_fork;
 bool record_forced = false;
 int32_t forced_record[8] = {};
 
 std::mutex xerbla_lock;
+const vek::core::fork_guard<xerbla_lock> xerbla_lock_across_fork;
 int xerbla_count = 0;
 std::string xerbla_name;
 int64_t xerbla_position = 0;
@@ -239,6 +244,7 @@ struct malloc_request {
   int granted;
 };
 std::mutex malloc_log_lock;
+const vek::core::fork_guard<malloc_log_lock> malloc_log_lock_across_fork;
 std::vector<malloc_request> malloc_log;
 constexpr size_t malloc_log_room = 4096;
 
@@ -505,6 +511,7 @@ CORE_API void vek_core_test_reset(void) {
   refuse_checks.store(0);
   vek_core_test_set_cache_record(nullptr, 0);
   vek_core_test_set_cache_size(0, 0);
+  vek_core_test_fail_thread_creation(0);
   std::lock_guard<std::mutex> g(xerbla_lock);
   xerbla_count = 0;
   xerbla_name.clear();
