@@ -462,7 +462,7 @@ CORE_API int vek_thr_max_threads(void) {
 // Clamped as VEK_NUM_THREADS is: at most team_threads; 0 or a negative count restores the default.
 CORE_API void vek_thr_set_num_threads(int count) { chosen_threads.store(count > 0 ? std::min(count, team_threads) : 0); }
 
-CORE_API void vek_core_test_fail_thread_creation(int count) { refused_creations.store(count > 0 ? count : 0); }
+CORE_API int vek_core_test_fail_thread_creation(int count) { return refused_creations.exchange(count > 0 ? count : 0); }
 
 CORE_API void vek_core_test_hold_next_claim(int hold) {
   if (hold) {

@@ -109,8 +109,9 @@ int64_t vek_core_test_entry_calls(const char* entry);
    0 restores the real names. */
 void vek_core_test_hide_trans_serial(int hide);
 /* The next count thread creations of the threading layer are refused, as on a system out of
-   threads (the runs go on with the threads that exist); 0 restores normal creation. */
-void vek_core_test_fail_thread_creation(int count);
+   threads (the runs go on with the threads that exist); 0 restores normal creation. Answers the
+   refusals still pending from the previous call. */
+int vek_core_test_fail_thread_creation(int count);
 /* Nonzero: the next pool worker about to take an index of a run waits, before it takes it, until
    vek_core_test_hold_next_claim(0) releases it (0 also disarms); vek_core_test_claim_held
    answers 1 while a worker is held. */
