@@ -131,6 +131,25 @@ cpu_facts read_cpu() {
   return f;
 }
 
+// The processor facts, read on the first call that needs them and kept in one atomic word (not a
+// guarded static, whose first reader makes the others wait: a child forked during that read
+// would wait for ever). 0: not read yet; else 1 | sse3 << 1 | ssse3 << 2 | intel << 3.
+std::atomic<int> cpu_fact_bits{0};
+
+cpu_facts facts() {
+  int bits = cpu_fact_bits.load(std::memory_order_relaxed);
+  if (bits == 0) {
+    const cpu_facts f = read_cpu();
+    bits = 1 | (f.sse3 ? 2 : 0) | (f.ssse3 ? 4 : 0) | (f.intel ? 8 : 0);
+    cpu_fact_bits.store(bits, std::memory_order_relaxed);
+  }
+  cpu_facts f;
+  f.sse3 = (bits & 2) != 0;
+  f.ssse3 = (bits & 4) != 0;
+  f.intel = (bits & 8) != 0;
+  return f;
+}
+
 bool valid_alignment(int alignment) {
   return alignment >= 64 && alignment <= 4096 && (alignment & (alignment - 1)) == 0;
 }
@@ -286,7 +305,7 @@ CORE_API int vek_serv_cpu_detect(void) {
   cpu_detect_calls.add();
   int forced = forced_cpu_class.load();
   if (forced >= 0) return forced;
-  static const cpu_facts f = read_cpu();
+  const cpu_facts f = facts();
   return f.ssse3 ? 2 : (f.sse3 ? 1 : 0);
 }
 
@@ -294,7 +313,7 @@ CORE_API int vek_serv_cpuhaskql(void) {
   haskql_calls.add();
   int forced = forced_haskql.load();
   if (forced >= 0) return forced;
-  static const cpu_facts f = read_cpu();
+  const cpu_facts f = facts();
   return (f.ssse3 && f.intel) ? 1 : 0;
 }
 
