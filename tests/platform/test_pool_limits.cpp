@@ -194,32 +194,6 @@ TEST_F(PoolLimits, RefusedThreadsLeaveTheRunToTheThreadsThatExist) {
   EXPECT_TRUE(same_bits(real_1d(16384, 100, r_in), r_threads));
 }
 
-TEST_F(PoolLimits, WideRunsFromSixteenUserThreadsStayWithinTheTeams) {
-  const int users = emulated() ? 4 : 16;
-  const std::vector<int> counts = emulated() ? std::vector<int>{100, 1000} : std::vector<int>{100, 1000, 4000};
-  const int before = process_threads();
-  ASSERT_GT(before, 0);
-  for (int count : counts) {
-    std::atomic<int> ready{0}, failures{0}, wide{0};
-    std::vector<std::thread> team;
-    for (int u = 0; u < users; ++u)
-      team.emplace_back([&] {
-        index_record r(count);
-        ready.fetch_add(1);
-        while (ready.load() < users) std::this_thread::yield();
-        vek_thr_run(count, record_body, &r);
-        if (!r.each_once()) failures.fetch_add(1);
-        if (r.threads() > 64) wide.fetch_add(1);
-      });
-    for (auto& t : team) t.join();
-    EXPECT_EQ(failures.load(), 0) << "count " << count;
-    EXPECT_EQ(wide.load(), 0) << "count " << count << ": a run on more than 64 threads";
-    // The users' runs took at most `users` teams (the lowest free ones), each of at most 63
-    // workers beside its caller.
-    EXPECT_LE(process_threads(), before + users * 63) << "count " << count;
-  }
-}
-
 TEST_F(PoolLimits, ThreadCountIsClamped) {
   const char* saved = std::getenv("VEK_NUM_THREADS");
   const std::string keep = saved ? saved : "";
@@ -293,6 +267,32 @@ TEST_F(PoolLimits, HeldWorkerRunsTheRunItLandsIn) {
   EXPECT_EQ(vek_core_test_claim_held(), 0);
 }
 
+TEST_F(PoolLimits, WideRunsFromSixteenUserThreadsStayWithinTheTeams) {
+  const int users = emulated() ? 4 : 16;
+  const std::vector<int> counts = emulated() ? std::vector<int>{100, 1000} : std::vector<int>{100, 1000, 4000};
+  const int before = process_threads();
+  ASSERT_GT(before, 0);
+  for (int count : counts) {
+    std::atomic<int> ready{0}, failures{0}, wide{0};
+    std::vector<std::thread> team;
+    for (int u = 0; u < users; ++u)
+      team.emplace_back([&] {
+        index_record r(count);
+        ready.fetch_add(1);
+        while (ready.load() < users) std::this_thread::yield();
+        vek_thr_run(count, record_body, &r);
+        if (!r.each_once()) failures.fetch_add(1);
+        if (r.threads() > 64) wide.fetch_add(1);
+      });
+    for (auto& t : team) t.join();
+    EXPECT_EQ(failures.load(), 0) << "count " << count;
+    EXPECT_EQ(wide.load(), 0) << "count " << count << ": a run on more than 64 threads";
+    // The users' runs took at most `users` teams (the lowest free ones), each of at most 63
+    // workers beside its caller.
+    EXPECT_LE(process_threads(), before + users * 63) << "count " << count;
+  }
+}
+
 // Waits for a child: true when it exited with status 0 within the timeout; a child still running
 // then is killed.
 bool child_ends(pid_t child, std::chrono::seconds timeout, std::string& why) {
@@ -320,6 +320,38 @@ bool child_ends(pid_t child, std::chrono::seconds timeout, std::string& why) {
   }
 }
 
+// Under the address sanitizer (GCC 12's) a child forked while another thread is inside the
+// sanitizer's allocator waits for ever for that allocator's lock, whatever the program does: there
+// the parent's allocating threads (allocations, transforms) stand still at this gate while the
+// main thread forks, and only the look-ups and cache queries go on through the forks.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool gate_allocations = true;
+#else
+constexpr bool gate_allocations = false;
+#endif
+struct fork_gate {
+  std::atomic<bool> closed{false};
+  std::atomic<int> inside{0};
+  // True once the caller may allocate; false when the gate closed meanwhile (call again).
+  bool enter() {
+    if (!gate_allocations) return true;
+    inside.fetch_add(1);
+    if (!closed.load()) return true;
+    inside.fetch_sub(1);
+    while (closed.load()) std::this_thread::yield();
+    return false;
+  }
+  void leave() {
+    if (gate_allocations) inside.fetch_sub(1);
+  }
+  void close() {
+    if (!gate_allocations) return;
+    closed.store(true);
+    while (inside.load() != 0) std::this_thread::yield();
+  }
+  void open() { closed.store(false); }
+};
+
 TEST_F(PoolLimits, ChildrenOfABusyParentFinish) {
   // qemu-user (7.2) aborts in a forked child that creates a thread while the parent has threads
   // alive; the child's pool cannot be made there.
@@ -331,6 +363,7 @@ TEST_F(PoolLimits, ChildrenOfABusyParentFinish) {
   ASSERT_FALSE(c_one.empty());
   std::atomic<bool> stop{false};
   std::atomic<int> wrong{0};
+  fork_gate gate;
   std::vector<std::thread> busy;
   busy.emplace_back([&] {
     while (!stop.load())
@@ -338,9 +371,11 @@ TEST_F(PoolLimits, ChildrenOfABusyParentFinish) {
   });
   busy.emplace_back([&] {
     while (!stop.load()) {
+      if (!gate.enter()) continue;
       void* p = vek_serv_allocate(4096, 64);
       if (!p) wrong.fetch_add(1);
       vek_serv_deallocate(p);
+      gate.leave();
     }
   });
   busy.emplace_back([&] {
@@ -349,14 +384,19 @@ TEST_F(PoolLimits, ChildrenOfABusyParentFinish) {
   });
   for (int u = 0; u < 2; ++u)
     busy.emplace_back([&] {
-      while (!stop.load())
+      while (!stop.load()) {
+        if (!gate.enter()) continue;
         if (!same_bits(complex_2d(64, 4, c_in), c_one)) wrong.fetch_add(1);
+        gate.leave();
+      }
     });
   std::this_thread::sleep_for(20ms);
   int ended = 0;
   std::string why;
   for (int round = 0; round < 100; ++round) {
+    gate.close();
     const pid_t child = fork();
+    gate.open();
     ASSERT_NE(child, -1);
     if (child == 0) {
       bool ok = vek_core_kernel("vek_dft_qj_z2_c_dft") != nullptr;
