@@ -208,8 +208,9 @@ int32_t compute_par(dft_node** hp, void* in, void* out, void* work) {
 //   this layer, the lines of dimensions r - 1 .. 2 in it, then the planes into the output.
 // The bodies that read strides from the nodes get copies of the chain carrying the strides of
 // the arrays they work on. Shapes the bodies cannot cover without overwriting unread input (in
-// place where the layouts neither coincide nor go through a work array), and transforms of fewer
-// than two rows, run through the serial driver. Every share runs the 1-D functions the serial
+// place where the layouts neither coincide nor go through a work array), transforms of fewer
+// than two rows, and calls of fewer than small_call_values real values, run through the serial
+// driver. Every share runs the 1-D functions the serial
 // driver runs on the same values, so the results are the serial bits; the answer is the non-zero
 // status of the lowest share of the first failing pass.
 using real_driver_in = int32_t (*)(dft_node*, void*, int64_t, void*);
@@ -604,6 +605,9 @@ int32_t complex_rank_many(const real_kit& k, const std::vector<dft_node*>& chain
   }
 }
 
+// Real values in a call below which the real computes run on the calling thread.
+constexpr int64_t small_call_values = 8192;
+
 template <class R, way W, bool Out>
 int32_t real_compute_par(dft_node** hp, void* in, void* out, void* work, bool complex_storage) {
   dft_node* head = *hp;
@@ -633,6 +637,12 @@ int32_t real_compute_par(dft_node** hp, void* in, void* out, void* work, bool co
       coincide = coincide && (W == way::forward ? q->input_stride == 2 * q->output_stride : q->output_stride == 2 * q->input_stride);
   }
   const bool separable = Out || !complex_storage || coincide;
+  // A call of few values (a 64 x 64 transform has 4096) is over in a few microseconds on one
+  // thread, about what a run costs the team (the wake-up, and the values spread over the
+  // processors' caches and gathered again between the passes): the serial driver runs it on the
+  // calling thread, as it runs the shapes below (the same 1-D functions on the same values, so
+  // the same bits).
+  if (head->total_length * head->howmany < small_call_values) return serial(0, head->howmany, work);
   if (r == 1) {
     if (!separable || head->howmany <= 1) return serial(0, head->howmany, work);
     return shares(head, head->howmany, serial, work);

@@ -6,7 +6,6 @@
 // run makes its threads and joins them before it returns.
 // - A thread the system refuses leaves the run to the threads that exist (the caller alone if
 //   need be): every index still runs once, nothing is thrown.
-//
 // - A run asked for while the calling thread executes inside a parallel run (one of ours, or a
 //   caller's own OpenMP region when that runtime is loaded) starts no team: run_each runs its
 //   bodies one after another on the calling thread, run_together declines (the caller then runs

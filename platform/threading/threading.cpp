@@ -209,12 +209,13 @@ std::atomic<team*> teams[max_teams];
 std::atomic<int> usable_processors{0};  // the affinity when the first run was made
 team* abandoned_teams = nullptr;
 
-// A free team, claimed; null when max_teams are all busy.
+// A free team, claimed; null when max_teams are all busy (or no memory is left for a new one).
 team* claim() {
   for (auto& slot : teams) {
     team* tm = slot.load(std::memory_order_acquire);
     if (!tm) {
-      auto* fresh = new team;  // busy from the start: claimed by its maker
+      auto* fresh = new (std::nothrow) team;  // busy from the start: claimed by its maker
+      if (!fresh) return nullptr;
       team* expected = nullptr;
       if (slot.compare_exchange_strong(expected, fresh)) return fresh;
       delete fresh;

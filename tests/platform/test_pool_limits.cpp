@@ -441,10 +441,10 @@ csr banded(i64 m, vt::Rng& rng) {
 TEST_F(PoolLimits, PublicEntriesWhileTheThreadCountChanges) {
   vt::Rng rng(73);
   std::vector<vek_complex16> c_in(64 * 64);
-  std::vector<double> r_in(64 * 64);
+  std::vector<double> r_in(128 * 128);  // above the real computes' one-thread size
   rng.fill(c_in.data(), c_in.size());
   rng.fill(r_in.data(), r_in.size());
-  const std::vector<vek_complex16> c_one = complex_2d(64, 1, c_in), r_one = real_2d(64, 1, r_in);
+  const std::vector<vek_complex16> c_one = complex_2d(64, 1, c_in), r_one = real_2d(128, 1, r_in);
   ASSERT_FALSE(c_one.empty());
   ASSERT_FALSE(r_one.empty());
   const csr a = banded(3000, rng);
@@ -490,7 +490,7 @@ TEST_F(PoolLimits, PublicEntriesWhileTheThreadCountChanges) {
         bool ok = true;
         switch ((u + k) % 4) {
           case 0: ok = same_bits(complex_2d(64, k % 3 == 0 ? 0 : 1 + k % 9, c_in), c_one); break;
-          case 1: ok = same_bits(real_2d(64, k % 3 == 0 ? 0 : 1 + k % 9, r_in), r_one); break;
+          case 1: ok = same_bits(real_2d(128, k % 3 == 0 ? 0 : 1 + k % 9, r_in), r_one); break;
           case 2: ok = same_bits(csr_mv(k % 2 == 0 ? 0 : 1 + k % 13), mv_one); break;
           default: ok = same_bits(syr(), syr_one); break;
         }
