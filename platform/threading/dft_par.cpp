@@ -7,7 +7,8 @@
 // the last). A pass ends before the next begins. Every thread but the
 // first gets its own work buffer of the chain's size; the answer is the non-zero status of the
 // lowest thread. Every share runs exactly the 1-D functions the serial driver runs on the same
-// rows, so the results are the serial bits.
+// rows, so the results are the serial bits; a call of few values (small_call_values) runs
+// through the serial driver itself, on the calling thread.
 //
 // The kernel library's entries these computes call are found by name once, when the first
 // threaded descriptor is committed (dft_par_prepare, called by the commit entries), and kept in
@@ -85,16 +86,27 @@ using body_nd1 = int32_t (*)(void*, const i64*, const i64*, dft_node*, kernel_1d
 using body_nd2 = int32_t (*)(void*, const i64*, kernel_1d_fn, kernel_1d_fn, dft_node*, void*);
 using body_nd2_out = int32_t (*)(void*, void*, const i64*, kernel_1d_fn, kernel_1d_fn, dft_node*, void*);
 
-// The kernel library's per-thread bodies of the complex computes of one precision.
+using serial_in_fn = int32_t (*)(dft_node*, void*, int64_t, void*);
+using serial_out_fn = int32_t (*)(dft_node*, void*, void*, int64_t, void*);
+
+// The kernel library's per-thread bodies of the complex computes of one precision, and its serial
+// drivers (in place and out of place, [backward]).
 struct complex_kit {
   body_c c_in, r_in;
   body_c_out c_out;
   body_nd1 nd1_in, nd1_out;
   body_nd2 nd2;
   body_nd2_out nd2_out;
+  serial_in_fn serial_in[2];
+  serial_out_fn serial_out[2];
   bool ok;
   void read(bool dbl) {
     const std::string q = std::string("vek_dft_qj_") + (dbl ? 'z' : 'c');
+    const std::string x = std::string("vek_dft_qj_x") + (dbl ? 'z' : 'c');
+    serial_in[0] = kernel<serial_in_fn>((x + "forward").c_str());
+    serial_in[1] = kernel<serial_in_fn>((x + "backward").c_str());
+    serial_out[0] = kernel<serial_out_fn>((x + "forward_out").c_str());
+    serial_out[1] = kernel<serial_out_fn>((x + "backward_out").c_str());
     c_in = kernel<body_c>((q + "2_c_dft").c_str());
     c_out = kernel<body_c_out>((q + "2_c_out_dft").c_str());
     r_in = kernel<body_c>((q + "2_r_dft").c_str());
@@ -102,12 +114,20 @@ struct complex_kit {
     nd1_out = kernel<body_nd1>((q + "1_nd_out_par").c_str());
     nd2 = kernel<body_nd2>((q + "2_nd_par").c_str());
     nd2_out = kernel<body_nd2_out>((q + "2_nd_out_par").c_str());
-    ok = c_in && c_out && r_in && nd1_in && nd1_out && nd2 && nd2_out;
+    ok = c_in && c_out && r_in && nd1_in && nd1_out && nd2 && nd2_out && serial_in[0] && serial_in[1] && serial_out[0] &&
+         serial_out[1];
   }
 };
 
 // The table's kit of one precision (null when the table cannot be made).
 const complex_kit* complex_kit_of(bool dbl);
+
+// A call of few values (a 64 x 64 real transform has 4096) is over in a few microseconds on one
+// thread, about what a run costs the team (the wake-up, and the values spread over the
+// processors' caches and gathered again between the passes): a call of fewer real values than
+// this (a complex value counts two) runs through the kernel library's serial driver on the
+// calling thread. The driver runs the same 1-D functions on the same values, so the same bits.
+constexpr int64_t small_call_values = 8192;
 
 template <bool Dbl, way W, bool Out>
 int32_t compute_par(dft_node** hp, void* in, void* out, void* work) {
@@ -121,6 +141,10 @@ int32_t compute_par(dft_node** hp, void* in, void* out, void* work) {
   const body_nd1 nd1 = Out ? kit->nd1_out : kit->nd1_in;
   const body_nd2 nd2 = kit->nd2;
   const body_nd2_out nd2_out = kit->nd2_out;
+  if (2 * head->total_length * head->howmany < small_call_values) {
+    if constexpr (Out) return kit->serial_out[W == way::backward](head, in, out, head->howmany, work);
+    else return kit->serial_in[W == way::backward](head, in, head->howmany, work);
+  }
   const kernel_1d_fn k0 = fn_of(head, Dbl, W);
   // Rank 1: the batch split over the threads.
   if (r == 1) {
@@ -605,9 +629,6 @@ int32_t complex_rank_many(const real_kit& k, const std::vector<dft_node*>& chain
   }
 }
 
-// Real values in a call below which the real computes run on the calling thread.
-constexpr int64_t small_call_values = 8192;
-
 template <class R, way W, bool Out>
 int32_t real_compute_par(dft_node** hp, void* in, void* out, void* work, bool complex_storage) {
   dft_node* head = *hp;
@@ -637,11 +658,7 @@ int32_t real_compute_par(dft_node** hp, void* in, void* out, void* work, bool co
       coincide = coincide && (W == way::forward ? q->input_stride == 2 * q->output_stride : q->output_stride == 2 * q->input_stride);
   }
   const bool separable = Out || !complex_storage || coincide;
-  // A call of few values (a 64 x 64 transform has 4096) is over in a few microseconds on one
-  // thread, about what a run costs the team (the wake-up, and the values spread over the
-  // processors' caches and gathered again between the passes): the serial driver runs it on the
-  // calling thread, as it runs the shapes below (the same 1-D functions on the same values, so
-  // the same bits).
+  // A call of few values: the serial driver on the calling thread (see small_call_values).
   if (head->total_length * head->howmany < small_call_values) return serial(0, head->howmany, work);
   if (r == 1) {
     if (!separable || head->howmany <= 1) return serial(0, head->howmany, work);
