@@ -10,9 +10,10 @@
 // - A worker held between reading a run's claim word and taking the index while exactly 2^20
 //   runs pass on its team (the word then repeats) runs the index of the run it lands in, with
 //   that run's body and argument.
-// - A parent whose threads look kernels up, allocate, ask for the cache record and compute
-//   threaded transforms forks 100 times; every child looks a kernel up, allocates, computes a
-//   threaded transform and exits in time (not under emulation).
+// - A parent whose threads look kernels up, allocate, ask for the cache record, report errors and
+//   compute threaded transforms forks 100 times; every child looks a kernel up, allocates, asks for
+//   the cache record, reports an error, computes a threaded transform and exits in time (not
+//   under emulation).
 // - User threads calling the threaded transforms, the CSR runner and the rank-1 update while
 //   another thread changes the thread count: the one-thread bits.
 #include <gtest/gtest.h>
@@ -380,7 +381,11 @@ TEST_F(PoolLimits, ChildrenOfABusyParentFinish) {
   });
   busy.emplace_back([&] {
     int32_t record[8];
-    while (!stop.load()) vek_serv_cache_info(record);
+    const int64_t position = 3;
+    while (!stop.load()) {
+      vek_serv_cache_info(record);
+      vek_serv_xerbla("VEKFORK", &position, 7);
+    }
   });
   for (int u = 0; u < 2; ++u)
     busy.emplace_back([&] {
@@ -403,6 +408,11 @@ TEST_F(PoolLimits, ChildrenOfABusyParentFinish) {
       void* p = vek_serv_allocate(1000, 64);
       ok = ok && p != nullptr;
       vek_serv_deallocate(p);
+      int32_t record[8];
+      vek_serv_cache_info(record);
+      const int64_t position = 4;
+      vek_serv_xerbla("VEKCHILD", &position, 8);
+      ok = ok && vek_core_test_xerbla_position() == 4;
       ok = ok && same_bits(complex_2d(64, 4, c_in), c_one);
       _exit(ok ? 0 : 1);
     }
@@ -414,6 +424,7 @@ TEST_F(PoolLimits, ChildrenOfABusyParentFinish) {
   }
   stop = true;
   for (auto& t : busy) t.join();
+  vek_core_test_reset();
   EXPECT_EQ(ended, 100);
   EXPECT_EQ(wrong.load(), 0);
 }
