@@ -77,6 +77,18 @@ void futex_wake(std::atomic<uint32_t>* word, int count) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
+// A worker sleeps on its team's run word under the bit of its index (indices from 31 on share bit
+// 31), and a run wakes only the bits of the workers it needs: after a wide run has grown a team,
+// a narrow run does not wake (and put back to sleep) every worker of the team.
+uint32_t worker_bit(int index) { return 1u << std::min(index, 31); }
+uint32_t run_bits(int width) { return (width > 31 ? ~0u : (1u << width) - 1) & ~1u; }
+void futex_wait_bit(std::atomic<uint32_t>* word, uint32_t expected, uint32_t bit) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_BITSET_PRIVATE, expected, nullptr, nullptr, bit);
+}
+void futex_wake_bits(std::atomic<uint32_t>* word, uint32_t bits) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_BITSET_PRIVATE, INT_MAX, nullptr, nullptr, bits);
+}
+
 // Spins until done() holds or the budget is spent (no spinning when spin is false); answers done().
 template <class Done>
 bool spin_until(bool spin, Done done) {
@@ -196,7 +208,7 @@ void work(team* tm, int index, uint32_t seen) {
       }
     } else {
       tm->sleepers.fetch_add(1);
-      while ((w = tm->word.load()) == seen) futex_wait(&tm->word, seen);
+      while ((w = tm->word.load()) == seen) futex_wait_bit(&tm->word, seen, worker_bit(index));
       tm->sleepers.fetch_sub(1);
     }
     seen = w;
@@ -377,7 +389,7 @@ bool run_on(team* tm, int count, int width, bool together, vek_thread_body body,
   tm->spin.store(spin, std::memory_order_relaxed);
   tm->published.store(t, std::memory_order_relaxed);
   tm->word.store(next);
-  if (tm->sleepers.load() > 0) futex_wake(&tm->word, INT_MAX);
+  if (tm->sleepers.load() > 0) futex_wake_bits(&tm->word, run_bits(width));
   {
     inside_run in;
     body(arg, 0, count);
