@@ -122,12 +122,17 @@ struct complex_kit {
 // The table's kit of one precision (null when the table cannot be made).
 const complex_kit* complex_kit_of(bool dbl);
 
-// A call of few values (a 64 x 64 real transform has 4096) is over in a few microseconds on one
-// thread, about what a run costs the team (the wake-up, and the values spread over the
-// processors' caches and gathered again between the passes): a call of fewer real values than
-// this (a complex value counts two) runs through the kernel library's serial driver on the
-// calling thread. The driver runs the same 1-D functions on the same values, so the same bits.
-constexpr int64_t small_call_values = 8192;
+// A call of few values (a 64 x 64 complex transform has 8192 reals) is over in about 15
+// microseconds on one thread, of the order of what the team's runs cost it (the wake-ups, the
+// values spread over the processors' caches and gathered again between the passes, and on a
+// shared machine a preempted worker): with the thread rules on (the node's max_threads nonzero),
+// a call of fewer real values than this (a complex value counts two) runs through the kernel
+// library's serial driver on the calling thread. The driver runs the same 1-D functions on the
+// same values, so the same bits. With the rules off every call runs on the node's threads.
+constexpr int64_t small_call_values = 16384;
+bool small_call(const dft_node* head, int64_t reals_per_value) {
+  return head->max_threads != 0 && reals_per_value * head->total_length * head->howmany < small_call_values;
+}
 
 template <bool Dbl, way W, bool Out>
 int32_t compute_par(dft_node** hp, void* in, void* out, void* work) {
@@ -141,7 +146,7 @@ int32_t compute_par(dft_node** hp, void* in, void* out, void* work) {
   const body_nd1 nd1 = Out ? kit->nd1_out : kit->nd1_in;
   const body_nd2 nd2 = kit->nd2;
   const body_nd2_out nd2_out = kit->nd2_out;
-  if (2 * head->total_length * head->howmany < small_call_values) {
+  if (small_call(head, 2)) {
     if constexpr (Out) return kit->serial_out[W == way::backward](head, in, out, head->howmany, work);
     else return kit->serial_in[W == way::backward](head, in, head->howmany, work);
   }
@@ -659,7 +664,7 @@ int32_t real_compute_par(dft_node** hp, void* in, void* out, void* work, bool co
   }
   const bool separable = Out || !complex_storage || coincide;
   // A call of few values: the serial driver on the calling thread (see small_call_values).
-  if (head->total_length * head->howmany < small_call_values) return serial(0, head->howmany, work);
+  if (small_call(head, 1)) return serial(0, head->howmany, work);
   if (r == 1) {
     if (!separable || head->howmany <= 1) return serial(0, head->howmany, work);
     return shares(head, head->howmany, serial, work);

@@ -14,6 +14,8 @@
 //   compute threaded transforms forks 100 times; every child looks a kernel up, allocates, asks for
 //   the cache record, reports an error, computes a threaded transform and exits in time (not
 //   under emulation).
+// - Small transforms, which run on the calling thread with the thread rules on: the bits of the
+//   threaded passes and of one thread.
 // - User threads calling the threaded transforms, the CSR runner and the rank-1 update while
 //   another thread changes the thread count: the one-thread bits.
 #include <gtest/gtest.h>
@@ -427,6 +429,29 @@ TEST_F(PoolLimits, ChildrenOfABusyParentFinish) {
   vek_core_test_reset();
   EXPECT_EQ(ended, 100);
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// With the thread rules on, calls of few values run on the calling thread through the serial
+// driver: the bits of the threaded passes (rules off) and of one thread.
+TEST_F(PoolLimits, SmallThreadedTransformsKeepTheirBits) {
+  vt::Rng rng(74);
+  for (i64 n : {16, 32, 64, 90, 128}) {
+    std::vector<vek_complex16> c_in(static_cast<size_t>(n * n));
+    std::vector<double> r_in(static_cast<size_t>(n * n));
+    rng.fill(c_in.data(), c_in.size());
+    rng.fill(r_in.data(), r_in.size());
+    vek_core_test_dft_threads(0, 0);  // rules off: the passes on 7 threads
+    const std::vector<vek_complex16> c_par = complex_2d(n, 7, c_in), r_par = real_2d(n, 7, r_in);
+    vek_core_test_dft_threads(0, -1);  // rules on
+    vek_thr_set_num_threads(7);
+    EXPECT_TRUE(same_bits(complex_2d(n, 7, c_in), c_par)) << "complex " << n;
+    EXPECT_TRUE(same_bits(complex_2d(n, 0, c_in), c_par)) << "complex " << n;
+    EXPECT_TRUE(same_bits(complex_2d(n, 1, c_in), c_par)) << "complex " << n;
+    EXPECT_TRUE(same_bits(real_2d(n, 7, r_in), r_par)) << "real " << n;
+    EXPECT_TRUE(same_bits(real_2d(n, 0, r_in), r_par)) << "real " << n;
+    EXPECT_TRUE(same_bits(real_2d(n, 1, r_in), r_par)) << "real " << n;
+    vek_thr_set_num_threads(0);
+  }
 }
 
 // A CSR matrix of 13 diagonals (one-based).
