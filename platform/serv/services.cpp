@@ -16,6 +16,7 @@
 #include <cpuid.h>
 #include <unistd.h>
 
+#include "serv/fork_guard.hpp"
 #include "vek/core.h"
 
 #define CORE_API extern "C" __attribute__((visibility("default")))
@@ -104,11 +105,15 @@ std::atomic<int> malloc_last_alignment{-1};
 // Checks of vek_serv_check_ptr still to refuse although their block is not null.
 std::atomic<int> refuse_checks{0};
 
+// The locks below are held across fork (fork_guard): a child may report, log and ask for the cache
+// record while another parent thread did when the process forked.
 std::mutex record_lock;
+const vek::core::fork_guard<record_lock> record_lock_across_fork;
 bool record_forced = false;
 int32_t forced_record[8] = {};
 
 std::mutex xerbla_lock;
+const vek::core::fork_guard<xerbla_lock> xerbla_lock_across_fork;
 int xerbla_count = 0;
 std::string xerbla_name;
 int64_t xerbla_position = 0;
@@ -132,6 +137,25 @@ cpu_facts read_cpu() {
     f.sse3 = (c & bit_SSE3) != 0;
     f.ssse3 = (c & bit_SSSE3) != 0;
   }
+  return f;
+}
+
+// The processor facts, read on the first call that needs them and kept in one atomic word (not a
+// guarded static, whose first reader makes the others wait: a child forked during that read
+// would wait for ever). 0: not read yet; else 1 | sse3 << 1 | ssse3 << 2 | intel << 3.
+std::atomic<int> cpu_fact_bits{0};
+
+cpu_facts facts() {
+  int bits = cpu_fact_bits.load(std::memory_order_relaxed);
+  if (bits == 0) {
+    const cpu_facts f = read_cpu();
+    bits = 1 | (f.sse3 ? 2 : 0) | (f.ssse3 ? 4 : 0) | (f.intel ? 8 : 0);
+    cpu_fact_bits.store(bits, std::memory_order_relaxed);
+  }
+  cpu_facts f;
+  f.sse3 = (bits & 2) != 0;
+  f.ssse3 = (bits & 4) != 0;
+  f.intel = (bits & 8) != 0;
   return f;
 }
 
@@ -248,6 +272,7 @@ struct malloc_request {
   int granted;
 };
 std::mutex malloc_log_lock;
+const vek::core::fork_guard<malloc_log_lock> malloc_log_lock_across_fork;
 std::vector<malloc_request> malloc_log;
 constexpr size_t malloc_log_room = 4096;
 
@@ -289,7 +314,7 @@ CORE_API int vek_serv_cpu_detect(void) {
   cpu_detect_calls.add();
   int forced = forced_cpu_class.load();
   if (forced >= 0) return forced;
-  static const cpu_facts f = read_cpu();
+  const cpu_facts f = facts();
   return f.ssse3 ? 2 : (f.sse3 ? 1 : 0);
 }
 
@@ -297,7 +322,7 @@ CORE_API int vek_serv_cpuhaskql(void) {
   haskql_calls.add();
   int forced = forced_haskql.load();
   if (forced >= 0) return forced;
-  static const cpu_facts f = read_cpu();
+  const cpu_facts f = facts();
   return (f.ssse3 && f.intel) ? 1 : 0;
 }
 
@@ -527,6 +552,7 @@ CORE_API void vek_core_test_reset(void) {
   refuse_checks.store(0);
   vek_core_test_set_cache_record(nullptr, 0);
   vek_core_test_set_cache_size(0, 0);
+  vek_core_test_fail_thread_creation(0);
   std::lock_guard<std::mutex> g(xerbla_lock);
   xerbla_count = 0;
   xerbla_name.clear();
