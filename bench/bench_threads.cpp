@@ -5,7 +5,7 @@
 //
 // Per case a batch of calls is timed on one thread, then on T threads, then again, for `rounds`
 // pairs (batches of about 10 ms); the table gives the median time per call of each side, the
-// ratio T-thread time / one-thread time (small shapes: the target is at most 1.2) and the
+// ratio T-thread time / one-thread time (small shapes: the target is at most 1.1) and the
 // speedup (large shapes: at least 3 on 7 or more threads), and the spread of the T-thread
 // batches (the machine may be shared).
 #include <algorithm>
@@ -108,12 +108,12 @@ csr banded(i64 m) {
   return a;
 }
 
-// target: 0 the small bound (ratio at most 1.2), 1 the large one (speedup at least 3), 2 none.
+// target: 0 the small bound (ratio at most 1.1), 1 the large one (speedup at least 3), 2 none.
 void print(const char* name, const char* size, int threads, const result& r, int target) {
   const double ratio = r.many / r.one;
-  const bool met = target == 1 ? (1 / ratio >= 3) : ratio <= 1.2;
+  const bool met = target == 1 ? (1 / ratio >= 3) : ratio <= 1.1;
   const char* verdict = target == 2 ? "" : target == 1 ? (met ? "speedup >= 3: yes" : "speedup >= 3: NO")
-                                                       : (met ? "ratio <= 1.2: yes" : "ratio <= 1.2: NO");
+                                                       : (met ? "ratio <= 1.1: yes" : "ratio <= 1.1: NO");
   std::printf("%-14s %-6s %3d %12.1f %12.1f %8.3f %8.2f %8.1f-%-8.1f %s\n", name, size, threads, r.one * 1e6,
               r.many * 1e6, ratio, 1 / ratio, r.many_lo * 1e6, r.many_hi * 1e6, verdict);
 }

@@ -13,6 +13,7 @@
 // ?dotu through the result pointer. The 32-bit forms widen their integers and call the same
 // routine as the 64-bit forms, so both give the same bits.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -122,17 +123,30 @@ void sliced_axpy(void (*fn)(const int64_t*, const S*, const T*, const int64_t*, 
 }
 
 // The library is loaded once and never unloaded, so the routines below that the sparse kernels
-// call once per profile look their kernel up once (thread-safe static initialisation).
+// call once per profile look their kernel up once, kept in an atomic word (not a guarded static,
+// whose first caller makes the others wait: a child forked during that call would wait for ever;
+// callers at the same time each look up, with the same answer).
+template <class F>
+F* kept_kernel(std::atomic<void*>& slot, const char* name) {
+  void* f = slot.load(std::memory_order_acquire);
+  if (!f) {
+    f = reinterpret_cast<void*>(kernel<F>(name));
+    slot.store(f, std::memory_order_release);
+  }
+  return reinterpret_cast<F*>(f);
+}
 
 // The complex axpy kernels without the quick return for alpha = 0.
 template <class C>
 using axpy_fn = void(const int64_t*, const C*, const C*, const int64_t*, C*, const int64_t*);
 axpy_fn<vek_complex8>* axpy_a_c() {
-  static axpy_fn<vek_complex8>* const f = kernel<axpy_fn<vek_complex8>>("vek_blas_qj_xcaxpy_a");
+  static std::atomic<void*> slot;
+  axpy_fn<vek_complex8>* const f = kept_kernel<axpy_fn<vek_complex8>>(slot, "vek_blas_qj_xcaxpy_a");
   return f;
 }
 axpy_fn<vek_complex16>* axpy_a_z() {
-  static axpy_fn<vek_complex16>* const f = kernel<axpy_fn<vek_complex16>>("vek_blas_qj_xzaxpy_a");
+  static std::atomic<void*> slot;
+  axpy_fn<vek_complex16>* const f = kept_kernel<axpy_fn<vek_complex16>>(slot, "vek_blas_qj_xzaxpy_a");
   return f;
 }
 
@@ -144,12 +158,14 @@ using dotu_fn = void(C*, const int64_t*, const C*, const int64_t*, const C*, con
 
 template <class T>
 T whole_dot(int64_t n, const T* x, int64_t incx, const T* y, int64_t incy) {
-  static dot_fn<T>* const f = kernel<dot_fn<T>>(sizeof(T) == 4 ? "vek_blas_qj_xsdot" : "vek_blas_qj_xddot");
+  static std::atomic<void*> slot;
+  dot_fn<T>* const f = kept_kernel<dot_fn<T>>(slot, sizeof(T) == 4 ? "vek_blas_qj_xsdot" : "vek_blas_qj_xddot");
   return f(&n, x, &incx, y, &incy);
 }
 template <class C>
 void whole_dotu(C* result, int64_t n, const C* x, int64_t incx, const C* y, int64_t incy) {
-  static dotu_fn<C>* const f = kernel<dotu_fn<C>>(sizeof(C) == 8 ? "vek_blas_qj_cdotu" : "vek_blas_qj_zdotu");
+  static std::atomic<void*> slot;
+  dotu_fn<C>* const f = kept_kernel<dotu_fn<C>>(slot, sizeof(C) == 8 ? "vek_blas_qj_cdotu" : "vek_blas_qj_zdotu");
   f(result, &n, x, &incx, y, &incy);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "dft/dft_node.hpp"
+#include "serv/fork_guard.hpp"
 #include "vek/core.h"
 #include "vek/dft.h"
 
@@ -35,7 +36,10 @@ namespace {
 
 constexpr uint64_t descriptor_magic = 0x766b646674647363ULL;
 std::atomic<int64_t> live{0};
+// Both locks are held across fork (fork_guard): a child may create and set descriptors while
+// another parent thread did when the process forked.
 std::mutex fail_lock;
+const vek::core::fork_guard<fail_lock> fail_lock_across_fork;
 std::string fail_next;
 int fail_countdown = 0;  // calls of fail_next still to pass; the one that brings it to 0 fails
 
@@ -56,6 +60,7 @@ bool forced(const char* op) {
 // The log of by-value creations and settings since the last reset: one line per event,
 // "create <s|d> <domain> <rank> <lengths...>" or "set <parameter> <value>".
 std::mutex log_lock;
+const vek::core::fork_guard<log_lock> log_lock_across_fork;
 std::vector<std::string> by_value_log;
 void log_event(const std::string& line) {
   std::lock_guard<std::mutex> g(log_lock);

@@ -12,6 +12,8 @@
 
 #include "dft/dft_node.hpp"
 #include "dft/kernel/node_internal.hpp"
+#include "serv/fork_guard.hpp"
+#include "threading/dft_par.hpp"
 #include "threading/pool.hpp"
 #include "vek/core.h"
 #include "vek/dft.h"
@@ -72,7 +74,9 @@ int32_t parallel_run_barrier(int64_t nthr, dft_barrier_task task, void* context)
 dft_services table = {max_threads_fact, nullptr, thread_count_fact, machine_threads_fact, nullptr, nullptr,
                       parallel_run,     parallel_run_barrier, nullptr, nullptr, single_thread_fact};
 
+// Held across fork (fork_guard): a child's commits ask for primitives.
 std::mutex primitive_lock;
+const vek::core::fork_guard<primitive_lock> primitive_lock_across_fork;
 std::map<std::string, void*>& primitives() {
   static std::map<std::string, void*> m;
   return m;
@@ -132,6 +136,8 @@ int32_t commit_chain(dft_node* head, const char* core_name) {
   }
   const int32_t s = core(head);
   if (s != 0) head->uncommit(head);
+  // The threaded computes' kernels, found once here rather than by name on every compute.
+  else if (head->threads > 1) vek::core::dft_par_prepare();
   return s;
 }
 

@@ -8,6 +8,7 @@
 // checked here first, and a refused call is logged through vek_serv_xerbla and returns.
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,28 +25,38 @@ namespace {
 constexpr const char* reference_blas = "/usr/lib/x86_64-linux-gnu/blas64/libblas64.so.3";
 constexpr const char* reference_lapack = "/usr/lib/x86_64-linux-gnu/lapack64/liblapack64.so.3";
 
+// The reference LAPACK, opened on the first call that needs it. The handle and the routines are
+// kept in atomic words, not guarded statics (whose first caller makes the others wait: a child
+// forked during that call would wait for ever); callers that come at the same time each open or
+// look up, with the same answer (dlopen counts the second opening of a loaded library).
+std::atomic<void*> lapack_handle{nullptr};
+
 void* library() {
-  static void* handle = [] {
-    if (!dlopen(reference_blas, RTLD_NOW | RTLD_LOCAL)) {
-      std::fprintf(stderr, "vek core: %s\n", dlerror());
-      std::abort();
-    }
-    void* h = dlopen(reference_lapack, RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-      std::fprintf(stderr, "vek core: %s\n", dlerror());
-      std::abort();
-    }
-    return h;
-  }();
-  return handle;
+  if (void* h = lapack_handle.load(std::memory_order_acquire)) return h;
+  if (!dlopen(reference_blas, RTLD_NOW | RTLD_LOCAL)) {
+    std::fprintf(stderr, "vek core: %s\n", dlerror());
+    std::abort();
+  }
+  void* h = dlopen(reference_lapack, RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    std::fprintf(stderr, "vek core: %s\n", dlerror());
+    std::abort();
+  }
+  lapack_handle.store(h, std::memory_order_release);
+  return h;
 }
 
+// The routine named name, found once and kept in slot.
 template <class F>
-F* lookup(const char* name) {
-  void* f = dlsym(library(), name);
+F* lookup(std::atomic<void*>& slot, const char* name) {
+  void* f = slot.load(std::memory_order_acquire);
   if (!f) {
-    std::fprintf(stderr, "vek core: %s not found in %s\n", name, reference_lapack);
-    std::abort();
+    f = dlsym(library(), name);
+    if (!f) {
+      std::fprintf(stderr, "vek core: %s not found in %s\n", name, reference_lapack);
+      std::abort();
+    }
+    slot.store(f, std::memory_order_release);
   }
   return reinterpret_cast<F*>(f);
 }
@@ -94,34 +105,41 @@ void lascl(const char* name, const char* ref, const char* type, const int64_t* k
     vek_serv_xerbla(name, &position, 6);
     return;
   }
-  static auto* const f = lookup<lascl_fn<R>>(ref);  // one name per R
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lascl_fn<R>>(slot, ref);  // one name per R
   f(type, kl, ku, cfrom, cto, m, n, a, lda, info, 1);
 }
 
 }  // namespace
 
 CORE_API float vek_lapack_slamch(const char* letter, int64_t length) {
-  static auto* const f = lookup<lamch_fn<float>>("slamch_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lamch_fn<float>>(slot, "slamch_");
   return f(letter, static_cast<size_t>(length));
 }
 CORE_API double vek_lapack_dlamch(const char* letter, int64_t length) {
-  static auto* const f = lookup<lamch_fn<double>>("dlamch_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lamch_fn<double>>(slot, "dlamch_");
   return f(letter, static_cast<size_t>(length));
 }
 CORE_API void vek_lapack_slabad(float* small, float* large) {
-  static auto* const f = lookup<labad_fn<float>>("slabad_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<labad_fn<float>>(slot, "slabad_");
   f(small, large);
 }
 CORE_API void vek_lapack_dlabad(double* small, double* large) {
-  static auto* const f = lookup<labad_fn<double>>("dlabad_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<labad_fn<double>>(slot, "dlabad_");
   f(small, large);
 }
 CORE_API float vek_lapack_slamc3(const float* a, const float* b) {
-  static auto* const f = lookup<lamc3_fn<float>>("slamc3_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lamc3_fn<float>>(slot, "slamc3_");
   return f(a, b);
 }
 CORE_API double vek_lapack_dlamc3(const double* a, const double* b) {
-  static auto* const f = lookup<lamc3_fn<double>>("dlamc3_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lamc3_fn<double>>(slot, "dlamc3_");
   return f(a, b);
 }
 CORE_API void vek_lapack_slascl(const char* type, const int64_t* kl, const int64_t* ku, const float* cfrom,
@@ -136,53 +154,63 @@ CORE_API void vek_lapack_dlascl(const char* type, const int64_t* kl, const int64
 }
 CORE_API void vek_lapack_slacpy(const char* uplo, const int64_t* m, const int64_t* n, const float* a,
                                 const int64_t* lda, float* b, const int64_t* ldb, int64_t) {
-  static auto* const f = lookup<lacpy_fn<float>>("slacpy_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lacpy_fn<float>>(slot, "slacpy_");
   f(uplo, m, n, a, lda, b, ldb, 1);
 }
 CORE_API void vek_lapack_dlacpy(const char* uplo, const int64_t* m, const int64_t* n, const double* a,
                                 const int64_t* lda, double* b, const int64_t* ldb, int64_t) {
-  static auto* const f = lookup<lacpy_fn<double>>("dlacpy_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lacpy_fn<double>>(slot, "dlacpy_");
   f(uplo, m, n, a, lda, b, ldb, 1);
 }
 CORE_API void vek_lapack_slaed6(const int64_t* niter, const int64_t* lower, const float* rho, const float* d,
                                 const float* z, const float* finit, float* tau, int64_t* info) {
-  static auto* const f = lookup<laed6_fn<float>>("slaed6_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<laed6_fn<float>>(slot, "slaed6_");
   f(niter, lower, rho, d, z, finit, tau, info);
 }
 CORE_API void vek_lapack_dlaed6(const int64_t* niter, const int64_t* lower, const double* rho, const double* d,
                                 const double* z, const double* finit, double* tau, int64_t* info) {
-  static auto* const f = lookup<laed6_fn<double>>("dlaed6_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<laed6_fn<double>>(slot, "dlaed6_");
   f(niter, lower, rho, d, z, finit, tau, info);
 }
 CORE_API void vek_lapack_slasd5(const int64_t* i, const float* d, const float* z, float* delta, const float* rho,
                                 float* dsigma, float* work) {
-  static auto* const f = lookup<lasd5_fn<float>>("slasd5_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lasd5_fn<float>>(slot, "slasd5_");
   f(i, d, z, delta, rho, dsigma, work);
 }
 CORE_API void vek_lapack_dlasd5(const int64_t* i, const double* d, const double* z, double* delta, const double* rho,
                                 double* dsigma, double* work) {
-  static auto* const f = lookup<lasd5_fn<double>>("dlasd5_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lasd5_fn<double>>(slot, "dlasd5_");
   f(i, d, z, delta, rho, dsigma, work);
 }
 CORE_API void vek_lapack_slassq(const int64_t* n, const float* x, const int64_t* incx, float* scale, float* sumsq) {
-  static auto* const f = lookup<lassq_fn<float, float>>("slassq_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lassq_fn<float, float>>(slot, "slassq_");
   // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
   if (*n > 0) f(n, x, incx, scale, sumsq);
 }
 CORE_API void vek_lapack_dlassq(const int64_t* n, const double* x, const int64_t* incx, double* scale, double* sumsq) {
-  static auto* const f = lookup<lassq_fn<double, double>>("dlassq_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lassq_fn<double, double>>(slot, "dlassq_");
   // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
   if (*n > 0) f(n, x, incx, scale, sumsq);
 }
 CORE_API void vek_lapack_classq(const int64_t* n, const vek_complex8* x, const int64_t* incx, float* scale,
                                 float* sumsq) {
-  static auto* const f = lookup<lassq_fn<vek_complex8, float>>("classq_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lassq_fn<vek_complex8, float>>(slot, "classq_");
   // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
   if (*n > 0) f(n, x, incx, scale, sumsq);
 }
 CORE_API void vek_lapack_zlassq(const int64_t* n, const vek_complex16* x, const int64_t* incx, double* scale,
                                 double* sumsq) {
-  static auto* const f = lookup<lassq_fn<vek_complex16, double>>("zlassq_");
+  static std::atomic<void*> slot;
+  auto* const f = lookup<lassq_fn<vek_complex16, double>>(slot, "zlassq_");
   // The pair stays as it is for an empty vector (the reference would rewrite (0, 1) as (1, 0)).
   if (*n > 0) f(n, x, incx, scale, sumsq);
 }

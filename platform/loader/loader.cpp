@@ -1,5 +1,10 @@
 // The loader: what the family's core does before any kernel runs. It opens the kernel library
 // by path, checks the edition, and from then on finds kernels by name.
+//
+// A look-up takes no lock of ours: the library's handle is published once (an atomic pointer,
+// set after the library is open and checked, never unset), and dlsym needs nothing else. Only the
+// load itself is locked, and that lock is held across fork (fork_guard), so a child forked while
+// another thread loads or looks up finds its kernels.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -8,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "serv/fork_guard.hpp"
 #include "vek/core.h"
 
 #define CORE_API extern "C" __attribute__((visibility("default")))
@@ -15,7 +21,8 @@
 namespace {
 
 std::mutex load_lock;
-void* handle = nullptr;
+const vek::core::fork_guard<load_lock> load_lock_across_fork;
+std::atomic<void*> handle{nullptr};  // written once, under load_lock, after loaded_path
 std::string loaded_path;
 std::string last_error;
 
@@ -34,7 +41,7 @@ std::string beside_core() {
 
 CORE_API int vek_core_load(const char* path) {
   std::lock_guard<std::mutex> g(load_lock);
-  if (handle) return 0;
+  if (handle.load(std::memory_order_acquire)) return 0;
   std::string p = path ? path : beside_core();
   if (p.empty() || p[0] != '/') {
     last_error = "kernel library path must be absolute";
@@ -58,22 +65,22 @@ CORE_API int vek_core_load(const char* path) {
     dlclose(h);
     return -4;
   }
-  handle = h;
   loaded_path = p;
+  handle.store(h, std::memory_order_release);
   return 0;
 }
 
 CORE_API void* vek_core_kernel(const char* name) {
-  void* h;
-  {
-    std::lock_guard<std::mutex> g(load_lock);
-    h = handle;
+  void* h = handle.load(std::memory_order_acquire);
+  if (!h) {
+    if (vek_core_load(nullptr) != 0) return nullptr;
+    h = handle.load(std::memory_order_acquire);
   }
-  if (!h && vek_core_load(nullptr) != 0) return nullptr;
-  std::lock_guard<std::mutex> g(load_lock);
-  return dlsym(handle, name);
+  return dlsym(h, name);
 }
 
 CORE_API const char* vek_core_last_error(void) { return last_error.c_str(); }
 
-CORE_API const char* vek_core_library_path(void) { return handle ? loaded_path.c_str() : nullptr; }
+CORE_API const char* vek_core_library_path(void) {
+  return handle.load(std::memory_order_acquire) ? loaded_path.c_str() : nullptr;
+}

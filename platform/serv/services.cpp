@@ -16,6 +16,7 @@
 #include <cpuid.h>
 #include <unistd.h>
 
+#include "serv/fork_guard.hpp"
 #include "vek/core.h"
 
 #define CORE_API extern "C" __attribute__((visibility("default")))
@@ -68,6 +69,15 @@ call_counter cpu_detect_calls, haskql_calls;
 std::atomic<int> forced_cbwr{1};
 std::atomic<int64_t> cbwr_calls{0};
 
+// The option-letter comparisons made on a thread since its last reset, so that a test sees which
+// letters a kernel asks the core about and in which order; each thread writes only its own log.
+constexpr int lsame_log_room = 16;
+struct lsame_log {
+  int64_t calls = 0;
+  unsigned char option[lsame_log_room] = {}, letter[lsame_log_room] = {};
+};
+thread_local lsame_log lsame_here;
+
 std::atomic<int64_t> live_blocks{0};
 std::atomic<int64_t> allocation_calls{0};
 std::atomic<int64_t> fail_at{0};  // allocation call number that fails, 0 for none
@@ -95,11 +105,15 @@ std::atomic<int> malloc_last_alignment{-1};
 // Checks of vek_serv_check_ptr still to refuse although their block is not null.
 std::atomic<int> refuse_checks{0};
 
+// The locks below are held across fork (fork_guard): a child may report, log and ask for the cache
+// record while another parent thread did when the process forked.
 std::mutex record_lock;
+const vek::core::fork_guard<record_lock> record_lock_across_fork;
 bool record_forced = false;
 int32_t forced_record[8] = {};
 
 std::mutex xerbla_lock;
+const vek::core::fork_guard<xerbla_lock> xerbla_lock_across_fork;
 int xerbla_count = 0;
 std::string xerbla_name;
 int64_t xerbla_position = 0;
@@ -123,6 +137,25 @@ cpu_facts read_cpu() {
     f.sse3 = (c & bit_SSE3) != 0;
     f.ssse3 = (c & bit_SSSE3) != 0;
   }
+  return f;
+}
+
+// The processor facts, read on the first call that needs them and kept in one atomic word (not a
+// guarded static, whose first reader makes the others wait: a child forked during that read
+// would wait for ever). 0: not read yet; else 1 | sse3 << 1 | ssse3 << 2 | intel << 3.
+std::atomic<int> cpu_fact_bits{0};
+
+cpu_facts facts() {
+  int bits = cpu_fact_bits.load(std::memory_order_relaxed);
+  if (bits == 0) {
+    const cpu_facts f = read_cpu();
+    bits = 1 | (f.sse3 ? 2 : 0) | (f.ssse3 ? 4 : 0) | (f.intel ? 8 : 0);
+    cpu_fact_bits.store(bits, std::memory_order_relaxed);
+  }
+  cpu_facts f;
+  f.sse3 = (bits & 2) != 0;
+  f.ssse3 = (bits & 4) != 0;
+  f.intel = (bits & 8) != 0;
   return f;
 }
 
@@ -239,6 +272,7 @@ struct malloc_request {
   int granted;
 };
 std::mutex malloc_log_lock;
+const vek::core::fork_guard<malloc_log_lock> malloc_log_lock_across_fork;
 std::vector<malloc_request> malloc_log;
 constexpr size_t malloc_log_room = 4096;
 
@@ -280,7 +314,7 @@ CORE_API int vek_serv_cpu_detect(void) {
   cpu_detect_calls.add();
   int forced = forced_cpu_class.load();
   if (forced >= 0) return forced;
-  static const cpu_facts f = read_cpu();
+  const cpu_facts f = facts();
   return f.ssse3 ? 2 : (f.sse3 ? 1 : 0);
 }
 
@@ -288,7 +322,7 @@ CORE_API int vek_serv_cpuhaskql(void) {
   haskql_calls.add();
   int forced = forced_haskql.load();
   if (forced >= 0) return forced;
-  static const cpu_facts f = read_cpu();
+  const cpu_facts f = facts();
   return (f.ssse3 && f.intel) ? 1 : 0;
 }
 
@@ -335,6 +369,12 @@ CORE_API int vek_serv_cbwr_get(int what) {
 CORE_API int vek_serv_lsame(const char* a, const char* b, int la, int lb) {
   (void)la;
   (void)lb;
+  lsame_log& log = lsame_here;
+  if (log.calls < lsame_log_room) {
+    log.option[log.calls] = static_cast<unsigned char>(*a);
+    log.letter[log.calls] = static_cast<unsigned char>(*b);
+  }
+  ++log.calls;
   return std::toupper(static_cast<unsigned char>(*a)) == std::toupper(static_cast<unsigned char>(*b));
 }
 
@@ -413,6 +453,13 @@ CORE_API int vek_core_test_cpu_detect_calls(void) { return cpu_detect_calls.tota
 CORE_API int vek_core_test_haskql_calls(void) { return haskql_calls.total(); }
 CORE_API void vek_core_test_set_cbwr(int answer) { forced_cbwr.store(answer); }
 CORE_API int64_t vek_core_test_cbwr_calls(void) { return cbwr_calls.load(); }
+CORE_API void vek_core_test_lsame_log_reset(void) { lsame_here.calls = 0; }
+CORE_API int64_t vek_core_test_lsame_calls(void) { return lsame_here.calls; }
+CORE_API int vek_core_test_lsame_call(int64_t index) {
+  const lsame_log& log = lsame_here;
+  if (index < 0 || index >= log.calls || index >= lsame_log_room) return -1;
+  return log.option[index] | log.letter[index] << 8;
+}
 
 CORE_API void vek_core_test_set_cache_record(const int32_t* record, int count) {
   std::lock_guard<std::mutex> g(record_lock);
@@ -505,6 +552,7 @@ CORE_API void vek_core_test_reset(void) {
   refuse_checks.store(0);
   vek_core_test_set_cache_record(nullptr, 0);
   vek_core_test_set_cache_size(0, 0);
+  vek_core_test_fail_thread_creation(0);
   std::lock_guard<std::mutex> g(xerbla_lock);
   xerbla_count = 0;
   xerbla_name.clear();

@@ -7,14 +7,23 @@
 // the last). A pass ends before the next begins. Every thread but the
 // first gets its own work buffer of the chain's size; the answer is the non-zero status of the
 // lowest thread. Every share runs exactly the 1-D functions the serial driver runs on the same
-// rows, so the results are the serial bits.
+// rows, so the results are the serial bits; a call of few values (small_call_values) runs
+// through the serial driver itself, on the calling thread.
+//
+// The kernel library's entries these computes call are found by name once, when the first
+// threaded descriptor is committed (dft_par_prepare, called by the commit entries), and kept in
+// one table for the life of the process: the library is loaded once and never unloaded, so they
+// are the same for every descriptor. A compute reads the table without a lock (a compute with no
+// commit of this core before it fills the table itself).
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dft/dft_node.hpp"
+#include "threading/dft_par.hpp"
 #include "threading/pool.hpp"
 #include "vek/core.h"
 
@@ -77,20 +86,70 @@ using body_nd1 = int32_t (*)(void*, const i64*, const i64*, dft_node*, kernel_1d
 using body_nd2 = int32_t (*)(void*, const i64*, kernel_1d_fn, kernel_1d_fn, dft_node*, void*);
 using body_nd2_out = int32_t (*)(void*, void*, const i64*, kernel_1d_fn, kernel_1d_fn, dft_node*, void*);
 
+using serial_in_fn = int32_t (*)(dft_node*, void*, int64_t, void*);
+using serial_out_fn = int32_t (*)(dft_node*, void*, void*, int64_t, void*);
+
+// The kernel library's per-thread bodies of the complex computes of one precision, and its serial
+// drivers (in place and out of place, [backward]).
+struct complex_kit {
+  body_c c_in, r_in;
+  body_c_out c_out;
+  body_nd1 nd1_in, nd1_out;
+  body_nd2 nd2;
+  body_nd2_out nd2_out;
+  serial_in_fn serial_in[2];
+  serial_out_fn serial_out[2];
+  bool ok;
+  void read(bool dbl) {
+    const std::string q = std::string("vek_dft_qj_") + (dbl ? 'z' : 'c');
+    const std::string x = std::string("vek_dft_qj_x") + (dbl ? 'z' : 'c');
+    serial_in[0] = kernel<serial_in_fn>((x + "forward").c_str());
+    serial_in[1] = kernel<serial_in_fn>((x + "backward").c_str());
+    serial_out[0] = kernel<serial_out_fn>((x + "forward_out").c_str());
+    serial_out[1] = kernel<serial_out_fn>((x + "backward_out").c_str());
+    c_in = kernel<body_c>((q + "2_c_dft").c_str());
+    c_out = kernel<body_c_out>((q + "2_c_out_dft").c_str());
+    r_in = kernel<body_c>((q + "2_r_dft").c_str());
+    nd1_in = kernel<body_nd1>((q + "1_nd_par").c_str());
+    nd1_out = kernel<body_nd1>((q + "1_nd_out_par").c_str());
+    nd2 = kernel<body_nd2>((q + "2_nd_par").c_str());
+    nd2_out = kernel<body_nd2_out>((q + "2_nd_out_par").c_str());
+    ok = c_in && c_out && r_in && nd1_in && nd1_out && nd2 && nd2_out && serial_in[0] && serial_in[1] && serial_out[0] &&
+         serial_out[1];
+  }
+};
+
+// The table's kit of one precision (null when the table cannot be made).
+const complex_kit* complex_kit_of(bool dbl);
+
+// A call of few values (a 64 x 64 complex transform has 8192 reals) is over in about 15
+// microseconds on one thread, of the order of what the team's runs cost it (the wake-ups, the
+// values spread over the processors' caches and gathered again between the passes, and on a
+// shared machine a preempted worker): with the thread rules on (the node's max_threads nonzero),
+// a call of fewer real values than this (a complex value counts two) runs through the kernel
+// library's serial driver on the calling thread. The driver runs the same 1-D functions on the
+// same values, so the same bits. With the rules off every call runs on the node's threads.
+constexpr int64_t small_call_values = 16384;
+bool small_call(const dft_node* head, int64_t reals_per_value) {
+  return head->max_threads != 0 && reals_per_value * head->total_length * head->howmany < small_call_values;
+}
+
 template <bool Dbl, way W, bool Out>
 int32_t compute_par(dft_node** hp, void* in, void* out, void* work) {
   dft_node* head = *hp;
-  const char p = Dbl ? 'z' : 'c';
-  auto name = [p](const char* rest) { return std::string("vek_dft_qj_") + p + rest; };
   const int64_t E = Dbl ? 16 : 8;
   const int32_t r = head->committed_rank;
-  auto c_in = kernel<body_c>(name("2_c_dft").c_str());
-  auto c_out = kernel<body_c_out>(name("2_c_out_dft").c_str());
-  auto r_in = kernel<body_c>(name("2_r_dft").c_str());
-  auto nd1 = kernel<body_nd1>(name(Out ? "1_nd_out_par" : "1_nd_par").c_str());
-  auto nd2 = kernel<body_nd2>(name("2_nd_par").c_str());
-  auto nd2_out = kernel<body_nd2_out>(name("2_nd_out_par").c_str());
-  if (!c_in || !c_out || !r_in || !nd1 || !nd2 || !nd2_out) return status_internal;
+  const complex_kit* kit = complex_kit_of(Dbl);
+  if (!kit || !kit->ok) return status_internal;
+  const body_c c_in = kit->c_in, r_in = kit->r_in;
+  const body_c_out c_out = kit->c_out;
+  const body_nd1 nd1 = Out ? kit->nd1_out : kit->nd1_in;
+  const body_nd2 nd2 = kit->nd2;
+  const body_nd2_out nd2_out = kit->nd2_out;
+  if (small_call(head, 2)) {
+    if constexpr (Out) return kit->serial_out[W == way::backward](head, in, out, head->howmany, work);
+    else return kit->serial_in[W == way::backward](head, in, head->howmany, work);
+  }
   const kernel_1d_fn k0 = fn_of(head, Dbl, W);
   // Rank 1: the batch split over the threads.
   if (r == 1) {
@@ -178,8 +237,9 @@ int32_t compute_par(dft_node** hp, void* in, void* out, void* work) {
 //   this layer, the lines of dimensions r - 1 .. 2 in it, then the planes into the output.
 // The bodies that read strides from the nodes get copies of the chain carrying the strides of
 // the arrays they work on. Shapes the bodies cannot cover without overwriting unread input (in
-// place where the layouts neither coincide nor go through a work array), and transforms of fewer
-// than two rows, run through the serial driver. Every share runs the 1-D functions the serial
+// place where the layouts neither coincide nor go through a work array), transforms of fewer
+// than two rows, and calls of fewer than small_call_values real values, run through the serial
+// driver. Every share runs the 1-D functions the serial
 // driver runs on the same values, so the results are the serial bits; the answer is the non-zero
 // status of the lowest share of the first failing pass.
 using real_driver_in = int32_t (*)(dft_node*, void*, int64_t, void*);
@@ -194,7 +254,8 @@ using real_lines_bwd_fn = int32_t (*)(void*, void*, const i64*, const i64*, dft_
 using batch_fn = int32_t (*)(void*, i64, kernel_1d_fn, dft_node*, i64, i64, int32_t, void*);
 using batch_out_fn = int32_t (*)(void*, i64, void*, i64, kernel_1d_fn, dft_node*, i64, i64, i64, int32_t, void*);
 
-// The kernel library's entries of one precision.
+// The kernel library's entries of one precision: the per-thread bodies and the serial drivers
+// (driver[complex_storage * 4 + backward * 2 + out of place]).
 struct real_kit {
   real_rows_fn packed_rows_f, packed_rows_b, work_rows, packed_cols_f, packed_cols_b;
   real_rows_out_fn complex_rows_f;
@@ -204,7 +265,9 @@ struct real_kit {
   real_lines_bwd_fn lines_b;
   batch_fn batch;
   batch_out_fn batch_out;
-  bool read(bool dbl) {
+  void* driver[8];
+  bool ok;
+  void read(bool dbl) {
     const std::string f = dbl ? "dz" : "sc", b = dbl ? "zd" : "cs", cf = dbl ? "ddz" : "ssc", cb = dbl ? "zzd" : "ccs";
     const std::string q = "vek_dft_qj_";
     packed_rows_f = kernel<real_rows_fn>((q + f + "2_c_dft").c_str());
@@ -221,10 +284,42 @@ struct real_kit {
     lines_b = kernel<real_lines_bwd_fn>((q + cb + "1_nd_out_par").c_str());
     batch = kernel<batch_fn>(dbl ? "vek_dft_qj_xzdft1d_copy" : "vek_dft_qj_xcdft1d_copy");
     batch_out = kernel<batch_out_fn>(dbl ? "vek_dft_qj_xzdft1d_out_copy" : "vek_dft_qj_xcdft1d_out_copy");
-    return packed_rows_f && packed_rows_b && work_rows && packed_cols_f && packed_cols_b && complex_rows_f &&
-           packed_cols_b_out && complex_cols_b && planes_f && planes_b && lines_f && lines_b && batch && batch_out;
+    ok = packed_rows_f && packed_rows_b && work_rows && packed_cols_f && packed_cols_b && complex_rows_f &&
+         packed_cols_b_out && complex_cols_b && planes_f && planes_b && lines_f && lines_b && batch && batch_out;
+    const std::string packed = dbl ? "d" : "s";
+    for (int i = 0; i < 8; ++i) {
+      const bool cs = i >= 4, backward = (i & 2) != 0, out = (i & 1) != 0;
+      const std::string prec = cs ? (backward ? b : f) : packed;
+      driver[i] = vek_core_kernel((q + "x" + prec + (backward ? "backward" : "forward") + (out ? "_out" : "")).c_str());
+      ok = ok && driver[i];
+    }
   }
 };
+
+// The table of every kit, made once.
+struct kits {
+  complex_kit complex[2];  // [double]
+  real_kit real[2];
+};
+std::atomic<const kits*> table{nullptr};
+
+// The table, made by the first caller (callers at the same time each make one; the first to
+// publish it wins, the others drop theirs), or null when no memory is left for it.
+const kits* the_kits() {
+  if (const kits* k = table.load(std::memory_order_acquire)) return k;
+  auto* fresh = new (std::nothrow) kits;
+  if (!fresh) return nullptr;
+  for (int dbl = 0; dbl < 2; ++dbl) fresh->complex[dbl].read(dbl), fresh->real[dbl].read(dbl);
+  const kits* expected = nullptr;
+  if (table.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) return fresh;
+  delete fresh;
+  return expected;
+}
+
+const complex_kit* complex_kit_of(bool dbl) {
+  const kits* k = the_kits();
+  return k ? &k->complex[dbl] : nullptr;
+}
 
 // A block of this layer from the core's allocator, released on every path.
 struct layer_block {
@@ -540,12 +635,14 @@ int32_t complex_rank_many(const real_kit& k, const std::vector<dft_node*>& chain
 }
 
 template <class R, way W, bool Out>
-int32_t real_compute_par(dft_node** hp, void* in, void* out, void* work, const char* prec, bool complex_storage) {
+int32_t real_compute_par(dft_node** hp, void* in, void* out, void* work, bool complex_storage) {
   dft_node* head = *hp;
   constexpr int64_t rb = sizeof(R), cb = 2 * rb;
-  std::string name = std::string("vek_dft_qj_x") + prec + (W == way::forward ? "forward" : "backward") + (Out ? "_out" : "");
-  void* driver = vek_core_kernel(name.c_str());
-  if (!driver) return status_internal;
+  const kits* table_now = the_kits();
+  if (!table_now) return status_internal;
+  const real_kit& kit = table_now->real[sizeof(R) == 8];
+  if (!kit.ok) return status_internal;
+  void* const driver = kit.driver[(complex_storage ? 4 : 0) + (W == way::backward ? 2 : 0) + (Out ? 1 : 0)];
   // Element sizes of the input and output sides.
   const int64_t ib = complex_storage && W == way::backward ? cb : rb;
   const int64_t ob = complex_storage && W == way::forward ? cb : rb;
@@ -566,6 +663,8 @@ int32_t real_compute_par(dft_node** hp, void* in, void* out, void* work, const c
       coincide = coincide && (W == way::forward ? q->input_stride == 2 * q->output_stride : q->output_stride == 2 * q->input_stride);
   }
   const bool separable = Out || !complex_storage || coincide;
+  // A call of few values: the serial driver on the calling thread (see small_call_values).
+  if (small_call(head, 1)) return serial(0, head->howmany, work);
   if (r == 1) {
     if (!separable || head->howmany <= 1) return serial(0, head->howmany, work);
     return shares(head, head->howmany, serial, work);
@@ -573,8 +672,6 @@ int32_t real_compute_par(dft_node** hp, void* in, void* out, void* work, const c
   std::vector<dft_node*> chain;
   for (dft_node* q = head; q && static_cast<int32_t>(chain.size()) < r; q = q->next) chain.push_back(q);
   if (static_cast<int32_t>(chain.size()) != r) return status_internal;
-  real_kit kit;
-  if (!kit.read(sizeof(R) == 8)) return status_internal;
   // Shapes for the serial driver: transforms that could overlap in place, fewer than two rows or
   // columns at rank 2, in place shapes whose work array would overwrite unread input.
   const bool small = r == 2 && (chain[0]->length < 2 || chain[1]->length < 2);
@@ -598,12 +695,16 @@ int32_t real_compute_par(dft_node** hp, void* in, void* out, void* work, const c
 
 }  // namespace
 
+namespace vek::core {
+bool dft_par_prepare() { return the_kits() != nullptr; }
+}  // namespace vek::core
+
 #define VEK_REAL_PAR(dir, W, p, R, cs)                                                                               \
   CORE_API int32_t vek_dft_compute_##dir##_##p##_par(dft_node** h, void* i, void* o, void* w) {                      \
-    return real_compute_par<R, way::W, false>(h, i, o, w, #p, cs);                                                   \
+    return real_compute_par<R, way::W, false>(h, i, o, w, cs);                                                       \
   }                                                                                                                  \
   CORE_API int32_t vek_dft_compute_##dir##_##p##_out_par(dft_node** h, void* i, void* o, void* w) {                  \
-    return real_compute_par<R, way::W, true>(h, i, o, w, #p, cs);                                                    \
+    return real_compute_par<R, way::W, true>(h, i, o, w, cs);                                                        \
   }
 VEK_REAL_PAR(forward, forward, d, double, false)
 VEK_REAL_PAR(backward, backward, d, double, false)

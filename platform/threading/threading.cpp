@@ -4,15 +4,22 @@
 //
 // The pool is a list of teams (at most max_teams), made on demand and kept for the life of the
 // process. A run claims a free team (an atomic flag; a second user thread running at the same
-// time claims a second team), grows it to the width it needs, publishes its body and wakes the
-// workers; the caller's thread and the workers then take the run's indices one at a time from
-// the run's claim word until none is left (one each in a run whose bodies run together; index 0
-// is the caller's), and the caller waits for the indices others took. A worker that is slow to wake or loses its processor
-// therefore delays nobody. Both waits spin for a short while (spin_budget) and then sleep on a
-// futex, so a run on a quiet machine costs a few microseconds and idle workers take no processor
-// time. A team spins only while it fits the processors and its spinners are not being preempted
-// for whole scheduler slices (late_ns, passive_period_ns): then the processors belong to other
-// work, and the team sleeps at once for a while.
+// time claims a second team), grows it to the width it needs (at most team_threads, the caller's
+// thread among them), publishes its body and wakes the workers; the caller's thread and the
+// workers then take the run's indices one at a time from the run's claim word until none is left
+// (one each in a run whose bodies run together; index 0 is the caller's), and the caller waits
+// for the indices others took. A run of more indices than its team has threads therefore runs
+// them on the threads it has, and a worker that is slow to wake or loses its processor delays
+// nobody. Both waits spin for a short while (spin_budget) and then sleep on a futex, so a run on
+// a quiet machine costs a few microseconds and idle workers take no processor time. A team spins
+// only while it fits the processors and its spinners are not being preempted for whole scheduler
+// slices (late_ns, passive_period_ns): then the processors belong to other work, and the team
+// sleeps at once for a while.
+//
+// Threads are made with pthread_create and counted once they exist. When the system refuses one
+// (or a test asks for refusals), a run goes on with the threads its team has, down to the caller
+// alone; a run whose bodies must run together and cannot have all its threads runs nothing and
+// says so (the caller then runs one share). Nothing is thrown.
 //
 // The word a worker waits on holds the run's sequence number and its width together, so a
 // worker that is not part of a run never reads the run's other fields.
@@ -29,8 +36,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <thread>
-#include <vector>
 
 #include "threading/pool.hpp"
 #include "vek/core.h"
@@ -46,8 +54,10 @@ namespace {
 std::atomic<int> chosen_threads{0};
 
 constexpr int max_teams = 64;
+constexpr int team_threads = 64;                       // threads of a team, the caller's among them
 constexpr uint32_t width_bits = 10;                    // the run word: sequence << 10 | width
-constexpr int max_width = (1 << width_bits) - 1;       // wider runs: each thread takes several indices
+constexpr int width_mask = (1 << width_bits) - 1;
+static_assert(team_threads <= width_mask);
 constexpr auto spin_budget = std::chrono::microseconds(50);
 // A spinning worker that sees a run later than this after it was published has lost its processor
 // for about a scheduler slice while it spun (the processors are shared with other work): its team
@@ -65,6 +75,18 @@ void futex_wait(std::atomic<uint32_t>* word, uint32_t expected) {
 }
 void futex_wake(std::atomic<uint32_t>* word, int count) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+}
+
+// A worker sleeps on its team's run word under the bit of its index (indices from 31 on share bit
+// 31), and a run wakes only the bits of the workers it needs: after a wide run has grown a team,
+// a narrow run does not wake (and put back to sleep) every worker of the team.
+uint32_t worker_bit(int index) { return 1u << std::min(index, 31); }
+uint32_t run_bits(int width) { return (width > 31 ? ~0u : (1u << width) - 1) & ~1u; }
+void futex_wait_bit(std::atomic<uint32_t>* word, uint32_t expected, uint32_t bit) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_BITSET_PRIVATE, expected, nullptr, nullptr, bit);
+}
+void futex_wake_bits(std::atomic<uint32_t>* word, uint32_t bits) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_BITSET_PRIVATE, INT_MAX, nullptr, nullptr, bits);
 }
 
 // Spins until done() holds or the budget is spent (no spinning when spin is false); answers done().
@@ -97,8 +119,19 @@ bool nested() { return depth > 0 || (omp_in_parallel && omp_in_parallel()); }
 // The claim word of a run: its sequence number (the low bits of the run word's), its index count
 // and the next index nobody has taken. Every thread of a run takes indices from it, so a worker
 // that is slow to wake or loses its processor delays nobody: the threads already running take
-// the indices it would have run. A successful exchange of the word is the proof that the run's
-// fields read before it belong to that run (the team is reused only once every index is taken).
+// the indices it would have run.
+//
+// The word repeats: its sequence keeps 20 bits, so the team's run 2^20 runs later may publish the
+// same word. A thread therefore reads the run's fields (body, argument, whether the bodies run
+// together) only after its exchange has succeeded, never before: the successful exchange gives
+// it an index of the run that is published at that moment, whatever run it first read the word
+// of, and while that index is not done the run cannot end (remaining counts it), so its owner
+// cannot release the team and no later run can rewrite the fields. The exchange (acquire) reads
+// the claim word's release sequence, which begins with the owner's publishing store (release),
+// made after the fields were written: the fields read after it are the published run's. A worker
+// held between reading the word and its exchange while exactly k x 2^20 runs pass therefore runs
+// an index of the run it lands in, with that run's body and argument, as every thread of that run
+// would.
 constexpr int claim_bits = 22;
 constexpr uint64_t claim_mask = (uint64_t{1} << claim_bits) - 1;
 constexpr int max_claimed = static_cast<int>(claim_mask);  // larger counts run on the caller
@@ -110,6 +143,18 @@ constexpr int claim_count(uint64_t c) { return static_cast<int>(c >> claim_bits 
 constexpr int claim_next(uint64_t c) { return static_cast<int>(c & claim_mask); }
 // The part of a run word's sequence number that the claim word carries.
 constexpr uint32_t sequence_of(uint32_t word) { return (word >> width_bits) & ((1u << (64 - 2 * claim_bits)) - 1); }
+
+// A test control: the next worker about to take an index is held before its exchange until the
+// test releases it (hold_state 1 while held, 2 once released).
+std::atomic<int> hold_armed{0};
+std::atomic<uint32_t> hold_state{0};
+
+void hold_here() {
+  int armed = 1;
+  if (!hold_armed.compare_exchange_strong(armed, 0)) return;
+  hold_state.store(1);
+  while (hold_state.load() == 1) futex_wait(&hold_state, 1);
+}
 
 struct team {
   std::atomic<bool> busy{true};
@@ -130,15 +175,17 @@ struct team {
 };
 
 // Takes indices of the run with this sequence number and runs them until none is left (one only
-// in a run whose bodies run together). Answers how many it ran.
-int take_indices(team* tm, uint32_t sequence) {
+// in a run whose bodies run together). Answers how many it ran. The run's fields are read after
+// the exchange that took the index (see the claim word).
+int take_indices(team* tm, uint32_t sequence, bool worker) {
   int ran = 0;
   for (uint64_t c = tm->claim.load(std::memory_order_acquire);;) {
     if (claim_sequence(c) != sequence || claim_next(c) >= claim_count(c)) return ran;
+    if (worker && hold_armed.load(std::memory_order_relaxed)) hold_here();
+    if (!tm->claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
     const vek_thread_body body = tm->body.load(std::memory_order_relaxed);
     void* const arg = tm->arg.load(std::memory_order_relaxed);
     const bool one = tm->together.load(std::memory_order_relaxed);
-    if (!tm->claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
     body(arg, claim_next(c), claim_count(c));
     ++ran;
     if (tm->remaining.fetch_sub(1, std::memory_order_acq_rel) == 1 && tm->owner_asleep.load())
@@ -161,12 +208,12 @@ void work(team* tm, int index, uint32_t seen) {
       }
     } else {
       tm->sleepers.fetch_add(1);
-      while ((w = tm->word.load()) == seen) futex_wait(&tm->word, seen);
+      while ((w = tm->word.load()) == seen) futex_wait_bit(&tm->word, seen, worker_bit(index));
       tm->sleepers.fetch_sub(1);
     }
     seen = w;
-    if (index >= static_cast<int>(w & max_width)) continue;
-    take_indices(tm, sequence_of(w));
+    if (index >= static_cast<int>(w & width_mask)) continue;
+    take_indices(tm, sequence_of(w), true);
   }
 }
 
@@ -174,12 +221,13 @@ std::atomic<team*> teams[max_teams];
 std::atomic<int> usable_processors{0};  // the affinity when the first run was made
 team* abandoned_teams = nullptr;
 
-// A free team, claimed; null when max_teams are all busy.
+// A free team, claimed; null when max_teams are all busy (or no memory is left for a new one).
 team* claim() {
   for (auto& slot : teams) {
     team* tm = slot.load(std::memory_order_acquire);
     if (!tm) {
-      auto* fresh = new team;  // busy from the start: claimed by its maker
+      auto* fresh = new (std::nothrow) team;  // busy from the start: claimed by its maker
+      if (!fresh) return nullptr;
       team* expected = nullptr;
       if (slot.compare_exchange_strong(expected, fresh)) return fresh;
       delete fresh;
@@ -206,28 +254,129 @@ struct fork_watch {
   fork_watch() { pthread_atfork(nullptr, nullptr, after_fork_in_child); }
 } const watch;
 
-// Bodies 1..count-1 on threads made for this run, body 0 on the caller's; joined before return.
-void run_on_new_threads(int count, vek_thread_body body, void* arg) {
-  auto one = [=](int t) {
-    inside_run in;
-    body(arg, t, count);
-  };
-  std::vector<std::thread> made;
-  made.reserve(static_cast<size_t>(count - 1));
-  for (int t = 1; t < count; ++t) made.emplace_back(one, t);
-  one(0);
-  for (auto& th : made) th.join();
+// Thread creations still to refuse (a test control), as on a system out of threads.
+std::atomic<int> refused_creations{0};
+
+// Starts a thread running entry(arg), detached or joinable (its id in *id); false when the system
+// (or the test control) refuses it.
+bool start_thread(pthread_t* id, void* (*entry)(void*), void* arg, bool detached) {
+  for (int left = refused_creations.load(std::memory_order_relaxed); left > 0;)
+    if (refused_creations.compare_exchange_weak(left, left - 1)) return false;
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  if (detached) pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t made;
+  const int e = pthread_create(&made, &attr, entry, arg);
+  pthread_attr_destroy(&attr);
+  if (e != 0) return false;
+  if (id) *id = made;
+  return true;
 }
 
-// The run on a claimed team: width threads, the caller's among them, taking the count indices
-// from the claim word.
-void run_on(team* tm, int count, int width, bool together, vek_thread_body body, void* arg) {
+struct worker_start {
+  team* tm;
+  int index;
+  uint32_t seen;
+};
+
+void* worker_entry(void* p) {
+  const worker_start s = *static_cast<worker_start*>(p);
+  delete static_cast<worker_start*>(p);
+  work(s.tm, s.index, s.seen);
+  return nullptr;
+}
+
+// Grows the claimed team towards `want` threads (the caller's among them) and answers how many it
+// has, at most want. A worker is counted once its thread exists; a refused thread ends the growth
+// for this run (the next run tries again).
+int grow(team* tm, int want, uint32_t seen) {
+  while (tm->workers < want - 1) {
+    auto* s = new (std::nothrow) worker_start{tm, tm->workers + 1, seen};
+    if (!s) break;
+    if (!start_thread(nullptr, worker_entry, s, true)) {
+      delete s;
+      break;
+    }
+    ++tm->workers;
+  }
+  return std::min(want, tm->workers + 1);
+}
+
+// A run on threads made for it and joined before it returns: when every team is busy, and for a
+// run whose bodies run together on more threads than a team has.
+struct transient_run {
+  vek_thread_body body;
+  void* arg;
+  int count;
+  bool together;
+  std::atomic<int> next{1};
+  std::atomic<uint32_t> go{0};  // 1: run, 2: called off (a thread of a together run was refused)
+};
+struct transient_start {
+  transient_run* run;
+  int index;
+};
+
+void* transient_entry(void* p) {
+  const auto* s = static_cast<const transient_start*>(p);
+  transient_run* r = s->run;
+  uint32_t g;
+  while ((g = r->go.load(std::memory_order_acquire)) == 0) futex_wait(&r->go, 0);
+  if (g != 1) return nullptr;
+  inside_run in;
+  if (r->together) {
+    r->body(r->arg, s->index, r->count);
+    return nullptr;
+  }
+  for (int t; (t = r->next.fetch_add(1)) < r->count;) r->body(r->arg, t, r->count);
+  return nullptr;
+}
+
+// Index 0 on the caller's thread, the others on threads made for the run (at most team_threads
+// with the caller's, each taking indices in turn; count of them when the bodies run together).
+// Answers false having run nothing when a together run cannot have all its threads.
+bool run_on_new_threads(int count, bool together, vek_thread_body body, void* arg) {
+  const int threads = together ? count : std::min(count, team_threads);
+  transient_run r{body, arg, count, together};
+  std::unique_ptr<pthread_t[]> ids(new (std::nothrow) pthread_t[static_cast<size_t>(threads - 1)]);
+  std::unique_ptr<transient_start[]> starts(new (std::nothrow) transient_start[static_cast<size_t>(threads - 1)]);
+  int made = 0;
+  if (ids && starts)
+    for (; made < threads - 1; ++made) {
+      starts[made] = {&r, made + 1};
+      if (!start_thread(&ids[made], transient_entry, &starts[made], false)) break;
+    }
+  const bool called_off = together && made < threads - 1;
+  r.go.store(called_off ? 2 : 1, std::memory_order_release);
+  futex_wake(&r.go, INT_MAX);
+  if (!called_off) {
+    inside_run in;
+    body(arg, 0, count);
+    if (!together)
+      for (int t; (t = r.next.fetch_add(1)) < count;) body(arg, t, count);
+  }
+  for (int i = 0; i < made; ++i) pthread_join(ids[i], nullptr);
+  return !called_off;
+}
+
+// The run on a claimed team: up to width threads, the caller's among them, taking the count
+// indices from the claim word; the team is released before it returns. Answers false having run
+// nothing when the bodies run together and the team cannot have width threads.
+bool run_on(team* tm, int count, int width, bool together, vek_thread_body body, void* arg) {
   int procs = usable_processors.load(std::memory_order_relaxed);
   if (procs == 0) usable_processors.store(procs = vek::core::processors(), std::memory_order_relaxed);
   const uint32_t before = tm->word.load(std::memory_order_relaxed);
-  while (tm->workers < width - 1) {
-    ++tm->workers;
-    std::thread(work, tm, tm->workers, before).detach();
+  width = grow(tm, width, before);
+  if (width < 2) {  // no worker could be had: the caller runs every index
+    tm->busy.store(false, std::memory_order_release);
+    if (together) return false;
+    inside_run in;
+    for (int t = 0; t < count; ++t) body(arg, t, count);
+    return true;
+  }
+  if (together && width < count) {
+    tm->busy.store(false, std::memory_order_release);
+    return false;
   }
   const uint32_t next = ((before >> width_bits) + 1) << width_bits | static_cast<uint32_t>(width);
   tm->body.store(body, std::memory_order_relaxed);
@@ -240,12 +389,12 @@ void run_on(team* tm, int count, int width, bool together, vek_thread_body body,
   tm->spin.store(spin, std::memory_order_relaxed);
   tm->published.store(t, std::memory_order_relaxed);
   tm->word.store(next);
-  if (tm->sleepers.load() > 0) futex_wake(&tm->word, INT_MAX);
+  if (tm->sleepers.load() > 0) futex_wake_bits(&tm->word, run_bits(width));
   {
     inside_run in;
     body(arg, 0, count);
     tm->remaining.fetch_sub(1, std::memory_order_relaxed);
-    if (!together) take_indices(tm, sequence_of(next));
+    if (!together) take_indices(tm, sequence_of(next), false);
   }
   // The caller spins for the indices others took even when its workers sleep: it has nothing else
   // to do, and sleeping would add a wake-up to every run.
@@ -255,6 +404,7 @@ void run_on(team* tm, int count, int width, bool together, vek_thread_body body,
     tm->owner_asleep.store(0);
   }
   tm->busy.store(false, std::memory_order_release);
+  return true;
 }
 
 }  // namespace
@@ -284,18 +434,16 @@ void run_each(int count, vek_thread_body body, void* arg) {
     body(arg, 0, 1);
     return;
   }
-  if (nested()) {
+  if (nested() || count > max_claimed) {
     inside_run in;
     for (int t = 0; t < count; ++t) body(arg, t, count);
     return;
   }
-  if (count > max_claimed) {
-    inside_run in;
-    for (int t = 0; t < count; ++t) body(arg, t, count);
+  if (team* tm = claim()) {
+    run_on(tm, count, std::min(count, team_threads), false, body, arg);
     return;
   }
-  if (team* tm = claim()) return run_on(tm, count, std::min(count, max_width), false, body, arg);
-  run_on_new_threads(count, body, arg);
+  run_on_new_threads(count, false, body, arg);
 }
 
 bool run_together(int count, vek_thread_body body, void* arg) {
@@ -304,10 +452,9 @@ bool run_together(int count, vek_thread_body body, void* arg) {
     return true;
   }
   if (nested()) return false;
-  team* tm = count <= max_width ? claim() : nullptr;
-  if (tm) run_on(tm, count, count, true, body, arg);
-  else run_on_new_threads(count, body, arg);
-  return true;
+  if (count <= team_threads)
+    if (team* tm = claim()) return run_on(tm, count, count, true, body, arg);
+  return run_on_new_threads(count, true, body, arg);
 }
 
 }  // namespace vek::core
@@ -322,7 +469,23 @@ CORE_API int vek_thr_max_threads(void) {
   int n = 0;
   if (const char* env = std::getenv("VEK_NUM_THREADS")) n = std::atoi(env);
   if (n <= 0) n = vek::core::processors();
-  return std::clamp(n, 1, 64);
+  return std::clamp(n, 1, team_threads);
 }
 
-CORE_API void vek_thr_set_num_threads(int count) { chosen_threads.store(count > 0 ? count : 0); }
+// Clamped as VEK_NUM_THREADS is: at most team_threads; 0 or a negative count restores the default.
+CORE_API void vek_thr_set_num_threads(int count) { chosen_threads.store(count > 0 ? std::min(count, team_threads) : 0); }
+
+CORE_API int vek_core_test_fail_thread_creation(int count) { return refused_creations.exchange(count > 0 ? count : 0); }
+
+CORE_API void vek_core_test_hold_next_claim(int hold) {
+  if (hold) {
+    hold_state.store(0);
+    hold_armed.store(1);
+    return;
+  }
+  hold_armed.store(0);
+  uint32_t held = 1;
+  if (hold_state.compare_exchange_strong(held, 2)) futex_wake(&hold_state, INT_MAX);
+}
+
+CORE_API int vek_core_test_claim_held(void) { return hold_state.load() == 1 ? 1 : 0; }

@@ -1,13 +1,16 @@
 /* The threading layer's symmetric rank-1 and rank-2 updates and triangular multiply: each cuts the
-   columns (updates) or result entries (multiply) into consecutive bands, hands every band to the
-   kernel library's slice body on its own real thread and joins them. The arguments are those of
+   columns (updates) or result entries (multiply) into consecutive bands and runs the kernel
+   library's slice body on every band on the core's pool (vek_thr_run). The arguments are those of
    the library's whole entries, every regular one by address; the thread count is
    vek_thr_max_threads(). Calls the bands cannot serve (incx or incy zero, lda below max(1, n))
    go to the whole entry unsplit, which decides what they do; n <= 0 returns at once.
 
-   The rank-1 bands and the multiply's bands equal the whole entry bit for bit; the rank-2 bands
-   agree with it to rounding. The symmetric product has no slice body and always runs the whole
-   entry. */
+   The rank-1 bands equal the whole entry bit for bit; the rank-2 bands agree with it to rounding.
+   The multiply equals the whole entry bit for bit on one band (one thread, or n = 1: the band is
+   the whole entry's walk); on more bands each band adds the rest of its panel in one product, so
+   the results agree with the whole entry to rounding only (the upper transposed and the lower
+   cases differ in their last bits on two threads and more). The symmetric product has no slice body
+   and always runs the whole entry. */
 #ifndef VEK_CORE_BLAS2_PAR_H
 #define VEK_CORE_BLAS2_PAR_H
 

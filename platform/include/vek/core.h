@@ -34,6 +34,8 @@ void vek_thr_run(int thread_count, vek_thread_body body, void* arg);
 /* Threads a parallel entry may use: the count set by vek_thr_set_num_threads, else
    $VEK_NUM_THREADS, else the processors the calling thread may run on; at most 64. */
 int vek_thr_max_threads(void);
+/* Sets the count vek_thr_max_threads answers: at most 64 (a larger count sets 64); 0 or a
+   negative count restores the default. */
 void vek_thr_set_num_threads(int count);
 
 /* ---- test controls ---- */
@@ -98,6 +100,13 @@ int64_t vek_core_test_xerbla_position(void);
    vek_serv_cbwr_get calls so far. */
 void vek_core_test_set_cbwr(int answer);
 int64_t vek_core_test_cbwr_calls(void);
+/* The vek_serv_lsame calls made on the calling thread since its last
+   vek_core_test_lsame_log_reset (other threads' calls are not counted): their number, and call
+   index (0 the first; the first 16 are kept) as the two characters it compared, the option's in
+   bits 0-7 and the literal's in bits 8-15; -1 for an index outside the kept calls. */
+void vek_core_test_lsame_log_reset(void);
+int64_t vek_core_test_lsame_calls(void);
+int vek_core_test_lsame_call(int64_t index);
 /* Calls so far of the core's BLAS entry named entry ("vek_blas_dscal", ...) made by the LAPACK
    helper kernels: the scal family, dger, cgerc, cdotc, zdotc, ssyr and zher; -1 for another
    name. */
@@ -106,6 +115,15 @@ int64_t vek_core_test_entry_calls(const char* entry);
    names no library exports (vek_core_kernel answers null), as with a library that lacks them;
    0 restores the real names. */
 void vek_core_test_hide_trans_serial(int hide);
+/* The next count thread creations of the threading layer are refused, as on a system out of
+   threads (the runs go on with the threads that exist); 0 restores normal creation. Answers the
+   refusals still pending from the previous call. */
+int vek_core_test_fail_thread_creation(int count);
+/* Nonzero: the next pool worker about to take an index of a run waits, before it takes it, until
+   vek_core_test_hold_next_claim(0) releases it (0 also disarms); vek_core_test_claim_held
+   answers 1 while a worker is held. */
+void vek_core_test_hold_next_claim(int hold);
+int vek_core_test_claim_held(void);
 /* Fixes the answer of vek_serv_get_cache_size to bytes (any value, negative ones included) while
    forced is nonzero; forced 0 restores the measured answer. */
 void vek_core_test_set_cache_size(int64_t bytes, int forced);

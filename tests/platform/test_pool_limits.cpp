@@ -1,0 +1,544 @@
+// The threading layer's pool under many user threads, refused threads and fork:
+// - Refused thread creation (the core's test control, as on a system out of threads): runs go on
+//   with the threads that exist, down to the caller alone; every index runs once, nothing aborts;
+//   a barrier-run transform whose threads are refused runs as one task and gives the same bits.
+//   (First in the program, so its pool starts empty also when the whole program runs in one
+//   process.)
+// - Runs of 100, 1,000 and 4,000 indices from 16 user threads at once: every index once, no run
+//   on more than 64 threads, and the process holds at most 63 workers more per team in use.
+// - vek_thr_set_num_threads clamps as VEK_NUM_THREADS does: at most 64, 0 or less the default.
+// - A worker held between reading a run's claim word and taking the index while exactly 2^20
+//   runs pass on its team (the word then repeats) runs the index of the run it lands in, with
+//   that run's body and argument.
+// - A parent whose threads look kernels up, allocate, ask for the cache record, report errors and
+//   compute threaded transforms forks 100 times; every child looks a kernel up, allocates, asks for
+//   the cache record, reports an error, computes a threaded transform and exits in time (not
+//   under emulation).
+// - Small transforms, which run on the calling thread with the thread rules on: the bits of the
+//   threaded passes and of one thread.
+// - User threads calling the threaded transforms, the CSR runner and the rank-1 update while
+//   another thread changes the thread count: the one-thread bits.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vek/blas2_par.h"
+#include "vek/core.h"
+#include "vek/dft.h"
+#include "vek/spblas.h"
+#include "vek_test.hpp"
+
+namespace {
+
+using i64 = int64_t;
+using namespace std::chrono_literals;
+
+bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
+
+pid_t kernel_tid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// Threads: of /proc/self/status.
+int process_threads() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return -1;
+}
+
+template <class T> bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return !a.empty() && a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+// Forward complex 2-D n x n transform in place with the thread limit T (0: the core's count).
+std::vector<vek_complex16> complex_2d(i64 n, int T, const std::vector<vek_complex16>& x) {
+  VEK_DFT_HANDLE h = nullptr;
+  const i64 lengths[2] = {n, n};
+  std::vector<vek_complex16> data = x;
+  if (vek_dft_dfticreatedescriptor_d_md(&h, 32, 2, lengths) != 0) return {};
+  bool ok = T == 0 || vek_dft_dftisetvalue(h, 18, int64_t{T}) == 0;
+  ok = ok && vek_dft_dfticommitdescriptor(h) == 0 && vek_dft_dfticomputeforward(h, data.data()) == 0;
+  vek_dft_dftifreedescriptor(&h);
+  return ok ? data : std::vector<vek_complex16>{};
+}
+
+// Forward real 2-D n x n transform out of place (conjugate-even storage) with the thread limit T.
+std::vector<vek_complex16> real_2d(i64 n, int T, const std::vector<double>& x) {
+  VEK_DFT_HANDLE h = nullptr;
+  const i64 lengths[2] = {n, n};
+  std::vector<double> in = x;
+  std::vector<vek_complex16> out(static_cast<size_t>(n * (n / 2 + 1)));
+  if (vek_dft_dfticreatedescriptor_d_md(&h, 33, 2, lengths) != 0) return {};
+  const i64 is[3] = {0, n, 1}, os[3] = {0, n / 2 + 1, 1};
+  bool ok = vek_dft_dftisetvalue(h, 11, 44) == 0 && vek_dft_dftisetvalue(h, 10, 39) == 0 &&
+            vek_dft_dftisetvalue(h, 12, is) == 0 && vek_dft_dftisetvalue(h, 13, os) == 0;
+  ok = ok && (T == 0 || vek_dft_dftisetvalue(h, 18, int64_t{T}) == 0);
+  ok = ok && vek_dft_dfticommitdescriptor(h) == 0 && vek_dft_dfticomputeforward(h, in.data(), out.data()) == 0;
+  vek_dft_dftifreedescriptor(&h);
+  return ok ? out : std::vector<vek_complex16>{};
+}
+
+// Forward real 1-D transform out of place on T threads; at 16384 and more than one thread the large
+// real backend takes it and runs its passes as one run whose bodies wait for one another.
+std::vector<double> real_1d(i64 n, int T, const std::vector<double>& x) {
+  VEK_DFT_HANDLE h = nullptr;
+  std::vector<double> in = x, out(static_cast<size_t>(n + 2), -7.0);
+  if (vek_dft_dfticreatedescriptor_d_1d(&h, 33, n) != 0) return {};
+  const bool ok = vek_dft_dftisetvalue(h, 11, 44) == 0 && vek_dft_dftisetvalue(h, 18, int64_t{T}) == 0 &&
+                  vek_dft_dfticommitdescriptor(h) == 0 && vek_dft_dfticomputeforward(h, in.data(), out.data()) == 0;
+  vek_dft_dftifreedescriptor(&h);
+  return ok ? out : std::vector<double>{};
+}
+
+// Every index of one run: how often it ran, on which thread, and whether a call came with another
+// run's count.
+struct index_record {
+  int count;
+  std::vector<std::atomic<int>> hits;
+  std::vector<std::atomic<pid_t>> tid;
+  std::atomic<int> wrong{0};
+  explicit index_record(int n) : count(n), hits(static_cast<size_t>(n)), tid(static_cast<size_t>(n)) {}
+  bool each_once() const {
+    if (wrong.load() != 0) return false;
+    for (const auto& h : hits)
+      if (h.load() != 1) return false;
+    return true;
+  }
+  size_t threads() const {
+    std::set<pid_t> s;
+    for (const auto& t : tid) s.insert(t.load());
+    return s.size();
+  }
+};
+void record_body(void* a, int t, int count) {
+  auto* r = static_cast<index_record*>(a);
+  if (count != r->count || t < 0 || t >= count) {
+    r->wrong.fetch_add(1);
+    return;
+  }
+  r->hits[static_cast<size_t>(t)].fetch_add(1);
+  r->tid[static_cast<size_t>(t)].store(kernel_tid());
+}
+
+class PoolLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vek_core_test_dft_threads(0, 0);  // no thread rule: a transform's limit is its count
+    vek_thr_set_num_threads(0);
+  }
+  void TearDown() override {
+    vek_core_test_fail_thread_creation(0);
+    vek_core_test_hold_next_claim(0);
+    vek_core_test_dft_threads(0, -1);
+    vek_thr_set_num_threads(0);
+  }
+};
+
+TEST_F(PoolLimits, RefusedThreadsLeaveTheRunToTheThreadsThatExist) {
+  vt::Rng rng(71);
+  std::vector<vek_complex16> c_in(64 * 64);
+  std::vector<double> r_in(16384);
+  rng.fill(c_in.data(), c_in.size());
+  rng.fill(r_in.data(), r_in.size());
+  // Every creation refused: the first team has no worker, the caller runs every index; the
+  // transforms (passes of every index, and barrier runs whose bodies wait for one another, which
+  // then run as one task) complete. A barrier run of 100 threads is made for that run alone.
+  vek_core_test_fail_thread_creation(1 << 30);
+  index_record alone(50);
+  vek_thr_run(50, record_body, &alone);
+  EXPECT_TRUE(alone.each_once());
+  EXPECT_EQ(alone.tid[49].load(), kernel_tid());
+  EXPECT_EQ(alone.threads(), 1u);
+  const std::vector<vek_complex16> c_refused = complex_2d(64, 4, c_in);
+  const std::vector<double> r_refused = real_1d(16384, 4, r_in), r_refused_wide = real_1d(16384, 100, r_in);
+  EXPECT_LT(vek_core_test_fail_thread_creation(0), 1 << 30) << "no thread creation was asked for";
+  // A few refusals: the runs that meet them go on with the workers made so far.
+  vek_core_test_fail_thread_creation(3);
+  for (int run = 0; run < 8; ++run) {
+    index_record some(20 + run);
+    vek_thr_run(some.count, record_body, &some);
+    EXPECT_TRUE(some.each_once()) << "run " << run;
+  }
+  EXPECT_EQ(vek_core_test_fail_thread_creation(0), 0);
+  // Runs from several user threads at once, with refusals mixed in: new teams meet them.
+  vek_core_test_fail_thread_creation(40);
+  std::atomic<int> failures{0};
+  std::vector<std::thread> users;
+  for (int u = 0; u < 8; ++u)
+    users.emplace_back([&, u] {
+      for (int run = 0; run < 10; ++run) {
+        index_record r(30 + 7 * u + run);
+        vek_thr_run(r.count, record_body, &r);
+        if (!r.each_once()) failures.fetch_add(1);
+      }
+    });
+  for (auto& t : users) t.join();
+  vek_core_test_fail_thread_creation(0);
+  EXPECT_EQ(failures.load(), 0);
+  // The same transforms with every thread they ask for: the same bits.
+  EXPECT_TRUE(same_bits(c_refused, complex_2d(64, 4, c_in)));
+  EXPECT_TRUE(same_bits(c_refused, complex_2d(64, 1, c_in)));
+  const std::vector<double> r_threads = real_1d(16384, 4, r_in);
+  EXPECT_TRUE(same_bits(r_refused, r_threads));
+  EXPECT_TRUE(same_bits(r_refused_wide, r_threads));
+  EXPECT_TRUE(same_bits(real_1d(16384, 100, r_in), r_threads));
+}
+
+TEST_F(PoolLimits, ThreadCountIsClamped) {
+  const char* saved = std::getenv("VEK_NUM_THREADS");
+  const std::string keep = saved ? saved : "";
+  unsetenv("VEK_NUM_THREADS");
+  vek_thr_set_num_threads(0);
+  const int fallback = vek_thr_max_threads();
+  EXPECT_GE(fallback, 1);
+  EXPECT_LE(fallback, 64);
+  const struct {
+    int set, want;
+  } table[] = {{1000, 64}, {65, 64}, {64, 64}, {63, 63}, {1, 1}, {INT32_MAX, 64}, {0, fallback}, {-5, fallback},
+               {INT32_MIN, fallback}};
+  for (const auto& row : table) {
+    vek_thr_set_num_threads(row.set);
+    EXPECT_EQ(vek_thr_max_threads(), row.want) << "set " << row.set;
+  }
+  setenv("VEK_NUM_THREADS", "1000", 1);
+  vek_thr_set_num_threads(0);
+  EXPECT_EQ(vek_thr_max_threads(), 64);
+  vek_thr_set_num_threads(1000);
+  EXPECT_EQ(vek_thr_max_threads(), 64);
+  vek_thr_set_num_threads(0);
+  if (saved) setenv("VEK_NUM_THREADS", keep.c_str(), 1);
+  else unsetenv("VEK_NUM_THREADS");
+}
+
+// The run a held worker first saw, the runs that pass while it is held, and the run it lands in.
+struct held_run {
+  index_record record{2};
+  std::atomic<int> stage{0};  // first run: 0 until a worker is held; last run: 1 once released
+};
+void first_body(void* a, int t, int count) {
+  auto* r = static_cast<held_run*>(a);
+  if (t == 0) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!vek_core_test_claim_held() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    r->stage.store(vek_core_test_claim_held());
+  }
+  record_body(&r->record, t, count);
+}
+void passing_body(void* a, int, int) { static_cast<std::atomic<int64_t>*>(a)->fetch_add(1, std::memory_order_relaxed); }
+void last_body(void* a, int t, int count) {
+  auto* r = static_cast<held_run*>(a);
+  record_body(&r->record, t, count);
+  if (t == 0) {
+    vek_core_test_hold_next_claim(0);  // the held worker takes index 1 of this run, or nothing
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (r->record.hits[1].load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  }
+}
+
+TEST_F(PoolLimits, HeldWorkerRunsTheRunItLandsIn) {
+  if (emulated()) GTEST_SKIP() << "2^20 runs in a row take minutes under the emulator";
+  std::atomic<int64_t> passed{0};
+  vek_thr_run(2, passing_body, &passed);  // the team of this thread has its worker 1
+  vek_core_test_hold_next_claim(1);
+  held_run first, last;
+  vek_thr_run(2, first_body, &first);
+  ASSERT_EQ(first.stage.load(), 1) << "no worker was held";
+  // The claim word carries 20 bits of the team's run sequence: it repeats 2^20 runs later. Index 1
+  // of the runs between runs on this thread (the team's only other thread in a run of two is held).
+  passed = 0;
+  constexpr int period = 1 << 20;
+  for (int run = 1; run < period; ++run) vek_thr_run(2, passing_body, &passed);
+  EXPECT_EQ(passed.load(), 2 * int64_t{period - 1});
+  vek_thr_run(2, last_body, &last);
+  // The worker released in the last run: its index is the last run's, with the last run's body.
+  EXPECT_TRUE(first.record.each_once()) << "index 0: " << first.record.hits[0].load() << " index 1: "
+                                        << first.record.hits[1].load() << " (a run's body ran on a later run's index)";
+  EXPECT_TRUE(last.record.each_once()) << "index 1 of the last run ran " << last.record.hits[1].load() << " times";
+  EXPECT_EQ(vek_core_test_claim_held(), 0);
+}
+
+TEST_F(PoolLimits, WideRunsFromSixteenUserThreadsStayWithinTheTeams) {
+  const int users = emulated() ? 4 : 16;
+  const std::vector<int> counts = emulated() ? std::vector<int>{100, 1000} : std::vector<int>{100, 1000, 4000};
+  const int before = process_threads();
+  ASSERT_GT(before, 0);
+  for (int count : counts) {
+    std::atomic<int> ready{0}, failures{0}, wide{0};
+    std::vector<std::thread> team;
+    for (int u = 0; u < users; ++u)
+      team.emplace_back([&] {
+        index_record r(count);
+        ready.fetch_add(1);
+        while (ready.load() < users) std::this_thread::yield();
+        vek_thr_run(count, record_body, &r);
+        if (!r.each_once()) failures.fetch_add(1);
+        if (r.threads() > 64) wide.fetch_add(1);
+      });
+    for (auto& t : team) t.join();
+    EXPECT_EQ(failures.load(), 0) << "count " << count;
+    EXPECT_EQ(wide.load(), 0) << "count " << count << ": a run on more than 64 threads";
+    // The users' runs took at most `users` teams (the lowest free ones), each of at most 63
+    // workers beside its caller.
+    EXPECT_LE(process_threads(), before + users * 63) << "count " << count;
+  }
+}
+
+// Waits for a child: true when it exited with status 0 within the timeout; a child still running
+// then is killed.
+bool child_ends(pid_t child, std::chrono::seconds timeout, std::string& why) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(child, &status, WNOHANG);
+    if (r == child) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+      why = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                              : "signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+      return false;
+    }
+    if (r < 0) {
+      why = "waitpid failed";
+      return false;
+    }
+    if (std::chrono::steady_clock::now() > until) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      why = "no end within the timeout (killed)";
+      return false;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// Under the address sanitizer (GCC 12's) a child forked while another thread is inside the
+// sanitizer's allocator waits for ever for that allocator's lock, whatever the program does: there
+// the parent's allocating threads (allocations, transforms) stand still at this gate while the
+// main thread forks, and only the look-ups and cache queries go on through the forks.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool gate_allocations = true;
+#else
+constexpr bool gate_allocations = false;
+#endif
+struct fork_gate {
+  std::atomic<bool> closed{false};
+  std::atomic<int> inside{0};
+  // True once the caller may allocate; false when the gate closed meanwhile (call again).
+  bool enter() {
+    if (!gate_allocations) return true;
+    inside.fetch_add(1);
+    if (!closed.load()) return true;
+    inside.fetch_sub(1);
+    while (closed.load()) std::this_thread::yield();
+    return false;
+  }
+  void leave() {
+    if (gate_allocations) inside.fetch_sub(1);
+  }
+  void close() {
+    if (!gate_allocations) return;
+    closed.store(true);
+    while (inside.load() != 0) std::this_thread::yield();
+  }
+  void open() { closed.store(false); }
+};
+
+TEST_F(PoolLimits, ChildrenOfABusyParentFinish) {
+  // qemu-user (7.2) aborts in a forked child that creates a thread while the parent has threads
+  // alive; the child's pool cannot be made there.
+  if (emulated()) GTEST_SKIP() << "the emulator cannot create threads in a child of a threaded process";
+  vt::Rng rng(72);
+  std::vector<vek_complex16> c_in(64 * 64);
+  rng.fill(c_in.data(), c_in.size());
+  const std::vector<vek_complex16> c_one = complex_2d(64, 1, c_in);
+  ASSERT_FALSE(c_one.empty());
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  fork_gate gate;
+  std::vector<std::thread> busy;
+  busy.emplace_back([&] {
+    while (!stop.load())
+      if (!vek_core_kernel("vek_dft_qj_z2_c_dft")) wrong.fetch_add(1);
+  });
+  busy.emplace_back([&] {
+    while (!stop.load()) {
+      if (!gate.enter()) continue;
+      void* p = vek_serv_allocate(4096, 64);
+      if (!p) wrong.fetch_add(1);
+      vek_serv_deallocate(p);
+      gate.leave();
+    }
+  });
+  busy.emplace_back([&] {
+    int32_t record[8];
+    const int64_t position = 3;
+    while (!stop.load()) {
+      vek_serv_cache_info(record);
+      vek_serv_xerbla("VEKFORK", &position, 7);
+    }
+  });
+  for (int u = 0; u < 2; ++u)
+    busy.emplace_back([&] {
+      while (!stop.load()) {
+        if (!gate.enter()) continue;
+        if (!same_bits(complex_2d(64, 4, c_in), c_one)) wrong.fetch_add(1);
+        gate.leave();
+      }
+    });
+  std::this_thread::sleep_for(20ms);
+  int ended = 0;
+  std::string why;
+  for (int round = 0; round < 100; ++round) {
+    gate.close();
+    const pid_t child = fork();
+    gate.open();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      bool ok = vek_core_kernel("vek_dft_qj_z2_c_dft") != nullptr;
+      void* p = vek_serv_allocate(1000, 64);
+      ok = ok && p != nullptr;
+      vek_serv_deallocate(p);
+      int32_t record[8];
+      vek_serv_cache_info(record);
+      const int64_t position = 4;
+      vek_serv_xerbla("VEKCHILD", &position, 8);
+      ok = ok && vek_core_test_xerbla_position() == 4;
+      ok = ok && same_bits(complex_2d(64, 4, c_in), c_one);
+      _exit(ok ? 0 : 1);
+    }
+    if (!child_ends(child, 10s, why)) {
+      ADD_FAILURE() << "child " << round << ": " << why;
+      break;
+    }
+    ++ended;
+  }
+  stop = true;
+  for (auto& t : busy) t.join();
+  vek_core_test_reset();
+  EXPECT_EQ(ended, 100);
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// With the thread rules on, calls of few values run on the calling thread through the serial
+// driver: the bits of the threaded passes (rules off) and of one thread.
+TEST_F(PoolLimits, SmallThreadedTransformsKeepTheirBits) {
+  vt::Rng rng(74);
+  for (i64 n : {16, 32, 64, 90, 128}) {
+    std::vector<vek_complex16> c_in(static_cast<size_t>(n * n));
+    std::vector<double> r_in(static_cast<size_t>(n * n));
+    rng.fill(c_in.data(), c_in.size());
+    rng.fill(r_in.data(), r_in.size());
+    vek_core_test_dft_threads(0, 0);  // rules off: the passes on 7 threads
+    const std::vector<vek_complex16> c_par = complex_2d(n, 7, c_in), r_par = real_2d(n, 7, r_in);
+    vek_core_test_dft_threads(0, -1);  // rules on
+    vek_thr_set_num_threads(7);
+    EXPECT_TRUE(same_bits(complex_2d(n, 7, c_in), c_par)) << "complex " << n;
+    EXPECT_TRUE(same_bits(complex_2d(n, 0, c_in), c_par)) << "complex " << n;
+    EXPECT_TRUE(same_bits(complex_2d(n, 1, c_in), c_par)) << "complex " << n;
+    EXPECT_TRUE(same_bits(real_2d(n, 7, r_in), r_par)) << "real " << n;
+    EXPECT_TRUE(same_bits(real_2d(n, 0, r_in), r_par)) << "real " << n;
+    EXPECT_TRUE(same_bits(real_2d(n, 1, r_in), r_par)) << "real " << n;
+    vek_thr_set_num_threads(0);
+  }
+}
+
+// A CSR matrix of 13 diagonals (one-based).
+struct csr {
+  i64 m;
+  std::vector<i64> rb, re, cols;
+  std::vector<double> vals, x;
+};
+csr banded(i64 m, vt::Rng& rng) {
+  csr a{m, {}, {}, {}, {}, std::vector<double>(static_cast<size_t>(m))};
+  rng.fill(a.x.data(), a.x.size());
+  for (i64 i = 0; i < m; ++i) {
+    a.rb.push_back(static_cast<i64>(a.cols.size()) + 1);
+    for (i64 c = std::max<i64>(0, i - 6); c <= std::min(m - 1, i + 6); ++c) {
+      a.cols.push_back(c + 1);
+      a.vals.push_back(rng.uniform(-1, 1));
+    }
+    a.re.push_back(static_cast<i64>(a.cols.size()) + 1);
+  }
+  return a;
+}
+
+TEST_F(PoolLimits, PublicEntriesWhileTheThreadCountChanges) {
+  vt::Rng rng(73);
+  std::vector<vek_complex16> c_in(64 * 64);
+  std::vector<double> r_in(128 * 128);  // above the real computes' one-thread size
+  rng.fill(c_in.data(), c_in.size());
+  rng.fill(r_in.data(), r_in.size());
+  const std::vector<vek_complex16> c_one = complex_2d(64, 1, c_in), r_one = real_2d(128, 1, r_in);
+  ASSERT_FALSE(c_one.empty());
+  ASSERT_FALSE(r_one.empty());
+  const csr a = banded(3000, rng);
+  void* mv = vek_core_kernel("vek_spblas_qj_dcsr1ng__f__mvout_par");
+  ASSERT_NE(mv, nullptr);
+  const double alpha = 1.5, beta = 0.5;
+  auto csr_mv = [&](int threads) {
+    std::vector<double> y(static_cast<size_t>(a.m), 0.25);
+    vek_core_spblas_mv_run(mv, VEK_SPBLAS_MV_GATHER, 'd', 64, threads, &a.m, &a.m, &alpha, a.vals.data(), a.cols.data(),
+                           a.rb.data(), a.re.data(), a.x.data(), y.data(), &beta);
+    return y;
+  };
+  const std::vector<double> mv_one = csr_mv(1);
+  const i64 n = 200, lda = 203, inc = 1;
+  std::vector<double> sym(static_cast<size_t>(lda * n)), sx(static_cast<size_t>(n));
+  rng.fill(sym.data(), sym.size());
+  rng.fill(sx.data(), sx.size());
+  const double salpha = 0.75;
+  auto syr = [&] {
+    std::vector<double> s = sym;
+    vek_thr_dsyr("U", &n, &salpha, sx.data(), &inc, s.data(), &lda);
+    return s;
+  };
+  vek_thr_set_num_threads(1);
+  const std::vector<double> syr_one = syr();
+  vek_thr_set_num_threads(0);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0}, calls{0};
+  std::thread changer([&] {
+    std::mt19937 g(5);
+    std::uniform_int_distribution<int> count(0, 70), pause(200, 2000);
+    while (!stop.load()) {
+      vek_thr_set_num_threads(count(g));
+      std::this_thread::sleep_for(std::chrono::microseconds(pause(g)));
+    }
+  });
+  const auto until = std::chrono::steady_clock::now() + (emulated() ? 3s : 2s);
+  std::vector<std::thread> users;
+  for (int u = 0; u < 6; ++u)
+    users.emplace_back([&, u] {
+      for (int k = 0; std::chrono::steady_clock::now() < until; ++k) {
+        bool ok = true;
+        switch ((u + k) % 4) {
+          case 0: ok = same_bits(complex_2d(64, k % 3 == 0 ? 0 : 1 + k % 9, c_in), c_one); break;
+          case 1: ok = same_bits(real_2d(128, k % 3 == 0 ? 0 : 1 + k % 9, r_in), r_one); break;
+          case 2: ok = same_bits(csr_mv(k % 2 == 0 ? 0 : 1 + k % 13), mv_one); break;
+          default: ok = same_bits(syr(), syr_one); break;
+        }
+        if (!ok) wrong.fetch_add(1);
+        calls.fetch_add(1);
+      }
+    });
+  for (auto& t : users) t.join();
+  stop = true;
+  changer.join();
+  EXPECT_EQ(wrong.load(), 0) << "of " << calls.load() << " calls";
+  EXPECT_GT(calls.load(), 24);
+}
+
+}  // namespace
