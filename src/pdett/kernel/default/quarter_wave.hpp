@@ -38,7 +38,6 @@
 #ifndef VEK_PDETT_QUARTER_WAVE_HPP
 #define VEK_PDETT_QUARTER_WAVE_HPP
 
-#include "common/scratch.hpp"
 #include "pdett/kernel/default/staggered_steps.hpp"
 
 namespace vek::pdett::quarter {
@@ -188,82 +187,122 @@ VEK_INLINE void even_unprepare(R* x, i64 n, const R* q) {
 VEK_INLINE bool chi1_negative(i64 u) { return (u & 7) == 3 || (u & 7) == 5; }
 VEK_INLINE bool chi2_negative(i64 u) { return (u & 7) == 5 || (u & 7) == 7; }
 
-// The signed permutation g_m = +-x_j or +-x_{n-1-j}, m = (2j+1)/8 mod n, j = 0..n-1 (sine: on x
-// reversed): gathered (g from x) or, for the forward kernels, its transpose (x from g).
-enum class permute { gather, scatter };
-template <wave W, permute P, class R>
-VEK_INLINE void signed_permutation(const R* in, R* out, i64 n) {
-  const i64 k = (8 - n % 8) % 8;        // k n + 1 = 0 mod 8
-  const i64 inverse = (k * n + 1) / 8;  // 8 inverse = 1 mod n
-  const i64 step = (2 * inverse) % n;
-  i64 m = inverse % n;
-  for (i64 j = 0; j < n; ++j) {
-    const i64 a = 2 * j + 1;
-    const bool own = (a & 3) == 1;  // 1 or 5 mod 8: x_j itself
-    const bool negative = own ? (a & 7) == 5 : ((2 * n - a) & 7) == 3;
-    i64 from = own ? j : n - 1 - j;
-    if (W == wave::sine) from = n - 1 - from;
-    if (P == permute::gather)
-      out[m] = negative ? -in[from] : in[from];
-    else
-      out[from] = negative ? -in[m] : in[m];
-    m += step;
-    if (m >= n) m -= n;
+// Applies a permutation of the n entries of x in place, one cycle at a time, without marking:
+// a cycle is taken up only from its smallest index, which is found by walking on from each
+// index until the walk returns (a new cycle) or meets a smaller index (a cycle already done).
+// For these permutations the walks average about ln n steps of index arithmetic per entry.
+//   move: x[to(i)] = sign(i) x[i];   pull: x[i] = sign(i) x[to(i)].
+// sign(i) answers whether the value that arrives at or leaves i (as above) changes sign.
+enum class direction { move, pull };
+template <direction D, class R, class To, class Negative>
+VEK_INLINE void permute_in_place(R* x, i64 n, To to, Negative negative) {
+  for (i64 leader = 0; leader < n; ++leader) {
+    i64 j = to(leader);
+    while (j > leader) j = to(j);
+    if (j != leader) continue;
+    i64 i = leader;
+    if (D == direction::move) {
+      R carried = x[leader];
+      do {
+        const i64 next = to(i);
+        const R displaced = x[next];
+        x[next] = negative(i) ? -carried : carried;
+        carried = displaced;
+        i = next;
+      } while (i != leader);
+    } else {
+      const R first = x[leader];
+      for (;;) {
+        const i64 from = to(i);
+        const R v = from == leader ? first : x[from];
+        x[i] = negative(i) ? -v : v;
+        if (from == leader) break;
+        i = from;
+      }
+    }
   }
 }
 
-// y_k = sqrt2 (chi1(bN) Re G_l + chi2(bN) Im G_l), b = 2k+1, l = b mod n, from the Perm spectrum x
-// of the forward DFT; sine: times (-1)^k.
+// The signed permutation of the odd lengths, m = (2j+1)/8 mod n, as a map of x's places: the
+// entry at place i (odd value a' = 2i+1; sine: place n-1-i) goes to m = a/8 mod n with a = a'
+// when a' = 1 mod 4 and a = 2n - a' otherwise, negated when a' = 3 or 5 mod 8. The division by 8
+// adds the multiple of n that makes a divisible by 8 (n is odd, so 1/n = n mod 8).
+struct odd_places {
+  i64 n;
+  i64 multiple[8];  // multiple[a mod 8] = k n with a + k n = 0 mod 8
+  explicit odd_places(i64 n_) : n(n_) {
+    for (i64 r = 0; r < 8; ++r) multiple[r] = ((8 - (r * (n & 7)) % 8) % 8) * n;
+  }
+  VEK_INLINE i64 to(i64 i) const {
+    const i64 odd = 2 * i + 1;
+    const i64 a = (odd & 3) == 1 ? odd : 2 * n - odd;
+    const i64 m = (a + multiple[a & 7]) >> 3;
+    return m >= n ? m - n : m;
+  }
+};
+
+// g_m = +-x_j or +-x_{n-1-j}, m = (2j+1)/8 mod n (sine: on x reversed), in place; for the
+// forward kernels its transpose.
+template <wave W, direction D, class R>
+VEK_INLINE void signed_permutation(R* x, i64 n) {
+  const odd_places p(n);
+  auto place = [n](i64 i) { return W == wave::sine ? n - 1 - i : i; };
+  permute_in_place<D>(
+      x, n, [&p, place](i64 i) { return p.to(place(i)); },
+      [place](i64 i) { return chi1_negative(2 * place(i) + 1); });
+}
+
+// The place k of y_k whose value the spectrum's entry at s gives: entry 0 (R_0, l = 0) k =
+// (n-1)/2; entry 2l-1 (R_l) the k with 2k+1 = l mod n, entry 2l (I_l) the k with 2k+1 = -l mod n.
+VEK_INLINE i64 spectrum_place(i64 s, i64 n) {
+  if (s == 0) return (n - 1) / 2;
+  const i64 l = (s & 1) != 0 ? (s + 1) / 2 : n - s / 2;
+  const i64 b = (l & 1) != 0 ? l : l + n;
+  return (b - 1) / 2;
+}
+
+// y_k = sqrt2 (chi1(bN) Re G_l + chi2(bN) Im G_l), b = 2k+1, l = b mod n, from the Perm spectrum
+// x of the forward DFT (sine: times (-1)^k), in place: the two y of each pair of entries (R_l,
+// I_l) are formed there (l and n - l, G_{n-l} the conjugate of G_l), then moved to their places.
 template <wave W, class R>
-VEK_INLINE void odd_unpack(const R* x, R* y, i64 n) {
+VEK_INLINE void odd_unpack(R* x, i64 n) {
   const R root2 = R(1.41421356237309504880);
-  for (i64 k = 0; k < n; ++k) {
-    const i64 b = 2 * k + 1;
-    const i64 l = b < n ? b : b - n;
-    R re, im;
-    if (l == 0) {
-      re = x[0];
-      im = R(0);
-    } else if (2 * l < n) {
-      re = x[2 * l - 1];
-      im = x[2 * l];
-    } else {
-      re = x[2 * (n - l) - 1];
-      im = -x[2 * (n - l)];
-    }
+  auto y = [n, root2](i64 b, R re, R im) {
     const i64 u = b * (n & 7);
     const R sum = (chi1_negative(u) ? -re : re) + (chi2_negative(u) ? -im : im);
-    const R v = root2 * sum;
-    y[k] = W == wave::sine && (k & 1) != 0 ? -v : v;
-  }
-}
-
-// The transpose of odd_unpack, for the backward DFT of the forward kernels: the Perm spectrum p
-// with p_0 = sqrt2 x_{(n-1)/2} and, for the two k of each l = 1..(n-1)/2 (b_1 = 2k_1+1 = l mod n,
-// b_2 = -l mod n), Re p_l = (chi1(b_1 N) x_{k_1} + chi1(b_2 N) x_{k_2})/sqrt2 and Im p_l =
-// (chi2(b_1 N) x_{k_1} - chi2(b_2 N) x_{k_2})/sqrt2 (the halving of the pairs is the DFT's
-// transpose); sine: x_k times (-1)^k.
-template <wave W, class R>
-VEK_INLINE void odd_pack(const R* x, R* p, i64 n) {
-  const R root2 = R(1.41421356237309504880), half_root2 = R(0.70710678118654752440);
-  auto value = [x](i64 b) {
-    const i64 k = (b - 1) / 2;
-    return W == wave::sine && (k & 1) != 0 ? -x[k] : x[k];
+    return root2 * sum;
   };
   auto odd_b = [n](i64 l) { return (l & 1) != 0 ? l : l + n; };
-  p[0] = root2 * value(n);
+  x[0] = y(n, x[0], R(0));
   for (i64 l = 1; 2 * l < n; ++l) {
-    const i64 b1 = odd_b(l), b2 = odd_b(n - l);
-    const R x1 = value(b1), x2 = value(b2);
-    const i64 u1 = b1 * (n & 7), u2 = b2 * (n & 7);
-    p[2 * l - 1] = half_root2 * ((chi1_negative(u1) ? -x1 : x1) + (chi1_negative(u2) ? -x2 : x2));
-    p[2 * l] = half_root2 * ((chi2_negative(u1) ? -x1 : x1) - (chi2_negative(u2) ? -x2 : x2));
+    const R re = x[2 * l - 1], im = x[2 * l];
+    x[2 * l - 1] = y(odd_b(l), re, im);
+    x[2 * l] = y(odd_b(n - l), re, -im);
   }
+  permute_in_place<direction::move>(
+      x, n, [n](i64 s) { return spectrum_place(s, n); },
+      [n](i64 s) { return W == wave::sine && (spectrum_place(s, n) & 1) != 0; });
 }
 
-template <class R>
-VEK_INLINE void copy(const R* from, R* to, i64 n) {
-  for (i64 i = 0; i < n; ++i) to[i] = from[i];
+// The transpose of odd_unpack, for the backward DFT of the forward kernels: each pair of entries
+// first receives its two x_k (sine: times (-1)^k), then becomes the Perm spectrum p with p_0 =
+// sqrt2 x_{(n-1)/2} and, for the two k of each l = 1..(n-1)/2 (b_1 = 2k_1+1 = l mod n, b_2 = -l
+// mod n), Re p_l = (chi1(b_1 N) x_{k_1} + chi1(b_2 N) x_{k_2})/sqrt2 and Im p_l = (chi2(b_1 N)
+// x_{k_1} - chi2(b_2 N) x_{k_2})/sqrt2 (the halving of the pairs is the DFT's transpose).
+template <wave W, class R>
+VEK_INLINE void odd_pack(R* x, i64 n) {
+  const R root2 = R(1.41421356237309504880), half_root2 = R(0.70710678118654752440);
+  permute_in_place<direction::pull>(
+      x, n, [n](i64 s) { return spectrum_place(s, n); },
+      [n](i64 s) { return W == wave::sine && (spectrum_place(s, n) & 1) != 0; });
+  auto odd_b = [n](i64 l) { return (l & 1) != 0 ? l : l + n; };
+  x[0] = root2 * x[0];
+  for (i64 l = 1; 2 * l < n; ++l) {
+    const i64 u1 = odd_b(l) * (n & 7), u2 = odd_b(n - l) * (n & 7);
+    const R x1 = x[2 * l - 1], x2 = x[2 * l];
+    x[2 * l - 1] = half_root2 * ((chi1_negative(u1) ? -x1 : x1) + (chi1_negative(u2) ? -x2 : x2));
+    x[2 * l] = half_root2 * ((chi2_negative(u1) ? -x1 : x1) - (chi2_negative(u2) ? -x2 : x2));
+  }
 }
 
 // The forward kernels' test of the half-angle table after the DFT.
@@ -280,9 +319,9 @@ VEK_INLINE int32_t dft(vek_dft_handle* handle, R* x) {
   return E == exponent::minus ? precision<R>::forward(handle, x) : precision<R>::backward(handle, x);
 }
 
-// The whole kernel. False (nothing touched, nothing called) when an odd n finds no scratch.
+// The whole kernel.
 template <wave W, exponent E, class R>
-bool transform(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+void transform(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
   const i64 n = pi[0];
   const R* q = tables + n;
   const R* w = tables + 2 * n;
@@ -291,31 +330,25 @@ bool transform(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
       even_prepare<W>(x, n, q);
     else
       even_spectrum<W>(x, n, tables);
-    if (dft_failed<R>(dft<E>(handle, x), pi, tables, stat)) return true;
-    if (divisor_missing<E>(n, w, pi, tables, stat)) return true;
+    if (dft_failed<R>(dft<E>(handle, x), pi, tables, stat)) return;
+    if (divisor_missing<E>(n, w, pi, tables, stat)) return;
     if (E == exponent::minus)
       even_finish<W>(x, n, tables);
     else
       even_unprepare<W>(x, n, q);
   } else {
-    vek::scratch work(static_cast<size_t>(n) * sizeof(R), 64);
-    if (!work) return false;
-    R* g = work.as<R>();
     if (E == exponent::minus)
-      signed_permutation<W, permute::gather>(x, g, n);
+      signed_permutation<W, direction::move>(x, n);
     else
-      odd_pack<W>(x, g, n);
-    copy(g, x, n);
-    if (dft_failed<R>(dft<E>(handle, x), pi, tables, stat)) return true;
-    if (divisor_missing<E>(n, w, pi, tables, stat)) return true;
+      odd_pack<W>(x, n);
+    if (dft_failed<R>(dft<E>(handle, x), pi, tables, stat)) return;
+    if (divisor_missing<E>(n, w, pi, tables, stat)) return;
     if (E == exponent::minus)
-      odd_unpack<W>(x, g, n);
+      odd_unpack<W>(x, n);
     else
-      signed_permutation<W, permute::scatter>(x, g, n);
-    copy(g, x, n);
+      signed_permutation<W, direction::pull>(x, n);
   }
   steps::succeed<R>(pi, stat);
-  return true;
 }
 
 }  // namespace vek::pdett::quarter
