@@ -1,24 +1,36 @@
-// The second staggered cosine and sine transforms of the single-precision kernels, computed by
-// maps whose error stays at the size of the DFT's own and the tables' (a few ulps times log n),
-// where the recursive steps of the double kernels (weight by the quarter-angle sines, unpack with
-// running sums, divide by them again) amplify those roundings by about n^1.5:
+// The second staggered cosine and sine transforms (kinds 4 and 5) of both precisions, computed by
+// maps whose error stays at the size of the DFT's own and the tables' (a few ulps times log n):
 //   cosine: y_k = 2 sum_{j=0}^{n-1} x_j cos(pi (2j+1)(2k+1) / (4n)), k = 0..n-1
 //   sine:   y_k = 2 sum_{j=0}^{n-1} x_j sin(pi (2j+1)(2k+1) / (4n)) = (-1)^k cosine(x reversed)_k.
-// Both matrices are symmetric and square to 2n times the identity. Each kernel makes its one DFT
-// call of length n on the caller's array: the backward kernels the forward DFT (n reals in, their
-// Perm spectrum out, e^{-2 pi i jk/n}), the forward kernels the backward DFT (a Perm spectrum in,
-// n reals out, e^{+2 pi i jk/n}, n times the inverse of the forward one).
+// Both matrices are symmetric and square to 2n times the identity.
+//
+// What follows the kernels' outline as published: each kernel makes exactly one DFT call of
+// length n, in place on the caller's array: the backward kernels the forward DFT (n reals in,
+// their Perm spectrum out, e^{-2 pi i jk/n}), the forward kernels the backward DFT (a Perm
+// spectrum in, n reals out, e^{+2 pi i jk/n}, n times the inverse of the forward one); the results
+// and their scale (forward then backward multiplies by 2n), the tables they read (the pairs
+// c_k, s_k of k pi/n and the quarter-angle sines q_i), the test of the half-angle sines in the
+// forward kernels, the statuses and printed codes, and the memory touched: x[0..n-1] only.
+//
+// What is mended, and why: the published steps (weight by the quarter-angle sines, fold, unpack
+// with running sums over the whole array, then in the forward kernels divide by half-angle sines
+// as small as pi/(2n) and by 4 q_i) amplify every earlier rounding by up to about n^1.5: in single
+// precision they left a few correct digits at n = 4096, in double a relative error near 1e-7 at
+// n = 65536 even with exact tables. The maps below neither divide nor carry a sum across the
+// array; the quarter-angle sines serve as rotations instead of weights and divisors. And where an
+// odd length once took a scratch block of n reals (and, refused, ran the old steps instead), it
+// now permutes in place.
 //
 // Even n = 2M, backward kernels: the real DFT of length n serves as a complex DFT of length M.
-// Before it, in place: the odd places are reversed (o <-> n-o), so pair p holds v_p = x_{2p} +
-// i x_{n-1-2p} (sine: x_{n-1-2p} + i x_{2p}), and each pair becomes u_p = v_p e^{-i(4p+1)pi/(4n)},
-// cosine q_{n-1-2p} and sine q_{2p} from the quarter-angle table. After it (spectrum G), for each
-// r < M and its partner t = M-r: A = (G_r + conj G_t)/2, B = (G_r - conj G_t)/2 e^{2 pi i r/n},
-// U = A + iB (the complex DFT of u), Z = U e^{-i r pi/n}; y_{2r} = 2 Re Z and y_{n-1-2r} = -2 Im Z
-// (sine: +2 Im Z), stored at 2r and 2r+1 and put in place by reversing the odd places again.
+// Before it, in place: pair p takes v_p = x_{2p} + i x_{n-1-2p} (sine: x_{n-1-2p} + i x_{2p}) and
+// becomes u_p = v_p e^{-i(4p+1)pi/(4n)}, cosine q_{n-1-2p} and sine q_{2p} from the quarter-angle
+// table (pairs p and M-1-p side by side, each holding the other's x_{n-1-2p}). After it
+// (spectrum G), for each r < M and its partner t = M-r: A = (G_r + conj G_t)/2, B = (G_r -
+// conj G_t)/2 e^{2 pi i r/n}, U = A + iB (the complex DFT of u), Z = U e^{-i r pi/n}; y_{2r} =
+// 2 Re Z and y_{n-1-2r} = -2 Im Z (sine: +2 Im Z), stored at their places.
 // Forward kernels: the inverses of these steps in reverse order around the backward DFT, the
 // factor 2n folded into Z (twice the stored values, the DFT's n). The angles r pi/n and 2 pi r/n
-// come from the pair table (c_k, s_k up to k = n/2; beyond, cos(pi - a) = -cos a). No scratch.
+// come from the pair table (c_k, s_k up to k = n/2; beyond, cos(pi - a) = -cos a).
 //
 // Odd n = N (8 is a unit mod N): with a = 2j+1, b = 2k+1, ab/(8N) = u/8 + m l/N mod 1 for
 // m = a/8 mod N, l = b mod N and u = abN mod 8, so 2 cos(pi ab/(4N)) = sqrt2 (chi1(u) cos(2 pi ml/N)
@@ -26,15 +38,16 @@
 // factor over a and b, and the even part of one signed input sequence plus the odd part of the
 // other is a signed permutation of x: g_m = +x_j (a = 1 mod 8), -x_j (a = 5), otherwise
 // x_{N-1-j}, negated when 2N - a = 3 mod 8. Backward kernels: one forward DFT G of g gives
-// y_k = sqrt2 (chi1(bN) Re G_l + chi2(bN) Im G_l), one addition and one product per entry. Forward
-// kernels: the transpose of each step in reverse order (the matrix is symmetric): the spectrum
-// from pairs of entries, the backward DFT, the permutation's transpose. The permutations go
-// through one scratch block of n reals from the core; when the core refuses it, the caller runs
-// its recursive steps instead. No tables are read.
+// y_k = sqrt2 (chi1(bN) Re G_l + chi2(bN) Im G_l), one addition and one product per entry, formed
+// for the two k of each pair of spectrum entries in that pair's places and then moved to place k.
+// Forward kernels: the transpose of each step in reverse order (the matrix is symmetric): the
+// entries moved to their spectrum places, the spectrum formed from each pair, the backward DFT,
+// the permutation's transpose. Both permutations run in place along their cycles; no tables are
+// read but the half-angle sines of the test.
 //
 // The forward kernels keep their test of the half-angle sines: right after the DFT, the first w_j
 // (j < n/2) equal to zero ends the call with code 4 and -200, the array holding the DFT's result.
-// Memory: x[0..n-1] (x[n] is neither read nor written), the tables read only.
+// No scratch at any length; the tables are read only; x[n] is neither read nor written.
 #ifndef VEK_PDETT_QUARTER_WAVE_HPP
 #define VEK_PDETT_QUARTER_WAVE_HPP
 
@@ -45,19 +58,6 @@ namespace vek::pdett::quarter {
 enum class wave { cosine, sine };
 // The kernel's DFT: forward (e^-, the backward kernels) or backward (e^+, the forward kernels).
 enum class exponent { minus, plus };
-
-template <class R>
-VEK_INLINE void swap_places(R* x, i64 i, i64 j) {
-  const R t = x[i];
-  x[i] = x[j];
-  x[j] = t;
-}
-
-// o <-> n-o for the odd places o < n-o of an even n.
-template <class R>
-VEK_INLINE void reverse_odd_places(R* x, i64 n) {
-  for (i64 o = 1; o < n - o; o += 2) swap_places(x, o, n - o);
-}
 
 // cos and sin of k pi/n for 0 <= k <= n/2, from the pair table.
 template <class R>
@@ -82,15 +82,27 @@ VEK_INLINE void double_angle(const R* tables, i64 n, i64 r, R& c, R& s) {
   }
 }
 
+// u_p from x_{2p} and x_{n-1-2p} into pair p, for each pair p and its partner h = M-1-p at once:
+// the odd place of each one holds the other's x_{n-1-2p} (n-1-2p = 2h+1), so the reversal of the
+// odd places costs no pass of its own.
 template <wave W, class R>
 VEK_INLINE void even_prepare(R* x, i64 n, const R* q) {
-  reverse_odd_places(x, n);
-  for (i64 p = 0; p < n / 2; ++p) {
-    const R re = W == wave::cosine ? x[2 * p] : x[2 * p + 1];
-    const R im = W == wave::cosine ? x[2 * p + 1] : x[2 * p];
+  auto rotated = [n, q](i64 p, R even, R mirrored, R& re_out, R& im_out) {
+    const R re = W == wave::cosine ? even : mirrored;
+    const R im = W == wave::cosine ? mirrored : even;
     const R c = q[n - 1 - 2 * p], s = q[2 * p];
-    x[2 * p] = re * c + im * s;
-    x[2 * p + 1] = im * c - re * s;
+    re_out = re * c + im * s;
+    im_out = im * c - re * s;
+  };
+  for (i64 p = 0, h = n / 2 - 1; p <= h; ++p, --h) {
+    const R a = x[2 * p], b = x[2 * p + 1], c = x[2 * h], d = x[2 * h + 1];
+    R pre, pim, hre, him;
+    rotated(p, a, d, pre, pim);
+    rotated(h, c, b, hre, him);
+    x[2 * h] = hre;
+    x[2 * h + 1] = him;
+    x[2 * p] = pre;
+    x[2 * p + 1] = pim;
   }
 }
 
@@ -109,25 +121,29 @@ VEK_INLINE void even_pair(const R* tables, i64 n, i64 r, R a, R b, R c, R d, R& 
   odd = W == wave::cosine ? -(R(2) * zim) : R(2) * zim;
 }
 
+// y_{2r} and y_{n-1-2r} straight to their places, for r and its partner t = M-r at once. Place
+// n-1-2r = 2t-1 holds Im G_{t-1}, which the next r reads: it is carried over before the store.
 template <wave W, class R>
 VEK_INLINE void even_finish(R* x, i64 n, const R* tables) {
   const i64 m = n / 2;
   R e, o;
   even_pair<W>(tables, n, 0, x[0], R(0), x[1], R(0), e, o);
+  R carried = x[n - 1];  // Im G_{M-1}
   x[0] = e;
-  x[1] = o;
+  x[n - 1] = o;
   for (i64 r = 1; r <= m - r; ++r) {
     const i64 t = m - r;
-    const R a = x[2 * r], b = x[2 * r + 1], c = x[2 * t], d = x[2 * t + 1];
+    const R a = x[2 * r], c = x[2 * t], d = carried;
+    const R b = r == t ? d : x[2 * r + 1];
+    carried = x[2 * t - 1];  // Im G_{t-1}
     R e2, o2;
     even_pair<W>(tables, n, r, a, b, c, d, e, o);
     even_pair<W>(tables, n, t, c, d, a, b, e2, o2);
     x[2 * r] = e;
-    x[2 * r + 1] = o;
+    x[2 * t - 1] = o;
     x[2 * t] = e2;
-    x[2 * t + 1] = o2;
+    x[2 * r - 1] = o2;
   }
-  reverse_odd_places(x, n);
 }
 
 // The forward kernels' inverse of even_finish (times 2n with the DFT's n): U_r = Z_r e^{i r pi/n}
@@ -138,11 +154,11 @@ template <wave W, class R>
 VEK_INLINE void even_spectrum(R* x, i64 n, const R* tables) {
   const i64 m = n / 2;
   const R sign = W == wave::cosine ? R(-1) : R(1);
-  reverse_odd_places(x, n);
-  auto rotated = [&](i64 r, R& ure, R& uim) {
+  // U_r from y_{2r} and y_{n-1-2r}.
+  auto rotated = [&](i64 r, R even, R mirrored, R& ure, R& uim) {
     R cr, sr;
     angle(tables, r, cr, sr);
-    const R zre = x[2 * r], zim = sign * x[2 * r + 1];
+    const R zre = even, zim = sign * mirrored;
     ure = zre * cr - zim * sr;
     uim = zim * cr + zre * sr;
   };
@@ -155,15 +171,20 @@ VEK_INLINE void even_spectrum(R* x, i64 n, const R* tables) {
     x[2 * r] = are + (bre * wc + bim * ws);
     x[2 * r + 1] = aim + (bim * wc - bre * ws);
   };
+  // y_{n-1-2t} = x[2r-1] was overwritten by the step before (its G_{r-1}): it is carried over.
   R ure, uim;
-  rotated(0, ure, uim);
+  rotated(0, x[0], x[n - 1], ure, uim);
+  R carried = x[1];  // y_{n-1-2(M-1)}
   x[0] = ure + uim;
   x[1] = ure - uim;
   for (i64 r = 1; r <= m - r; ++r) {
     const i64 t = m - r;
+    const R mirrored_r = r == t ? carried : x[2 * t - 1], mirrored_t = carried;
+    const R even_r = x[2 * r], even_t = x[2 * t];
+    carried = x[2 * r + 1];  // y_{n-1-2(t-1)}
     R tre, tim;
-    rotated(r, ure, uim);
-    rotated(t, tre, tim);
+    rotated(r, even_r, mirrored_r, ure, uim);
+    rotated(t, even_t, mirrored_t, tre, tim);
     spectrum(r, ure, uim, tre, tim);
     spectrum(t, tre, tim, ure, uim);
   }
@@ -171,16 +192,25 @@ VEK_INLINE void even_spectrum(R* x, i64 n, const R* tables) {
 
 // The inverse of even_prepare: v_p = u_p e^{i(4p+1)pi/(4n)}, x_{2p} = Re v_p and x_{n-1-2p} = Im v_p
 // (sine: the other way round).
+// (for each pair p and its partner h = M-1-p at once, as even_prepare).
 template <wave W, class R>
 VEK_INLINE void even_unprepare(R* x, i64 n, const R* q) {
-  for (i64 p = 0; p < n / 2; ++p) {
-    const R re = x[2 * p], im = x[2 * p + 1];
+  auto rotated = [n, q](i64 p, R re, R im, R& even, R& mirrored) {
     const R c = q[n - 1 - 2 * p], s = q[2 * p];
     const R vre = re * c - im * s, vim = im * c + re * s;
-    x[2 * p] = W == wave::cosine ? vre : vim;
-    x[2 * p + 1] = W == wave::cosine ? vim : vre;
+    even = W == wave::cosine ? vre : vim;
+    mirrored = W == wave::cosine ? vim : vre;
+  };
+  for (i64 p = 0, h = n / 2 - 1; p <= h; ++p, --h) {
+    const R a = x[2 * p], b = x[2 * p + 1], c = x[2 * h], d = x[2 * h + 1];
+    R pe, pm, he, hm;
+    rotated(p, a, b, pe, pm);
+    rotated(h, c, d, he, hm);
+    x[2 * p] = pe;
+    x[2 * h + 1] = pm;
+    x[2 * h] = he;
+    x[2 * p + 1] = hm;
   }
-  reverse_odd_places(x, n);
 }
 
 // The two characters mod 8 of an odd value.
