@@ -4,7 +4,7 @@
 //   sine:   y_k = 2 sum_{j=0}^{n-1} x_j sin(pi (2j+1)(2k+1) / (4n)) = (-1)^k cosine(x reversed)_k.
 // Both matrices are symmetric and square to 2n times the identity.
 //
-// What follows the kernels' outline as published: each kernel makes exactly one DFT call of
+// What is kept, as callers rely on it: each kernel makes exactly one DFT call of
 // length n, in place on the caller's array: the backward kernels the forward DFT (n reals in,
 // their Perm spectrum out, e^{-2 pi i jk/n}), the forward kernels the backward DFT (a Perm
 // spectrum in, n reals out, e^{+2 pi i jk/n}, n times the inverse of the forward one); the results
@@ -12,14 +12,16 @@
 // c_k, s_k of k pi/n and the quarter-angle sines q_i), the test of the half-angle sines in the
 // forward kernels, the statuses and printed codes, and the memory touched: x[0..n-1] only.
 //
-// What is mended, and why: the published steps (weight by the quarter-angle sines, fold, unpack
-// with running sums over the whole array, then in the forward kernels divide by half-angle sines
-// as small as pi/(2n) and by 4 q_i) amplify every earlier rounding by up to about n^1.5: in single
-// precision they left a few correct digits at n = 4096, in double a relative error near 1e-7 at
-// n = 65536 even with exact tables. The maps below neither divide nor carry a sum across the
-// array; the quarter-angle sines serve as rotations instead of weights and divisors. And where an
-// odd length once took a scratch block of n reals (and, refused, ran the old steps instead), it
-// now permutes in place.
+// What is mended, and why: the recursive steps these kernels first took (weight by the
+// quarter-angle sines, fold, unpack with running sums over the whole array, then in the forward
+// kernels divide by half-angle sines as small as pi/(2n) and by 4 q_i) amplify every earlier
+// rounding by up to about n^1.5: in single precision they left a few correct digits at n = 4096,
+// in double a relative error near 1e-7 at n = 65536 even with exact tables. The maps below
+// neither divide nor carry a sum across the array; the quarter-angle sines serve as rotations
+// instead of weights and divisors. And where an odd length once took a scratch block of n reals
+// for a general permutation (and, refused, ran the old steps instead), the factor 1/8 of its
+// index map is now split between the input side (1/2) and the output side (1/4), where the Perm
+// layout absorbs it: both sides are then exchanges, reversals and rotations in place.
 //
 // Even n = 2M, backward kernels: the real DFT of length n serves as a complex DFT of length M.
 // Before it, in place: pair p takes v_p = x_{2p} + i x_{n-1-2p} (sine: x_{n-1-2p} + i x_{2p}) and
@@ -32,17 +34,18 @@
 // factor 2n folded into Z (twice the stored values, the DFT's n). The angles r pi/n and 2 pi r/n
 // come from the pair table (c_k, s_k up to k = n/2; beyond, cos(pi - a) = -cos a).
 //
-// Odd n = N (8 is a unit mod N): with a = 2j+1, b = 2k+1, ab/(8N) = u/8 + m l/N mod 1 for
-// m = a/8 mod N, l = b mod N and u = abN mod 8, so 2 cos(pi ab/(4N)) = sqrt2 (chi1(u) cos(2 pi ml/N)
-// - chi2(u) sin(2 pi ml/N)) with the characters chi1 (+ on 1, 7 mod 8) and chi2 (+ on 1, 3). Both
-// factor over a and b, and the even part of one signed input sequence plus the odd part of the
-// other is a signed permutation of x: g_m = +x_j (a = 1 mod 8), -x_j (a = 5), otherwise
-// x_{N-1-j}, negated when 2N - a = 3 mod 8. Backward kernels: one forward DFT G of g gives
-// y_k = sqrt2 (chi1(bN) Re G_l + chi2(bN) Im G_l), one addition and one product per entry, formed
-// for the two k of each pair of spectrum entries in that pair's places and then moved to place k.
-// Forward kernels: the transpose of each step in reverse order (the matrix is symmetric): the
-// entries moved to their spectrum places, the spectrum formed from each pair, the backward DFT,
-// the permutation's transpose. Both permutations run in place along their cycles; no tables are
+// Odd n = N (2 is a unit mod N): with a = 2j+1, b = 2k+1, ab/(8N) = u/8 + m l/N mod 1 for
+// m = a/2 mod N, l = b/4 mod N and u = abN mod 8, so 2 cos(pi ab/(4N)) = sqrt2 (chi1(u)
+// cos(2 pi ml/N) - chi2(u) sin(2 pi ml/N)) with the characters chi1 (+ on 1, 7 mod 8) and chi2
+// (+ on 1, 3). Both factor over a and b, and the even part of one signed input sequence plus the
+// odd part of the other is a signed choice from x: g_m = +x_j (a = 1 mod 8), -x_j (a = 5),
+// otherwise x_{N-1-j}, negated when 2N - a = 3 mod 8. As m = a/2 = j + (N+1)/2 mod N, that is a
+// signed exchange of the pairs j, N-1-j followed by a rotation of the array. Backward kernels:
+// one forward DFT G of g gives y_k = sqrt2 (chi1(bN) Re G_l + chi2(bN) Im G_l), one addition and
+// one product per entry, formed for the two k of each pair of spectrum entries in that pair's
+// places; as l = b/4 and the Perm places of l are 2l-1 and 2l, the place of y_k is a reversal of
+// the even places and a rotation away. Forward kernels: the transpose of each step in reverse
+// order (the matrix is symmetric). Every step is a pass over the array in place; no tables are
 // read but the half-angle sines of the test.
 //
 // The forward kernels keep their test of the half-angle sines: right after the DFT, the first w_j
@@ -217,119 +220,124 @@ VEK_INLINE void even_unprepare(R* x, i64 n, const R* q) {
 VEK_INLINE bool chi1_negative(i64 u) { return (u & 7) == 3 || (u & 7) == 5; }
 VEK_INLINE bool chi2_negative(i64 u) { return (u & 7) == 5 || (u & 7) == 7; }
 
-// Applies a permutation of the n entries of x in place, one cycle at a time, without marking:
-// a cycle is taken up only from its smallest index, which is found by walking on from each
-// index until the walk returns (a new cycle) or meets a smaller index (a cycle already done).
-// For these permutations the walks average about ln n steps of index arithmetic per entry.
-//   move: x[to(i)] = sign(i) x[i];   pull: x[i] = sign(i) x[to(i)].
-// sign(i) answers whether the value that arrives at or leaves i (as above) changes sign.
-enum class direction { move, pull };
-template <direction D, class R, class To, class Negative>
-VEK_INLINE void permute_in_place(R* x, i64 n, To to, Negative negative) {
-  for (i64 leader = 0; leader < n; ++leader) {
-    i64 j = to(leader);
-    while (j > leader) j = to(j);
-    if (j != leader) continue;
-    i64 i = leader;
-    if (D == direction::move) {
-      R carried = x[leader];
-      do {
-        const i64 next = to(i);
-        const R displaced = x[next];
-        x[next] = negative(i) ? -carried : carried;
-        carried = displaced;
-        i = next;
-      } while (i != leader);
+// x[(i + shift) mod n] = x[i] for all i, in place, for a shift of (n+1)/2 or (n-1)/2: either is
+// prime to n, so the move is one cycle through all n places, which walks the two halves of the
+// array side by side.
+template <class R>
+VEK_INLINE void rotate(R* x, i64 n, i64 shift) {
+  R carried = x[0];
+  i64 at = 0;
+  for (i64 moved = 0; moved < n; ++moved) {
+    at += shift;
+    if (at >= n) at -= n;
+    const R next = x[at];
+    x[at] = carried;
+    carried = next;
+  }
+}
+
+// The sign and the choice of the input side, in place: the entry at j (a = 2j+1) takes +-x_j when
+// a = 1 mod 4 and +-x_{n-1-j} otherwise (both of a pair j, n-1-j are in the same class mod 4),
+// the value from place i negated when 2i+1 = 3 or 5 mod 8; for the forward kernels its transpose,
+// whose signs go with the place a value arrives at. The sine works on x reversed, which exchanges
+// the pairs that stay and the pairs that swap, and the place whose sign a value takes.
+enum class pass { plain, transposed };
+template <wave W, pass P, class R>
+VEK_INLINE void choose(R* x, i64 n) {
+  constexpr bool cosine = W == wave::cosine;
+  auto negated = [](i64 i, R v) { return chi1_negative(2 * i + 1) ? -v : v; };
+  for (i64 j = 0, o = n - 1; j <= o; ++j, --o) {
+    const bool stays = (((2 * j + 1) & 3) == 1) == cosine;
+    if (j == o) {
+      x[j] = negated(j, x[j]);
+    } else if (stays) {
+      x[j] = negated(cosine ? j : o, x[j]);
+      x[o] = negated(cosine ? o : j, x[o]);
     } else {
-      const R first = x[leader];
-      for (;;) {
-        const i64 from = to(i);
-        const R v = from == leader ? first : x[from];
-        x[i] = negative(i) ? -v : v;
-        if (from == leader) break;
-        i = from;
-      }
+      const R mine = x[j], other = x[o];
+      const bool by_source = cosine == (P == pass::plain);
+      x[j] = negated(by_source ? o : j, other);
+      x[o] = negated(by_source ? j : o, mine);
     }
   }
 }
 
-// The signed permutation of the odd lengths, m = (2j+1)/8 mod n, as a map of x's places: the
-// entry at place i (odd value a' = 2i+1; sine: place n-1-i) goes to m = a/8 mod n with a = a'
-// when a' = 1 mod 4 and a = 2n - a' otherwise, negated when a' = 3 or 5 mod 8. The division by 8
-// adds the multiple of n that makes a divisible by 8 (n is odd, so 1/n = n mod 8).
-struct odd_places {
-  i64 n;
-  i64 multiple[8];  // multiple[a mod 8] = k n with a + k n = 0 mod 8
-  explicit odd_places(i64 n_) : n(n_) {
-    for (i64 r = 0; r < 8; ++r) multiple[r] = ((8 - (r * (n & 7)) % 8) % 8) * n;
-  }
-  VEK_INLINE i64 to(i64 i) const {
-    const i64 odd = 2 * i + 1;
-    const i64 a = (odd & 3) == 1 ? odd : 2 * n - odd;
-    const i64 m = (a + multiple[a & 7]) >> 3;
-    return m >= n ? m - n : m;
-  }
-};
-
-// g_m = +-x_j or +-x_{n-1-j}, m = (2j+1)/8 mod n (sine: on x reversed), in place; for the
-// forward kernels its transpose.
-template <wave W, direction D, class R>
-VEK_INLINE void signed_permutation(R* x, i64 n) {
-  const odd_places p(n);
-  auto place = [n](i64 i) { return W == wave::sine ? n - 1 - i : i; };
-  permute_in_place<D>(
-      x, n, [&p, place](i64 i) { return p.to(place(i)); },
-      [place](i64 i) { return chi1_negative(2 * place(i) + 1); });
+// The places of the odd lengths' spectrum: the entry at s of the pair values (R_0 at 0, the values
+// for l and n-l at 2l-1 and 2l) serves y_k for k = s + (n+1)/2 (odd s) or k = (n-1)/2 - s (even
+// s), mod n; that is, the even places reversed among themselves (s <-> n-1-s), then the whole
+// array rotated by (n+1)/2.
+VEK_INLINE i64 spectrum_k(i64 s, i64 n) {
+  const i64 k = (s & 1) != 0 ? s + (n + 1) / 2 : (n - 1) / 2 - s;
+  return k >= n ? k - n : (k < 0 ? k + n : k);
 }
 
-// The place k of y_k whose value the spectrum's entry at s gives: entry 0 (R_0, l = 0) k =
-// (n-1)/2; entry 2l-1 (R_l) the k with 2k+1 = l mod n, entry 2l (I_l) the k with 2k+1 = -l mod n.
-VEK_INLINE i64 spectrum_place(i64 s, i64 n) {
-  if (s == 0) return (n - 1) / 2;
-  const i64 l = (s & 1) != 0 ? (s + 1) / 2 : n - s / 2;
-  const i64 b = (l & 1) != 0 ? l : l + n;
-  return (b - 1) / 2;
+template <class R>
+VEK_INLINE void reverse_even_places(R* x, i64 n) {
+  for (i64 s = 0, t = n - 1; s < t; s += 2, t -= 2) {
+    const R v = x[s];
+    x[s] = x[t];
+    x[t] = v;
+  }
 }
 
-// y_k = sqrt2 (chi1(bN) Re G_l + chi2(bN) Im G_l), b = 2k+1, l = b mod n, from the Perm spectrum
+// Backward kernels' input side: g_m, m = (2j+1)/2 mod n = j + (n+1)/2, from x (sine: reversed).
+template <wave W, class R>
+VEK_INLINE void odd_gather(R* x, i64 n) {
+  choose<W, pass::plain>(x, n);
+  rotate(x, n, (n + 1) / 2);
+}
+
+// The transpose, for the forward kernels after the DFT.
+template <wave W, class R>
+VEK_INLINE void odd_scatter(R* x, i64 n) {
+  rotate(x, n, (n - 1) / 2);
+  choose<W, pass::transposed>(x, n);
+}
+
+// y_k = sqrt2 (chi1(bN) Re G_l + chi2(bN) Im G_l), b = 2k+1, l = b/4 mod n, from the Perm spectrum
 // x of the forward DFT (sine: times (-1)^k), in place: the two y of each pair of entries (R_l,
-// I_l) are formed there (l and n - l, G_{n-l} the conjugate of G_l), then moved to their places.
+// I_l) are formed there (l and n - l, G_{n-l} the conjugate of G_l), then put in their places.
 template <wave W, class R>
 VEK_INLINE void odd_unpack(R* x, i64 n) {
   const R root2 = R(1.41421356237309504880);
-  auto y = [n, root2](i64 b, R re, R im) {
-    const i64 u = b * (n & 7);
+  auto y = [n, root2](i64 s, R re, R im) {
+    const i64 k = spectrum_k(s, n);
+    const i64 u = (2 * k + 1) * (n & 7);
     const R sum = (chi1_negative(u) ? -re : re) + (chi2_negative(u) ? -im : im);
-    return root2 * sum;
+    const R v = root2 * sum;
+    return W == wave::sine && (k & 1) != 0 ? -v : v;
   };
-  auto odd_b = [n](i64 l) { return (l & 1) != 0 ? l : l + n; };
-  x[0] = y(n, x[0], R(0));
+  x[0] = y(0, x[0], R(0));
   for (i64 l = 1; 2 * l < n; ++l) {
     const R re = x[2 * l - 1], im = x[2 * l];
-    x[2 * l - 1] = y(odd_b(l), re, im);
-    x[2 * l] = y(odd_b(n - l), re, -im);
+    x[2 * l - 1] = y(2 * l - 1, re, im);
+    x[2 * l] = y(2 * l, re, -im);
   }
-  permute_in_place<direction::move>(
-      x, n, [n](i64 s) { return spectrum_place(s, n); },
-      [n](i64 s) { return W == wave::sine && (spectrum_place(s, n) & 1) != 0; });
+  reverse_even_places(x, n);
+  rotate(x, n, (n + 1) / 2);
 }
 
-// The transpose of odd_unpack, for the backward DFT of the forward kernels: each pair of entries
-// first receives its two x_k (sine: times (-1)^k), then becomes the Perm spectrum p with p_0 =
-// sqrt2 x_{(n-1)/2} and, for the two k of each l = 1..(n-1)/2 (b_1 = 2k_1+1 = l mod n, b_2 = -l
-// mod n), Re p_l = (chi1(b_1 N) x_{k_1} + chi1(b_2 N) x_{k_2})/sqrt2 and Im p_l = (chi2(b_1 N)
-// x_{k_1} - chi2(b_2 N) x_{k_2})/sqrt2 (the halving of the pairs is the DFT's transpose).
+// The transpose of odd_unpack, for the backward DFT of the forward kernels: each entry first goes
+// back to the place of its spectrum value (sine: times (-1)^k), then each pair becomes the Perm
+// spectrum p with p_0 = sqrt2 x_{(n-1)/2} and, for the two k of each l = 1..(n-1)/2 (k_1 at 2l-1,
+// k_2 at 2l), Re p_l = (chi1(b_1 N) x_{k_1} + chi1(b_2 N) x_{k_2})/sqrt2 and Im p_l =
+// (chi2(b_1 N) x_{k_1} - chi2(b_2 N) x_{k_2})/sqrt2 (the halving of the pairs is the DFT's
+// transpose).
 template <wave W, class R>
 VEK_INLINE void odd_pack(R* x, i64 n) {
   const R root2 = R(1.41421356237309504880), half_root2 = R(0.70710678118654752440);
-  permute_in_place<direction::pull>(
-      x, n, [n](i64 s) { return spectrum_place(s, n); },
-      [n](i64 s) { return W == wave::sine && (spectrum_place(s, n) & 1) != 0; });
-  auto odd_b = [n](i64 l) { return (l & 1) != 0 ? l : l + n; };
-  x[0] = root2 * x[0];
+  rotate(x, n, (n - 1) / 2);
+  reverse_even_places(x, n);
+  auto value = [x, n](i64 s, i64& u) {
+    const i64 k = spectrum_k(s, n);
+    u = (2 * k + 1) * (n & 7);
+    return W == wave::sine && (k & 1) != 0 ? -x[s] : x[s];
+  };
+  i64 u0;
+  x[0] = root2 * value(0, u0);
   for (i64 l = 1; 2 * l < n; ++l) {
-    const i64 u1 = odd_b(l) * (n & 7), u2 = odd_b(n - l) * (n & 7);
-    const R x1 = x[2 * l - 1], x2 = x[2 * l];
+    i64 u1, u2;
+    const R x1 = value(2 * l - 1, u1), x2 = value(2 * l, u2);
     x[2 * l - 1] = half_root2 * ((chi1_negative(u1) ? -x1 : x1) + (chi1_negative(u2) ? -x2 : x2));
     x[2 * l] = half_root2 * ((chi2_negative(u1) ? -x1 : x1) - (chi2_negative(u2) ? -x2 : x2));
   }
@@ -368,7 +376,7 @@ void transform(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
       even_unprepare<W>(x, n, q);
   } else {
     if (E == exponent::minus)
-      signed_permutation<W, direction::move>(x, n);
+      odd_gather<W>(x, n);
     else
       odd_pack<W>(x, n);
     if (dft_failed<R>(dft<E>(handle, x), pi, tables, stat)) return;
@@ -376,7 +384,7 @@ void transform(R* x, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
     if (E == exponent::minus)
       odd_unpack<W>(x, n);
     else
-      signed_permutation<W, direction::pull>(x, n);
+      odd_scatter<W>(x, n);
   }
   steps::succeed<R>(pi, stat);
 }

@@ -4,9 +4,9 @@
 //   ssin2: y_k = 2 sum_{j=0}^{n-1} x_j sin(pi (2j+1)(2k+1) / (4n)),
 // the backward kernels through the forward DFT, the forward kernels through the backward DFT, as
 // their names and the DFT calls go. Around that one call both precisions take the direct maps of
-// quarter_wave.hpp in place of the outline's recursive steps (weight, fold, running sums,
-// divisions by small sines), whose rounding grew like n^1.5; that file says which steps follow the
-// outline and which are the mend.
+// quarter_wave.hpp in place of the recursive steps these kernels first took (weight, fold, running
+// sums, divisions by small sines), whose rounding grew like n^1.5; that file says what is kept
+// and what is mended.
 #include "pdett/kernel/default/quarter_wave.hpp"
 
 namespace vek::pdett {
