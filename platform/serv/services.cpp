@@ -68,6 +68,15 @@ call_counter cpu_detect_calls, haskql_calls;
 std::atomic<int> forced_cbwr{1};
 std::atomic<int64_t> cbwr_calls{0};
 
+// The option-letter comparisons made on a thread since its last reset, so that a test sees which
+// letters a kernel asks the core about and in which order; each thread writes only its own log.
+constexpr int lsame_log_room = 16;
+struct lsame_log {
+  int64_t calls = 0;
+  unsigned char option[lsame_log_room] = {}, letter[lsame_log_room] = {};
+};
+thread_local lsame_log lsame_here;
+
 std::atomic<int64_t> live_blocks{0};
 std::atomic<int64_t> allocation_calls{0};
 std::atomic<int64_t> fail_at{0};  // allocation call number that fails, 0 for none
@@ -335,6 +344,12 @@ CORE_API int vek_serv_cbwr_get(int what) {
 CORE_API int vek_serv_lsame(const char* a, const char* b, int la, int lb) {
   (void)la;
   (void)lb;
+  lsame_log& log = lsame_here;
+  if (log.calls < lsame_log_room) {
+    log.option[log.calls] = static_cast<unsigned char>(*a);
+    log.letter[log.calls] = static_cast<unsigned char>(*b);
+  }
+  ++log.calls;
   return std::toupper(static_cast<unsigned char>(*a)) == std::toupper(static_cast<unsigned char>(*b));
 }
 
@@ -413,6 +428,13 @@ CORE_API int vek_core_test_cpu_detect_calls(void) { return cpu_detect_calls.tota
 CORE_API int vek_core_test_haskql_calls(void) { return haskql_calls.total(); }
 CORE_API void vek_core_test_set_cbwr(int answer) { forced_cbwr.store(answer); }
 CORE_API int64_t vek_core_test_cbwr_calls(void) { return cbwr_calls.load(); }
+CORE_API void vek_core_test_lsame_log_reset(void) { lsame_here.calls = 0; }
+CORE_API int64_t vek_core_test_lsame_calls(void) { return lsame_here.calls; }
+CORE_API int vek_core_test_lsame_call(int64_t index) {
+  const lsame_log& log = lsame_here;
+  if (index < 0 || index >= log.calls || index >= lsame_log_room) return -1;
+  return log.option[index] | log.letter[index] << 8;
+}
 
 CORE_API void vek_core_test_set_cache_record(const int32_t* record, int count) {
   std::lock_guard<std::mutex> g(record_lock);

@@ -1,6 +1,7 @@
 // The stand-in core: its services behave as the kernels expect, and its test controls steer them.
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "vek_test.hpp"
 
@@ -77,6 +78,34 @@ TEST(CoreServices, CacheRecordDefaultAndForced) {
   EXPECT_EQ(rec[2], 2 << 20);
   vek_core_test_set_cache_record(nullptr, 0);
   EXPECT_GT(vek_serv_get_cache_size(0), 0);
+}
+
+// The log of letter comparisons: the calls of the calling thread in order, their two characters,
+// the count past the kept calls; another thread's calls are its own.
+TEST(CoreServices, LsameLogOfTheCallingThread) {
+  vek_core_test_lsame_log_reset();
+  EXPECT_EQ(vek_core_test_lsame_calls(), 0);
+  EXPECT_EQ(vek_core_test_lsame_call(0), -1);
+  EXPECT_TRUE(vek_serv_lsame("u", "U", 1, 1));
+  EXPECT_FALSE(vek_serv_lsame("T", "N", 1, 1));
+  EXPECT_EQ(vek_core_test_lsame_calls(), 2);
+  EXPECT_EQ(vek_core_test_lsame_call(0), 'u' | 'U' << 8);
+  EXPECT_EQ(vek_core_test_lsame_call(1), 'T' | 'N' << 8);
+  EXPECT_EQ(vek_core_test_lsame_call(2), -1);
+  EXPECT_EQ(vek_core_test_lsame_call(-1), -1);
+  std::thread other([] {
+    vek_core_test_lsame_log_reset();
+    vek_serv_lsame("x", "C", 1, 1);
+    EXPECT_EQ(vek_core_test_lsame_calls(), 1);
+  });
+  other.join();
+  EXPECT_EQ(vek_core_test_lsame_calls(), 2);
+  for (int i = 0; i < 20; ++i) vek_serv_lsame("a", "b", 1, 1);
+  EXPECT_EQ(vek_core_test_lsame_calls(), 22);
+  EXPECT_EQ(vek_core_test_lsame_call(15), 'a' | 'b' << 8);
+  EXPECT_EQ(vek_core_test_lsame_call(16), -1);
+  vek_core_test_lsame_log_reset();
+  EXPECT_EQ(vek_core_test_lsame_calls(), 0);
 }
 
 TEST(CoreServices, LsameSignXerbla) {

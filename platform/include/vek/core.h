@@ -98,6 +98,13 @@ int64_t vek_core_test_xerbla_position(void);
    vek_serv_cbwr_get calls so far. */
 void vek_core_test_set_cbwr(int answer);
 int64_t vek_core_test_cbwr_calls(void);
+/* The vek_serv_lsame calls made on the calling thread since its last
+   vek_core_test_lsame_log_reset (other threads' calls are not counted): their number, and call
+   index (0 the first; the first 16 are kept) as the two characters it compared, the option's in
+   bits 0-7 and the literal's in bits 8-15; -1 for an index outside the kept calls. */
+void vek_core_test_lsame_log_reset(void);
+int64_t vek_core_test_lsame_calls(void);
+int vek_core_test_lsame_call(int64_t index);
 /* Calls so far of the core's BLAS entry named entry ("vek_blas_dscal", ...) made by the LAPACK
    helper kernels: the scal family, dger, cgerc, cdotc, zdotc, ssyr and zher; -1 for another
    name. */

@@ -15,7 +15,7 @@ template <class R>
 void gtsv_small(const i64* n_, const i64* nrhs_, R* dl, R* d, R* du, R* b, const i64* ldb_, i64* info) {
   const i64 n = *n_, nrhs = *nrhs_, ldb = *ldb_;
   *info = 0;
-  if (n == 0) return;
+  if (n <= 0) return;  // an empty or negative order: no array is read or written
   for (i64 i = 0; i + 1 < n; ++i) {
     const bool last = i + 2 == n;
     if (std::fabs(d[i]) >= std::fabs(dl[i])) {

@@ -47,6 +47,7 @@ void lasd4(const i64* n_, const i64* i_, const R* d_, const R* z_, R* delta_, co
   const auto DELTA = [&](i64 j) -> R& { return delta_[j - 1]; };
   const auto WORK = [&](i64 j) -> R& { return work_[j - 1]; };
   *info = 0;
+  if (n < 1) return;  // no pole: no array is read or written
   if (n == 1) {
     *sigma_out = std::sqrt(D(1) * D(1) + rho * Z(1) * Z(1));
     DELTA(1) = 1;

@@ -1,6 +1,7 @@
 // The direct DFT: one unnormalised DFT of any length n ≥ 1 from the roots of the direct table of n
 // (dft_tables.cpp), for interleaved complex, split complex, real-to-Perm and Perm-to-real data, in
-// double and single precision. Nothing is checked or scaled; dst may equal src.
+// double and single precision. Nothing is checked or scaled (a length below 1 returns before any
+// access); dst may equal src.
 //
 // Order of operations (m pairs: (n−1)/2 for odd n, n/2 − 1 for even n; h = x[n/2] for even n):
 // 1. One pass reads the whole input: S_j = x_j + x_{n−j}, D_j = x_j − x_{n−j} into the scratch
@@ -167,6 +168,7 @@ VEK_INLINE void by_chains(int last, Body body) {
 // The complex direct DFT over views (src and dst may be the same).
 template <class R>
 void complex_direct(cview<R> x, cview<R> y, int n, bool forward, const void* table, void* scratch) {
+  if (n < 1) return;  // no point: nothing is read or written
   const table_view<R> tab(table, n);
   R* s = static_cast<R*>(scratch);  // pair j: S re, S im, D re, D im at 4(j−1)
   const bool even = n % 2 == 0;
@@ -215,6 +217,7 @@ void complex_direct(cview<R> x, cview<R> y, int n, bool forward, const void* tab
 // The real forward direct DFT into Perm.
 template <class R>
 void real_forward_direct(const R* x, R* y, int n, const void* table, void* scratch) {
+  if (n < 1) return;  // no point: nothing is read or written
   const table_view<R> tab(table, n);
   R* s = static_cast<R*>(scratch);  // pair j: S, D at 2(j−1)
   const bool even = n % 2 == 0;
@@ -246,6 +249,7 @@ void real_forward_direct(const R* x, R* y, int n, const void* table, void* scrat
 // The real inverse direct DFT from Perm.
 template <class R>
 void real_inverse_direct(const R* x, R* y, int n, const void* table, void* scratch) {
+  if (n < 1) return;  // no point: nothing is read or written
   const table_view<R> tab(table, n);
   R* s = static_cast<R*>(scratch);  // pair j: 2·R_j, 2·I_j at 2(j−1)
   const bool even = n % 2 == 0;

@@ -192,6 +192,7 @@ void prime_pass(const cx<R>* src, cx<R>* dst, int c) {
 
 template <class R, dirn D>
 void generic_prime_pass(const cx<R>* src, cx<R>* dst, int p, int c, const void* dir, void* scratch) {
+  if (p < 1) return;  // no radix: nothing is read or written
   const table_roots<R> roots{static_cast<const cx<R>*>(dir)};
   for (int i = 0; i < c; ++i)
     odd_butterfly<R, D>(lanes<R>{src, dst, i, c}, p, static_cast<R*>(scratch), roots, twiddles<R>{nullptr, 0});
@@ -209,6 +210,7 @@ void factor_pass(const cx<R>* src, cx<R>* dst, int len, int first, int count, co
 template <class R, dirn D>
 void generic_factor_pass(const cx<R>* src, cx<R>* dst, int r, int len, int b, const void* dir, const cx<R>* tw,
                          void* scratch) {
+  if (r < 1) return;  // no radix: nothing is read or written
   const table_roots<R> roots{static_cast<const cx<R>*>(dir)};
   const twiddles<R> w{D == dirn::fwd && b == 0 ? nullptr : tw + static_cast<std::int64_t>(b) * r, 0};
   for (int j = 0; j < len; ++j)

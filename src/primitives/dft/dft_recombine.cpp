@@ -54,6 +54,7 @@ constexpr bool middle_own_rule(int m) {
 
 template <class R>
 void forward_recombine(R* d, int m, const void* table) {
+  if (m < 1) return;  // no point: nothing is read or written
   const rec_view<R> tab{static_cast<const R*>(table)};
   const R a = d[0], b = d[1];
   d[0] = a + b;
@@ -73,6 +74,7 @@ void forward_recombine(R* d, int m, const void* table) {
 
 template <class R>
 void inverse_recombine(const R* s, R* d, int m, const void* table) {
+  if (m < 1) return;  // no point: nothing is read or written
   const rec_view<R> tab{static_cast<const R*>(table)};
   const R s0 = s[0], s1 = s[1];
   if (middle_own_rule<R>(m) && sizeof(R) == 8) {

@@ -797,10 +797,14 @@ VEK_INLINE void quad_columns(const R* x, const Out& out, std::int64_t m, std::in
   }
 }
 
-// One block of p·m values at x in the layout that m gives, into out; twiddles of form f.
+// One block of p·m values at x in the layout that m gives, into out; twiddles of form f. A
+// remaining length of 0 or below is a block of no columns: nothing is read or written (column 0
+// of an odd length is taken before any column loop tests m, so the test comes first, for the
+// interleaved passes and the split last passes alike).
 template <class R, bool Inv, class Out, class Dft>
 VEK_INLINE void twiddle_block(const R* x, const Out& out, int p, std::int64_t m, const void* twiddles, const form& f,
                               cx<R>* a, Dft&& dft) {
+  if (m <= 0) return;
   const R* tw = static_cast<const R*>(twiddles);
   using D = std::decay_t<Dft>;
   constexpr int P = dedicated_radix<D>;

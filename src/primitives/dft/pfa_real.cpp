@@ -34,7 +34,8 @@
 // runs the symmetric butterfly with the inverse sign and multiplies by the conjugate twiddles.
 //
 // The kernels allocate nothing and check nothing; counts of 0 write nothing (every loop tests its
-// end before a step). The general radices keep their sums and differences in the caller's scratch
+// end before a step), and a combining or splitting pass over sub-spectra of length 0 or below
+// reads and writes nothing (its zero-frequency column comes before any loop). The general radices keep their sums and differences in the caller's scratch
 // (2·(p − 1) reals).
 #include <cstdint>
 #include <utility>
@@ -212,6 +213,7 @@ VEK_INLINE void prime_inverse(const R* src, i64 stride, R* dst, int transforms, 
 template <class R, class Roots>
 VEK_INLINE void fact_forward(const R* src, R* dst, int p, int w, int blocks, const R* tw, bool full, const Roots& roots,
                              R* sd) {
+  if (w <= 0) return;
   const i64 S = i64(p) * w;
   for (int b = 0; b < blocks; ++b) {
     const R* in = src + b * S;
@@ -252,6 +254,7 @@ VEK_INLINE void fact_forward(const R* src, R* dst, int p, int w, int blocks, con
 template <class R, class Roots>
 VEK_INLINE void fact_inverse(const R* src, R* dst, int p, int w, int blocks, const R* tw, bool full, const Roots& roots,
                              R* sd) {
+  if (w <= 0) return;
   const i64 S = i64(p) * w;
   for (int b = 0; b < blocks; ++b) {
     const R* in = src + b * S;

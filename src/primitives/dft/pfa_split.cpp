@@ -38,7 +38,8 @@
 // the last passes a column per lane; every lane computes the bits of the one-value form.
 // The general radices (first pass and last pass of an odd radix above 13) evaluate the symmetric
 // form over the direct table's roots in the interleaved kernels' order (pfa_kernels.hpp). A loop
-// over transforms or blocks tests its end before each step, so counts of 0 write nothing.
+// over transforms or blocks tests its end before each step, so counts of 0 write nothing; a last
+// pass over a count of 0 or below reads and writes nothing.
 #include <cstdint>
 
 #include "common/inline.hpp"

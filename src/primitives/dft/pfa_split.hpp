@@ -217,7 +217,7 @@ inline constexpr int dedicated_radix<split::last_dft<R, P, Inv>> = P;
 
 namespace vek::dft::pfa::split {
 
-// The last pass of radix P, register body (count ≥ 1).
+// The last pass of radix P, register body (a count of 0 or below touches nothing: twiddle_block).
 template <class R, int P, bool Inv>
 void last_lanes(const R* work, R* dre, R* dim, int count, const R* tw) {
   cx<R> a[4 * P];

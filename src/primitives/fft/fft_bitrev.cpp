@@ -6,7 +6,8 @@
 // b of 2 bits), rev(k) = rev_2(b) N/4 + 4 m' + rev_2(a), m' = table[m] / 8: the 16 elements of
 // block m go to block m'. Swap-pair kernels (the table of zq_zors_initTabBitRev): with
 // k = h N/2 + 2 m + l, rev(k) = l N/2 + 2 rev(m) + h; each pair (4 m, 4 c) makes four exchanges,
-// then m = 0 and the self-reversed m exchange (0, m, 1) with (1, m, 0).
+// then m = 0 and the self-reversed m exchange (0, m, 1) with (1, m, 0). A count of 0 or below moves
+// nothing.
 #include <cstdint>
 #include <cstring>
 
@@ -40,7 +41,9 @@ constexpr std::size_t rev2(std::size_t x) { return (x & 1) << 1 | (x >> 1); }
 constexpr std::size_t fixed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 template <int Bytes>
-void norm_in_place(void* data, std::size_t n, const std::int32_t* table) {
+void norm_in_place(void* data, int count, const std::int32_t* table) {
+  if (count <= 0) return;  // no element: nothing is read or written
+  const std::size_t n = std::size_t(count);
   const view<Bytes> d{static_cast<unsigned char*>(data)};
   if (n == 8) {
     d.swap(1, 4);
@@ -60,7 +63,9 @@ void norm_in_place(void* data, std::size_t n, const std::int32_t* table) {
 }
 
 template <int Bytes>
-void norm_out_of_place(const void* src, void* dst, std::size_t n, const std::int32_t* table) {
+void norm_out_of_place(const void* src, void* dst, int count, const std::int32_t* table) {
+  if (count <= 0) return;  // no element: nothing is read or written
+  const std::size_t n = std::size_t(count);
   const view<Bytes> s{static_cast<unsigned char*>(const_cast<void*>(src))}, d{static_cast<unsigned char*>(dst)};
   if (n == 8) {
     for (std::size_t k = 0; k < 8; ++k) d.put(k, s.get(fixed8[k]));
@@ -81,7 +86,9 @@ struct pairs {
 };
 
 template <int Bytes>
-void pairs_in_place(void* data, std::size_t n, const std::int32_t* table) {
+void pairs_in_place(void* data, int count, const std::int32_t* table) {
+  if (count <= 0) return;  // no element: nothing is read or written
+  const std::size_t n = std::size_t(count);
   if (n < 4) return;
   const view<Bytes> d{static_cast<unsigned char*>(data)};
   const pairs k{n / 2};
@@ -101,7 +108,9 @@ void pairs_in_place(void* data, std::size_t n, const std::int32_t* table) {
 }
 
 template <int Bytes>
-void pairs_out_of_place(const void* src, void* dst, std::size_t n, const std::int32_t* table) {
+void pairs_out_of_place(const void* src, void* dst, int count, const std::int32_t* table) {
+  if (count <= 0) return;  // no element: nothing is read or written
+  const std::size_t n = std::size_t(count);
   const view<Bytes> s{static_cast<unsigned char*>(const_cast<void*>(src))}, d{static_cast<unsigned char*>(dst)};
   if (n < 8) {
     d.put(0, s.get(0));
@@ -140,32 +149,32 @@ void pairs_out_of_place(const void* src, void* dst, std::size_t n, const std::in
 using namespace vek::fft;
 
 // Natural-order kernels: S float, C complex float, D double, Z complex double.
-VEK_API void zq_zors_BitRev1_S(float* x, int n, const std::int32_t* t) { norm_in_place<4>(x, std::size_t(n), t); }
-VEK_API void zq_zors_BitRev1_C(void* x, int n, const std::int32_t* t) { norm_in_place<8>(x, std::size_t(n), t); }
-VEK_API void zq_zors_BitRev1_D(double* x, int n, const std::int32_t* t) { norm_in_place<8>(x, std::size_t(n), t); }
-VEK_API void zq_zors_BitRev1_Z(void* x, int n, const std::int32_t* t) { norm_in_place<16>(x, std::size_t(n), t); }
+VEK_API void zq_zors_BitRev1_S(float* x, int n, const std::int32_t* t) { norm_in_place<4>(x, n, t); }
+VEK_API void zq_zors_BitRev1_C(void* x, int n, const std::int32_t* t) { norm_in_place<8>(x, n, t); }
+VEK_API void zq_zors_BitRev1_D(double* x, int n, const std::int32_t* t) { norm_in_place<8>(x, n, t); }
+VEK_API void zq_zors_BitRev1_Z(void* x, int n, const std::int32_t* t) { norm_in_place<16>(x, n, t); }
 VEK_API void zq_zors_BitRev2_S(const float* s, float* d, int n, const std::int32_t* t) {
-  norm_out_of_place<4>(s, d, std::size_t(n), t);
+  norm_out_of_place<4>(s, d, n, t);
 }
 VEK_API void zq_zors_BitRev2_C(const void* s, void* d, int n, const std::int32_t* t) {
-  norm_out_of_place<8>(s, d, std::size_t(n), t);
+  norm_out_of_place<8>(s, d, n, t);
 }
 VEK_API void zq_zors_BitRev2_D(const double* s, double* d, int n, const std::int32_t* t) {
-  norm_out_of_place<8>(s, d, std::size_t(n), t);
+  norm_out_of_place<8>(s, d, n, t);
 }
 VEK_API void zq_zors_BitRev2_Z(const void* s, void* d, int n, const std::int32_t* t) {
-  norm_out_of_place<16>(s, d, std::size_t(n), t);
+  norm_out_of_place<16>(s, d, n, t);
 }
 // Swap-pair kernels, by element size, and the tile kernels of the blocked plan.
-VEK_API void zq_zors_BitRev1_4(void* x, int n, const std::int32_t* t) { pairs_in_place<4>(x, std::size_t(n), t); }
-VEK_API void zq_zors_BitRev1_8(void* x, int n, const std::int32_t* t) { pairs_in_place<8>(x, std::size_t(n), t); }
+VEK_API void zq_zors_BitRev1_4(void* x, int n, const std::int32_t* t) { pairs_in_place<4>(x, n, t); }
+VEK_API void zq_zors_BitRev1_8(void* x, int n, const std::int32_t* t) { pairs_in_place<8>(x, n, t); }
 VEK_API void zq_zors_BitRev2_4(const void* s, void* d, int n, const std::int32_t* t) {
-  pairs_out_of_place<4>(s, d, std::size_t(n), t);
+  pairs_out_of_place<4>(s, d, n, t);
 }
 VEK_API void zq_zors_BitRev2_8(const void* s, void* d, int n, const std::int32_t* t) {
-  pairs_out_of_place<8>(s, d, std::size_t(n), t);
+  pairs_out_of_place<8>(s, d, n, t);
 }
-VEK_API void zq_zors_sBitRev1_Blk(void* x, int n, const std::int32_t* t) { pairs_in_place<4>(x, std::size_t(n), t); }
-VEK_API void zq_zors_cBitRev1_Blk(void* x, int n, const std::int32_t* t) { pairs_in_place<8>(x, std::size_t(n), t); }
-VEK_API void zq_zors_dBitRev1_Blk(void* x, int n, const std::int32_t* t) { pairs_in_place<8>(x, std::size_t(n), t); }
-VEK_API void zq_zors_zBitRev1_Blk(void* x, int n, const std::int32_t* t) { pairs_in_place<16>(x, std::size_t(n), t); }
+VEK_API void zq_zors_sBitRev1_Blk(void* x, int n, const std::int32_t* t) { pairs_in_place<4>(x, n, t); }
+VEK_API void zq_zors_cBitRev1_Blk(void* x, int n, const std::int32_t* t) { pairs_in_place<8>(x, n, t); }
+VEK_API void zq_zors_dBitRev1_Blk(void* x, int n, const std::int32_t* t) { pairs_in_place<8>(x, n, t); }
+VEK_API void zq_zors_zBitRev1_Blk(void* x, int n, const std::int32_t* t) { pairs_in_place<16>(x, n, t); }

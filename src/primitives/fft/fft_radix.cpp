@@ -132,9 +132,13 @@ using vek::fft::dir;
 #define VEK_FFT_RADIX_CR(norm, plain, R, d)                                                                \
   VEK_API void norm(const R* sr, const R* si, R* dr, R* di, int n, const R* tw, const std::int32_t* br,    \
                     R* work) {                                                                             \
+    if (n <= 0) return; /* no element: nothing is read or written */                                       \
     vek::fft::cr_norm<R, dir::d>(sr, si, dr, di, n, tw, br, work);                                         \
   }                                                                                                        \
-  VEK_API void plain(R* re, R* im, int n, const R* tw, R* work) { vek::fft::cr_plain<R, dir::d>(re, im, n, tw, work); }
+  VEK_API void plain(R* re, R* im, int n, const R* tw, R* work) {                                          \
+    if (n <= 0) return; /* no element: nothing is read or written */                                       \
+    vek::fft::cr_plain<R, dir::d>(re, im, n, tw, work);                                                    \
+  }
 
 VEK_FFT_RADIX_C(zq_zors_cRadix4FwdNorm_64fc, zq_zors_cRadix4Fwd_64fc, double, fwd)
 VEK_FFT_RADIX_C(zq_zors_cRadix4InvNorm_64fc, zq_zors_cRadix4Inv_64fc, double, inv)

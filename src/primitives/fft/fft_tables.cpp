@@ -33,6 +33,7 @@ const float* fixed_table<float>() {
 
 template <class R>
 R* base_table(int order, R* dst) {
+  if (order < 0) return dst;  // no table: nothing is written
   const std::int64_t n = std::int64_t(1) << order;
   const std::int64_t q = n / 4;
   if (order > 10) {
@@ -100,6 +101,7 @@ std::int32_t* bitrev_pairs(int order, std::int32_t* dst) {
 }
 
 std::int32_t* bitrev_large(int order, int half_width, std::int32_t* dst) {
+  if (order < 2) return dst;  // as the other bit-reversal builders: nothing written
   const int bits = order - 2 * half_width;
   const std::int64_t c = std::int64_t(1) << bits;
   for (std::int64_t i = 0; i < c; ++i) dst[i] = std::int32_t(rev(i, bits) << half_width);
@@ -146,6 +148,7 @@ enum class rec_kind { forward, inverse };
 // im k+1): forward (0.5 cos, 0.5 - 0.5 sin), inverse (cos, -sin); from order 17 the large form.
 template <rec_kind K>
 double* rec_table_64f(int order, const double* base, int base_order, double* dst) {
+  if (order < 0) return dst;  // no table: nothing is read or written
   const angles<double> a = angles_of(order, base, base_order);
   const std::int64_t n = std::int64_t(1) << order, k4 = n / 4;
   if (order >= 17) return recombination_large(order, a, dst);
@@ -172,6 +175,7 @@ double* rec_table_64f(int order, const double* base, int base_order, double* dst
 // coarse W(1024 c), neither halved.
 template <rec_kind K>
 float* rec_table_32f(int order, const float* base, int base_order, float* dst) {
+  if (order < 0) return dst;  // no table: nothing is read or written
   const angles<float> a = angles_of(order, base, base_order);
   const std::int64_t n = std::int64_t(1) << order;
   const bool large = order >= 19;

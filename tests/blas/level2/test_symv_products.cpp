@@ -6,7 +6,9 @@
 //     read and between the vector elements; zhbmv bit for bit on both triangles and paths;
 //   - identities: full, packed and band (k >= n-1) storage, upper and lower triangle, contiguous
 //     and general path agree to rounding;
-//   - the prologue: quick returns, the beta step without reading y, the zero rules.
+//   - the prologue: quick returns, the beta step without reading y, the zero rules;
+//   - chbmv and zhbmv ask the core (vek_serv_lsame) for the triangle once, only with a product
+//     to form; the real band products never do.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -522,6 +524,42 @@ TEST(SymvProducts, PrologueAndZeroRules) {
   prologue_rules<float>();
   prologue_rules<c8>();
   prologue_rules<c16>();
+}
+
+// The Hermitian band products ask the core for the triangle: one vek_serv_lsame call, uplo against
+// "u" (chbmv) or "U" (zhbmv), when there is a product to form; none for n = 0, nor for alpha zero
+// (with beta one, zero or any other value). The real band products read the letter themselves.
+template <class T>
+void band_triangle_asked() {
+  vt::Rng rng(37);
+  for (const auto& kr : kernels<T>()) {
+    if (kr.s != storage::band) continue;
+    const std::string name = kr.name;
+    const char literal = name == "chbmv" ? 'u' : name == "zhbmv" ? 'U' : 0;
+    for (char u : {'U', 'u', 'L', 'l', 'x'})
+      for (i64 n : {0, 4})
+        for (T alpha : {vt::make<T>(0.5, -0.25), vt::make<T>(0, 0)})
+          for (T beta : {vt::make<T>(1, 0), vt::make<T>(0, 0), vt::make<T>(0.5, 0.5)})
+            for (i64 inc : {1, -2}) {
+              const i64 k = 2, lda = k + 1, nn = std::max<i64>(n, 1);
+              const auto M = random_matrix<T>(rng, nn, k);
+              const auto A = store(M, nn, k, storage::band, u == 'U' || u == 'u', lda);
+              const auto x = random_vector<T>(rng, nn * std::abs(inc));
+              auto y = random_vector<T>(rng, nn * std::abs(inc));
+              vek_core_test_lsame_log_reset();
+              kr.ours(u, n, k, alpha, A.data(), lda, x.data(), inc, beta, y.data(), inc);
+              const bool asks = literal != 0 && n != 0 && !vt::same_bits(alpha, vt::make<T>(0, 0));
+              ASSERT_EQ(vek_core_test_lsame_calls(), asks ? 1 : 0) << name << " " << u << " n=" << n;
+              if (asks) EXPECT_EQ(vek_core_test_lsame_call(0), u | literal << 8) << name << " " << u;
+            }
+  }
+}
+
+TEST(SymvProducts, HermitianBandAsksTheCoreForTheTriangle) {
+  band_triangle_asked<double>();
+  band_triangle_asked<float>();
+  band_triangle_asked<c8>();
+  band_triangle_asked<c16>();
 }
 
 // k = 0 with lda = 1 at the very end of a guarded buffer: no band position beyond the diagonal is

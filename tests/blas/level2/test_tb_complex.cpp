@@ -13,6 +13,8 @@
 //   - routing: each entry equals, bit for bit, the routine its table names, on both sides of every
 //     threshold (63/64, 255/256, n 1000/1001 with k 500/501), and the tables say what the
 //     thresholds say;
+//   - the core's letter comparisons (vek_serv_lsame) the full solves make, in order, and that the
+//     full multiply and the level-1 solve make none;
 //   - quotients at (1e-30, 0) and (1e200, 1e200) finite, a zero pivot (NaN, NaN), -0 turned into +0
 //     by the transposed level-1 multiply at k = 0, n = 0 with invalid pointers, x(j) = 0 with Inf.
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <limits>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "blas/kernel/qj/level2/tri_packed_band.hpp"
@@ -660,6 +663,58 @@ void routing() {
 
 TEST(TbComplex, RoutingSingle) { routing<vek_complex8>(); }
 TEST(TbComplex, RoutingDouble) { routing<vek_complex16>(); }
+
+// ---- the core's letter comparisons ----
+
+// The calls of vek_serv_lsame the last call made on this thread, as (option, literal) pairs.
+std::vector<std::pair<char, char>> lsame_calls_made() {
+  std::vector<std::pair<char, char>> v;
+  for (int64_t i = 0; i < vek_core_test_lsame_calls(); ++i) {
+    const int e = vek_core_test_lsame_call(i);
+    v.emplace_back(char(e & 0xff), char(e >> 8 & 0xff));
+  }
+  return v;
+}
+
+// The full solves ask the core about trans against T and then diag against N on every call with
+// n != 0, and about uplo against U on the transposed band paths (k != 0, trans neither N nor n);
+// n = 0 asks nothing. The entries make the same calls when they take the full solve (n < 64);
+// the full multiply and the level-1 solve read their letters themselves.
+template <class C>
+void letters_asked() {
+  vt::Rng rng(31);
+  for (const char* op : {"tbsv_f", "tbsv", "tbmv_f", "tbsv_vial1"})
+    for (char u : {'U', 'u', 'L', 'l'})
+      for (char t : {'N', 'n', 'T', 't', 'C', 'c', 'x'})
+        for (char d : {'N', 'n', 'U', 'u'})
+          for (i64 n : {0, 3})
+            for (i64 k : {0, 2})
+              for (i64 inc : {1, -2}) {
+                const bool upper = u == 'U' || u == 'u', unit = d == 'U' || d == 'u';
+                const i64 lda = k + 1;
+                band<C> b(std::max<i64>(n, 1), k, lda, upper);
+                fill(b, unit, rng, [&] {
+                  return C{part<C>(rng.uniform(-0.25, 0.25)), part<C>(rng.uniform(-0.25, 0.25))};
+                });
+                strided<C> x(size_t(std::max<i64>(n, 1)), inc);
+                std::vector<C> x0(size_t(std::max<i64>(n, 1)));
+                for (auto& v : x0) v = tricky<C>(rng);
+                x.set(x0);
+                vek_core_test_lsame_log_reset();
+                ours<C>(op)(&u, &t, &d, &n, &k, b.a.data(), &lda, x.buf.data(), &inc);
+                std::vector<std::pair<char, char>> want;
+                const bool asks = n != 0 && (std::string(op) == "tbsv_f" || std::string(op) == "tbsv");
+                if (asks) {
+                  want = {{t, 'T'}, {d, 'N'}};
+                  if (k != 0 && t != 'N' && t != 'n') want.push_back({u, 'U'});
+                }
+                EXPECT_EQ(lsame_calls_made(), want)
+                    << op << " " << u << t << d << " n=" << n << " k=" << k << " inc=" << inc;
+              }
+}
+
+TEST(TbComplex, FullSolveAsksTheCoreForItsLettersSingle) { letters_asked<vek_complex8>(); }
+TEST(TbComplex, FullSolveAsksTheCoreForItsLettersDouble) { letters_asked<vek_complex16>(); }
 
 // ---- quotients and edge cases ----
 

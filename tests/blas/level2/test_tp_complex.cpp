@@ -7,7 +7,8 @@
 //     general stride and row sums from zero of the unit stride, the double-complex lower blocks and
 //     general-stride singles, the two running values of the double-complex lower transpose; NaN
 //     on a unit diagonal, sentinels between strided elements, ap ending at a guarded boundary;
-//   - the fixtures written out from the formulas (n = 5, 6, 7);
+//   - the fixtures written out from the formulas (n = 5, 6, 7), and at n = 4 every entry of the
+//     complex multiply's own block tables, which the model reads too;
 //   - the quotients: (1e-30, 0) in single complex and (1e200, 1e200) in double complex stay
 //     finite; a zero pivot gives (NaN, NaN); n = 0 with invalid pointers; x(j) = 0 against Inf.
 #include <algorithm>
@@ -450,6 +451,67 @@ void fixtures() {
 
 TEST(TpComplex, FixturesSingle) { fixtures<vek_complex8>(); }
 TEST(TpComplex, FixturesDouble) { fixtures<vek_complex16>(); }
+
+// n = 4, unit stride: one group and no single, every entry of the complex multiply's own block
+// tables written out (the double-complex lower column form, both diagonals; the single-complex
+// upper row form of the transpose and of the conjugate transpose, its row sums from zero over the
+// no rows above the group). The model above reads the same tables, so a wrong entry shows only
+// here.
+template <class C>
+void block_tables() {
+  vt::Rng rng(43);
+  for (int rep = 0; rep < 100; ++rep)
+    for (char d : {'N', 'U'}) {
+      const bool nu = d == 'N';
+      auto run = [&](const fx<C>& f, char t) {
+        strided<C> s(4, 1);
+        s.set(f.x);
+        const char u = f.upper ? 'U' : 'L';
+        const i64 n = 4, inc = 1;
+        ours<C>("tpmv")(&u, &t, &d, &n, f.ap.data(), s.buf.data(), &inc);
+        return s.get();
+      };
+      auto y = [](const fx<C>& f, i64 i) { return f.x[i - 1]; };
+      if constexpr (!single<C>) {
+        const fx<C> f(4, false, rng);
+        auto P = [&](i64 i, i64 j) { return cmul(f.A(i, j), y(f, j)); };  // column form: A(i,j)*x(j)
+        auto D = [&](i64 k) { return nu ? P(k, k) : y(f, k); };
+        C w[4];
+        w[3] =
+            nu ? cadd(cadd(cadd(P(4, 2), P(4, 3)), D(4)), P(4, 1)) : cadd(cadd(cadd(P(4, 2), P(4, 3)), P(4, 1)), D(4));
+        w[2] = cadd(cadd(P(3, 1), P(3, 2)), D(3));
+        w[1] = cadd(P(2, 1), D(2));
+        w[0] = D(1);
+        const auto got = run(f, 'N');
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(same(got[i], w[i])) << "ztpmv L N " << d << " " << i;
+      } else {
+        const fx<C> f(4, true, rng);
+        for (char t : {'T', 'C'}) {
+          auto P = [&](i64 i, i64 j) {  // row form: op(A(i,j))*x(i)
+            return cmul(t == 'C' ? cconj(f.A(i, j)) : f.A(i, j), y(f, i));
+          };
+          auto D = [&](i64 k) { return nu ? P(k, k) : y(f, k); };
+          const C s{};
+          C w[4];
+          w[0] = cadd(s, D(1));
+          if (nu) {
+            w[1] = cadd(cadd(D(2), s), P(1, 2));
+            w[3] = t == 'T' ? cadd(cadd(cadd(P(1, 4), P(3, 4)), cadd(P(2, 4), D(4))), s)
+                            : cadd(cadd(cadd(cadd(P(2, 4), P(3, 4)), D(4)), P(1, 4)), s);
+          } else {
+            w[1] = cadd(cadd(s, D(2)), P(1, 2));
+            w[3] = cadd(cadd(cadd(cadd(D(4), P(2, 4)), P(3, 4)), P(1, 4)), s);
+          }
+          w[2] = cadd(cadd(cadd(P(2, 3), D(3)), s), P(1, 3));
+          const auto got = run(f, t);
+          for (int i = 0; i < 4; ++i) EXPECT_TRUE(same(got[i], w[i])) << "ctpmv U " << t << " " << d << " " << i;
+        }
+      }
+    }
+}
+
+TEST(TpComplex, BlockTablesSingle) { block_tables<vek_complex8>(); }
+TEST(TpComplex, BlockTablesDouble) { block_tables<vek_complex16>(); }
 
 // ---- quotients and edge cases ----
 

@@ -10,6 +10,10 @@
 //   and an in-place array against either side: the same, and where a call has nothing to do
 //   (block count below 0, a remaining length of 0 or below, block count 0 on data that is not in
 //   the lane layout of a radix-7/11/13 single pass) the destination keeps every byte;
+// - every split last pass (radices 2 … 13 and the general radix) over counts 0 … −5, and every
+//   real combining and splitting pass over lengths w of 0 … −5 and any block count, with every
+//   array at a no-access page with nothing of it open, on either side, or null: nothing read or
+//   written; the real passes over an even w (no length of the real path) inside their blocks;
 // - the public complex, split and real transforms of both precisions and directions at every
 //   length 2 … 600 and at the composite lengths the engine plans beyond it, source and destination
 //   against either side of the page: no fault, the canaries around them intact, the bits of the
@@ -17,6 +21,7 @@
 // The emulated run (VEK_EMULATED) takes a representative part of each sweep.
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "dft_testing.hpp"
@@ -220,6 +225,102 @@ TYPED_TEST(PfaBounds, TwiddlePassesStayInsideTheirArrays) {
             }
           }
         }
+}
+
+// ---- passes with no column: the split last passes and the real combining and splitting passes ----
+
+template <class R>
+std::string pass_name(const char* family, bool inv, const char* kind, int p) {
+  return std::string(family) + (inv ? "Inv_" : "Fwd_") + kind + (p > 13 ? std::string("_") : std::to_string(p) + "_") +
+      (sizeof(R) == 8 ? "64f" : "32f");
+}
+
+// Every array of a call placed at a no-access page with nothing of it open: at the start side a
+// read or write below the pointer faults, at the end side one at or above it, and the open side's
+// canaries show a write there; or every array null.
+enum class nowhere { start, end, null };
+constexpr nowhere nowheres[] = {nowhere::start, nowhere::end, nowhere::null};
+
+template <class R>
+struct empty_arrays {
+  nowhere at;
+  vt::PageGuarded<R> g[5];
+  explicit empty_arrays(nowhere a) : at(a), g{{0, side()}, {0, side()}, {0, side()}, {0, side()}, {0, side()}} {}
+  vt::page_side side() const { return at == nowhere::end ? vt::page_side::end : vt::page_side::start; }
+  R* operator[](int i) { return at == nowhere::null ? nullptr : g[i].data(); }
+  bool intact() const {
+    for (const auto& a : g)
+      if (!a || !a.canaries_intact()) return false;
+    return true;
+  }
+};
+
+// A split last pass over a count of 0 or below (the double odd counts took column 0 first and read
+// the work area and wrote both outputs below their starts) reads and writes nothing; the general
+// radix alike, its direct table and scratch included.
+TYPED_TEST(PfaBounds, SplitLastPassesOfNoColumnTouchNothing) {
+  using R = TypeParam;
+  using last_t = void(const R*, R*, R*, int, const R*);
+  using general_t = void(const R*, R*, R*, int, int, const void*, const R*, void*);
+  for (int p : {2, 3, 4, 5, 7, 11, 13, 17})
+    for (bool inv : {false, true})
+      for (int count : {0, -1, -2, -3, -4, -5})
+        for (nowhere at : nowheres) {
+          empty_arrays<R> a(at);
+          const std::string name = pass_name<R>("zq_ownscrDft", inv, "Fact", p);
+          if (p > 13)
+            vt::fn<general_t>(name.c_str())(a[0], a[1], a[2], p, count, a[3], a[4], a[3]);
+          else
+            vt::fn<last_t>(name.c_str())(a[0], a[1], a[2], count, a[4]);
+          ASSERT_TRUE(a.intact()) << name << " count " << count << " at " << int(at);
+        }
+}
+
+// A real combining or splitting pass over sub-spectra of length w <= 0 reads and writes nothing
+// for any block count (its zero-frequency column read in[r·w] and wrote the spectrum's head before
+// any loop); the general radix alike.
+TYPED_TEST(PfaBounds, RealPassesOfNoColumnTouchNothing) {
+  using R = TypeParam;
+  using fact_t = void(const R*, R*, int, int, const void*);
+  using general_t = void(const R*, R*, int, int, const void*, const void*, void*);
+  for (int p : {3, 5, 7, 11, 13, 17})
+    for (bool inv : {false, true})
+      for (int w : {0, -1, -2, -3, -5})
+        for (int blocks : {-1, 0, 1, 2})
+          for (nowhere at : nowheres) {
+            if (p > 13 && blocks != 1) continue;  // the general radix takes one block
+            empty_arrays<R> a(at);
+            const std::string name = pass_name<R>("zq_ownsrDft", inv, "Fact", p);
+            if (p > 13)
+              vt::fn<general_t>(name.c_str())(a[0], a[1], p, w, a[2], a[3], a[4]);
+            else
+              vt::fn<fact_t>(name.c_str())(a[0], a[1], w, blocks, a[3]);
+            ASSERT_TRUE(a.intact()) << name << " w " << w << " blocks " << blocks << " at " << int(at);
+          }
+}
+
+// An even w is no length of the real path, but the passes stay inside their blocks and the table's
+// (p − 1)·w entries: every array exactly that long against either side of a no-access page.
+TYPED_TEST(PfaBounds, RealPassesOfEvenLengthStayInsideTheirBlocks) {
+  using R = TypeParam;
+  using fact_t = void(const R*, R*, int, int, const void*);
+  vt::Rng rng(89);
+  for (int p : {3, 5, 7, 11, 13})
+    for (bool inv : {false, true})
+      for (int w : {2, 4, 6})
+        for (int blocks : {1, 2})
+          for (vt::page_side side : vt::page_sides) {
+            const size_t len = size_t(p * w * blocks), tlen = size_t(2 * (p - 1) * w);
+            std::vector<R> x(len), t(tlen);
+            rng.fill(x.data(), len);
+            rng.fill(t.data(), tlen);
+            guarded<R> s(x, side), d(std::vector<R>(len), side), tw(t, side);
+            ASSERT_TRUE(s.g && d.g && tw.g);
+            const std::string name = pass_name<R>("zq_ownsrDft", inv, "Fact", p);
+            vt::fn<fact_t>(name.c_str())(s.data(), d.data(), w, blocks, tw.data());
+            ASSERT_TRUE(s.g.canaries_intact() && d.g.canaries_intact() && tw.g.canaries_intact())
+                << name << " w " << w << " blocks " << blocks;
+          }
 }
 
 // ---- the public entries ----

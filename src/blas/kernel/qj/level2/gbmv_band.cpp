@@ -19,9 +19,9 @@
 // y(i) := y(i) + t(j)*A(i, j) for j = max(0, i-kl)..min(n-1, i+ku). t(j) = alpha*x(j) is formed
 // again wherever it is used (the same product every time). Every y(i) thus gets the bits of the
 // column sweep; each y(i) is read and written once, and A, x only inside the band and vector.
-// m <= 0 or n <= 0 returns before anything is read or written. The letter: 'N' or 'n' the matrix;
-// real: every other byte its transpose; complex: 'T' or 't' the transpose, every other byte the
-// conjugate transpose.
+// m <= 0, n <= 0, kl < 0 or ku < 0 returns before anything is read or written. The letter: 'N'
+// or 'n' the matrix; real: every other byte its transpose; complex: 'T' or 't' the transpose,
+// every other byte the conjugate transpose.
 #include "blas/kernel/qj/level2/symv_common.hpp"
 #include "common/sse.hpp"
 #include "blas/kernel/qj/level2/symv_family.h"
@@ -133,7 +133,8 @@ void gbmv(const char* trans, const i64* m, const i64* n, const i64* kl, const i6
   const opt::trans o = is_complex_v<T> ? opt::decode_trans<opt::trans_rule::n_t_else_c>(trans)
                                        : opt::decode_trans<opt::trans_rule::n_else_t>(trans);
   const i64 rows = *m, cols = *n;
-  if (rows <= 0 || cols <= 0) return;  // an empty (or negative) shape: nothing read, y untouched
+  // An empty (or negative) shape or a negative band width: nothing read, y untouched.
+  if (rows <= 0 || cols <= 0 || *kl < 0 || *ku < 0) return;
   const i64 lenx = o == opt::trans::n ? cols : rows, leny = o == opt::trans::n ? rows : cols;
   const T al = vek::load(alpha);
   if (prologue(false, al, vek::load(beta), leny, y, *incy)) return;

@@ -2,7 +2,8 @@
 // written once over a value type's traits T:
 //   - the option letter, decoded once (vek::opt, N as stored, T transposed, every other byte the
 //     conjugate transpose), the exact scalar tests (vek::is_zero, vek::is_one) and the quick
-//     returns (m = 0; n = 0; alpha zero with beta one);
+//     returns (m = 0 or below; n = 0 or below, where nothing is read and y keeps its values; alpha
+//     zero with beta one);
 //   - the beta step, once over y, then a return when alpha is zero;
 //   - the choice of path: the direct path (unit increments, a, x and y at multiples of 8 bytes:
 //     one register-kernel call on the caller's whole problem), the blocked copy path (every other
@@ -53,7 +54,7 @@ void gemv(const char* trans, const i64* m, const i64* n, const typename T::value
   using C = typename T::value;
   const opt::trans o = decode_op(trans);
   const i64 rows = *m, cols = *n;
-  if (rows == 0 || cols == 0) return;
+  if (rows <= 0 || cols <= 0) return;  // an empty (or negative) shape: nothing read, y untouched
   const C al = load(alpha), be = load(beta);
   if (is_zero(al) && is_one(be)) return;
 

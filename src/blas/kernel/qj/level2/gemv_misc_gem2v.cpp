@@ -82,7 +82,8 @@ void gem2vu(const i64* m_, const i64* n_, const T* alpha, const T* a, const i64*
             const T* x2, const i64* incx2_, const T* beta, T* y1, const i64* incy1_, T* y2, const i64* incy2_) {
   const i64 m = *m_, n = *n_;
   const T al = load_as<T>(alpha), be = load_as<T>(beta);
-  if (m == 0 || n == 0 || (al == T(0) && be == T(1))) return;
+  // An empty or negative shape returns before either output is scaled.
+  if (m <= 0 || n <= 0 || (al == T(0) && be == T(1))) return;
   const i64 incx1 = *incx1_, incx2 = *incx2_, incy1 = *incy1_, incy2 = *incy2_, lda = *lda_;
 
   if (be == T(0)) {
@@ -140,7 +141,7 @@ void gem2vc(const i64* m_, const i64* n_, const C* alpha, const C* a, const i64*
   using R = part_t<C>;
   const i64 m = *m_, n = *n_;
   const complex_t<R> be = ldc<R>(beta);
-  if (m == 0 || n == 0 || (is_zero(ldc<R>(alpha)) && is_one(be))) return;
+  if (m <= 0 || n <= 0 || (is_zero(ldc<R>(alpha)) && is_one(be))) return;  // no output scaled for an empty shape
   if constexpr (complete_routine<C>::present) {
     if (n < complete_routine<C>::below)
       return vek_blas_qj_cgem2vc_f(m_, n_, alpha, a, lda_, x1, incx1_, x2, incx2_, beta, y1, incy1_, y2, incy2_);

@@ -161,7 +161,7 @@ struct two_product {
                   void* y2, const i64* incy2_) {
     const i64 m = *m_, n = *n_;
     const complex_t<R> al = ldc<R>(alpha), be = ldc<R>(beta);
-    if (m == 0 || n == 0 || (is_zero(al) && is_one(be))) return;
+    if (m <= 0 || n <= 0 || (is_zero(al) && is_one(be))) return;  // no output scaled for an empty shape
     const i64 incx1 = *incx1_, incx2 = *incx2_, incy1 = *incy1_, incy2 = *incy2_, lda = *lda_;
     if (!is_one(be)) {
       beta_step(m, be, static_cast<char*>(y1), incy1);

@@ -139,7 +139,7 @@ struct real_by_complex {
                      const C* x, const i64* incx_, const C* beta, C* y, const i64* incy_) {
     const i64 m = *m_, n = *n_;
     const C be = ldc<R>(beta);
-    if (m == 0 || n == 0 || (is_one(be) && is_zero(ldc<R>(alpha)))) return;
+    if (m <= 0 || n <= 0 || (is_one(be) && is_zero(ldc<R>(alpha)))) return;  // y untouched for an empty shape
     const bool notrans = op == opt::trans::n;
     const i64 lenx = notrans ? n : m, leny = notrans ? m : n;
     const i64 incy = *incy_;

@@ -20,11 +20,11 @@ inline std::uintptr_t addr(const void* p) { return reinterpret_cast<std::uintptr
 // The real families read N as stored and every other letter as the transpose.
 VEK_INLINE opt::trans decode_op(const char* trans) { return opt::decode_trans<opt::trans_rule::n_else_t>(trans); }
 
-// Nothing to do: an empty matrix, or alpha = 0 with beta = 1 (exact comparisons, so a NaN in
-// either counts as neither value).
+// Nothing to do: an empty matrix (a negative m or n too: nothing is read and y keeps its values),
+// or alpha = 0 with beta = 1 (exact comparisons, so a NaN in either counts as neither value).
 template <class T>
 inline bool quick_return(i64 m, i64 n, T alpha, T beta) {
-  return m == 0 || n == 0 || (is_zero(alpha) && is_one(beta));
+  return m <= 0 || n <= 0 || (is_zero(alpha) && is_one(beta));
 }
 
 // The beta step over the leny elements of y, walked from its start element ys with increment incy;

@@ -32,6 +32,7 @@
 #include "blas/kernel/qj/level2/symv_common.hpp"
 #include "blas/kernel/qj/level2/symv_family.h"
 #include "common/complex_reg.hpp"
+#include "common/serv.h"
 
 namespace {
 using namespace vek;
@@ -242,14 +243,28 @@ i64 pair_pairs(opt::uplo u, i64 j0, i64 j1, i64 k, const band_cols<const T>& A, 
   return j;
 }
 
+// The triangle letter. The real products read it themselves (U or u upper, every other byte
+// lower); the Hermitian ones ask the core, vek_serv_lsame against "U" (zhbmv) or "u" (chbmv), once
+// per call, after the beta step and only with alpha nonzero: a nonzero answer is the upper
+// triangle. The core's comparison ignores case, so both readings name the same triangle.
+template <class T>
+VEK_INLINE opt::uplo band_triangle(const char* uplo) {
+  if constexpr (is_complex_v<T>) {
+    const char* letter = std::is_same_v<T, vek_complex8> ? "u" : "U";
+    return vek_serv_lsame(uplo, letter, 1, 1) != 0 ? opt::uplo::upper : opt::uplo::lower;
+  } else {
+    return opt::decode_uplo(uplo);
+  }
+}
+
 template <class T>
 void band_product(const char* uplo, const i64* n, const i64* k, const T* alpha, const T* a, const i64* lda,
                   const T* x, const i64* incx, const T* beta, T* y, const i64* incy) {
   const i64 nn = *n, kk = *k;
-  if (nn == 0) return;
+  if (nn == 0 || kk < 0) return;  // a negative band width reads and writes nothing
   const T al = vek::load(alpha);
   if (prologue(false, al, vek::load(beta), nn, y, *incy)) return;
-  const opt::uplo u = opt::decode_uplo(uplo);
+  const opt::uplo u = band_triangle<T>(uplo);
   const band_cols<const T> A{a, *lda, kk, u};
   on_path(nn, x, *incx, y, *incy, [&](auto xv, auto yv) {
     using I = std::integral_constant<int, 1>;

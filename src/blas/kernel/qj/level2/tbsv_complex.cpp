@@ -8,7 +8,12 @@
 // every element of A it reads, the divisor included. The quotient (trsv_quotient.hpp): single
 // complex in double precision, double complex in the 80-bit format, each part rounded once, no
 // test of the divisor (a zero one gives (NaN, NaN)). No value is tested.
-// Full routines (the letters read once by the shared decoder):
+// Full routines, the letters as the core classifies them: on every call with n != 0
+// vek_serv_lsame(trans, "T") and then vek_serv_lsame(diag, "N"), and on the transposed band paths
+// (k != 0, trans neither N nor n) vek_serv_lsame(uplo, "U"); N or n as trans, and uplo on the
+// other paths, are read directly. Each answer names what the letter itself names (T or t the
+// transpose, every other byte but N the conjugate transpose; N or n a stored diagonal, U or u a
+// unit one and every other byte a stored one; U or u upper):
 //   k = 0: a unit diagonal returns; otherwise x(i) := x(i)/d(i), conjugated for the conjugate
 //     transpose;
 //   no transpose: column by column (upper descending, lower ascending): x(j) := x(j)/A(j,j), then
@@ -48,6 +53,7 @@
 #include "common/inline.hpp"
 #include "common/options.hpp"
 #include "common/scalar.hpp"
+#include "common/serv.h"
 #include "common/unaligned.hpp"
 #include "common/vek_types.hpp"
 
@@ -226,14 +232,31 @@ void tbsv_level1(i64 n, i64 k, const C* a, i64 lda, C* xp, const i64* incx) {
 }
 
 // The letters decoded once, then the path of the triangle, op, diagonal and stride.
-template <class C, bool Level1>
-void tbsv_run(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const i64* k, const C* a,
-              const i64* lda, C* x, const i64* incx) {
+template <class C>
+void tbsv_level1_run(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const i64* k, const C* a,
+                     const i64* lda, C* x, const i64* incx) {
   tpb::run<vek::opt::trans_rule::n_t_else_c>(uplo_, trans_, diag_, n, incx, [&](auto u, auto t, auto d, auto s) {
-    if constexpr (Level1)
-      tbsv_level1<C, u(), t(), d(), s()>(*n, *k, a, *lda, x, incx);
-    else
-      tbsv_full<C, u(), t(), d(), s()>(*n, *k, a, *lda, x, *incx);
+    tbsv_level1<C, u(), t(), d(), s()>(*n, *k, a, *lda, x, incx);
+  });
+}
+
+// The full routines: n = 0 returns before any letter is read; then the core's comparisons in the
+// order the file's opening comment gives, the letters decoded once.
+template <class C>
+void tbsv_full_run(const char* uplo_, const char* trans_, const char* diag_, const i64* n, const i64* k, const C* a,
+                   const i64* lda, C* x, const i64* incx) {
+  if (*n == 0) return;
+  const bool t_letter = vek_serv_lsame(trans_, "T", 1, 1) != 0;
+  const bool n_letter = vek_serv_lsame(diag_, "N", 1, 1) != 0;
+  tpb::options o;
+  o.t = vek::opt::letter_is(trans_, 'N') ? trans::n : t_letter ? trans::t : trans::c;
+  o.d = n_letter ? diag::non_unit : vek::opt::decode_diag(diag_);
+  if (*k != 0 && o.t != trans::n)
+    o.u = vek_serv_lsame(uplo_, "U", 1, 1) != 0 ? uplo::upper : uplo::lower;
+  else
+    o.u = vek::opt::decode_uplo(uplo_);
+  tpb::dispatch<vek::opt::trans_rule::n_t_else_c>(o, *incx, [&](auto u, auto t, auto d, auto s) {
+    tbsv_full<C, u(), t(), d(), s()>(*n, *k, a, *lda, x, *incx);
   });
 }
 
@@ -251,10 +274,10 @@ void tbsv_entry(const char* uplo_, const char* trans_, const char* diag_, const 
 
 }  // namespace
 
-VEK_TPB_BAND(vek_blas_qj_ctbsv_f, vek_complex8, tbsv_run<vek_complex8, false>)
-VEK_TPB_BAND(vek_blas_qj_ztbsv_f, vek_complex16, tbsv_run<vek_complex16, false>)
-VEK_TPB_BAND(vek_blas_qj_ctbsv_vial1, vek_complex8, tbsv_run<vek_complex8, true>)
-VEK_TPB_BAND(vek_blas_qj_ztbsv_vial1, vek_complex16, tbsv_run<vek_complex16, true>)
+VEK_TPB_BAND(vek_blas_qj_ctbsv_f, vek_complex8, tbsv_full_run<vek_complex8>)
+VEK_TPB_BAND(vek_blas_qj_ztbsv_f, vek_complex16, tbsv_full_run<vek_complex16>)
+VEK_TPB_BAND(vek_blas_qj_ctbsv_vial1, vek_complex8, tbsv_level1_run<vek_complex8>)
+VEK_TPB_BAND(vek_blas_qj_ztbsv_vial1, vek_complex16, tbsv_level1_run<vek_complex16>)
 VEK_TPB_BAND(vek_blas_qj_ctbsv, vek_complex8,
              tbsv_entry<vek_complex8, tpb::ctbsv_routes, vek_blas_qj_ctbsv_f, vek_blas_qj_ctbsv_vial1>)
 VEK_TPB_BAND(vek_blas_qj_ztbsv, vek_complex16,

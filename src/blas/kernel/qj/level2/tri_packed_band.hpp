@@ -913,10 +913,11 @@ namespace tpb = vek::tpb;
 // ---- the export tables ----
 
 // One exported band routine (uplo, trans, diag, n, k, a, lda, x, incx) of element type T, running
-// the call given after it.
+// the call given after it; a negative band width returns before anything is read or written.
 #define VEK_TPB_BAND(name, T, ...)                                                                               \
   VEK_API void name(const char* uplo, const char* trans, const char* diag, const vek::i64* n, const vek::i64* k, \
                     const T* a, const vek::i64* lda, T* x, const vek::i64* incx) {                               \
+    if (*k < 0) return;                                                                                          \
     __VA_ARGS__(uplo, trans, diag, n, k, a, lda, x, incx);                                                       \
   }
 // One exported packed routine (uplo, trans, diag, n, ap, x, incx).

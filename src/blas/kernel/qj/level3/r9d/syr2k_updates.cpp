@@ -3,7 +3,7 @@
 //   SYR2K: C := alpha*op(A)*op(B)^T + alpha*op(B)*op(A)^T + beta*C, nothing conjugated;
 //   HER2K: C := alpha*op(A)*op(B)^H + conj(alpha)*op(B)*op(A)^H + beta*C, beta real, the diagonal
 //          of C kept real (its imaginary parts are never read and end as +0).
-// Steps: quick returns (n = 0; alpha or k zero with beta one); beta applied to the uplo triangle
+// Steps: quick returns (n = 0 or k < 0; alpha or k zero with beta one); beta applied to the uplo triangle
 // (+0 unread for beta 0; for beta one nothing is multiplied, so an infinite element stays as it is,
 // while HER2K still stores (Re C(j,j), 0)); return when alpha is zero; then diagonal blocks of nb
 // (128; 64 for double complex): the block's full product square T = alpha*X*Y^T (^H) by one GEMM
@@ -81,7 +81,7 @@ void update(VEK_SYR2K_ARGS(T, VEK_BETA_TK, T)) {
   const bool upper = opt::decode_uplo(uplo) == opt::uplo::upper;
   const bool tr = opt::transposes(opt::decode_trans<opt::trans_rule::n_else_t>(trans));
   const i64 order = *n;
-  if (order == 0) return;
+  if (order == 0 || *k < 0) return;  // a negative depth: C untouched
   const T al = *alpha;
   const beta_t<T, K> be = *beta;
   if ((vek::is_zero(al) || *k == 0) && vek::is_one(be)) return;

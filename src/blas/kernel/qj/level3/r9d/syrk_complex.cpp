@@ -2,7 +2,8 @@
 // one set of templates over the element type and the kind (symmetric: C := alpha*op(A)*op(A)^T +
 // beta*C with complex scalars, nothing conjugated; Hermitian: C := alpha*op(A)*op(A)^H + beta*C
 // with real scalars, the diagonal of C kept real):
-//   - entries x?syrk / x?herk: k = 0 to the plain kernel, k < 0 returns, else the first level;
+//   - entries x?syrk / x?herk: k = 0 to the plain kernel, k < 0 returns, else the first level
+//     (the recursion and the plain kernels below also return for k < 0, C untouched);
 //   - the recursion ?{syrk,herk}_{l,u}_{1,2}: five parts of a multiple of 4 at the first level
 //     (orders of 20 and more), blocks of 96 at the second (orders above 96); each strip beside a
 //     diagonal block goes to the complex GEMM entry, each diagonal block to the plain kernel;
@@ -84,6 +85,7 @@ void recurse(VEK_SYRK_ARGS(VEK_SCALAR_TK, T)) {
   using R = routines<T, K>;
   constexpr bool lo = U == opt::uplo::lower;
   const i64 order = *n;
+  if (*k < 0) return;  // a negative depth leaves C untouched, as the entries do
   syrk_fn<T, K>* const down = lo ? R::l_2 : R::u_2;
   if constexpr (L == level::first) {
     if (order == 4) return R::pst(uplo, trans, n, k, alpha, a, lda, beta, c, ldc);
@@ -183,7 +185,7 @@ void symmetric_loops(VEK_SYRK_ARGS(vek_complex16, vek_complex16)) {
   const bool tr = opt::transposes(opt::decode_trans<opt::trans_rule::n_else_t>(trans));
   const i64 order = *n, depth = *k, ld = *lda, ldcc = *ldc;
   const T al = *alpha, be = *beta;
-  if (order <= 0) return;
+  if (order <= 0 || depth < 0) return;  // an empty order or a negative depth: C untouched
   if ((vek::is_zero(al) || depth == 0) && vek::is_one(be)) return;
   if (vek::is_zero(al)) return scale_triangle(u, order, beta, c, ldcc);
   for (i64 j = 0; j < order; ++j) {
@@ -216,7 +218,7 @@ void symmetric_plain(VEK_SYRK_ARGS(T, T)) {
   const opt::uplo u = opt::decode_uplo(uplo);
   const bool tr = opt::transposes(opt::decode_trans<opt::trans_rule::n_else_t>(trans));
   const i64 order = *n, ldcc = *ldc;
-  if (order <= 0) return;
+  if (order <= 0 || *k < 0) return;  // an empty order or a negative depth: C untouched
   if ((vek::is_zero(*alpha) || *k == 0) && vek::is_one(*beta)) return;
   if constexpr (sizeof(T) == 8) {
     if (vek::is_zero(*alpha)) return scale_triangle(u, order, beta, c, ldcc);
@@ -322,7 +324,7 @@ void hermitian_plain(VEK_SYRK_ARGS(vek::real_t<T>, T)) {
   const bool upper = u == opt::uplo::upper;
   const bool tr = opt::transposes(opt::decode_trans<opt::trans_rule::n_else_t>(trans));
   const i64 order = *n, depth = *k, ld = *lda, ldcc = *ldc;
-  if (order <= 0) return;
+  if (order <= 0 || depth < 0) return;  // an empty order or a negative depth: C untouched
   const P al = *alpha, be = *beta;
   if ((al == P(0) || depth == 0) && be == P(1)) return;
   if (be != P(1) || al == P(0)) hermitian_beta<T>(u, order, be, c, ldcc);
