@@ -220,19 +220,33 @@ VEK_INLINE void even_unprepare(R* x, i64 n, const R* q) {
 VEK_INLINE bool chi1_negative(i64 u) { return (u & 7) == 3 || (u & 7) == 5; }
 VEK_INLINE bool chi2_negative(i64 u) { return (u & 7) == 5 || (u & 7) == 7; }
 
-// x[(i + shift) mod n] = x[i] for all i, in place, for a shift of (n+1)/2 or (n-1)/2: either is
-// prime to n, so the move is one cycle through all n places, which walks the two halves of the
-// array side by side.
+// x[(i + (n+1)/2) mod n] = x[i] for all i of an odd n, in place: with L = (n-1)/2 the array A B
+// (A the first L entries, B the other L+1) becomes B A, by swapping A with the first L entries of
+// B and moving the last entry of B down in front of A.
 template <class R>
-VEK_INLINE void rotate(R* x, i64 n, i64 shift) {
-  R carried = x[0];
-  i64 at = 0;
-  for (i64 moved = 0; moved < n; ++moved) {
-    at += shift;
-    if (at >= n) at -= n;
-    const R next = x[at];
-    x[at] = carried;
-    carried = next;
+VEK_INLINE void rotate_up(R* x, i64 n) {
+  const i64 l = (n - 1) / 2;
+  for (i64 i = 0; i < l; ++i) {
+    const R t = x[i];
+    x[i] = x[l + i];
+    x[l + i] = t;
+  }
+  const R last = x[n - 1];
+  for (i64 i = n - 1; i > l; --i) x[i] = x[i - 1];
+  x[l] = last;
+}
+
+// Its inverse, x[(i + (n-1)/2) mod n] = x[i]: the same steps undone in reverse order.
+template <class R>
+VEK_INLINE void rotate_down(R* x, i64 n) {
+  const i64 l = (n - 1) / 2;
+  const R first = x[l];
+  for (i64 i = l; i < n - 1; ++i) x[i] = x[i + 1];
+  x[n - 1] = first;
+  for (i64 i = 0; i < l; ++i) {
+    const R t = x[i];
+    x[i] = x[l + i];
+    x[l + i] = t;
   }
 }
 
@@ -284,13 +298,13 @@ VEK_INLINE void reverse_even_places(R* x, i64 n) {
 template <wave W, class R>
 VEK_INLINE void odd_gather(R* x, i64 n) {
   choose<W, pass::plain>(x, n);
-  rotate(x, n, (n + 1) / 2);
+  rotate_up(x, n);
 }
 
 // The transpose, for the forward kernels after the DFT.
 template <wave W, class R>
 VEK_INLINE void odd_scatter(R* x, i64 n) {
-  rotate(x, n, (n - 1) / 2);
+  rotate_down(x, n);
   choose<W, pass::transposed>(x, n);
 }
 
@@ -314,7 +328,7 @@ VEK_INLINE void odd_unpack(R* x, i64 n) {
     x[2 * l] = y(2 * l, re, -im);
   }
   reverse_even_places(x, n);
-  rotate(x, n, (n + 1) / 2);
+  rotate_up(x, n);
 }
 
 // The transpose of odd_unpack, for the backward DFT of the forward kernels: each entry first goes
@@ -326,7 +340,7 @@ VEK_INLINE void odd_unpack(R* x, i64 n) {
 template <wave W, class R>
 VEK_INLINE void odd_pack(R* x, i64 n) {
   const R root2 = R(1.41421356237309504880), half_root2 = R(0.70710678118654752440);
-  rotate(x, n, (n - 1) / 2);
+  rotate_down(x, n);
   reverse_even_places(x, n);
   auto value = [x, n](i64 s, i64& u) {
     const i64 k = spectrum_k(s, n);
