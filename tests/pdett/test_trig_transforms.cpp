@@ -48,17 +48,14 @@ template <class R> double relative_error(const R* got, const std::vector<double>
 }
 
 // The error the kernels' fixed steps allow, relative to the result's largest magnitude. The sine
-// and cosine kernels (tables of products, one folding pass) grow like log n; the double second staggered kinds divide again by quarter-angle sines and add a running sum over
-// all n entries, which grows faster than n^2 (measured: 80 n^2 eps at n = 65536), while the single
-// ones, one signed permutation or one pair of rotations on each side of the DFT, keep the sine and
-// cosine kernels' bound.
-// The staggered kinds map onto the DFT by a reordering and one rotation on each side of it, with
-// no division and no running sum, and are held to 10 eps (log2 n + 1) (eps = 2^-23 / 2^-52 here).
+// and cosine kernels (tables of products, one folding pass) grow like log n, and so do the second
+// staggered kinds (one signed permutation or one pair of rotations on each side of the DFT). The
+// staggered kinds map onto the DFT by a reordering and one rotation on each side of it, with no
+// division and no running sum, and are held to 10 eps (log2 n + 1) (eps = 2^-23 / 2^-52 here).
 template <class R> double bound(i64 n, i64 kind = 0) {
   const double eps = std::numeric_limits<R>::epsilon(), m = static_cast<double>(n), lg = std::log2(m) + 1.0;
-  if (kind <= 1 || (kind >= 4 && sizeof(R) == 4)) return 16.0 * eps * lg * (1.0 + std::sqrt(m) / 8.0);
-  if (kind <= 3) return 10.0 * eps * lg;
-  return 4.0 * eps * m * m * std::sqrt(m);
+  if (kind <= 1 || kind >= 4) return 16.0 * eps * lg * (1.0 + std::sqrt(m) / 8.0);
+  return 10.0 * eps * lg;
 }
 
 // Lengths where a bound says something (below 1e-2) in the precision.
@@ -248,14 +245,15 @@ TYPED_TEST(TrigTransform, StaggeredMemory) {
 }
 
 // The second staggered kernels on arrays of exactly n entries against a no-access page on either
-// side: right results, nothing outside touched, and the scratch they take from the core (the
-// single-precision kernels one block of n reals for an odd n, nothing otherwise), released. With
-// that block refused, the single-precision kernels still answer the transform (by the recursive
-// steps, to their bound) and succeed.
+// side: right results, nothing outside touched, no scratch asked of the core at any length (only
+// what the kernel's one DFT call asks by itself), and with every allocation refused the same bits
+// and status.
 TYPED_TEST(TrigTransform, SecondStaggeredMemoryAndScratch) {
   using R = TypeParam;
   vt::Rng rng(23);
-  for (i64 n : {2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 64, 257, 1000, 1001})
+  std::vector<i64> ns = {2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 64, 257, 1000, 1001, 4095, 4097};
+  if (!emulated()) ns.insert(ns.end(), {65521, 65535, 65536});
+  for (i64 n : ns)
     for (i64 kind : {4, 5})
       for (bool forward : {true, false})
         for (vt::page_side side : vt::page_sides) {
@@ -268,34 +266,36 @@ TYPED_TEST(TrigTransform, SecondStaggeredMemoryAndScratch) {
           f.assign(input);
           ASSERT_EQ(t.commit(f.data()), 0);
           const raw_case want = raw_oracle(kind, forward, std::vector<double>(input.begin(), input.end()), n);
+          int64_t by_dft = 0;
           {
             vt::NoLeakedBlocks blocks;
             // what the kernel's one DFT call asks of the core by itself
             std::vector<R> copy = input;
             int64_t calls = vek_core_test_allocations();
             ASSERT_EQ(dft_call<R>(!forward, &t.handle, copy.data()), 0);
-            const int64_t by_dft = vek_core_test_allocations() - calls;
+            by_dft = vek_core_test_allocations() - calls;
             calls = vek_core_test_allocations();
             ASSERT_EQ(forward ? t.forward(f.data()) : t.backward(f.data()), 0);
-            const bool scratch = sizeof(R) == 4 && n % 2 != 0;
-            EXPECT_EQ(vek_core_test_allocations() - calls, by_dft + (scratch ? 1 : 0)) << n << " " << kind;
-            if (scratch) {
-              EXPECT_EQ(vek_core_test_allocation_bytes(calls + 1), n * static_cast<int64_t>(sizeof(R)));
-              EXPECT_EQ(vek_core_test_allocation_alignment(calls + 1), 64);
-            }
+            EXPECT_EQ(vek_core_test_allocations() - calls, by_dft) << "scratch taken, n " << n << " kind " << kind;
           }
           EXPECT_TRUE(f.canaries_intact()) << n << " " << kind;
           EXPECT_LE(relative_error(f.data(), want.values), bound<R>(n, kind))
               << "n " << n << " kind " << kind << (forward ? " forward" : " backward");
-          if (sizeof(R) == 4 && n % 2 != 0 && n <= 33) {  // refused: the recursive steps
+          if (by_dft == 0) {  // refused: nothing changes
+            const std::vector<R> plain(f.data(), f.data() + n);
             f.assign(input);
-            vek_core_test_fail_allocation(1, 0);
+            vek_core_test_fail_allocation(0, 1);
             vt::NoLeakedBlocks blocks;
-            EXPECT_EQ(forward ? t.forward(f.data()) : t.backward(f.data()), 0);
+            const i64 status = forward ? t.forward(f.data()) : t.backward(f.data());
             vek_core_test_fail_allocation(0, 0);
-            const double eps = std::numeric_limits<R>::epsilon(), m = static_cast<double>(n);
-            EXPECT_LE(relative_error(f.data(), want.values), 4.0 * eps * m * m * std::sqrt(m))
-                << "refused, n " << n << " kind " << kind;
+            EXPECT_EQ(status, 0) << "refused, n " << n << " kind " << kind;
+            EXPECT_EQ(t.ints[6], 0);
+            for (i64 i = 0; i < n; ++i)
+              if (!vt::bits_equal("", "", f[i], plain[i])) {
+                ADD_FAILURE() << "a refused allocation changed entry " << i << ", n " << n << " kind " << kind
+                              << (forward ? " forward" : " backward");
+                break;
+              }
             EXPECT_TRUE(f.canaries_intact());
           }
           EXPECT_EQ(t.release(), 0);

@@ -32,18 +32,11 @@ using i64 = int64_t;
 // rounding of the cosine kernel's running sum.
 enum class walk { downward, upward };
 
-// How the second staggered kinds compute: by the recursive steps around the DFT (weight, fold,
-// running sums, divisions by the quarter-angle sines), or by the direct maps of quarter_wave.hpp,
-// whose error does not grow with n beyond the DFT's (the single-precision kernels, where the
-// recursion's growth, about n^1.5 ulps, would leave a few correct digits at n = 4096).
-enum class second_staggered { recursive, direct };
-
 template <class R> struct precision;
 
 template <> struct precision<double> {
   static constexpr double creation_tag = 36.0;
   static constexpr walk cosine_walk = walk::downward;
-  static constexpr second_staggered staggered2 = second_staggered::recursive;
   static double default_tolerance(i64 n) { return static_cast<double>(n) * 1.0e-12; }
   static int32_t create(vek_dft_handle* h, const i64* domain, const i64* rank, const i64* n) {
     const double tag = creation_tag;
@@ -59,7 +52,6 @@ template <> struct precision<double> {
 template <> struct precision<float> {
   static constexpr float creation_tag = 35.0f;
   static constexpr walk cosine_walk = walk::upward;
-  static constexpr second_staggered staggered2 = second_staggered::direct;
   static float default_tolerance(i64 n) { return static_cast<float>(n) * 1.0e-5f; }
   static int32_t create(vek_dft_handle* h, const i64* domain, const i64* rank, const i64* n) {
     const float tag = creation_tag;
