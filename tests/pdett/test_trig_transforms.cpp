@@ -156,10 +156,8 @@ TYPED_TEST(TrigTransform, ScaledTransformsAndRoundTrips) {
 
 // Accuracy at long lengths, data of unit size: the scaled forward result against FFTW's r2r in
 // double on the same input, and forward then backward against the input, every kind, within the
-// kind's bound. The single-precision second staggered kinds are held to the sine and cosine
-// kernels' bound (their old recursive steps missed it at every length here, by up to 1e5 in the
-// forward direction), and where they read no table (odd n) to four times the error of FFTW's own
-// single-precision r2r of the same kind.
+// kind's bound. The single-precision second staggered kinds, where they read no table (odd n),
+// are also held to four times the error of FFTW's own single-precision r2r of the same kind.
 TYPED_TEST(TrigTransform, LongLengthsAgainstFftw) {
   using R = TypeParam;
   static const fftw_r2r_kind forward_kinds[] = {FFTW_RODFT00, FFTW_REDFT00, FFTW_REDFT01,
