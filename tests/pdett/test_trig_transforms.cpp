@@ -198,10 +198,12 @@ template <class R> int32_t dft_call(bool minus, VEK_DFT_HANDLE* h, R* x) {
     return minus ? vek_dft_dfti_compute_forward_s(h, x) : vek_dft_dfti_compute_backward_s(h, x);
 }
 
-// The staggered kernels (raw mode) on arrays of exactly n entries against a no-access page on
-// either side: right results, nothing outside touched, no block asked of the core beyond what
-// their one DFT call asks for by itself. The lengths cover both parities, reorderings inside one
-// chunk of 2048 (double) or 4096 (single) places, of whole chunks, and of whole chunks and a part.
+// The staggered and second staggered kernels (raw mode) on arrays of exactly n entries against a
+// no-access page on either side: right results, nothing outside touched, no scratch asked of the
+// core at any length (only what the kernel's one DFT call asks by itself), and with every
+// allocation refused the same bits and status. The staggered kinds' lengths cover both parities,
+// reorderings inside one chunk of 2048 (double) or 4096 (single) places, of whole chunks, and of
+// whole chunks and a part.
 std::vector<i64> staggered_lengths() {
   std::vector<i64> ns{2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 64, 100, 257, 1000, 1001};
   for (i64 n : {2047, 2048, 2049, 2050, 4095, 4096, 4097, 6075, 8192, 8193, 10241, 12000}) ns.push_back(n);
@@ -209,50 +211,17 @@ std::vector<i64> staggered_lengths() {
   return ns;
 }
 
-TYPED_TEST(TrigTransform, StaggeredMemory) {
-  using R = TypeParam;
-  vt::Rng rng(29);
-  for (i64 n : staggered_lengths())
-    for (i64 kind : {2, 3})
-      for (bool forward : {true, false})
-        for (vt::page_side side : vt::page_sides) {
-          tt::transform<R> t(n, kind);
-          t.ints[10] = 1;
-          vt::PageGuarded<R> f(static_cast<size_t>(n), side);
-          ASSERT_TRUE(f);
-          std::vector<R> input(static_cast<size_t>(n));
-          rng.fill(input.data(), input.size());
-          f.assign(input);
-          ASSERT_EQ(t.commit(f.data()), 0);
-          const raw_case want = raw_oracle(kind, forward, std::vector<double>(input.begin(), input.end()), n);
-          {
-            vt::NoLeakedBlocks blocks;
-            std::vector<R> copy = input;
-            int64_t calls = vek_core_test_allocations();
-            ASSERT_EQ(dft_call<R>(!forward, &t.handle, copy.data()), 0);
-            const int64_t by_dft = vek_core_test_allocations() - calls;
-            calls = vek_core_test_allocations();
-            ASSERT_EQ(forward ? t.forward(f.data()) : t.backward(f.data()), 0);
-            EXPECT_EQ(vek_core_test_allocations() - calls, by_dft) << n << " " << kind;
-          }
-          EXPECT_TRUE(f.canaries_intact()) << n << " " << kind;
-          EXPECT_LE(relative_error(f.data(), want.values), bound<R>(n, kind))
-              << "n " << n << " kind " << kind << (forward ? " forward" : " backward");
-          EXPECT_EQ(t.release(), 0);
-        }
-}
-
-// The second staggered kernels on arrays of exactly n entries against a no-access page on either
-// side: right results, nothing outside touched, no scratch asked of the core at any length (only
-// what the kernel's one DFT call asks by itself), and with every allocation refused the same bits
-// and status.
-TYPED_TEST(TrigTransform, SecondStaggeredMemoryAndScratch) {
-  using R = TypeParam;
-  vt::Rng rng(23);
+std::vector<i64> second_staggered_lengths() {
   std::vector<i64> ns = {2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 64, 257, 1000, 1001, 4095, 4097};
   if (!emulated()) ns.insert(ns.end(), {65521, 65535, 65536});
-  for (i64 n : ns)
-    for (i64 kind : {4, 5})
+  return ns;
+}
+
+TYPED_TEST(TrigTransform, StaggeredMemoryAndScratch) {
+  using R = TypeParam;
+  vt::Rng rng(23);
+  for (i64 kind : {2, 3, 4, 5})
+    for (i64 n : kind <= 3 ? staggered_lengths() : second_staggered_lengths())
       for (bool forward : {true, false})
         for (vt::page_side side : vt::page_sides) {
           tt::transform<R> t(n, kind);
