@@ -32,6 +32,7 @@
 
 #include <cstring>
 
+#include "common/sse.hpp"
 #include "pdett/kernel/default/trig.hpp"
 
 namespace vek::pdett::half {
@@ -181,17 +182,35 @@ template <way W, class R> VEK_INLINE void move_blocks(R* x, i64 blocks, i64 size
   });
 }
 
+// The map on t[0..length) by chunks: split(base, len, buffer) splits the chunk of len places at
+// base in place into its even places (in order) and its odd places (reversed), using the buffer;
+// then the chunks' halves are moved as blocks.
+template <class R, class Split> VEK_INLINE void gather_chunks(R* t, i64 length, Split split) {
+  constexpr i64 b = block<R>;
+  R buffer[b];
+  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
+  for (i64 c = 0; c * chunk < length; ++c) split(c * chunk, c < whole ? chunk : rest, buffer);
+  if (whole > 1) move_blocks<way::gather>(t, 2 * whole, b, buffer);
+  if (rest > 0 && whole > 0) tail_to_front(t + whole * b, whole * b + rest, rest, buffer);
+}
+
+// The inverse: the blocks moved back, then merge(base, len, buffer) interleaves each chunk's
+// halves again, from the last chunk down.
+template <class R, class Merge> VEK_INLINE void scatter_chunks(R* t, i64 length, Merge merge) {
+  constexpr i64 b = block<R>;
+  R buffer[b];
+  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
+  if (rest > 0 && whole > 0) front_to_tail(t + whole * b, whole * b + rest, rest, buffer);
+  if (whole > 1) move_blocks<way::scatter>(t, 2 * whole, b, buffer);
+  for (i64 c = (length - 1) / chunk; c >= 0; --c) merge(c * chunk, c < whole ? chunk : rest, buffer);
+}
+
 // The map on t[0..length): t[d] := the value of the pair source at src(d). pair(q, last, even,
 // odd) answers the values that belong at the places q (even) and q + 1 (none when last); it may
 // read the places q to q + 2, which no earlier pair has overwritten (each chunk writes its evens
 // at or below the place it reads, its odds once the whole chunk is read).
 template <class R, class Pair> VEK_INLINE void gather_pairs(R* t, i64 length, Pair pair) {
-  constexpr i64 b = block<R>;
-  R buffer[b];
-  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
-  for (i64 c = 0; c * chunk < length; ++c) {
-    const i64 base = c * chunk;
-    const i64 len = c < whole ? chunk : rest;
+  gather_chunks(t, length, [&](i64 base, i64 len, R* buffer) VEK_INLINE_LAMBDA {
     const i64 evens = (len + 1) / 2, odds = len / 2;
     for (i64 i = 0; i < evens; ++i) {
       R even, odd;
@@ -200,42 +219,86 @@ template <class R, class Pair> VEK_INLINE void gather_pairs(R* t, i64 length, Pa
       if (i < odds) buffer[odds - 1 - i] = odd;
     }
     copy(buffer, t + base + evens, odds);
-  }
-  if (whole > 1) move_blocks<way::gather>(t, 2 * whole, b, buffer);
-  if (rest > 0 && whole > 0) tail_to_front(t + whole * b, whole * b + rest, rest, buffer);
+  });
 }
 
 // The inverse: sink(q, last, even, odd) receives the values of the places q and q + 1 in the
 // natural order, from the last pair down; it may write the places q to q + 2.
 template <class R, class Sink> VEK_INLINE void scatter_pairs(R* t, i64 length, Sink sink) {
-  constexpr i64 b = block<R>;
-  R buffer[b];
-  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
-  if (rest > 0 && whole > 0) front_to_tail(t + whole * b, whole * b + rest, rest, buffer);
-  if (whole > 1) move_blocks<way::scatter>(t, 2 * whole, b, buffer);
-  for (i64 c = (length - 1) / chunk; c >= 0; --c) {
-    const i64 base = c * chunk;
-    const i64 len = c < whole ? chunk : rest;
+  scatter_chunks(t, length, [&](i64 base, i64 len, R* buffer) VEK_INLINE_LAMBDA {
     const i64 evens = (len + 1) / 2, odds = len / 2;
     copy(t + base + evens, buffer, odds);
     for (i64 i = evens - 1; i >= 0; --i)
       sink(base + 2 * i, i >= odds, t[base + i], i < odds ? buffer[odds - 1 - i] : R(0));
-  }
-}
-
-// x[d] := x[src(d)], the sign by the parity of the natural index src(d).
-template <parity_sign P, class R> VEK_INLINE void gather(R* x, i64 length) {
-  gather_pairs(x, length, [x](i64 q, bool last, R& even, R& odd) VEK_INLINE_LAMBDA {
-    even = x[q];
-    odd = last ? R(0) : signed_by<P>(1, x[q + 1]);
   });
 }
 
-// The inverse: x[src(d)] := x[d], the sign by the parity of the natural index src(d).
+// One register of evens and one of odds (reversed) from 2 L consecutive values (L lanes): for
+// doubles (x0, x1), (x2, x3) give (x0, x2) and (x3, x1); for floats x0..x3, x4..x7 give
+// (x0, x2, x4, x6) and (x7, x5, x3, x1).
+VEK_INLINE void deal(sse::d2 a, sse::d2 b, sse::d2& even, sse::d2& odd_reversed) {
+  even = sse::unpacklo(a, b);
+  odd_reversed = sse::unpackhi(b, a);
+}
+VEK_INLINE void deal(sse::f4 a, sse::f4 b, sse::f4& even, sse::f4& odd_reversed) {
+  even = sse::shuffle<0, 2, 0, 2>(a, b);
+  odd_reversed = sse::shuffle<3, 1, 3, 1>(b, a);
+}
+// The inverse, with the odds in natural order: (e0, o0, e1, o1, ...) in a, the rest in b.
+template <class V> VEK_INLINE void interleave(V even, V odd, V& a, V& b) {
+  a = sse::unpacklo(even, odd);
+  b = sse::unpackhi(even, odd);
+}
+VEK_INLINE sse::d2 reversed_lanes(sse::d2 v) { return sse::swap_halves(v); }
+VEK_INLINE sse::f4 reversed_lanes(sse::f4 v) { return sse::shuffle<3, 2, 1, 0>(v, v); }
+
+// x[d] := x[src(d)], the sign by the parity of the natural index src(d): each chunk split a
+// register pair at a time (the evens stored below the places still to be read, the odds into
+// the buffer reversed), the values moved unchanged but for the odd places' sign.
+template <parity_sign P, class R> VEK_INLINE void gather(R* x, i64 length) {
+  constexpr i64 lanes = sse::lanes<R>;
+  gather_chunks(x, length, [x](i64 base, i64 len, R* buffer) VEK_INLINE_LAMBDA {
+    const i64 evens = (len + 1) / 2, odds = len / 2, wide = odds - odds % lanes;
+    R* t = x + base;
+    const auto sign = sse::sign_mask<R>();
+    for (i64 i = 0; i < wide; i += lanes) {
+      sse::reg<R> even, odd;
+      deal(sse::loadu(t + 2 * i), sse::loadu(t + 2 * i + lanes), even, odd);
+      if (P == parity_sign::alternate) odd = sse::bit_xor(odd, sign);
+      sse::storeu(t + i, even);
+      sse::storeu(buffer + odds - lanes - i, odd);
+    }
+    for (i64 i = wide; i < evens; ++i) {
+      const R even = t[2 * i];
+      if (i < odds) buffer[odds - 1 - i] = signed_by<P>(1, t[2 * i + 1]);
+      t[i] = even;
+    }
+    copy(buffer, t + evens, odds);
+  });
+}
+
+// The inverse: x[src(d)] := x[d], the sign by the parity of the natural index src(d); each chunk
+// merged from the top down, the pairs above the last whole register first.
 template <parity_sign P, class R> VEK_INLINE void scatter(R* x, i64 length) {
-  scatter_pairs(x, length, [x](i64 q, bool last, R even, R odd) VEK_INLINE_LAMBDA {
-    x[q] = even;
-    if (!last) x[q + 1] = signed_by<P>(1, odd);
+  constexpr i64 lanes = sse::lanes<R>;
+  scatter_chunks(x, length, [x](i64 base, i64 len, R* buffer) VEK_INLINE_LAMBDA {
+    const i64 evens = (len + 1) / 2, odds = len / 2, wide = odds - odds % lanes;
+    R* t = x + base;
+    copy(t + evens, buffer, odds);
+    for (i64 i = evens - 1; i >= wide; --i) {
+      const R even = t[i];
+      if (i < odds) t[2 * i + 1] = signed_by<P>(1, buffer[odds - 1 - i]);
+      t[2 * i] = even;
+    }
+    const auto sign = sse::sign_mask<R>();
+    for (i64 i = wide - lanes; i >= 0; i -= lanes) {
+      auto odd = reversed_lanes(sse::loadu(buffer + odds - lanes - i));
+      if (P == parity_sign::alternate) odd = sse::bit_xor(odd, sign);
+      sse::reg<R> a, b;
+      interleave(sse::loadu(t + i), odd, a, b);
+      sse::storeu(t + 2 * i, a);
+      sse::storeu(t + 2 * i + lanes, b);
+    }
   });
 }
 
