@@ -21,9 +21,11 @@
 // (8 KiB) through one block on the stack: each chunk of 2B places is split in place into its even
 // places (in order) and its odd places (reversed), which makes the halves of the chunks blocks of
 // the same map on 2L/(2B) places, moved by following its cycles; the places of a last partial
-// chunk are moved through the block as well. The rotations of dct2 and dct3 are formed pair by
-// pair inside the splitting of y_1..y_{n-1}, so that each side of the DFT is one splitting pass
-// and the moves of whole blocks. Besides the array, the tables and that block (and 512 bytes of
+// chunk are moved through the block as well. The rotations of dct2 and dct3 are formed inside
+// the splitting of y_1..y_{n-1}, so that each side of the DFT is one splitting pass and the moves
+// of whole blocks; the splitting and the rotations go a register (2 doubles, 4 floats) of pairs
+// at a time, each lane with the operations and rounding order of the pair by pair steps, which
+// serve the few pairs at the ends of a chunk. Besides the array, the tables and that block (and 512 bytes of
 // marks for the blocks' cycles), nothing is touched.
 #ifndef VEK_PDETT_HALF_WAVE_HPP
 #define VEK_PDETT_HALF_WAVE_HPP
