@@ -21,9 +21,11 @@
 // (8 KiB) through one block on the stack: each chunk of 2B places is split in place into its even
 // places (in order) and its odd places (reversed), which makes the halves of the chunks blocks of
 // the same map on 2L/(2B) places, moved by following its cycles; the places of a last partial
-// chunk are moved through the block as well. The rotations of dct2 and dct3 are formed pair by
-// pair inside the splitting of y_1..y_{n-1}, so that each side of the DFT is one splitting pass
-// and the moves of whole blocks. Besides the array, the tables and that block (and 512 bytes of
+// chunk are moved through the block as well. The rotations of dct2 and dct3 are formed inside
+// the splitting of y_1..y_{n-1}, so that each side of the DFT is one splitting pass and the moves
+// of whole blocks; the splitting and the rotations go a register (2 doubles, 4 floats) of pairs
+// at a time, each lane with the operations and rounding order of the pair by pair steps, which
+// serve the few pairs at the ends of a chunk. Besides the array, the tables and that block (and 512 bytes of
 // marks for the blocks' cycles), nothing is touched.
 #ifndef VEK_PDETT_HALF_WAVE_HPP
 #define VEK_PDETT_HALF_WAVE_HPP
@@ -32,6 +34,7 @@
 
 #include <cstring>
 
+#include "common/sse.hpp"
 #include "pdett/kernel/default/trig.hpp"
 
 namespace vek::pdett::half {
@@ -181,17 +184,35 @@ template <way W, class R> VEK_INLINE void move_blocks(R* x, i64 blocks, i64 size
   });
 }
 
+// The map on t[0..length) by chunks: split(base, len, buffer) splits the chunk of len places at
+// base in place into its even places (in order) and its odd places (reversed), using the buffer;
+// then the chunks' halves are moved as blocks.
+template <class R, class Split> VEK_INLINE void gather_chunks(R* t, i64 length, Split split) {
+  constexpr i64 b = block<R>;
+  R buffer[b];
+  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
+  for (i64 c = 0; c * chunk < length; ++c) split(c * chunk, c < whole ? chunk : rest, buffer);
+  if (whole > 1) move_blocks<way::gather>(t, 2 * whole, b, buffer);
+  if (rest > 0 && whole > 0) tail_to_front(t + whole * b, whole * b + rest, rest, buffer);
+}
+
+// The inverse: the blocks moved back, then merge(base, len, buffer) interleaves each chunk's
+// halves again, from the last chunk down.
+template <class R, class Merge> VEK_INLINE void scatter_chunks(R* t, i64 length, Merge merge) {
+  constexpr i64 b = block<R>;
+  R buffer[b];
+  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
+  if (rest > 0 && whole > 0) front_to_tail(t + whole * b, whole * b + rest, rest, buffer);
+  if (whole > 1) move_blocks<way::scatter>(t, 2 * whole, b, buffer);
+  for (i64 c = (length - 1) / chunk; c >= 0; --c) merge(c * chunk, c < whole ? chunk : rest, buffer);
+}
+
 // The map on t[0..length): t[d] := the value of the pair source at src(d). pair(q, last, even,
 // odd) answers the values that belong at the places q (even) and q + 1 (none when last); it may
 // read the places q to q + 2, which no earlier pair has overwritten (each chunk writes its evens
 // at or below the place it reads, its odds once the whole chunk is read).
 template <class R, class Pair> VEK_INLINE void gather_pairs(R* t, i64 length, Pair pair) {
-  constexpr i64 b = block<R>;
-  R buffer[b];
-  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
-  for (i64 c = 0; c * chunk < length; ++c) {
-    const i64 base = c * chunk;
-    const i64 len = c < whole ? chunk : rest;
+  gather_chunks(t, length, [&](i64 base, i64 len, R* buffer) VEK_INLINE_LAMBDA {
     const i64 evens = (len + 1) / 2, odds = len / 2;
     for (i64 i = 0; i < evens; ++i) {
       R even, odd;
@@ -200,42 +221,86 @@ template <class R, class Pair> VEK_INLINE void gather_pairs(R* t, i64 length, Pa
       if (i < odds) buffer[odds - 1 - i] = odd;
     }
     copy(buffer, t + base + evens, odds);
-  }
-  if (whole > 1) move_blocks<way::gather>(t, 2 * whole, b, buffer);
-  if (rest > 0 && whole > 0) tail_to_front(t + whole * b, whole * b + rest, rest, buffer);
+  });
 }
 
 // The inverse: sink(q, last, even, odd) receives the values of the places q and q + 1 in the
 // natural order, from the last pair down; it may write the places q to q + 2.
 template <class R, class Sink> VEK_INLINE void scatter_pairs(R* t, i64 length, Sink sink) {
-  constexpr i64 b = block<R>;
-  R buffer[b];
-  const i64 chunk = 2 * b, whole = length / chunk, rest = length % chunk;
-  if (rest > 0 && whole > 0) front_to_tail(t + whole * b, whole * b + rest, rest, buffer);
-  if (whole > 1) move_blocks<way::scatter>(t, 2 * whole, b, buffer);
-  for (i64 c = (length - 1) / chunk; c >= 0; --c) {
-    const i64 base = c * chunk;
-    const i64 len = c < whole ? chunk : rest;
+  scatter_chunks(t, length, [&](i64 base, i64 len, R* buffer) VEK_INLINE_LAMBDA {
     const i64 evens = (len + 1) / 2, odds = len / 2;
     copy(t + base + evens, buffer, odds);
     for (i64 i = evens - 1; i >= 0; --i)
       sink(base + 2 * i, i >= odds, t[base + i], i < odds ? buffer[odds - 1 - i] : R(0));
-  }
-}
-
-// x[d] := x[src(d)], the sign by the parity of the natural index src(d).
-template <parity_sign P, class R> VEK_INLINE void gather(R* x, i64 length) {
-  gather_pairs(x, length, [x](i64 q, bool last, R& even, R& odd) VEK_INLINE_LAMBDA {
-    even = x[q];
-    odd = last ? R(0) : signed_by<P>(1, x[q + 1]);
   });
 }
 
-// The inverse: x[src(d)] := x[d], the sign by the parity of the natural index src(d).
+// One register of evens and one of odds (reversed) from 2 L consecutive values (L lanes): for
+// doubles (x0, x1), (x2, x3) give (x0, x2) and (x3, x1); for floats x0..x3, x4..x7 give
+// (x0, x2, x4, x6) and (x7, x5, x3, x1).
+VEK_INLINE void deal(sse::d2 a, sse::d2 b, sse::d2& even, sse::d2& odd_reversed) {
+  even = sse::unpacklo(a, b);
+  odd_reversed = sse::unpackhi(b, a);
+}
+VEK_INLINE void deal(sse::f4 a, sse::f4 b, sse::f4& even, sse::f4& odd_reversed) {
+  even = sse::shuffle<0, 2, 0, 2>(a, b);
+  odd_reversed = sse::shuffle<3, 1, 3, 1>(b, a);
+}
+// The inverse, with the odds in natural order: (e0, o0, e1, o1, ...) in a, the rest in b.
+template <class V> VEK_INLINE void interleave(V even, V odd, V& a, V& b) {
+  a = sse::unpacklo(even, odd);
+  b = sse::unpackhi(even, odd);
+}
+VEK_INLINE sse::d2 reversed_lanes(sse::d2 v) { return sse::swap_halves(v); }
+VEK_INLINE sse::f4 reversed_lanes(sse::f4 v) { return sse::shuffle<3, 2, 1, 0>(v, v); }
+
+// x[d] := x[src(d)], the sign by the parity of the natural index src(d): each chunk split a
+// register pair at a time (the evens stored below the places still to be read, the odds into
+// the buffer reversed), the values moved unchanged but for the odd places' sign.
+template <parity_sign P, class R> VEK_INLINE void gather(R* x, i64 length) {
+  constexpr i64 lanes = sse::lanes<R>;
+  gather_chunks(x, length, [x](i64 base, i64 len, R* buffer) VEK_INLINE_LAMBDA {
+    const i64 evens = (len + 1) / 2, odds = len / 2, wide = odds - odds % lanes;
+    R* t = x + base;
+    const auto sign = sse::sign_mask<R>();
+    for (i64 i = 0; i < wide; i += lanes) {
+      sse::reg<R> even, odd;
+      deal(sse::loadu(t + 2 * i), sse::loadu(t + 2 * i + lanes), even, odd);
+      if (P == parity_sign::alternate) odd = sse::bit_xor(odd, sign);
+      sse::storeu(t + i, even);
+      sse::storeu(buffer + odds - lanes - i, odd);
+    }
+    for (i64 i = wide; i < evens; ++i) {
+      const R even = t[2 * i];
+      if (i < odds) buffer[odds - 1 - i] = signed_by<P>(1, t[2 * i + 1]);
+      t[i] = even;
+    }
+    copy(buffer, t + evens, odds);
+  });
+}
+
+// The inverse: x[src(d)] := x[d], the sign by the parity of the natural index src(d); each chunk
+// merged from the top down, the pairs above the last whole register first.
 template <parity_sign P, class R> VEK_INLINE void scatter(R* x, i64 length) {
-  scatter_pairs(x, length, [x](i64 q, bool last, R even, R odd) VEK_INLINE_LAMBDA {
-    x[q] = even;
-    if (!last) x[q + 1] = signed_by<P>(1, odd);
+  constexpr i64 lanes = sse::lanes<R>;
+  scatter_chunks(x, length, [x](i64 base, i64 len, R* buffer) VEK_INLINE_LAMBDA {
+    const i64 evens = (len + 1) / 2, odds = len / 2, wide = odds - odds % lanes;
+    R* t = x + base;
+    copy(t + evens, buffer, odds);
+    for (i64 i = evens - 1; i >= wide; --i) {
+      const R even = t[i];
+      if (i < odds) t[2 * i + 1] = signed_by<P>(1, buffer[odds - 1 - i]);
+      t[2 * i] = even;
+    }
+    const auto sign = sse::sign_mask<R>();
+    for (i64 i = wide - lanes; i >= 0; i -= lanes) {
+      auto odd = reversed_lanes(sse::loadu(buffer + odds - lanes - i));
+      if (P == parity_sign::alternate) odd = sse::bit_xor(odd, sign);
+      sse::reg<R> a, b;
+      interleave(sse::loadu(t + i), odd, a, b);
+      sse::storeu(t + 2 * i, a);
+      sse::storeu(t + 2 * i + lanes, b);
+    }
   });
 }
 
@@ -280,37 +345,132 @@ template <class R> VEK_INLINE void rotated(const R* x, i64 n, const R* tables, i
   ynk = R(2) * (re * s - im * c);
 }
 
+// The rotation passes take L = lanes<R> spectrum pairs k = j+1 .. j+L at a time (j a multiple of
+// L, so that the odd k are the even lanes), with the same operations and order per lane as the
+// pair by pair steps. The pairs' (R_k, I_k) lie at p, p + 1, ... (p = 2k or 2k - 1).
+VEK_INLINE void load_spectrum(const double* p, sse::d2& re, sse::d2& im) {
+  const sse::d2 a = sse::loadu(p), b = sse::loadu(p + 2);
+  re = sse::unpacklo(a, b);
+  im = sse::unpackhi(a, b);
+}
+VEK_INLINE void load_spectrum(const float* p, sse::f4& re, sse::f4& im) {
+  const sse::f4 a = sse::loadu(p), b = sse::loadu(p + 4);
+  re = sse::shuffle<0, 2, 0, 2>(a, b);
+  im = sse::shuffle<1, 3, 1, 3>(a, b);
+}
+template <class V, class R> VEK_INLINE void store_spectrum(R* p, V re, V im) {
+  sse::storeu(p, sse::unpacklo(re, im));
+  sse::storeu(p + sse::lanes<R>, sse::unpackhi(re, im));
+}
+
+// The cosines and sines of k pi/(2n) for k = j+1 .. j+L, j a multiple of L, as quarter_angle
+// gives them.
+template <class R> VEK_INLINE void odd_angle(const R* tables, i64 n, i64 k, R& c, R& s) {
+  s = tables[n + (k >> 1)];
+  c = (n & 1) == 0 ? tables[n + ((n - k) >> 1)] : tables[n - k - 1];
+}
+VEK_INLINE void lane_angles(const double* tables, i64 n, i64 j, sse::d2& c, sse::d2& s) {
+  double c0, s0;
+  odd_angle(tables, n, j + 1, c0, s0);
+  c = sse::set_lanes(c0, tables[j]);
+  s = sse::set_lanes(s0, tables[j + 1]);
+}
+VEK_INLINE void lane_angles(const float* tables, i64 n, i64 j, sse::f4& c, sse::f4& s) {
+  float c0, s0, c2, s2;
+  odd_angle(tables, n, j + 1, c0, s0);
+  odd_angle(tables, n, j + 3, c2, s2);
+  c = sse::set_lanes(c0, tables[j], c2, tables[j + 2]);
+  s = sse::set_lanes(s0, tables[j + 1], s2, tables[j + 3]);
+}
+
+// (p_{L-1}, v_0, .., v_{L-2}): the last lane of p, then v moved up one lane.
+VEK_INLINE sse::d2 shifted_up(sse::d2 p, sse::d2 v) { return sse::shuffle<1, 0>(p, v); }
+VEK_INLINE sse::f4 shifted_up(sse::f4 p, sse::f4 v) {
+  return sse::shuffle<0, 2, 1, 2>(sse::shuffle<3, 3, 0, 0>(p, v), v);
+}
+// (v_1, .., v_{L-1}, p_0): v moved down one lane, then the first lane of p.
+VEK_INLINE sse::d2 shifted_down(sse::d2 v, sse::d2 p) { return sse::shuffle<1, 0>(v, p); }
+VEK_INLINE sse::f4 shifted_down(sse::f4 v, sse::f4 p) {
+  return sse::shuffle<1, 2, 0, 2>(v, sse::shuffle<3, 3, 0, 0>(v, p));
+}
+template <class R> VEK_INLINE R lane(sse::reg<R> v, int i) {
+  R t[sse::lanes<R>];
+  sse::storeu(t, v);
+  return t[i];
+}
+
+// The number of pairs of a chunk whose spectrum pairs j+1 .. j+L are all rotated alike: whole
+// registers, none of them the last place of an odd chunk or R_{n/2}.
+template <class R> VEK_INLINE i64 wide_pairs(i64 n, i64 base, i64 odds) {
+  const i64 top = (n - 1) / 2 - base / 2, w = odds < top ? odds : top;
+  return w > 0 ? w - w % sse::lanes<R> : 0;
+}
+
 // After the forward DFT: y_0 = 2 R_0 and the rotated pairs put in their natural places (or read
 // backwards) by the map, which asks for the pair (y_j, y_{n-1-j}) at the places 2j and 2j + 1:
 // y_j comes from the spectrum pair j, taken as the previous pair of places was asked for, and
-// y_{n-1-j} from the spectrum pair j + 1, which lies above the places written so far.
+// y_{n-1-j} from the spectrum pair j + 1, which lies above the places written so far. A chunk's
+// pairs go L at a time while their spectrum pairs are all ordinary, the rest one by one.
 template <order O, class R> VEK_INLINE void rotate_out(R* x, i64 n, const R* tables) {
+  constexpr i64 lanes = sse::lanes<R>;
   const R nyquist = n % 2 == 0 ? x[1] : R(0);
-  R carried = R(2) * x[0];  // y_j, for the pair of places 2j
-  gather_pairs(x, n, [&](i64 q, bool last, R& even, R& odd) VEK_INLINE_LAMBDA {
-    const i64 j = q / 2;
-    R low = carried, high = R(0);
-    if (!last) {
-      R next;
-      rotated(x, n, tables, j + 1, nyquist, next, high);  // y_{j+1}, y_{n-1-j}
-      carried = next;
+  const i64 shift = n % 2 == 0 ? 2 : 1;  // p - 2j for the pair k = j + 1
+  R carried = R(2) * x[0];               // y_j, for the pair of places 2j
+  gather_chunks(x, n, [&](i64 base, i64 len, R* buffer) VEK_INLINE_LAMBDA {
+    const i64 evens = (len + 1) / 2, odds = len / 2, wide = wide_pairs<R>(n, base, odds);
+    R* t = x + base;
+    if (wide > 0) {
+      const auto two = sse::splat(R(2));
+      auto previous = sse::splat(carried);
+      for (i64 i = 0; i < wide; i += lanes) {
+        const i64 j = base / 2 + i;
+        sse::reg<R> re, im, c, s;
+        load_spectrum(x + 2 * j + shift, re, im);
+        lane_angles(tables, n, j, c, s);
+        const auto yk = sse::mul(two, sse::add(sse::mul(re, c), sse::mul(im, s)));   // y_{j+1..}
+        const auto ynk = sse::mul(two, sse::sub(sse::mul(re, s), sse::mul(im, c)));  // y_{n-1-j..}
+        const auto low = shifted_up(previous, yk);                                    // y_{j..}
+        previous = yk;
+        if (O == order::natural) {
+          sse::storeu(t + i, low);
+          sse::storeu(buffer + odds - lanes - i, reversed_lanes(ynk));
+        } else {
+          sse::storeu(t + i, ynk);
+          sse::storeu(buffer + odds - lanes - i, reversed_lanes(low));
+        }
+      }
+      carried = lane<R>(previous, lanes - 1);
     }
-    even = O == order::natural ? low : high;
-    odd = O == order::natural ? high : low;
-    if (last) even = low;
+    for (i64 i = wide; i < evens; ++i) {
+      const i64 j = base / 2 + i;
+      const bool last = i >= odds;
+      R low = carried, high = R(0);
+      if (!last) {
+        R next;
+        rotated(x, n, tables, j + 1, nyquist, next, high);  // y_{j+1}, y_{n-1-j}
+        carried = next;
+      }
+      t[i] = O == order::natural || last ? low : high;
+      if (!last) buffer[odds - 1 - i] = O == order::natural ? high : low;
+    }
+    copy(buffer, t + evens, odds);
   });
 }
 
 // Its transpose with the backward DFT's halving: the map gives the pairs (x_j, x_{n-1-j}) from the
 // top down (x read backwards: the other way round), x_{n-1-j} completes the spectrum pair j + 1
 // with x_{j+1}, given by the pair before; the pair is rotated and stored in its places, above
-// the places still to be read. R_{n/2} goes to place 1 last, x_0 stays as R_0.
+// the places still to be read. R_{n/2} goes to place 1 last, x_0 stays as R_0. Below the top
+// pairs of a chunk, L pairs at a time (but for the first register of the array, whose x_0 stays).
 template <order O, class R> VEK_INLINE void rotate_in(R* x, i64 n, const R* tables) {
+  constexpr i64 lanes = sse::lanes<R>;
   const bool even_n = n % 2 == 0;
-  const i64 m = n / 2;
+  const i64 m = n / 2, shift = even_n ? 2 : 1;
   R nyquist = R(0), carried = R(0);  // x_{j+1}
-  scatter_pairs(x, n, [&](i64 q, bool last, R first, R second) VEK_INLINE_LAMBDA {
-    const i64 j = q / 2;
+  auto one = [&](R* t, R* buffer, i64 base, i64 i, i64 odds) VEK_INLINE_LAMBDA {
+    const i64 j = base / 2 + i;
+    const bool last = i >= odds;
+    const R first = t[i], second = last ? R(0) : buffer[odds - 1 - i];
     const R low = O == order::natural || last ? first : second;   // x_j
     const R high = O == order::natural || last ? second : first;  // x_{n-1-j}
     if (!last) {
@@ -330,6 +490,33 @@ template <order O, class R> VEK_INLINE void rotate_in(R* x, i64 n, const R* tabl
       x[0] = low;
     else
       carried = low;
+  };
+  scatter_chunks(x, n, [&](i64 base, i64 len, R* buffer) VEK_INLINE_LAMBDA {
+    const i64 evens = (len + 1) / 2, odds = len / 2, wide = wide_pairs<R>(n, base, odds);
+    const i64 floor = base == 0 ? lanes : 0;
+    R* t = x + base;
+    copy(t + evens, buffer, odds);
+    i64 i = evens - 1;
+    for (; i >= wide; --i) one(t, buffer, base, i, odds);
+    if (wide > floor) {
+      auto previous = sse::splat(carried);  // x_{j+L}, in the first lane
+      for (i = wide - lanes; i >= floor; i -= lanes) {
+        const i64 j = base / 2 + i;
+        const auto evens_here = sse::loadu(t + i);
+        const auto odds_here = reversed_lanes(sse::loadu(buffer + odds - lanes - i));
+        const auto low = O == order::natural ? evens_here : odds_here;  // x_{j..}
+        const auto b = O == order::natural ? odds_here : evens_here;    // x_{n-1-j..}
+        const auto a = shifted_down(low, previous);                     // x_{j+1..}
+        previous = low;
+        sse::reg<R> c, s;
+        lane_angles(tables, n, j, c, s);
+        store_spectrum(x + 2 * j + shift, sse::add(sse::mul(c, a), sse::mul(s, b)),
+                       sse::sub(sse::mul(s, a), sse::mul(c, b)));
+      }
+      carried = lane<R>(previous, 0);
+      i = floor - 1;
+    }
+    for (; i >= 0; --i) one(t, buffer, base, i, odds);
   });
   if (even_n) x[1] = nyquist;
 }
