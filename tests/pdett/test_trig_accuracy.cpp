@@ -90,34 +90,6 @@ template <class R> double error_of(i64 kind, const std::vector<R>& got, const st
   return top > 0 ? static_cast<double>(e / top) : static_cast<double>(e);
 }
 
-// The round trip against its input, over every entry of f.
-template <class R> double trip_error(const std::vector<R>& got, const std::vector<R>& input) {
-  double e = 0, top = 0;
-  for (size_t i = 0; i < input.size(); ++i) {
-    e = std::max(e, std::fabs(static_cast<double>(got[i]) - static_cast<double>(input[i])));
-    top = std::max(top, std::fabs(static_cast<double>(input[i])));
-  }
-  return top > 0 ? e / top : e;
-}
-
-// Random data in [-1, 1] on f[0..n], with the boundary entries the kind's commit checks at zero.
-template <class R> std::vector<R> input_of(vt::Rng& rng, i64 n, i64 kind) {
-  std::vector<R> f(static_cast<size_t>(n + 1));
-  rng.fill(f.data(), f.size());
-  if (kind == 0) f[0] = f[n] = R(0);
-  if (kind == 2) f[n] = R(0);
-  if (kind == 3) f[0] = R(0);
-  return f;
-}
-
-// The core's forward (e^-) or backward DFT on the transform's committed descriptor.
-template <class R> int32_t dft_call(bool minus, VEK_DFT_HANDLE* h, R* x) {
-  if constexpr (sizeof(R) == 8)
-    return minus ? vek_dft_dfti_compute_forward_d(h, x) : vek_dft_dfti_compute_backward_d(h, x);
-  else
-    return minus ? vek_dft_dfti_compute_forward_s(h, x) : vek_dft_dfti_compute_backward_s(h, x);
-}
-
 // The round trip's bound: 40 eps log2(n). The sine and cosine kinds still unpack their spectrum
 // with running values across the array: each direction stays within its bound, but the round trip
 // gathers the running values' error (a random walk, so a low-frequency error) into a few entries,
@@ -144,7 +116,7 @@ template <class R> void check_kind(i64 kind) {
   for (i64 n : lengths()) {
     const double lg = std::log2(static_cast<double>(n));
     tt::transform<R> t(n, kind);
-    const std::vector<R> input = input_of<R>(rng, n, kind);
+    const std::vector<R> input = tt::scaled_input<R>(rng, n, kind);
     std::vector<R> f = input;
     ASSERT_EQ(t.commit(f.data()), 0) << "n " << n << " kind " << kind;
     errors e;
@@ -154,7 +126,7 @@ template <class R> void check_kind(i64 kind) {
     ASSERT_EQ(t.forward(f.data()), 0) << "n " << n << " kind " << kind;
     e.forward = error_of<R>(kind, f, want_forward);
     ASSERT_EQ(t.backward(f.data()), 0) << "n " << n << " kind " << kind;
-    e.trip = trip_error<R>(f, input);
+    e.trip = tt::round_trip_error<R>(f, input);
 
     // backward on the input itself
     std::vector<R> g = input;
@@ -173,7 +145,7 @@ template <class R> void check_kind(i64 kind) {
     for (bool forward : {true, false}) {
       std::vector<R> copy = input;
       int64_t calls = vek_core_test_allocations();
-      ASSERT_EQ(dft_call<R>(!forward, &t.handle, copy.data() + map_of(kind).shift), 0);
+      ASSERT_EQ(tt::dft_call<R>(!forward, &t.handle, copy.data() + map_of(kind).shift), 0);
       const int64_t by_dft = vek_core_test_allocations() - calls;
       std::vector<R> plain = input;
       calls = vek_core_test_allocations();

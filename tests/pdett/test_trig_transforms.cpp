@@ -106,27 +106,6 @@ TYPED_TEST(TrigTransform, RawKernelsAgreeWithFftw) {
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
 }
 
-// Random data of unit size on f[0..n], with the boundary entries the kind's commit checks at zero.
-template <class R> std::vector<R> scaled_input(vt::Rng& rng, i64 n, i64 kind) {
-  std::vector<R> f(static_cast<size_t>(n + 1));
-  rng.fill(f.data(), f.size());
-  if (kind == 0) f[0] = f[n] = R(0);
-  if (kind == 2) f[n] = R(0);
-  if (kind == 3) f[0] = R(0);
-  return f;
-}
-
-// The largest difference between the round trip's result and its input, relative to the input's
-// largest magnitude.
-template <class R> double round_trip_error(const std::vector<R>& got, const std::vector<R>& input) {
-  double e = 0, m = 1e-300;
-  for (size_t i = 0; i < input.size(); ++i) {
-    e = std::max(e, std::fabs(static_cast<double>(got[i]) - input[i]));
-    m = std::max(m, std::fabs(static_cast<double>(input[i])));
-  }
-  return e / m;
-}
-
 // Scaled results: forward 1/n and backward 1/2 times the raw ones (the sine backward leaves f[n]
 // as it was, its forward divides it), and forward then backward is the identity.
 TYPED_TEST(TrigTransform, ScaledTransformsAndRoundTrips) {
@@ -136,7 +115,7 @@ TYPED_TEST(TrigTransform, ScaledTransformsAndRoundTrips) {
     for (i64 kind = 0; kind <= 5; ++kind) {
       if (!meaningful<R>(n, kind)) continue;
       tt::transform<R> t(n, kind);
-      std::vector<R> f = scaled_input<R>(rng, n, kind);
+      std::vector<R> f = tt::scaled_input<R>(rng, n, kind);
       ASSERT_EQ(t.commit(f.data()), 0) << n << " " << kind;
       const std::vector<R> input = f;
       std::vector<double> wide(f.begin(), f.end());
@@ -149,7 +128,7 @@ TYPED_TEST(TrigTransform, ScaledTransformsAndRoundTrips) {
       const raw_case back = raw_oracle(kind, false, std::vector<double>(f.begin() + shift, f.end()), n);
       ASSERT_EQ(t.backward(f.data()), 0);
       EXPECT_LE(relative_error(f.data() + shift + back.first, back.values, 0.5), bound<R>(n, kind)) << n << " " << kind;
-      EXPECT_LE(round_trip_error(f, input), 2 * bound<R>(n, kind)) << "round trip n " << n << " kind " << kind;
+      EXPECT_LE(tt::round_trip_error(f, input), 2 * bound<R>(n, kind)) << "round trip n " << n << " kind " << kind;
       EXPECT_EQ(t.release(), 0);
     }
 }
@@ -166,7 +145,7 @@ TYPED_TEST(TrigTransform, LongLengthsAgainstFftw) {
   for (i64 n : {256, 257, 1000, 1001, 4096, 4097, 8191, 8192})
     for (i64 kind = 0; kind <= 5; ++kind) {
       tt::transform<R> t(n, kind);
-      std::vector<R> f = scaled_input<R>(rng, n, kind);
+      std::vector<R> f = tt::scaled_input<R>(rng, n, kind);
       ASSERT_EQ(t.commit(f.data()), 0) << n << " " << kind;
       const std::vector<R> input = f;
       const i64 shift = kind == 3 ? 1 : 0;
@@ -185,17 +164,9 @@ TYPED_TEST(TrigTransform, LongLengthsAgainstFftw) {
       // the cosine transform's round trip outgrows its one-way bound (1.4e-12 at n = 8191 in double)
       const double eps = std::numeric_limits<R>::epsilon(), m = static_cast<double>(n);
       const double trip = kind == 1 ? 16.0 * eps * m * (std::log2(m) + 1.0) : 2 * bound<R>(n, kind);
-      EXPECT_LE(round_trip_error(f, input), trip) << "round trip n " << n << " kind " << kind;
+      EXPECT_LE(tt::round_trip_error(f, input), trip) << "round trip n " << n << " kind " << kind;
       EXPECT_EQ(t.release(), 0);
     }
-}
-
-// The core's forward (e^-) or backward DFT on a committed descriptor.
-template <class R> int32_t dft_call(bool minus, VEK_DFT_HANDLE* h, R* x) {
-  if constexpr (sizeof(R) == 8)
-    return minus ? vek_dft_dfti_compute_forward_d(h, x) : vek_dft_dfti_compute_backward_d(h, x);
-  else
-    return minus ? vek_dft_dfti_compute_forward_s(h, x) : vek_dft_dfti_compute_backward_s(h, x);
 }
 
 // The staggered and second staggered kernels (raw mode) on arrays of exactly n entries against a
@@ -239,7 +210,7 @@ TYPED_TEST(TrigTransform, StaggeredMemoryAndScratch) {
             // what the kernel's one DFT call asks of the core by itself
             std::vector<R> copy = input;
             int64_t calls = vek_core_test_allocations();
-            ASSERT_EQ(dft_call<R>(!forward, &t.handle, copy.data()), 0);
+            ASSERT_EQ(tt::dft_call<R>(!forward, &t.handle, copy.data()), 0);
             by_dft = vek_core_test_allocations() - calls;
             calls = vek_core_test_allocations();
             ASSERT_EQ(forward ? t.forward(f.data()) : t.backward(f.data()), 0);

@@ -1,12 +1,14 @@
 // The trigonometric transforms as the core reaches them (by name), one record per precision, a
-// transform object that runs init and commit on its own arrays, FFTW's r2r transforms as the
-// oracle, and a capture of what a call prints.
+// transform object that runs init and commit on its own arrays, FFTW's r2r transforms (double,
+// single and long double) as the oracle, the inputs and round-trip error the accuracy tests share,
+// the core's DFT call on a committed descriptor, and a capture of what a call prints.
 #pragma once
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -104,6 +106,35 @@ inline std::vector<long double> r2r_long(const std::vector<long double>& x, fftw
   fftwl_execute(p);
   fftwl_destroy_plan(p);
   return out;
+}
+
+// Random data of unit size on f[0..n], with the boundary entries the kind's commit checks at zero.
+template <class R> std::vector<R> scaled_input(vt::Rng& rng, i64 n, i64 kind) {
+  std::vector<R> f(static_cast<size_t>(n + 1));
+  rng.fill(f.data(), f.size());
+  if (kind == 0) f[0] = f[n] = R(0);
+  if (kind == 2) f[n] = R(0);
+  if (kind == 3) f[0] = R(0);
+  return f;
+}
+
+// The largest difference between the round trip's result and its input, relative to the input's
+// largest magnitude.
+template <class R> double round_trip_error(const std::vector<R>& got, const std::vector<R>& input) {
+  double e = 0, m = 1e-300;
+  for (size_t i = 0; i < input.size(); ++i) {
+    e = std::max(e, std::fabs(static_cast<double>(got[i]) - input[i]));
+    m = std::max(m, std::fabs(static_cast<double>(input[i])));
+  }
+  return e / m;
+}
+
+// The core's forward (e^-) or backward DFT on a committed descriptor.
+template <class R> int32_t dft_call(bool minus, VEK_DFT_HANDLE* h, R* x) {
+  if constexpr (sizeof(R) == 8)
+    return minus ? vek_dft_dfti_compute_forward_d(h, x) : vek_dft_dfti_compute_backward_d(h, x);
+  else
+    return minus ? vek_dft_dfti_compute_forward_s(h, x) : vek_dft_dfti_compute_backward_s(h, x);
 }
 
 // What the calls in between print on standard output.

@@ -34,19 +34,12 @@
 
 #include "vek/core.h"
 #include "vek/dft.h"
+#include "platform/pool_testing.hpp"
 #include "vek_test.hpp"
 
 namespace {
 
-using i64 = int64_t;
-
-pid_t kernel_tid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
-
-int process_threads() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
+using namespace pool_testing;
 
 long resident_kb() {
   std::ifstream in("/proc/self/status");
@@ -55,43 +48,12 @@ long resident_kb() {
   return -1;
 }
 
-bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
-
 // The kernel thread of each index of one run of count bodies.
 std::vector<pid_t> run_tids(int count) {
   std::vector<pid_t> tid(static_cast<size_t>(count), 0);
   vek_thr_run(
       count, [](void* a, int t, int) { static_cast<pid_t*>(a)[t] = kernel_tid(); }, tid.data());
   return tid;
-}
-
-// Forward complex 2-D n x n transform in place on the thread limit T (the thread rules off, so the
-// limit is the count).
-std::vector<vek_complex16> complex_2d(i64 n, int T, const std::vector<vek_complex16>& x) {
-  VEK_DFT_HANDLE h = nullptr;
-  const i64 lengths[2] = {n, n};
-  std::vector<vek_complex16> data = x;
-  if (vek_dft_dfticreatedescriptor_d_md(&h, 32, 2, lengths) != 0) return {};
-  const bool ok = vek_dft_dftisetvalue(h, 18, int64_t{T}) == 0 && vek_dft_dfticommitdescriptor(h) == 0 &&
-                  vek_dft_dfticomputeforward(h, data.data()) == 0;
-  vek_dft_dftifreedescriptor(&h);
-  return ok ? data : std::vector<vek_complex16>{};
-}
-
-// Forward real 1-D transform of length n out of place on T threads; at 16384 and more threads than
-// one the large real backend takes it and runs its passes as one barrier run.
-std::vector<double> real_1d(i64 n, int T, const std::vector<double>& x) {
-  VEK_DFT_HANDLE h = nullptr;
-  std::vector<double> in = x, out(static_cast<size_t>(n + 2), -7.0);
-  if (vek_dft_dfticreatedescriptor_d_1d(&h, 33, n) != 0) return {};
-  const bool ok = vek_dft_dftisetvalue(h, 11, 44) == 0 && vek_dft_dftisetvalue(h, 18, int64_t{T}) == 0 &&
-                  vek_dft_dfticommitdescriptor(h) == 0 && vek_dft_dfticomputeforward(h, in.data(), out.data()) == 0;
-  vek_dft_dftifreedescriptor(&h);
-  return ok ? out : std::vector<double>{};
-}
-
-template <class T> bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
-  return !a.empty() && a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
 
 // Inputs and their one-thread results.
