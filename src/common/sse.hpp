@@ -355,6 +355,9 @@ VEK_INLINE d2 broadcast(d2 v) {
 // The two lanes of a d2 exchanged; the two 8-byte halves of an f4 exchanged.
 VEK_INLINE d2 swap_halves(d2 v) { return _mm_shuffle_pd(v, v, 1); }
 VEK_INLINE f4 swap_halves(f4 v) { return shuffle<2, 3, 0, 1>(v, v); }
+// The lanes in reverse order (element order of a register read backwards).
+VEK_INLINE d2 reverse_lanes(d2 v) { return swap_halves(v); }
+VEK_INLINE f4 reverse_lanes(f4 v) { return shuffle<3, 2, 1, 0>(v, v); }
 // Lane 0 of b in lane 0 of a (movss, movsd).
 VEK_INLINE f4 move_low(f4 a, f4 b) { return _mm_move_ss(a, b); }
 VEK_INLINE d2 move_low(d2 a, d2 b) { return _mm_move_sd(a, b); }

@@ -94,12 +94,7 @@ struct real_kind {
   VEK_INLINE static void finish(const acc& s, V* o) {
     o[0] = s.v;
   }
-  VEK_INLINE static V reverse(V v) {
-    if constexpr (lanes == 4)
-      return sse::shuffle<3, 2, 1, 0>(v, v);
-    else
-      return sse::swap_halves(v);
-  }
+  VEK_INLINE static V reverse(V v) { return sse::reverse_lanes(v); }
   template <conj_of C>
   static out dot(const in* a, const in* b, i64 from, i64 to) {
     i64 i = from;
@@ -241,7 +236,7 @@ struct s16_kind {
     o[0] = sse::unpacklo(s.even, s.odd);
     o[1] = sse::unpackhi(s.even, s.odd);
   }
-  VEK_INLINE static V reverse(V v) { return sse::shuffle<3, 2, 1, 0>(v, v); }
+  VEK_INLINE static V reverse(V v) { return sse::reverse_lanes(v); }
   // One exact pair sum of 64-bit products, the wrapped case included by construction.
   VEK_INLINE static float pair(const in* a, const in* b) {
     const std::int64_t p = std::int64_t{a[0]} * b[0] + std::int64_t{a[1]} * b[1];

@@ -251,8 +251,6 @@ template <class V> VEK_INLINE void interleave(V even, V odd, V& a, V& b) {
   a = sse::unpacklo(even, odd);
   b = sse::unpackhi(even, odd);
 }
-VEK_INLINE sse::d2 reversed_lanes(sse::d2 v) { return sse::swap_halves(v); }
-VEK_INLINE sse::f4 reversed_lanes(sse::f4 v) { return sse::shuffle<3, 2, 1, 0>(v, v); }
 
 // x[d] := x[src(d)], the sign by the parity of the natural index src(d): each chunk split a
 // register pair at a time (the evens stored below the places still to be read, the odds into
@@ -294,7 +292,7 @@ template <parity_sign P, class R> VEK_INLINE void scatter(R* x, i64 length) {
     }
     const auto sign = sse::sign_mask<R>();
     for (i64 i = wide - lanes; i >= 0; i -= lanes) {
-      auto odd = reversed_lanes(sse::loadu(buffer + odds - lanes - i));
+      auto odd = sse::reverse_lanes(sse::loadu(buffer + odds - lanes - i));
       if (P == parity_sign::alternate) odd = sse::bit_xor(odd, sign);
       sse::reg<R> a, b;
       interleave(sse::loadu(t + i), odd, a, b);
@@ -433,10 +431,10 @@ template <order O, class R> VEK_INLINE void rotate_out(R* x, i64 n, const R* tab
         previous = yk;
         if (O == order::natural) {
           sse::storeu(t + i, low);
-          sse::storeu(buffer + odds - lanes - i, reversed_lanes(ynk));
+          sse::storeu(buffer + odds - lanes - i, sse::reverse_lanes(ynk));
         } else {
           sse::storeu(t + i, ynk);
-          sse::storeu(buffer + odds - lanes - i, reversed_lanes(low));
+          sse::storeu(buffer + odds - lanes - i, sse::reverse_lanes(low));
         }
       }
       carried = lane<R>(previous, lanes - 1);
@@ -503,7 +501,7 @@ template <order O, class R> VEK_INLINE void rotate_in(R* x, i64 n, const R* tabl
       for (i = wide - lanes; i >= floor; i -= lanes) {
         const i64 j = base / 2 + i;
         const auto evens_here = sse::loadu(t + i);
-        const auto odds_here = reversed_lanes(sse::loadu(buffer + odds - lanes - i));
+        const auto odds_here = sse::reverse_lanes(sse::loadu(buffer + odds - lanes - i));
         const auto low = O == order::natural ? evens_here : odds_here;  // x_{j..}
         const auto b = O == order::natural ? odds_here : evens_here;    // x_{n-1-j..}
         const auto a = shifted_down(low, previous);                     // x_{j+1..}

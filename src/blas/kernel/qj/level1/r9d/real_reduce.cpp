@@ -133,8 +133,7 @@ T dot(i64 n, const T* x, i64 incx, const T* y, i64 incy) {
 template <bool Reversed>
 inline sse::f4 four_in_order(const float* x, i64 n, i64 p) {
   if constexpr (Reversed) {
-    const sse::f4 v = sse::loadu(x + (n - 4 - p));
-    return sse::shuffle<3, 2, 1, 0>(v, v);
+    return sse::reverse_lanes(sse::loadu(x + (n - 4 - p)));
   } else {
     return sse::loadu(x + p);
   }
