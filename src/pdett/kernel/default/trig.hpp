@@ -28,8 +28,8 @@ namespace vek::pdett {
 
 using i64 = int64_t;
 
-// Where the staggered and cosine kernels walk their pre-pass: the order changes only the
-// rounding of the cosine kernel's running sum.
+// Where the cosine kernel walks its pre-pass: the order changes only the rounding of its running
+// sum.
 enum class walk { downward, upward };
 
 template <class R> struct precision;
@@ -83,9 +83,6 @@ template <class R> bool dft_failed(int32_t status, i64* pi, const R* tables, i64
   pi[6] = -1000;
   return true;
 }
-
-// The place of R_k and I_k in the Perm layout of a real spectrum of length n, 1 <= k <= (n-1)/2.
-VEK_INLINE i64 perm_re(i64 n, i64 k) { return (n % 2 == 0) ? 2 * k : 2 * k - 1; }
 
 template <class R> using kernel_fn = void (*)(R* f, vek_dft_handle* handle, i64* param_ints, R* tables, i64* stat);
 

@@ -12,8 +12,8 @@
 // angles were once formed in the routine's precision, those of kinds 2 to 5 as running sums, one
 // addition per entry: in single precision their error grew like n eps, about 3e-3 rad at
 // n = 65536, and a cosine near pi/2 lost its relative accuracy in both precisions). Forward scales
-// by 1/n (one factor, computed once), backward by 0.5, when the raw-mode switch is 0. No allocation; the 20-character text of the
-// boundary warnings is the only buffer.
+// by 1/n (one factor, computed once), backward by 0.5, when the raw-mode switch is 0. No
+// allocation; the 20-character text of the boundary warnings is the only buffer.
 #include <cmath>
 #include <cstdio>
 
