@@ -491,6 +491,47 @@ TYPED_TEST(TrigTransform, StatusTable) {
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
 }
 
+// The zero-divisor test of the staggered forward kernels, entry by entry: a half-angle sine w_j
+// (j < n/2; at param_reals[n+2+j] for kinds 2 and 3, [2n+2+j] for kinds 4 and 5) that compares
+// equal to zero ends the forward call with -200 in stat and the status word, printing code 4 only
+// under the error flag; a NaN there, or a zero in the tables no divisor comes from (the cosine and
+// sine pairs, the quarter-angle sines), is no zero divisor; the backward kernels never test.
+TYPED_TEST(TrigTransform, ZeroHalfAngleSineEndsTheForwardCall) {
+  using R = TypeParam;
+  for (i64 n : {10, 11})
+    for (i64 kind : {2, 3, 4, 5}) {
+      const i64 half_angles = (kind <= 3 ? n : 2 * n) + 2;
+      auto forward_with = [&](i64 place, R value, i64 error_flag, std::string* printed) {
+        tt::transform<R> t(n, kind);
+        t.ints[10] = 1;
+        std::vector<R> f(static_cast<size_t>(n + 1), R(0.25));
+        EXPECT_EQ(t.commit(f.data()), 0);
+        t.reals[static_cast<size_t>(place)] = value;
+        t.ints[1] = error_flag;
+        tt::capture out;
+        const i64 status = t.forward(f.data());
+        *printed = out.text();
+        EXPECT_EQ(t.ints[6], status);
+        if (status != 0) {
+          t.ints[6] = 0;
+          EXPECT_EQ(t.backward(f.data()), 0) << "n " << n << " kind " << kind;
+        }
+        t.release();
+        return status;
+      };
+      std::string printed;
+      for (i64 j : {i64{0}, n / 4, n / 2 - 1}) {
+        EXPECT_EQ(forward_with(half_angles + j, R(0), 1, &printed), -200) << "n " << n << " kind " << kind << " w_" << j;
+        EXPECT_FALSE(printed.empty());
+        EXPECT_EQ(forward_with(half_angles + j, R(0), 0, &printed), -200);
+        EXPECT_TRUE(printed.empty()) << printed;
+        EXPECT_EQ(forward_with(half_angles + j, std::numeric_limits<R>::quiet_NaN(), 1, &printed), 0);
+      }
+      EXPECT_EQ(forward_with(2, R(0), 1, &printed), 0) << "the first cosine, n " << n << " kind " << kind;
+      if (kind >= 4) EXPECT_EQ(forward_with(n + 2, R(0), 1, &printed), 0) << "a quarter-angle sine, n " << n;
+    }
+}
+
 // The catalogue line of code 1001 in the _c printer of the precision.
 template <class R> std::string failure_line() { return sizeof(R) == 8 ? "487" : "565"; }
 
