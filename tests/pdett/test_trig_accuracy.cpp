@@ -3,8 +3,7 @@
 // precision's): forward, backward and forward-then-backward, through the public commit and compute
 // routines with their scaling (forward 1/n, backward 1/2), on random data in [-1, 1].
 //   error = max |ours - exact| / max |exact| over the entries the kind works on,
-// held to 20 eps log2(n) in each direction and 40 eps log2(n) for the round trip (the sine and
-// cosine kinds' round trip: see trip_bound), at every length
+// held to 20 eps log2(n) in each direction and 40 eps log2(n) for the round trip, at every length
 // from 2 to 600 and at the long lengths users run (up to 65536). A round trip alone can hide a
 // forward error of 100%: each direction is measured on its own.
 //
@@ -90,15 +89,6 @@ template <class R> double error_of(i64 kind, const std::vector<R>& got, const st
   return top > 0 ? static_cast<double>(e / top) : static_cast<double>(e);
 }
 
-// The round trip's bound: 40 eps log2(n). The sine and cosine kinds still unpack their spectrum
-// with running values across the array: each direction stays within its bound, but the round trip
-// gathers the running values' error (a random walk, so a low-frequency error) into a few entries,
-// and grows like n; they are held to 4 eps n there until their post-passes lose the running values.
-double trip_bound(i64 kind, i64 n, double eps) {
-  const double target = 40 * eps * std::log2(static_cast<double>(n));
-  return kind <= 1 ? std::max(target, 4 * eps * static_cast<double>(n)) : target;
-}
-
 struct errors {
   double forward = 0, backward = 0, trip = 0;
 };
@@ -136,7 +126,7 @@ template <class R> void check_kind(i64 kind) {
 
     EXPECT_LE(e.forward, 20 * eps * lg) << "forward, n " << n << " kind " << kind;
     EXPECT_LE(e.backward, 20 * eps * lg) << "backward, n " << n << " kind " << kind;
-    EXPECT_LE(e.trip, trip_bound(kind, n, eps)) << "round trip, n " << n << " kind " << kind;
+    EXPECT_LE(e.trip, 40 * eps * lg) << "round trip, n " << n << " kind " << kind;
     if (reporting() && n >= 1000)
       std::printf("%s kind %lld n %6lld: forward %.2e backward %.2e round trip %.2e\n", sizeof(R) == 8 ? "double" : "single",
                   static_cast<long long>(kind), static_cast<long long>(n), e.forward, e.backward, e.trip);

@@ -169,16 +169,24 @@ TYPED_TEST(TrigTransform, LongLengthsAgainstFftw) {
     }
 }
 
-// The staggered and second staggered kernels (raw mode) on arrays of exactly n entries against a
-// no-access page on either side: right results, nothing outside touched, no scratch asked of the
-// core at any length (only what the kernel's one DFT call asks by itself), and with every
-// allocation refused the same bits and status. The staggered kinds' lengths cover both parities,
-// reorderings inside one chunk of 2048 (double) or 4096 (single) places, of whole chunks, and of
-// whole chunks and a part.
+// Every kernel (raw mode) on arrays of exactly the entries it owns (n + 1 for the sine and cosine,
+// n for the others) against a no-access page on either side: right results, nothing outside
+// touched, no scratch asked of the core at any length (only what the kernel's one DFT call asks by
+// itself), and with every allocation refused the same bits and status. The sine kernel leaves
+// f[n] as it was. The staggered kinds' lengths cover both parities, reorderings inside one chunk
+// of 2048 (double) or 4096 (single) places, of whole chunks, and of whole chunks and a part; the
+// sine and cosine lengths anchor their walks by a transform of the bins (powers of two), by the
+// bins' sums (1000, 1001, 4095, 30030, 65535) and directly (primes, and 2 x 131).
 std::vector<i64> staggered_lengths() {
   std::vector<i64> ns{2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 64, 100, 257, 1000, 1001};
   for (i64 n : {2047, 2048, 2049, 2050, 4095, 4096, 4097, 6075, 8192, 8193, 10241, 12000}) ns.push_back(n);
   if (emulated()) ns.resize(ns.size() - 5);
+  return ns;
+}
+
+std::vector<i64> sine_cosine_lengths() {
+  std::vector<i64> ns = {2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 64, 100, 257, 262, 1000, 1001, 1024, 4095, 4097};
+  if (!emulated()) ns.insert(ns.end(), {8191, 30030, 65521, 65535, 65536});
   return ns;
 }
 
@@ -188,18 +196,20 @@ std::vector<i64> second_staggered_lengths() {
   return ns;
 }
 
-TYPED_TEST(TrigTransform, StaggeredMemoryAndScratch) {
+TYPED_TEST(TrigTransform, MemoryAndScratch) {
   using R = TypeParam;
   vt::Rng rng(23);
-  for (i64 kind : {2, 3, 4, 5})
-    for (i64 n : kind <= 3 ? staggered_lengths() : second_staggered_lengths())
+  for (i64 kind : {0, 1, 2, 3, 4, 5})
+    for (i64 n : kind <= 1 ? sine_cosine_lengths() : kind <= 3 ? staggered_lengths() : second_staggered_lengths())
       for (bool forward : {true, false})
         for (vt::page_side side : vt::page_sides) {
+          if (kind <= 1 && !forward) continue;  // one kernel serves both directions
+          const i64 size = kind <= 1 ? n + 1 : n;
           tt::transform<R> t(n, kind);
           t.ints[10] = 1;
-          vt::PageGuarded<R> f(static_cast<size_t>(n), side);
+          vt::PageGuarded<R> f(static_cast<size_t>(size), side);
           ASSERT_TRUE(f);
-          std::vector<R> input(static_cast<size_t>(n));
+          std::vector<R> input(static_cast<size_t>(size));
           rng.fill(input.data(), input.size());
           f.assign(input);
           ASSERT_EQ(t.commit(f.data()), 0);
@@ -217,10 +227,11 @@ TYPED_TEST(TrigTransform, StaggeredMemoryAndScratch) {
             EXPECT_EQ(vek_core_test_allocations() - calls, by_dft) << "scratch taken, n " << n << " kind " << kind;
           }
           EXPECT_TRUE(f.canaries_intact()) << n << " " << kind;
-          EXPECT_LE(relative_error(f.data(), want.values), bound<R>(n, kind))
+          EXPECT_LE(relative_error(f.data() + want.first, want.values), bound<R>(n, kind))
               << "n " << n << " kind " << kind << (forward ? " forward" : " backward");
+          if (kind == 0) EXPECT_TRUE(vt::bits_equal("", "", f[n], input[static_cast<size_t>(n)])) << "f[n], n " << n;
           if (by_dft == 0) {  // refused: nothing changes
-            const std::vector<R> plain(f.data(), f.data() + n);
+            const std::vector<R> plain(f.data(), f.data() + size);
             f.assign(input);
             vek_core_test_fail_allocation(0, 1);
             vt::NoLeakedBlocks blocks;
@@ -228,7 +239,7 @@ TYPED_TEST(TrigTransform, StaggeredMemoryAndScratch) {
             vek_core_test_fail_allocation(0, 0);
             EXPECT_EQ(status, 0) << "refused, n " << n << " kind " << kind;
             EXPECT_EQ(t.ints[6], 0);
-            for (i64 i = 0; i < n; ++i)
+            for (i64 i = 0; i < size; ++i)
               if (!vt::bits_equal("", "", f[i], plain[i])) {
                 ADD_FAILURE() << "a refused allocation changed entry " << i << ", n " << n << " kind " << kind
                               << (forward ? " forward" : " backward");

@@ -28,15 +28,10 @@ namespace vek::pdett {
 
 using i64 = int64_t;
 
-// Where the cosine kernel walks its pre-pass: the order changes only the rounding of its running
-// sum.
-enum class walk { downward, upward };
-
 template <class R> struct precision;
 
 template <> struct precision<double> {
   static constexpr double creation_tag = 36.0;
-  static constexpr walk cosine_walk = walk::downward;
   static double default_tolerance(i64 n) { return static_cast<double>(n) * 1.0e-12; }
   static int32_t create(vek_dft_handle* h, const i64* domain, const i64* rank, const i64* n) {
     const double tag = creation_tag;
@@ -51,7 +46,6 @@ template <> struct precision<double> {
 
 template <> struct precision<float> {
   static constexpr float creation_tag = 35.0f;
-  static constexpr walk cosine_walk = walk::upward;
   static float default_tolerance(i64 n) { return static_cast<float>(n) * 1.0e-5f; }
   static int32_t create(vek_dft_handle* h, const i64* domain, const i64* rank, const i64* n) {
     const float tag = creation_tag;

@@ -1,94 +1,557 @@
 // The sine and cosine transform kernels: one forward real DFT of length n between a pre-pass that
-// folds f with the commit's tables and a post-pass that unpacks the Perm spectrum with running
-// sums. Results, unscaled (the interface scales):
-//   sine:   f[k] := 2 sum_{j=1}^{n-1} f_j sin(pi j k / n), k = 0 .. n-1; f[n] untouched;
+// folds f with the commit's tables and a post-pass that unpacks the Perm spectrum. Results,
+// unscaled (the interface scales):
+//   sine:   f[k] := 2 sum_{j=1}^{n-1} f_j sin(pi j k / n), k = 0 .. n-1; f[n] neither read nor written;
 //   cosine: f[k] := 2 [f_0/2 + (-1)^k f_n/2 + sum_{j=1}^{n-1} f_j cos(pi j k / n)], k = 0 .. n.
-// Order of roundings: sine pre-pass s = (2 sin_j) (a + b), d = a - b, f[j] = d + s, f[n-j] = s - d;
-// post-pass A = R_0 / 2, A := A + R_k. Cosine: S = f_0 - f_n, d = 2 (a - b), S := S + cos_j d,
-// f[j] = (a + b) - sin_j d, f[n-j] = (a + b) + sin_j d, the double kernel walking j from n/2 down
-// and the single kernel from 1 up; post-pass B := B - I_k. In place, no allocation.
-// The running values A and B carry every rounding of the DFT's output across the array: the
-// error of one transform grows like sqrt(n) eps, and a forward transform followed by a backward
-// one concentrates it in a few entries, where it grows like n eps (about 1e-3 in single precision
-// at n = 65536). The tables are exact (see tt_interface.cpp); these steps are kept until a map
-// without running sums fits the one DFT of length n in place.
+// Kept as they were: the pre-passes (sine s = (2 sin_j) (a + b), d = a - b, f[j] = d + s,
+// f[n-j] = s - d; cosine d = 2 (a - b), f[j] = (a + b) - sin_j d, f[n-j] = (a + b) + sin_j d,
+// f[0] = f_0 + f_n), now two pairs (double) or four (single) to a register, in any order since
+// no step reads what another writes; the one DFT call; the even outputs, the DFT's own values
+// (sine f[0] = 0 and f[2k] = -I_k, cosine f[0] = R_0, f[2k] = R_k and f[n] = R_{n/2} for even n).
+//
+// Mended: the odd outputs. Each is the one before it plus a value of the DFT (sine
+// y_{2k+1} = y_{2k-1} + R_k, cosine c_{2k+1} = c_{2k-1} - I_k), and the kernels ran that
+// recurrence from the first output across the whole array, so every rounding of the DFT's output
+// was carried to the end: a random walk of n/2 steps. One transform stayed within about sqrt(n)
+// eps, but a forward transform followed by a backward one gathers the walk's error (a
+// low-frequency one) into a few entries, where it grew like n eps (1e-3 in single precision at
+// n = 65536). Now the recurrence runs only between anchors, odd outputs computed from the input
+// itself: each odd output is walked from the nearer anchor, forward from the one below or
+// backward from the one above, and no walk is longer than 8 log2 n steps (up to n = 2^17; beyond,
+// n / 1024). The anchors:
+// - The bins' anchors at k = q n / b, or q n / b + 1 where that is even, q = 0 .. b, for a
+//   divisor b of n: there cos(pi j k / n) and sin(pi j k / n) have the angle pi j q / b, periodic
+//   in j with period 2b, plus pi j / n, so the pre-pass also sums the differences (cosine) or sums
+//   (sine) of its pairs into 2b bins, plain and turned by pi j / n, and each anchor is a sum over
+//   the bins: one radix-2 transform of the bins for a power of two n, 4b^2 products otherwise.
+// - The sine kernel's ends from the DFT's output: y_1 = R_0 / 2 and, from the recurrence one step
+//   beyond the last output (y_n = 0, y_{n+1} = -y_{n-1}), y_{n-1} = -R_{n/2} / 2 for even n and
+//   y_{n-2} = -R_{(n-1)/2} for odd n; the cosine kernel's from the bins (q = 0 and q = b).
+// - Where no divisor spaces the bins' anchors closely enough (a prime n, say), direct anchors
+//   fill the gaps: one dot product of the input pairs each, taken before the pre-pass, n work
+//   each, which makes the kernels up to about three times slower at such lengths.
+// The single kernels keep the bins, the anchors and the walks in double (products of floats are
+// exact there). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
+// sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the direct anchors.
+// In place, no allocation: the bins and the anchors are about 27 KiB on the stack.
+#include <cmath>
+
+#include "common/sse.hpp"
 #include "pdett/kernel/default/trig.hpp"
 
 namespace vek::pdett {
 namespace {
 
-template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
-  const i64 n = pi[0];
-  f[0] = R(0);
-  for (i64 j = 1; j <= n / 2; ++j) {
-    const R a = f[j], b = f[n - j];
-    const R s = R(2) * tables[j - 1] * (a + b);
-    const R d = a - b;
-    f[j] = d + s;
-    f[n - j] = s - d;
+// The single kernels sum in double: a product of two floats is exact there.
+template <class R> struct wide_sum {
+  using type = R;
+};
+template <> struct wide_sum<float> {
+  using type = double;
+};
+
+constexpr i64 most_bins = 256;    // b at most
+constexpr i64 most_anchors = 256; // anchors between the ends, from the bins and direct
+
+// The longest walk the kernels allow: 8 log2 n steps (its error grows with its length, the
+// accuracy asked of a transform with log2 n).
+inline i64 walk_limit(i64 n) {
+  i64 lg = 1;
+  while ((i64(2) << lg) <= n) ++lg;
+  return 8 * lg;
+}
+// Where direct anchors split a gap, three quarters of it: they serve lengths without a fitting
+// divisor (primes above all), whose DFT has the larger error per step.
+inline i64 direct_limit(i64 n) { return 3 * walk_limit(n) / 4; }
+
+// The bins' divisor b of n: the anchors sit every n / b outputs, and direct anchors fill the gaps
+// still longer than the limit. For a power of two n the bins' anchors are one short transform: b
+// is the smallest power of two that keeps every walk within the limit, and at least sqrt(n)/4.
+// Otherwise the smallest divisor (up to 256) that needs no direct anchor, or, without one, the
+// divisor whose work is least: 4 b^2 for the bins' anchors, n for each direct one.
+inline i64 anchor_divisor(i64 n) {
+  const i64 limit = walk_limit(n);
+  if ((n & (n - 1)) == 0) {
+    i64 b = 1;
+    while (b < most_bins && b < n && (n > 4 * limit * b || 16 * b * b < n)) b *= 2;
+    return b;
   }
-  if (dft_failed<R>(precision<R>::forward(handle, f), pi, tables, stat)) return;
-  R acc = f[0] / R(2);
-  f[0] = R(0);
+  // the smallest divisor that needs no direct anchor (4 b^2 <= 2^18 against n for each direct
+  // anchor it saves)
+  const i64 need = (n + 4 * direct_limit(n) - 1) / (4 * direct_limit(n));
+  for (i64 b = need; b <= most_bins && b <= n; ++b)
+    if (n % b == 0) return b;
+  i64 best = 1;
+  double least = 0;
+  for (i64 b = 1; b < need && b <= most_bins; ++b) {
+    if (n % b != 0) continue;
+    const double steps = static_cast<double>(n) / static_cast<double>(2 * b);  // odd places per gap
+    double extra = std::ceil(steps / static_cast<double>(2 * direct_limit(n))) - 1;
+    if (extra < 0) extra = 0;
+    const double work = static_cast<double>(4 * b * b) + (static_cast<double>(b) + 1) * extra * static_cast<double>(n);
+    if (b == 1 || work < least) best = b, least = work;
+  }
+  return best;
+}
+
+// sin and cos of pi t / n for any 0 <= t < 2n from the commit's tables, in the sums' precision:
+// sin(pi i / n) for i = 1 .. n/2, with cos(pi i / n) beside it (pairs) or read from the sines:
+// for even n cos(pi i / n) = sin(pi (n/2 - i) / n), for odd n sin(2 pi i / n) / (2 sin(pi i / n)),
+// a quotient of two table values (within 3 ulps; no cancellation, whatever the size).
+template <class R> struct angles {
+  using W = typename wide_sum<R>::type;
+  const R* table;
+  i64 n;
+  bool pairs;
+  W sin_entry(i64 i) const { return static_cast<W>(pairs ? table[2 * (i - 1) + 1] : table[i - 1]); }
+  W cos_entry(i64 i) const {
+    if (pairs) return static_cast<W>(table[2 * (i - 1)]);
+    if (n % 2 == 0) return i == n / 2 ? W(0) : static_cast<W>(table[n / 2 - i - 1]);
+    return sin_of(2 * i) / (W(2) * sin_entry(i));
+  }
+  W sin_of(i64 t) const {
+    W sign = W(1);
+    if (t >= n) t -= n, sign = W(-1);
+    if (2 * t > n) t = n - t;
+    return t == 0 ? W(0) : sign * sin_entry(t);
+  }
+  W cos_of(i64 t) const {
+    W sign = W(1);
+    if (t > n) t = 2 * n - t;
+    if (2 * t > n) t = n - t, sign = W(-1);
+    return t == 0 ? sign : sign * cos_entry(t);
+  }
+};
+
+// Two neighbours of f in double (widened from floats: exact).
+VEK_INLINE sse::d2 load_two(const double* p) { return sse::loadu(p); }
+VEK_INLINE sse::d2 load_two(const float* p) { return sse::widen_low(sse::load_pair(p)); }
+
+// One odd output computed straight from the input pairs, before the pre-pass: the sum over
+// j = 1 .. n/2 of h_j cos (cosine) or sin (sine) of pi j k / n, h_j = 2 (f_j - f_{n-j}) or
+// 2 (f_j + f_{n-j}) (f_{n/2} once). The angles in blocks of 64: pi (j0 + m) k / n is the turn of
+// the block's first angle and of m's, both read from the tables, so each block is two dot
+// products with the 64 turns of m and one rotation.
+template <bool sine, class R> typename wide_sum<R>::type direct_anchor(const R* f, i64 n, i64 k, const angles<R>& at) {
+  using W = typename wide_sum<R>::type;
+  constexpr i64 block = 64;
+  W bc[block], bs[block];
+  for (i64 m = 0; m < block; ++m) {
+    const i64 t = (m * k) % (2 * n);
+    bc[m] = at.cos_of(t);
+    bs[m] = at.sin_of(t);
+  }
+  const i64 half = n / 2;
+  W total = W(0);
+  for (i64 j0 = 0; j0 <= half; j0 += block) {
+    const i64 hi = half - j0 + 1 < block ? half - j0 + 1 : block;
+    i64 m = j0 == 0 ? 1 : 0;
+    sse::d2 cv = sse::zero<double>(), sv = sse::zero<double>();
+    for (; m + 1 < hi && 2 * (j0 + m + 1) < n; m += 2) {  // two pairs, neither the middle one
+      const sse::d2 a = load_two(f + j0 + m), b = sse::swap_halves(load_two(f + n - j0 - m - 1));
+      const sse::d2 h = sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
+      cv = sse::add(cv, sse::mul(h, sse::loadu(bc + m)));
+      sv = sse::add(sv, sse::mul(h, sse::loadu(bs + m)));
+    }
+    W c = sse::low(sse::hadd(cv, cv)), s = sse::low(sse::hadd(sv, sv));
+    for (; m < hi; ++m) {
+      const i64 j = j0 + m;
+      const W a = static_cast<W>(f[j]), b = static_cast<W>(f[n - j]);
+      const W h = sine ? (2 * j == n ? W(2) * a : W(2) * a + W(2) * b) : W(2) * a - W(2) * b;
+      c = c + h * bc[m], s = s + h * bs[m];
+    }
+    const i64 t = (j0 * k) % (2 * n);
+    const W ac = at.cos_of(t), as = at.sin_of(t);
+    total = total + (sine ? as * c + ac * s : ac * c - as * s);
+  }
+  return total;
+}
+
+// The bins of one kernel call and the anchors made from them. Bin r holds the sum over the pairs
+// j = r (mod 2b) of h_j (plain, for the anchors at odd multiples k = q n / b) and of h_j cos and
+// h_j sin of pi j / n (turned, for the anchors at k = q n / b + 1); cm and sm hold cos and sin of
+// pi m / b, m = 0 .. 2b-1 (below b alone for the transform).
+template <class R> struct anchor_bins {
+  using W = typename wide_sum<R>::type;
+  i64 n, b, step;      // step = n / b
+  bool plain_needed;   // some anchor sits at an odd multiple of step
+  W plain[2 * most_bins], turned_c[2 * most_bins], turned_s[2 * most_bins];
+  W cm[2 * most_bins], sm[2 * most_bins];
+
+  anchor_bins(i64 n_, const angles<R>& at)
+      : n(n_), b(anchor_divisor(n_)), step(n_ / b), plain_needed(step % 2 != 0) {
+    run = period() * ((63 + period()) / period());
+    if (run > 2 * most_bins) run = period();
+    for (i64 r = 0; r < run; ++r) turned_c[r] = turned_s[r] = W(0);
+    if (plain_needed)
+      for (i64 r = 0; r < run; ++r) plain[r] = W(0);
+    // the transform turns by the angles below pi alone
+    for (i64 r = 0, turns = by_transform() ? b : period(); r < turns; ++r) {
+      sm[r] = at.sin_of(r * step);
+      cm[r] = at.cos_of(r * step);
+    }
+  }
+  i64 period() const { return 2 * b; }
+  // The pre-pass fills run >= 64 bins (a multiple of the period, so that its blocks of pairs are
+  // long); prepare folds them onto the period.
+  i64 run;
+  // The anchor at q: k = q step, or q step + 1 where q step is even.
+  bool turned(i64 q) const { return (q * step) % 2 == 0; }
+  i64 index(i64 q) const { return q * step + (turned(q) ? 1 : 0); }
+
+  // Every anchor turned and 2b a power of two: the anchors are one transform of the bins.
+  bool by_transform() const { return !plain_needed && (b & (b - 1)) == 0; }
+
+  // sum_r (turned_c + i turned_s)_r e^{i pi r q / b} for q = 0 .. 2b-1, in place: a radix-2
+  // transform of length 2b on the bins, the turns from cm and sm.
+  void transform() {
+    const i64 p = period();
+    for (i64 i = 1, j = 0; i < p; ++i) {  // bit reversal
+      i64 bit = p >> 1;
+      for (; j & bit; bit >>= 1) j ^= bit;
+      j ^= bit;
+      if (i < j) {
+        const W tc = turned_c[i], ts = turned_s[i];
+        turned_c[i] = turned_c[j], turned_s[i] = turned_s[j];
+        turned_c[j] = tc, turned_s[j] = ts;
+      }
+    }
+    for (i64 len = 2; len <= p; len <<= 1) {
+      const i64 stride = p / len;
+      for (i64 s0 = 0; s0 < p; s0 += len)
+        for (i64 k = 0; k < len / 2; ++k) {
+          const W wc = cm[k * stride], ws = sm[k * stride];
+          const i64 u = s0 + k, v = u + len / 2;
+          const W vc = turned_c[v] * wc - turned_s[v] * ws, vs = turned_c[v] * ws + turned_s[v] * wc;
+          turned_c[v] = turned_c[u] - vc, turned_s[v] = turned_s[u] - vs;
+          turned_c[u] = turned_c[u] + vc, turned_s[u] = turned_s[u] + vs;
+        }
+    }
+  }
+
+  // sum_j h_j cos(pi j k_q / n) (cosine) or sum_j h_j sin(pi j k_q / n) (sine) over the pairs.
+  template <bool sine> W anchor(i64 q) const {
+    const i64 p = period();
+    const W* plain_kernel = sine ? sm : cm;
+    W sum = W(0);
+    i64 m = 0;  // q r (mod 2b)
+    if (!turned(q)) {
+      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q) sum = sum + plain[r] * plain_kernel[m];
+    } else if (sine) {  // sin(pi j q / b + pi j / n)
+      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q)
+        sum = sum + (turned_c[r] * sm[m] + turned_s[r] * cm[m]);
+    } else {  // cos(pi j q / b + pi j / n)
+      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q)
+        sum = sum + (turned_c[r] * cm[m] - turned_s[r] * sm[m]);
+    }
+    return sum;
+  }
+
+  // After the pre-pass: the transform of the bins where it serves.
+  void prepare() {
+    for (i64 r = period(); r < run; ++r) {
+      if (plain_needed) plain[r % period()] += plain[r];
+      turned_c[r % period()] += turned_c[r];
+      turned_s[r % period()] += turned_s[r];
+    }
+    if (by_transform()) transform();
+  }
+  template <bool sine> W value(i64 q) const {
+    if (by_transform()) return sine ? turned_s[q % period()] : turned_c[q % period()];
+    return anchor<sine>(q);
+  }
+};
+
+// The bins' additions for lanes of one pair block: the products in the sums' precision (exact
+// for floats).
+VEK_INLINE void add_lanes(double* bin, sse::d2 v) { sse::storeu(bin, sse::add(sse::loadu(bin), v)); }
+VEK_INLINE void add_lanes(double* bin, sse::f4 v) {
+  add_lanes(bin, sse::widen_low(v));
+  add_lanes(bin + 2, sse::widen_low(sse::movehl(v, v)));
+}
+VEK_INLINE void add_products(double* bin, sse::d2 a, sse::d2 b) { add_lanes(bin, sse::mul(a, b)); }
+VEK_INLINE void add_products(double* bin, sse::f4 a, sse::f4 b) {
+  add_lanes(bin, sse::mul(sse::widen_low(a), sse::widen_low(b)));
+  add_lanes(bin + 2, sse::mul(sse::widen_low(sse::movehl(a, a)), sse::widen_low(sse::movehl(b, b))));
+}
+// The cosines and sines of the lanes' pairs (c, s) from the interleaved table.
+VEK_INLINE void split_pairs(const double* t, sse::d2& c, sse::d2& s) {
+  const sse::d2 p0 = sse::loadu(t), p1 = sse::loadu(t + 2);
+  c = sse::unpacklo(p0, p1);
+  s = sse::unpackhi(p0, p1);
+}
+VEK_INLINE void split_pairs(const float* t, sse::f4& c, sse::f4& s) {
+  const sse::f4 p0 = sse::loadu(t), p1 = sse::loadu(t + 4);
+  c = sse::shuffle<0, 2, 0, 2>(p0, p1);
+  s = sse::shuffle<1, 3, 1, 3>(p0, p1);
+}
+
+// The sine pre-pass's bins for one register of pairs: plain += e, turned += e cos, e sin, where
+// e = 2 (a + b); s = e sin, the pre-pass's own product, serves in double.
+template <class B>
+VEK_INLINE void add_sine_terms(B& bins, i64 r, sse::d2 a, sse::d2 b, sse::d2 sum, sse::d2 s, sse::d2 t, bool plain,
+                               sse::d2 c) {
+  (void)a, (void)b, (void)t;
+  const sse::d2 e = sse::add(sum, sum);
+  if (plain) add_lanes(bins.plain + r, e);
+  add_products(bins.turned_c + r, e, c);
+  add_lanes(bins.turned_s + r, s);
+}
+template <class B>
+VEK_INLINE void add_sine_terms(B& bins, i64 r, sse::f4 a, sse::f4 b, sse::f4 sum, sse::f4 s, sse::f4 t, bool plain,
+                               sse::d2 c_low, sse::d2 c_high) {
+  (void)sum, (void)s;
+  for (int half = 0; half < 2; ++half) {
+    const auto wide = [half](sse::f4 v) { return sse::widen_low(half == 0 ? v : sse::movehl(v, v)); };
+    const sse::d2 sum2 = sse::add(wide(a), wide(b)), e = sse::add(sum2, sum2);
+    if (plain) add_lanes(bins.plain + r + 2 * half, e);
+    add_lanes(bins.turned_c + r + 2 * half, sse::mul(e, half == 0 ? c_low : c_high));
+    add_lanes(bins.turned_s + r + 2 * half, sse::mul(e, wide(t)));
+  }
+}
+
+// cos(pi j / n) of two pairs from j in double: the sine tables of even n hold them reversed, those
+// of odd n give sin(2 pi j / n) / (2 sin(pi j / n)) (t: the pairs' sines).
+VEK_INLINE double twice_angle_sine(const double* tables, i64 n, i64 j) {
+  const i64 i = 4 * j > n ? n - 2 * j : 2 * j;  // sin(2 pi j / n) = sin(pi (n - 2j) / n)
+  return tables[i - 1];
+}
+VEK_INLINE double twice_angle_sine(const float* tables, i64 n, i64 j) {
+  const i64 i = 4 * j > n ? n - 2 * j : 2 * j;
+  return static_cast<double>(tables[i - 1]);
+}
+template <class R> VEK_INLINE sse::d2 pair_cosines(const R* tables, i64 n, i64 j, sse::d2 t) {
   if (n % 2 == 0) {
-    f[1] = acc;  // R_{n/2}, which the DFT left here, is dropped
-    for (i64 k = 1; k < n / 2; ++k) {
-      const R re = f[2 * k], im = f[2 * k + 1];
-      f[2 * k] = -im;
-      acc = acc + re;
-      f[2 * k + 1] = acc;
+    if constexpr (sizeof(R) == 8) {  // cos(pi j / n) = sin(pi (n/2 - j) / n)
+      return sse::reverse_lanes(sse::loadu(tables + n / 2 - j - 2));
+    } else {
+      const i64 i = n / 2 - j - 1;
+      return sse::set_lanes(static_cast<double>(tables[i]), static_cast<double>(tables[i - 1]));
     }
+  }
+  const sse::d2 twice = sse::set_lanes(twice_angle_sine(tables, n, j), twice_angle_sine(tables, n, j + 1));
+  return sse::div(twice, sse::add(t, t));
+}
+
+// Runs body(j, r) for the pairs j = 1 .. n/2, r = j mod period, in blocks of one period, and
+// lanes(j, r) for whole register blocks of pairs whose places j.. and ..n-j do not meet.
+template <class R, class Lanes, class One> VEK_INLINE void each_pair(i64 n, i64 period, Lanes lanes, One one) {
+  constexpr i64 L = sse::lanes<R>;
+  const i64 half = n / 2;
+  for (i64 c = 0; c <= half; c += period) {
+    i64 i = c == 0 ? 1 : 0;
+    const i64 hi = half - c + 1 < period ? half - c + 1 : period;
+    for (; i + L <= hi && 2 * (c + i + L - 1) < n; i += L) lanes(c + i, i);
+    for (; i < hi; ++i) one(c + i, i);
+  }
+}
+
+// The odd outputs between two anchors: f[ka] and f[kb] receive the anchors, each odd place
+// between them the walk from the nearer one, forward from ka up to the middle and backward from
+// kb. The step d_k from the output at k - 2 to the one at k is the value at k (layout plain; sign
+// -1: the cosine's -I, +1: the sine's R), or, for the sine of even n (layout paired), the R_m
+// that the DFT left at k - 1, whose I_m at k becomes the even output -I_m at k - 1.
+enum class steps { plain, paired };
+template <steps layout, class R, class W> void walk_between(R* f, i64 ka, W va, i64 kb, W vb, int sign) {
+  const i64 mid = ka + 2 * ((kb - ka) / 4);
+  W v = va;
+  f[ka] = static_cast<R>(va);
+  for (i64 k = ka + 2; k <= mid; k += 2) {
+    if constexpr (layout == steps::paired) {
+      const R re = f[k - 1], im = f[k];
+      f[k - 1] = -im;
+      v = v + static_cast<W>(re);
+    } else {
+      v = sign > 0 ? v + static_cast<W>(f[k]) : v - static_cast<W>(f[k]);
+    }
+    f[k] = static_cast<R>(v);
+  }
+  v = vb;
+  for (i64 k = kb; k > mid; k -= 2) {
+    W d;
+    if constexpr (layout == steps::paired) {
+      const R re = f[k - 1], im = f[k];
+      f[k - 1] = -im;
+      d = static_cast<W>(re);
+    } else {
+      d = static_cast<W>(f[k]);
+    }
+    f[k] = static_cast<R>(v);
+    v = sign > 0 ? v - d : v + d;
+  }
+}
+
+// The anchors of one call in the order of their places (odd, from 1 to last): each place and
+// where its value comes from: q >= 0 the bins' anchor q, from_dft a value the DFT's output gives
+// (the sine kernel's ends), direct one computed from the input before the pre-pass.
+template <class R> struct anchor_list {
+  using W = typename wide_sum<R>::type;
+  static constexpr i64 from_dft = -1, direct = -2;
+  i64 count = 0;
+  i64 place[most_anchors + 2], source[most_anchors + 2];
+  W value[most_anchors + 2];
+
+  // Places 1 and last from first and end, the bins' anchors between them and, where two
+  // neighbours are still too far apart for the direct limit, direct anchors spaced evenly between
+  // them (as many as the room allows). Reads f: call it before the pre-pass.
+  template <bool sine>
+  void plan(const R* f, i64 n, const anchor_bins<R>& bins, const angles<R>& at, i64 last, i64 first, i64 end) {
+    count = 0;
+    place[0] = 1, source[0] = first, count = 1;
+    if (last <= 1) return;
+    const i64 limit = direct_limit(n);
+    auto reach = [&](i64 k, i64 src) {
+      const i64 ka = place[count - 1];
+      const i64 steps = (k - ka) / 2;  // odd places from ka to k
+      i64 extra = (steps + 2 * limit - 1) / (2 * limit) - 1;
+      const i64 room = most_anchors + 1 - count - (bins.b - 1);
+      if (extra > room) extra = room > 0 ? room : 0;
+      for (i64 i = 1; i <= extra; ++i) {
+        const i64 kd = ka + 2 * (i * steps / (extra + 1));
+        place[count] = kd, source[count] = direct;
+        value[count] = direct_anchor<sine, R>(f, n, kd, at);
+        ++count;
+      }
+      place[count] = k, source[count] = src;
+      ++count;
+    };
+    for (i64 q = 1; q < bins.b; ++q) {
+      const i64 k = bins.index(q);
+      if (k <= place[count - 1] || k >= last) continue;
+      reach(k, q);
+    }
+    reach(last, end);
+  }
+
+  // After the DFT: the bins' values (plus base), and from_dft places from dft_first, dft_end.
+  template <bool sine> void fill(anchor_bins<R>& bins, W base, W dft_first, W dft_end) {
+    bins.prepare();
+    for (i64 i = 0; i < count; ++i) {
+      if (source[i] >= 0) value[i] = base + bins.template value<sine>(source[i]);
+      else if (source[i] == from_dft) value[i] = i == 0 ? dft_first : dft_end;
+      else value[i] = base + value[i];
+    }
+  }
+
+  // Every odd place from 1 to the last anchor, walked between the anchors.
+  template <steps layout> void walk(R* f, int sign) const {
+    if (count == 1) {
+      f[place[0]] = static_cast<R>(value[0]);
+      return;
+    }
+    for (i64 i = 0; i + 1 < count; ++i)
+      walk_between<layout, R, W>(f, place[i], value[i], place[i + 1], value[i + 1], sign);
+  }
+};
+
+template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  using W = typename wide_sum<R>::type;
+  using V = sse::reg<R>;
+  constexpr i64 L = sse::lanes<R>;
+  const i64 n = pi[0];
+  const angles<R> at{tables, n, false};
+  const bool even = n % 2 == 0;
+  anchor_bins<R> bins(n, at);
+  const bool plain = bins.plain_needed;
+  anchor_list<R> anchors;
+  anchors.template plan<true>(f, n, bins, at, even ? n - 1 : n - 2, anchors.from_dft, anchors.from_dft);
+  f[0] = R(0);
+  each_pair<R>(
+      n, bins.run,
+      [&](i64 j, i64 r) VEK_INLINE_LAMBDA {
+        const V a = sse::loadu(f + j), b = sse::reverse_lanes(sse::loadu(f + n - j - L + 1));
+        const V t = sse::loadu(tables + j - 1), two = sse::splat(R(2));
+        const V sum = sse::add(a, b);
+        const V s = sse::mul(sse::mul(two, t), sum), d = sse::sub(a, b);
+        sse::storeu(f + j, sse::add(d, s));
+        sse::storeu(f + n - j - L + 1, sse::reverse_lanes(sse::sub(s, d)));
+        // the pair's term of the odd outputs: e = 2 (f_j + f_{n-j}), exact for floats
+        if constexpr (L == 2) {
+          add_sine_terms(bins, r, a, b, sum, s, t, plain, pair_cosines(tables, n, j, t));
+        } else {
+          add_sine_terms(bins, r, a, b, sum, s, t, plain, pair_cosines(tables, n, j, sse::widen_low(t)),
+                         pair_cosines(tables, n, j + 2, sse::widen_low(sse::movehl(t, t))));
+        }
+      },
+      [&](i64 j, i64 r) VEK_INLINE_LAMBDA {
+        const R a = f[j], b = f[n - j];
+        const R s = R(2) * tables[j - 1] * (a + b);
+        const R d = a - b;
+        f[j] = d + s;
+        f[n - j] = s - d;
+        // f_{n/2} counts once
+        const W e = 2 * j == n ? W(2) * static_cast<W>(a) : W(2) * static_cast<W>(a) + W(2) * static_cast<W>(b);
+        if (plain) bins.plain[r] += e;
+        bins.turned_c[r] += e * at.cos_entry(j);
+        bins.turned_s[r] += e * static_cast<W>(tables[j - 1]);
+      });
+  if (dft_failed<R>(precision<R>::forward(handle, f), pi, tables, stat)) return;
+  const W first = static_cast<W>(f[0]) / W(2);
+  f[0] = R(0);
+  W end;
+  if (even) {
+    end = -static_cast<W>(f[1]) / W(2);  // y_{n-1} = -R_{n/2} / 2
+    // the walk turns (R_k, I_k) at 2k, 2k+1 into (-I_k, y_{2k+1})
   } else {
-    R re = f[1];  // R_1, read before f[1] receives R_0/2
-    f[1] = acc;
-    for (i64 k = 1; k <= (n - 3) / 2; ++k) {
-      const R im = f[2 * k];
-      const R next = f[2 * k + 1];  // R_{k+1}, read before its place is stored
-      f[2 * k] = -im;
-      acc = acc + re;
-      f[2 * k + 1] = acc;
-      re = next;
-    }
-    f[n - 1] = -f[n - 1];  // -I_{(n-1)/2}; R_{(n-1)/2} is dropped
+    end = -static_cast<W>(f[n - 2]);  // y_{n-2} = -R_{(n-1)/2}
+    for (i64 k = (n - 3) / 2; k >= 1; --k) f[2 * k + 1] = f[2 * k - 1];  // R_k to 2k+1
+    for (i64 k = 1; k <= (n - 1) / 2; ++k) f[2 * k] = -f[2 * k];
+  }
+  anchors.template fill<true>(bins, W(0), first, end);
+  if (even) {
+    anchors.template walk<steps::paired>(f, +1);
+  } else {
+    anchors.template walk<steps::plain>(f, +1);
   }
   *stat = 0;
   pi[6] = 0;
 }
 
 template <class R> void cosine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  using W = typename wide_sum<R>::type;
+  using V = sse::reg<R>;
+  constexpr i64 L = sse::lanes<R>;
   const i64 n = pi[0];
-  R sum = f[0] - f[n];
+  const angles<R> at{tables, n, true};
+  anchor_bins<R> bins(n, at);
+  const bool plain = bins.plain_needed;
+  anchor_list<R> anchors;
+  anchors.template plan<false>(f, n, bins, at, n % 2 == 0 ? n - 1 : n, 0, bins.b);
+  const W base = static_cast<W>(f[0]) - static_cast<W>(f[n]);  // the j = 0 term of every odd output
   f[0] = f[0] + f[n];
-  auto fold = [&](i64 j) VEK_INLINE_LAMBDA {
-    const R a = f[j], b = f[n - j];
-    const R d = R(2) * (a - b);
-    const R c = tables[2 * (j - 1)], s = tables[2 * (j - 1) + 1];
-    sum = sum + c * d;
-    f[j] = (a + b) - s * d;
-    f[n - j] = (a + b) + s * d;
-  };
-  if constexpr (precision<R>::cosine_walk == walk::downward) {
-    for (i64 j = n / 2; j >= 1; --j) fold(j);
-  } else {
-    for (i64 j = 1; j <= n / 2; ++j) fold(j);
-  }
+  each_pair<R>(
+      n, bins.run,
+      [&](i64 j, i64 r) VEK_INLINE_LAMBDA {
+        const V a = sse::loadu(f + j), b = sse::reverse_lanes(sse::loadu(f + n - j - L + 1));
+        V c, s;
+        split_pairs(tables + 2 * (j - 1), c, s);
+        const V d = sse::mul(sse::splat(R(2)), sse::sub(a, b)), sum = sse::add(a, b), sd = sse::mul(s, d);
+        sse::storeu(f + j, sse::sub(sum, sd));
+        sse::storeu(f + n - j - L + 1, sse::reverse_lanes(sse::add(sum, sd)));
+        if (plain) add_lanes(bins.plain + r, d);
+        add_products(bins.turned_c + r, d, c);
+        add_products(bins.turned_s + r, d, s);
+      },
+      [&](i64 j, i64 r) VEK_INLINE_LAMBDA {
+        const R a = f[j], b = f[n - j];
+        const R d = R(2) * (a - b);
+        const R c = tables[2 * (j - 1)], s = tables[2 * (j - 1) + 1];
+        f[j] = (a + b) - s * d;
+        f[n - j] = (a + b) + s * d;
+        const W h = static_cast<W>(d);
+        if (plain) bins.plain[r] += h;
+        bins.turned_c[r] += h * static_cast<W>(c);
+        bins.turned_s[r] += h * static_cast<W>(s);
+      });
   if (dft_failed<R>(precision<R>::forward(handle, f), pi, tables, stat)) return;
-  R run = sum;
+  // the odd places 2k+1 receive the steps -I_k; f[2k] keeps R_k
   if (n % 2 == 0) {
     f[n] = f[1];
-    f[1] = sum;
-    for (i64 k = 1; k < n / 2; ++k) {
-      run = run - f[2 * k + 1];
-      f[2 * k + 1] = run;
-    }
   } else {
-    for (i64 k = 1; k <= (n - 1) / 2; ++k) {
-      run = run - f[2 * k];
-      f[2 * k] = run;
-    }
     for (i64 i = n; i >= 2; --i) f[i] = f[i - 1];
-    f[1] = sum;
   }
+  anchors.template fill<false>(bins, base, W(0), W(0));
+  anchors.template walk<steps::plain>(f, -1);
   *stat = 0;
   pi[6] = 0;
 }
