@@ -29,7 +29,7 @@
 //   y_{n-2} = -R_{(n-1)/2} for odd n; the cosine kernel's from the bins (q = 0 and q = b).
 // - Where no divisor spaces the bins' anchors closely enough (a prime n, say), direct anchors
 //   fill the gaps: one dot product of the input pairs each, taken before the pre-pass, n work
-//   each, which makes the kernels up to about three times slower at such lengths.
+//   each, which makes the kernels two to three times slower at such lengths (65521).
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
 // exact there). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
 // sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the direct anchors.
@@ -127,44 +127,69 @@ template <class R> struct angles {
 VEK_INLINE sse::d2 load_two(const double* p) { return sse::loadu(p); }
 VEK_INLINE sse::d2 load_two(const float* p) { return sse::widen_low(sse::load_pair(p)); }
 
-// One odd output computed straight from the input pairs, before the pre-pass: the sum over
-// j = 1 .. n/2 of h_j cos (cosine) or sin (sine) of pi j k / n, h_j = 2 (f_j - f_{n-j}) or
-// 2 (f_j + f_{n-j}) (f_{n/2} once). The angles in blocks of 64: pi (j0 + m) k / n is the turn of
-// the block's first angle and of m's, both read from the tables, so each block is two dot
-// products with the 64 turns of m and one rotation.
-template <bool sine, class R> typename wide_sum<R>::type direct_anchor(const R* f, i64 n, i64 k, const angles<R>& at) {
+// Up to four odd outputs at once (places k[0 .. count-1]), computed straight from the input pairs
+// before the pre-pass: the sum over j = 1 .. n/2 of h_j cos (cosine) or sin (sine) of pi j k / n,
+// h_j = 2 (f_j - f_{n-j}) or 2 (f_j + f_{n-j}) (f_{n/2} once). The angles in blocks of 64:
+// pi (j0 + m) k / n is the turn of the block's first angle and of m's, read from the tables (the
+// block's turn every eighth block, and between those turned on from the one before), so each
+// block is two dot products with the 64 turns of m and one rotation; the four outputs share the
+// reading of the pairs.
+constexpr int direct_group = 4;
+template <bool sine, class R>
+void direct_anchors(const R* f, i64 n, const i64* k, int count, const angles<R>& at, typename wide_sum<R>::type* out) {
   using W = typename wide_sum<R>::type;
   constexpr i64 block = 64;
-  W bc[block], bs[block];
-  for (i64 m = 0; m < block; ++m) {
-    const i64 t = (m * k) % (2 * n);
-    bc[m] = at.cos_of(t);
-    bs[m] = at.sin_of(t);
+  W bc[direct_group][block], bs[direct_group][block], total[direct_group];
+  i64 kk[direct_group];
+  for (int g = 0; g < direct_group; ++g) {
+    kk[g] = k[g < count ? g : count - 1];
+    total[g] = W(0);
+    for (i64 m = 0; m < block; ++m) {
+      const i64 t = (m * kk[g]) % (2 * n);
+      bc[g][m] = at.cos_of(t);
+      bs[g][m] = at.sin_of(t);
+    }
+  }
+  W ac[direct_group], as[direct_group], rc[direct_group], rs[direct_group];
+  for (int g = 0; g < direct_group; ++g) {
+    const i64 t = (block * kk[g]) % (2 * n);
+    rc[g] = at.cos_of(t), rs[g] = at.sin_of(t);
   }
   const i64 half = n / 2;
-  W total = W(0);
   for (i64 j0 = 0; j0 <= half; j0 += block) {
     const i64 hi = half - j0 + 1 < block ? half - j0 + 1 : block;
     i64 m = j0 == 0 ? 1 : 0;
-    sse::d2 cv = sse::zero<double>(), sv = sse::zero<double>();
+    sse::d2 cv[direct_group], sv[direct_group];
+    for (int g = 0; g < direct_group; ++g) cv[g] = sv[g] = sse::zero<double>();
     for (; m + 1 < hi && 2 * (j0 + m + 1) < n; m += 2) {  // two pairs, neither the middle one
       const sse::d2 a = load_two(f + j0 + m), b = sse::swap_halves(load_two(f + n - j0 - m - 1));
       const sse::d2 h = sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
-      cv = sse::add(cv, sse::mul(h, sse::loadu(bc + m)));
-      sv = sse::add(sv, sse::mul(h, sse::loadu(bs + m)));
+      for (int g = 0; g < direct_group; ++g) {
+        cv[g] = sse::add(cv[g], sse::mul(h, sse::loadu(bc[g] + m)));
+        sv[g] = sse::add(sv[g], sse::mul(h, sse::loadu(bs[g] + m)));
+      }
     }
-    W c = sse::low(sse::hadd(cv, cv)), s = sse::low(sse::hadd(sv, sv));
+    W c[direct_group], s[direct_group];
+    for (int g = 0; g < direct_group; ++g) c[g] = sse::low(sse::hadd(cv[g], cv[g])), s[g] = sse::low(sse::hadd(sv[g], sv[g]));
     for (; m < hi; ++m) {
       const i64 j = j0 + m;
       const W a = static_cast<W>(f[j]), b = static_cast<W>(f[n - j]);
       const W h = sine ? (2 * j == n ? W(2) * a : W(2) * a + W(2) * b) : W(2) * a - W(2) * b;
-      c = c + h * bc[m], s = s + h * bs[m];
+      for (int g = 0; g < direct_group; ++g) c[g] = c[g] + h * bc[g][m], s[g] = s[g] + h * bs[g][m];
     }
-    const i64 t = (j0 * k) % (2 * n);
-    const W ac = at.cos_of(t), as = at.sin_of(t);
-    total = total + (sine ? as * c + ac * s : ac * c - as * s);
+    for (int g = 0; g < direct_group; ++g) {
+      if ((j0 / block) % 8 == 0) {  // the block's turn read afresh every eighth block
+        const i64 t = (j0 * kk[g]) % (2 * n);
+        ac[g] = at.cos_of(t), as[g] = at.sin_of(t);
+      } else {  // turned on by 64 k from the one before
+        const W c0 = ac[g];
+        ac[g] = c0 * rc[g] - as[g] * rs[g];
+        as[g] = c0 * rs[g] + as[g] * rc[g];
+      }
+      total[g] = total[g] + (sine ? as[g] * c[g] + ac[g] * s[g] : ac[g] * c[g] - as[g] * s[g]);
+    }
   }
-  return total;
+  for (int g = 0; g < count; ++g) out[g] = total[g];
 }
 
 // The bins of one kernel call and the anchors made from them. Bin r holds the sum over the pairs
@@ -407,11 +432,14 @@ template <class R> struct anchor_list {
       const i64 room = most_anchors + 1 - count - (bins.b - 1);
       if (extra > room) extra = room > 0 ? room : 0;
       for (i64 i = 1; i <= extra; ++i) {
-        const i64 kd = ka + 2 * (i * steps / (extra + 1));
-        place[count] = kd, source[count] = direct;
-        value[count] = direct_anchor<sine, R>(f, n, kd, at);
-        ++count;
+        place[count + i - 1] = ka + 2 * (i * steps / (extra + 1));
+        source[count + i - 1] = direct;
       }
+      for (i64 i = 0; i < extra; i += direct_group) {
+        const int group = extra - i < direct_group ? static_cast<int>(extra - i) : direct_group;
+        direct_anchors<sine, R>(f, n, place + count + i, group, at, value + count + i);
+      }
+      count += extra;
       place[count] = k, source[count] = src;
       ++count;
     };
