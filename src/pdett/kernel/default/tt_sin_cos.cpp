@@ -33,7 +33,7 @@
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
 // exact there). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
 // sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the direct anchors.
-// In place, no allocation: the bins and the anchors are about 27 KiB on the stack.
+// In place, no allocation: the bins and the anchors are about 31 KiB on the stack.
 #include <cmath>
 
 #include "common/sse.hpp"
