@@ -358,6 +358,16 @@ VEK_INLINE f4 swap_halves(f4 v) { return shuffle<2, 3, 0, 1>(v, v); }
 // The lanes in reverse order (element order of a register read backwards).
 VEK_INLINE d2 reverse_lanes(d2 v) { return swap_halves(v); }
 VEK_INLINE f4 reverse_lanes(f4 v) { return shuffle<3, 2, 1, 0>(v, v); }
+// Interleaved pairs (x0, y0, x1, y1, ...) read as two registers a, b split into the xs and the ys,
+// each in address order: the real and imaginary parts of a spectrum, a table's cosines and sines.
+VEK_INLINE void deinterleave(d2 a, d2 b, d2& xs, d2& ys) {
+  xs = unpacklo(a, b);
+  ys = unpackhi(a, b);
+}
+VEK_INLINE void deinterleave(f4 a, f4 b, f4& xs, f4& ys) {
+  xs = shuffle<0, 2, 0, 2>(a, b);
+  ys = shuffle<1, 3, 1, 3>(a, b);
+}
 // Lane 0 of b in lane 0 of a (movss, movsd).
 VEK_INLINE f4 move_low(f4 a, f4 b) { return _mm_move_ss(a, b); }
 VEK_INLINE d2 move_low(d2 a, d2 b) { return _mm_move_sd(a, b); }

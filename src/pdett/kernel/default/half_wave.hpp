@@ -346,15 +346,8 @@ template <class R> VEK_INLINE void rotated(const R* x, i64 n, const R* tables, i
 // The rotation passes take L = lanes<R> spectrum pairs k = j+1 .. j+L at a time (j a multiple of
 // L, so that the odd k are the even lanes), with the same operations and order per lane as the
 // pair by pair steps. The pairs' (R_k, I_k) lie at p, p + 1, ... (p = 2k or 2k - 1).
-VEK_INLINE void load_spectrum(const double* p, sse::d2& re, sse::d2& im) {
-  const sse::d2 a = sse::loadu(p), b = sse::loadu(p + 2);
-  re = sse::unpacklo(a, b);
-  im = sse::unpackhi(a, b);
-}
-VEK_INLINE void load_spectrum(const float* p, sse::f4& re, sse::f4& im) {
-  const sse::f4 a = sse::loadu(p), b = sse::loadu(p + 4);
-  re = sse::shuffle<0, 2, 0, 2>(a, b);
-  im = sse::shuffle<1, 3, 1, 3>(a, b);
+template <class V, class R> VEK_INLINE void load_spectrum(const R* p, V& re, V& im) {
+  sse::deinterleave(sse::loadu(p), sse::loadu(p + sse::lanes<R>), re, im);
 }
 template <class V, class R> VEK_INLINE void store_spectrum(R* p, V re, V im) {
   sse::storeu(p, sse::unpacklo(re, im));

@@ -60,8 +60,9 @@ inline i64 walk_limit(i64 n) {
   while ((i64(2) << lg) <= n) ++lg;
   return 8 * lg;
 }
-// Where direct anchors split a gap, three quarters of it: they serve lengths without a fitting
-// divisor (primes above all), whose DFT has the larger error per step.
+// Where a gap is longer than the limit, direct anchors split it into walks of three quarters of
+// it: they serve lengths without a fitting divisor (primes above all), whose DFT has the larger
+// error per step.
 inline i64 direct_limit(i64 n) { return 3 * walk_limit(n) / 4; }
 
 // The bins' divisor b of n: the anchors sit every n / b outputs, and direct anchors fill the gaps
@@ -78,7 +79,7 @@ inline i64 anchor_divisor(i64 n) {
   }
   // the smallest divisor that needs no direct anchor (4 b^2 <= 2^18 against n for each direct
   // anchor it saves)
-  const i64 need = (n + 4 * direct_limit(n) - 1) / (4 * direct_limit(n));
+  const i64 need = (n + 4 * limit - 1) / (4 * limit);
   for (i64 b = need; b <= most_bins && b <= n; ++b)
     if (n % b == 0) return b;
   i64 best = 1;
@@ -86,8 +87,7 @@ inline i64 anchor_divisor(i64 n) {
   for (i64 b = 1; b < need && b <= most_bins; ++b) {
     if (n % b != 0) continue;
     const double steps = static_cast<double>(n) / static_cast<double>(2 * b);  // odd places per gap
-    double extra = std::ceil(steps / static_cast<double>(2 * direct_limit(n))) - 1;
-    if (extra < 0) extra = 0;
+    double extra = steps > static_cast<double>(2 * limit) ? std::ceil(steps / static_cast<double>(2 * direct_limit(n))) - 1 : 0;
     const double work = static_cast<double>(4 * b * b) + (static_cast<double>(b) + 1) * extra * static_cast<double>(n);
     if (b == 1 || work < least) best = b, least = work;
   }
@@ -299,17 +299,6 @@ VEK_INLINE void add_products(double* bin, sse::f4 a, sse::f4 b) {
   add_lanes(bin, sse::mul(sse::widen_low(a), sse::widen_low(b)));
   add_lanes(bin + 2, sse::mul(sse::widen_low(sse::movehl(a, a)), sse::widen_low(sse::movehl(b, b))));
 }
-// The cosines and sines of the lanes' pairs (c, s) from the interleaved table.
-VEK_INLINE void split_pairs(const double* t, sse::d2& c, sse::d2& s) {
-  const sse::d2 p0 = sse::loadu(t), p1 = sse::loadu(t + 2);
-  c = sse::unpacklo(p0, p1);
-  s = sse::unpackhi(p0, p1);
-}
-VEK_INLINE void split_pairs(const float* t, sse::f4& c, sse::f4& s) {
-  const sse::f4 p0 = sse::loadu(t), p1 = sse::loadu(t + 4);
-  c = sse::shuffle<0, 2, 0, 2>(p0, p1);
-  s = sse::shuffle<1, 3, 1, 3>(p0, p1);
-}
 
 // The sine pre-pass's bins for one register of pairs: plain += e, turned += e cos, e sin, where
 // e = 2 (a + b); s = e sin, the pre-pass's own product, serves in double.
@@ -417,18 +406,18 @@ template <class R> struct anchor_list {
   W value[most_anchors + 2];
 
   // Places 1 and last from first and end, the bins' anchors between them and, where two
-  // neighbours are still too far apart for the direct limit, direct anchors spaced evenly between
-  // them (as many as the room allows). Reads f: call it before the pre-pass.
+  // neighbours are still too far apart for the walk limit, direct anchors spaced evenly between
+  // them by the direct limit (as many as the room allows). Reads f: call it before the pre-pass.
   template <bool sine>
   void plan(const R* f, i64 n, const anchor_bins<R>& bins, const angles<R>& at, i64 last, i64 first, i64 end) {
     count = 0;
     place[0] = 1, source[0] = first, count = 1;
     if (last <= 1) return;
-    const i64 limit = direct_limit(n);
+    const i64 limit = walk_limit(n), spacing = direct_limit(n);
     auto reach = [&](i64 k, i64 src) {
       const i64 ka = place[count - 1];
       const i64 steps = (k - ka) / 2;  // odd places from ka to k
-      i64 extra = (steps + 2 * limit - 1) / (2 * limit) - 1;
+      i64 extra = steps > 2 * limit ? (steps + 2 * spacing - 1) / (2 * spacing) - 1 : 0;
       const i64 room = most_anchors + 1 - count - (bins.b - 1);
       if (extra > room) extra = room > 0 ? room : 0;
       for (i64 i = 1; i <= extra; ++i) {
@@ -552,7 +541,7 @@ template <class R> void cosine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* 
       [&](i64 j, i64 r) VEK_INLINE_LAMBDA {
         const V a = sse::loadu(f + j), b = sse::reverse_lanes(sse::loadu(f + n - j - L + 1));
         V c, s;
-        split_pairs(tables + 2 * (j - 1), c, s);
+        sse::deinterleave(sse::loadu(tables + 2 * (j - 1)), sse::loadu(tables + 2 * (j - 1) + L), c, s);
         const V d = sse::mul(sse::splat(R(2)), sse::sub(a, b)), sum = sse::add(a, b), sd = sse::mul(s, d);
         sse::storeu(f + j, sse::sub(sum, sd));
         sse::storeu(f + n - j - L + 1, sse::reverse_lanes(sse::add(sum, sd)));
