@@ -176,7 +176,7 @@ TYPED_TEST(TrigTransform, LongLengthsAgainstFftw) {
 // f[n] as it was. The staggered kinds' lengths cover both parities, reorderings inside one chunk
 // of 2048 (double) or 4096 (single) places, of whole chunks, and of whole chunks and a part; the
 // sine and cosine lengths anchor their walks by a transform of the bins (powers of two), by the
-// bins' sums (1000, 1001, 4095, 30030, 65535) and directly (primes, and 2 x 131).
+// bins' sums (262, 1000, 1001, 4095, 4097, 30030, 65535) and directly (the primes 257, 8191, 65521).
 std::vector<i64> staggered_lengths() {
   std::vector<i64> ns{2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 64, 100, 257, 1000, 1001};
   for (i64 n : {2047, 2048, 2049, 2050, 4095, 4096, 4097, 6075, 8192, 8193, 10241, 12000}) ns.push_back(n);
