@@ -301,50 +301,33 @@ VEK_INLINE void add_products(double* bin, sse::f4 a, sse::f4 b) {
 }
 
 // The sine pre-pass's bins for one register of pairs: plain += e, turned += e cos, e sin, where
-// e = 2 (a + b); s = e sin, the pre-pass's own product, serves in double.
+// e = 2 (a + b) and c holds the pairs' cosines. Double: e = 2 sum, and the pre-pass's own product
+// s = e sin serves; single: e, e cos and e sin from the widened lanes (exact), t the pairs' sines.
 template <class B>
-VEK_INLINE void add_sine_terms(B& bins, i64 r, sse::d2 a, sse::d2 b, sse::d2 sum, sse::d2 s, sse::d2 t, bool plain,
-                               sse::d2 c) {
-  (void)a, (void)b, (void)t;
+VEK_INLINE void add_sine_terms(B& bins, i64 r, sse::d2 sum, sse::d2 s, sse::d2 c, bool plain) {
   const sse::d2 e = sse::add(sum, sum);
   if (plain) add_lanes(bins.plain + r, e);
   add_products(bins.turned_c + r, e, c);
   add_lanes(bins.turned_s + r, s);
 }
 template <class B>
-VEK_INLINE void add_sine_terms(B& bins, i64 r, sse::f4 a, sse::f4 b, sse::f4 sum, sse::f4 s, sse::f4 t, bool plain,
-                               sse::d2 c_low, sse::d2 c_high) {
-  (void)sum, (void)s;
+VEK_INLINE void add_sine_terms(B& bins, i64 r, sse::f4 a, sse::f4 b, sse::f4 t, sse::d2 c_low, sse::d2 c_high,
+                               bool plain) {
   for (int half = 0; half < 2; ++half) {
     const auto wide = [half](sse::f4 v) { return sse::widen_low(half == 0 ? v : sse::movehl(v, v)); };
-    const sse::d2 sum2 = sse::add(wide(a), wide(b)), e = sse::add(sum2, sum2);
+    const sse::d2 sum = sse::add(wide(a), wide(b)), e = sse::add(sum, sum);
     if (plain) add_lanes(bins.plain + r + 2 * half, e);
     add_lanes(bins.turned_c + r + 2 * half, sse::mul(e, half == 0 ? c_low : c_high));
     add_lanes(bins.turned_s + r + 2 * half, sse::mul(e, wide(t)));
   }
 }
 
-// cos(pi j / n) of two pairs from j in double: the sine tables of even n hold them reversed, those
-// of odd n give sin(2 pi j / n) / (2 sin(pi j / n)) (t: the pairs' sines).
-VEK_INLINE double twice_angle_sine(const double* tables, i64 n, i64 j) {
-  const i64 i = 4 * j > n ? n - 2 * j : 2 * j;  // sin(2 pi j / n) = sin(pi (n - 2j) / n)
-  return tables[i - 1];
-}
-VEK_INLINE double twice_angle_sine(const float* tables, i64 n, i64 j) {
-  const i64 i = 4 * j > n ? n - 2 * j : 2 * j;
-  return static_cast<double>(tables[i - 1]);
-}
-template <class R> VEK_INLINE sse::d2 pair_cosines(const R* tables, i64 n, i64 j, sse::d2 t) {
-  if (n % 2 == 0) {
-    if constexpr (sizeof(R) == 8) {  // cos(pi j / n) = sin(pi (n/2 - j) / n)
-      return sse::reverse_lanes(sse::loadu(tables + n / 2 - j - 2));
-    } else {
-      const i64 i = n / 2 - j - 1;
-      return sse::set_lanes(static_cast<double>(tables[i]), static_cast<double>(tables[i - 1]));
-    }
-  }
-  const sse::d2 twice = sse::set_lanes(twice_angle_sine(tables, n, j), twice_angle_sine(tables, n, j + 1));
-  return sse::div(twice, sse::add(t, t));
+// cos(pi j / n) and cos(pi (j+1) / n) in double: the double sine tables of even n hold them
+// reversed in one register; otherwise the angles' own reading.
+template <class R> VEK_INLINE sse::d2 pair_cosines(const angles<R>& at, i64 j) {
+  if constexpr (sizeof(R) == 8)
+    if (at.n % 2 == 0) return sse::reverse_lanes(sse::loadu(at.table + at.n / 2 - j - 2));
+  return sse::set_lanes(at.cos_entry(j), at.cos_entry(j + 1));
 }
 
 // Runs body(j, r) for the pairs j = 1 .. n/2, r = j mod period, in blocks of one period, and
@@ -484,10 +467,9 @@ template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* ta
         sse::storeu(f + n - j - L + 1, sse::reverse_lanes(sse::sub(s, d)));
         // the pair's term of the odd outputs: e = 2 (f_j + f_{n-j}), exact for floats
         if constexpr (L == 2) {
-          add_sine_terms(bins, r, a, b, sum, s, t, plain, pair_cosines(tables, n, j, t));
+          add_sine_terms(bins, r, sum, s, pair_cosines(at, j), plain);
         } else {
-          add_sine_terms(bins, r, a, b, sum, s, t, plain, pair_cosines(tables, n, j, sse::widen_low(t)),
-                         pair_cosines(tables, n, j + 2, sse::widen_low(sse::movehl(t, t))));
+          add_sine_terms(bins, r, a, b, t, pair_cosines(at, j), pair_cosines(at, j + 2), plain);
         }
       },
       [&](i64 j, i64 r) VEK_INLINE_LAMBDA {
