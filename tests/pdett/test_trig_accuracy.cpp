@@ -160,6 +160,61 @@ template <class R> void check_kind(i64 kind) {
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
 }
 
+// Beyond 65536: a few lengths of each class (2 x prime, prime, powers of 2 and 3 up to 2^20), each
+// direction and the round trip held to the same targets as the shorter lengths. VEK_TRIG_LENGTHS
+// (a comma-separated list) replaces the lengths, to measure others.
+std::vector<i64> long_lengths_of_classes() {
+  std::vector<i64> ns{262142, 209458, 262139, 999983, 524288, 531441, 1048576};
+  if (const char* list = std::getenv("VEK_TRIG_LENGTHS")) {
+    ns.clear();
+    for (const char* p = list; *p;) {
+      char* end = nullptr;
+      const long long v = std::strtoll(p, &end, 10);
+      if (end == p) break;
+      ns.push_back(v);
+      p = *end == ',' ? end + 1 : end;
+    }
+  }
+  return ns;
+}
+
+template <class R> void check_long(i64 kind) {
+  const double eps = std::ldexp(1.0, sizeof(R) == 8 ? -53 : -24);
+  vt::Rng rng(static_cast<uint64_t>(707 + kind));
+  for (i64 n : long_lengths_of_classes()) {
+    const double lg = std::log2(static_cast<double>(n));
+    tt::transform<R> t(n, kind);
+    const std::vector<R> input = tt::scaled_input<R>(rng, n, kind);
+    std::vector<R> f = input;
+    ASSERT_EQ(t.commit(f.data()), 0) << "n " << n << " kind " << kind;
+    errors e;
+    const std::vector<ld> want_forward = exact<R>(kind, true, input, n);
+    ASSERT_EQ(t.forward(f.data()), 0);
+    e.forward = error_of<R>(kind, f, want_forward);
+    ASSERT_EQ(t.backward(f.data()), 0);
+    e.trip = tt::round_trip_error<R>(f, input);
+    std::vector<R> g = input;
+    const std::vector<ld> want_backward = exact<R>(kind, false, input, n);
+    ASSERT_EQ(t.backward(g.data()), 0);
+    e.backward = error_of<R>(kind, g, want_backward);
+    const double bound = 20 * eps * lg, trip_bound = 40 * eps * lg;
+    EXPECT_LE(e.forward, bound) << "forward, n " << n << " kind " << kind;
+    EXPECT_LE(e.backward, bound) << "backward, n " << n << " kind " << kind;
+    EXPECT_LE(e.trip, trip_bound) << "round trip, n " << n << " kind " << kind;
+    if (reporting())
+      std::printf("%s kind %lld n %7lld: forward %5.1f backward %5.1f round trip %5.1f (eps log2 n)\n",
+                  sizeof(R) == 8 ? "double" : "single", static_cast<long long>(kind), static_cast<long long>(n),
+                  e.forward / (eps * lg), e.backward / (eps * lg), e.trip / (eps * lg));
+    EXPECT_EQ(t.release(), 0);
+  }
+}
+
+TYPED_TEST(TrigAccuracy, SineLong) { check_long<TypeParam>(0); }
+TYPED_TEST(TrigAccuracy, CosineLong) { check_long<TypeParam>(1); }
+TYPED_TEST(TrigAccuracy, StaggeredLong) {
+  for (i64 kind = 2; kind <= 5; ++kind) check_long<TypeParam>(kind);
+}
+
 TYPED_TEST(TrigAccuracy, Sine) { check_kind<TypeParam>(0); }
 TYPED_TEST(TrigAccuracy, Cosine) { check_kind<TypeParam>(1); }
 TYPED_TEST(TrigAccuracy, StaggeredCosine) { check_kind<TypeParam>(2); }
