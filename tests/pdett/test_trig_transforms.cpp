@@ -9,6 +9,7 @@
 //   the table switch, zero divisors; the double-underscore entries give the same bits.
 // - The transform interface failing at each call (1001 printed, -1000, nothing left live).
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +177,8 @@ TYPED_TEST(TrigTransform, LongLengthsAgainstFftw) {
 // f[n] as it was. The staggered kinds' lengths cover both parities, reorderings inside one chunk
 // of 2048 (double) or 4096 (single) places, of whole chunks, and of whole chunks and a part; the
 // sine and cosine lengths anchor their walks by a transform of the bins (powers of two), by the
-// bins' sums (262, 1000, 1001, 4095, 4097, 30030, 65535) and directly (the primes 257, 8191, 65521).
+// bins' sums (262, 1000, 1001, 4095, 4097, 30030) and by passes over the input besides (a divisor
+// of 85 at 65535, of 2 at 262142, none at the primes 8191 and 65521).
 std::vector<i64> staggered_lengths() {
   std::vector<i64> ns{2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 64, 100, 257, 1000, 1001};
   for (i64 n : {2047, 2048, 2049, 2050, 4095, 4096, 4097, 6075, 8192, 8193, 10241, 12000}) ns.push_back(n);
@@ -186,7 +188,7 @@ std::vector<i64> staggered_lengths() {
 
 std::vector<i64> sine_cosine_lengths() {
   std::vector<i64> ns = {2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 64, 100, 257, 262, 1000, 1001, 1024, 4095, 4097};
-  if (!emulated()) ns.insert(ns.end(), {8191, 30030, 65521, 65535, 65536});
+  if (!emulated()) ns.insert(ns.end(), {8191, 30030, 65521, 65535, 65536, 262142});
   return ns;
 }
 
@@ -249,6 +251,58 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
           }
           EXPECT_EQ(t.release(), 0);
         }
+}
+
+// The sine and cosine kernels keep their bins, anchors and passes on the stack: at the longest
+// lengths of each class they run on a thread of a small stack (the bins and the passes' scratch
+// are off the stack during the DFT call). Sanitizer builds lay out far larger frames: skipped.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool large_frames = true;
+#else
+constexpr bool large_frames = false;
+#endif
+
+template <class R> struct small_stack_call {
+  tt::transform<R>* t;
+  R* f;
+  i64 status;
+  static void* run(void* p) {
+    auto* c = static_cast<small_stack_call*>(p);
+    c->status = c->t->forward(c->f);
+    return nullptr;
+  }
+};
+
+TYPED_TEST(TrigTransform, SineAndCosineOnASmallStack) {
+  using R = TypeParam;
+  if (large_frames || emulated()) GTEST_SKIP() << "frames of another size";
+  const size_t stack = std::getenv("VEK_TRIG_STACK") ? std::strtoul(std::getenv("VEK_TRIG_STACK"), nullptr, 10) : 32768;
+  vt::Rng rng(31);
+  for (i64 kind : {0, 1})
+    for (i64 n : {1048576, 999983, 262142, 65535}) {
+      tt::transform<R> t(n, kind);
+      std::vector<R> f(static_cast<size_t>(n + 1));
+      rng.fill(f.data(), f.size());
+      if (kind == 0) f[0] = f[static_cast<size_t>(n)] = R(0);
+      std::vector<R> g = f;
+      ASSERT_EQ(t.commit(f.data()), 0);
+      ASSERT_EQ(t.forward(g.data()), 0);  // the DFT's own tables and plans made on the test's stack
+      small_stack_call<R> call{&t, f.data(), -7};
+      pthread_attr_t attr;
+      ASSERT_EQ(pthread_attr_init(&attr), 0);
+      ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
+      pthread_t id;
+      ASSERT_EQ(pthread_create(&id, &attr, small_stack_call<R>::run, &call), 0);
+      pthread_join(id, nullptr);
+      pthread_attr_destroy(&attr);
+      EXPECT_EQ(call.status, 0);
+      for (size_t i = 0; i < f.size(); ++i)
+        if (!vt::bits_equal("", "", f[i], g[i])) {
+          ADD_FAILURE() << "entry " << i << ", n " << n << " kind " << kind;
+          break;
+        }
+      EXPECT_EQ(t.release(), 0);
+    }
 }
 
 TYPED_TEST(TrigTransform, ClosedFormsAtTwoAndThree) {

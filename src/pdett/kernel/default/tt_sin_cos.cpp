@@ -50,8 +50,12 @@ template <> struct wide_sum<float> {
   using type = double;
 };
 
-constexpr i64 most_bins = 256;    // b at most
-constexpr i64 most_anchors = 256; // anchors between the ends, from the bins and direct
+constexpr i64 most_bins = 128;          // b at most
+// The anchors the passes add: at most most_passes passes (each reads the input once more, the
+// bound on the kernels' cost) and most_pass_values anchors from them in all (their room on the
+// stack).
+constexpr i64 most_passes = 512;
+constexpr i64 most_pass_values = 1536;
 
 // The longest walk the kernels allow: 8 log2 n steps (its error grows with its length, the
 // accuracy asked of a transform with log2 n).
@@ -60,16 +64,30 @@ inline i64 walk_limit(i64 n) {
   while ((i64(2) << lg) <= n) ++lg;
   return 8 * lg;
 }
-// Where a gap is longer than the limit, direct anchors split it into walks of three quarters of
-// it: they serve lengths without a fitting divisor (primes above all), whose DFT has the larger
-// error per step.
-inline i64 direct_limit(i64 n) { return 3 * walk_limit(n) / 4; }
+// Where a gap between the bins' anchors is longer than the limit, the passes split it into walks
+// of three quarters of it.
+inline i64 pass_limit(i64 n) { return 3 * walk_limit(n) / 4; }
 
-// The bins' divisor b of n: the anchors sit every n / b outputs, and direct anchors fill the gaps
+// The passes a gap of step outputs between the bins' anchors needs: K evenly spaced anchors in it
+// keep every walk within the pass limit. Each pass puts one anchor in every gap; the number is
+// capped by the passes' cost and room, past which the walks grow evenly in every gap.
+inline i64 passes_needed(i64 n, i64 b) {
+  const i64 steps = n / b / 2;  // odd places per gap
+  const i64 limit = walk_limit(n), spacing = pass_limit(n);
+  return steps > 2 * limit ? (steps + 2 * spacing - 1) / (2 * spacing) - 1 : 0;
+}
+inline i64 passes_of(i64 n, i64 b) {
+  i64 k = passes_needed(n, b);
+  if (k > most_passes) k = most_passes;
+  if (k * b > most_pass_values) k = most_pass_values / b;
+  return k;
+}
+
+// The bins' divisor b of n: the anchors sit every n / b outputs, and the passes fill the gaps
 // still longer than the limit. For a power of two n the bins' anchors are one short transform: b
 // is the smallest power of two that keeps every walk within the limit, and at least sqrt(n)/4.
-// Otherwise the smallest divisor (up to 256) that needs no direct anchor, or, without one, the
-// divisor whose work is least: 4 b^2 for the bins' anchors, n for each direct one.
+// Otherwise the smallest divisor (up to most_bins) that needs no pass, or, without one, the
+// divisor whose work is least: 4 b^2 for the bins' anchors, n for each pass.
 inline i64 anchor_divisor(i64 n) {
   const i64 limit = walk_limit(n);
   if ((n & (n - 1)) == 0) {
@@ -77,8 +95,6 @@ inline i64 anchor_divisor(i64 n) {
     while (b < most_bins && b < n && (n > 4 * limit * b || 16 * b * b < n)) b *= 2;
     return b;
   }
-  // the smallest divisor that needs no direct anchor (4 b^2 <= 2^18 against n for each direct
-  // anchor it saves)
   const i64 need = (n + 4 * limit - 1) / (4 * limit);
   for (i64 b = need; b <= most_bins && b <= n; ++b)
     if (n % b == 0) return b;
@@ -86,9 +102,7 @@ inline i64 anchor_divisor(i64 n) {
   double least = 0;
   for (i64 b = 1; b < need && b <= most_bins; ++b) {
     if (n % b != 0) continue;
-    const double steps = static_cast<double>(n) / static_cast<double>(2 * b);  // odd places per gap
-    double extra = steps > static_cast<double>(2 * limit) ? std::ceil(steps / static_cast<double>(2 * direct_limit(n))) - 1 : 0;
-    const double work = static_cast<double>(4 * b * b) + (static_cast<double>(b) + 1) * extra * static_cast<double>(n);
+    const double work = static_cast<double>(4 * b * b) + static_cast<double>(passes_needed(n, b)) * static_cast<double>(n);
     if (b == 1 || work < least) best = b, least = work;
   }
   return best;
@@ -127,84 +141,110 @@ template <class R> struct angles {
 VEK_INLINE sse::d2 load_two(const double* p) { return sse::loadu(p); }
 VEK_INLINE sse::d2 load_two(const float* p) { return sse::widen_low(sse::load_pair(p)); }
 
-// Up to four odd outputs at once (places k[0 .. count-1]), computed straight from the input pairs
-// before the pre-pass: the sum over j = 1 .. n/2 of h_j cos (cosine) or sin (sine) of pi j k / n,
-// h_j = 2 (f_j - f_{n-j}) or 2 (f_j + f_{n-j}) (f_{n/2} once). The angles in blocks of 64:
-// pi (j0 + m) k / n is the turn of the block's first angle and of m's, read from the tables (the
-// block's turn every eighth block, and between those turned on from the one before), so each
-// block is two dot products with the 64 turns of m and one rotation; the four outputs share the
-// reading of the pairs.
-constexpr int direct_group = 4;
+// The passes' anchors, read straight from the input before the pre-pass. A pass of phase k0 (odd)
+// gives the sum over the pairs j = 1 .. n/2 of h_j e^{i pi j k / n} at the b places
+// k = k0 + 2 t n / b, t = 0 .. b-1, h_j = 2 (f_j - f_{n-j}) (cosine, the real part) or 2 (f_j +
+// f_{n-j}) (sine, the imaginary part; f_{n/2} once). e^{i pi j 2 t n / b / n} has the period b in
+// j, so the pairs fall into b bins, B_r = sum over j = r (mod b) of h_j e^{i pi j k0 / n}, and
+// the b places are one transform of length b of the bins. The pairs are read in blocks of Q (a
+// multiple of b, at least 64): e^{i pi j k0 / n} is the turn of the block's first pair, read from
+// the tables, times the turn of the place m in the block, so each block adds h_j times its turn
+// into an accumulator E_m per place, and B_r = sum over m = r (mod b) of E_m turned by m. Every
+// turn is a table value: no rotation is carried from one block to the next.
+// A place beyond n is the output at 2n - k (the sine's with the sign changed), the gap of the
+// bins' anchors on the other side: each pass puts one anchor in every gap (gap g between the
+// bins' anchors g and g+1: at g n / b + k0 for even g, (g+1) n / b - k0 for odd g). The
+// cosine's values take base, the j = 0 term. values[i b + g] receives pass i's anchor in gap g.
 template <bool sine, class R>
-void direct_anchors(const R* f, i64 n, const i64* k, int count, const angles<R>& at, typename wide_sum<R>::type* out) {
+__attribute__((noinline)) void pass_anchors(const R* f, i64 n, i64 b, i64 passes, typename wide_sum<R>::type base,
+                                            const angles<R>& at, typename wide_sum<R>::type* values) {
   using W = typename wide_sum<R>::type;
-  constexpr i64 block = 64;
-  W bc[direct_group][block], bs[direct_group][block], total[direct_group];
-  i64 kk[direct_group];
-  for (int g = 0; g < direct_group; ++g) {
-    kk[g] = k[g < count ? g : count - 1];
-    total[g] = W(0);
-    for (i64 m = 0; m < block; ++m) {
-      const i64 t = (m * kk[g]) % (2 * n);
-      bc[g][m] = at.cos_of(t);
-      bs[g][m] = at.sin_of(t);
+  constexpr i64 room = 512;  // accumulators of the passes read together
+  const i64 step = n / b, half = n / 2, Q = b * ((63 + b) / b);
+  const i64 together = room / Q;
+  alignas(16) W er[room], ei[room];
+  W br[most_bins], bi[most_bins], rc[most_bins], rs[most_bins];
+  for (i64 m = 0; m < b; ++m) rc[m] = at.cos_of(2 * m * step), rs[m] = at.sin_of(2 * m * step);  // e^{2 pi i m / b}
+  for (i64 first = 0; first < passes; first += together) {
+    const i64 count = passes - first < together ? passes - first : together;
+    i64 k0[room / 64], turn[room / 64], advance[room / 64];
+    for (i64 g = 0; g < count; ++g) {
+      k0[g] = ((first + g + 1) * step / (passes + 1)) | 1;
+      turn[g] = 0;
+      advance[g] = (Q % (2 * n)) * k0[g] % (2 * n);
     }
-  }
-  W ac[direct_group], as[direct_group], rc[direct_group], rs[direct_group];
-  for (int g = 0; g < direct_group; ++g) {
-    const i64 t = (block * kk[g]) % (2 * n);
-    rc[g] = at.cos_of(t), rs[g] = at.sin_of(t);
-  }
-  const i64 half = n / 2;
-  for (i64 j0 = 0; j0 <= half; j0 += block) {
-    const i64 hi = half - j0 + 1 < block ? half - j0 + 1 : block;
-    i64 m = j0 == 0 ? 1 : 0;
-    sse::d2 cv[direct_group], sv[direct_group];
-    for (int g = 0; g < direct_group; ++g) cv[g] = sv[g] = sse::zero<double>();
-    for (; m + 1 < hi && 2 * (j0 + m + 1) < n; m += 2) {  // two pairs, neither the middle one
-      const sse::d2 a = load_two(f + j0 + m), b = sse::swap_halves(load_two(f + n - j0 - m - 1));
-      const sse::d2 h = sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
-      for (int g = 0; g < direct_group; ++g) {
-        cv[g] = sse::add(cv[g], sse::mul(h, sse::loadu(bc[g] + m)));
-        sv[g] = sse::add(sv[g], sse::mul(h, sse::loadu(bs[g] + m)));
+    for (i64 i = 0; i < count * Q; ++i) er[i] = ei[i] = W(0);
+    for (i64 j0 = 0; j0 <= half; j0 += Q) {
+      const i64 hi = half - j0 + 1 < Q ? half - j0 + 1 : Q;
+      sse::d2 wc[room / 64], ws[room / 64];
+      for (i64 g = 0; g < count; ++g) {
+        wc[g] = sse::splat(at.cos_of(turn[g]));
+        ws[g] = sse::splat(at.sin_of(turn[g]));
+        turn[g] = turn[g] + advance[g] >= 2 * n ? turn[g] + advance[g] - 2 * n : turn[g] + advance[g];
+      }
+      i64 m = j0 == 0 ? 1 : 0;
+      for (; m + 1 < hi && 2 * (j0 + m + 1) < n; m += 2) {  // two pairs, neither the middle one
+        const sse::d2 a = load_two(f + j0 + m), c = sse::swap_halves(load_two(f + n - j0 - m - 1));
+        const sse::d2 h = sine ? sse::add(sse::add(a, a), sse::add(c, c)) : sse::sub(sse::add(a, a), sse::add(c, c));
+        for (i64 g = 0; g < count; ++g) {
+          W* pr = er + g * Q + m;
+          W* pi = ei + g * Q + m;
+          sse::storeu(pr, sse::add(sse::loadu(pr), sse::mul(h, wc[g])));
+          sse::storeu(pi, sse::add(sse::loadu(pi), sse::mul(h, ws[g])));
+        }
+      }
+      for (; m < hi; ++m) {
+        const i64 j = j0 + m;
+        const W a = static_cast<W>(f[j]), c = static_cast<W>(f[n - j]);
+        const W h = sine ? (2 * j == n ? W(2) * a : W(2) * a + W(2) * c) : W(2) * a - W(2) * c;
+        for (i64 g = 0; g < count; ++g) {
+          er[g * Q + m] += h * sse::low(wc[g]);
+          ei[g * Q + m] += h * sse::low(ws[g]);
+        }
       }
     }
-    W c[direct_group], s[direct_group];
-    for (int g = 0; g < direct_group; ++g) c[g] = sse::low(sse::hadd(cv[g], cv[g])), s[g] = sse::low(sse::hadd(sv[g], sv[g]));
-    for (; m < hi; ++m) {
-      const i64 j = j0 + m;
-      const W a = static_cast<W>(f[j]), b = static_cast<W>(f[n - j]);
-      const W h = sine ? (2 * j == n ? W(2) * a : W(2) * a + W(2) * b) : W(2) * a - W(2) * b;
-      for (int g = 0; g < direct_group; ++g) c[g] = c[g] + h * bc[g][m], s[g] = s[g] + h * bs[g][m];
-    }
-    for (int g = 0; g < direct_group; ++g) {
-      if ((j0 / block) % 8 == 0) {  // the block's turn read afresh every eighth block
-        const i64 t = (j0 * kk[g]) % (2 * n);
-        ac[g] = at.cos_of(t), as[g] = at.sin_of(t);
-      } else {  // turned on by 64 k from the one before
-        const W c0 = ac[g];
-        ac[g] = c0 * rc[g] - as[g] * rs[g];
-        as[g] = c0 * rs[g] + as[g] * rc[g];
+    for (i64 g = 0; g < count; ++g) {
+      for (i64 r = 0; r < b; ++r) br[r] = bi[r] = W(0);
+      for (i64 m = 0, t = 0; m < Q; ++m, t = t + k0[g] >= 2 * n ? t + k0[g] - 2 * n : t + k0[g]) {
+        const W c = at.cos_of(t), s = at.sin_of(t), x = er[g * Q + m], y = ei[g * Q + m];
+        br[m % b] += x * c - y * s;
+        bi[m % b] += x * s + y * c;
       }
-      total[g] = total[g] + (sine ? as[g] * c[g] + ac[g] * s[g] : ac[g] * c[g] - as[g] * s[g]);
+      for (i64 t = 0; t < b; ++t) {
+        W sum = W(0);
+        for (i64 r = 0, q = 0; r < b; ++r, q = q + t >= b ? q + t - b : q + t)
+          sum = sum + (sine ? br[r] * rs[q] + bi[r] * rc[q] : br[r] * rc[q] - bi[r] * rs[q]);
+        const bool beyond = k0[g] + 2 * t * step > n;
+        const i64 gap = beyond ? 2 * b - 2 * t - 1 : 2 * t;
+        values[(first + g) * b + gap] = sine ? (beyond ? -sum : sum) : base + sum;
+      }
     }
   }
-  for (int g = 0; g < count; ++g) out[g] = total[g];
 }
 
 // The bins of one kernel call and the anchors made from them. Bin r holds the sum over the pairs
 // j = r (mod 2b) of h_j (plain, for the anchors at odd multiples k = q n / b) and of h_j cos and
 // h_j sin of pi j / n (turned, for the anchors at k = q n / b + 1); cm and sm hold cos and sin of
 // pi m / b, m = 0 .. 2b-1 (below b alone for the transform).
-template <class R> struct anchor_bins {
+// Where the bins' anchors sit: every step = n / b outputs.
+struct bin_grid {
+  i64 n, b, step;
+  bool plain_needed;  // some anchor sits at an odd multiple of step
+  explicit bin_grid(i64 n_) : n(n_), b(anchor_divisor(n_)), step(n_ / b), plain_needed(step % 2 != 0) {}
+  i64 period() const { return 2 * b; }
+  // The anchor at q: k = q step, or q step + 1 where q step is even.
+  bool turned(i64 q) const { return (q * step) % 2 == 0; }
+  i64 index(i64 q) const { return q * step + (turned(q) ? 1 : 0); }
+  // Every anchor turned and 2b a power of two: the anchors are one transform of the bins.
+  bool by_transform() const { return !plain_needed && (b & (b - 1)) == 0; }
+};
+
+template <class R> struct anchor_bins : bin_grid {
   using W = typename wide_sum<R>::type;
-  i64 n, b, step;      // step = n / b
-  bool plain_needed;   // some anchor sits at an odd multiple of step
   W plain[2 * most_bins], turned_c[2 * most_bins], turned_s[2 * most_bins];
   W cm[2 * most_bins], sm[2 * most_bins];
 
-  anchor_bins(i64 n_, const angles<R>& at)
-      : n(n_), b(anchor_divisor(n_)), step(n_ / b), plain_needed(step % 2 != 0) {
+  anchor_bins(const bin_grid& grid, const angles<R>& at) : bin_grid(grid) {
     run = period() * ((63 + period()) / period());
     if (run > 2 * most_bins) run = period();
     for (i64 r = 0; r < run; ++r) turned_c[r] = turned_s[r] = W(0);
@@ -216,16 +256,9 @@ template <class R> struct anchor_bins {
       cm[r] = at.cos_of(r * step);
     }
   }
-  i64 period() const { return 2 * b; }
   // The pre-pass fills run >= 64 bins (a multiple of the period, so that its blocks of pairs are
   // long); prepare folds them onto the period.
   i64 run;
-  // The anchor at q: k = q step, or q step + 1 where q step is even.
-  bool turned(i64 q) const { return (q * step) % 2 == 0; }
-  i64 index(i64 q) const { return q * step + (turned(q) ? 1 : 0); }
-
-  // Every anchor turned and 2b a power of two: the anchors are one transform of the bins.
-  bool by_transform() const { return !plain_needed && (b & (b - 1)) == 0; }
 
   // sum_r (turned_c + i turned_s)_r e^{i pi r q / b} for q = 0 .. 2b-1, in place: a radix-2
   // transform of length 2b on the bins, the turns from cm and sm.
@@ -383,54 +416,49 @@ template <steps layout, class R, class W> void walk_between(R* f, i64 ka, W va, 
 // (the sine kernel's ends), direct one computed from the input before the pre-pass.
 template <class R> struct anchor_list {
   using W = typename wide_sum<R>::type;
-  static constexpr i64 from_dft = -1, direct = -2;
+  static constexpr i64 from_dft = -1;
   i64 count = 0;
-  i64 place[most_anchors + 2], source[most_anchors + 2];
-  W value[most_anchors + 2];
+  i64 place[most_bins + 1], source[most_bins + 1];
+  W value[most_bins + 1];
+  // The passes' anchors (passes_of): one of each pass in every gap between the bins' anchors.
+  i64 b = 1, step = 0, passes = 0;
+  W pass_value[most_pass_values];
 
-  // Places 1 and last from first and end, the bins' anchors between them and, where two
-  // neighbours are still too far apart for the walk limit, direct anchors spaced evenly between
-  // them by the direct limit (as many as the room allows). Reads f: call it before the pre-pass.
+  i64 pass_place(i64 i, i64 gap) const {
+    const i64 k0 = ((i + 1) * step / (passes + 1)) | 1;
+    return gap % 2 == 0 ? gap * step + k0 : (gap + 1) * step - k0;
+  }
+
+  // Places 1 and last from first and end, the bins' anchors between them and, where the gaps
+  // between them are longer than the walk limit, the passes' anchors (base: the cosine's j = 0
+  // term). Reads f: call it before the pre-pass.
   template <bool sine>
-  void plan(const R* f, i64 n, const anchor_bins<R>& bins, const angles<R>& at, i64 last, i64 first, i64 end) {
-    count = 0;
+  void plan(const R* f, i64 n, const bin_grid& bins, const angles<R>& at, i64 last, i64 first, i64 end, W base) {
     place[0] = 1, source[0] = first, count = 1;
     if (last <= 1) return;
-    const i64 limit = walk_limit(n), spacing = direct_limit(n);
-    auto reach = [&](i64 k, i64 src) {
-      const i64 ka = place[count - 1];
-      const i64 steps = (k - ka) / 2;  // odd places from ka to k
-      i64 extra = steps > 2 * limit ? (steps + 2 * spacing - 1) / (2 * spacing) - 1 : 0;
-      const i64 room = most_anchors + 1 - count - (bins.b - 1);
-      if (extra > room) extra = room > 0 ? room : 0;
-      for (i64 i = 1; i <= extra; ++i) {
-        place[count + i - 1] = ka + 2 * (i * steps / (extra + 1));
-        source[count + i - 1] = direct;
-      }
-      for (i64 i = 0; i < extra; i += direct_group) {
-        const int group = extra - i < direct_group ? static_cast<int>(extra - i) : direct_group;
-        direct_anchors<sine, R>(f, n, place + count + i, group, at, value + count + i);
-      }
-      count += extra;
-      place[count] = k, source[count] = src;
-      ++count;
-    };
     for (i64 q = 1; q < bins.b; ++q) {
       const i64 k = bins.index(q);
       if (k <= place[count - 1] || k >= last) continue;
-      reach(k, q);
+      place[count] = k, source[count] = q;
+      ++count;
     }
-    reach(last, end);
+    place[count] = last, source[count] = end;
+    ++count;
+    b = bins.b, step = bins.step;
+    passes = count == b + 1 ? passes_of(n, b) : 0;  // every gap of the bins' spacing is there
+    if (passes > 0) pass_anchors<sine, R>(f, n, b, passes, base, at, pass_value);
   }
 
-  // After the DFT: the bins' values (plus base), and from_dft places from dft_first, dft_end.
-  template <bool sine> void fill(anchor_bins<R>& bins, W base, W dft_first, W dft_end) {
+  // After the pre-pass: the bins' values (plus base).
+  template <bool sine> void take_bins(anchor_bins<R>& bins, W base) {
     bins.prepare();
-    for (i64 i = 0; i < count; ++i) {
+    for (i64 i = 0; i < count; ++i)
       if (source[i] >= 0) value[i] = base + bins.template value<sine>(source[i]);
-      else if (source[i] == from_dft) value[i] = i == 0 ? dft_first : dft_end;
-      else value[i] = base + value[i];
-    }
+  }
+  // After the DFT: the from_dft places from dft_first and dft_end.
+  void take_ends(W dft_first, W dft_end) {
+    for (i64 i = 0; i < count; ++i)
+      if (source[i] == from_dft) value[i] = i == 0 ? dft_first : dft_end;
   }
 
   // Every odd place from 1 to the last anchor, walked between the anchors.
@@ -439,22 +467,31 @@ template <class R> struct anchor_list {
       f[place[0]] = static_cast<R>(value[0]);
       return;
     }
-    for (i64 i = 0; i + 1 < count; ++i)
-      walk_between<layout, R, W>(f, place[i], value[i], place[i + 1], value[i + 1], sign);
+    for (i64 g = 0; g + 1 < count; ++g) {
+      i64 ka = place[g];
+      W va = value[g];
+      for (i64 i = 0; i < passes; ++i) {
+        const i64 p = g % 2 == 0 ? i : passes - 1 - i;  // ascending places
+        const i64 k = pass_place(p, g);
+        const W v = pass_value[p * b + g];
+        walk_between<layout, R, W>(f, ka, va, k, v, sign);
+        ka = k, va = v;
+      }
+      walk_between<layout, R, W>(f, ka, va, place[g + 1], value[g + 1], sign);
+    }
   }
 };
 
-template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+// The sine pre-pass with the bins of its pairs, which leave their anchors' values in anchors: a
+// function of its own, so that the bins are off the stack during the DFT.
+template <class R>
+__attribute__((noinline)) void sine_fold(R* f, i64 n, const R* tables, const bin_grid& grid, const angles<R>& at,
+                                         anchor_list<R>& anchors) {
   using W = typename wide_sum<R>::type;
   using V = sse::reg<R>;
   constexpr i64 L = sse::lanes<R>;
-  const i64 n = pi[0];
-  const angles<R> at{tables, n, false};
-  const bool even = n % 2 == 0;
-  anchor_bins<R> bins(n, at);
+  anchor_bins<R> bins(grid, at);
   const bool plain = bins.plain_needed;
-  anchor_list<R> anchors;
-  anchors.template plan<true>(f, n, bins, at, even ? n - 1 : n - 2, anchors.from_dft, anchors.from_dft);
   f[0] = R(0);
   each_pair<R>(
       n, bins.run,
@@ -484,6 +521,18 @@ template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* ta
         bins.turned_c[r] += e * at.cos_entry(j);
         bins.turned_s[r] += e * static_cast<W>(tables[j - 1]);
       });
+  anchors.template take_bins<true>(bins, W(0));
+}
+
+template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  using W = typename wide_sum<R>::type;
+  const i64 n = pi[0];
+  const angles<R> at{tables, n, false};
+  const bool even = n % 2 == 0;
+  const bin_grid grid(n);
+  anchor_list<R> anchors;
+  anchors.template plan<true>(f, n, grid, at, even ? n - 1 : n - 2, anchors.from_dft, anchors.from_dft, W(0));
+  sine_fold<R>(f, n, tables, grid, at, anchors);
   if (dft_failed<R>(precision<R>::forward(handle, f), pi, tables, stat)) return;
   const W first = static_cast<W>(f[0]) / W(2);
   f[0] = R(0);
@@ -496,7 +545,7 @@ template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* ta
     for (i64 k = (n - 3) / 2; k >= 1; --k) f[2 * k + 1] = f[2 * k - 1];  // R_k to 2k+1
     for (i64 k = 1; k <= (n - 1) / 2; ++k) f[2 * k] = -f[2 * k];
   }
-  anchors.template fill<true>(bins, W(0), first, end);
+  anchors.take_ends(first, end);
   if (even) {
     anchors.template walk<steps::paired>(f, +1);
   } else {
@@ -506,17 +555,15 @@ template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* ta
   pi[6] = 0;
 }
 
-template <class R> void cosine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+// The cosine pre-pass with the bins of its pairs (as the sine's).
+template <class R>
+__attribute__((noinline)) void cosine_fold(R* f, i64 n, const R* tables, const bin_grid& grid, const angles<R>& at,
+                                           typename wide_sum<R>::type base, anchor_list<R>& anchors) {
   using W = typename wide_sum<R>::type;
   using V = sse::reg<R>;
   constexpr i64 L = sse::lanes<R>;
-  const i64 n = pi[0];
-  const angles<R> at{tables, n, true};
-  anchor_bins<R> bins(n, at);
+  anchor_bins<R> bins(grid, at);
   const bool plain = bins.plain_needed;
-  anchor_list<R> anchors;
-  anchors.template plan<false>(f, n, bins, at, n % 2 == 0 ? n - 1 : n, 0, bins.b);
-  const W base = static_cast<W>(f[0]) - static_cast<W>(f[n]);  // the j = 0 term of every odd output
   f[0] = f[0] + f[n];
   each_pair<R>(
       n, bins.run,
@@ -542,6 +589,18 @@ template <class R> void cosine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* 
         bins.turned_c[r] += h * static_cast<W>(c);
         bins.turned_s[r] += h * static_cast<W>(s);
       });
+  anchors.template take_bins<false>(bins, base);
+}
+
+template <class R> void cosine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  using W = typename wide_sum<R>::type;
+  const i64 n = pi[0];
+  const angles<R> at{tables, n, true};
+  const bin_grid grid(n);
+  anchor_list<R> anchors;
+  const W base = static_cast<W>(f[0]) - static_cast<W>(f[n]);  // the j = 0 term of every odd output
+  anchors.template plan<false>(f, n, grid, at, n % 2 == 0 ? n - 1 : n, 0, grid.b, base);
+  cosine_fold<R>(f, n, tables, grid, at, base, anchors);
   if (dft_failed<R>(precision<R>::forward(handle, f), pi, tables, stat)) return;
   // the odd places 2k+1 receive the steps -I_k; f[2k] keeps R_k
   if (n % 2 == 0) {
@@ -549,7 +608,6 @@ template <class R> void cosine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* 
   } else {
     for (i64 i = n; i >= 2; --i) f[i] = f[i - 1];
   }
-  anchors.template fill<false>(bins, base, W(0), W(0));
   anchors.template walk<steps::plain>(f, -1);
   *stat = 0;
   pi[6] = 0;
