@@ -15,9 +15,10 @@
 //   2^22 - 1 and 2^32 - 1 runs its sleeping workers took no part in (a word of 20, 22 or 32 bits
 //   of the count would then repeat): every index once, the bodies meet, the transform's bits
 //   (under a deadline: a worker that took the run for one it saw would leave it waiting for ever).
-// - Every team busy (the pool held to two teams, six user threads): transforms, barrier runs, the
-//   CSR runner and raw runs on threads made for them, some of those refused: the one-thread bits,
-//   every index once, no hang, and the process's threads bounded by the runs' widths.
+// - Every team busy (the pool held to two teams, both kept by long runs for half the time, six
+//   user threads): a run whose bodies meet on threads made for it; transforms, barrier runs, the
+//   CSR runner and raw runs on such threads, some of them refused: the one-thread bits, every
+//   index once, no hang, and the process's threads bounded by the runs' widths.
 // - A parent whose threads look kernels up, allocate, ask for the cache record, report errors and
 //   compute threaded transforms forks 100 times; every child looks a kernel up, allocates, asks for
 //   the cache record, reports an error, computes a threaded transform and exits in time (not
@@ -38,7 +39,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -574,7 +574,21 @@ TEST_F(PoolLimits, PublicEntriesWhileTheThreadCountChanges) {
   EXPECT_GT(calls.load(), 24);
 }
 
-// More user threads than teams: the runs that find every team busy make their threads and join them.
+// A run that keeps its team until it is let go.
+struct holding_run {
+  std::atomic<int>* holding;
+  std::atomic<bool>* let_go;
+};
+void holding_body(void* a, int t, int) {
+  const auto* h = static_cast<const holding_run*>(a);
+  if (t != 0) return;
+  h->holding->fetch_add(1);
+  while (!h->let_go->load()) std::this_thread::sleep_for(1ms);
+}
+
+// More user threads than teams: the runs that find every team busy make their threads and join
+// them. For the first half of the time two runs hold both teams, so every run of the users then
+// takes that path; in the second half the users' runs meet the teams and that path by turns.
 TEST_F(PoolLimits, RunsWhenEveryTeamIsBusy) {
   constexpr int teams = 2, users = 6, widest = 8;  // no run asks for more than widest threads
   vt::Rng rng(76);
@@ -595,10 +609,21 @@ TEST_F(PoolLimits, RunsWhenEveryTeamIsBusy) {
   vek_core_test_limit_teams(teams);
   const int before = process_threads();
   ASSERT_GT(before, 0);
-  std::atomic<bool> stop{false};
-  std::atomic<int> wrong{0}, calls{0}, peak{before};
-  std::mutex tids_lock;
-  std::set<pid_t> raw_tids;  // the threads that ran indices of the raw runs
+  std::atomic<bool> stop{false}, let_go{false};
+  std::atomic<int> wrong{0}, calls{0}, peak{before}, holding{0};
+  std::vector<std::thread> holders;
+  for (int h = 0; h < teams; ++h)
+    holders.emplace_back([&] {
+      holding_run r{&holding, &let_go};
+      vek_thr_run(2, holding_body, &r);
+    });
+  while (holding.load() < teams) std::this_thread::sleep_for(1ms);
+  // With both teams held a run goes past them: its bodies meet on widest threads made for it.
+  meeting beside(widest, emulated() ? 60s : 5s);
+  vek_thr_run(widest, meeting_body, &beside);
+  EXPECT_TRUE(beside.record.each_once());
+  EXPECT_EQ(beside.missed.load(), 0);
+  EXPECT_EQ(beside.record.threads(), static_cast<size_t>(widest));
   std::thread sampler([&] {
     while (!stop.load()) {
       const int now = process_threads();
@@ -607,7 +632,8 @@ TEST_F(PoolLimits, RunsWhenEveryTeamIsBusy) {
       std::this_thread::sleep_for(200us);
     }
   });
-  const auto until = std::chrono::steady_clock::now() + (emulated() ? 3s : 1500ms);
+  const auto half = emulated() ? 1500ms : 750ms;
+  const auto until = std::chrono::steady_clock::now() + 2 * half;
   std::vector<std::thread> user;
   for (int u = 0; u < users; ++u)
     user.emplace_back([&, u] {
@@ -623,29 +649,28 @@ TEST_F(PoolLimits, RunsWhenEveryTeamIsBusy) {
             index_record r(T);
             vek_thr_run(T, record_body, &r);
             ok = r.each_once();
-            std::lock_guard<std::mutex> lock(tids_lock);
-            for (const auto& t : r.tid) raw_tids.insert(t.load());
           }
         }
         if (!ok) wrong.fetch_add(1);
         calls.fetch_add(1);
       }
     });
+  std::this_thread::sleep_for(half);
+  let_go = true;
+  for (auto& t : holders) t.join();
   for (auto& t : user) t.join();
   stop = true;
   sampler.join();
   vek_core_test_fail_thread_creation(0);
   EXPECT_EQ(wrong.load(), 0) << "of " << calls.load() << " calls";
   EXPECT_GT(calls.load(), 4 * users);
-  // At any moment: the users, the sampler, the teams' workers (the runs grow them to at most
-  // widest threads) and the threads of the runs made beside the teams, at most one run a user.
+  // At any moment: the holders, the users, the sampler, the teams' workers (the runs grow them to
+  // at most widest threads) and the threads of the runs made beside the teams, one run a user.
   // Afterwards only the teams' workers are left (a joined thread may take a moment to leave).
-  EXPECT_LE(peak.load(), before + users + 1 + (teams + users) * (widest - 1));
+  EXPECT_LE(peak.load(), before + teams + users + 1 + (teams + users) * (widest - 1));
   const int left = before + teams * (widest - 1);
   for (int wait = 0; wait < 100 && process_threads() > left; ++wait) std::this_thread::sleep_for(10ms);
   EXPECT_LE(process_threads(), left);
-  // Threads beyond the teams' workers and the users took indices: the runs went past the teams.
-  EXPECT_GT(raw_tids.size(), static_cast<size_t>(users + teams * (widest - 1)));
 }
 
 }  // namespace
