@@ -553,6 +553,7 @@ CORE_API void vek_core_test_reset(void) {
   vek_core_test_set_cache_record(nullptr, 0);
   vek_core_test_set_cache_size(0, 0);
   vek_core_test_fail_thread_creation(0);
+  vek_core_test_limit_teams(0);
   std::lock_guard<std::mutex> g(xerbla_lock);
   xerbla_count = 0;
   xerbla_name.clear();

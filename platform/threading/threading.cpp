@@ -21,8 +21,13 @@
 // alone; a run whose bodies must run together and cannot have all its threads runs nothing and
 // says so (the caller then runs one share). Nothing is thrown.
 //
-// The word a worker waits on holds the run's sequence number and its width together, so a
-// worker that is not part of a run never reads the run's other fields.
+// A worker tells a new run from the one it last saw by the team's run count, 64 bits that do not
+// repeat in the life of a process; it reads the run's width after the count, and a worker that is
+// not part of the run reads none of the run's other fields. No word that wraps decides whether a
+// run is new: the claim word's sequence (20 bits) only names which run an exchange may take, the
+// futex word a worker sleeps on holds one bit per worker, set by that worker alone, and the
+// caller's wait on the indices left compares a count that only falls (see each). The other futex
+// words (a transient run's go, the hold control's state) are states, each set once per wait.
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
@@ -55,9 +60,6 @@ std::atomic<int> chosen_threads{0};
 
 constexpr int max_teams = 64;
 constexpr int team_threads = 64;                       // threads of a team, the caller's among them
-constexpr uint32_t width_bits = 10;                    // the run word: sequence << 10 | width
-constexpr int width_mask = (1 << width_bits) - 1;
-static_assert(team_threads <= width_mask);
 constexpr auto spin_budget = std::chrono::microseconds(50);
 // A spinning worker that sees a run later than this after it was published has lost its processor
 // for about a scheduler slice while it spun (the processors are shared with other work): its team
@@ -77,11 +79,23 @@ void futex_wake(std::atomic<uint32_t>* word, int count) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
-// A worker sleeps on its team's run word under the bit of its index (indices from 31 on share bit
-// 31), and a run wakes only the bits of the workers it needs: after a wide run has grown a team,
-// a narrow run does not wake (and put back to sleep) every worker of the team.
-uint32_t worker_bit(int index) { return 1u << std::min(index, 31); }
-uint32_t run_bits(int width) { return (width > 31 ? ~0u : (1u << width) - 1) & ~1u; }
+// A sleeping worker announces itself by its bit in its team's sleep words (worker i: bit i % 32 of
+// word i / 32) and sleeps on that word under that bit; a run clears and wakes only the bits of the
+// workers it needs, so after a wide run has grown a team a narrow run wakes no idle worker.
+//
+// Only the worker sets its bit, and only a run (or the worker itself, once awake) clears it. The
+// value a worker passes to futex_wait has its bit set, so the kernel puts it to sleep only while
+// the bit is still set, that is while no run has cleared it since the worker last saw the run
+// count unchanged; a run clears the bit before it wakes. The other workers' bits may change and
+// come back meanwhile: that only makes a wait return early (the worker then looks again), never
+// sleep through a run that needs it. No count is compared, so nothing here can wrap.
+constexpr int sleep_words = (team_threads + 31) / 32;
+uint32_t worker_bit(int index) { return 1u << (index % 32); }
+// The bits of word k that belong to workers 1..width-1.
+uint32_t run_bits(int width, int k) {
+  const int below = std::clamp(width - 32 * k, 0, 32);
+  return (below == 32 ? ~0u : (1u << below) - 1) & (k == 0 ? ~1u : ~0u);
+}
 void futex_wait_bit(std::atomic<uint32_t>* word, uint32_t expected, uint32_t bit) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_BITSET_PRIVATE, expected, nullptr, nullptr, bit);
 }
@@ -116,7 +130,7 @@ struct inside_run {
 
 bool nested() { return depth > 0 || (omp_in_parallel && omp_in_parallel()); }
 
-// The claim word of a run: its sequence number (the low bits of the run word's), its index count
+// The claim word of a run: its sequence number (the low bits of the team's run count), its index count
 // and the next index nobody has taken. Every thread of a run takes indices from it, so a worker
 // that is slow to wake or loses its processor delays nobody: the threads already running take
 // the indices it would have run.
@@ -141,8 +155,10 @@ constexpr uint64_t claim_of(uint32_t sequence, int count) {
 constexpr uint32_t claim_sequence(uint64_t c) { return static_cast<uint32_t>(c >> (2 * claim_bits)); }
 constexpr int claim_count(uint64_t c) { return static_cast<int>(c >> claim_bits & claim_mask); }
 constexpr int claim_next(uint64_t c) { return static_cast<int>(c & claim_mask); }
-// The part of a run word's sequence number that the claim word carries.
-constexpr uint32_t sequence_of(uint32_t word) { return (word >> width_bits) & ((1u << (64 - 2 * claim_bits)) - 1); }
+// The part of a run count that the claim word carries.
+constexpr uint32_t sequence_of(uint64_t run) {
+  return static_cast<uint32_t>(run & ((uint64_t{1} << (64 - 2 * claim_bits)) - 1));
+}
 
 // A test control: the next worker about to take an index is held before its exchange until the
 // test releases it (hold_state 1 while held, 2 once released).
@@ -166,8 +182,9 @@ struct team {
   std::atomic<bool> spin{true};      // whether the waits spin before they sleep
   std::atomic<int64_t> published{0};   // when the current run was published (now_ns)
   std::atomic<int64_t> passive_until{0};
-  std::atomic<uint32_t> word{0};       // sequence << width_bits | width
-  std::atomic<int> sleepers{0};        // workers asleep on word
+  std::atomic<uint64_t> runs{0};       // runs published on the team (never wraps)
+  std::atomic<int> width{0};           // threads of the latest run, written before runs
+  std::atomic<uint32_t> asleep[sleep_words] = {};  // a bit per sleeping worker (worker_bit)
   std::atomic<uint32_t> remaining{0};  // indices of the run not yet done
   std::atomic<int> owner_asleep{0};
   int workers = 0;                     // worker threads made (indices 1..workers)
@@ -180,6 +197,10 @@ struct team {
 int take_indices(team* tm, uint32_t sequence, bool worker) {
   int ran = 0;
   for (uint64_t c = tm->claim.load(std::memory_order_acquire);;) {
+    // A 20-bit comparison, and safe: the word read is the run's own or a later run's (its store
+    // comes before the run count the worker read). A later run's word that differs sends the
+    // worker back to find that run by its count; one that agrees lands the exchange in the run
+    // published at that moment, whose fields it then reads (see the claim word).
     if (claim_sequence(c) != sequence || claim_next(c) >= claim_count(c)) return ran;
     if (worker && hold_armed.load(std::memory_order_relaxed)) hold_here();
     if (!tm->claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
@@ -195,35 +216,56 @@ int take_indices(team* tm, uint32_t sequence, bool worker) {
   }
 }
 
-void work(team* tm, int index, uint32_t seen) {
+// Sleeps until the team's run count differs from seen and answers it. The worker sets its bit
+// before it reads the count, and a run stores the count before it reads the bits (all
+// sequentially consistent): either this read sees the new count, or that run sees the bit, clears
+// it and wakes the worker, and a wait whose value has the bit set then returns or does not begin.
+uint64_t sleep_until_new(team* tm, int index, uint64_t seen) {
+  std::atomic<uint32_t>& word = tm->asleep[index / 32];
+  const uint32_t bit = worker_bit(index);
+  word.fetch_or(bit);
+  uint64_t r;
+  while ((r = tm->runs.load()) == seen) {
+    const uint32_t v = word.load();
+    if (v & bit) futex_wait_bit(&word, v, bit);
+    else word.fetch_or(bit);  // cleared by a run that this worker then finds on its next read
+  }
+  if (word.load(std::memory_order_relaxed) & bit) word.fetch_and(~bit);
+  return r;
+}
+
+void work(team* tm, int index, uint64_t seen) {
   depth = 1;  // everything a worker runs is inside a run
   for (;;) {
-    uint32_t w = 0;
+    uint64_t r = 0;
     const bool spin = tm->spin.load(std::memory_order_relaxed);
-    if (spin_until(spin, [&] { return (w = tm->word.load(std::memory_order_acquire)) != seen; })) {
+    if (spin_until(spin, [&] { return (r = tm->runs.load(std::memory_order_acquire)) != seen; })) {
       if (spin) {
         const int64_t t = now_ns();
         if (t - tm->published.load(std::memory_order_relaxed) > late_ns)
           tm->passive_until.store(t + passive_period_ns, std::memory_order_relaxed);
       }
     } else {
-      tm->sleepers.fetch_add(1);
-      while ((w = tm->word.load()) == seen) futex_wait_bit(&tm->word, seen, worker_bit(index));
-      tm->sleepers.fetch_sub(1);
+      r = sleep_until_new(tm, index, seen);
     }
-    seen = w;
-    if (index >= static_cast<int>(w & width_mask)) continue;
-    take_indices(tm, sequence_of(w), true);
+    seen = r;
+    // The width of run r, or of a later run once r has ended (it is written before the count):
+    // then the claim word no longer carries r's sequence and the next pass sees the later run.
+    if (index >= tm->width.load(std::memory_order_relaxed)) continue;
+    take_indices(tm, sequence_of(r), true);
   }
 }
 
 std::atomic<team*> teams[max_teams];
+std::atomic<int> usable_teams{max_teams};  // runs claim among the first usable_teams (a test control)
 std::atomic<int> usable_processors{0};  // the affinity when the first run was made
 team* abandoned_teams = nullptr;
 
 // A free team, claimed; null when max_teams are all busy (or no memory is left for a new one).
 team* claim() {
-  for (auto& slot : teams) {
+  const int usable = usable_teams.load(std::memory_order_relaxed);
+  for (int i = 0; i < usable; ++i) {
+    std::atomic<team*>& slot = teams[i];
     team* tm = slot.load(std::memory_order_acquire);
     if (!tm) {
       auto* fresh = new (std::nothrow) team;  // busy from the start: claimed by its maker
@@ -276,7 +318,7 @@ bool start_thread(pthread_t* id, void* (*entry)(void*), void* arg, bool detached
 struct worker_start {
   team* tm;
   int index;
-  uint32_t seen;
+  uint64_t seen;
 };
 
 void* worker_entry(void* p) {
@@ -289,7 +331,7 @@ void* worker_entry(void* p) {
 // Grows the claimed team towards `want` threads (the caller's among them) and answers how many it
 // has, at most want. A worker is counted once its thread exists; a refused thread ends the growth
 // for this run (the next run tries again).
-int grow(team* tm, int want, uint32_t seen) {
+int grow(team* tm, int want, uint64_t seen) {
   while (tm->workers < want - 1) {
     auto* s = new (std::nothrow) worker_start{tm, tm->workers + 1, seen};
     if (!s) break;
@@ -365,7 +407,7 @@ bool run_on_new_threads(int count, bool together, vek_thread_body body, void* ar
 bool run_on(team* tm, int count, int width, bool together, vek_thread_body body, void* arg) {
   int procs = usable_processors.load(std::memory_order_relaxed);
   if (procs == 0) usable_processors.store(procs = vek::core::processors(), std::memory_order_relaxed);
-  const uint32_t before = tm->word.load(std::memory_order_relaxed);
+  const uint64_t before = tm->runs.load(std::memory_order_relaxed);  // written only by the team's owner
   width = grow(tm, width, before);
   if (width < 2) {  // no worker could be had: the caller runs every index
     tm->busy.store(false, std::memory_order_release);
@@ -378,7 +420,7 @@ bool run_on(team* tm, int count, int width, bool together, vek_thread_body body,
     tm->busy.store(false, std::memory_order_release);
     return false;
   }
-  const uint32_t next = ((before >> width_bits) + 1) << width_bits | static_cast<uint32_t>(width);
+  const uint64_t next = before + 1;
   tm->body.store(body, std::memory_order_relaxed);
   tm->arg.store(arg, std::memory_order_relaxed);
   tm->together.store(together, std::memory_order_relaxed);
@@ -388,8 +430,13 @@ bool run_on(team* tm, int count, int width, bool together, vek_thread_body body,
   const bool spin = width <= procs && t >= tm->passive_until.load(std::memory_order_relaxed);
   tm->spin.store(spin, std::memory_order_relaxed);
   tm->published.store(t, std::memory_order_relaxed);
-  tm->word.store(next);
-  if (tm->sleepers.load() > 0) futex_wake_bits(&tm->word, run_bits(width));
+  tm->width.store(width, std::memory_order_relaxed);
+  tm->runs.store(next);  // sequentially consistent: before the sleep words are read (sleep_until_new)
+  for (int k = 0; k < sleep_words; ++k) {
+    const uint32_t bits = run_bits(width, k);
+    if (bits && (tm->asleep[k].load() & bits) && (tm->asleep[k].fetch_and(~bits) & bits))
+      futex_wake_bits(&tm->asleep[k], bits);
+  }
   {
     inside_run in;
     body(arg, 0, count);
@@ -400,6 +447,8 @@ bool run_on(team* tm, int count, int width, bool together, vek_thread_body body,
   // to do, and sleeping would add a wake-up to every run.
   if (!spin_until(width <= procs, [&] { return tm->remaining.load(std::memory_order_acquire) == 0; })) {
     tm->owner_asleep.store(1);
+    // The value only falls while the owner waits (the next run sets it again, after this wait), so
+    // a wait begun with a stale value returns at once: no value can come back.
     for (uint32_t r; (r = tm->remaining.load()) != 0;) futex_wait(&tm->remaining, r);
     tm->owner_asleep.store(0);
   }
@@ -489,3 +538,22 @@ CORE_API void vek_core_test_hold_next_claim(int hold) {
 }
 
 CORE_API int vek_core_test_claim_held(void) { return hold_state.load() == 1 ? 1 : 0; }
+
+CORE_API void vek_core_test_limit_teams(int count) {
+  usable_teams.store(count > 0 ? std::min(count, max_teams) : max_teams, std::memory_order_relaxed);
+}
+
+// Each free team is claimed for the change, as a run would claim it; a team in use is left alone.
+// Nothing is woken: a worker asleep sees the new count only at the team's next run that needs it.
+CORE_API void vek_core_test_advance_runs(int64_t runs) {
+  if (runs <= 0) return;
+  for (auto& slot : teams) {
+    team* tm = slot.load(std::memory_order_acquire);
+    bool idle = false;
+    if (!tm || !tm->busy.compare_exchange_strong(idle, true, std::memory_order_acquire)) continue;
+    const uint64_t count = tm->runs.load(std::memory_order_relaxed) + static_cast<uint64_t>(runs);
+    tm->claim.store(claim_of(sequence_of(count), 0), std::memory_order_release);  // no index left
+    tm->runs.store(count);
+    tm->busy.store(false, std::memory_order_release);
+  }
+}

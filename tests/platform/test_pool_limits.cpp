@@ -10,6 +10,15 @@
 // - A worker held between reading a run's claim word and taking the index while exactly 2^20
 //   runs pass on its team (the word then repeats) runs the index of the run it lands in, with
 //   that run's body and argument.
+// - Runs that need every worker of their team (a run of full width whose bodies meet, a barrier
+//   run of the large real 1-D transform) after the team's run count has moved on by 2^20 - 1,
+//   2^22 - 1 and 2^32 - 1 runs its sleeping workers took no part in (a word of 20, 22 or 32 bits
+//   of the count would then repeat): every index once, the bodies meet, the transform's bits
+//   (under a deadline: a worker that took the run for one it saw would leave it waiting for ever).
+// - Every team busy (the pool held to two teams, both kept by long runs for half the time, six
+//   user threads): a run whose bodies meet on threads made for it; transforms, barrier runs, the
+//   CSR runner and raw runs on such threads, some of them refused: the one-thread bits, every
+//   index once, no hang, and the process's threads bounded by the runs' widths.
 // - A parent whose threads look kernels up, allocate, ask for the cache record, report errors and
 //   compute threaded transforms forks 100 times; every child looks a kernel up, allocates, asks for
 //   the cache record, reports an error, computes a threaded transform and exits in time (not
@@ -103,6 +112,7 @@ class PoolLimits : public ::testing::Test {
   void TearDown() override {
     vek_core_test_fail_thread_creation(0);
     vek_core_test_hold_next_claim(0);
+    vek_core_test_limit_teams(0);
     vek_core_test_dft_threads(0, -1);
     vek_thr_set_num_threads(0);
   }
@@ -229,6 +239,65 @@ TEST_F(PoolLimits, HeldWorkerRunsTheRunItLandsIn) {
                                         << first.record.hits[1].load() << " (a run's body ran on a later run's index)";
   EXPECT_TRUE(last.record.each_once()) << "index 1 of the last run ran " << last.record.hits[1].load() << " times";
   EXPECT_EQ(vek_core_test_claim_held(), 0);
+}
+
+// A run of count bodies that wait for one another until all have come or the time is up: each of
+// the team's workers must take one index, none is left to the caller.
+struct meeting {
+  index_record record;
+  std::atomic<int> arrived{0}, missed{0};
+  std::chrono::steady_clock::time_point until;
+  meeting(int count, std::chrono::seconds patience)
+      : record(count), until(std::chrono::steady_clock::now() + patience) {}
+};
+void meeting_body(void* a, int t, int count) {
+  auto* m = static_cast<meeting*>(a);
+  record_body(&m->record, t, count);
+  m->arrived.fetch_add(1);
+  while (m->arrived.load() < m->record.count)
+    if (std::chrono::steady_clock::now() > m->until) {
+      m->missed.fetch_add(1);
+      return;
+    } else {
+      std::this_thread::yield();
+    }
+}
+
+TEST_F(PoolLimits, RunsThatNeedEveryWorkerAfterTheRunCountPassesAWrap) {
+  constexpr int width = 8;
+  const auto patience = emulated() ? 60s : 5s;
+  vt::Rng rng(75);
+  std::vector<double> x(65536);
+  rng.fill(x.data(), x.size());
+  real_1d_plan plan(65536, width);
+  const std::vector<double> once = plan.compute(x);
+  ASSERT_FALSE(once.empty());
+  // Counts after which the next run's count agrees with the one before in its low 20 (the claim
+  // word's sequence), 22 and 32 bits.
+  const int64_t skips[] = {(int64_t{1} << 20) - 1, (int64_t{1} << 22) - 1, (int64_t{1} << 32) - 1};
+  for (int64_t skip : skips)
+    for (bool barrier : {false, true}) {
+      const std::string what = std::string(barrier ? "barrier run" : "run of full width") + " after " +
+                               std::to_string(skip) + " runs without its workers";
+      SCOPED_TRACE(what);
+      // The run every worker sees last, then time for them to fall asleep.
+      meeting first(width, patience);
+      vek_thr_run(width, meeting_body, &first);
+      ASSERT_TRUE(first.record.each_once());
+      ASSERT_EQ(first.missed.load(), 0);
+      std::this_thread::sleep_for(20ms);
+      vek_core_test_advance_runs(skip);
+      const deadline limit(patience + (emulated() ? 60s : 10s), what);
+      if (barrier) {
+        EXPECT_TRUE(same_bits(plan.compute(x), once));
+      } else {
+        meeting again(width, patience);
+        vek_thr_run(width, meeting_body, &again);
+        EXPECT_TRUE(again.record.each_once());
+        EXPECT_EQ(again.missed.load(), 0) << "bodies that waited in vain for the others";
+        EXPECT_EQ(again.record.threads(), static_cast<size_t>(width));
+      }
+    }
 }
 
 TEST_F(PoolLimits, WideRunsFromSixteenUserThreadsStayWithinTheTeams) {
@@ -435,6 +504,16 @@ csr banded(i64 m, vt::Rng& rng) {
   return a;
 }
 
+// y = 1.5 A x + 0.5 y, y starting at 0.25, through the CSR runner with the kernel mv on the given
+// thread count (0: the core's).
+std::vector<double> csr_mv(void* mv, const csr& a, int threads) {
+  const double alpha = 1.5, beta = 0.5;
+  std::vector<double> y(static_cast<size_t>(a.m), 0.25);
+  vek_core_spblas_mv_run(mv, VEK_SPBLAS_MV_GATHER, 'd', 64, threads, &a.m, &a.m, &alpha, a.vals.data(), a.cols.data(),
+                         a.rb.data(), a.re.data(), a.x.data(), y.data(), &beta);
+  return y;
+}
+
 TEST_F(PoolLimits, PublicEntriesWhileTheThreadCountChanges) {
   vt::Rng rng(73);
   std::vector<vek_complex16> c_in(64 * 64);
@@ -447,14 +526,7 @@ TEST_F(PoolLimits, PublicEntriesWhileTheThreadCountChanges) {
   const csr a = banded(3000, rng);
   void* mv = vek_core_kernel("vek_spblas_qj_dcsr1ng__f__mvout_par");
   ASSERT_NE(mv, nullptr);
-  const double alpha = 1.5, beta = 0.5;
-  auto csr_mv = [&](int threads) {
-    std::vector<double> y(static_cast<size_t>(a.m), 0.25);
-    vek_core_spblas_mv_run(mv, VEK_SPBLAS_MV_GATHER, 'd', 64, threads, &a.m, &a.m, &alpha, a.vals.data(), a.cols.data(),
-                           a.rb.data(), a.re.data(), a.x.data(), y.data(), &beta);
-    return y;
-  };
-  const std::vector<double> mv_one = csr_mv(1);
+  const std::vector<double> mv_one = csr_mv(mv, a, 1);
   const i64 n = 200, lda = 203, inc = 1;
   std::vector<double> sym(static_cast<size_t>(lda * n)), sx(static_cast<size_t>(n));
   rng.fill(sym.data(), sym.size());
@@ -488,7 +560,7 @@ TEST_F(PoolLimits, PublicEntriesWhileTheThreadCountChanges) {
         switch ((u + k) % 4) {
           case 0: ok = same_bits(complex_2d(64, k % 3 == 0 ? 0 : 1 + k % 9, c_in), c_one); break;
           case 1: ok = same_bits(real_2d(128, k % 3 == 0 ? 0 : 1 + k % 9, r_in), r_one); break;
-          case 2: ok = same_bits(csr_mv(k % 2 == 0 ? 0 : 1 + k % 13), mv_one); break;
+          case 2: ok = same_bits(csr_mv(mv, a, k % 2 == 0 ? 0 : 1 + k % 13), mv_one); break;
           default: ok = same_bits(syr(), syr_one); break;
         }
         if (!ok) wrong.fetch_add(1);
@@ -500,6 +572,105 @@ TEST_F(PoolLimits, PublicEntriesWhileTheThreadCountChanges) {
   changer.join();
   EXPECT_EQ(wrong.load(), 0) << "of " << calls.load() << " calls";
   EXPECT_GT(calls.load(), 24);
+}
+
+// A run that keeps its team until it is let go.
+struct holding_run {
+  std::atomic<int>* holding;
+  std::atomic<bool>* let_go;
+};
+void holding_body(void* a, int t, int) {
+  const auto* h = static_cast<const holding_run*>(a);
+  if (t != 0) return;
+  h->holding->fetch_add(1);
+  while (!h->let_go->load()) std::this_thread::sleep_for(1ms);
+}
+
+// More user threads than teams: the runs that find every team busy make their threads and join
+// them. For the first half of the time two runs hold both teams, so every run of the users then
+// takes that path; in the second half the users' runs meet the teams and that path by turns.
+TEST_F(PoolLimits, RunsWhenEveryTeamIsBusy) {
+  constexpr int teams = 2, users = 6, widest = 8;  // no run asks for more than widest threads
+  vt::Rng rng(76);
+  std::vector<vek_complex16> c_in(64 * 64);
+  std::vector<double> r_in(16384);
+  rng.fill(c_in.data(), c_in.size());
+  rng.fill(r_in.data(), r_in.size());
+  const std::vector<vek_complex16> c_one = complex_2d(64, 1, c_in);
+  const std::vector<double> r_two = real_1d(16384, 2, r_in);  // the large real backend
+  const csr a = banded(3000, rng);
+  void* mv = vek_core_kernel("vek_spblas_qj_dcsr1ng__f__mvout_par");
+  ASSERT_NE(mv, nullptr);
+  const std::vector<double> mv_one = csr_mv(mv, a, 1);
+  ASSERT_FALSE(c_one.empty());
+  ASSERT_FALSE(r_two.empty());
+
+  const deadline limit(emulated() ? 240s : 60s, "runs while every team is busy");
+  vek_core_test_limit_teams(teams);
+  const int before = process_threads();
+  ASSERT_GT(before, 0);
+  std::atomic<bool> stop{false}, let_go{false};
+  std::atomic<int> wrong{0}, calls{0}, peak{before}, holding{0};
+  std::vector<std::thread> holders;
+  for (int h = 0; h < teams; ++h)
+    holders.emplace_back([&] {
+      holding_run r{&holding, &let_go};
+      vek_thr_run(2, holding_body, &r);
+    });
+  while (holding.load() < teams) std::this_thread::sleep_for(1ms);
+  // With both teams held a run goes past them: its bodies meet on widest threads made for it.
+  meeting beside(widest, emulated() ? 60s : 5s);
+  vek_thr_run(widest, meeting_body, &beside);
+  EXPECT_TRUE(beside.record.each_once());
+  EXPECT_EQ(beside.missed.load(), 0);
+  EXPECT_EQ(beside.record.threads(), static_cast<size_t>(widest));
+  std::thread sampler([&] {
+    while (!stop.load()) {
+      const int now = process_threads();
+      for (int p = peak.load(); now > p && !peak.compare_exchange_weak(p, now);) {
+      }
+      std::this_thread::sleep_for(200us);
+    }
+  });
+  const auto half = emulated() ? 1500ms : 750ms;
+  const auto until = std::chrono::steady_clock::now() + 2 * half;
+  std::vector<std::thread> user;
+  for (int u = 0; u < users; ++u)
+    user.emplace_back([&, u] {
+      for (int k = 0; std::chrono::steady_clock::now() < until; ++k) {
+        const int T = 2 + (u + k) % (widest - 1);
+        if (u == 0 && k % 8 == 0) vek_core_test_fail_thread_creation(3);  // refused on some runs
+        bool ok = true;
+        switch ((u + k) % 4) {
+          case 0: ok = same_bits(complex_2d(64, T, c_in), c_one); break;
+          case 1: ok = same_bits(real_1d(16384, T, r_in), r_two); break;  // one barrier run
+          case 2: ok = same_bits(csr_mv(mv, a, T), mv_one); break;
+          default: {
+            index_record r(T);
+            vek_thr_run(T, record_body, &r);
+            ok = r.each_once();
+          }
+        }
+        if (!ok) wrong.fetch_add(1);
+        calls.fetch_add(1);
+      }
+    });
+  std::this_thread::sleep_for(half);
+  let_go = true;
+  for (auto& t : holders) t.join();
+  for (auto& t : user) t.join();
+  stop = true;
+  sampler.join();
+  vek_core_test_fail_thread_creation(0);
+  EXPECT_EQ(wrong.load(), 0) << "of " << calls.load() << " calls";
+  EXPECT_GT(calls.load(), 4 * users);
+  // At any moment: the holders, the users, the sampler, the teams' workers (the runs grow them to
+  // at most widest threads) and the threads of the runs made beside the teams, one run a user.
+  // Afterwards only the teams' workers are left (a joined thread may take a moment to leave).
+  EXPECT_LE(peak.load(), before + teams + users + 1 + (teams + users) * (widest - 1));
+  const int left = before + teams * (widest - 1);
+  for (int wait = 0; wait < 100 && process_threads() > left; ++wait) std::this_thread::sleep_for(10ms);
+  EXPECT_LE(process_threads(), left);
 }
 
 }  // namespace

@@ -124,6 +124,14 @@ int vek_core_test_fail_thread_creation(int count);
    answers 1 while a worker is held. */
 void vek_core_test_hold_next_claim(int hold);
 int vek_core_test_claim_held(void);
+/* Runs claim teams of the pool only among the first count (as if the pool held no more), so that
+   more user threads running at once find every team busy and make threads for their runs; 0 or
+   less restores the whole pool. */
+void vek_core_test_limit_teams(int count);
+/* Every team of the pool not running a run counts runs more runs, as if that many runs had been
+   made on it that none of its workers took part in (its run count and the sequence its claim word
+   carries move on; nothing runs and no worker is woken); 0 or less changes nothing. */
+void vek_core_test_advance_runs(int64_t runs);
 /* Fixes the answer of vek_serv_get_cache_size to bytes (any value, negative ones included) while
    forced is nonzero; forced 0 restores the measured answer. */
 void vek_core_test_set_cache_size(int64_t bytes, int forced);
