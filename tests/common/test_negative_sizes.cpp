@@ -4,7 +4,8 @@
 // the complex rank-k and of the rank-2k updates, the orders of the small tridiagonal solver and of
 // the secular equation, the lengths of the direct DFT, of the even-length recombination, of the
 // bit-reversal permutations and of the split radix-4 transforms, the radix of the generic
-// out-of-order passes and the orders of the base, recombination and bit-reversal table builders.
+// out-of-order passes and of the general-radix prime-factor passes, and the orders of the base,
+// recombination and bit-reversal table builders.
 //
 // Table-driven: each row names a kernel and calls it with one case of sizes (0, -1, -3 and -2^31
 // in the size under test, and where the kernel reads that size as a 64-bit value also -2^32 + 5,
@@ -263,6 +264,27 @@ void lapack_rows(std::vector<row>& rows) {
 
 // ---- transforms ----
 
+// The general-radix prime-factor passes of one precision, both directions: the interleaved twiddle
+// pass, the split last pass and the real combining and splitting passes, each with radix p and
+// sub-length m (sources at 0, destinations at 1 and 2, the direct table 3, the twiddles 4, the
+// scratch 5).
+template <class R>
+void general_radix_passes(arrays& a, int p, int m) {
+  using C = vt::complex_of<R>;
+  using complex_fact = void(const C*, C*, int, int, const void*, const void*, void*);
+  using split_fact = void(const R*, R*, R*, int, int, const void*, const R*, void*);
+  using real_fact = void(const R*, R*, int, int, const void*, const void*, void*);
+  for (const std::string dir : {"Fwd", "Inv"}) {
+    const std::string tail = dir + "_Fact_" + (sizeof(R) == 8 ? "64f" : "32f");
+    vt::fn<complex_fact>(("zq_ownscDft" + tail + "c").c_str())(a.at<C>(0), a.at<C>(1), p, m, a.at<void>(3),
+                                                              a.at<void>(4), a.at<void>(5));
+    vt::fn<split_fact>(("zq_ownscrDft" + tail).c_str())(a.at<R>(0), a.at<R>(1), a.at<R>(2), p, m, a.at<void>(3),
+                                                       a.at<R>(4), a.at<void>(5));
+    vt::fn<real_fact>(("zq_ownsrDft" + tail).c_str())(a.at<R>(0), a.at<R>(1), p, m, a.at<void>(3), a.at<void>(4),
+                                                     a.at<void>(5));
+  }
+}
+
 void transform_rows(std::vector<row>& rows) {
   const auto len = cases({5}, {0}, true, width::int32), len64 = cases({5}, {0}, true, width::int64);
   // The direct DFT of every storage and precision, both directions.
@@ -317,6 +339,12 @@ void transform_rows(std::vector<row>& rows) {
                       VEK_FN(zq_ownscDftOutOrdInv_Fact_32fc)(a.at<c8>(0), a.at<c8>(1), r, 5, b, a.at<void>(2), a.at<c8>(4),
                                                      a.at<void>(3));
                     }
+                  }});
+  // The general-radix prime-factor passes with no radix (sub-length valid), both precisions.
+  rows.push_back({"zq_owns{c,cr,r}Dft{Fwd,Inv}_Fact_{64f,32f}", cases({17, 5}, {0}, true, width::int32), {},
+                  [](arrays& a, const auto& z, const auto&) {
+                    general_radix_passes<double>(a, int(z[0]), int(z[1]));
+                    general_radix_passes<float>(a, int(z[0]), int(z[1]));
                   }});
   // The bit-reversal permutations, in place and out of place, every element size.
   rows.push_back({"zq_zors_*BitRev*", len, {}, [](arrays& a, const auto& z, const auto&) {

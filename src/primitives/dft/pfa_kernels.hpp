@@ -902,8 +902,10 @@ void fact_pass(const cx<R>* src, cx<R>* dst, std::int64_t m, std::int64_t blocks
 template <class R, bool Inv>
 void generic_fact_pass(const cx<R>* src, cx<R>* dst, int p, int m, const void* direct, const void* twiddles,
                        void* scratch) {
-  twiddle_pass<R, Inv>(src, dst, p, m, 1, twiddles, form_of<R>(p, m, false), static_cast<cx<R>*>(scratch),
-                       generic_dft<R, Inv>{table_roots<R>(direct, p), p});
+  with_table_roots<R>(direct, p, [&](const table_roots<R>& roots) VEK_INLINE_LAMBDA {
+    twiddle_pass<R, Inv>(src, dst, p, m, 1, twiddles, form_of<R>(p, m, false), static_cast<cx<R>*>(scratch),
+                         generic_dft<R, Inv>{roots, p});
+  });
 }
 
 
