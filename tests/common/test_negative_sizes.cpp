@@ -264,23 +264,34 @@ void lapack_rows(std::vector<row>& rows) {
 
 // ---- transforms ----
 
-// The general-radix prime-factor passes of one precision, both directions: the interleaved twiddle
-// pass, the split last pass and the real combining and splitting passes, each with radix p and
-// sub-length m (sources at 0, destinations at 1 and 2, the direct table 3, the twiddles 4, the
-// scratch 5).
+// The general-radix prime-factor passes of one precision, both directions: the interleaved first
+// and twiddle passes, the split first and last passes and the real first, last, combining and
+// splitting passes, each with radix p and count or sub-length m (sources at 0, the split first
+// pass's imaginary parts at 6, destinations at 1 and 2, the direct table 3, the twiddles 4, the
+// scratch 5; strides of 1).
 template <class R>
 void general_radix_passes(arrays& a, int p, int m) {
   using C = vt::complex_of<R>;
+  using complex_prime = void(const C*, int, C*, int, int, const void*, void*);
   using complex_fact = void(const C*, C*, int, int, const void*, const void*, void*);
+  using split_prime = void(const R*, const R*, int, R*, int, int, const void*, void*);
   using split_fact = void(const R*, R*, R*, int, int, const void*, const R*, void*);
+  using real_prime = void(const R*, int, R*, int, int, const void*, void*);
   using real_fact = void(const R*, R*, int, int, const void*, const void*, void*);
+  const std::string width = sizeof(R) == 8 ? "64f" : "32f";
   for (const std::string dir : {"Fwd", "Inv"}) {
-    const std::string tail = dir + "_Fact_" + (sizeof(R) == 8 ? "64f" : "32f");
-    vt::fn<complex_fact>(("zq_ownscDft" + tail + "c").c_str())(a.at<C>(0), a.at<C>(1), p, m, a.at<void>(3),
+    const std::string prime = dir + "_Prime_" + width, fact = dir + "_Fact_" + width;
+    vt::fn<complex_prime>(("zq_ownscDft" + prime + "c").c_str())(a.at<C>(0), 1, a.at<C>(1), p, m, a.at<void>(3),
+                                                                a.at<void>(5));
+    vt::fn<complex_fact>(("zq_ownscDft" + fact + "c").c_str())(a.at<C>(0), a.at<C>(1), p, m, a.at<void>(3),
                                                               a.at<void>(4), a.at<void>(5));
-    vt::fn<split_fact>(("zq_ownscrDft" + tail).c_str())(a.at<R>(0), a.at<R>(1), a.at<R>(2), p, m, a.at<void>(3),
+    vt::fn<split_prime>(("zq_ownscrDft" + prime).c_str())(a.at<R>(0), a.at<R>(6), 1, a.at<R>(1), p, m,
+                                                         a.at<void>(3), a.at<void>(5));
+    vt::fn<split_fact>(("zq_ownscrDft" + fact).c_str())(a.at<R>(0), a.at<R>(1), a.at<R>(2), p, m, a.at<void>(3),
                                                        a.at<R>(4), a.at<void>(5));
-    vt::fn<real_fact>(("zq_ownsrDft" + tail).c_str())(a.at<R>(0), a.at<R>(1), p, m, a.at<void>(3), a.at<void>(4),
+    vt::fn<real_prime>(("zq_ownsrDft" + prime).c_str())(a.at<R>(0), 1, a.at<R>(1), p, m, a.at<void>(3),
+                                                       a.at<void>(5));
+    vt::fn<real_fact>(("zq_ownsrDft" + fact).c_str())(a.at<R>(0), a.at<R>(1), p, m, a.at<void>(3), a.at<void>(4),
                                                      a.at<void>(5));
   }
 }
@@ -340,8 +351,9 @@ void transform_rows(std::vector<row>& rows) {
                                                      a.at<void>(3));
                     }
                   }});
-  // The general-radix prime-factor passes with no radix (sub-length valid), both precisions.
-  rows.push_back({"zq_owns{c,cr,r}Dft{Fwd,Inv}_Fact_{64f,32f}", cases({17, 5}, {0}, true, width::int32), {},
+  // The general-radix prime-factor passes with no radix (count and sub-length valid), both
+  // precisions.
+  rows.push_back({"zq_owns{c,cr,r}Dft{Fwd,Inv}_{Prime,Fact}_{64f,32f}", cases({17, 5}, {0}, true, width::int32), {},
                   [](arrays& a, const auto& z, const auto&) {
                     general_radix_passes<double>(a, int(z[0]), int(z[1]));
                     general_radix_passes<float>(a, int(z[0]), int(z[1]));

@@ -40,7 +40,7 @@
 // Every kernel reads a whole column group (the lane width's columns) before it writes, so a
 // twiddle pass may run in place, also when it turns the lane layout into the interleaved one.
 // The kernels allocate nothing; the generic ones gather into the caller's scratch. A generic
-// twiddle pass of a radix below 1 reads and writes nothing.
+// first or twiddle pass of a radix below 1 reads and writes nothing.
 #include "primitives/dft/pfa_engine.h"
 
 #include <algorithm>

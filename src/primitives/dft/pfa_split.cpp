@@ -39,7 +39,8 @@
 // The general radices (first pass and last pass of an odd radix above 13) evaluate the symmetric
 // form over the direct table's roots in the interleaved kernels' order (pfa_kernels.hpp). A loop
 // over transforms or blocks tests its end before each step, so counts of 0 write nothing; a last
-// pass over a count of 0 or below, or a general one of a radix below 1, reads and writes nothing.
+// pass over a count of 0 or below, or a general first or last pass of a radix below 1, reads and
+// writes nothing.
 #include <cstdint>
 
 #include "common/inline.hpp"
