@@ -1,7 +1,8 @@
 // The direct DFT: one unnormalised DFT of any length n ≥ 1 from the roots of the direct table of n
 // (dft_tables.cpp), for interleaved complex, split complex, real-to-Perm and Perm-to-real data, in
 // double and single precision. Nothing is checked or scaled (a length below 1 returns before any
-// access); dst may equal src.
+// access, tested at the width the entry takes it in, before it is narrowed to int); dst may equal
+// src.
 //
 // Order of operations (m pairs: (n−1)/2 for odd n, n/2 − 1 for even n; h = x[n/2] for even n):
 // 1. One pass reads the whole input: S_j = x_j + x_{n−j}, D_j = x_j − x_{n−j} into the scratch
@@ -167,8 +168,9 @@ VEK_INLINE void by_chains(int last, Body body) {
 
 // The complex direct DFT over views (src and dst may be the same).
 template <class R>
-void complex_direct(cview<R> x, cview<R> y, int n, bool forward, const void* table, void* scratch) {
-  if (n < 1) return;  // no point: nothing is read or written
+void complex_direct(cview<R> x, cview<R> y, std::int64_t length, bool forward, const void* table, void* scratch) {
+  if (length < 1) return;  // no point: nothing is read or written
+  const int n = static_cast<int>(length);
   const table_view<R> tab(table, n);
   R* s = static_cast<R*>(scratch);  // pair j: S re, S im, D re, D im at 4(j−1)
   const bool even = n % 2 == 0;
@@ -216,8 +218,9 @@ void complex_direct(cview<R> x, cview<R> y, int n, bool forward, const void* tab
 
 // The real forward direct DFT into Perm.
 template <class R>
-void real_forward_direct(const R* x, R* y, int n, const void* table, void* scratch) {
-  if (n < 1) return;  // no point: nothing is read or written
+void real_forward_direct(const R* x, R* y, std::int64_t length, const void* table, void* scratch) {
+  if (length < 1) return;  // no point: nothing is read or written
+  const int n = static_cast<int>(length);
   const table_view<R> tab(table, n);
   R* s = static_cast<R*>(scratch);  // pair j: S, D at 2(j−1)
   const bool even = n % 2 == 0;
@@ -248,8 +251,9 @@ void real_forward_direct(const R* x, R* y, int n, const void* table, void* scrat
 
 // The real inverse direct DFT from Perm.
 template <class R>
-void real_inverse_direct(const R* x, R* y, int n, const void* table, void* scratch) {
-  if (n < 1) return;  // no point: nothing is read or written
+void real_inverse_direct(const R* x, R* y, std::int64_t length, const void* table, void* scratch) {
+  if (length < 1) return;  // no point: nothing is read or written
+  const int n = static_cast<int>(length);
   const table_view<R> tab(table, n);
   R* s = static_cast<R*>(scratch);  // pair j: 2·R_j, 2·I_j at 2(j−1)
   const bool even = n % 2 == 0;
@@ -297,13 +301,11 @@ using namespace vek::dft;
 // The direction selects the forward transform when it equals 1, the inverse otherwise.
 VEK_API void zq_ownscDft_Dir_64fc(const vek_complex16* src, vek_complex16* dst, std::int64_t n, std::int64_t dir,
                                   const void* table, void* scratch) {
-  complex_direct<double>(interleaved<double>(src), interleaved<double>(dst), static_cast<int>(n), dir == 1, table,
-                         scratch);
+  complex_direct<double>(interleaved<double>(src), interleaved<double>(dst), n, dir == 1, table, scratch);
 }
 VEK_API void zq_ownscDft_Dir_32fc(const vek_complex8* src, vek_complex8* dst, std::int64_t n, std::int64_t dir,
                                   const void* table, void* scratch) {
-  complex_direct<float>(interleaved<float>(src), interleaved<float>(dst), static_cast<int>(n), dir == 1, table,
-                        scratch);
+  complex_direct<float>(interleaved<float>(src), interleaved<float>(dst), n, dir == 1, table, scratch);
 }
 VEK_API void zq_ownscDft_Dir_64f(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm, int n, int dir,
                                  const void* table, void* scratch) {
@@ -314,14 +316,14 @@ VEK_API void zq_ownscDft_Dir_32f(const float* srcRe, const float* srcIm, float* 
   complex_direct<float>(split(srcRe, srcIm), split<float>(dstRe, dstIm), n, dir == 1, table, scratch);
 }
 VEK_API void zq_ownsrDftFwd_Dir_64f(const double* src, double* dst, std::int64_t n, const void* table, void* scratch) {
-  real_forward_direct<double>(src, dst, static_cast<int>(n), table, scratch);
+  real_forward_direct<double>(src, dst, n, table, scratch);
 }
 VEK_API void zq_ownsrDftFwd_Dir_32f(const float* src, float* dst, std::int64_t n, const void* table, void* scratch) {
-  real_forward_direct<float>(src, dst, static_cast<int>(n), table, scratch);
+  real_forward_direct<float>(src, dst, n, table, scratch);
 }
 VEK_API void zq_ownsrDftInv_Dir_64f(const double* src, double* dst, std::int64_t n, const void* table, void* scratch) {
-  real_inverse_direct<double>(src, dst, static_cast<int>(n), table, scratch);
+  real_inverse_direct<double>(src, dst, n, table, scratch);
 }
 VEK_API void zq_ownsrDftInv_Dir_32f(const float* src, float* dst, std::int64_t n, const void* table, void* scratch) {
-  real_inverse_direct<float>(src, dst, static_cast<int>(n), table, scratch);
+  real_inverse_direct<float>(src, dst, n, table, scratch);
 }

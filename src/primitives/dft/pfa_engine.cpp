@@ -39,7 +39,8 @@
 //   as pfa_kernels.hpp writes it.
 // Every kernel reads a whole column group (the lane width's columns) before it writes, so a
 // twiddle pass may run in place, also when it turns the lane layout into the interleaved one.
-// The kernels allocate nothing; the generic ones gather into the caller's scratch.
+// The kernels allocate nothing; the generic ones gather into the caller's scratch. A generic
+// first or twiddle pass of a radix below 1 reads and writes nothing.
 #include "primitives/dft/pfa_engine.h"
 
 #include <algorithm>

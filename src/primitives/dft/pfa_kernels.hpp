@@ -662,16 +662,18 @@ void first_pass(interleaved_in<R> src, std::int64_t stride, cx<R>* dst, std::int
 }
 
 // One block of count q-point DFTs of an odd radix without a dedicated kernel, interleaved output.
+// A radix below 1 reads and writes nothing.
 template <class R, bool Inv, class In>
 void generic_first_pass(In src, int stride, cx<R>* dst, int q, int count, const void* direct, void* scratch) {
-  const table_roots<R> roots(direct, q);
-  auto* a = static_cast<cx<R>*>(scratch);
-  const std::int64_t step = std::int64_t(count) * stride;
-  for (int k = 0; k < count; ++k) {
-    for (int t = 0; t < q; ++t) a[t] = src.at(k * std::int64_t(stride) + t * step);
-    cx<R>* y = dst + std::int64_t(k) * q;
-    odd_dft<R, Inv>(a, q, roots, [&](int s, cx<R> v) VEK_INLINE_LAMBDA { y[s] = v; });
-  }
+  with_table_roots<R>(direct, q, [&](const table_roots<R>& roots) VEK_INLINE_LAMBDA {
+    auto* a = static_cast<cx<R>*>(scratch);
+    const std::int64_t step = std::int64_t(count) * stride;
+    for (int k = 0; k < count; ++k) {
+      for (int t = 0; t < q; ++t) a[t] = src.at(k * std::int64_t(stride) + t * step);
+      cx<R>* y = dst + std::int64_t(k) * q;
+      odd_dft<R, Inv>(a, q, roots, [&](int s, cx<R> v) VEK_INLINE_LAMBDA { y[s] = v; });
+    }
+  });
 }
 
 // ---- twiddle passes ----
@@ -902,8 +904,10 @@ void fact_pass(const cx<R>* src, cx<R>* dst, std::int64_t m, std::int64_t blocks
 template <class R, bool Inv>
 void generic_fact_pass(const cx<R>* src, cx<R>* dst, int p, int m, const void* direct, const void* twiddles,
                        void* scratch) {
-  twiddle_pass<R, Inv>(src, dst, p, m, 1, twiddles, form_of<R>(p, m, false), static_cast<cx<R>*>(scratch),
-                       generic_dft<R, Inv>{table_roots<R>(direct, p), p});
+  with_table_roots<R>(direct, p, [&](const table_roots<R>& roots) VEK_INLINE_LAMBDA {
+    twiddle_pass<R, Inv>(src, dst, p, m, 1, twiddles, form_of<R>(p, m, false), static_cast<cx<R>*>(scratch),
+                         generic_dft<R, Inv>{roots, p});
+  });
 }
 
 

@@ -35,8 +35,9 @@
 //
 // The kernels allocate nothing and check nothing; counts of 0 write nothing (every loop tests its
 // end before a step), and a combining or splitting pass over sub-spectra of length 0 or below
-// reads and writes nothing (its zero-frequency column comes before any loop). The general radices keep their sums and differences in the caller's scratch
-// (2·(p − 1) reals).
+// reads and writes nothing (its zero-frequency column comes before any loop), as does any pass of
+// a general radix below 1. The general radices keep their sums and differences in the caller's
+// scratch (2·(p − 1) reals).
 #include <cstdint>
 #include <utility>
 
@@ -314,19 +315,25 @@ template <class R>
 struct general {
   static void prime_fwd(const R* src, int stride, R* dst, int p, int count, const void* direct, void* scratch) {
     const i32 zero = 0;
-    prime_forward<R>(src, stride, dst, count, 1, &zero, p, table_roots<R>(direct, p), static_cast<R*>(scratch));
+    with_table_roots<R>(direct, p, [&](const table_roots<R>& roots) VEK_INLINE_LAMBDA {
+      prime_forward<R>(src, stride, dst, count, 1, &zero, p, roots, static_cast<R*>(scratch));
+    });
   }
   static void prime_inv(const R* src, int stride, R* dst, int p, int count, const void* direct, void* scratch) {
     const i32 zero = 0;
-    prime_inverse<R>(src, stride, dst, count, 1, &zero, p, table_roots<R>(direct, p), static_cast<R*>(scratch));
+    with_table_roots<R>(direct, p, [&](const table_roots<R>& roots) VEK_INLINE_LAMBDA {
+      prime_inverse<R>(src, stride, dst, count, 1, &zero, p, roots, static_cast<R*>(scratch));
+    });
   }
   static void fact_fwd(const R* src, R* dst, int p, int m, const void* direct, const void* tw, void* scratch) {
-    fact_forward<R>(src, dst, p, m, 1, static_cast<const R*>(tw), true, table_roots<R>(direct, p),
-                    static_cast<R*>(scratch));
+    with_table_roots<R>(direct, p, [&](const table_roots<R>& roots) VEK_INLINE_LAMBDA {
+      fact_forward<R>(src, dst, p, m, 1, static_cast<const R*>(tw), true, roots, static_cast<R*>(scratch));
+    });
   }
   static void fact_inv(const R* src, R* dst, int p, int m, const void* direct, const void* tw, void* scratch) {
-    fact_inverse<R>(src, dst, p, m, 1, static_cast<const R*>(tw), true, table_roots<R>(direct, p),
-                    static_cast<R*>(scratch));
+    with_table_roots<R>(direct, p, [&](const table_roots<R>& roots) VEK_INLINE_LAMBDA {
+      fact_inverse<R>(src, dst, p, m, 1, static_cast<const R*>(tw), true, roots, static_cast<R*>(scratch));
+    });
   }
 };
 

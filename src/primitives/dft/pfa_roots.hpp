@@ -34,4 +34,12 @@ struct table_roots {
   VEK_INLINE R s(int q) const { return root[q].im; }
 };
 
+// Runs body(roots) over the direct table t of radix p when p is 1 or more. A radix below 1 has no
+// butterfly: the pass reads and writes nothing and does not address its table.
+template <class R, class Body>
+VEK_INLINE void with_table_roots(const void* t, int p, Body&& body) {
+  if (p < 1) return;
+  body(table_roots<R>(t, p));
+}
+
 }  // namespace vek::dft::pfa

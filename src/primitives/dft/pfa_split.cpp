@@ -39,7 +39,8 @@
 // The general radices (first pass and last pass of an odd radix above 13) evaluate the symmetric
 // form over the direct table's roots in the interleaved kernels' order (pfa_kernels.hpp). A loop
 // over transforms or blocks tests its end before each step, so counts of 0 write nothing; a last
-// pass over a count of 0 or below reads and writes nothing.
+// pass over a count of 0 or below, or a general first or last pass of a radix below 1, reads and
+// writes nothing.
 #include <cstdint>
 
 #include "common/inline.hpp"
@@ -70,8 +71,10 @@ void split_prime_general(const R* re, const R* im, int stride, R* dst, int p, in
 }
 template <class R, bool Inv>
 void split_fact_general(const R* work, R* dre, R* dim, int p, int m, const void* direct, const R* tw, void* scratch) {
-  twiddle_block<R, Inv>(work, split_out<R>{dre, dim}, p, m, tw, form_of<R>(p, m, false), static_cast<cx<R>*>(scratch),
-                        generic_dft<R, Inv>{table_roots<R>(direct, p), p});
+  with_table_roots<R>(direct, p, [&](const table_roots<R>& roots) VEK_INLINE_LAMBDA {
+    twiddle_block<R, Inv>(work, split_out<R>{dre, dim}, p, m, tw, form_of<R>(p, m, false), static_cast<cx<R>*>(scratch),
+                          generic_dft<R, Inv>{roots, p});
+  });
 }
 
 }  // namespace
