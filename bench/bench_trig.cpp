@@ -1,9 +1,9 @@
 // The six trigonometric transforms (raw mode: unscaled, in place, through the staged interface)
 // beside FFTW 3's r2r transform of the same definition, FFTW_MEASURE, one thread each, in the same
 // run: kind 0 RODFT00 on n-1 points, 1 REDFT00 on n+1, 2 REDFT01 (forward) / REDFT10 (backward),
-// 3 RODFT01 / RODFT10, 4 REDFT11, 5 RODFT11, at the powers of 4 from 256 to 2^20 and at three lengths
-// with few divisors (262139, 262142, 999983). The data are transformed again and again in place; once they overflow
-// they stay infinite or NaN, which costs SSE arithmetic nothing extra.
+// 3 RODFT01 / RODFT10, 4 REDFT11, 5 RODFT11, at the powers of 4 from 256 to 2^20 and at three
+// lengths with few divisors (262139, 262142, 999983). The data are transformed again and again in
+// place; once they overflow they stay infinite or NaN, which costs SSE arithmetic nothing extra.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 

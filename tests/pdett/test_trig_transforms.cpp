@@ -254,8 +254,9 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
 }
 
 // The sine and cosine kernels keep their bins, anchors and passes on the stack: at the longest
-// lengths of each class they run on a thread of a small stack (the bins and the passes' scratch
-// are off the stack during the DFT call). Sanitizer builds lay out far larger frames: skipped.
+// lengths of each class they run on a thread of a 40 KiB stack (the bins and the passes' scratch
+// are off the stack during the DFT call; about 36 KiB serve with this test's own frames and the
+// thread's own data). Sanitizer builds lay out far larger frames: skipped.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool large_frames = true;
 #else
@@ -276,7 +277,7 @@ template <class R> struct small_stack_call {
 TYPED_TEST(TrigTransform, SineAndCosineOnASmallStack) {
   using R = TypeParam;
   if (large_frames || emulated()) GTEST_SKIP() << "frames of another size";
-  const size_t stack = std::getenv("VEK_TRIG_STACK") ? std::strtoul(std::getenv("VEK_TRIG_STACK"), nullptr, 10) : 32768;
+  const size_t stack = std::getenv("VEK_TRIG_STACK") ? std::strtoul(std::getenv("VEK_TRIG_STACK"), nullptr, 10) : 40960;
   vt::Rng rng(31);
   for (i64 kind : {0, 1})
     for (i64 n : {1048576, 999983, 262142, 65535}) {

@@ -17,23 +17,31 @@
 // low-frequency one) into a few entries, where it grew like n eps (1e-3 in single precision at
 // n = 65536). Now the recurrence runs only between anchors, odd outputs computed from the input
 // itself: each odd output is walked from the nearer anchor, forward from the one below or
-// backward from the one above, and no walk is longer than 8 log2 n steps (up to n = 2^17; beyond,
-// n / 1024). The anchors:
+// backward from the one above, and no walk is longer than 8 log2 n steps while the passes'
+// budget lasts. The anchors:
 // - The bins' anchors at k = q n / b, or q n / b + 1 where that is even, q = 0 .. b, for a
-//   divisor b of n: there cos(pi j k / n) and sin(pi j k / n) have the angle pi j q / b, periodic
-//   in j with period 2b, plus pi j / n, so the pre-pass also sums the differences (cosine) or sums
-//   (sine) of its pairs into 2b bins, plain and turned by pi j / n, and each anchor is a sum over
-//   the bins: one radix-2 transform of the bins for a power of two n, 4b^2 products otherwise.
+//   divisor b of n (at most 128): there cos(pi j k / n) and sin(pi j k / n) have the angle
+//   pi j q / b, periodic in j with period 2b, plus pi j / n, so the pre-pass also sums the
+//   differences (cosine) or sums (sine) of its pairs into 2b bins, plain and turned by pi j / n,
+//   and each anchor is a sum over the bins: one radix-2 transform of the bins for a power of two
+//   n, 4b^2 products otherwise.
 // - The sine kernel's ends from the DFT's output: y_1 = R_0 / 2 and, from the recurrence one step
 //   beyond the last output (y_n = 0, y_{n+1} = -y_{n-1}), y_{n-1} = -R_{n/2} / 2 for even n and
 //   y_{n-2} = -R_{(n-1)/2} for odd n; the cosine kernel's from the bins (q = 0 and q = b).
-// - Where no divisor spaces the bins' anchors closely enough (a prime n, say), direct anchors
-//   fill the gaps: one dot product of the input pairs each, taken before the pre-pass, n work
-//   each, which makes the kernels two to three times slower at such lengths (65521).
+// - Where the gaps between the bins' anchors are longer than the walk limit, passes over the
+//   input before the pre-pass: a pass of phase k0 sums the pairs into b bins turned by
+//   pi j k0 / n and gives the b places k0 + 2 t n / b, t = 0 .. b-1, by one transform of length b
+//   (those beyond n are the outputs at 2n - k): one anchor in every gap, at k0 past the gap's
+//   start or before its end. K passes of evenly spread phases split every gap alike. A pass costs
+//   one reading of the input (four of them share one where b = 1, a prime n), so K is held to
+//   512 and K b to 1536; past that the walks grow evenly in every gap, like n / (b K): lengths
+//   with no divisor up to 128 near n / (32 log2 n), primes above about 2 10^5 above all, meet
+//   the round-trip target no longer (their bound is in the README).
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
 // exact there). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
-// sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the direct anchors.
-// In place, no allocation: the bins and the anchors are about 31 KiB on the stack.
+// sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the passes.
+// In place, no allocation. On the stack: the anchors, about 16 KiB for the whole call; the bins
+// (10 KiB) and the passes' scratch (7 KiB) only before the DFT call, in functions of their own.
 #include <cmath>
 
 #include "common/sse.hpp"
@@ -141,6 +149,71 @@ template <class R> struct angles {
 VEK_INLINE sse::d2 load_two(const double* p) { return sse::loadu(p); }
 VEK_INLINE sse::d2 load_two(const float* p) { return sse::widen_low(sse::load_pair(p)); }
 
+// Up to four odd outputs at once (places k[0 .. count-1]), computed straight from the input pairs
+// before the pre-pass: the sum over j = 1 .. n/2 of h_j cos (cosine) or sin (sine) of pi j k / n,
+// h_j = 2 (f_j - f_{n-j}) or 2 (f_j + f_{n-j}) (f_{n/2} once). The angles in blocks of 64:
+// pi (j0 + m) k / n is the turn of the block's first angle and of m's, read from the tables (the
+// block's turn every eighth block, and between those turned on from the one before), so each
+// block is two dot products with the 64 turns of m and one rotation; the four outputs share the
+// reading of the pairs.
+constexpr int direct_group = 4;
+template <bool sine, class R>
+void direct_anchors(const R* f, i64 n, const i64* k, int count, const angles<R>& at, typename wide_sum<R>::type* out) {
+  using W = typename wide_sum<R>::type;
+  constexpr i64 block = 64;
+  W bc[direct_group][block], bs[direct_group][block], total[direct_group];
+  i64 kk[direct_group];
+  for (int g = 0; g < direct_group; ++g) {
+    kk[g] = k[g < count ? g : count - 1];
+    total[g] = W(0);
+    for (i64 m = 0; m < block; ++m) {
+      const i64 t = (m * kk[g]) % (2 * n);
+      bc[g][m] = at.cos_of(t);
+      bs[g][m] = at.sin_of(t);
+    }
+  }
+  W ac[direct_group], as[direct_group], rc[direct_group], rs[direct_group];
+  for (int g = 0; g < direct_group; ++g) {
+    const i64 t = (block * kk[g]) % (2 * n);
+    rc[g] = at.cos_of(t), rs[g] = at.sin_of(t);
+  }
+  const i64 half = n / 2;
+  for (i64 j0 = 0; j0 <= half; j0 += block) {
+    const i64 hi = half - j0 + 1 < block ? half - j0 + 1 : block;
+    i64 m = j0 == 0 ? 1 : 0;
+    sse::d2 cv[direct_group], sv[direct_group];
+    for (int g = 0; g < direct_group; ++g) cv[g] = sv[g] = sse::zero<double>();
+    for (; m + 1 < hi && 2 * (j0 + m + 1) < n; m += 2) {  // two pairs, neither the middle one
+      const sse::d2 a = load_two(f + j0 + m), b = sse::swap_halves(load_two(f + n - j0 - m - 1));
+      const sse::d2 h = sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
+      for (int g = 0; g < direct_group; ++g) {
+        cv[g] = sse::add(cv[g], sse::mul(h, sse::loadu(bc[g] + m)));
+        sv[g] = sse::add(sv[g], sse::mul(h, sse::loadu(bs[g] + m)));
+      }
+    }
+    W c[direct_group], s[direct_group];
+    for (int g = 0; g < direct_group; ++g) c[g] = sse::low(sse::hadd(cv[g], cv[g])), s[g] = sse::low(sse::hadd(sv[g], sv[g]));
+    for (; m < hi; ++m) {
+      const i64 j = j0 + m;
+      const W a = static_cast<W>(f[j]), b = static_cast<W>(f[n - j]);
+      const W h = sine ? (2 * j == n ? W(2) * a : W(2) * a + W(2) * b) : W(2) * a - W(2) * b;
+      for (int g = 0; g < direct_group; ++g) c[g] = c[g] + h * bc[g][m], s[g] = s[g] + h * bs[g][m];
+    }
+    for (int g = 0; g < direct_group; ++g) {
+      if ((j0 / block) % 8 == 0) {  // the block's turn read afresh every eighth block
+        const i64 t = (j0 * kk[g]) % (2 * n);
+        ac[g] = at.cos_of(t), as[g] = at.sin_of(t);
+      } else {  // turned on by 64 k from the one before
+        const W c0 = ac[g];
+        ac[g] = c0 * rc[g] - as[g] * rs[g];
+        as[g] = c0 * rs[g] + as[g] * rc[g];
+      }
+      total[g] = total[g] + (sine ? as[g] * c[g] + ac[g] * s[g] : ac[g] * c[g] - as[g] * s[g]);
+    }
+  }
+  for (int g = 0; g < count; ++g) out[g] = total[g];
+}
+
 // The passes' anchors, read straight from the input before the pre-pass. A pass of phase k0 (odd)
 // gives the sum over the pairs j = 1 .. n/2 of h_j e^{i pi j k / n} at the b places
 // k = k0 + 2 t n / b, t = 0 .. b-1, h_j = 2 (f_j - f_{n-j}) (cosine, the real part) or 2 (f_j +
@@ -159,11 +232,22 @@ template <bool sine, class R>
 __attribute__((noinline)) void pass_anchors(const R* f, i64 n, i64 b, i64 passes, typename wide_sum<R>::type base,
                                             const angles<R>& at, typename wide_sum<R>::type* values) {
   using W = typename wide_sum<R>::type;
-  constexpr i64 room = 512;  // accumulators of the passes read together
+  constexpr i64 room = 256;  // accumulators of the passes read together
   const i64 step = n / b, half = n / 2, Q = b * ((63 + b) / b);
   const i64 together = room / Q;
   alignas(16) W er[room], ei[room];
-  W br[most_bins], bi[most_bins], rc[most_bins], rs[most_bins];
+  W rc[most_bins], rs[most_bins];
+  if (b == 1) {  // one place a pass: the direct sums, four at a time
+    for (i64 first = 0; first < passes; first += direct_group) {
+      const int count = passes - first < direct_group ? static_cast<int>(passes - first) : direct_group;
+      i64 k[direct_group];
+      for (int g = 0; g < count; ++g) k[g] = ((first + g + 1) * step / (passes + 1)) | 1;
+      direct_anchors<sine, R>(f, n, k, count, at, values + first);
+      if (!sine)
+        for (int g = 0; g < count; ++g) values[first + g] = base + values[first + g];
+    }
+    return;
+  }
   for (i64 m = 0; m < b; ++m) rc[m] = at.cos_of(2 * m * step), rs[m] = at.sin_of(2 * m * step);  // e^{2 pi i m / b}
   for (i64 first = 0; first < passes; first += together) {
     const i64 count = passes - first < together ? passes - first : together;
@@ -204,11 +288,19 @@ __attribute__((noinline)) void pass_anchors(const R* f, i64 n, i64 b, i64 passes
       }
     }
     for (i64 g = 0; g < count; ++g) {
-      for (i64 r = 0; r < b; ++r) br[r] = bi[r] = W(0);
+      // the bins in place of the first b accumulators: B_r = sum over m = r (mod b) of E_m turned
+      // by m (E_r is the first of its class, the others lie beyond b)
+      W* br = er + g * Q;
+      W* bi = ei + g * Q;
       for (i64 m = 0, t = 0; m < Q; ++m, t = t + k0[g] >= 2 * n ? t + k0[g] - 2 * n : t + k0[g]) {
-        const W c = at.cos_of(t), s = at.sin_of(t), x = er[g * Q + m], y = ei[g * Q + m];
-        br[m % b] += x * c - y * s;
-        bi[m % b] += x * s + y * c;
+        const W c = at.cos_of(t), s = at.sin_of(t), x = br[m], y = bi[m];
+        if (m < b) {
+          br[m] = x * c - y * s;
+          bi[m] = x * s + y * c;
+        } else {
+          br[m % b] += x * c - y * s;
+          bi[m % b] += x * s + y * c;
+        }
       }
       for (i64 t = 0; t < b; ++t) {
         W sum = W(0);
