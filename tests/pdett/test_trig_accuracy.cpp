@@ -93,6 +93,22 @@ struct errors {
   double forward = 0, backward = 0, trip = 0;
 };
 
+// Commits t on the input and measures forward, then backward on its result (the round trip), and
+// backward on the input itself.
+template <class R> void measure(tt::transform<R>& t, i64 kind, const std::vector<R>& input, i64 n, errors& e) {
+  std::vector<R> f = input;
+  ASSERT_EQ(t.commit(f.data()), 0) << "n " << n << " kind " << kind;
+  const std::vector<ld> want_forward = exact<R>(kind, true, input, n);
+  ASSERT_EQ(t.forward(f.data()), 0) << "n " << n << " kind " << kind;
+  e.forward = error_of<R>(kind, f, want_forward);
+  ASSERT_EQ(t.backward(f.data()), 0) << "n " << n << " kind " << kind;
+  e.trip = tt::round_trip_error<R>(f, input);
+  std::vector<R> g = input;
+  const std::vector<ld> want_backward = exact<R>(kind, false, input, n);
+  ASSERT_EQ(t.backward(g.data()), 0) << "n " << n << " kind " << kind;
+  e.backward = error_of<R>(kind, g, want_backward);
+}
+
 template <class R> class TrigAccuracy : public ::testing::Test {};
 using precisions = ::testing::Types<double, float>;
 TYPED_TEST_SUITE(TrigAccuracy, precisions);
@@ -107,22 +123,8 @@ template <class R> void check_kind(i64 kind) {
     const double lg = std::log2(static_cast<double>(n));
     tt::transform<R> t(n, kind);
     const std::vector<R> input = tt::scaled_input<R>(rng, n, kind);
-    std::vector<R> f = input;
-    ASSERT_EQ(t.commit(f.data()), 0) << "n " << n << " kind " << kind;
     errors e;
-
-    // forward, then backward on its result
-    const std::vector<ld> want_forward = exact<R>(kind, true, input, n);
-    ASSERT_EQ(t.forward(f.data()), 0) << "n " << n << " kind " << kind;
-    e.forward = error_of<R>(kind, f, want_forward);
-    ASSERT_EQ(t.backward(f.data()), 0) << "n " << n << " kind " << kind;
-    e.trip = tt::round_trip_error<R>(f, input);
-
-    // backward on the input itself
-    std::vector<R> g = input;
-    const std::vector<ld> want_backward = exact<R>(kind, false, input, n);
-    ASSERT_EQ(t.backward(g.data()), 0) << "n " << n << " kind " << kind;
-    e.backward = error_of<R>(kind, g, want_backward);
+    ASSERT_NO_FATAL_FAILURE(measure<R>(t, kind, input, n, e));
 
     EXPECT_LE(e.forward, 20 * eps * lg) << "forward, n " << n << " kind " << kind;
     EXPECT_LE(e.backward, 20 * eps * lg) << "backward, n " << n << " kind " << kind;
@@ -194,18 +196,8 @@ template <class R> void check_long(i64 kind) {
     const double lg = std::log2(static_cast<double>(n));
     tt::transform<R> t(n, kind);
     const std::vector<R> input = tt::scaled_input<R>(rng, n, kind);
-    std::vector<R> f = input;
-    ASSERT_EQ(t.commit(f.data()), 0) << "n " << n << " kind " << kind;
     errors e;
-    const std::vector<ld> want_forward = exact<R>(kind, true, input, n);
-    ASSERT_EQ(t.forward(f.data()), 0);
-    e.forward = error_of<R>(kind, f, want_forward);
-    ASSERT_EQ(t.backward(f.data()), 0);
-    e.trip = tt::round_trip_error<R>(f, input);
-    std::vector<R> g = input;
-    const std::vector<ld> want_backward = exact<R>(kind, false, input, n);
-    ASSERT_EQ(t.backward(g.data()), 0);
-    e.backward = error_of<R>(kind, g, want_backward);
+    ASSERT_NO_FATAL_FAILURE(measure<R>(t, kind, input, n, e));
     const double bound = 20 * eps * lg, trip_bound = (c.few_anchors && kind <= 1 ? 200 : 40) * eps * lg;
     EXPECT_LE(e.forward, bound) << "forward, n " << n << " kind " << kind;
     EXPECT_LE(e.backward, bound) << "backward, n " << n << " kind " << kind;
@@ -218,11 +210,18 @@ template <class R> void check_long(i64 kind) {
   }
 }
 
-TYPED_TEST(TrigAccuracy, SineLong) { check_long<TypeParam>(0); }
-TYPED_TEST(TrigAccuracy, CosineLong) { check_long<TypeParam>(1); }
-TYPED_TEST(TrigAccuracy, StaggeredLong) {
-  for (i64 kind = 2; kind <= 5; ++kind) check_long<TypeParam>(kind);
-}
+// Emulated, long double arithmetic at these lengths takes far too long: the optimised run alone.
+#define VEK_LONG_KIND(name, kind)                                  \
+  TYPED_TEST(TrigAccuracy, name) {                                 \
+    if (emulated()) GTEST_SKIP() << "long double too slow emulated"; \
+    check_long<TypeParam>(kind);                                   \
+  }
+VEK_LONG_KIND(SineLong, 0)
+VEK_LONG_KIND(CosineLong, 1)
+VEK_LONG_KIND(StaggeredCosineLong, 2)
+VEK_LONG_KIND(StaggeredSineLong, 3)
+VEK_LONG_KIND(SecondStaggeredCosineLong, 4)
+VEK_LONG_KIND(SecondStaggeredSineLong, 5)
 
 TYPED_TEST(TrigAccuracy, Sine) { check_kind<TypeParam>(0); }
 TYPED_TEST(TrigAccuracy, Cosine) { check_kind<TypeParam>(1); }
