@@ -210,11 +210,18 @@ template <class R> void check_long(i64 kind) {
   }
 }
 
-// Emulated, long double arithmetic at these lengths takes far too long: the optimised run alone.
-#define VEK_LONG_KIND(name, kind)                                  \
-  TYPED_TEST(TrigAccuracy, name) {                                 \
-    if (emulated()) GTEST_SKIP() << "long double too slow emulated"; \
-    check_long<TypeParam>(kind);                                   \
+// Emulated, long double arithmetic at these lengths takes far too long, and the sanitizer build
+// runs the kernels many times slower: the optimised run alone (the memory test covers a long
+// length in every build).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#define VEK_LONG_KIND(name, kind)                                                \
+  TYPED_TEST(TrigAccuracy, name) {                                               \
+    if (emulated() || sanitized) GTEST_SKIP() << "the optimised run measures these"; \
+    check_long<TypeParam>(kind);                                                 \
   }
 VEK_LONG_KIND(SineLong, 0)
 VEK_LONG_KIND(CosineLong, 1)

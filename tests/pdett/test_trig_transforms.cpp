@@ -254,9 +254,10 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
 }
 
 // The sine and cosine kernels keep their bins, anchors and passes on the stack: at the longest
-// lengths of each class they run on a thread of a 40 KiB stack (the bins and the passes' scratch
-// are off the stack during the DFT call; about 36 KiB serve with this test's own frames and the
-// thread's own data). Sanitizer builds lay out far larger frames: skipped.
+// lengths of each class they run on a thread of a 32 KiB stack, the DFT on one thread (the bins
+// and the passes' scratch are off the stack during the DFT call; the anchors take about 16 KiB
+// for the whole call). The DFT's threaded path lays out frames of its own (about 4 KiB more).
+// Sanitizer builds lay out far larger frames: skipped.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool large_frames = true;
 #else
@@ -277,8 +278,12 @@ template <class R> struct small_stack_call {
 TYPED_TEST(TrigTransform, SineAndCosineOnASmallStack) {
   using R = TypeParam;
   if (large_frames || emulated()) GTEST_SKIP() << "frames of another size";
-  const size_t stack = std::getenv("VEK_TRIG_STACK") ? std::strtoul(std::getenv("VEK_TRIG_STACK"), nullptr, 10) : 40960;
+  const size_t stack = std::getenv("VEK_TRIG_STACK") ? std::strtoul(std::getenv("VEK_TRIG_STACK"), nullptr, 10) : 32768;
   vt::Rng rng(31);
+  struct one_thread {
+    one_thread() { vek_thr_set_num_threads(1); }
+    ~one_thread() { vek_thr_set_num_threads(0); }
+  } const scoped;
   for (i64 kind : {0, 1})
     for (i64 n : {1048576, 999983, 262142, 65535}) {
       tt::transform<R> t(n, kind);

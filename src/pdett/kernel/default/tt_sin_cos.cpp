@@ -41,7 +41,8 @@
 // exact there). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
 // sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the passes.
 // In place, no allocation. On the stack: the anchors, about 16 KiB for the whole call; the bins
-// (10 KiB) and the passes' scratch (7 KiB) only before the DFT call, in functions of their own.
+// (6 KiB; their turns are read from the tables) and the passes' scratch (7 KiB) only before the
+// DFT call, in functions of their own.
 #include <cmath>
 
 #include "common/sse.hpp"
@@ -90,6 +91,10 @@ inline i64 passes_of(i64 n, i64 b) {
   if (k * b > most_pass_values) k = most_pass_values / b;
   return k;
 }
+
+// Pass i's phase: the odd place (i + 1) step / (K + 1) of the first gap, the passes' phases
+// spread evenly over it.
+inline i64 pass_phase(i64 i, i64 passes, i64 step) { return ((i + 1) * step / (passes + 1)) | 1; }
 
 // The bins' divisor b of n: the anchors sit every n / b outputs, and the passes fill the gaps
 // still longer than the limit. For a power of two n the bins' anchors are one short transform: b
@@ -158,7 +163,8 @@ VEK_INLINE sse::d2 load_two(const float* p) { return sse::widen_low(sse::load_pa
 // reading of the pairs.
 constexpr int direct_group = 4;
 template <bool sine, class R>
-void direct_anchors(const R* f, i64 n, const i64* k, int count, const angles<R>& at, typename wide_sum<R>::type* out) {
+__attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, int count, const angles<R>& at,
+                                              typename wide_sum<R>::type* out) {
   using W = typename wide_sum<R>::type;
   constexpr i64 block = 64;
   W bc[direct_group][block], bs[direct_group][block], total[direct_group];
@@ -237,23 +243,12 @@ __attribute__((noinline)) void pass_anchors(const R* f, i64 n, i64 b, i64 passes
   const i64 together = room / Q;
   alignas(16) W er[room], ei[room];
   W rc[most_bins], rs[most_bins];
-  if (b == 1) {  // one place a pass: the direct sums, four at a time
-    for (i64 first = 0; first < passes; first += direct_group) {
-      const int count = passes - first < direct_group ? static_cast<int>(passes - first) : direct_group;
-      i64 k[direct_group];
-      for (int g = 0; g < count; ++g) k[g] = ((first + g + 1) * step / (passes + 1)) | 1;
-      direct_anchors<sine, R>(f, n, k, count, at, values + first);
-      if (!sine)
-        for (int g = 0; g < count; ++g) values[first + g] = base + values[first + g];
-    }
-    return;
-  }
   for (i64 m = 0; m < b; ++m) rc[m] = at.cos_of(2 * m * step), rs[m] = at.sin_of(2 * m * step);  // e^{2 pi i m / b}
   for (i64 first = 0; first < passes; first += together) {
     const i64 count = passes - first < together ? passes - first : together;
     i64 k0[room / 64], turn[room / 64], advance[room / 64];
     for (i64 g = 0; g < count; ++g) {
-      k0[g] = ((first + g + 1) * step / (passes + 1)) | 1;
+      k0[g] = pass_phase(first + g, passes, step);
       turn[g] = 0;
       advance[g] = (Q % (2 * n)) * k0[g] % (2 * n);
     }
@@ -316,7 +311,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, i64 n, i64 b, i64 passes
 
 // The bins of one kernel call and the anchors made from them. Bin r holds the sum over the pairs
 // j = r (mod 2b) of h_j (plain, for the anchors at odd multiples k = q n / b) and of h_j cos and
-// h_j sin of pi j / n (turned, for the anchors at k = q n / b + 1); cm and sm hold cos and sin of
+// h_j sin of pi j / n (turned, for the anchors at k = q n / b + 1); cm and sm read cos and sin of
 // pi m / b, m = 0 .. 2b-1 (below b alone for the transform).
 // Where the bins' anchors sit: every step = n / b outputs.
 struct bin_grid {
@@ -334,19 +329,17 @@ struct bin_grid {
 template <class R> struct anchor_bins : bin_grid {
   using W = typename wide_sum<R>::type;
   W plain[2 * most_bins], turned_c[2 * most_bins], turned_s[2 * most_bins];
-  W cm[2 * most_bins], sm[2 * most_bins];
 
-  anchor_bins(const bin_grid& grid, const angles<R>& at) : bin_grid(grid) {
+  const angles<R>& at;  // the turns e^{i pi m / b} at m step
+  W cm(i64 m) const { return at.cos_of(m * step); }
+  W sm(i64 m) const { return at.sin_of(m * step); }
+
+  anchor_bins(const bin_grid& grid, const angles<R>& at_) : bin_grid(grid), at(at_) {
     run = period() * ((63 + period()) / period());
     if (run > 2 * most_bins) run = period();
     for (i64 r = 0; r < run; ++r) turned_c[r] = turned_s[r] = W(0);
     if (plain_needed)
       for (i64 r = 0; r < run; ++r) plain[r] = W(0);
-    // the transform turns by the angles below pi alone
-    for (i64 r = 0, turns = by_transform() ? b : period(); r < turns; ++r) {
-      sm[r] = at.sin_of(r * step);
-      cm[r] = at.cos_of(r * step);
-    }
   }
   // The pre-pass fills run >= 64 bins (a multiple of the period, so that its blocks of pairs are
   // long); prepare folds them onto the period.
@@ -370,7 +363,7 @@ template <class R> struct anchor_bins : bin_grid {
       const i64 stride = p / len;
       for (i64 s0 = 0; s0 < p; s0 += len)
         for (i64 k = 0; k < len / 2; ++k) {
-          const W wc = cm[k * stride], ws = sm[k * stride];
+          const W wc = cm(k * stride), ws = sm(k * stride);
           const i64 u = s0 + k, v = u + len / 2;
           const W vc = turned_c[v] * wc - turned_s[v] * ws, vs = turned_c[v] * ws + turned_s[v] * wc;
           turned_c[v] = turned_c[u] - vc, turned_s[v] = turned_s[u] - vs;
@@ -382,17 +375,16 @@ template <class R> struct anchor_bins : bin_grid {
   // sum_j h_j cos(pi j k_q / n) (cosine) or sum_j h_j sin(pi j k_q / n) (sine) over the pairs.
   template <bool sine> W anchor(i64 q) const {
     const i64 p = period();
-    const W* plain_kernel = sine ? sm : cm;
     W sum = W(0);
     i64 m = 0;  // q r (mod 2b)
     if (!turned(q)) {
-      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q) sum = sum + plain[r] * plain_kernel[m];
+      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q) sum = sum + plain[r] * (sine ? sm(m) : cm(m));
     } else if (sine) {  // sin(pi j q / b + pi j / n)
       for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q)
-        sum = sum + (turned_c[r] * sm[m] + turned_s[r] * cm[m]);
+        sum = sum + (turned_c[r] * sm(m) + turned_s[r] * cm(m));
     } else {  // cos(pi j q / b + pi j / n)
       for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q)
-        sum = sum + (turned_c[r] * cm[m] - turned_s[r] * sm[m]);
+        sum = sum + (turned_c[r] * cm(m) - turned_s[r] * sm(m));
     }
     return sum;
   }
@@ -517,7 +509,7 @@ template <class R> struct anchor_list {
   W pass_value[most_pass_values];
 
   i64 pass_place(i64 i, i64 gap) const {
-    const i64 k0 = ((i + 1) * step / (passes + 1)) | 1;
+    const i64 k0 = pass_phase(i, passes, step);
     return gap % 2 == 0 ? gap * step + k0 : (gap + 1) * step - k0;
   }
 
@@ -538,7 +530,20 @@ template <class R> struct anchor_list {
     ++count;
     b = bins.b, step = bins.step;
     passes = count == b + 1 ? passes_of(n, b) : 0;  // every gap of the bins' spacing is there
-    if (passes > 0) pass_anchors<sine, R>(f, n, b, passes, base, at, pass_value);
+    if (passes == 0) return;
+    if (b > 1) {
+      pass_anchors<sine, R>(f, n, b, passes, base, at, pass_value);
+      return;
+    }
+    // one place a pass: the direct sums, four at a time (their own frame, not the passes')
+    for (i64 first = 0; first < passes; first += direct_group) {
+      const int count = passes - first < direct_group ? static_cast<int>(passes - first) : direct_group;
+      i64 k[direct_group];
+      for (int g = 0; g < count; ++g) k[g] = pass_phase(first + g, passes, step);
+      direct_anchors<sine, R>(f, n, k, count, at, pass_value + first);
+      if (!sine)
+        for (int g = 0; g < count; ++g) pass_value[first + g] = base + pass_value[first + g];
+    }
   }
 
   // After the pre-pass: the bins' values (plus base).
