@@ -32,17 +32,18 @@
 //   input before the pre-pass: a pass of phase k0 sums the pairs into b bins turned by
 //   pi j k0 / n and gives the b places k0 + 2 t n / b, t = 0 .. b-1, by one transform of length b
 //   (those beyond n are the outputs at 2n - k): one anchor in every gap, at k0 past the gap's
-//   start or before its end. K passes of evenly spread phases split every gap alike. A pass costs
-//   one reading of the input (four of them share one where b = 1, a prime n), so K is held to
-//   512 and K b to 1536; past that the walks grow evenly in every gap, like n / (b K): lengths
-//   with no divisor up to 128 near n / (32 log2 n), primes above about 2 10^5 above all, meet
-//   the round-trip target no longer (their bound is in the README).
+//   start or before its end, K passes of evenly spread phases splitting every gap alike into
+//   walks of at most 4 log2 n steps. Where b is 1 or 2 a pass is the direct sum at k0 (for b = 2
+//   over the even and the odd j apart: their sum and difference are the places k0 and k0 + n),
+//   four passes to one reading of the input. A pass costs that reading, so K is held to 512 and
+//   K b to 1536; past that the walks grow evenly in every gap, like n / (b K): lengths with no
+//   divisor up to 128 near n / (32 log2 n), primes above about 2 10^5 above all, meet the
+//   round-trip target no longer (their bound is in the README).
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
 // exact there). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
 // sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the passes.
 // In place, no allocation. On the stack: the anchors, about 16 KiB for the whole call; the bins
-// (6 KiB; their turns are read from the tables) and the passes' scratch (7 KiB) only before the
-// DFT call, in functions of their own.
+// (8 KiB) and the passes' scratch (7 KiB) only before the DFT call, in functions of their own.
 #include <cmath>
 
 #include "common/sse.hpp"
@@ -74,8 +75,9 @@ inline i64 walk_limit(i64 n) {
   return 8 * lg;
 }
 // Where a gap between the bins' anchors is longer than the limit, the passes split it into walks
-// of three quarters of it.
-inline i64 pass_limit(i64 n) { return 3 * walk_limit(n) / 4; }
+// of half of it (their anchors cost a reading of the input each, the bins' nearly nothing: the
+// walks between them are kept shorter, so that the lengths that need them keep a margin).
+inline i64 pass_limit(i64 n) { return walk_limit(n) / 2; }
 
 // The passes a gap of step outputs between the bins' anchors needs: K evenly spaced anchors in it
 // keep every walk within the pass limit. Each pass puts one anchor in every gap; the number is
@@ -160,18 +162,19 @@ VEK_INLINE sse::d2 load_two(const float* p) { return sse::widen_low(sse::load_pa
 // pi (j0 + m) k / n is the turn of the block's first angle and of m's, read from the tables (the
 // block's turn every eighth block, and between those turned on from the one before), so each
 // block is two dot products with the 64 turns of m and one rotation; the four outputs share the
-// reading of the pairs.
+// reading of the pairs. With split, the sums over the even and the odd j apart (out and odd): the
+// two lanes of a register hold an even and an odd j, the first pair j = 1 taken on its own.
 constexpr int direct_group = 4;
-template <bool sine, class R>
+template <bool sine, bool split, class R>
 __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, int count, const angles<R>& at,
-                                              typename wide_sum<R>::type* out) {
+                                              typename wide_sum<R>::type* out, typename wide_sum<R>::type* odd) {
   using W = typename wide_sum<R>::type;
   constexpr i64 block = 64;
-  W bc[direct_group][block], bs[direct_group][block], total[direct_group];
+  W bc[direct_group][block], bs[direct_group][block], total[direct_group], total_odd[direct_group];
   i64 kk[direct_group];
   for (int g = 0; g < direct_group; ++g) {
     kk[g] = k[g < count ? g : count - 1];
-    total[g] = W(0);
+    total[g] = total_odd[g] = W(0);
     for (i64 m = 0; m < block; ++m) {
       const i64 t = (m * kk[g]) % (2 * n);
       bc[g][m] = at.cos_of(t);
@@ -184,11 +187,22 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
     rc[g] = at.cos_of(t), rs[g] = at.sin_of(t);
   }
   const i64 half = n / 2;
+  const auto h_of = [&](i64 j) VEK_INLINE_LAMBDA {
+    const W a = static_cast<W>(f[j]), b = static_cast<W>(f[n - j]);
+    return sine ? (2 * j == n ? W(2) * a : W(2) * a + W(2) * b) : W(2) * a - W(2) * b;
+  };
   for (i64 j0 = 0; j0 <= half; j0 += block) {
     const i64 hi = half - j0 + 1 < block ? half - j0 + 1 : block;
     i64 m = j0 == 0 ? 1 : 0;
     sse::d2 cv[direct_group], sv[direct_group];
     for (int g = 0; g < direct_group; ++g) cv[g] = sv[g] = sse::zero<double>();
+    W c[direct_group], s[direct_group], co[direct_group], so[direct_group];
+    for (int g = 0; g < direct_group; ++g) co[g] = so[g] = W(0);
+    if (split && m == 1 && m < hi) {  // j = 1, so that the registers start at an even j
+      const W h = h_of(1);
+      for (int g = 0; g < direct_group; ++g) co[g] = h * bc[g][1], so[g] = h * bs[g][1];
+      m = 2;
+    }
     for (; m + 1 < hi && 2 * (j0 + m + 1) < n; m += 2) {  // two pairs, neither the middle one
       const sse::d2 a = load_two(f + j0 + m), b = sse::swap_halves(load_two(f + n - j0 - m - 1));
       const sse::d2 h = sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
@@ -197,13 +211,24 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
         sv[g] = sse::add(sv[g], sse::mul(h, sse::loadu(bs[g] + m)));
       }
     }
-    W c[direct_group], s[direct_group];
-    for (int g = 0; g < direct_group; ++g) c[g] = sse::low(sse::hadd(cv[g], cv[g])), s[g] = sse::low(sse::hadd(sv[g], sv[g]));
+    for (int g = 0; g < direct_group; ++g) {
+      if constexpr (split) {
+        c[g] = sse::low(cv[g]), s[g] = sse::low(sv[g]);
+        co[g] = co[g] + sse::low(sse::swap_halves(cv[g])), so[g] = so[g] + sse::low(sse::swap_halves(sv[g]));
+      } else {
+        c[g] = sse::low(sse::hadd(cv[g], cv[g])), s[g] = sse::low(sse::hadd(sv[g], sv[g]));
+      }
+    }
     for (; m < hi; ++m) {
       const i64 j = j0 + m;
-      const W a = static_cast<W>(f[j]), b = static_cast<W>(f[n - j]);
-      const W h = sine ? (2 * j == n ? W(2) * a : W(2) * a + W(2) * b) : W(2) * a - W(2) * b;
-      for (int g = 0; g < direct_group; ++g) c[g] = c[g] + h * bc[g][m], s[g] = s[g] + h * bs[g][m];
+      const W h = h_of(j);
+      for (int g = 0; g < direct_group; ++g) {
+        if (split && (j & 1)) {
+          co[g] = co[g] + h * bc[g][m], so[g] = so[g] + h * bs[g][m];
+        } else {
+          c[g] = c[g] + h * bc[g][m], s[g] = s[g] + h * bs[g][m];
+        }
+      }
     }
     for (int g = 0; g < direct_group; ++g) {
       if ((j0 / block) % 8 == 0) {  // the block's turn read afresh every eighth block
@@ -215,9 +240,14 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
         as[g] = c0 * rs[g] + as[g] * rc[g];
       }
       total[g] = total[g] + (sine ? as[g] * c[g] + ac[g] * s[g] : ac[g] * c[g] - as[g] * s[g]);
+      if constexpr (split)
+        total_odd[g] = total_odd[g] + (sine ? as[g] * co[g] + ac[g] * so[g] : ac[g] * co[g] - as[g] * so[g]);
     }
   }
-  for (int g = 0; g < count; ++g) out[g] = total[g];
+  for (int g = 0; g < count; ++g) {
+    out[g] = total[g];
+    if constexpr (split) odd[g] = total_odd[g];
+  }
 }
 
 // The passes' anchors, read straight from the input before the pre-pass. A pass of phase k0 (odd)
@@ -330,11 +360,16 @@ template <class R> struct anchor_bins : bin_grid {
   using W = typename wide_sum<R>::type;
   W plain[2 * most_bins], turned_c[2 * most_bins], turned_s[2 * most_bins];
 
-  const angles<R>& at;  // the turns e^{i pi m / b} at m step
+  // The turns e^{i pi m / b} of the transform (m < b), from the tables; the sums over the bins
+  // (no transform) read theirs (m < 2b) from the tables as they go.
+  const angles<R>& at;
+  W turn_c[most_bins], turn_s[most_bins];
   W cm(i64 m) const { return at.cos_of(m * step); }
   W sm(i64 m) const { return at.sin_of(m * step); }
 
   anchor_bins(const bin_grid& grid, const angles<R>& at_) : bin_grid(grid), at(at_) {
+    if (by_transform())
+      for (i64 m = 0; m < b; ++m) turn_c[m] = cm(m), turn_s[m] = sm(m);
     run = period() * ((63 + period()) / period());
     if (run > 2 * most_bins) run = period();
     for (i64 r = 0; r < run; ++r) turned_c[r] = turned_s[r] = W(0);
@@ -363,7 +398,7 @@ template <class R> struct anchor_bins : bin_grid {
       const i64 stride = p / len;
       for (i64 s0 = 0; s0 < p; s0 += len)
         for (i64 k = 0; k < len / 2; ++k) {
-          const W wc = cm(k * stride), ws = sm(k * stride);
+          const W wc = turn_c[k * stride], ws = turn_s[k * stride];
           const i64 u = s0 + k, v = u + len / 2;
           const W vc = turned_c[v] * wc - turned_s[v] * ws, vs = turned_c[v] * ws + turned_s[v] * wc;
           turned_c[v] = turned_c[u] - vc, turned_s[v] = turned_s[u] - vs;
@@ -531,18 +566,28 @@ template <class R> struct anchor_list {
     b = bins.b, step = bins.step;
     passes = count == b + 1 ? passes_of(n, b) : 0;  // every gap of the bins' spacing is there
     if (passes == 0) return;
-    if (b > 1) {
+    if (b > 2) {
       pass_anchors<sine, R>(f, n, b, passes, base, at, pass_value);
       return;
     }
-    // one place a pass: the direct sums, four at a time (their own frame, not the passes')
+    // b = 1: one place a pass, the direct sums, four at a time (their own frame, not the
+    // passes'). b = 2: the same sums over the even and the odd j apart give the two places k0 and
+    // k0 + n (the output at n - k0, the sine's with the sign changed) as their sum and difference.
     for (i64 first = 0; first < passes; first += direct_group) {
       const int count = passes - first < direct_group ? static_cast<int>(passes - first) : direct_group;
       i64 k[direct_group];
+      W even[direct_group], odd[direct_group];
       for (int g = 0; g < count; ++g) k[g] = pass_phase(first + g, passes, step);
-      direct_anchors<sine, R>(f, n, k, count, at, pass_value + first);
-      if (!sine)
-        for (int g = 0; g < count; ++g) pass_value[first + g] = base + pass_value[first + g];
+      if (b == 1) {
+        direct_anchors<sine, false, R>(f, n, k, count, at, even, nullptr);
+        for (int g = 0; g < count; ++g) pass_value[first + g] = sine ? even[g] : base + even[g];
+      } else {
+        direct_anchors<sine, true, R>(f, n, k, count, at, even, odd);
+        for (int g = 0; g < count; ++g) {
+          pass_value[(first + g) * 2] = sine ? even[g] + odd[g] : base + (even[g] + odd[g]);
+          pass_value[(first + g) * 2 + 1] = sine ? odd[g] - even[g] : base + (even[g] - odd[g]);
+        }
+      }
     }
   }
 
