@@ -253,11 +253,12 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
         }
 }
 
-// The sine and cosine kernels keep their bins, anchors and passes on the stack: at the longest
-// lengths of each class they run on a thread of a 32 KiB stack, the DFT on one thread (the bins
-// and the passes' scratch are off the stack during the DFT call; the anchors take about 16 KiB
-// for the whole call). The DFT's threaded path lays out frames of its own (about 4 KiB more).
-// Sanitizer builds lay out far larger frames: skipped.
+// The sine and cosine kernels keep their bins, anchors and passes on the stack: they run on a
+// thread of a 32 KiB stack, the DFT on one thread, at every length whose passes fit the shorter
+// anchor list (the prime 999983, 2 x a prime at 262142, 65535), and on one of 64 KiB at the longer
+// lengths that take the longer list and the wider bins (2^20, 7 x 163 x 919). The bins and the
+// passes' scratch are off the stack during the DFT call; the DFT's threaded path lays out frames
+// of its own (about 4 KiB more). Sanitizer builds lay out far larger frames: skipped.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool large_frames = true;
 #else
@@ -278,14 +279,21 @@ template <class R> struct small_stack_call {
 TYPED_TEST(TrigTransform, SineAndCosineOnASmallStack) {
   using R = TypeParam;
   if (large_frames || emulated()) GTEST_SKIP() << "frames of another size";
-  const size_t stack = std::getenv("VEK_TRIG_STACK") ? std::strtoul(std::getenv("VEK_TRIG_STACK"), nullptr, 10) : 32768;
+  const size_t extra = std::getenv("VEK_TRIG_STACK") ? std::strtoul(std::getenv("VEK_TRIG_STACK"), nullptr, 10) : 0;
   vt::Rng rng(31);
   struct one_thread {
     one_thread() { vek_thr_set_num_threads(1); }
     ~one_thread() { vek_thr_set_num_threads(0); }
   } const scoped;
+  struct stack_case {
+    i64 n;
+    size_t stack;
+  };
   for (i64 kind : {0, 1})
-    for (i64 n : {1048576, 999983, 262142, 65535}) {
+    for (const stack_case c : {stack_case{999983, 32768}, {262142, 32768}, {65535, 32768}, {1048576, 65536},
+                               {1048579, 65536}}) {
+      const i64 n = c.n;
+      const size_t stack = c.stack + extra;
       tt::transform<R> t(n, kind);
       std::vector<R> f(static_cast<size_t>(n + 1));
       rng.fill(f.data(), f.size());

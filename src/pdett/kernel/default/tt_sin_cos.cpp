@@ -17,14 +17,15 @@
 // low-frequency one) into a few entries, where it grew like n eps (1e-3 in single precision at
 // n = 65536). Now the recurrence runs only between anchors, odd outputs computed from the input
 // itself: each odd output is walked from the nearer anchor, forward from the one below or
-// backward from the one above, and no walk is longer than 8 log2 n steps while the passes'
-// budget lasts. The anchors:
+// backward from the one above, and no walk is longer than 8 log2 n steps for a power of two n,
+// 4 log2 n otherwise (a DFT of other lengths errs more per output), while the passes' budget
+// lasts. The anchors:
 // - The bins' anchors at k = q n / b, or q n / b + 1 where that is even, q = 0 .. b, for a
-//   divisor b of n (at most 128): there cos(pi j k / n) and sin(pi j k / n) have the angle
-//   pi j q / b, periodic in j with period 2b, plus pi j / n, so the pre-pass also sums the
-//   differences (cosine) or sums (sine) of its pairs into 2b bins, plain and turned by pi j / n,
-//   and each anchor is a sum over the bins: one radix-2 transform of the bins for a power of two
-//   n, 4b^2 products otherwise.
+//   divisor b of n (at most 128, 256 with the longer anchor list): there cos(pi j k / n) and
+//   sin(pi j k / n) have the angle pi j q / b, periodic in j with period 2b, plus pi j / n, so the
+//   pre-pass also sums the differences (cosine) or sums (sine) of its pairs into 2b bins, plain
+//   and turned by pi j / n, and each anchor is a sum over the bins: one radix-2 transform of the
+//   bins for a power of two n, 4b^2 products otherwise.
 // - The sine kernel's ends from the DFT's output: y_1 = R_0 / 2 and, from the recurrence one step
 //   beyond the last output (y_n = 0, y_{n+1} = -y_{n-1}), y_{n-1} = -R_{n/2} / 2 for even n and
 //   y_{n-2} = -R_{(n-1)/2} for odd n; the cosine kernel's from the bins (q = 0 and q = b).
@@ -35,16 +36,20 @@
 //   start or before its end, K passes of evenly spread phases splitting every gap alike into
 //   walks of at most 4 log2 n steps. Where b is 1 or 2 a pass is the direct sum at k0 (for b = 2
 //   over the even and the odd j apart: their sum and difference are the places k0 and k0 + n),
-//   four passes to one reading of the input. A pass costs that reading, so K is held to 512 and
-//   K b to 1536; past that the walks grow evenly in every gap, like n / (b K): lengths with no
-//   divisor up to 128 near n / (32 log2 n), primes above about 2 10^5 above all, meet the
-//   round-trip target no longer (their bound is in the README).
+//   four passes to one reading of the input; otherwise as many passes share a reading as their
+//   accumulators' room holds. The readings are held to 128, and K b to the anchor list's room
+//   (1536, or 3072 in the longer list that the lengths needing more take, with bins up to 256);
+//   past that the walks grow evenly in every gap, like n / (b K): primes, products of large
+//   primes and twice or three times a large prime, above a few 10^5, meet the round-trip target
+//   no longer (their bound is in the README).
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
 // exact there). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
 // sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the passes.
-// In place, no allocation. On the stack: the anchors, about 16 KiB for the whole call; the bins
-// (8 KiB) and the passes' scratch (7 KiB) only before the DFT call, in functions of their own.
+// In place, no allocation. On the stack: the anchors, about 16 KiB for the whole call (30 KiB with
+// the longer list); the bins (8 KiB, 16 KiB) and the passes' scratch (9 KiB, 11 KiB) only before
+// the DFT call, in functions of their own.
 #include <cmath>
+#include <type_traits>
 
 #include "common/sse.hpp"
 #include "pdett/kernel/default/trig.hpp"
@@ -60,24 +65,31 @@ template <> struct wide_sum<float> {
   using type = double;
 };
 
-constexpr i64 most_bins = 128;          // b at most
-// The anchors the passes add: at most most_passes passes (each reads the input once more, the
-// bound on the kernels' cost) and most_pass_values anchors from them in all (their room on the
-// stack).
-constexpr i64 most_passes = 512;
+constexpr i64 most_bins = 128;       // b at most, most_bins_long with the longer anchor list
+constexpr i64 most_bins_long = 256;
+// The anchors the passes add: at most most_readings readings of the input for them (the bound on
+// the kernels' cost), and at most the room of the call's anchor list: most_pass_values, or
+// most_pass_values_long for the lengths that need more (a list of its own, so that the shorter
+// lengths keep the smaller stack).
+constexpr i64 most_readings = 128;
 constexpr i64 most_pass_values = 1536;
+constexpr i64 most_pass_values_long = 3072;
+constexpr i64 bins_for(i64 room) { return room > most_pass_values ? most_bins_long : most_bins; }
+// The accumulators of the passes that share one reading (b > 2): 384, 512 for the wider bins.
+constexpr i64 pass_room(i64 b) { return b > most_bins ? 512 : 384; }
 
-// The longest walk the kernels allow: 8 log2 n steps (its error grows with its length, the
-// accuracy asked of a transform with log2 n).
-inline i64 walk_limit(i64 n) {
+inline i64 log2_of(i64 n) {
   i64 lg = 1;
   while ((i64(2) << lg) <= n) ++lg;
-  return 8 * lg;
+  return lg;
 }
+// The longest walk the kernels allow between the bins' anchors: 8 log2 n steps for a power of
+// two, 4 log2 n otherwise, whose DFT has the larger error per step (a walk's error grows with its
+// length, the accuracy asked of a transform with log2 n).
+inline i64 walk_limit(i64 n) { return ((n & (n - 1)) == 0 ? 8 : 4) * log2_of(n); }
 // Where a gap between the bins' anchors is longer than the limit, the passes split it into walks
-// of half of it (their anchors cost a reading of the input each, the bins' nearly nothing: the
-// walks between them are kept shorter, so that the lengths that need them keep a margin).
-inline i64 pass_limit(i64 n) { return walk_limit(n) / 2; }
+// of at most 4 log2 n steps.
+inline i64 pass_limit(i64 n) { return 4 * log2_of(n); }
 
 // The passes a gap of step outputs between the bins' anchors needs: K evenly spaced anchors in it
 // keep every walk within the pass limit. Each pass puts one anchor in every gap; the number is
@@ -87,11 +99,21 @@ inline i64 passes_needed(i64 n, i64 b) {
   const i64 limit = walk_limit(n), spacing = pass_limit(n);
   return steps > 2 * limit ? (steps + 2 * spacing - 1) / (2 * spacing) - 1 : 0;
 }
-inline i64 passes_of(i64 n, i64 b) {
+// The accumulators of one pass: a multiple of b, at least 64 (b > 2).
+inline i64 pass_block(i64 b) { return b * ((63 + b) / b); }
+// The passes that share one reading of the input: four direct sums (b = 1, 2), or as many as
+// the accumulators' room holds.
+inline i64 passes_per_reading(i64 b) { return b <= 2 ? 4 : pass_room(b) / pass_block(b); }
+inline i64 passes_of(i64 n, i64 b, i64 room) {
   i64 k = passes_needed(n, b);
-  if (k > most_passes) k = most_passes;
-  if (k * b > most_pass_values) k = most_pass_values / b;
+  if (k > most_readings * passes_per_reading(b)) k = most_readings * passes_per_reading(b);
+  if (k * b > room) k = room / b;
   return k;
+}
+// Whether the call needs the longer anchor list.
+inline bool long_list(i64 n, i64 b) {
+  const i64 k = passes_of(n, b, most_pass_values_long);
+  return k * b > most_pass_values;
 }
 
 // Pass i's phase: the odd place (i + 1) step / (K + 1) of the first gap, the passes' phases
@@ -101,23 +123,24 @@ inline i64 pass_phase(i64 i, i64 passes, i64 step) { return ((i + 1) * step / (p
 // The bins' divisor b of n: the anchors sit every n / b outputs, and the passes fill the gaps
 // still longer than the limit. For a power of two n the bins' anchors are one short transform: b
 // is the smallest power of two that keeps every walk within the limit, and at least sqrt(n)/4.
-// Otherwise the smallest divisor (up to most_bins) that needs no pass, or, without one, the
-// divisor whose work is least: 4 b^2 for the bins' anchors, n for each pass.
-inline i64 anchor_divisor(i64 n) {
+// Otherwise the smallest divisor (up to cap) that needs no pass, or, without one, the
+// divisor whose work is least: 4 b^2 for the bins' anchors, n for each reading of the passes.
+inline i64 anchor_divisor(i64 n, i64 cap) {
   const i64 limit = walk_limit(n);
   if ((n & (n - 1)) == 0) {
     i64 b = 1;
-    while (b < most_bins && b < n && (n > 4 * limit * b || 16 * b * b < n)) b *= 2;
+    while (b < cap && b < n && (n > 4 * limit * b || 16 * b * b < n)) b *= 2;
     return b;
   }
   const i64 need = (n + 4 * limit - 1) / (4 * limit);
-  for (i64 b = need; b <= most_bins && b <= n; ++b)
+  for (i64 b = need; b <= cap && b <= n; ++b)
     if (n % b == 0) return b;
   i64 best = 1;
   double least = 0;
-  for (i64 b = 1; b < need && b <= most_bins; ++b) {
+  for (i64 b = 1; b < need && b <= cap; ++b) {
     if (n % b != 0) continue;
-    const double work = static_cast<double>(4 * b * b) + static_cast<double>(passes_needed(n, b)) * static_cast<double>(n);
+    const double readings = static_cast<double>(passes_needed(n, b)) / static_cast<double>(passes_per_reading(b));
+    const double work = static_cast<double>(4 * b * b) + readings * static_cast<double>(n);
     if (b == 1 || work < least) best = b, least = work;
   }
   return best;
@@ -264,15 +287,15 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
 // bins' anchors on the other side: each pass puts one anchor in every gap (gap g between the
 // bins' anchors g and g+1: at g n / b + k0 for even g, (g+1) n / b - k0 for odd g). The
 // cosine's values take base, the j = 0 term. values[i b + g] receives pass i's anchor in gap g.
-template <bool sine, class R>
+template <bool sine, class R, i64 cap>
 __attribute__((noinline)) void pass_anchors(const R* f, i64 n, i64 b, i64 passes, typename wide_sum<R>::type base,
                                             const angles<R>& at, typename wide_sum<R>::type* values) {
   using W = typename wide_sum<R>::type;
-  constexpr i64 room = 256;  // accumulators of the passes read together
-  const i64 step = n / b, half = n / 2, Q = b * ((63 + b) / b);
-  const i64 together = room / Q;
+  constexpr i64 room = pass_room(cap);
+  const i64 step = n / b, half = n / 2, Q = pass_block(b);
+  const i64 together = passes_per_reading(b);
   alignas(16) W er[room], ei[room];
-  W rc[most_bins], rs[most_bins];
+  W rc[cap], rs[cap];
   for (i64 m = 0; m < b; ++m) rc[m] = at.cos_of(2 * m * step), rs[m] = at.sin_of(2 * m * step);  // e^{2 pi i m / b}
   for (i64 first = 0; first < passes; first += together) {
     const i64 count = passes - first < together ? passes - first : together;
@@ -347,7 +370,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, i64 n, i64 b, i64 passes
 struct bin_grid {
   i64 n, b, step;
   bool plain_needed;  // some anchor sits at an odd multiple of step
-  explicit bin_grid(i64 n_) : n(n_), b(anchor_divisor(n_)), step(n_ / b), plain_needed(step % 2 != 0) {}
+  bin_grid(i64 n_, i64 cap) : n(n_), b(anchor_divisor(n_, cap)), step(n_ / b), plain_needed(step % 2 != 0) {}
   i64 period() const { return 2 * b; }
   // The anchor at q: k = q step, or q step + 1 where q step is even.
   bool turned(i64 q) const { return (q * step) % 2 == 0; }
@@ -356,14 +379,14 @@ struct bin_grid {
   bool by_transform() const { return !plain_needed && (b & (b - 1)) == 0; }
 };
 
-template <class R> struct anchor_bins : bin_grid {
+template <class R, i64 cap> struct anchor_bins : bin_grid {
   using W = typename wide_sum<R>::type;
-  W plain[2 * most_bins], turned_c[2 * most_bins], turned_s[2 * most_bins];
+  W plain[2 * cap], turned_c[2 * cap], turned_s[2 * cap];
 
   // The turns e^{i pi m / b} of the transform (m < b), from the tables; the sums over the bins
   // (no transform) read theirs (m < 2b) from the tables as they go.
   const angles<R>& at;
-  W turn_c[most_bins], turn_s[most_bins];
+  W turn_c[cap], turn_s[cap];
   W cm(i64 m) const { return at.cos_of(m * step); }
   W sm(i64 m) const { return at.sin_of(m * step); }
 
@@ -371,7 +394,7 @@ template <class R> struct anchor_bins : bin_grid {
     if (by_transform())
       for (i64 m = 0; m < b; ++m) turn_c[m] = cm(m), turn_s[m] = sm(m);
     run = period() * ((63 + period()) / period());
-    if (run > 2 * most_bins) run = period();
+    if (run > 2 * cap) run = period();
     for (i64 r = 0; r < run; ++r) turned_c[r] = turned_s[r] = W(0);
     if (plain_needed)
       for (i64 r = 0; r < run; ++r) plain[r] = W(0);
@@ -533,15 +556,16 @@ template <steps layout, class R, class W> void walk_between(R* f, i64 ka, W va, 
 // The anchors of one call in the order of their places (odd, from 1 to last): each place and
 // where its value comes from: q >= 0 the bins' anchor q, from_dft a value the DFT's output gives
 // (the sine kernel's ends), direct one computed from the input before the pre-pass.
-template <class R> struct anchor_list {
+template <class R, i64 room> struct anchor_list {
   using W = typename wide_sum<R>::type;
   static constexpr i64 from_dft = -1;
   i64 count = 0;
-  i64 place[most_bins + 1], source[most_bins + 1];
-  W value[most_bins + 1];
+  static constexpr i64 cap = bins_for(room);
+  i64 place[cap + 1], source[cap + 1];
+  W value[cap + 1];
   // The passes' anchors (passes_of): one of each pass in every gap between the bins' anchors.
   i64 b = 1, step = 0, passes = 0;
-  W pass_value[most_pass_values];
+  W pass_value[room];
 
   i64 pass_place(i64 i, i64 gap) const {
     const i64 k0 = pass_phase(i, passes, step);
@@ -564,10 +588,10 @@ template <class R> struct anchor_list {
     place[count] = last, source[count] = end;
     ++count;
     b = bins.b, step = bins.step;
-    passes = count == b + 1 ? passes_of(n, b) : 0;  // every gap of the bins' spacing is there
+    passes = count == b + 1 ? passes_of(n, b, room) : 0;  // every gap of the bins' spacing is there
     if (passes == 0) return;
     if (b > 2) {
-      pass_anchors<sine, R>(f, n, b, passes, base, at, pass_value);
+      pass_anchors<sine, R, cap>(f, n, b, passes, base, at, pass_value);
       return;
     }
     // b = 1: one place a pass, the direct sums, four at a time (their own frame, not the
@@ -592,7 +616,7 @@ template <class R> struct anchor_list {
   }
 
   // After the pre-pass: the bins' values (plus base).
-  template <bool sine> void take_bins(anchor_bins<R>& bins, W base) {
+  template <bool sine> void take_bins(anchor_bins<R, cap>& bins, W base) {
     bins.prepare();
     for (i64 i = 0; i < count; ++i)
       if (source[i] >= 0) value[i] = base + bins.template value<sine>(source[i]);
@@ -626,13 +650,13 @@ template <class R> struct anchor_list {
 
 // The sine pre-pass with the bins of its pairs, which leave their anchors' values in anchors: a
 // function of its own, so that the bins are off the stack during the DFT.
-template <class R>
+template <class R, i64 room>
 __attribute__((noinline)) void sine_fold(R* f, i64 n, const R* tables, const bin_grid& grid, const angles<R>& at,
-                                         anchor_list<R>& anchors) {
+                                         anchor_list<R, room>& anchors) {
   using W = typename wide_sum<R>::type;
   using V = sse::reg<R>;
   constexpr i64 L = sse::lanes<R>;
-  anchor_bins<R> bins(grid, at);
+  anchor_bins<R, bins_for(room)> bins(grid, at);
   const bool plain = bins.plain_needed;
   f[0] = R(0);
   each_pair<R>(
@@ -666,15 +690,16 @@ __attribute__((noinline)) void sine_fold(R* f, i64 n, const R* tables, const bin
   anchors.template take_bins<true>(bins, W(0));
 }
 
-template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+template <class R, i64 room>
+__attribute__((noinline)) void sine_call(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat,
+                                         const bin_grid& grid) {
   using W = typename wide_sum<R>::type;
   const i64 n = pi[0];
   const angles<R> at{tables, n, false};
   const bool even = n % 2 == 0;
-  const bin_grid grid(n);
-  anchor_list<R> anchors;
+  anchor_list<R, room> anchors;
   anchors.template plan<true>(f, n, grid, at, even ? n - 1 : n - 2, anchors.from_dft, anchors.from_dft, W(0));
-  sine_fold<R>(f, n, tables, grid, at, anchors);
+  sine_fold<R, room>(f, n, tables, grid, at, anchors);
   if (dft_failed<R>(precision<R>::forward(handle, f), pi, tables, stat)) return;
   const W first = static_cast<W>(f[0]) / W(2);
   f[0] = R(0);
@@ -698,13 +723,13 @@ template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* ta
 }
 
 // The cosine pre-pass with the bins of its pairs (as the sine's).
-template <class R>
+template <class R, i64 room>
 __attribute__((noinline)) void cosine_fold(R* f, i64 n, const R* tables, const bin_grid& grid, const angles<R>& at,
-                                           typename wide_sum<R>::type base, anchor_list<R>& anchors) {
+                                           typename wide_sum<R>::type base, anchor_list<R, room>& anchors) {
   using W = typename wide_sum<R>::type;
   using V = sse::reg<R>;
   constexpr i64 L = sse::lanes<R>;
-  anchor_bins<R> bins(grid, at);
+  anchor_bins<R, bins_for(room)> bins(grid, at);
   const bool plain = bins.plain_needed;
   f[0] = f[0] + f[n];
   each_pair<R>(
@@ -734,15 +759,16 @@ __attribute__((noinline)) void cosine_fold(R* f, i64 n, const R* tables, const b
   anchors.template take_bins<false>(bins, base);
 }
 
-template <class R> void cosine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+template <class R, i64 room>
+__attribute__((noinline)) void cosine_call(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat,
+                                           const bin_grid& grid) {
   using W = typename wide_sum<R>::type;
   const i64 n = pi[0];
   const angles<R> at{tables, n, true};
-  const bin_grid grid(n);
-  anchor_list<R> anchors;
+  anchor_list<R, room> anchors;
   const W base = static_cast<W>(f[0]) - static_cast<W>(f[n]);  // the j = 0 term of every odd output
   anchors.template plan<false>(f, n, grid, at, n % 2 == 0 ? n - 1 : n, 0, grid.b, base);
-  cosine_fold<R>(f, n, tables, grid, at, base, anchors);
+  cosine_fold<R, room>(f, n, tables, grid, at, base, anchors);
   if (dft_failed<R>(precision<R>::forward(handle, f), pi, tables, stat)) return;
   // the odd places 2k+1 receive the steps -I_k; f[2k] keeps R_k
   if (n % 2 == 0) {
@@ -753,6 +779,26 @@ template <class R> void cosine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* 
   anchors.template walk<steps::plain>(f, -1);
   *stat = 0;
   pi[6] = 0;
+}
+
+// The kernels: the call with the anchor list the length needs (the longer one, with the wider
+// bins, only where the passes want more room than the shorter has).
+template <class Call> void with_anchor_list(i64 n, Call call) {
+  const bin_grid grid(n, most_bins);
+  if (long_list(n, grid.b))
+    call(std::integral_constant<i64, most_pass_values_long>{}, bin_grid(n, most_bins_long));
+  else
+    call(std::integral_constant<i64, most_pass_values>{}, grid);
+}
+template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  with_anchor_list(pi[0], [&](auto room, const bin_grid& grid) {
+    sine_call<R, decltype(room)::value>(f, handle, pi, tables, stat, grid);
+  });
+}
+template <class R> void cosine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
+  with_anchor_list(pi[0], [&](auto room, const bin_grid& grid) {
+    cosine_call<R, decltype(room)::value>(f, handle, pi, tables, stat, grid);
+  });
 }
 
 }  // namespace
