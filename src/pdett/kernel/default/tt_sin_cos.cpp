@@ -78,9 +78,8 @@ constexpr i64 bins_for(i64 room) { return room > most_pass_values ? most_bins_lo
 // The accumulators of the passes that share one reading (b > 2): 384, 512 for the wider bins.
 constexpr i64 pass_room(i64 b) { return b > most_bins ? 512 : 384; }
 
-inline i64 log2_of(i64 n) {  // floor(log2 n), at least 1
-  const i64 lg = 63 - __builtin_clzll(static_cast<unsigned long long>(n));
-  return lg < 1 ? 1 : lg;
+inline i64 log2_of(i64 n) {  // floor(log2 n), at least 1 (and 1 for a length the commit refuses)
+  return n < 4 ? 1 : 63 - __builtin_clzll(static_cast<unsigned long long>(n));
 }
 // The longest walk the kernels allow between the bins' anchors: 8 log2 n steps for a power of
 // two, 4 log2 n otherwise, whose DFT has the larger error per step (a walk's error grows with its
