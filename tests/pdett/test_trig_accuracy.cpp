@@ -213,14 +213,9 @@ template <class R> void check_long(i64 kind) {
 // Emulated, long double arithmetic at these lengths takes far too long, and the sanitizer build
 // runs the kernels many times slower: the optimised run alone (the memory test covers a long
 // length in every build).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
 #define VEK_LONG_KIND(name, kind)                                                \
   TYPED_TEST(TrigAccuracy, name) {                                               \
-    if (emulated() || sanitized) GTEST_SKIP() << "the optimised run measures these"; \
+    if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these"; \
     check_long<TypeParam>(kind);                                                 \
   }
 VEK_LONG_KIND(SineLong, 0)

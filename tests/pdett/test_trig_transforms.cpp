@@ -259,11 +259,6 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
 // lengths that take the longer list and the wider bins (2^20, 7 x 163 x 919). The bins and the
 // passes' scratch are off the stack during the DFT call; the DFT's threaded path lays out frames
 // of its own (about 4 KiB more). Sanitizer builds lay out far larger frames: skipped.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool large_frames = true;
-#else
-constexpr bool large_frames = false;
-#endif
 
 template <class R> struct small_stack_call {
   tt::transform<R>* t;
@@ -278,7 +273,7 @@ template <class R> struct small_stack_call {
 
 TYPED_TEST(TrigTransform, SineAndCosineOnASmallStack) {
   using R = TypeParam;
-  if (large_frames || emulated()) GTEST_SKIP() << "frames of another size";
+  if (tt::sanitized || emulated()) GTEST_SKIP() << "frames of another size";
   const size_t extra = std::getenv("VEK_TRIG_STACK") ? std::strtoul(std::getenv("VEK_TRIG_STACK"), nullptr, 10) : 0;
   vt::Rng rng(31);
   struct one_thread {

@@ -24,6 +24,13 @@ namespace tt {
 
 using i64 = int64_t;
 
+// Whether this build runs under the address sanitizer (far larger frames, far slower kernels).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 template <class R> using init_fn = void(const i64*, const i64*, i64*, R*, i64*);
 template <class R> using commit_fn = void(const R*, VEK_DFT_HANDLE*, i64*, R*, i64*);
 template <class R> using compute_fn = void(R*, VEK_DFT_HANDLE*, i64*, R*, i64*);
