@@ -15,6 +15,8 @@
 //   2^22 - 1 and 2^32 - 1 runs its sleeping workers took no part in (a word of 20, 22 or 32 bits
 //   of the count would then repeat): every index once, the bodies meet, the transform's bits
 //   (under a deadline: a worker that took the run for one it saw would leave it waiting for ever).
+//   The same after advances of the count whose sums pass 2^64 (2^63 - 1 twice, then a run of two;
+//   2^62 three times and 2^62 - 1; 2^63 - 1 twice and 1), which the control holds at 2^62.
 // - Every team busy (the pool held to two teams, both kept by long runs for half the time, six
 //   user threads): a run whose bodies meet on threads made for it; transforms, barrier runs, the
 //   CSR runner and raw runs on such threads, some of them refused: the one-thread bits, every
@@ -45,11 +47,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pool_testing.hpp"
 #include "vek/blas2_par.h"
 #include "vek/core.h"
 #include "vek/dft.h"
 #include "vek/spblas.h"
-#include "platform/pool_testing.hpp"
 #include "vek_test.hpp"
 
 namespace {
@@ -263,41 +265,92 @@ void meeting_body(void* a, int t, int count) {
     }
 }
 
+// A run that needs all `width` threads of its team (a run of full width whose bodies meet, or the
+// transform's barrier run when barrier is set) after the runs of a meeting of every worker: the
+// advances, then a number of meetings of two (their worker 1 sees those counts, the others sleep
+// through them). Under a deadline: a worker that took the run for one it saw would leave it
+// waiting for ever.
+struct after_advances {
+  int width;
+  std::chrono::seconds patience;
+  real_1d_plan& plan;
+  const std::vector<double>& x;
+  const std::vector<double>& once;
+  void check(const std::vector<int64_t>& advances, int meetings_of_two, bool barrier, const std::string& what) const {
+    SCOPED_TRACE(what);
+    // The run every worker sees last, then time for them to fall asleep.
+    meeting first(width, patience);
+    vek_thr_run(width, meeting_body, &first);
+    ASSERT_TRUE(first.record.each_once());
+    ASSERT_EQ(first.missed.load(), 0);
+    std::this_thread::sleep_for(20ms);
+    for (int64_t runs : advances) vek_core_test_advance_runs(runs);
+    const deadline limit(patience * (1 + meetings_of_two) + (emulated() ? 60s : 10s), what);
+    for (int k = 0; k < meetings_of_two; ++k) {
+      meeting two(2, patience);
+      vek_thr_run(2, meeting_body, &two);
+      EXPECT_TRUE(two.record.each_once());
+      EXPECT_EQ(two.missed.load(), 0);
+    }
+    if (barrier) {
+      EXPECT_TRUE(same_bits(plan.compute(x), once));
+    } else {
+      meeting again(width, patience);
+      vek_thr_run(width, meeting_body, &again);
+      EXPECT_TRUE(again.record.each_once());
+      EXPECT_EQ(again.missed.load(), 0) << "bodies that waited in vain for the others";
+      EXPECT_EQ(again.record.threads(), static_cast<size_t>(width));
+    }
+  }
+};
+
 TEST_F(PoolLimits, RunsThatNeedEveryWorkerAfterTheRunCountPassesAWrap) {
   constexpr int width = 8;
-  const auto patience = emulated() ? 60s : 5s;
   vt::Rng rng(75);
   std::vector<double> x(65536);
   rng.fill(x.data(), x.size());
   real_1d_plan plan(65536, width);
   const std::vector<double> once = plan.compute(x);
   ASSERT_FALSE(once.empty());
+  const after_advances runs{width, emulated() ? 60s : 5s, plan, x, once};
   // Counts after which the next run's count agrees with the one before in its low 20 (the claim
   // word's sequence), 22 and 32 bits.
   const int64_t skips[] = {(int64_t{1} << 20) - 1, (int64_t{1} << 22) - 1, (int64_t{1} << 32) - 1};
   for (int64_t skip : skips)
-    for (bool barrier : {false, true}) {
-      const std::string what = std::string(barrier ? "barrier run" : "run of full width") + " after " +
-                               std::to_string(skip) + " runs without its workers";
-      SCOPED_TRACE(what);
-      // The run every worker sees last, then time for them to fall asleep.
-      meeting first(width, patience);
-      vek_thr_run(width, meeting_body, &first);
-      ASSERT_TRUE(first.record.each_once());
-      ASSERT_EQ(first.missed.load(), 0);
-      std::this_thread::sleep_for(20ms);
-      vek_core_test_advance_runs(skip);
-      const deadline limit(patience + (emulated() ? 60s : 10s), what);
-      if (barrier) {
-        EXPECT_TRUE(same_bits(plan.compute(x), once));
-      } else {
-        meeting again(width, patience);
-        vek_thr_run(width, meeting_body, &again);
-        EXPECT_TRUE(again.record.each_once());
-        EXPECT_EQ(again.missed.load(), 0) << "bodies that waited in vain for the others";
-        EXPECT_EQ(again.record.threads(), static_cast<size_t>(width));
-      }
-    }
+    for (bool barrier : {false, true})
+      runs.check({skip}, 0, barrier,
+                 std::string(barrier ? "barrier run" : "run of full width") + " after " + std::to_string(skip) +
+                     " runs without its workers");
+}
+
+// Advances whose sum passes 2^64: were the count to wrap, the run after them (or after a run of
+// two that follows them) would carry the count the sleeping workers last saw, and they would take
+// it for a run they already had. The control holds the count at 2^62, so the runs end. The first
+// row starts from a count of a few runs; the later ones from the count held at 2^62 and the runs
+// made since, which the advances no longer move.
+TEST_F(PoolLimits, RunsThatNeedEveryWorkerAfterAdvancesThatWouldWrapTheCount) {
+  constexpr int width = 8;
+  vt::Rng rng(77);
+  std::vector<double> x(65536);
+  rng.fill(x.data(), x.size());
+  real_1d_plan plan(65536, width);
+  const std::vector<double> once = plan.compute(x);
+  ASSERT_FALSE(once.empty());
+  const after_advances runs{width, emulated() ? 60s : 5s, plan, x, once};
+  constexpr int64_t most = INT64_MAX, quarter = int64_t{1} << 62;
+  const struct {
+    const char* what;
+    std::vector<int64_t> advances;
+    int meetings_of_two;
+  } table[] = {
+      {"2^63 - 1 twice, then a run of 2", {most, most}, 1},  // 2^64 - 2, and the run of 2 one more
+      {"2^62 three times and 2^62 - 1", {quarter, quarter, quarter, quarter - 1}, 0},  // 2^64 - 1
+      {"2^63 - 1 twice and 1", {most, most, 1}, 0},
+  };
+  for (const auto& row : table)
+    for (bool barrier : {false, true})
+      runs.check(row.advances, row.meetings_of_two, barrier,
+                 std::string(barrier ? "barrier run" : "run of full width") + " after advances of " + row.what);
 }
 
 TEST_F(PoolLimits, WideRunsFromSixteenUserThreadsStayWithinTheTeams) {
