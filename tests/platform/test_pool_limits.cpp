@@ -17,6 +17,10 @@
 //   (under a deadline: a worker that took the run for one it saw would leave it waiting for ever).
 //   The same after advances of the count whose sums pass 2^64 (2^63 - 1 twice, then a run of two;
 //   2^62 three times and 2^62 - 1; 2^63 - 1 twice and 1), which the control holds at 2^62.
+// - A team grown to 64 threads: narrow runs of mixed widths (bodies that meet) with advances and
+//   pauses between them, so that workers of both sleep words (below 32 and from 32 up) sleep
+//   through runs others take part in; then barrier runs of every width 1 to 64: every index once
+//   on its own thread, the bodies meet (under a deadline).
 // - Every team busy (the pool held to two teams, both kept by long runs for half the time, six
 //   user threads): a run whose bodies meet on threads made for it; transforms, barrier runs, the
 //   CSR runner and raw runs on such threads, some of them refused: the one-thread bits, every
@@ -47,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include "dft/dft_node.hpp"
 #include "platform/pool_testing.hpp"
 #include "vek/blas2_par.h"
 #include "vek/core.h"
@@ -351,6 +356,80 @@ TEST_F(PoolLimits, RunsThatNeedEveryWorkerAfterAdvancesThatWouldWrapTheCount) {
     for (bool barrier : {false, true})
       runs.check(row.advances, row.meetings_of_two, barrier,
                  std::string(barrier ? "barrier run" : "run of full width") + " after advances of " + row.what);
+}
+
+// A body of a barrier run of the core (the transforms' kind, through the DFT service table): every
+// thread of the run at once, each with one index, here meeting the others. One thread missing
+// leaves the run waiting for ever: the caller's thread takes no index but its own.
+int32_t meeting_task(void*, int64_t t, int64_t count, void* m) {
+  meeting_body(m, static_cast<int>(t), static_cast<int>(count));
+  return 0;
+}
+
+// A team grown to 64 threads, then narrow runs (bodies that meet, so each of workers 1..width-1
+// takes part) of mixed widths, some right after the one before, some after a pause longer than a
+// worker spins or with an advance of the run count between them: workers below 32 and from 32 up
+// (the two sleep words) sleep through runs other workers take part in, each having last seen a
+// different run. Then barrier runs of every width up to 64, in rising order, so each worker
+// first wakes for one with the count it saw in the narrow runs. Under a deadline: a worker that
+// slept through the run that needed it would leave the barrier waiting for ever.
+TEST_F(PoolLimits, BarrierRunsOfEveryWidthAfterNarrowRunsOnATeamOfSixtyFour) {
+  constexpr int team = 64;
+  const auto patience = emulated() ? 120s : 10s;
+  const deadline limit(emulated() ? 900s : 120s, "narrow runs and barrier runs on a team of 64");
+  meeting grown(team, patience);
+  vek_thr_run(team, meeting_body, &grown);
+  ASSERT_TRUE(grown.record.each_once());
+  ASSERT_EQ(grown.missed.load(), 0);
+  ASSERT_EQ(grown.record.threads(), static_cast<size_t>(team));
+  // Widths on either side of 32 and the processors' count; a pause of 0 leaves the workers that
+  // took part in the run before spinning (below the processors' count) or about to sleep.
+  const struct {
+    int width;
+    int64_t advance;
+    std::chrono::microseconds pause;
+  } narrow[] = {
+      {2, 0, 2000us},
+      {40, (int64_t{1} << 20) - 1, 2000us},
+      {7, 0, 0us},
+      {33, 1, 500us},
+      {31, (int64_t{1} << 22) - 1, 2000us},
+      {5, 0, 0us},
+      {48, (int64_t{1} << 32) - 1, 2000us},
+      {3, 0, 100us},
+      {63, 0, 2000us},
+      {32, int64_t{1} << 20, 2000us},
+      {12, 0, 0us},
+      {36, 0, 2000us},
+      {16, 3, 300us},
+      {57, 0, 0us},
+      {4, 0, 2000us},
+  };
+  const int rounds = emulated() ? 2 : 8;
+  int failed = 0;
+  for (int round = 0; round < rounds; ++round)
+    for (const auto& row : narrow) {
+      if (row.advance > 0) vek_core_test_advance_runs(row.advance);
+      meeting m(row.width, patience);
+      vek_thr_run(row.width, meeting_body, &m);
+      if (!m.record.each_once() || m.missed.load() != 0 || m.record.threads() != static_cast<size_t>(row.width)) {
+        ADD_FAILURE() << "round " << round << ": narrow run of " << row.width << ": " << m.missed.load()
+                      << " bodies missed the others, on " << m.record.threads() << " threads";
+        if (++failed == 3) return;
+      }
+      std::this_thread::sleep_for(row.pause);
+    }
+  std::this_thread::sleep_for(2ms);  // every worker asleep
+  dft_services* services = vek_serv_dft_services();
+  ASSERT_NE(services, nullptr);
+  for (int width = 1; width <= team; ++width) {
+    meeting m(width, patience);
+    const deadline run_limit(patience + (emulated() ? 60s : 10s), "barrier run of " + std::to_string(width));
+    services->parallel_run_barrier(width, meeting_task, &m);
+    EXPECT_TRUE(m.record.each_once()) << "barrier run of " << width;
+    EXPECT_EQ(m.missed.load(), 0) << "barrier run of " << width;
+    EXPECT_EQ(m.record.threads(), static_cast<size_t>(width)) << "barrier run of " << width;
+  }
 }
 
 TEST_F(PoolLimits, WideRunsFromSixteenUserThreadsStayWithinTheTeams) {
