@@ -545,26 +545,28 @@ CORE_API void vek_core_test_limit_teams(int count) {
 
 // Each free team is claimed for the change, as a run would claim it; a team in use is left alone.
 // Nothing is woken: a worker asleep sees the new count only at the team's next run that needs it.
-// The count the control makes stops at advanced_runs_limit: the team's runs are told apart by a
-// count that never repeats, and without the limit a few calls would wrap it, so that a later run
-// carries a count its sleeping workers have seen (they would sleep through it). Real runs take a
-// count past the limit one at a time and cannot reach 2^64 in the life of a process.
+// An amount that would take a team's count past advanced_runs_limit leaves that team as it is:
+// the team's runs are told apart by a count that never repeats, and a few calls of any amount
+// would wrap it, so that a later run carries a count its sleeping workers have seen (they would
+// sleep through it). Real runs move a count on one at a time and cannot bring it near 2^64 in the
+// life of a process.
 constexpr uint64_t advanced_runs_limit = uint64_t{1} << 62;
 
-CORE_API void vek_core_test_advance_runs(int64_t runs) {
-  if (runs <= 0) return;
+CORE_API int vek_core_test_advance_runs(int64_t runs) {
+  if (runs <= 0) return 0;
+  int moved = 0;
   for (auto& slot : teams) {
     team* tm = slot.load(std::memory_order_acquire);
     bool idle = false;
     if (!tm || !tm->busy.compare_exchange_strong(idle, true, std::memory_order_acquire)) continue;
     const uint64_t now = tm->runs.load(std::memory_order_relaxed);  // written only by the team's owner
-    if (now >= advanced_runs_limit) {
-      tm->busy.store(false, std::memory_order_release);
-      continue;
+    if (now <= advanced_runs_limit && static_cast<uint64_t>(runs) <= advanced_runs_limit - now) {
+      const uint64_t count = now + static_cast<uint64_t>(runs);
+      tm->claim.store(claim_of(sequence_of(count), 0), std::memory_order_release);  // no index left
+      tm->runs.store(count);
+      ++moved;
     }
-    const uint64_t count = std::min(now + static_cast<uint64_t>(runs), advanced_runs_limit);  // below 2^62 + 2^63
-    tm->claim.store(claim_of(sequence_of(count), 0), std::memory_order_release);  // no index left
-    tm->runs.store(count);
     tm->busy.store(false, std::memory_order_release);
   }
+  return moved;
 }

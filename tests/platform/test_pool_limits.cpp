@@ -16,7 +16,7 @@
 //   of the count would then repeat): every index once, the bodies meet, the transform's bits
 //   (under a deadline: a worker that took the run for one it saw would leave it waiting for ever).
 //   The same after advances of the count whose sums pass 2^64 (2^63 - 1 twice, then a run of two;
-//   2^62 three times and 2^62 - 1; 2^63 - 1 twice and 1), which the control holds at 2^62.
+//   2^63 - 1 twice and 1; (2^64 - 1) / 3 three times): the control takes no count past 2^62.
 // - A team grown to 64 threads: narrow runs of mixed widths (bodies that meet) with advances and
 //   pauses between them, so that workers of both sleep words (below 32 and from 32 up) sleep
 //   through runs others take part in; then barrier runs of every width 1 to 64: every index once
@@ -289,7 +289,16 @@ struct after_advances {
     ASSERT_TRUE(first.record.each_once());
     ASSERT_EQ(first.missed.load(), 0);
     std::this_thread::sleep_for(20ms);
-    for (int64_t runs : advances) vek_core_test_advance_runs(runs);
+    // An amount past 2^62 moves no team (whatever its count, it would pass 2^62); the others here
+    // are small and move this thread's team at least.
+    for (int64_t runs : advances) {
+      const int moved = vek_core_test_advance_runs(runs);
+      if (runs > int64_t{1} << 62) {
+        EXPECT_EQ(moved, 0) << "advance of " << runs;
+      } else {
+        EXPECT_GT(moved, 0) << "advance of " << runs;
+      }
+    }
     const deadline limit(patience * (1 + meetings_of_two) + (emulated() ? 60s : 10s), what);
     for (int k = 0; k < meetings_of_two; ++k) {
       meeting two(2, patience);
@@ -328,11 +337,10 @@ TEST_F(PoolLimits, RunsThatNeedEveryWorkerAfterTheRunCountPassesAWrap) {
                      " runs without its workers");
 }
 
-// Advances whose sum passes 2^64: were the count to wrap, the run after them (or after a run of
+// Advances whose sums pass 2^64: were the count to wrap, the run after them (or after a run of
 // two that follows them) would carry the count the sleeping workers last saw, and they would take
-// it for a run they already had. The control holds the count at 2^62, so the runs end. The first
-// row starts from a count of a few runs; the later ones from the count held at 2^62 and the runs
-// made since, which the advances no longer move.
+// it for a run they already had. The control leaves a team alone when an amount would take its
+// count past 2^62, so these amounts move nothing (the 1 moves it on) and the runs end.
 TEST_F(PoolLimits, RunsThatNeedEveryWorkerAfterAdvancesThatWouldWrapTheCount) {
   constexpr int width = 8;
   vt::Rng rng(77);
@@ -342,15 +350,15 @@ TEST_F(PoolLimits, RunsThatNeedEveryWorkerAfterAdvancesThatWouldWrapTheCount) {
   const std::vector<double> once = plan.compute(x);
   ASSERT_FALSE(once.empty());
   const after_advances runs{width, emulated() ? 60s : 5s, plan, x, once};
-  constexpr int64_t most = INT64_MAX, quarter = int64_t{1} << 62;
+  constexpr int64_t most = INT64_MAX, third = static_cast<int64_t>(UINT64_MAX / 3);  // 3 x third = 2^64 - 1
   const struct {
     const char* what;
     std::vector<int64_t> advances;
     int meetings_of_two;
   } table[] = {
       {"2^63 - 1 twice, then a run of 2", {most, most}, 1},  // 2^64 - 2, and the run of 2 one more
-      {"2^62 three times and 2^62 - 1", {quarter, quarter, quarter, quarter - 1}, 0},  // 2^64 - 1
       {"2^63 - 1 twice and 1", {most, most, 1}, 0},
+      {"(2^64 - 1) / 3 three times", {third, third, third}, 0},
   };
   for (const auto& row : table)
     for (bool barrier : {false, true})
@@ -409,7 +417,7 @@ TEST_F(PoolLimits, BarrierRunsOfEveryWidthAfterNarrowRunsOnATeamOfSixtyFour) {
   int failed = 0;
   for (int round = 0; round < rounds; ++round)
     for (const auto& row : narrow) {
-      if (row.advance > 0) vek_core_test_advance_runs(row.advance);
+      if (row.advance > 0) EXPECT_GT(vek_core_test_advance_runs(row.advance), 0) << row.advance;
       meeting m(row.width, patience);
       vek_thr_run(row.width, meeting_body, &m);
       if (!m.record.each_once() || m.missed.load() != 0 || m.record.threads() != static_cast<size_t>(row.width)) {

@@ -130,11 +130,11 @@ int vek_core_test_claim_held(void);
 void vek_core_test_limit_teams(int count);
 /* Every team of the pool not running a run counts runs more runs, as if that many runs had been
    made on it that none of its workers took part in (its run count and the sequence its claim word
-   carries move on; nothing runs and no worker is woken); 0 or less changes nothing. The control
-   takes no team's count past 2^62, far more runs than a process makes: an amount that would is
-   cut to what is left up to 2^62, and a team at or past 2^62 is left as it is. The count, which
-   tells a team's runs apart, so never wraps (real runs move it on one at a time from there). */
-void vek_core_test_advance_runs(int64_t runs);
+   carries move on; nothing runs and no worker is woken); 0 or less changes nothing. An amount
+   that would take a team's count past 2^62 (far more runs than a process makes) leaves that team
+   as it is, so that the count, which tells a team's runs apart, never wraps. Answers the number
+   of teams moved on. */
+int vek_core_test_advance_runs(int64_t runs);
 /* Fixes the answer of vek_serv_get_cache_size to bytes (any value, negative ones included) while
    forced is nonzero; forced 0 restores the measured answer. */
 void vek_core_test_set_cache_size(int64_t bytes, int forced);
