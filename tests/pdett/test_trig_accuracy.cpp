@@ -18,7 +18,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "trig_support.hpp"
@@ -162,19 +165,19 @@ template <class R> void check_kind(i64 kind) {
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
 }
 
-// Beyond 65536: a few lengths of each class (2 x prime, prime, powers of 2 and 3 up to 2^20), each
-// direction and the round trip held to the same targets as the shorter lengths, but for the sine
-// and cosine kinds at the primes above about 2 10^5, whose anchors run out of passes: their round
-// trip is held to the README's 200 eps log2(n). VEK_TRIG_LENGTHS (a comma-separated list)
-// replaces the lengths, to measure others.
+// Beyond 65536: a few lengths of each class (2 x prime, prime, powers of 2 and 3 up to 2^20, 4 x a
+// prime and 139 x a prime), each direction and the round trip held to the same targets as the
+// shorter lengths, but for the sine and cosine kinds at the primes above about 2 10^5, whose
+// anchors run out of passes: their round trip is held to the README's 200 eps log2(n).
+// VEK_TRIG_LENGTHS (a comma-separated list) replaces the lengths, to measure others.
 struct long_case {
   i64 n;
   bool few_anchors;  // the sine and cosine kernels' passes capped
 };
 
 std::vector<long_case> long_lengths_of_classes() {
-  std::vector<long_case> ns{{262142, false}, {209458, false}, {262139, true}, {999983, true},
-                            {524288, false}, {531441, false}, {1048576, false}};
+  std::vector<long_case> ns{{262142, false}, {209458, false}, {262139, true}, {999983, true}, {524288, false},
+                            {531441, false}, {1048576, false}, {1048556, false}, {1048199, false}};
   if (const char* list = std::getenv("VEK_TRIG_LENGTHS")) {
     ns.clear();
     for (const char* p = list; *p;) {
@@ -224,6 +227,186 @@ VEK_LONG_KIND(StaggeredCosineLong, 2)
 VEK_LONG_KIND(StaggeredSineLong, 3)
 VEK_LONG_KIND(SecondStaggeredCosineLong, 4)
 VEK_LONG_KIND(SecondStaggeredSineLong, 5)
+
+
+// Structured inputs, which random data averages away: in a running sum the errors of alike
+// steps line up, and a backward transform gathers errors that are alike over many outputs into a
+// few. The sine and cosine kinds on constants, alternating signs, ramps, steps, a smooth bump, a
+// few low sines, 1/j decays (on every j and on the odd j only), spikes and the exact forward
+// output of a constant and of a ramp taken as input. The values are rounded to single precision,
+// so that both precisions share one input and one exact result. The targets, in eps log2 n, by
+// the class of the length (the README's):
+//   every length up to 65536: each direction 20, the round trip 40 (random) and 100 (shaped);
+//   beyond, with a divisor up to 256: each direction 20, the round trip 40 (random) and 200
+//     (shaped), 300 for a large prime times a few (passes of more than two bins);
+//   beyond, whose anchors run out (few_anchors: primes, products of large primes, twice or three
+//     times a large prime): each direction 40, the round trip 200 (random) and 600 (shaped).
+enum class shape { random, constant, alternating, ramp, step, bump, low_sines, decay, decay_odd, spike,
+                   spectrum_of_constant, spectrum_of_ramp };
+constexpr shape every_shape[] = {shape::random, shape::constant, shape::alternating, shape::ramp,
+                                 shape::step, shape::bump, shape::low_sines, shape::decay, shape::decay_odd,
+                                 shape::spike, shape::spectrum_of_constant, shape::spectrum_of_ramp};
+const char* name_of(shape s) {
+  constexpr const char* names[] = {"random", "constant", "alternating", "ramp", "step", "bump", "low sines",
+                                   "1/j", "1/j odd", "spike", "spectrum of constant", "spectrum of ramp"};
+  return names[static_cast<int>(s)];
+}
+
+// f[0 .. n] of the shape, rounded to single precision; kind 0 with f[0] = f[n] = 0.
+std::vector<ld> shaped(shape s, i64 n, i64 kind, uint64_t seed) {
+  std::vector<ld> f(static_cast<size_t>(n + 1));
+  const ld pi = 3.141592653589793238462643383279502884L;
+  if (s == shape::spectrum_of_constant || s == shape::spectrum_of_ramp) {
+    const std::vector<ld> x = shaped(s == shape::spectrum_of_constant ? shape::constant : shape::ramp, n, kind, seed);
+    std::vector<double> as_double(x.begin(), x.end());
+    const std::vector<ld> y = exact<double>(kind, true, as_double, n);
+    const i64 from = map_of(kind).first;
+    for (size_t i = 0; i < y.size(); ++i) f[from + i] = y[i];
+  } else if (s == shape::random) {
+    vt::Rng rng(seed);
+    std::vector<double> r(f.size());
+    rng.fill(r.data(), r.size());
+    for (size_t i = 0; i < f.size(); ++i) f[i] = r[i];
+  } else {
+    for (i64 j = 0; j <= n; ++j) {
+      const ld x = static_cast<ld>(j) / static_cast<ld>(n);
+      ld v = 0;
+      switch (s) {
+        case shape::constant: v = 1; break;
+        case shape::alternating: v = j % 2 == 0 ? 1 : -1; break;
+        case shape::ramp: v = x; break;
+        case shape::step: v = 3 * j < n ? 1 : 0; break;
+        case shape::bump: v = std::exp(-(x - 0.4L) * (x - 0.4L) * 50); break;
+        case shape::low_sines: v = std::sin(3 * pi * x) + 0.5L * std::sin(7 * pi * x) + 0.25L * std::cos(2 * pi * x); break;
+        case shape::decay: v = ld(1) / static_cast<ld>(j + 1); break;
+        case shape::decay_odd: v = j % 2 == 1 ? ld(1) / static_cast<ld>(j) : 0; break;
+        case shape::spike: v = j == 1 || j == n / 3 + 1 ? 1 : 0; break;
+        default: break;
+      }
+      f[j] = v;
+    }
+  }
+  for (ld& v : f) v = static_cast<float>(v);
+  if (kind == 0) f[0] = f[n] = 0;
+  return f;
+}
+
+enum class length_class { any, split_passes, few_anchors };
+struct shaped_case {
+  i64 n;
+  length_class cls;
+};
+
+// Forward, backward and the round trip of one shape at one length in both precisions, against the
+// targets; with VEK_TRIG_REPORT the figures in eps log2 n. Returns the largest figures seen.
+template <class R>
+void check_shape_in(i64 kind, shaped_case c, shape s, const std::vector<ld>& input, const std::vector<ld>& want_forward,
+                    const std::vector<ld>& want_backward) {
+  const i64 n = c.n;
+  const double eps = std::ldexp(1.0, sizeof(R) == 8 ? -53 : -24), lg = std::log2(static_cast<double>(n));
+  const std::vector<R> in(input.begin(), input.end());
+  tt::transform<R> t(n, kind);
+  std::vector<R> f = in;
+  ASSERT_EQ(t.commit(f.data()), 0) << "n " << n << " kind " << kind;
+  ASSERT_EQ(t.forward(f.data()), 0);
+  const double forward = error_of<R>(kind, f, want_forward) / (eps * lg);
+  ASSERT_EQ(t.backward(f.data()), 0);
+  const double trip = tt::round_trip_error<R>(f, in) / (eps * lg);
+  std::vector<R> g = in;
+  ASSERT_EQ(t.backward(g.data()), 0);
+  const double backward = error_of<R>(kind, g, want_backward) / (eps * lg);
+  EXPECT_EQ(t.release(), 0);
+  const bool random = s == shape::random;
+  const bool few = c.cls == length_class::few_anchors;
+  const double each = few ? 40 : 20;
+  const double round = random ? (few ? 200 : 40)
+                       : few ? 600
+                       : n <= 65536 ? 100
+                       : c.cls == length_class::split_passes ? 300 : 200;
+  const char* precision = sizeof(R) == 8 ? "double" : "single";
+  EXPECT_LE(forward, each) << precision << " forward, " << name_of(s) << ", n " << n << " kind " << kind;
+  EXPECT_LE(backward, each) << precision << " backward, " << name_of(s) << ", n " << n << " kind " << kind;
+  EXPECT_LE(trip, round) << precision << " round trip, " << name_of(s) << ", n " << n << " kind " << kind;
+  if (reporting())
+    std::printf("%s kind %lld n %7lld %-20s forward %6.1f backward %6.1f round trip %6.1f\n", precision,
+                static_cast<long long>(kind), static_cast<long long>(n), name_of(s), forward, backward, trip);
+}
+
+void check_shapes(i64 kind, const std::vector<shaped_case>& cases, const std::vector<shape>& shapes) {
+  for (const shaped_case c : cases)
+    for (const shape s : shapes) {
+      const std::vector<ld> input = shaped(s, c.n, kind, static_cast<uint64_t>(c.n * 16 + kind));
+      const std::vector<double> as_double(input.begin(), input.end());
+      const std::vector<ld> want_forward = exact<double>(kind, true, as_double, c.n);
+      const std::vector<ld> want_backward = exact<double>(kind, false, as_double, c.n);
+      check_shape_in<double>(kind, c, s, input, want_forward, want_backward);
+      check_shape_in<float>(kind, c, s, input, want_forward, want_backward);
+    }
+}
+
+// The lengths of the shaped tests: VEK_TRIG_LENGTHS (n, n:few or n:split, comma-separated)
+// replaces them.
+std::vector<shaped_case> shaped_cases(std::vector<shaped_case> ns) {
+  if (const char* list = std::getenv("VEK_TRIG_LENGTHS")) {
+    ns.clear();
+    for (const char* p = list; *p;) {
+      char* end = nullptr;
+      const long long v = std::strtoll(p, &end, 10);
+      if (end == p) break;
+      length_class cls = length_class::any;
+      if (std::strncmp(end, ":few", 4) == 0) cls = length_class::few_anchors, end += 4;
+      if (std::strncmp(end, ":split", 6) == 0) cls = length_class::split_passes, end += 6;
+      ns.push_back({v, cls});
+      p = *end == ',' ? end + 1 : end;
+    }
+  }
+  return ns;
+}
+std::vector<shape> all_shapes() { return std::vector<shape>(std::begin(every_shape), std::end(every_shape)); }
+
+std::vector<shaped_case> short_shaped() {
+  std::vector<shaped_case> ns;
+  for (i64 n = 2; n <= 64; ++n) ns.push_back({n, length_class::any});
+  for (i64 n : {96, 97, 127, 128, 129, 255, 256, 257, 384, 499, 512, 600}) ns.push_back({n, length_class::any});
+  return ns;
+}
+std::vector<shaped_case> middle_shaped() {
+  std::vector<shaped_case> ns;
+  for (i64 n : {1000, 1001, 4095, 4096, 4097, 8192, 30030, 65521, 65535, 65536}) ns.push_back({n, length_class::any});
+  return ns;
+}
+
+class TrigShaped : public ::testing::TestWithParam<i64> {};
+TEST_P(TrigShaped, ShortLengths) {
+  if (emulated()) GTEST_SKIP() << "the optimised run measures these";
+  check_shapes(GetParam(), shaped_cases(short_shaped()), all_shapes());
+}
+TEST_P(TrigShaped, MiddleLengths) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  check_shapes(GetParam(), shaped_cases(middle_shaped()), all_shapes());
+}
+INSTANTIATE_TEST_SUITE_P(SineAndCosine, TrigShaped, ::testing::Values(0, 1));
+
+// The long lengths, one test each (run side by side), on the shapes that showed the faults
+// (long-double FFTW takes seconds a transform there): a power of two, large primes times 4, 16
+// and 32 (whose passes once ran out of room), two lengths whose divisor lies from 129 to 256
+// (once planned as primes), 2 x a prime, and the primes.
+const shaped_case long_shaped[] = {
+    {1048576, length_class::any},          {1048556, length_class::split_passes},
+    {1047968, length_class::split_passes}, {1048336, length_class::split_passes},
+    {1048199, length_class::any},          {946483, length_class::any},
+    {262142, length_class::any},           {262139, length_class::few_anchors},
+    {999983, length_class::few_anchors},   {1048573, length_class::few_anchors}};
+void PrintTo(const shaped_case& c, std::ostream* os) { *os << c.n; }
+class TrigShapedLong : public ::testing::TestWithParam<shaped_case> {};
+TEST_P(TrigShapedLong, SineAndCosine) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  const std::vector<shape> shapes{shape::constant, shape::alternating, shape::decay_odd, shape::low_sines,
+                                  shape::spectrum_of_constant};
+  for (i64 kind : {0, 1}) check_shapes(kind, {GetParam()}, shapes);
+}
+INSTANTIATE_TEST_SUITE_P(Lengths, TrigShapedLong, ::testing::ValuesIn(long_shaped),
+                         [](const ::testing::TestParamInfo<shaped_case>& i) { return std::to_string(i.param.n); });
 
 TYPED_TEST(TrigAccuracy, Sine) { check_kind<TypeParam>(0); }
 TYPED_TEST(TrigAccuracy, Cosine) { check_kind<TypeParam>(1); }

@@ -65,66 +65,74 @@ template <> struct wide_sum<float> {
   using type = double;
 };
 
-constexpr i64 most_bins = 128;       // b at most, most_bins_long with the longer anchor list
-constexpr i64 most_bins_long = 256;
-// The anchors the passes add: at most most_readings readings of the input for them (the bound on
-// the kernels' cost), and at most the room of the call's anchor list: most_pass_values, or
-// most_pass_values_long for the lengths that need more (a list of its own, so that the shorter
-// lengths keep the smaller stack).
-constexpr i64 most_readings = 128;
-constexpr i64 most_pass_values = 1536;
-constexpr i64 most_pass_values_long = 3072;
-constexpr i64 bins_for(i64 room) { return room > most_pass_values ? most_bins_long : most_bins; }
-// The accumulators of the passes that share one reading (b > 2): 384, 512 for the wider bins.
-constexpr i64 pass_room(i64 b) { return b > most_bins ? 512 : 384; }
+// The two anchor lists a call can take. The shorter keeps the stack small for the lengths it
+// serves; the longer serves the lengths whose passes want more room, or whose divisor lies above
+// the shorter list's bins. Each gives: the bins' divisor b at most `bins`; the passes' anchors at
+// most `pass_values`; the accumulators of the passes that share one reading of the input,
+// `pass_room` (b > 2).
+struct list_size {
+  i64 bins, pass_values, pass_room;
+};
+constexpr list_size shorter_list{128, 1536, 384};
+constexpr list_size longer_list{256, 3584, 512};
+// The templates know their list by its pass_values.
+constexpr list_size list_of(i64 pass_values) {
+  return pass_values > shorter_list.pass_values ? longer_list : shorter_list;
+}
+constexpr i64 bins_for(i64 pass_values) { return list_of(pass_values).bins; }
+// The passes read the input at most most_readings times: the bound on the kernels' cost.
+constexpr i64 most_readings = 192;
 
 inline i64 log2_of(i64 n) {  // floor(log2 n), at least 1 (and 1 for a length the commit refuses)
   return n < 4 ? 1 : 63 - __builtin_clzll(static_cast<unsigned long long>(n));
 }
-// The longest walk the kernels allow between the bins' anchors: 8 log2 n steps for a power of
-// two, 4 log2 n otherwise, whose DFT has the larger error per step (a walk's error grows with its
-// length, the accuracy asked of a transform with log2 n).
-inline i64 walk_limit(i64 n) { return ((n & (n - 1)) == 0 ? 8 : 4) * log2_of(n); }
-// Where a gap between the bins' anchors is longer than the limit, the passes split it into walks
-// of at most 4 log2 n steps.
-inline i64 pass_limit(i64 n) { return 4 * log2_of(n); }
-
-// The passes a gap of step outputs between the bins' anchors needs: K evenly spaced anchors in it
-// keep every walk within the pass limit. Each pass puts one anchor in every gap; the number is
-// capped by the passes' cost and room, past which the walks grow evenly in every gap.
-inline i64 passes_needed(i64 n, i64 b) {
-  const i64 steps = n / b / 2;  // odd places per gap
-  const i64 limit = walk_limit(n), spacing = pass_limit(n);
-  return steps > 2 * limit ? (steps + 2 * spacing - 1) / (2 * spacing) - 1 : 0;
-}
 // The accumulators of one pass: a multiple of b, at least 64 (b > 2).
 inline i64 pass_block(i64 b) { return b * ((63 + b) / b); }
-// The passes that share one reading of the input: four direct sums (b = 1, 2), or as many as
-// the accumulators' room holds.
-inline i64 passes_per_reading(i64 b) { return b <= 2 ? 4 : pass_room(b) / pass_block(b); }
-inline i64 passes_of(i64 n, i64 b, i64 room) {
-  i64 k = passes_needed(n, b);
-  if (k > most_readings * passes_per_reading(b)) k = most_readings * passes_per_reading(b);
-  if (k * b > room) k = room / b;
-  return k;
+// The passes that share one reading of the input: four direct sums (b = 1, 2), or as many as the
+// list's accumulators hold.
+inline i64 passes_per_reading(i64 b, const list_size& list) {
+  return b <= 2 ? 4 : list.pass_room / pass_block(b);
 }
-// Whether the call needs the longer anchor list.
-inline bool long_list(i64 n, i64 b) {
-  const i64 k = passes_of(n, b, most_pass_values_long);
-  return k * b > most_pass_values;
-}
-
 // Pass i's phase: the odd place (i + 1) step / (K + 1) of the first gap, the passes' phases
 // spread evenly over it.
 inline i64 pass_phase(i64 i, i64 passes, i64 step) { return ((i + 1) * step / (passes + 1)) | 1; }
 
-// The bins' divisor b of n: the anchors sit every n / b outputs, and the passes fill the gaps
-// still longer than the limit. For a power of two n the bins' anchors are one short transform: b
-// is the smallest power of two that keeps every walk within the limit, and at least sqrt(n)/4.
-// Otherwise the smallest divisor (up to cap) that needs no pass, or, without one, the
+// The plan of one call's anchors, every limit and cap in one record (plan_of below):
+// - walk_limit: the longest walk between the bins' anchors, in steps (odd outputs), where no pass
+//   is needed: 8 log2 n for a power of two, 4 log2 n otherwise, whose DFT has the larger error
+//   per step (a walk's error grows with its length, the accuracy asked with log2 n);
+// - the bins' divisor b: anchors every step = n / b outputs, each gap of step / 2 walk steps;
+// - where a gap is longer than 2 walk_limit, passes split it into walks of at most spacing =
+//   4 log2 n steps: wanted passes, each putting one anchor in every gap;
+// - the caps: at most most_readings readings of the input (per_reading passes share one), and
+//   at most the list's pass_values anchors (passes times b). A cap that binds (bound) leaves the
+//   walks longer in every gap alike, like n / (b K).
+struct anchor_plan {
+  enum class cap { none, readings, room };
+  i64 n = 0;
+  list_size list = shorter_list;
+  i64 walk_limit = 0, spacing = 0;
+  i64 b = 1, step = 0;
+  i64 wanted = 0, per_reading = 0, passes = 0;
+  cap bound = cap::none;
+
+  bool longer() const { return list.pass_values > shorter_list.pass_values; }
+  // The longest walk of the plan, in steps.
+  i64 longest_walk() const { return (step / 2 + passes) / (passes + 1); }
+};
+
+// The passes a gap needs, with b as the bins' divisor.
+inline i64 passes_wanted(i64 n, i64 b, i64 walk_limit, i64 spacing) {
+  const i64 steps = n / b / 2;  // odd places per gap
+  return steps > 2 * walk_limit ? (steps + 2 * spacing - 1) / (2 * spacing) - 1 : 0;
+}
+
+// The bins' divisor b of n. For a power of two n the bins' anchors are one short transform: b is
+// the smallest power of two that keeps every walk within the limit, and at least sqrt(n)/4.
+// Otherwise the smallest divisor (up to the list's bins) that needs no pass, or, without one, the
 // divisor whose work is least: 4 b^2 for the bins' anchors, n for each reading of the passes.
-inline i64 anchor_divisor(i64 n, i64 cap) {
-  const i64 limit = walk_limit(n);
+inline i64 anchor_divisor(i64 n, i64 limit, i64 spacing, const list_size& list) {
+  const i64 cap = list.bins;
   if ((n & (n - 1)) == 0) {
     i64 b = 1;
     while (b < cap && b < n && (n > 4 * limit * b || 16 * b * b < n)) b *= 2;
@@ -137,11 +145,40 @@ inline i64 anchor_divisor(i64 n, i64 cap) {
   double least = 0;
   for (i64 b = 1; b < need && b <= cap; ++b) {
     if (n % b != 0) continue;
-    const double readings = static_cast<double>(passes_needed(n, b)) / static_cast<double>(passes_per_reading(b));
+    const double readings = static_cast<double>(passes_wanted(n, b, limit, spacing)) /
+                            static_cast<double>(passes_per_reading(b, list));
     const double work = static_cast<double>(4 * b * b) + readings * static_cast<double>(n);
     if (b == 1 || work < least) best = b, least = work;
   }
   return best;
+}
+
+// The plan of n with one list.
+inline anchor_plan plan_with(i64 n, const list_size& list) {
+  anchor_plan p;
+  p.n = n;
+  p.list = list;
+  p.walk_limit = ((n & (n - 1)) == 0 ? 8 : 4) * log2_of(n);
+  p.spacing = 4 * log2_of(n);
+  p.b = anchor_divisor(n, p.walk_limit, p.spacing, list);
+  p.step = n / p.b;
+  p.wanted = passes_wanted(n, p.b, p.walk_limit, p.spacing);
+  p.per_reading = passes_per_reading(p.b, list);
+  p.passes = p.wanted;
+  if (p.passes > most_readings * p.per_reading) p.passes = most_readings * p.per_reading, p.bound = anchor_plan::cap::readings;
+  if (p.passes * p.b > list.pass_values) p.passes = list.pass_values / p.b, p.bound = anchor_plan::cap::room;
+  return p;
+}
+
+// The plan of a call: the shorter list where no cap binds there; else the longer where none
+// binds there (more room, or a divisor from 129 to 256); else the list whose walks are shorter,
+// the shorter list on a tie (the primes, whose readings bind in either).
+inline anchor_plan plan_of(i64 n) {
+  const anchor_plan shorter = plan_with(n, shorter_list);
+  if (shorter.bound == anchor_plan::cap::none) return shorter;
+  const anchor_plan longer = plan_with(n, longer_list);
+  if (longer.bound == anchor_plan::cap::none) return longer;
+  return longer.longest_walk() < shorter.longest_walk() ? longer : shorter;
 }
 
 // sin and cos of pi t / n for any 0 <= t < 2n from the commit's tables, in the sums' precision:
@@ -285,14 +322,21 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
 // bins' anchors on the other side: each pass puts one anchor in every gap (gap g between the
 // bins' anchors g and g+1: at g n / b + k0 for even g, (g+1) n / b - k0 for odd g). The
 // cosine's values take base, the j = 0 term. values[i b + g] receives pass i's anchor in gap g.
-template <bool sine, class R, i64 cap>
-__attribute__((noinline)) void pass_anchors(const R* f, i64 n, i64 b, i64 passes, typename wide_sum<R>::type base,
+template <bool sine, class R, i64 pass_values>
+__attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan, typename wide_sum<R>::type base,
                                             const angles<R>& at, typename wide_sum<R>::type* values) {
   using W = typename wide_sum<R>::type;
-  constexpr i64 room = pass_room(cap);
+  constexpr i64 cap = list_of(pass_values).bins, room = list_of(pass_values).pass_room;
+  const i64 n = plan.n, b = plan.b, passes = plan.passes, together = plan.per_reading;
   const i64 step = n / b, half = n / 2, Q = pass_block(b);
-  const i64 together = passes_per_reading(b);
-  alignas(16) W er[room], ei[room];
+  // With the longer list (the lengths near 2^20), er, ei sum a run of flush_blocks blocks and
+  // sr, si those runs, so that sums over thousands of terms stay within a few roundings of their
+  // size; the shorter list's lengths sum in er, ei alone (the smaller stack).
+  constexpr bool two_level = list_of(pass_values).pass_values == longer_list.pass_values;
+  constexpr i64 flush_blocks = 32;
+  alignas(16) W er[room], ei[room], level_r[two_level ? room : 1], level_i[two_level ? room : 1];
+  W* const sr = two_level ? level_r : er;
+  W* const si = two_level ? level_i : ei;
   W rc[cap], rs[cap];
   for (i64 m = 0; m < b; ++m) rc[m] = at.cos_of(2 * m * step), rs[m] = at.sin_of(2 * m * step);  // e^{2 pi i m / b}
   for (i64 first = 0; first < passes; first += together) {
@@ -303,9 +347,14 @@ __attribute__((noinline)) void pass_anchors(const R* f, i64 n, i64 b, i64 passes
       turn[g] = 0;
       advance[g] = (Q % (2 * n)) * k0[g] % (2 * n);
     }
-    for (i64 i = 0; i < count * Q; ++i) er[i] = ei[i] = W(0);
+    for (i64 i = 0; i < count * Q; ++i) er[i] = ei[i] = sr[i] = si[i] = W(0);
+    const auto flush = [&] {
+      if constexpr (two_level)
+        for (i64 i = 0; i < count * Q; ++i) sr[i] += er[i], si[i] += ei[i], er[i] = ei[i] = W(0);
+    };
     for (i64 j0 = 0; j0 <= half; j0 += Q) {
       const i64 hi = half - j0 + 1 < Q ? half - j0 + 1 : Q;
+      if (j0 > 0 && (j0 / Q) % flush_blocks == 0) flush();
       sse::d2 wc[room / 64], ws[room / 64];
       for (i64 g = 0; g < count; ++g) {
         wc[g] = sse::splat(at.cos_of(turn[g]));
@@ -333,11 +382,12 @@ __attribute__((noinline)) void pass_anchors(const R* f, i64 n, i64 b, i64 passes
         }
       }
     }
+    flush();
     for (i64 g = 0; g < count; ++g) {
       // the bins in place of the first b accumulators: B_r = sum over m = r (mod b) of E_m turned
       // by m (E_r is the first of its class, the others lie beyond b)
-      W* br = er + g * Q;
-      W* bi = ei + g * Q;
+      W* br = sr + g * Q;
+      W* bi = si + g * Q;
       for (i64 m = 0, t = 0; m < Q; ++m, t = t + k0[g] >= 2 * n ? t + k0[g] - 2 * n : t + k0[g]) {
         const W c = at.cos_of(t), s = at.sin_of(t), x = br[m], y = bi[m];
         if (m < b) {
@@ -368,7 +418,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, i64 n, i64 b, i64 passes
 struct bin_grid {
   i64 n, b, step;
   bool plain_needed;  // some anchor sits at an odd multiple of step
-  bin_grid(i64 n_, i64 cap) : n(n_), b(anchor_divisor(n_, cap)), step(n_ / b), plain_needed(step % 2 != 0) {}
+  explicit bin_grid(const anchor_plan& p) : n(p.n), b(p.b), step(p.step), plain_needed(step % 2 != 0) {}
   i64 period() const { return 2 * b; }
   // The anchor at q: k = q step, or q step + 1 where q step is even.
   bool turned(i64 q) const { return (q * step) % 2 == 0; }
@@ -517,37 +567,48 @@ template <class R, class Lanes, class One> VEK_INLINE void each_pair(i64 n, i64 
 }
 
 // The odd outputs between two anchors: f[ka] and f[kb] receive the anchors, each odd place
-// between them the walk from the nearer one, forward from ka up to the middle and backward from
-// kb. The step d_k from the output at k - 2 to the one at k is the value at k (layout plain; sign
-// -1: the cosine's -I, +1: the sine's R), or, for the sine of even n (layout paired), the R_m
-// that the DFT left at k - 1, whose I_m at k becomes the even output -I_m at k - 1.
+// between them a walk. The step d_k from the output at k - 2 to the one at k is the value at k
+// (layout plain; sign -1: the cosine's -I, +1: the sine's R), or, for the sine of even n (layout
+// paired), the R_m that the DFT left at k - 1, whose I_m at k becomes the even output -I_m at
+// k - 1. Two walks, side by side: forward from ka up to the middle, backward from kb down to it.
+// Their steps' errors are alike for inputs whose DFT output is smooth, so each walk's error grows
+// with its length; where they meet, the two values differ by the sum of those errors along the
+// gap (the misclosure), which is taken back in proportion to the steps from each end: the first
+// walk's outputs less share i, the second's plus share (count - i), i steps past ka. What is
+// left grows like the square root of the length, with the differences of the steps' errors.
 enum class steps { plain, paired };
 template <steps layout, class R, class W> void walk_between(R* f, i64 ka, W va, i64 kb, W vb, int sign) {
-  const i64 mid = ka + 2 * ((kb - ka) / 4);
-  W v = va;
+  const i64 count = (kb - ka) / 2, half = count / 2;
   f[ka] = static_cast<R>(va);
-  for (i64 k = ka + 2; k <= mid; k += 2) {
-    if constexpr (layout == steps::paired) {
-      const R re = f[k - 1], im = f[k];
-      f[k - 1] = -im;
-      v = v + static_cast<W>(re);
-    } else {
-      v = sign > 0 ? v + static_cast<W>(f[k]) : v - static_cast<W>(f[k]);
-    }
-    f[k] = static_cast<R>(v);
-  }
-  v = vb;
-  for (i64 k = kb; k > mid; k -= 2) {
+  if (count <= 0) return;
+  const auto step_at = [&](i64 k) VEK_INLINE_LAMBDA {
     W d;
     if constexpr (layout == steps::paired) {
-      const R re = f[k - 1], im = f[k];
-      f[k - 1] = -im;
-      d = static_cast<W>(re);
+      d = static_cast<W>(f[k - 1]);
+      f[k - 1] = -f[k];
     } else {
-      d = static_cast<W>(f[k]);
+      d = sign > 0 ? static_cast<W>(f[k]) : -static_cast<W>(f[k]);
     }
-    f[k] = static_cast<R>(v);
-    v = sign > 0 ? v - d : v + d;
+    return d;
+  };
+  W up = va, down = vb;
+  i64 k = kb;
+  for (i64 i = 1; i <= half; ++i, k -= 2) {
+    up = up + step_at(ka + 2 * i);
+    f[ka + 2 * i] = static_cast<R>(up);
+    const W d = step_at(k);
+    f[k] = static_cast<R>(down);
+    down = down - d;
+  }
+  if (count > 2 * half) {  // the odd step left to the second walk
+    const W d = step_at(k);
+    f[k] = static_cast<R>(down);
+    down = down - d;
+  }
+  const W share = (up - down) / static_cast<W>(count);
+  for (i64 i = 1; i < count; ++i) {
+    const W fix = i <= half ? -share * static_cast<W>(i) : share * static_cast<W>(count - i);
+    f[ka + 2 * i] = static_cast<R>(static_cast<W>(f[ka + 2 * i]) + fix);
   }
 }
 
@@ -561,7 +622,8 @@ template <class R, i64 room> struct anchor_list {
   static constexpr i64 cap = bins_for(room);
   i64 place[cap + 1], source[cap + 1];
   W value[cap + 1];
-  // The passes' anchors (passes_of): one of each pass in every gap between the bins' anchors.
+  // The passes' anchors (the plan's passes): one of each pass in every gap between the bins'
+  // anchors.
   i64 b = 1, step = 0, passes = 0;
   W pass_value[room];
 
@@ -574,7 +636,9 @@ template <class R, i64 room> struct anchor_list {
   // between them are longer than the walk limit, the passes' anchors (base: the cosine's j = 0
   // term). Reads f: call it before the pre-pass.
   template <bool sine>
-  void plan(const R* f, i64 n, const bin_grid& bins, const angles<R>& at, i64 last, i64 first, i64 end, W base) {
+  void plan(const R* f, const anchor_plan& p, const bin_grid& bins, const angles<R>& at, i64 last, i64 first, i64 end,
+            W base) {
+    const i64 n = p.n;
     place[0] = 1, source[0] = first, count = 1;
     if (last <= 1) return;
     for (i64 q = 1; q < bins.b; ++q) {
@@ -586,28 +650,28 @@ template <class R, i64 room> struct anchor_list {
     place[count] = last, source[count] = end;
     ++count;
     b = bins.b, step = bins.step;
-    passes = count == b + 1 ? passes_of(n, b, room) : 0;  // every gap of the bins' spacing is there
+    passes = count == b + 1 ? p.passes : 0;  // every gap of the bins' spacing is there
     if (passes == 0) return;
     if (b > 2) {
-      pass_anchors<sine, R, cap>(f, n, b, passes, base, at, pass_value);
+      pass_anchors<sine, R, room>(f, p, base, at, pass_value);
       return;
     }
     // b = 1: one place a pass, the direct sums, four at a time (their own frame, not the
     // passes'). b = 2: the same sums over the even and the odd j apart give the two places k0 and
     // k0 + n (the output at n - k0, the sine's with the sign changed) as their sum and difference.
-    for (i64 first = 0; first < passes; first += direct_group) {
-      const int count = passes - first < direct_group ? static_cast<int>(passes - first) : direct_group;
+    for (i64 done = 0; done < passes; done += direct_group) {
+      const int group = passes - done < direct_group ? static_cast<int>(passes - done) : direct_group;
       i64 k[direct_group];
       W even[direct_group], odd[direct_group];
-      for (int g = 0; g < count; ++g) k[g] = pass_phase(first + g, passes, step);
+      for (int g = 0; g < group; ++g) k[g] = pass_phase(done + g, passes, step);
       if (b == 1) {
-        direct_anchors<sine, false, R>(f, n, k, count, at, even, nullptr);
-        for (int g = 0; g < count; ++g) pass_value[first + g] = sine ? even[g] : base + even[g];
+        direct_anchors<sine, false, R>(f, n, k, group, at, even, nullptr);
+        for (int g = 0; g < group; ++g) pass_value[done + g] = sine ? even[g] : base + even[g];
       } else {
-        direct_anchors<sine, true, R>(f, n, k, count, at, even, odd);
-        for (int g = 0; g < count; ++g) {
-          pass_value[(first + g) * 2] = sine ? even[g] + odd[g] : base + (even[g] + odd[g]);
-          pass_value[(first + g) * 2 + 1] = sine ? odd[g] - even[g] : base + (even[g] - odd[g]);
+        direct_anchors<sine, true, R>(f, n, k, group, at, even, odd);
+        for (int g = 0; g < group; ++g) {
+          pass_value[(done + g) * 2] = sine ? even[g] + odd[g] : base + (even[g] + odd[g]);
+          pass_value[(done + g) * 2 + 1] = sine ? odd[g] - even[g] : base + (even[g] - odd[g]);
         }
       }
     }
@@ -690,13 +754,14 @@ __attribute__((noinline)) void sine_fold(R* f, i64 n, const R* tables, const bin
 
 template <class R, i64 room>
 __attribute__((noinline)) void sine_call(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat,
-                                         const bin_grid& grid) {
+                                         const anchor_plan& plan) {
   using W = typename wide_sum<R>::type;
   const i64 n = pi[0];
+  const bin_grid grid(plan);
   const angles<R> at{tables, n, false};
   const bool even = n % 2 == 0;
   anchor_list<R, room> anchors;
-  anchors.template plan<true>(f, n, grid, at, even ? n - 1 : n - 2, anchors.from_dft, anchors.from_dft, W(0));
+  anchors.template plan<true>(f, plan, grid, at, even ? n - 1 : n - 2, anchors.from_dft, anchors.from_dft, W(0));
   sine_fold<R, room>(f, n, tables, grid, at, anchors);
   if (dft_failed<R>(precision<R>::forward(handle, f), pi, tables, stat)) return;
   const W first = static_cast<W>(f[0]) / W(2);
@@ -759,13 +824,14 @@ __attribute__((noinline)) void cosine_fold(R* f, i64 n, const R* tables, const b
 
 template <class R, i64 room>
 __attribute__((noinline)) void cosine_call(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat,
-                                           const bin_grid& grid) {
+                                           const anchor_plan& plan) {
   using W = typename wide_sum<R>::type;
   const i64 n = pi[0];
+  const bin_grid grid(plan);
   const angles<R> at{tables, n, true};
   anchor_list<R, room> anchors;
   const W base = static_cast<W>(f[0]) - static_cast<W>(f[n]);  // the j = 0 term of every odd output
-  anchors.template plan<false>(f, n, grid, at, n % 2 == 0 ? n - 1 : n, 0, grid.b, base);
+  anchors.template plan<false>(f, plan, grid, at, n % 2 == 0 ? n - 1 : n, 0, grid.b, base);
   cosine_fold<R, room>(f, n, tables, grid, at, base, anchors);
   if (dft_failed<R>(precision<R>::forward(handle, f), pi, tables, stat)) return;
   // the odd places 2k+1 receive the steps -I_k; f[2k] keeps R_k
@@ -779,23 +845,22 @@ __attribute__((noinline)) void cosine_call(R* f, vek_dft_handle* handle, i64* pi
   pi[6] = 0;
 }
 
-// The kernels: the call with the anchor list the length needs (the longer one, with the wider
-// bins, only where the passes want more room than the shorter has).
+// The kernels: the call with the anchor list of the length's plan.
 template <class Call> void with_anchor_list(i64 n, Call call) {
-  const bin_grid grid(n, most_bins);
-  if (long_list(n, grid.b))
-    call(std::integral_constant<i64, most_pass_values_long>{}, bin_grid(n, most_bins_long));
+  const anchor_plan plan = plan_of(n);
+  if (plan.longer())
+    call(std::integral_constant<i64, longer_list.pass_values>{}, plan);
   else
-    call(std::integral_constant<i64, most_pass_values>{}, grid);
+    call(std::integral_constant<i64, shorter_list.pass_values>{}, plan);
 }
 template <class R> void sine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
-  with_anchor_list(pi[0], [&](auto room, const bin_grid& grid) {
-    sine_call<R, decltype(room)::value>(f, handle, pi, tables, stat, grid);
+  with_anchor_list(pi[0], [&](auto room, const anchor_plan& plan) {
+    sine_call<R, decltype(room)::value>(f, handle, pi, tables, stat, plan);
   });
 }
 template <class R> void cosine_kernel(R* f, vek_dft_handle* handle, i64* pi, R* tables, i64* stat) {
-  with_anchor_list(pi[0], [&](auto room, const bin_grid& grid) {
-    cosine_call<R, decltype(room)::value>(f, handle, pi, tables, stat, grid);
+  with_anchor_list(pi[0], [&](auto room, const anchor_plan& plan) {
+    cosine_call<R, decltype(room)::value>(f, handle, pi, tables, stat, plan);
   });
 }
 
