@@ -22,6 +22,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "trig_support.hpp"
@@ -170,6 +171,26 @@ template <class R> void check_kind(i64 kind) {
 // shorter lengths, but for the sine and cosine kinds at the primes above about 2 10^5, whose
 // anchors run out of passes: their round trip is held to the README's 200 eps log2(n).
 // VEK_TRIG_LENGTHS (a comma-separated list) replaces the lengths, to measure others.
+// The classes of lengths the targets of the sine and cosine kinds tell apart (the README's).
+enum class length_class { any, split_passes, few_anchors };
+
+// VEK_TRIG_LENGTHS, to measure other lengths: n, n:few or n:split, comma-separated.
+std::vector<std::pair<i64, length_class>> lengths_from_environment() {
+  std::vector<std::pair<i64, length_class>> ns;
+  const char* list = std::getenv("VEK_TRIG_LENGTHS");
+  for (const char* p = list ? list : ""; *p;) {
+    char* end = nullptr;
+    const long long v = std::strtoll(p, &end, 10);
+    if (end == p) break;
+    length_class cls = length_class::any;
+    if (std::strncmp(end, ":few", 4) == 0) cls = length_class::few_anchors, end += 4;
+    if (std::strncmp(end, ":split", 6) == 0) cls = length_class::split_passes, end += 6;
+    ns.push_back({v, cls});
+    p = *end == ',' ? end + 1 : end;
+  }
+  return ns;
+}
+
 struct long_case {
   i64 n;
   bool few_anchors;  // the sine and cosine kernels' passes capped
@@ -178,15 +199,9 @@ struct long_case {
 std::vector<long_case> long_lengths_of_classes() {
   std::vector<long_case> ns{{262142, false}, {209458, false}, {262139, true}, {999983, true}, {524288, false},
                             {531441, false}, {1048576, false}, {1048556, false}, {1048199, false}};
-  if (const char* list = std::getenv("VEK_TRIG_LENGTHS")) {
+  if (std::getenv("VEK_TRIG_LENGTHS")) {
     ns.clear();
-    for (const char* p = list; *p;) {
-      char* end = nullptr;
-      const long long v = std::strtoll(p, &end, 10);
-      if (end == p) break;
-      ns.push_back({v, false});
-      p = *end == ',' ? end + 1 : end;
-    }
+    for (const auto& [n, cls] : lengths_from_environment()) ns.push_back({n, false});
   }
   return ns;
 }
@@ -291,7 +306,6 @@ std::vector<ld> shaped(shape s, i64 n, i64 kind, uint64_t seed) {
   return f;
 }
 
-enum class length_class { any, split_passes, few_anchors };
 struct shaped_case {
   i64 n;
   length_class cls;
@@ -344,21 +358,11 @@ void check_shapes(i64 kind, const std::vector<shaped_case>& cases, const std::ve
     }
 }
 
-// The lengths of the shaped tests: VEK_TRIG_LENGTHS (n, n:few or n:split, comma-separated)
-// replaces them.
+// The lengths of the shaped tests: VEK_TRIG_LENGTHS replaces them.
 std::vector<shaped_case> shaped_cases(std::vector<shaped_case> ns) {
-  if (const char* list = std::getenv("VEK_TRIG_LENGTHS")) {
+  if (std::getenv("VEK_TRIG_LENGTHS")) {
     ns.clear();
-    for (const char* p = list; *p;) {
-      char* end = nullptr;
-      const long long v = std::strtoll(p, &end, 10);
-      if (end == p) break;
-      length_class cls = length_class::any;
-      if (std::strncmp(end, ":few", 4) == 0) cls = length_class::few_anchors, end += 4;
-      if (std::strncmp(end, ":split", 6) == 0) cls = length_class::split_passes, end += 6;
-      ns.push_back({v, cls});
-      p = *end == ',' ? end + 1 : end;
-    }
+    for (const auto& [n, cls] : lengths_from_environment()) ns.push_back({n, cls});
   }
   return ns;
 }

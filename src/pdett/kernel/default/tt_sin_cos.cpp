@@ -16,10 +16,13 @@
 // eps, but a forward transform followed by a backward one gathers the walk's error (a
 // low-frequency one) into a few entries, where it grew like n eps (1e-3 in single precision at
 // n = 65536). Now the recurrence runs only between anchors, odd outputs computed from the input
-// itself: each odd output is walked from the nearer anchor, forward from the one below or
-// backward from the one above, and no walk is longer than 8 log2 n steps for a power of two n,
-// 4 log2 n otherwise (a DFT of other lengths errs more per output), while the passes' budget
-// lasts. The anchors:
+// itself, and no gap between two anchors is longer than 16 log2 n steps for a power of two n,
+// 8 log2 n otherwise (a DFT of other lengths errs more per output), while the passes' budget
+// lasts. Each gap is walked from both ends to its middle, and the walks are closed there: for an
+// input whose DFT output is smooth (a constant, a decay, a transform's own output) the steps'
+// errors are alike, so a walk's error grows with its length, not its square root, and the two
+// walks meet with the sum of those errors between them, which is taken back in equal shares per
+// step (walk_between). The anchors:
 // - The bins' anchors at k = q n / b, or q n / b + 1 where that is even, q = 0 .. b, for a
 //   divisor b of n (at most 128, 256 with the longer anchor list): there cos(pi j k / n) and
 //   sin(pi j k / n) have the angle pi j q / b, periodic in j with period 2b, plus pi j / n, so the
@@ -37,16 +40,17 @@
 //   walks of at most 4 log2 n steps. Where b is 1 or 2 a pass is the direct sum at k0 (for b = 2
 //   over the even and the odd j apart: their sum and difference are the places k0 and k0 + n),
 //   four passes to one reading of the input; otherwise as many passes share a reading as their
-//   accumulators' room holds. The readings are held to 128, and K b to the anchor list's room
-//   (1536, or 3072 in the longer list that the lengths needing more take, with bins up to 256);
-//   past that the walks grow evenly in every gap, like n / (b K): primes, products of large
-//   primes and twice or three times a large prime, above a few 10^5, meet the round-trip target
-//   no longer (their bound is in the README).
+//   accumulators' room holds. The readings are held to 192, and K b to the anchor list's room
+//   (1536, or 3584 in the longer list, with bins up to 256, that the lengths take whose divisor
+//   lies above 128 or whose passes need more room); past that the walks grow evenly in every gap,
+//   like n / (b K): primes, products of large primes and twice or three times a large prime,
+//   above a few 10^5, meet the round-trip target no longer (their bound is in the README). The
+//   plan, with every limit and cap and the one that binds, is one record (anchor_plan).
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
 // exact there). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
 // sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the passes.
-// In place, no allocation. On the stack: the anchors, about 16 KiB for the whole call (30 KiB with
-// the longer list); the bins (8 KiB, 16 KiB) and the passes' scratch (9 KiB, 11 KiB) only before
+// In place, no allocation. On the stack: the anchors, about 16 KiB for the whole call (34 KiB with
+// the longer list); the bins (8 KiB, 16 KiB) and the passes' scratch (9 KiB, 20 KiB) only before
 // the DFT call, in functions of their own.
 #include <cmath>
 #include <type_traits>
@@ -89,9 +93,11 @@ inline i64 log2_of(i64 n) {  // floor(log2 n), at least 1 (and 1 for a length th
 // The accumulators of one pass: a multiple of b, at least 64 (b > 2).
 inline i64 pass_block(i64 b) { return b * ((63 + b) / b); }
 // The passes that share one reading of the input: four direct sums (b = 1, 2), or as many as the
-// list's accumulators hold.
+// accumulators hold: the shorter list's room for the bins it could take (more passes at once run
+// slower than the readings they save), the longer list's for the wider bins.
 inline i64 passes_per_reading(i64 b, const list_size& list) {
-  return b <= 2 ? 4 : list.pass_room / pass_block(b);
+  const i64 room = b > shorter_list.bins ? list.pass_room : shorter_list.pass_room;
+  return b <= 2 ? 4 : room / pass_block(b);
 }
 // Pass i's phase: the odd place (i + 1) step / (K + 1) of the first gap, the passes' phases
 // spread evenly over it.
