@@ -201,7 +201,7 @@ std::vector<long_case> long_lengths_of_classes() {
                             {531441, false}, {1048576, false}, {1048556, false}, {1048199, false}};
   if (std::getenv("VEK_TRIG_LENGTHS")) {
     ns.clear();
-    for (const auto& [n, cls] : lengths_from_environment()) ns.push_back({n, false});
+    for (const auto& [n, cls] : lengths_from_environment()) ns.push_back({n, cls == length_class::few_anchors});
   }
   return ns;
 }
@@ -312,7 +312,7 @@ struct shaped_case {
 };
 
 // Forward, backward and the round trip of one shape at one length in both precisions, against the
-// targets; with VEK_TRIG_REPORT the figures in eps log2 n. Returns the largest figures seen.
+// targets; with VEK_TRIG_REPORT the figures in eps log2 n.
 template <class R>
 void check_shape_in(i64 kind, shaped_case c, shape s, const std::vector<ld>& input, const std::vector<ld>& want_forward,
                     const std::vector<ld>& want_backward) {

@@ -275,6 +275,19 @@ void meeting_body(void* a, int t, int count) {
 // advances, then a number of meetings of two (their worker 1 sees those counts, the others sleep
 // through them). Under a deadline: a worker that took the run for one it saw would leave it
 // waiting for ever.
+// The barrier run of after_advances: a real transform of 65536 values on eight threads, its
+// random input and its result on the first run.
+struct transform_of_eight {
+  std::vector<double> x = std::vector<double>(65536);
+  real_1d_plan plan{65536, 8};
+  std::vector<double> once;
+  explicit transform_of_eight(uint64_t seed) {
+    vt::Rng rng(seed);
+    rng.fill(x.data(), x.size());
+    once = plan.compute(x);
+  }
+};
+
 struct after_advances {
   int width;
   std::chrono::seconds patience;
@@ -319,14 +332,9 @@ struct after_advances {
 };
 
 TEST_F(PoolLimits, RunsThatNeedEveryWorkerAfterTheRunCountPassesAWrap) {
-  constexpr int width = 8;
-  vt::Rng rng(75);
-  std::vector<double> x(65536);
-  rng.fill(x.data(), x.size());
-  real_1d_plan plan(65536, width);
-  const std::vector<double> once = plan.compute(x);
-  ASSERT_FALSE(once.empty());
-  const after_advances runs{width, emulated() ? 60s : 5s, plan, x, once};
+  transform_of_eight data(75);
+  ASSERT_FALSE(data.once.empty());
+  const after_advances runs{8, emulated() ? 60s : 5s, data.plan, data.x, data.once};
   // Counts after which the next run's count agrees with the one before in its low 20 (the claim
   // word's sequence), 22 and 32 bits.
   const int64_t skips[] = {(int64_t{1} << 20) - 1, (int64_t{1} << 22) - 1, (int64_t{1} << 32) - 1};
@@ -342,14 +350,9 @@ TEST_F(PoolLimits, RunsThatNeedEveryWorkerAfterTheRunCountPassesAWrap) {
 // it for a run they already had. The control leaves a team alone when an amount would take its
 // count past 2^62, so these amounts move nothing (the 1 moves it on) and the runs end.
 TEST_F(PoolLimits, RunsThatNeedEveryWorkerAfterAdvancesThatWouldWrapTheCount) {
-  constexpr int width = 8;
-  vt::Rng rng(77);
-  std::vector<double> x(65536);
-  rng.fill(x.data(), x.size());
-  real_1d_plan plan(65536, width);
-  const std::vector<double> once = plan.compute(x);
-  ASSERT_FALSE(once.empty());
-  const after_advances runs{width, emulated() ? 60s : 5s, plan, x, once};
+  transform_of_eight data(77);
+  ASSERT_FALSE(data.once.empty());
+  const after_advances runs{8, emulated() ? 60s : 5s, data.plan, data.x, data.once};
   constexpr int64_t most = INT64_MAX, third = static_cast<int64_t>(UINT64_MAX / 3);  // 3 x third = 2^64 - 1
   const struct {
     const char* what;
