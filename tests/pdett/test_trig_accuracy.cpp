@@ -172,9 +172,9 @@ template <class R> void check_kind(i64 kind) {
 // anchors run out of passes: their round trip is held to the README's 200 eps log2(n).
 // VEK_TRIG_LENGTHS (a comma-separated list) replaces the lengths, to measure others.
 // The classes of lengths the targets of the sine and cosine kinds tell apart (the README's).
-enum class length_class { any, split_passes, few_anchors };
+enum class length_class { any, few_anchors };
 
-// VEK_TRIG_LENGTHS, to measure other lengths: n, n:few or n:split, comma-separated.
+// VEK_TRIG_LENGTHS, to measure other lengths: n or n:few, comma-separated.
 std::vector<std::pair<i64, length_class>> lengths_from_environment() {
   std::vector<std::pair<i64, length_class>> ns;
   const char* list = std::getenv("VEK_TRIG_LENGTHS");
@@ -184,7 +184,6 @@ std::vector<std::pair<i64, length_class>> lengths_from_environment() {
     if (end == p) break;
     length_class cls = length_class::any;
     if (std::strncmp(end, ":few", 4) == 0) cls = length_class::few_anchors, end += 4;
-    if (std::strncmp(end, ":split", 6) == 0) cls = length_class::split_passes, end += 6;
     ns.push_back({v, cls});
     p = *end == ',' ? end + 1 : end;
   }
@@ -253,7 +252,7 @@ VEK_LONG_KIND(SecondStaggeredSineLong, 5)
 // the class of the length (the README's):
 //   every length up to 65536: each direction 20, the round trip 40 (random) and 100 (shaped);
 //   beyond, with a divisor up to 256: each direction 20, the round trip 40 (random) and 200
-//     (shaped), 300 for a large prime times a few (passes of more than two bins);
+//     (shaped);
 //   beyond, whose anchors run out (few_anchors: primes, products of large primes, twice or three
 //     times a large prime): each direction 40, the round trip 200 (random) and 600 (shaped).
 enum class shape { random, constant, alternating, ramp, step, bump, low_sines, decay, decay_odd, spike,
@@ -333,10 +332,7 @@ void check_shape_in(i64 kind, shaped_case c, shape s, const std::vector<ld>& inp
   const bool random = s == shape::random;
   const bool few = c.cls == length_class::few_anchors;
   const double each = few ? 40 : 20;
-  const double round = random ? (few ? 200 : 40)
-                       : few ? 600
-                       : n <= 65536 ? 100
-                       : c.cls == length_class::split_passes ? 300 : 200;
+  const double round = random ? (few ? 200 : 40) : few ? 600 : n <= 65536 ? 100 : 200;
   const char* precision = sizeof(R) == 8 ? "double" : "single";
   EXPECT_LE(forward, each) << precision << " forward, " << name_of(s) << ", n " << n << " kind " << kind;
   EXPECT_LE(backward, each) << precision << " backward, " << name_of(s) << ", n " << n << " kind " << kind;
@@ -396,11 +392,10 @@ INSTANTIATE_TEST_SUITE_P(SineAndCosine, TrigShaped, ::testing::Values(0, 1));
 // and 32 (whose passes once ran out of room), two lengths whose divisor lies from 129 to 256
 // (once planned as primes), 2 x a prime, and the primes.
 const shaped_case long_shaped[] = {
-    {1048576, length_class::any},          {1048556, length_class::split_passes},
-    {1047968, length_class::split_passes}, {1048336, length_class::split_passes},
-    {1048199, length_class::any},          {946483, length_class::any},
-    {262142, length_class::any},           {262139, length_class::few_anchors},
-    {999983, length_class::few_anchors},   {1048573, length_class::few_anchors}};
+    {1048576, length_class::any}, {1048556, length_class::any},         {1047968, length_class::any},
+    {1048336, length_class::any}, {1048199, length_class::any},         {946483, length_class::any},
+    {262142, length_class::any},  {262139, length_class::few_anchors}, {999983, length_class::few_anchors},
+    {1048573, length_class::few_anchors}};
 void PrintTo(const shaped_case& c, std::ostream* os) { *os << c.n; }
 class TrigShapedLong : public ::testing::TestWithParam<shaped_case> {};
 TEST_P(TrigShapedLong, SineAndCosine) {

@@ -254,12 +254,12 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
 }
 
 // The sine and cosine kernels keep their bins, anchors and passes on the stack: they run on a
-// thread of a 32 KiB stack, the DFT on one thread, at every length whose passes fit the shorter
-// anchor list (the prime 999983, 2 x a prime at 262142, 65535), and on one of 64 KiB at the longer
-// lengths that take the longer list and the wider bins (2^20, 7 x 163 x 919, 4 x a prime and
-// 139 x a prime). The bins and the passes' scratch are off the stack during the DFT call; the
-// DFT's threaded path lays out frames of its own (about 4 KiB more). Sanitizer builds lay out far
-// larger frames: skipped.
+// thread of a 40 KiB stack, the DFT on one thread, at every length whose passes fit the shorter
+// anchor list (the prime 999983, 2 x a prime at 262142, 65535; they need up to 37 KiB), and on one
+// of 72 KiB at the longer lengths that take the longer list and the wider bins (2^20,
+// 7 x 163 x 919, 4 x a prime and 139 x a prime; up to 70 KiB). The bins and the passes' scratch
+// are off the stack during the DFT call, whose frames take no more than the pre-pass's (on one
+// thread or many). Sanitizer builds lay out far larger frames: skipped.
 
 template <class R> struct small_stack_call {
   tt::transform<R>* t;
@@ -286,8 +286,8 @@ TYPED_TEST(TrigTransform, SineAndCosineOnASmallStack) {
     size_t stack;
   };
   for (i64 kind : {0, 1})
-    for (const stack_case c : {stack_case{999983, 32768}, {262142, 32768}, {65535, 32768}, {1048576, 65536},
-                               {1048579, 65536}, {1048556, 65536}, {1048199, 65536}}) {
+    for (const stack_case c : {stack_case{999983, 40960}, {262142, 40960}, {65535, 40960}, {1048576, 73728},
+                               {1048579, 73728}, {1048556, 73728}, {1048199, 73728}}) {
       const i64 n = c.n;
       const size_t stack = c.stack + extra;
       tt::transform<R> t(n, kind);

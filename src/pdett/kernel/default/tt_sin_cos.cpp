@@ -49,9 +49,14 @@
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
 // exact there). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
 // sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the passes.
+// The bins and, with the longer list, the passes' accumulators sum in two levels: runs of blocks
+// of pairs, then the runs. A sum over thousands of alike terms (a constant, alternating
+// signs) otherwise gathers its roundings into the anchors, and an anchor's error is alike over
+// the walks it starts, which a backward transform gathers into a few outputs.
 // In place, no allocation. On the stack: the anchors, about 16 KiB for the whole call (34 KiB with
-// the longer list); the bins (8 KiB, 16 KiB) and the passes' scratch (9 KiB, 20 KiB) only before
-// the DFT call, in functions of their own.
+// the longer list); the bins (14 KiB, 28 KiB) and the passes' scratch (9 KiB, 20 KiB) only before
+// the DFT call, in functions of their own: a call takes up to 37 KiB of thread stack with the
+// shorter list, 70 KiB with the longer.
 #include <cmath>
 #include <type_traits>
 
@@ -93,11 +98,9 @@ inline i64 log2_of(i64 n) {  // floor(log2 n), at least 1 (and 1 for a length th
 // The accumulators of one pass: a multiple of b, at least 64 (b > 2).
 inline i64 pass_block(i64 b) { return b * ((63 + b) / b); }
 // The passes that share one reading of the input: four direct sums (b = 1, 2), or as many as the
-// accumulators hold: the shorter list's room for the bins it could take (more passes at once run
-// slower than the readings they save), the longer list's for the wider bins.
+// list's accumulators hold.
 inline i64 passes_per_reading(i64 b, const list_size& list) {
-  const i64 room = b > shorter_list.bins ? list.pass_room : shorter_list.pass_room;
-  return b <= 2 ? 4 : room / pass_block(b);
+  return b <= 2 ? 4 : list.pass_room / pass_block(b);
 }
 // Pass i's phase: the odd place (i + 1) step / (K + 1) of the first gap, the passes' phases
 // spread evenly over it.
@@ -339,7 +342,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
   // sr, si those runs, so that sums over thousands of terms stay within a few roundings of their
   // size; the shorter list's lengths sum in er, ei alone (the smaller stack).
   constexpr bool two_level = list_of(pass_values).pass_values == longer_list.pass_values;
-  constexpr i64 flush_blocks = 32;
+  constexpr i64 flush_blocks = 128;
   alignas(16) W er[room], ei[room], level_r[two_level ? room : 1], level_i[two_level ? room : 1];
   W* const sr = two_level ? level_r : er;
   W* const si = two_level ? level_i : ei;
@@ -368,16 +371,25 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         turn[g] = turn[g] + advance[g] >= 2 * n ? turn[g] + advance[g] - 2 * n : turn[g] + advance[g];
       }
       i64 m = j0 == 0 ? 1 : 0;
-      for (; m + 1 < hi && 2 * (j0 + m + 1) < n; m += 2) {  // two pairs, neither the middle one
-        const sse::d2 a = load_two(f + j0 + m), c = sse::swap_halves(load_two(f + n - j0 - m - 1));
-        const sse::d2 h = sine ? sse::add(sse::add(a, a), sse::add(c, c)) : sse::sub(sse::add(a, a), sse::add(c, c));
-        for (i64 g = 0; g < count; ++g) {
-          W* pr = er + g * Q + m;
-          W* pi = ei + g * Q + m;
-          sse::storeu(pr, sse::add(sse::loadu(pr), sse::mul(h, wc[g])));
-          sse::storeu(pi, sse::add(sse::loadu(pi), sse::mul(h, ws[g])));
+      // two pairs a register, neither the middle one; the passes' count fixed, so that their
+      // turns stay in registers
+      const auto registers = [&]<int C>(std::integral_constant<int, C>) VEK_INLINE_LAMBDA {
+        sse::d2 tc[C], ts[C];
+        for (int g = 0; g < C; ++g) tc[g] = wc[g], ts[g] = ws[g];
+        for (; m + 1 < hi && 2 * (j0 + m + 1) < n; m += 2) {
+          const sse::d2 a = load_two(f + j0 + m), c = sse::swap_halves(load_two(f + n - j0 - m - 1));
+          const sse::d2 h = sine ? sse::add(sse::add(a, a), sse::add(c, c)) : sse::sub(sse::add(a, a), sse::add(c, c));
+          static_for<C>([&](auto g) VEK_INLINE_LAMBDA {
+            W* pr = er + g * Q + m;
+            W* pi = ei + g * Q + m;
+            sse::storeu(pr, sse::add(sse::loadu(pr), sse::mul(h, tc[g])));
+            sse::storeu(pi, sse::add(sse::loadu(pi), sse::mul(h, ts[g])));
+          });
         }
-      }
+      };
+      static_for<room / 64>([&](auto c) VEK_INLINE_LAMBDA {
+        if (count == c + 1) registers(std::integral_constant<int, c + 1>{});
+      });
       for (; m < hi; ++m) {
         const i64 j = j0 + m;
         const W a = static_cast<W>(f[j]), c = static_cast<W>(f[n - j]);
@@ -449,9 +461,9 @@ template <class R, i64 cap> struct anchor_bins : bin_grid {
       for (i64 m = 0; m < b; ++m) turn_c[m] = cm(m), turn_s[m] = sm(m);
     run = period() * ((63 + period()) / period());
     if (run > 2 * cap) run = period();
-    for (i64 r = 0; r < run; ++r) turned_c[r] = turned_s[r] = W(0);
+    for (i64 r = 0; r < run; ++r) turned_c[r] = turned_s[r] = total_c[r] = total_s[r] = W(0);
     if (plain_needed)
-      for (i64 r = 0; r < run; ++r) plain[r] = W(0);
+      for (i64 r = 0; r < run; ++r) plain[r] = total_plain[r] = W(0);
   }
   // The pre-pass fills run >= 64 bins (a multiple of the period, so that its blocks of pairs are
   // long); prepare folds them onto the period.
@@ -502,7 +514,24 @@ template <class R, i64 cap> struct anchor_bins : bin_grid {
   }
 
   // After the pre-pass: the transform of the bins where it serves.
+  // The pre-pass sums a run of flush_blocks blocks of pairs in the bins and flushes those runs
+  // into the totals, so that sums over thousands of alike terms (structured inputs) stay within
+  // a few roundings of their size.
+  static constexpr i64 flush_blocks = 32;
+  W total_plain[2 * cap], total_c[2 * cap], total_s[2 * cap];
+  void flush() {
+    for (i64 r = 0; r < run; ++r) {
+      if (plain_needed) total_plain[r] += plain[r], plain[r] = W(0);
+      total_c[r] += turned_c[r], turned_c[r] = W(0);
+      total_s[r] += turned_s[r], turned_s[r] = W(0);
+    }
+  }
   void prepare() {
+    flush();
+    for (i64 r = 0; r < run; ++r) {
+      if (plain_needed) plain[r] = total_plain[r];
+      turned_c[r] = total_c[r], turned_s[r] = total_s[r];
+    }
     for (i64 r = period(); r < run; ++r) {
       if (plain_needed) plain[r % period()] += plain[r];
       turned_c[r % period()] += turned_c[r];
@@ -561,14 +590,17 @@ template <class R> VEK_INLINE sse::d2 pair_cosines(const angles<R>& at, i64 j) {
 
 // Runs body(j, r) for the pairs j = 1 .. n/2, r = j mod period, in blocks of one period, and
 // lanes(j, r) for whole register blocks of pairs whose places j.. and ..n-j do not meet.
-template <class R, class Lanes, class One> VEK_INLINE void each_pair(i64 n, i64 period, Lanes lanes, One one) {
+// After every flush_blocks blocks, flush().
+template <class R, class Lanes, class One, class Flush>
+VEK_INLINE void each_pair(i64 n, i64 period, Lanes lanes, One one, i64 flush_blocks, Flush flush) {
   constexpr i64 L = sse::lanes<R>;
   const i64 half = n / 2;
-  for (i64 c = 0; c <= half; c += period) {
+  for (i64 c = 0, block = 1; c <= half; c += period, ++block) {
     i64 i = c == 0 ? 1 : 0;
     const i64 hi = half - c + 1 < period ? half - c + 1 : period;
     for (; i + L <= hi && 2 * (c + i + L - 1) < n; i += L) lanes(c + i, i);
     for (; i < hi; ++i) one(c + i, i);
+    if (block % flush_blocks == 0) flush();
   }
 }
 
@@ -754,7 +786,8 @@ __attribute__((noinline)) void sine_fold(R* f, i64 n, const R* tables, const bin
         if (plain) bins.plain[r] += e;
         bins.turned_c[r] += e * at.cos_entry(j);
         bins.turned_s[r] += e * static_cast<W>(tables[j - 1]);
-      });
+      },
+      bins.flush_blocks, [&] { bins.flush(); });
   anchors.template take_bins<true>(bins, W(0));
 }
 
@@ -824,7 +857,8 @@ __attribute__((noinline)) void cosine_fold(R* f, i64 n, const R* tables, const b
         if (plain) bins.plain[r] += h;
         bins.turned_c[r] += h * static_cast<W>(c);
         bins.turned_s[r] += h * static_cast<W>(s);
-      });
+      },
+      bins.flush_blocks, [&] { bins.flush(); });
   anchors.template take_bins<false>(bins, base);
 }
 
