@@ -254,7 +254,7 @@ VEK_LONG_KIND(SecondStaggeredSineLong, 5)
 //   beyond, with a divisor up to 256: each direction 20, the round trip 40 (random) and 200
 //     (shaped);
 //   beyond, whose anchors run out (few_anchors: primes, products of large primes, twice or three
-//     times a large prime): each direction 40, the round trip 200 (random) and 600 (shaped).
+//     times a large prime): each direction 40, the round trip 200 (random) and 400 (shaped).
 enum class shape { random, constant, alternating, ramp, step, bump, low_sines, decay, decay_odd, spike,
                    spectrum_of_constant, spectrum_of_ramp };
 constexpr shape every_shape[] = {shape::random, shape::constant, shape::alternating, shape::ramp,
@@ -332,7 +332,7 @@ void check_shape_in(i64 kind, shaped_case c, shape s, const std::vector<ld>& inp
   const bool random = s == shape::random;
   const bool few = c.cls == length_class::few_anchors;
   const double each = few ? 40 : 20;
-  const double round = random ? (few ? 200 : 40) : few ? 600 : n <= 65536 ? 100 : 200;
+  const double round = random ? (few ? 200 : 40) : few ? 400 : n <= 65536 ? 100 : 200;
   const char* precision = sizeof(R) == 8 ? "double" : "single";
   EXPECT_LE(forward, each) << precision << " forward, " << name_of(s) << ", n " << n << " kind " << kind;
   EXPECT_LE(backward, each) << precision << " backward, " << name_of(s) << ", n " << n << " kind " << kind;

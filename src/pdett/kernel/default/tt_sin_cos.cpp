@@ -644,10 +644,10 @@ template <steps layout, class R, class W> void walk_between(R* f, i64 ka, W va, 
     down = down - d;
   }
   const W share = (up - down) / static_cast<W>(count);
-  for (i64 i = 1; i < count; ++i) {
-    const W fix = i <= half ? -share * static_cast<W>(i) : share * static_cast<W>(count - i);
-    f[ka + 2 * i] = static_cast<R>(static_cast<W>(f[ka + 2 * i]) + fix);
-  }
+  R* const out = f + ka;
+  for (i64 i = 1; i <= half; ++i) out[2 * i] = static_cast<R>(static_cast<W>(out[2 * i]) + -share * static_cast<W>(i));
+  for (i64 i = half + 1; i < count; ++i)
+    out[2 * i] = static_cast<R>(static_cast<W>(out[2 * i]) + share * static_cast<W>(count - i));
 }
 
 // The anchors of one call in the order of their places (odd, from 1 to last): each place and
