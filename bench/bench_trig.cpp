@@ -1,9 +1,10 @@
 // The six trigonometric transforms (raw mode: unscaled, in place, through the staged interface)
 // beside FFTW 3's r2r transform of the same definition, FFTW_MEASURE, one thread each, in the same
 // run: kind 0 RODFT00 on n-1 points, 1 REDFT00 on n+1, 2 REDFT01 (forward) / REDFT10 (backward),
-// 3 RODFT01 / RODFT10, 4 REDFT11, 5 RODFT11, at the powers of 4 from 256 to 2^20 and at three
-// lengths with few divisors (262139, 262142, 999983). The data are transformed again and again in
-// place; once they overflow they stay infinite or NaN, which costs SSE arithmetic nothing extra.
+// 3 RODFT01 / RODFT10, 4 REDFT11, 5 RODFT11, at the powers of 4 from 256 to 2^20 and at five
+// lengths with few divisors (262139, 262142, 999983, 1048556 = 4 x 262139, 1048199 =
+// 139 x 7541). The data are transformed again and again in place; once they overflow they stay
+// infinite or NaN, which costs SSE arithmetic nothing extra.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -106,8 +107,9 @@ void register_all() {
         if ((kind == 0 || kind == 1) && !forward) continue;  // one kernel serves both directions
         std::vector<i64> ns;
         for (int lg = 8; lg <= 20; lg += 2) ns.push_back(i64(1) << lg);
-        // lengths with few divisors: a prime, twice a prime and a prime near 2^20
-        for (i64 n : {262139, 262142, 999983}) ns.push_back(n);
+        // lengths with few divisors: a prime, twice a prime and a prime near 2^20; four times a
+        // prime and 139 times a prime near 2^20 (the sine and cosine kinds' most passes)
+        for (i64 n : {262139, 262142, 999983, 1048556, 1048199}) ns.push_back(n);
         for (i64 n : ns) {
           const std::string tag = std::string(bytes == 8 ? "d" : "s") + "/kind" + std::to_string(kind) +
                                   (forward ? "/fwd/" : "/bwd/") + std::to_string(n);
