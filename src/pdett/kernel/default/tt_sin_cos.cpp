@@ -461,9 +461,9 @@ template <class R, i64 cap> struct anchor_bins : bin_grid {
       for (i64 m = 0; m < b; ++m) turn_c[m] = cm(m), turn_s[m] = sm(m);
     run = period() * ((63 + period()) / period());
     if (run > 2 * cap) run = period();
-    for (i64 r = 0; r < run; ++r) turned_c[r] = turned_s[r] = total_c[r] = total_s[r] = W(0);
+    for (i64 r = 0; r < run; ++r) turned_c[r] = turned_s[r] = W(0);
     if (plain_needed)
-      for (i64 r = 0; r < run; ++r) plain[r] = total_plain[r] = W(0);
+      for (i64 r = 0; r < run; ++r) plain[r] = W(0);
   }
   // The pre-pass fills run >= 64 bins (a multiple of the period, so that its blocks of pairs are
   // long); prepare folds them onto the period.
@@ -517,20 +517,25 @@ template <class R, i64 cap> struct anchor_bins : bin_grid {
   // The pre-pass sums a run of flush_blocks blocks of pairs in the bins and flushes those runs
   // into the totals, so that sums over thousands of alike terms (structured inputs) stay within
   // a few roundings of their size.
+  // A length of no more than flush_blocks blocks sums in the bins alone.
   static constexpr i64 flush_blocks = 32;
   W total_plain[2 * cap], total_c[2 * cap], total_s[2 * cap];
+  bool flushed = false;
   void flush() {
     for (i64 r = 0; r < run; ++r) {
-      if (plain_needed) total_plain[r] += plain[r], plain[r] = W(0);
-      total_c[r] += turned_c[r], turned_c[r] = W(0);
-      total_s[r] += turned_s[r], turned_s[r] = W(0);
+      if (plain_needed) total_plain[r] = (flushed ? total_plain[r] : W(0)) + plain[r], plain[r] = W(0);
+      total_c[r] = (flushed ? total_c[r] : W(0)) + turned_c[r], turned_c[r] = W(0);
+      total_s[r] = (flushed ? total_s[r] : W(0)) + turned_s[r], turned_s[r] = W(0);
     }
+    flushed = true;
   }
   void prepare() {
-    flush();
-    for (i64 r = 0; r < run; ++r) {
-      if (plain_needed) plain[r] = total_plain[r];
-      turned_c[r] = total_c[r], turned_s[r] = total_s[r];
+    if (flushed) {
+      flush();
+      for (i64 r = 0; r < run; ++r) {
+        if (plain_needed) plain[r] = total_plain[r];
+        turned_c[r] = total_c[r], turned_s[r] = total_s[r];
+      }
     }
     for (i64 r = period(); r < run; ++r) {
       if (plain_needed) plain[r % period()] += plain[r];
@@ -645,9 +650,9 @@ template <steps layout, class R, class W> void walk_between(R* f, i64 ka, W va, 
   }
   const W share = (up - down) / static_cast<W>(count);
   R* const out = f + ka;
-  for (i64 i = 1; i <= half; ++i) out[2 * i] = static_cast<R>(static_cast<W>(out[2 * i]) + -share * static_cast<W>(i));
-  for (i64 i = half + 1; i < count; ++i)
-    out[2 * i] = static_cast<R>(static_cast<W>(out[2 * i]) + share * static_cast<W>(count - i));
+  // (in the outputs' precision: a share is far below the value it mends)
+  for (i64 i = 1; i <= half; ++i) out[2 * i] = out[2 * i] + static_cast<R>(-share * static_cast<W>(i));
+  for (i64 i = half + 1; i < count; ++i) out[2 * i] = out[2 * i] + static_cast<R>(share * static_cast<W>(count - i));
 }
 
 // The anchors of one call in the order of their places (odd, from 1 to last): each place and
