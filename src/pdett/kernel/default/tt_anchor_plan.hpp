@@ -1,0 +1,131 @@
+// The plan of the sine and cosine kernels' anchors: which anchor list a length takes, the bins'
+// divisor, the passes wanted and taken, and the cap that binds, as a function of n alone (the
+// kernels' callers and the tests read the same plan).
+#ifndef VEK_PDETT_TT_ANCHOR_PLAN_HPP
+#define VEK_PDETT_TT_ANCHOR_PLAN_HPP
+
+#include <stdint.h>
+
+namespace vek::pdett {
+
+using i64 = int64_t;
+
+// The two anchor lists a call can take. The shorter keeps the stack small for the lengths it
+// serves; the longer serves the lengths whose passes want more room, or whose divisor lies above
+// the shorter list's bins. Each gives: the bins' divisor b at most `bins`; the passes' anchors at
+// most `pass_values`; the accumulators of the passes that share one reading of the input,
+// `pass_room` (b > 2).
+struct list_size {
+  i64 bins, pass_values, pass_room;
+};
+constexpr list_size shorter_list{128, 1536, 384};
+constexpr list_size longer_list{256, 3584, 512};
+// The templates know their list by its pass_values.
+constexpr list_size list_of(i64 pass_values) {
+  return pass_values > shorter_list.pass_values ? longer_list : shorter_list;
+}
+constexpr i64 bins_for(i64 pass_values) { return list_of(pass_values).bins; }
+// The passes read the input at most most_readings times: the bound on the kernels' cost.
+constexpr i64 most_readings = 192;
+
+inline i64 log2_of(i64 n) {  // floor(log2 n), at least 1 (and 1 for a length the commit refuses)
+  return n < 4 ? 1 : 63 - __builtin_clzll(static_cast<unsigned long long>(n));
+}
+// The accumulators of one pass: a multiple of b, at least 64 (b > 2).
+inline i64 pass_block(i64 b) { return b * ((63 + b) / b); }
+// The passes that share one reading of the input: four direct sums (b = 1, 2), or as many as the
+// list's accumulators hold.
+inline i64 passes_per_reading(i64 b, const list_size& list) {
+  return b <= 2 ? 4 : list.pass_room / pass_block(b);
+}
+// Pass i's phase: the odd place (i + 1) step / (K + 1) of the first gap, the passes' phases
+// spread evenly over it.
+inline i64 pass_phase(i64 i, i64 passes, i64 step) { return ((i + 1) * step / (passes + 1)) | 1; }
+
+// The plan of one call's anchors, every limit and cap in one record (plan_of below):
+// - walk_limit: the longest walk between the bins' anchors, in steps (odd outputs), where no pass
+//   is needed: 8 log2 n for a power of two, 4 log2 n otherwise, whose DFT has the larger error
+//   per step (a walk's error grows with its length, the accuracy asked with log2 n);
+// - the bins' divisor b: anchors every step = n / b outputs, each gap of step / 2 walk steps;
+// - where a gap is longer than 2 walk_limit, passes split it into walks of at most spacing =
+//   4 log2 n steps: wanted passes, each putting one anchor in every gap;
+// - the caps: at most most_readings readings of the input (per_reading passes share one), and
+//   at most the list's pass_values anchors (passes times b). A cap that binds (bound) leaves the
+//   walks longer in every gap alike, like n / (b K).
+struct anchor_plan {
+  enum class cap { none, readings, room };
+  i64 n = 0;
+  list_size list = shorter_list;
+  i64 walk_limit = 0, spacing = 0;
+  i64 b = 1, step = 0;
+  i64 wanted = 0, per_reading = 0, passes = 0;
+  cap bound = cap::none;
+
+  bool longer() const { return list.pass_values > shorter_list.pass_values; }
+  // The longest walk of the plan, in steps.
+  i64 longest_walk() const { return (step / 2 + passes) / (passes + 1); }
+};
+
+// The passes a gap needs, with b as the bins' divisor.
+inline i64 passes_wanted(i64 n, i64 b, i64 walk_limit, i64 spacing) {
+  const i64 steps = n / b / 2;  // odd places per gap
+  return steps > 2 * walk_limit ? (steps + 2 * spacing - 1) / (2 * spacing) - 1 : 0;
+}
+
+// The bins' divisor b of n. For a power of two n the bins' anchors are one short transform: b is
+// the smallest power of two that keeps every walk within the limit, and at least sqrt(n)/4.
+// Otherwise the smallest divisor (up to the list's bins) that needs no pass, or, without one, the
+// divisor whose work is least: 4 b^2 for the bins' anchors, n for each reading of the passes.
+inline i64 anchor_divisor(i64 n, i64 limit, i64 spacing, const list_size& list) {
+  const i64 cap = list.bins;
+  if ((n & (n - 1)) == 0) {
+    i64 b = 1;
+    while (b < cap && b < n && (n > 4 * limit * b || 16 * b * b < n)) b *= 2;
+    return b;
+  }
+  const i64 need = (n + 4 * limit - 1) / (4 * limit);
+  for (i64 b = need; b <= cap && b <= n; ++b)
+    if (n % b == 0) return b;
+  i64 best = 1;
+  double least = 0;
+  for (i64 b = 1; b < need && b <= cap; ++b) {
+    if (n % b != 0) continue;
+    const double readings = static_cast<double>(passes_wanted(n, b, limit, spacing)) /
+                            static_cast<double>(passes_per_reading(b, list));
+    const double work = static_cast<double>(4 * b * b) + readings * static_cast<double>(n);
+    if (b == 1 || work < least) best = b, least = work;
+  }
+  return best;
+}
+
+// The plan of n with one list.
+inline anchor_plan plan_with(i64 n, const list_size& list) {
+  anchor_plan p;
+  p.n = n;
+  p.list = list;
+  p.walk_limit = ((n & (n - 1)) == 0 ? 8 : 4) * log2_of(n);
+  p.spacing = 4 * log2_of(n);
+  p.b = anchor_divisor(n, p.walk_limit, p.spacing, list);
+  p.step = n / p.b;
+  p.wanted = passes_wanted(n, p.b, p.walk_limit, p.spacing);
+  p.per_reading = passes_per_reading(p.b, list);
+  p.passes = p.wanted;
+  if (p.passes > most_readings * p.per_reading) p.passes = most_readings * p.per_reading, p.bound = anchor_plan::cap::readings;
+  if (p.passes * p.b > list.pass_values) p.passes = list.pass_values / p.b, p.bound = anchor_plan::cap::room;
+  return p;
+}
+
+// The plan of a call: the shorter list where no cap binds there; else the longer where none
+// binds there (more room, or a divisor from 129 to 256); else the list whose walks are shorter,
+// the shorter list on a tie (the primes, whose readings bind in either).
+inline anchor_plan plan_of(i64 n) {
+  const anchor_plan shorter = plan_with(n, shorter_list);
+  if (shorter.bound == anchor_plan::cap::none) return shorter;
+  const anchor_plan longer = plan_with(n, longer_list);
+  if (longer.bound == anchor_plan::cap::none) return longer;
+  return longer.longest_walk() < shorter.longest_walk() ? longer : shorter;
+}
+
+}  // namespace vek::pdett
+
+#endif
