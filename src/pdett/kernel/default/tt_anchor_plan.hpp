@@ -38,59 +38,77 @@ inline i64 pass_block(i64 b) { return b * ((63 + b) / b); }
 inline i64 passes_per_reading(i64 b, const list_size& list) {
   return b <= 2 ? 4 : list.pass_room / pass_block(b);
 }
-// Pass i's phase: the odd place (i + 1) step / (K + 1) of the first gap, the passes' phases
-// spread evenly over it.
-inline i64 pass_phase(i64 i, i64 passes, i64 step) { return ((i + 1) * step / (passes + 1)) | 1; }
+// Pass i's phase, the odd place in the first gap where it puts its anchor, the K passes' phases
+// spread evenly: (i + 1) step / (K + 1) where the walks go through the bins' anchors, or
+// (2i + 1) step / 2K where they go past them (a pass's anchors then lie half a sub-gap from each
+// bins' place, on both sides of it).
+inline i64 pass_phase(i64 i, i64 passes, i64 step, bool past_bins) {
+  return (past_bins ? (2 * i + 1) * step / (2 * passes) : (i + 1) * step / (passes + 1)) | 1;
+}
 
-// The plan of one call's anchors, every limit and cap in one record (plan_of below):
-// - walk_limit: the longest walk between the bins' anchors, in steps (odd outputs), where no pass
-//   is needed: 8 log2 n for a power of two, 4 log2 n otherwise, whose DFT has the larger error
-//   per step (a walk's error grows with its length, the accuracy asked with log2 n);
-// - the bins' divisor b: anchors every step = n / b outputs, each gap of step / 2 walk steps;
-// - where a gap is longer than 2 walk_limit, passes split it into walks of at most spacing =
-//   4 log2 n steps: wanted passes, each putting one anchor in every gap;
+// The plan of one call's anchors, every limit and cap in one record (plan_of below). A gap is the
+// run of odd outputs between two neighbouring anchors, counted in steps; each gap is walked from
+// both its ends to its middle, so a walk takes half a gap.
+// - gap_limit: the longest gap between the bins' anchors where no pass is needed: 16 log2 n
+//   steps for a power of two, 8 log2 n otherwise, whose DFT has the larger error per step (a
+//   walk's error grows with its length, the accuracy asked with log2 n);
+// - the bins' divisor b: anchors every step = n / b outputs, gaps of step / 2 steps;
+// - where those gaps are longer than gap_limit, passes split each of them into sub-gaps of at
+//   most sub_gap_limit = 8 log2 n steps: wanted passes, each putting one anchor in every gap;
 // - the caps: at most most_readings readings of the input (per_reading passes share one), and
 //   at most the list's pass_values anchors (passes times b). A cap that binds (bound) leaves the
-//   walks longer in every gap alike, like n / (b K).
+//   walks longer in every gap alike, like n / (b K);
+// - past_bins: the walks go past the bins' anchors inside the array (all but the first and the
+//   last), with one pass more than a gap needs besides them. A bins' anchor is a sum of 2b terms
+//   of the bins' size, n / 2b times the input's, where the output may be small (alternating signs
+//   leave the odd outputs near zero): the roundings of the terms and of the turns, alike over the
+//   anchors, are then far above a pass's, whose terms turn and cancel as they are summed. Taken
+//   where b > 2 and no cap binds; where the one pass more would bind one, with the passes wanted
+//   (their sub-gaps 1 / K longer), and with a single pass through the bins' anchors.
 struct anchor_plan {
   enum class cap { none, readings, room };
   i64 n = 0;
   list_size list = shorter_list;
-  i64 walk_limit = 0, spacing = 0;
+  i64 gap_limit = 0, sub_gap_limit = 0;
   i64 b = 1, step = 0;
   i64 wanted = 0, per_reading = 0, passes = 0;
   cap bound = cap::none;
+  bool past_bins = false;
 
   bool longer() const { return list.pass_values > shorter_list.pass_values; }
-  // The longest walk of the plan, in steps.
-  i64 longest_walk() const { return (step / 2 + passes) / (passes + 1); }
+  // The longest sub-gap between two anchors of the plan, in steps.
+  i64 longest_gap() const {
+    const i64 parts = past_bins ? passes : passes + 1;
+    return (step / 2 + parts - 1) / parts;
+  }
+  i64 phase(i64 i) const { return pass_phase(i, passes, step, past_bins); }
 };
 
 // The passes a gap needs, with b as the bins' divisor.
-inline i64 passes_wanted(i64 n, i64 b, i64 walk_limit, i64 spacing) {
+inline i64 passes_wanted(i64 n, i64 b, i64 gap_limit, i64 sub_gap_limit) {
   const i64 steps = n / b / 2;  // odd places per gap
-  return steps > 2 * walk_limit ? (steps + 2 * spacing - 1) / (2 * spacing) - 1 : 0;
+  return steps > gap_limit ? (steps + sub_gap_limit - 1) / sub_gap_limit - 1 : 0;
 }
 
 // The bins' divisor b of n. For a power of two n the bins' anchors are one short transform: b is
-// the smallest power of two that keeps every walk within the limit, and at least sqrt(n)/4.
+// the smallest power of two that keeps every gap within the limit, and at least sqrt(n)/4.
 // Otherwise the smallest divisor (up to the list's bins) that needs no pass, or, without one, the
 // divisor whose work is least: 4 b^2 for the bins' anchors, n for each reading of the passes.
-inline i64 anchor_divisor(i64 n, i64 limit, i64 spacing, const list_size& list) {
+inline i64 anchor_divisor(i64 n, i64 limit, i64 sub_limit, const list_size& list) {
   const i64 cap = list.bins;
   if ((n & (n - 1)) == 0) {
     i64 b = 1;
-    while (b < cap && b < n && (n > 4 * limit * b || 16 * b * b < n)) b *= 2;
+    while (b < cap && b < n && (n > 2 * limit * b || 16 * b * b < n)) b *= 2;
     return b;
   }
-  const i64 need = (n + 4 * limit - 1) / (4 * limit);
+  const i64 need = (n + 2 * limit - 1) / (2 * limit);
   for (i64 b = need; b <= cap && b <= n; ++b)
     if (n % b == 0) return b;
   i64 best = 1;
   double least = 0;
   for (i64 b = 1; b < need && b <= cap; ++b) {
     if (n % b != 0) continue;
-    const double readings = static_cast<double>(passes_wanted(n, b, limit, spacing)) /
+    const double readings = static_cast<double>(passes_wanted(n, b, limit, sub_limit)) /
                             static_cast<double>(passes_per_reading(b, list));
     const double work = static_cast<double>(4 * b * b) + readings * static_cast<double>(n);
     if (b == 1 || work < least) best = b, least = work;
@@ -103,15 +121,22 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   anchor_plan p;
   p.n = n;
   p.list = list;
-  p.walk_limit = ((n & (n - 1)) == 0 ? 8 : 4) * log2_of(n);
-  p.spacing = 4 * log2_of(n);
-  p.b = anchor_divisor(n, p.walk_limit, p.spacing, list);
+  p.gap_limit = ((n & (n - 1)) == 0 ? 16 : 8) * log2_of(n);
+  p.sub_gap_limit = 8 * log2_of(n);
+  p.b = anchor_divisor(n, p.gap_limit, p.sub_gap_limit, list);
   p.step = n / p.b;
-  p.wanted = passes_wanted(n, p.b, p.walk_limit, p.spacing);
+  p.wanted = passes_wanted(n, p.b, p.gap_limit, p.sub_gap_limit);
   p.per_reading = passes_per_reading(p.b, list);
   p.passes = p.wanted;
   if (p.passes > most_readings * p.per_reading) p.passes = most_readings * p.per_reading, p.bound = anchor_plan::cap::readings;
   if (p.passes * p.b > list.pass_values) p.passes = list.pass_values / p.b, p.bound = anchor_plan::cap::room;
+  if (p.b > 2 && p.bound == anchor_plan::cap::none) {
+    const i64 more = p.wanted + 1;
+    if (p.wanted > 0 && more <= most_readings * p.per_reading && more * p.b <= list.pass_values)
+      p.passes = more, p.past_bins = true;
+    else if (p.wanted > 1)  // the sub-gaps 1 / K longer, where a pass more would bind a cap
+      p.past_bins = true;
+  }
   return p;
 }
 
@@ -123,7 +148,7 @@ inline anchor_plan plan_of(i64 n) {
   if (shorter.bound == anchor_plan::cap::none) return shorter;
   const anchor_plan longer = plan_with(n, longer_list);
   if (longer.bound == anchor_plan::cap::none) return longer;
-  return longer.longest_walk() < shorter.longest_walk() ? longer : shorter;
+  return longer.longest_gap() < shorter.longest_gap() ? longer : shorter;
 }
 
 }  // namespace vek::pdett

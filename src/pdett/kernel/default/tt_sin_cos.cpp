@@ -60,6 +60,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "common/double_double.hpp"
 #include "common/sse.hpp"
 #include "pdett/kernel/default/trig.hpp"
 #include "pdett/kernel/default/tt_anchor_plan.hpp"
@@ -223,11 +224,11 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
   constexpr i64 cap = list_of(pass_values).bins, room = list_of(pass_values).pass_room;
   const i64 n = plan.n, b = plan.b, passes = plan.passes, together = plan.per_reading;
   const i64 step = n / b, half = n / 2, Q = pass_block(b);
-  // With the longer list (the lengths near 2^20), er, ei sum a run of flush_blocks blocks and
-  // sr, si those runs, so that sums over thousands of terms stay within a few roundings of their
+  // With the longer list (the lengths near 2^20), er, ei sum a run of pass_run_blocks blocks of Q
+  // pairs and sr, si those runs, so that sums over thousands of terms stay within a few roundings of their
   // size; the shorter list's lengths sum in er, ei alone (the smaller stack).
   constexpr bool two_level = list_of(pass_values).pass_values == longer_list.pass_values;
-  constexpr i64 flush_blocks = 128;
+  constexpr i64 pass_run_blocks = 128;
   alignas(16) W er[room], ei[room], level_r[two_level ? room : 1], level_i[two_level ? room : 1];
   W* const sr = two_level ? level_r : er;
   W* const si = two_level ? level_i : ei;
@@ -237,7 +238,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
     const i64 count = passes - first < together ? passes - first : together;
     i64 k0[room / 64], turn[room / 64], advance[room / 64];
     for (i64 g = 0; g < count; ++g) {
-      k0[g] = pass_phase(first + g, passes, step);
+      k0[g] = plan.phase(first + g);
       turn[g] = 0;
       advance[g] = (Q % (2 * n)) * k0[g] % (2 * n);
     }
@@ -246,9 +247,57 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
       if constexpr (two_level)
         for (i64 i = 0; i < count * Q; ++i) sr[i] += er[i], si[i] += ei[i], er[i] = ei[i] = W(0);
     };
+    i64 blocks = 0;  // since the last flush
     for (i64 j0 = 0; j0 <= half; j0 += Q) {
       const i64 hi = half - j0 + 1 < Q ? half - j0 + 1 : Q;
-      if (j0 > 0 && (j0 / Q) % flush_blocks == 0) flush();
+      if (blocks >= pass_run_blocks) flush(), blocks = 0;
+      if (j0 > 0 && 2 * (j0 + 4 * Q - 1) < n) {
+        // Four whole blocks at once, none with j = 0 or the middle pair: each accumulator takes
+        // the four blocks' terms in one addition, so it is read and written once for four blocks
+        // (the loads and stores of the accumulators, not the arithmetic, bound a pass).
+        alignas(16) W tc4[room / 64][4], ts4[room / 64][4];
+        for (i64 g = 0; g < count; ++g)
+          for (int u = 0; u < 4; ++u) {
+            tc4[g][u] = at.cos_of(turn[g]);
+            ts4[g][u] = at.sin_of(turn[g]);
+            turn[g] = turn[g] + advance[g] >= 2 * n ? turn[g] + advance[g] - 2 * n : turn[g] + advance[g];
+          }
+        const auto h_at = [&](i64 j) VEK_INLINE_LAMBDA {
+          const sse::d2 a = load_two(f + j), c = sse::swap_halves(load_two(f + n - j - 1));
+          return sine ? sse::add(sse::add(a, a), sse::add(c, c)) : sse::sub(sse::add(a, a), sse::add(c, c));
+        };
+        const auto sum4 = [](const sse::d2* h, const W* t) VEK_INLINE_LAMBDA {
+          return sse::add(sse::add(sse::mul(h[0], sse::load_dup(t)), sse::mul(h[1], sse::load_dup(t + 1))),
+                          sse::add(sse::mul(h[2], sse::load_dup(t + 2)), sse::mul(h[3], sse::load_dup(t + 3))));
+        };
+        const auto four = [&]<int C>(std::integral_constant<int, C>) VEK_INLINE_LAMBDA {
+          for (i64 m = 0; m + 1 < Q; m += 2) {
+            const sse::d2 h[4] = {h_at(j0 + m), h_at(j0 + Q + m), h_at(j0 + 2 * Q + m), h_at(j0 + 3 * Q + m)};
+            static_for<C>([&](auto g) VEK_INLINE_LAMBDA {
+              W* pr = er + g * Q + m;
+              W* pi = ei + g * Q + m;
+              sse::storeu(pr, sse::add(sse::loadu(pr), sum4(h, tc4[g])));
+              sse::storeu(pi, sse::add(sse::loadu(pi), sum4(h, ts4[g])));
+            });
+          }
+        };
+        static_for<room / 64>([&](auto c) VEK_INLINE_LAMBDA {
+          if (count == c + 1) four(std::integral_constant<int, c + 1>{});
+        });
+        if (Q % 2 != 0)  // the last place of each block
+          for (int u = 0; u < 4; ++u) {
+            const i64 j = j0 + u * Q + Q - 1;
+            const W a = static_cast<W>(f[j]), c = static_cast<W>(f[n - j]);
+            const W h = sine ? W(2) * a + W(2) * c : W(2) * a - W(2) * c;
+            for (i64 g = 0; g < count; ++g) {
+              er[g * Q + Q - 1] += h * tc4[g][u];
+              ei[g * Q + Q - 1] += h * ts4[g][u];
+            }
+          }
+        j0 += 3 * Q, blocks += 4;
+        continue;
+      }
+      ++blocks;
       sse::d2 wc[room / 64], ws[room / 64];
       for (i64 g = 0; g < count; ++g) {
         wc[g] = sse::splat(at.cos_of(turn[g]));
@@ -381,29 +430,35 @@ template <class R, i64 cap> struct anchor_bins : bin_grid {
     }
   }
 
-  // sum_j h_j cos(pi j k_q / n) (cosine) or sum_j h_j sin(pi j k_q / n) (sine) over the pairs.
+  // sum_j h_j cos(pi j k_q / n) (cosine) or sum_j h_j sin(pi j k_q / n) (sine) over the pairs: 2b
+  // terms of the bins' size, whose sum may be far smaller (alternating signs leave the odd outputs
+  // near zero but the bins at n / 2b times the input). Their roundings are alike over the anchors
+  // (bin 0's term is the same in every sum), and a backward transform gathers what is alike: the
+  // sums are compensated (each addition's rounding kept and added back at the end).
   template <bool sine> W anchor(i64 q) const {
     const i64 p = period();
-    W sum = W(0);
+    W sum = W(0), lost = W(0);
+    const auto add = [&](W term) VEK_INLINE_LAMBDA {
+      const dd::basic_dd<W> s = dd::two_sum(sum, term);
+      sum = s.head, lost = lost + s.tail;
+    };
     i64 m = 0;  // q r (mod 2b)
     if (!turned(q)) {
-      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q) sum = sum + plain[r] * (sine ? sm(m) : cm(m));
+      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q) add(plain[r] * (sine ? sm(m) : cm(m)));
     } else if (sine) {  // sin(pi j q / b + pi j / n)
-      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q)
-        sum = sum + (turned_c[r] * sm(m) + turned_s[r] * cm(m));
+      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q) add(turned_c[r] * sm(m) + turned_s[r] * cm(m));
     } else {  // cos(pi j q / b + pi j / n)
-      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q)
-        sum = sum + (turned_c[r] * cm(m) - turned_s[r] * sm(m));
+      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q) add(turned_c[r] * cm(m) - turned_s[r] * sm(m));
     }
-    return sum;
+    return sum + lost;
   }
 
   // After the pre-pass: the transform of the bins where it serves.
-  // The pre-pass sums a run of flush_blocks blocks of pairs in the bins and flushes those runs
+  // The pre-pass sums a run of bin_run_blocks blocks of pairs in the bins and flushes those runs
   // into the totals, so that sums over thousands of alike terms (structured inputs) stay within
   // a few roundings of their size.
-  // A length of no more than flush_blocks blocks sums in the bins alone.
-  static constexpr i64 flush_blocks = 32;
+  // A length of no more than bin_run_blocks blocks sums in the bins alone.
+  static constexpr i64 bin_run_blocks = 32;
   W total_plain[2 * cap], total_c[2 * cap], total_s[2 * cap];
   bool flushed = false;
   void flush() {
@@ -480,9 +535,9 @@ template <class R> VEK_INLINE sse::d2 pair_cosines(const angles<R>& at, i64 j) {
 
 // Runs body(j, r) for the pairs j = 1 .. n/2, r = j mod period, in blocks of one period, and
 // lanes(j, r) for whole register blocks of pairs whose places j.. and ..n-j do not meet.
-// After every flush_blocks blocks, flush().
+// After every run_blocks blocks, flush().
 template <class R, class Lanes, class One, class Flush>
-VEK_INLINE void each_pair(i64 n, i64 period, Lanes lanes, One one, i64 flush_blocks, Flush flush) {
+VEK_INLINE void each_pair(i64 n, i64 period, Lanes lanes, One one, i64 run_blocks, Flush flush) {
   constexpr i64 L = sse::lanes<R>;
   const i64 half = n / 2;
   for (i64 c = 0, block = 1; c <= half; c += period, ++block) {
@@ -490,7 +545,7 @@ VEK_INLINE void each_pair(i64 n, i64 period, Lanes lanes, One one, i64 flush_blo
     const i64 hi = half - c + 1 < period ? half - c + 1 : period;
     for (; i + L <= hi && 2 * (c + i + L - 1) < n; i += L) lanes(c + i, i);
     for (; i < hi; ++i) one(c + i, i);
-    if (block % flush_blocks == 0) flush();
+    if (block % run_blocks == 0) flush();
   }
 }
 
@@ -509,27 +564,29 @@ template <steps layout, class R, class W> void walk_between(R* f, i64 ka, W va, 
   const i64 count = (kb - ka) / 2, half = count / 2;
   f[ka] = static_cast<R>(va);
   if (count <= 0) return;
+  // The step into place k, and, paired, the even output at k - 1 from the value at k (read first).
   const auto step_at = [&](i64 k) VEK_INLINE_LAMBDA {
-    W d;
-    if constexpr (layout == steps::paired) {
-      d = static_cast<W>(f[k - 1]);
-      f[k - 1] = -f[k];
-    } else {
-      d = sign > 0 ? static_cast<W>(f[k]) : -static_cast<W>(f[k]);
-    }
-    return d;
+    if constexpr (layout == steps::paired) return static_cast<W>(f[k - 1]);
+    return sign > 0 ? static_cast<W>(f[k]) : -static_cast<W>(f[k]);
+  };
+  const auto even_output = [&](i64 k) VEK_INLINE_LAMBDA {
+    if constexpr (layout == steps::paired) f[k - 1] = -f[k];
   };
   W up = va, down = vb;
   i64 k = kb;
   for (i64 i = 1; i <= half; ++i, k -= 2) {
-    up = up + step_at(ka + 2 * i);
-    f[ka + 2 * i] = static_cast<R>(up);
+    const i64 ku = ka + 2 * i;
+    up = up + step_at(ku);
+    even_output(ku);
+    f[ku] = static_cast<R>(up);
     const W d = step_at(k);
+    even_output(k);
     f[k] = static_cast<R>(down);
     down = down - d;
   }
   if (count > 2 * half) {  // the odd step left to the second walk
     const W d = step_at(k);
+    even_output(k);
     f[k] = static_cast<R>(down);
     down = down - d;
   }
@@ -543,6 +600,9 @@ template <steps layout, class R, class W> void walk_between(R* f, i64 ka, W va, 
 // The anchors of one call in the order of their places (odd, from 1 to last): each place and
 // where its value comes from: q >= 0 the bins' anchor q, from_dft a value the DFT's output gives
 // (the sine kernel's ends), direct one computed from the input before the pre-pass.
+// The longest first or last gap of an odd length walked without an anchor in its middle.
+constexpr i64 middle_gap_steps = 16;
+
 template <class R, i64 room> struct anchor_list {
   using W = typename wide_sum<R>::type;
   static constexpr i64 from_dft = -1;
@@ -551,12 +611,38 @@ template <class R, i64 room> struct anchor_list {
   i64 place[cap + 1], source[cap + 1];
   W value[cap + 1];
   // The passes' anchors (the plan's passes): one of each pass in every gap between the bins'
-  // anchors.
+  // anchors. With past_bins the walks go past the bins' anchors between the first and the last,
+  // whose values are then not taken.
+  static constexpr i64 not_taken = -2;
   i64 b = 1, step = 0, passes = 0;
+  bool past_bins = false;
   W pass_value[room];
 
+  // Odd n without passes: an anchor in the middle of the first gap and of the last, straight from
+  // the input (one reading for both). The DFT of an odd length with a large prime factor errs
+  // alike over half of the period that its factor gives the steps, in opposite senses on the two
+  // halves, which a walk's closure cannot take back; the steps are largest at the ends, where a
+  // structured input's outputs are (a constant's sine near k = 0, alternating signs' cosine near
+  // k = n).
+  int middles = 0;
+  i64 middle_gap[2], middle_place[2];
+  W middle_value[2];
+  template <bool sine> void take_middles(const R* f, i64 n, const angles<R>& at, W base) {
+    if (n % 2 == 0 || count < 2) return;
+    for (i64 g : {i64(0), count - 2}) {
+      if ((place[g + 1] - place[g]) / 2 <= middle_gap_steps || (middles == 1 && middle_gap[0] == g)) continue;
+      middle_gap[middles] = g;
+      middle_place[middles] = (place[g] + place[g + 1]) / 2 | 1;
+      ++middles;
+    }
+    if (middles == 0) return;
+    W sums[direct_group];
+    direct_anchors<sine, false, R>(f, n, middle_place, middles, at, sums, nullptr);
+    for (int e = 0; e < middles; ++e) middle_value[e] = sine ? sums[e] : base + sums[e];
+  }
+
   i64 pass_place(i64 i, i64 gap) const {
-    const i64 k0 = pass_phase(i, passes, step);
+    const i64 k0 = pass_phase(i, passes, step, past_bins);
     return gap % 2 == 0 ? gap * step + k0 : (gap + 1) * step - k0;
   }
 
@@ -579,7 +665,13 @@ template <class R, i64 room> struct anchor_list {
     ++count;
     b = bins.b, step = bins.step;
     passes = count == b + 1 ? p.passes : 0;  // every gap of the bins' spacing is there
-    if (passes == 0) return;
+    if (passes == 0) {
+      take_middles<sine>(f, n, at, base);
+      return;
+    }
+    past_bins = p.past_bins;
+    if (past_bins)
+      for (i64 i = 1; i + 1 < count; ++i) source[i] = not_taken;
     if (b > 2) {
       pass_anchors<sine, R, room>(f, p, base, at, pass_value);
       return;
@@ -591,7 +683,7 @@ template <class R, i64 room> struct anchor_list {
       const int group = passes - done < direct_group ? static_cast<int>(passes - done) : direct_group;
       i64 k[direct_group];
       W even[direct_group], odd[direct_group];
-      for (int g = 0; g < group; ++g) k[g] = pass_phase(done + g, passes, step);
+      for (int g = 0; g < group; ++g) k[g] = pass_phase(done + g, passes, step, false);
       if (b == 1) {
         direct_anchors<sine, false, R>(f, n, k, group, at, even, nullptr);
         for (int g = 0; g < group; ++g) pass_value[done + g] = sine ? even[g] : base + even[g];
@@ -623,9 +715,14 @@ template <class R, i64 room> struct anchor_list {
       f[place[0]] = static_cast<R>(value[0]);
       return;
     }
+    i64 ka = place[0];
+    W va = value[0];
     for (i64 g = 0; g + 1 < count; ++g) {
-      i64 ka = place[g];
-      W va = value[g];
+      for (int e = 0; e < middles; ++e)
+        if (middle_gap[e] == g) {
+          walk_between<layout, R, W>(f, ka, va, middle_place[e], middle_value[e], sign);
+          ka = middle_place[e], va = middle_value[e];
+        }
       for (i64 i = 0; i < passes; ++i) {
         const i64 p = g % 2 == 0 ? i : passes - 1 - i;  // ascending places
         const i64 k = pass_place(p, g);
@@ -633,7 +730,9 @@ template <class R, i64 room> struct anchor_list {
         walk_between<layout, R, W>(f, ka, va, k, v, sign);
         ka = k, va = v;
       }
+      if (past_bins && g + 2 < count) continue;  // on to the next gap's first pass
       walk_between<layout, R, W>(f, ka, va, place[g + 1], value[g + 1], sign);
+      ka = place[g + 1], va = value[g + 1];
     }
   }
 };
@@ -677,7 +776,7 @@ __attribute__((noinline)) void sine_fold(R* f, i64 n, const R* tables, const bin
         bins.turned_c[r] += e * at.cos_entry(j);
         bins.turned_s[r] += e * static_cast<W>(tables[j - 1]);
       },
-      bins.flush_blocks, [&] { bins.flush(); });
+      bins.bin_run_blocks, [&] { bins.flush(); });
   anchors.template take_bins<true>(bins, W(0));
 }
 
@@ -748,7 +847,7 @@ __attribute__((noinline)) void cosine_fold(R* f, i64 n, const R* tables, const b
         bins.turned_c[r] += h * static_cast<W>(c);
         bins.turned_s[r] += h * static_cast<W>(s);
       },
-      bins.flush_blocks, [&] { bins.flush(); });
+      bins.bin_run_blocks, [&] { bins.flush(); });
   anchors.template take_bins<false>(bins, base);
 }
 
