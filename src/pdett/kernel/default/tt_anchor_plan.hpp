@@ -74,6 +74,10 @@ struct anchor_plan {
   i64 wanted = 0, per_reading = 0, passes = 0;
   cap bound = cap::none;
   bool past_bins = false;
+  // Odd n whose DFT has a prime factor of 31 or more, without passes: an anchor in the middle of
+  // the first gap and of the last, straight from the input (one reading for both; the DFT of such
+  // a length errs alike over stretches of its steps, and costs far more than that reading).
+  bool middles = false;
 
   bool longer() const { return list.pass_values > shorter_list.pass_values; }
   // The longest sub-gap between two anchors of the plan, in steps.
@@ -116,6 +120,13 @@ inline i64 anchor_divisor(i64 n, i64 limit, i64 sub_limit, const list_size& list
   return best;
 }
 
+// Whether n has a prime factor of 31 or more.
+inline bool large_prime_factor(i64 n) {
+  for (i64 p : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29})
+    while (n % p == 0) n /= p;
+  return n > 1;
+}
+
 // The plan of n with one list.
 inline anchor_plan plan_with(i64 n, const list_size& list) {
   anchor_plan p;
@@ -137,6 +148,7 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
     else if (p.wanted > 1)  // the sub-gaps 1 / K longer, where a pass more would bind a cap
       p.past_bins = true;
   }
+  p.middles = n % 2 == 1 && p.passes == 0 && large_prime_factor(n);
   return p;
 }
 

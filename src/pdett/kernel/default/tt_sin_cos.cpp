@@ -60,7 +60,6 @@
 #include <cmath>
 #include <type_traits>
 
-#include "common/double_double.hpp"
 #include "common/sse.hpp"
 #include "pdett/kernel/default/trig.hpp"
 #include "pdett/kernel/default/tt_anchor_plan.hpp"
@@ -430,27 +429,21 @@ template <class R, i64 cap> struct anchor_bins : bin_grid {
     }
   }
 
-  // sum_j h_j cos(pi j k_q / n) (cosine) or sum_j h_j sin(pi j k_q / n) (sine) over the pairs: 2b
-  // terms of the bins' size, whose sum may be far smaller (alternating signs leave the odd outputs
-  // near zero but the bins at n / 2b times the input). Their roundings are alike over the anchors
-  // (bin 0's term is the same in every sum), and a backward transform gathers what is alike: the
-  // sums are compensated (each addition's rounding kept and added back at the end).
+  // sum_j h_j cos(pi j k_q / n) (cosine) or sum_j h_j sin(pi j k_q / n) (sine) over the pairs.
   template <bool sine> W anchor(i64 q) const {
     const i64 p = period();
-    W sum = W(0), lost = W(0);
-    const auto add = [&](W term) VEK_INLINE_LAMBDA {
-      const dd::basic_dd<W> s = dd::two_sum(sum, term);
-      sum = s.head, lost = lost + s.tail;
-    };
+    W sum = W(0);
     i64 m = 0;  // q r (mod 2b)
     if (!turned(q)) {
-      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q) add(plain[r] * (sine ? sm(m) : cm(m)));
+      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q) sum = sum + plain[r] * (sine ? sm(m) : cm(m));
     } else if (sine) {  // sin(pi j q / b + pi j / n)
-      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q) add(turned_c[r] * sm(m) + turned_s[r] * cm(m));
+      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q)
+        sum = sum + (turned_c[r] * sm(m) + turned_s[r] * cm(m));
     } else {  // cos(pi j q / b + pi j / n)
-      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q) add(turned_c[r] * cm(m) - turned_s[r] * sm(m));
+      for (i64 r = 0; r < p; ++r, m = m + q >= p ? m + q - p : m + q)
+        sum = sum + (turned_c[r] * cm(m) - turned_s[r] * sm(m));
     }
-    return sum + lost;
+    return sum;
   }
 
   // After the pre-pass: the transform of the bins where it serves.
@@ -618,17 +611,16 @@ template <class R, i64 room> struct anchor_list {
   bool past_bins = false;
   W pass_value[room];
 
-  // Odd n without passes: an anchor in the middle of the first gap and of the last, straight from
+  // The plan's middles: an anchor in the middle of the first gap and of the last, straight from
   // the input (one reading for both). The DFT of an odd length with a large prime factor errs
-  // alike over half of the period that its factor gives the steps, in opposite senses on the two
-  // halves, which a walk's closure cannot take back; the steps are largest at the ends, where a
-  // structured input's outputs are (a constant's sine near k = 0, alternating signs' cosine near
-  // k = n).
+  // alike over stretches of the steps, in opposite senses on the two halves of a gap, which a
+  // walk's closure cannot take back; the steps are largest at the ends, where a structured input's
+  // outputs are (a constant's sine near k = 0, alternating signs' cosine near k = n).
   int middles = 0;
   i64 middle_gap[2], middle_place[2];
   W middle_value[2];
   template <bool sine> void take_middles(const R* f, i64 n, const angles<R>& at, W base) {
-    if (n % 2 == 0 || count < 2) return;
+    if (count < 2) return;
     for (i64 g : {i64(0), count - 2}) {
       if ((place[g + 1] - place[g]) / 2 <= middle_gap_steps || (middles == 1 && middle_gap[0] == g)) continue;
       middle_gap[middles] = g;
@@ -666,7 +658,7 @@ template <class R, i64 room> struct anchor_list {
     b = bins.b, step = bins.step;
     passes = count == b + 1 ? p.passes : 0;  // every gap of the bins' spacing is there
     if (passes == 0) {
-      take_middles<sine>(f, n, at, base);
+      if (p.middles) take_middles<sine>(f, n, at, base);
       return;
     }
     past_bins = p.past_bins;
