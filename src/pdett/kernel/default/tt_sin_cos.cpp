@@ -552,6 +552,36 @@ VEK_INLINE void each_pair(i64 n, i64 period, Lanes lanes, One one, i64 run_block
 // gap (the misclosure), which is taken back in proportion to the steps from each end: the first
 // walk's outputs less share i, the second's plus share (count - i), i steps past ka. What is
 // left grows like the square root of the length, with the differences of the steps' errors.
+// out[2t] := out[2t] + R(c m_t) for t = 0 .. count-1, m_t = m + t dm: the shares taken back from a
+// walk's outputs (every other entry), the multiples counted in double two at a time. Doubles
+// added one at a time (the walk has just stored them so, and a wider load would wait for those
+// stores); floats two outputs to a register, the entries between them added -0 (which leaves
+// every value as it is).
+VEK_INLINE void take_back(double* out, i64 count, double c, double m, double dm) {
+  const sse::d2 cv = sse::splat(c), step = sse::splat(dm + dm);
+  sse::d2 mv = sse::set_lanes(m, m + dm);
+  i64 t = 0;
+  for (; t + 1 < count; t += 2, mv = sse::add(mv, step)) {
+    const sse::d2 shares = sse::mul(cv, mv);
+    out[2 * t] = out[2 * t] + sse::low(shares);
+    out[2 * t + 2] = out[2 * t + 2] + sse::low(sse::swap_halves(shares));
+  }
+  if (t < count) out[2 * t] = out[2 * t] + c * sse::low(mv);
+}
+VEK_INLINE void take_back(float* out, i64 count, double c, double m, double dm) {
+  const sse::d2 cv = sse::splat(c), step = sse::splat(4 * dm);
+  const sse::f4 minus_zero = sse::splat(-0.0f);
+  sse::d2 mv = sse::set_lanes(m, m + dm), mw = sse::set_lanes(m + 2 * dm, m + 3 * dm);
+  i64 t = 0;
+  for (; t + 3 < count; t += 4, mv = sse::add(mv, step), mw = sse::add(mw, step)) {
+    const sse::f4 first = sse::unpacklo(sse::narrow(sse::mul(cv, mv)), minus_zero);
+    const sse::f4 second = sse::unpacklo(sse::narrow(sse::mul(cv, mw)), minus_zero);
+    sse::storeu(out + 2 * t, sse::add(sse::loadu(out + 2 * t), first));
+    sse::storeu(out + 2 * t + 4, sse::add(sse::loadu(out + 2 * t + 4), second));
+  }
+  for (double mt = sse::low(mv); t < count; ++t, mt += dm) out[2 * t] = out[2 * t] + static_cast<float>(c * mt);
+}
+
 enum class steps { plain, paired };
 template <steps layout, class R, class W> void walk_between(R* f, i64 ka, W va, i64 kb, W vb, int sign) {
   const i64 count = (kb - ka) / 2, half = count / 2;
@@ -584,10 +614,9 @@ template <steps layout, class R, class W> void walk_between(R* f, i64 ka, W va, 
     down = down - d;
   }
   const W share = (up - down) / static_cast<W>(count);
-  R* const out = f + ka;
   // (in the outputs' precision: a share is far below the value it mends)
-  for (i64 i = 1; i <= half; ++i) out[2 * i] = out[2 * i] + static_cast<R>(-share * static_cast<W>(i));
-  for (i64 i = half + 1; i < count; ++i) out[2 * i] = out[2 * i] + static_cast<R>(share * static_cast<W>(count - i));
+  take_back(f + ka + 2, half, -share, W(1), W(1));
+  take_back(f + ka + 2 * (half + 1), count - half - 1, share, static_cast<W>(count - half - 1), W(-1));
 }
 
 // The anchors of one call in the order of their places (odd, from 1 to last): each place and
