@@ -339,14 +339,15 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
       // by m (E_r is the first of its class, the others lie beyond b)
       W* br = sr + g * Q;
       W* bi = si + g * Q;
-      for (i64 m = 0, t = 0; m < Q; ++m, t = t + k0[g] >= 2 * n ? t + k0[g] - 2 * n : t + k0[g]) {
+      for (i64 m = 0, t = 0, r = 0; m < Q; ++m, t = t + k0[g] >= 2 * n ? t + k0[g] - 2 * n : t + k0[g],
+               r = r + 1 == b ? 0 : r + 1) {  // r = m mod b
         const W c = at.cos_of(t), s = at.sin_of(t), x = br[m], y = bi[m];
         if (m < b) {
           br[m] = x * c - y * s;
           bi[m] = x * s + y * c;
         } else {
-          br[m % b] += x * c - y * s;
-          bi[m % b] += x * s + y * c;
+          br[r] += x * c - y * s;
+          bi[r] += x * s + y * c;
         }
       }
       for (i64 t = 0; t < b; ++t) {
@@ -470,10 +471,10 @@ template <class R, i64 cap> struct anchor_bins : bin_grid {
         turned_c[r] = total_c[r], turned_s[r] = total_s[r];
       }
     }
-    for (i64 r = period(); r < run; ++r) {
-      if (plain_needed) plain[r % period()] += plain[r];
-      turned_c[r % period()] += turned_c[r];
-      turned_s[r % period()] += turned_s[r];
+    for (i64 r = period(), t = 0; r < run; ++r, t = t + 1 == period() ? 0 : t + 1) {  // t = r mod 2b
+      if (plain_needed) plain[t] += plain[r];
+      turned_c[t] += turned_c[r];
+      turned_s[t] += turned_s[r];
     }
     if (by_transform()) transform();
   }
@@ -583,14 +584,15 @@ VEK_INLINE void take_back(float* out, i64 count, double c, double m, double dm) 
 }
 
 enum class steps { plain, paired };
-template <steps layout, class R, class W> void walk_between(R* f, i64 ka, W va, i64 kb, W vb, int sign) {
+template <steps layout, int sign, class R, class W> void walk_between(R* f, i64 ka, W va, i64 kb, W vb) {
   const i64 count = (kb - ka) / 2, half = count / 2;
   f[ka] = static_cast<R>(va);
   if (count <= 0) return;
   // The step into place k, and, paired, the even output at k - 1 from the value at k (read first).
   const auto step_at = [&](i64 k) VEK_INLINE_LAMBDA {
     if constexpr (layout == steps::paired) return static_cast<W>(f[k - 1]);
-    return sign > 0 ? static_cast<W>(f[k]) : -static_cast<W>(f[k]);
+    if constexpr (sign > 0) return static_cast<W>(f[k]);
+    return -static_cast<W>(f[k]);
   };
   const auto even_output = [&](i64 k) VEK_INLINE_LAMBDA {
     if constexpr (layout == steps::paired) f[k - 1] = -f[k];
@@ -731,7 +733,7 @@ template <class R, i64 room> struct anchor_list {
   }
 
   // Every odd place from 1 to the last anchor, walked between the anchors.
-  template <steps layout> void walk(R* f, int sign) const {
+  template <steps layout, int sign> void walk(R* f) const {
     if (count == 1) {
       f[place[0]] = static_cast<R>(value[0]);
       return;
@@ -741,18 +743,18 @@ template <class R, i64 room> struct anchor_list {
     for (i64 g = 0; g + 1 < count; ++g) {
       for (int e = 0; e < middles; ++e)
         if (middle_gap[e] == g) {
-          walk_between<layout, R, W>(f, ka, va, middle_place[e], middle_value[e], sign);
+          walk_between<layout, sign, R, W>(f, ka, va, middle_place[e], middle_value[e]);
           ka = middle_place[e], va = middle_value[e];
         }
       for (i64 i = 0; i < passes; ++i) {
         const i64 p = g % 2 == 0 ? i : passes - 1 - i;  // ascending places
         const i64 k = pass_place(p, g);
         const W v = pass_value[p * b + g];
-        walk_between<layout, R, W>(f, ka, va, k, v, sign);
+        walk_between<layout, sign, R, W>(f, ka, va, k, v);
         ka = k, va = v;
       }
       if (past_bins && g + 2 < count) continue;  // on to the next gap's first pass
-      walk_between<layout, R, W>(f, ka, va, place[g + 1], value[g + 1], sign);
+      walk_between<layout, sign, R, W>(f, ka, va, place[g + 1], value[g + 1]);
       ka = place[g + 1], va = value[g + 1];
     }
   }
@@ -826,9 +828,9 @@ __attribute__((noinline)) void sine_call(R* f, vek_dft_handle* handle, i64* pi, 
   }
   anchors.take_ends(first, end);
   if (even) {
-    anchors.template walk<steps::paired>(f, +1);
+    anchors.template walk<steps::paired, +1>(f);
   } else {
-    anchors.template walk<steps::plain>(f, +1);
+    anchors.template walk<steps::plain, +1>(f);
   }
   *stat = 0;
   pi[6] = 0;
@@ -890,7 +892,7 @@ __attribute__((noinline)) void cosine_call(R* f, vek_dft_handle* handle, i64* pi
   } else {
     for (i64 i = n; i >= 2; --i) f[i] = f[i - 1];
   }
-  anchors.template walk<steps::plain>(f, -1);
+  anchors.template walk<steps::plain, -1>(f);
   *stat = 0;
   pi[6] = 0;
 }
