@@ -122,7 +122,8 @@ inline i64 anchor_divisor(i64 n, i64 limit, i64 sub_limit, const list_size& list
 
 // Whether n has a prime factor of 31 or more.
 inline bool large_prime_factor(i64 n) {
-  for (i64 p : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29})
+  constexpr i64 small_primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29};
+  for (const i64 p : small_primes)
     while (n % p == 0) n /= p;
   return n > 1;
 }
