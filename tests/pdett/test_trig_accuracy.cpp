@@ -11,20 +11,26 @@
 // transforms allocate nothing of their own (what the one DFT call asks for by itself is counted and
 // left out).
 //
-// VEK_TRIG_REPORT=1 prints the errors at the long lengths (the figures of the closing notes).
+// Beyond 65536, and on structured inputs, the sine and cosine kinds are held to the targets of
+// the class of the length, which its anchor plan gives (class_of); two properties of their anchors
+// are held to tighter bounds (TrigAnchors), and the classes themselves are checked against the
+// plan over every length to 1100000 (TrigPlan).
+//
+// VEK_TRIG_REPORT=1 prints the errors at the long lengths (the figures of the closing notes);
+// VEK_TRIG_LENGTHS=n,n,... replaces the long and the shaped tests' lengths.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "pdett/kernel/default/tt_anchor_plan.hpp"
 #include "trig_support.hpp"
 
 namespace {
@@ -166,56 +172,67 @@ template <class R> void check_kind(i64 kind) {
   EXPECT_EQ(vek_core_test_dft_live_descriptors(), 0);
 }
 
-// Beyond 65536: a few lengths of each class (2 x prime, prime, powers of 2 and 3 up to 2^20, 4 x a
-// prime and 139 x a prime), each direction and the round trip held to the same targets as the
-// shorter lengths, but for the sine and cosine kinds at the primes above about 2 10^5, whose
-// anchors run out of passes: their round trip is held to the README's 200 eps log2(n).
-// VEK_TRIG_LENGTHS (a comma-separated list) replaces the lengths, to measure others.
-// The classes of lengths the targets of the sine and cosine kinds tell apart (the README's).
-enum class length_class { any, few_anchors };
+// The classes of lengths the sine and cosine kinds' targets tell apart (the README's rows), read
+// from the length's anchor plan: up to 65536; beyond, where no cap of the plan binds; beyond, where
+// one binds (the readings or the anchor room: primes, products of primes all above 256 and twice
+// those, from about 2 10^5), so that the walks between the anchors grow like n over their count.
+// The targets in eps log2 n: each direction, the round trip of random data, of structured data.
+enum class length_class { up_to_65536, uncapped, capped };
+length_class class_of(i64 n) {
+  if (n <= 65536) return length_class::up_to_65536;
+  return vek::pdett::plan_of(n).bound == vek::pdett::anchor_plan::cap::none ? length_class::uncapped
+                                                                            : length_class::capped;
+}
+struct targets {
+  double each, random_trip, shaped_trip;
+};
+targets targets_of(length_class c) {
+  switch (c) {
+    case length_class::up_to_65536: return {20, 40, 100};
+    case length_class::uncapped: return {20, 40, 200};
+    default: return {40, 200, 400};
+  }
+}
+const char* name_of(length_class c) {
+  return c == length_class::up_to_65536 ? "up to 65536" : c == length_class::uncapped ? "no cap" : "capped";
+}
 
-// VEK_TRIG_LENGTHS, to measure other lengths: n or n:few, comma-separated.
-std::vector<std::pair<i64, length_class>> lengths_from_environment() {
-  std::vector<std::pair<i64, length_class>> ns;
+// VEK_TRIG_LENGTHS, to measure other lengths: comma-separated lengths (a suffix such as ":few" is
+// read and ignored: the class comes from the plan).
+std::vector<i64> lengths_from_environment() {
+  std::vector<i64> ns;
   const char* list = std::getenv("VEK_TRIG_LENGTHS");
   for (const char* p = list ? list : ""; *p;) {
     char* end = nullptr;
     const long long v = std::strtoll(p, &end, 10);
     if (end == p) break;
-    length_class cls = length_class::any;
-    if (std::strncmp(end, ":few", 4) == 0) cls = length_class::few_anchors, end += 4;
-    ns.push_back({v, cls});
+    while (*end == ':' || std::isalpha(static_cast<unsigned char>(*end))) ++end;
+    ns.push_back(v);
     p = *end == ',' ? end + 1 : end;
   }
   return ns;
 }
 
-struct long_case {
-  i64 n;
-  bool few_anchors;  // the sine and cosine kernels' passes capped
-};
-
-std::vector<long_case> long_lengths_of_classes() {
-  std::vector<long_case> ns{{262142, false}, {209458, false}, {262139, true}, {999983, true}, {524288, false},
-                            {531441, false}, {1048576, false}, {1048556, false}, {1048199, false}};
-  if (std::getenv("VEK_TRIG_LENGTHS")) {
-    ns.clear();
-    for (const auto& [n, cls] : lengths_from_environment()) ns.push_back({n, cls == length_class::few_anchors});
-  }
-  return ns;
+// Beyond 65536: a few lengths of each class (2 x prime, prime, powers of 2 and 3 up to 2^20, 4 x a
+// prime and 139 x a prime), each direction held to 20 eps log2(n) and the round trip to 40, but for
+// the sine and cosine kinds at the lengths whose plan is capped: their round trip is held to the
+// README's 200 eps log2(n). VEK_TRIG_LENGTHS replaces the lengths.
+std::vector<i64> long_lengths_of_classes() {
+  if (std::getenv("VEK_TRIG_LENGTHS")) return lengths_from_environment();
+  return {262142, 209458, 262139, 999983, 524288, 531441, 1048576, 1048556, 1048199};
 }
 
 template <class R> void check_long(i64 kind) {
   const double eps = std::ldexp(1.0, sizeof(R) == 8 ? -53 : -24);
   vt::Rng rng(static_cast<uint64_t>(707 + kind));
-  for (const long_case c : long_lengths_of_classes()) {
-    const i64 n = c.n;
+  for (const i64 n : long_lengths_of_classes()) {
     const double lg = std::log2(static_cast<double>(n));
     tt::transform<R> t(n, kind);
     const std::vector<R> input = tt::scaled_input<R>(rng, n, kind);
     errors e;
     ASSERT_NO_FATAL_FAILURE(measure<R>(t, kind, input, n, e));
-    const double bound = 20 * eps * lg, trip_bound = (c.few_anchors && kind <= 1 ? 200 : 40) * eps * lg;
+    const bool capped = kind <= 1 && class_of(n) == length_class::capped;
+    const double bound = 20 * eps * lg, trip_bound = (capped ? 200 : 40) * eps * lg;
     EXPECT_LE(e.forward, bound) << "forward, n " << n << " kind " << kind;
     EXPECT_LE(e.backward, bound) << "backward, n " << n << " kind " << kind;
     EXPECT_LE(e.trip, trip_bound) << "round trip, n " << n << " kind " << kind;
@@ -246,23 +263,74 @@ VEK_LONG_KIND(SecondStaggeredSineLong, 5)
 // Structured inputs, which random data averages away: in a running sum the errors of alike
 // steps line up, and a backward transform gathers errors that are alike over many outputs into a
 // few. The sine and cosine kinds on constants, alternating signs, ramps, steps, a smooth bump, a
-// few low sines, 1/j decays (on every j and on the odd j only), spikes and the exact forward
-// output of a constant and of a ramp taken as input. The values are rounded to single precision,
-// so that both precisions share one input and one exact result. The targets, in eps log2 n, by
-// the class of the length (the README's):
-//   every length up to 65536: each direction 20, the round trip 40 (random) and 100 (shaped);
-//   beyond, with a divisor up to 256: each direction 20, the round trip 40 (random) and 200
-//     (shaped);
-//   beyond, whose anchors run out (few_anchors: primes, products of large primes, twice or three
-//     times a large prime): each direction 40, the round trip 200 (random) and 400 (shaped).
-enum class shape { random, constant, alternating, ramp, step, bump, low_sines, decay, decay_odd, spike,
-                   spectrum_of_constant, spectrum_of_ramp };
-constexpr shape every_shape[] = {shape::random, shape::constant, shape::alternating, shape::ramp,
-                                 shape::step, shape::bump, shape::low_sines, shape::decay, shape::decay_odd,
-                                 shape::spike, shape::spectrum_of_constant, shape::spectrum_of_ramp};
+// few low sines, 1/j decays (on every j and on the odd j only), spikes, the exact forward output
+// of a constant and of a ramp taken as input, geometric growth (to 1000 at the end), a chirp
+// cos(pi j^2 / n) (its transform spread evenly over every output), a square wave of five periods,
+// a large offset (100 plus random data), a narrow Gaussian, random data on one half and zeros on
+// the other, and the other kind's exact forward output of random data. The values are rounded to
+// single precision, so that both precisions share one input and one exact result. The targets are
+// the class's (targets_of): random data is held to the random round trip, every other shape to
+// the structured one.
+enum class shape {
+  random,
+  constant,
+  alternating,
+  ramp,
+  step,
+  bump,
+  low_sines,
+  decay,
+  decay_odd,
+  spike,
+  spectrum_of_constant,
+  spectrum_of_ramp,
+  geometric,
+  chirp,
+  square,
+  offset,
+  gaussian,
+  half_zero,
+  other_kind
+};
+constexpr shape every_shape[] = {shape::random,
+                                 shape::constant,
+                                 shape::alternating,
+                                 shape::ramp,
+                                 shape::step,
+                                 shape::bump,
+                                 shape::low_sines,
+                                 shape::decay,
+                                 shape::decay_odd,
+                                 shape::spike,
+                                 shape::spectrum_of_constant,
+                                 shape::spectrum_of_ramp,
+                                 shape::geometric,
+                                 shape::chirp,
+                                 shape::square,
+                                 shape::offset,
+                                 shape::gaussian,
+                                 shape::half_zero,
+                                 shape::other_kind};
 const char* name_of(shape s) {
-  constexpr const char* names[] = {"random", "constant", "alternating", "ramp", "step", "bump", "low sines",
-                                   "1/j", "1/j odd", "spike", "spectrum of constant", "spectrum of ramp"};
+  constexpr const char* names[] = {"random",
+                                   "constant",
+                                   "alternating",
+                                   "ramp",
+                                   "step",
+                                   "bump",
+                                   "low sines",
+                                   "1/j",
+                                   "1/j odd",
+                                   "spike",
+                                   "spectrum of constant",
+                                   "spectrum of ramp",
+                                   "geometric",
+                                   "chirp",
+                                   "square wave",
+                                   "offset",
+                                   "gaussian",
+                                   "half zero",
+                                   "other kind's output"};
   return names[static_cast<int>(s)];
 }
 
@@ -270,17 +338,28 @@ const char* name_of(shape s) {
 std::vector<ld> shaped(shape s, i64 n, i64 kind, uint64_t seed) {
   std::vector<ld> f(static_cast<size_t>(n + 1));
   const ld pi = 3.141592653589793238462643383279502884L;
-  if (s == shape::spectrum_of_constant || s == shape::spectrum_of_ramp) {
-    const std::vector<ld> x = shaped(s == shape::spectrum_of_constant ? shape::constant : shape::ramp, n, kind, seed);
-    std::vector<double> as_double(x.begin(), x.end());
-    const std::vector<ld> y = exact<double>(kind, true, as_double, n);
-    const i64 from = map_of(kind).first;
-    for (size_t i = 0; i < y.size(); ++i) f[from + i] = y[i];
-  } else if (s == shape::random) {
+  const auto random_values = [&] {
     vt::Rng rng(seed);
     std::vector<double> r(f.size());
     rng.fill(r.data(), r.size());
-    for (size_t i = 0; i < f.size(); ++i) f[i] = r[i];
+    return r;
+  };
+  if (s == shape::spectrum_of_constant || s == shape::spectrum_of_ramp || s == shape::other_kind) {
+    // a kind's exact forward output, f[k] at its output k (the sine's k = 1 .. n-1, the cosine's
+    // k = 0 .. n)
+    const i64 of = s == shape::other_kind ? 1 - kind : kind;
+    const shape from = s == shape::spectrum_of_constant ? shape::constant
+        : s == shape::spectrum_of_ramp                  ? shape::ramp
+                                                        : shape::random;
+    const std::vector<ld> x = shaped(from, n, of, seed);
+    std::vector<double> as_double(x.begin(), x.end());
+    const std::vector<ld> y = exact<double>(of, true, as_double, n);
+    const i64 first = map_of(of).first;
+    for (size_t i = 0; i < y.size(); ++i) f[first + i] = y[i];
+  } else if (s == shape::random || s == shape::offset || s == shape::half_zero) {
+    const std::vector<double> r = random_values();
+    for (i64 j = 0; j <= n; ++j)
+      f[j] = s == shape::offset ? 100 + static_cast<ld>(r[j]) : s == shape::half_zero && 2 * j < n ? 0 : r[j];
   } else {
     for (i64 j = 0; j <= n; ++j) {
       const ld x = static_cast<ld>(j) / static_cast<ld>(n);
@@ -295,6 +374,12 @@ std::vector<ld> shaped(shape s, i64 n, i64 kind, uint64_t seed) {
         case shape::decay: v = ld(1) / static_cast<ld>(j + 1); break;
         case shape::decay_odd: v = j % 2 == 1 ? ld(1) / static_cast<ld>(j) : 0; break;
         case shape::spike: v = j == 1 || j == n / 3 + 1 ? 1 : 0; break;
+        case shape::geometric: v = std::pow(ld(1000), x); break;
+        case shape::chirp:  // pi j^2 / n taken modulo 2 pi in integers
+          v = std::cos(pi * static_cast<ld>((j * j) % (2 * n)) / static_cast<ld>(n));
+          break;
+        case shape::square: v = (10 * j / n) % 2 == 0 ? 1 : -1; break;
+        case shape::gaussian: v = std::exp(-(x - 0.5L) * (x - 0.5L) * 5000); break;
         default: break;
       }
       f[j] = v;
@@ -305,107 +390,232 @@ std::vector<ld> shaped(shape s, i64 n, i64 kind, uint64_t seed) {
   return f;
 }
 
-struct shaped_case {
-  i64 n;
-  length_class cls;
+// The errors of one shape at one length in one precision, in eps log2 n.
+struct shape_errors {
+  double forward, backward, trip;
 };
 
-// Forward, backward and the round trip of one shape at one length in both precisions, against the
-// targets; with VEK_TRIG_REPORT the figures in eps log2 n.
+// Forward, backward and the round trip of one shape at one length in one precision.
 template <class R>
-void check_shape_in(i64 kind, shaped_case c, shape s, const std::vector<ld>& input, const std::vector<ld>& want_forward,
-                    const std::vector<ld>& want_backward) {
-  const i64 n = c.n;
+shape_errors errors_of_shape(i64 kind, i64 n, const std::vector<ld>& input, const std::vector<ld>& want_forward,
+                             const std::vector<ld>& want_backward) {
   const double eps = std::ldexp(1.0, sizeof(R) == 8 ? -53 : -24), lg = std::log2(static_cast<double>(n));
   const std::vector<R> in(input.begin(), input.end());
   tt::transform<R> t(n, kind);
   std::vector<R> f = in;
-  ASSERT_EQ(t.commit(f.data()), 0) << "n " << n << " kind " << kind;
-  ASSERT_EQ(t.forward(f.data()), 0);
-  const double forward = error_of<R>(kind, f, want_forward) / (eps * lg);
-  ASSERT_EQ(t.backward(f.data()), 0);
-  const double trip = tt::round_trip_error<R>(f, in) / (eps * lg);
+  shape_errors e{};
+  EXPECT_EQ(t.commit(f.data()), 0) << "n " << n << " kind " << kind;
+  EXPECT_EQ(t.forward(f.data()), 0);
+  e.forward = error_of<R>(kind, f, want_forward) / (eps * lg);
+  EXPECT_EQ(t.backward(f.data()), 0);
+  e.trip = tt::round_trip_error<R>(f, in) / (eps * lg);
   std::vector<R> g = in;
-  ASSERT_EQ(t.backward(g.data()), 0);
-  const double backward = error_of<R>(kind, g, want_backward) / (eps * lg);
+  EXPECT_EQ(t.backward(g.data()), 0);
+  e.backward = error_of<R>(kind, g, want_backward) / (eps * lg);
   EXPECT_EQ(t.release(), 0);
-  const bool random = s == shape::random;
-  const bool few = c.cls == length_class::few_anchors;
-  const double each = few ? 40 : 20;
-  const double round = random ? (few ? 200 : 40) : few ? 400 : n <= 65536 ? 100 : 200;
-  const char* precision = sizeof(R) == 8 ? "double" : "single";
-  EXPECT_LE(forward, each) << precision << " forward, " << name_of(s) << ", n " << n << " kind " << kind;
-  EXPECT_LE(backward, each) << precision << " backward, " << name_of(s) << ", n " << n << " kind " << kind;
-  EXPECT_LE(trip, round) << precision << " round trip, " << name_of(s) << ", n " << n << " kind " << kind;
-  if (reporting())
-    std::printf("%s kind %lld n %7lld %-20s forward %6.1f backward %6.1f round trip %6.1f\n", precision,
-                static_cast<long long>(kind), static_cast<long long>(n), name_of(s), forward, backward, trip);
+  return e;
 }
 
-void check_shapes(i64 kind, const std::vector<shaped_case>& cases, const std::vector<shape>& shapes) {
-  for (const shaped_case c : cases)
+// The forward error alone, in eps log2 n.
+template <class R>
+double forward_error(i64 kind, i64 n, const std::vector<ld>& input, const std::vector<ld>& want) {
+  const double eps = std::ldexp(1.0, sizeof(R) == 8 ? -53 : -24), lg = std::log2(static_cast<double>(n));
+  std::vector<R> f(input.begin(), input.end());
+  tt::transform<R> t(n, kind);
+  EXPECT_EQ(t.commit(f.data()), 0) << "n " << n << " kind " << kind;
+  EXPECT_EQ(t.forward(f.data()), 0);
+  EXPECT_EQ(t.release(), 0);
+  return error_of<R>(kind, f, want) / (eps * lg);
+}
+
+// One shape at one length in both precisions against the class's targets; with VEK_TRIG_REPORT
+// the figures in eps log2 n.
+template <class R>
+void check_shape_in(i64 kind, i64 n, shape s, const std::vector<ld>& input, const std::vector<ld>& want_forward,
+                    const std::vector<ld>& want_backward) {
+  const shape_errors e = errors_of_shape<R>(kind, n, input, want_forward, want_backward);
+  const length_class cls = class_of(n);
+  const targets target = targets_of(cls);
+  const double round = s == shape::random ? target.random_trip : target.shaped_trip;
+  const char* precision = sizeof(R) == 8 ? "double" : "single";
+  EXPECT_LE(e.forward, target.each) << precision << " forward, " << name_of(s) << ", n " << n << " kind " << kind;
+  EXPECT_LE(e.backward, target.each) << precision << " backward, " << name_of(s) << ", n " << n << " kind " << kind;
+  EXPECT_LE(e.trip, round) << precision << " round trip, " << name_of(s) << ", n " << n << " kind " << kind << " ("
+                           << name_of(cls) << ")";
+  if (reporting())
+    std::printf("%s kind %lld n %7lld %-20s forward %6.1f backward %6.1f round trip %6.1f (%s)\n", precision,
+                static_cast<long long>(kind), static_cast<long long>(n), name_of(s), e.forward, e.backward, e.trip,
+                name_of(cls));
+}
+
+// The input of a shape and its exact results, each direction.
+struct shaped_input {
+  std::vector<ld> input, forward, backward;
+  shaped_input(i64 kind, i64 n, shape s) : input(shaped(s, n, kind, static_cast<uint64_t>(n * 16 + kind))) {
+    const std::vector<double> as_double(input.begin(), input.end());
+    forward = exact<double>(kind, true, as_double, n);
+    backward = exact<double>(kind, false, as_double, n);
+  }
+};
+
+void check_shapes(i64 kind, const std::vector<i64>& ns, const std::vector<shape>& shapes) {
+  for (const i64 n : ns)
     for (const shape s : shapes) {
-      const std::vector<ld> input = shaped(s, c.n, kind, static_cast<uint64_t>(c.n * 16 + kind));
-      const std::vector<double> as_double(input.begin(), input.end());
-      const std::vector<ld> want_forward = exact<double>(kind, true, as_double, c.n);
-      const std::vector<ld> want_backward = exact<double>(kind, false, as_double, c.n);
-      check_shape_in<double>(kind, c, s, input, want_forward, want_backward);
-      check_shape_in<float>(kind, c, s, input, want_forward, want_backward);
+      const shaped_input x(kind, n, s);
+      check_shape_in<double>(kind, n, s, x.input, x.forward, x.backward);
+      check_shape_in<float>(kind, n, s, x.input, x.forward, x.backward);
     }
 }
 
 // The lengths of the shaped tests: VEK_TRIG_LENGTHS replaces them.
-std::vector<shaped_case> shaped_cases(std::vector<shaped_case> ns) {
-  if (std::getenv("VEK_TRIG_LENGTHS")) {
-    ns.clear();
-    for (const auto& [n, cls] : lengths_from_environment()) ns.push_back({n, cls});
-  }
+std::vector<i64> shaped_lengths(std::vector<i64> ns) {
+  if (std::getenv("VEK_TRIG_LENGTHS")) return lengths_from_environment();
   return ns;
 }
 std::vector<shape> all_shapes() { return std::vector<shape>(std::begin(every_shape), std::end(every_shape)); }
 
-std::vector<shaped_case> short_shaped() {
-  std::vector<shaped_case> ns;
-  for (i64 n = 2; n <= 64; ++n) ns.push_back({n, length_class::any});
-  for (i64 n : {96, 97, 127, 128, 129, 255, 256, 257, 384, 499, 512, 600}) ns.push_back({n, length_class::any});
+std::vector<i64> short_shaped() {
+  std::vector<i64> ns;
+  for (i64 n = 2; n <= 64; ++n) ns.push_back(n);
+  for (i64 n : {96, 97, 127, 128, 129, 255, 256, 257, 384, 499, 512, 600}) ns.push_back(n);
   return ns;
 }
-std::vector<shaped_case> middle_shaped() {
-  std::vector<shaped_case> ns;
-  for (i64 n : {1000, 1001, 4095, 4096, 4097, 8192, 30030, 65521, 65535, 65536}) ns.push_back({n, length_class::any});
-  return ns;
-}
+std::vector<i64> middle_shaped() { return {1000, 1001, 4095, 4096, 4097, 8192, 30030, 65521, 65535, 65536}; }
 
 class TrigShaped : public ::testing::TestWithParam<i64> {};
 TEST_P(TrigShaped, ShortLengths) {
   if (emulated()) GTEST_SKIP() << "the optimised run measures these";
-  check_shapes(GetParam(), shaped_cases(short_shaped()), all_shapes());
+  check_shapes(GetParam(), shaped_lengths(short_shaped()), all_shapes());
 }
 TEST_P(TrigShaped, MiddleLengths) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
-  check_shapes(GetParam(), shaped_cases(middle_shaped()), all_shapes());
+  check_shapes(GetParam(), shaped_lengths(middle_shaped()), all_shapes());
 }
 INSTANTIATE_TEST_SUITE_P(SineAndCosine, TrigShaped, ::testing::Values(0, 1));
 
 // The long lengths, one test each (run side by side), on the shapes that showed the faults
-// (long-double FFTW takes seconds a transform there): a power of two, large primes times 4, 16
-// and 32 (whose passes once ran out of room), two lengths whose divisor lies from 129 to 256
-// (once planned as primes), 2 x a prime, and the primes.
-const shaped_case long_shaped[] = {
-    {1048576, length_class::any}, {1048556, length_class::any},         {1047968, length_class::any},
-    {1048336, length_class::any}, {1048199, length_class::any},         {946483, length_class::any},
-    {262142, length_class::any},  {262139, length_class::few_anchors}, {999983, length_class::few_anchors},
-    {1048573, length_class::few_anchors}};
-void PrintTo(const shaped_case& c, std::ostream* os) { *os << c.n; }
-class TrigShapedLong : public ::testing::TestWithParam<shaped_case> {};
+// (long-double FFTW takes seconds a transform there), with the offset and the square wave, whose
+// round trips are the largest of the other shapes there: a power of two, large primes times 4, 16
+// and 32 (whose passes once ran out of room), lengths whose divisor lies from 129 to 256 (once
+// planned as primes: 139, 173 and 199 x a prime), 3 and 7 x a prime, 2 x a prime below and above
+// where its plan is capped, and the primes.
+const i64 long_shaped[] = {1048576, 1048556, 1047968, 1048336, 1048199, 946483, 1046939,
+                           1048557, 209167,  262142,  1048574, 262139,  999983, 1048573};
+class TrigShapedLong : public ::testing::TestWithParam<i64> {};
 TEST_P(TrigShapedLong, SineAndCosine) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
-  const std::vector<shape> shapes{shape::constant, shape::alternating, shape::decay_odd, shape::low_sines,
-                                  shape::spectrum_of_constant};
+  const std::vector<shape> shapes{shape::constant,  shape::alternating,          shape::decay_odd,
+                                  shape::low_sines, shape::spectrum_of_constant, shape::offset,
+                                  shape::square};
   for (i64 kind : {0, 1}) check_shapes(kind, {GetParam()}, shapes);
 }
 INSTANTIATE_TEST_SUITE_P(Lengths, TrigShapedLong, ::testing::ValuesIn(long_shaped),
-                         [](const ::testing::TestParamInfo<shaped_case>& i) { return std::to_string(i.param.n); });
+                         [](const ::testing::TestParamInfo<i64>& i) { return std::to_string(i.param); });
+
+// Two properties of the anchors that the class targets alone leave loose, held to bounds between
+// the figures measured and those of the kernels without them (in eps log2 n).
+//
+// A walk is closed on its far anchor, its misclosure taken back (walk_between): on inputs whose
+// forward output the DFT gives with alike errors step after step (1/j on the odd j, spikes, a
+// kind's own output of a constant and of a ramp), a walk left open errs like its length. The
+// powers of two from 4096 to 32768 walk farthest (16 log2 n steps between the bins' anchors, no
+// pass). The forward error, both precisions, is held to 5.5 (sine) and 2.5 (cosine): at most 3.7
+// and 1.7 measured; with the walks left open, up to 14.0 and 4.4.
+TEST(TrigAnchors, WalksClosedOnTheFarAnchor) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  const double bound[2] = {5.5, 2.5};  // sine, cosine
+  for (i64 kind : {0, 1})
+    for (i64 n : {4096, 8192, 16384, 32768})
+      for (shape s : {shape::decay_odd, shape::spike, shape::spectrum_of_constant, shape::spectrum_of_ramp}) {
+        const std::vector<ld> input = shaped(s, n, kind, static_cast<uint64_t>(n * 16 + kind));
+        const std::vector<double> as_double(input.begin(), input.end());
+        const std::vector<ld> want = exact<double>(kind, true, as_double, n);
+        const double d = forward_error<double>(kind, n, input, want), f = forward_error<float>(kind, n, input, want);
+        EXPECT_LE(d, bound[kind]) << "double, " << name_of(s) << ", n " << n << " kind " << kind;
+        EXPECT_LE(f, bound[kind]) << "single, " << name_of(s) << ", n " << n << " kind " << kind;
+        if (reporting())
+          std::printf("walks: kind %lld n %6lld %-20s forward double %4.1f single %4.1f\n",
+                      static_cast<long long>(kind), static_cast<long long>(n), name_of(s), d, f);
+      }
+}
+
+// The anchors' sums are taken in two levels, the bins' (runs of blocks of pairs, then the runs)
+// and, with the longer list, the passes': a sum of thousands of alike terms otherwise gathers
+// their roundings into the anchors, alike over the walks they start, and the backward transform
+// gathers those into a few outputs. The round trip, double precision, of inputs whose terms are
+// alike, where the bins' anchors anchor every walk (8192 and 65536: no pass), at 2 x a prime (the
+// bins' anchor at n / 2) and at 4 x a prime (the passes' accumulators, 8191 blocks of pairs),
+// each case held between its measured figure and the figure with that sum in one level.
+TEST(TrigAnchors, SumsOfAlikeTermsTakenInTwoLevels) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  struct row {
+    i64 n, kind;
+    shape s;
+    double measured, one_level, bound;
+  };
+  const row rows[] = {{8192, 0, shape::constant, 28.0, 49.4, 37},      {8192, 0, shape::ramp, 13.8, 24.6, 18.5},
+                      {65536, 0, shape::alternating, 49.1, 83.5, 64},  {65536, 0, shape::geometric, 7.8, 15.2, 11},
+                      {209458, 1, shape::ramp, 13.8, 24.1, 18},        {1048556, 0, shape::geometric, 7.1, 14.1, 10},
+                      {1048556, 0, shape::low_sines, 20.3, 32.4, 25.5}};
+  for (const row r : rows) {
+    const double eps = std::ldexp(1.0, -53), lg = std::log2(static_cast<double>(r.n));
+    const std::vector<ld> shape_input = shaped(r.s, r.n, r.kind, static_cast<uint64_t>(r.n * 16 + r.kind));
+    const std::vector<double> input(shape_input.begin(), shape_input.end());
+    tt::transform<double> t(r.n, r.kind);
+    std::vector<double> f = input;
+    ASSERT_EQ(t.commit(f.data()), 0) << "n " << r.n;
+    ASSERT_EQ(t.forward(f.data()), 0);
+    ASSERT_EQ(t.backward(f.data()), 0);
+    EXPECT_EQ(t.release(), 0);
+    const double trip = tt::round_trip_error<double>(f, input) / (eps * lg);
+    EXPECT_LE(trip, r.bound) << name_of(r.s) << ", n " << r.n << " kind " << r.kind << " (measured " << r.measured
+                             << ", in one level " << r.one_level << ")";
+    if (reporting())
+      std::printf("sums: kind %lld n %7lld %-12s round trip %6.1f (measured %.1f, in one level %.1f)\n",
+                  static_cast<long long>(r.kind), static_cast<long long>(r.n), name_of(r.s), trip, r.measured,
+                  r.one_level);
+  }
+}
+
+// The classes as the plan draws them, for every length from 65537 to 1100000: a cap binds only at
+// primes, at odd products of primes all above 256, and at twice either; within each of those four
+// kinds every length from its first capped one on is capped (each class starts at one length); 3
+// and 4 x a prime are never capped. With VEK_TRIG_REPORT the first capped length of each kind.
+TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run checks the plan";
+  constexpr i64 first = 65537, last = 1100000;
+  std::vector<int32_t> least(static_cast<size_t>(last + 1), 0);  // the least prime factor
+  for (i64 p = 2; p <= last; ++p)
+    if (least[p] == 0)
+      for (i64 q = p; q <= last; q += p)
+        if (least[q] == 0) least[q] = static_cast<int32_t>(p);
+  const char* kinds[] = {"a prime", "an odd product of primes above 256", "2 x a prime",
+                         "2 x an odd product of primes above 256"};
+  i64 first_capped[4] = {0, 0, 0, 0};
+  int faults = 0;
+  const auto fault = [&](i64 n, const char* what) {
+    if (++faults <= 10) ADD_FAILURE() << "n " << n << ": " << what;
+  };
+  for (i64 n = first; n <= last; ++n) {
+    const bool capped = vek::pdett::plan_of(n).bound != vek::pdett::anchor_plan::cap::none;
+    const i64 m = n % 2 == 0 ? n / 2 : n;
+    const int kind = least[m] > 256 ? (n % 2 == 0 ? 2 : 0) + (least[m] == m ? 0 : 1) : -1;
+    if (kind < 0) {
+      if (capped) fault(n, "capped, of none of the capped kinds");
+    } else if (capped) {
+      if (first_capped[kind] == 0) first_capped[kind] = n;
+    } else if (first_capped[kind] != 0) {
+      fault(n, "not capped, after a capped length of its kind");
+    }
+    for (const i64 k : {3, 4})
+      if (capped && n % k == 0 && least[n / k] == n / k) fault(n, k == 3 ? "3 x a prime capped" : "4 x a prime capped");
+  }
+  EXPECT_EQ(faults, 0) << "lengths against the classes";
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NE(first_capped[k], 0) << kinds[k] << ": none capped up to " << last;
+    if (reporting()) std::printf("%s: capped from %lld\n", kinds[k], static_cast<long long>(first_capped[k]));
+  }
+}
 
 TYPED_TEST(TrigAccuracy, Sine) { check_kind<TypeParam>(0); }
 TYPED_TEST(TrigAccuracy, Cosine) { check_kind<TypeParam>(1); }

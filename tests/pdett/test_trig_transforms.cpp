@@ -10,14 +10,18 @@
 // - The transform interface failing at each call (1001 printed, -1000, nothing left live).
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "page_guard.hpp"
+#include "pdett/kernel/default/tt_anchor_plan.hpp"
 #include "trig_support.hpp"
 
 namespace {
@@ -29,6 +33,7 @@ using precisions = ::testing::Types<double, float>;
 TYPED_TEST_SUITE(TrigTransform, precisions);
 
 bool emulated() { return std::getenv("VEK_EMULATED") != nullptr; }
+bool reporting() { return std::getenv("VEK_TRIG_REPORT") != nullptr; }
 
 std::vector<i64> lengths() {
   std::vector<i64> ns;
@@ -253,23 +258,85 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
         }
 }
 
-// The sine and cosine kernels keep their bins, anchors and passes on the stack: they run on a
-// thread of a 40 KiB stack, the DFT on one thread, at every length whose passes fit the shorter
-// anchor list (the prime 999983, 2 x a prime at 262142, 65535; they need up to 37 KiB), and on one
-// of 72 KiB at the longer lengths that take the longer list and the wider bins (2^20,
-// 7 x 163 x 919, 4 x a prime and 139 x a prime; up to 70 KiB). The bins and the passes' scratch
-// are off the stack during the DFT call, whose frames take no more than the pre-pass's (on one
-// thread or many). Sanitizer builds lay out far larger frames: skipped.
+// The sine and cosine kernels keep their bins, anchors and passes on the stack. A call's stack, by
+// the anchor list of its length's plan (plan_of(n).longer()), with the DFT on one thread or on the
+// default thread count (init leaves the thread count at 1, so the commit sets none on the
+// descriptor and the DFT takes the core's count, vek_thr_max_threads; long real DFTs then run on
+// the core's pool, the caller's thread taking a share), is held to the figures below: 36.9 and
+// 69.9 KiB measured, either way, at every length of the table (15 threads by default). The bins
+// and the passes' scratch are off the stack during the DFT call. Each length and way, each kind
+// and precision:
+// - the call on a thread whose stack (1 MiB, mapped here) was painted beforehand: the depth it
+//   wrote, from the stack's top (where glibc lays the thread's descriptor and static TLS, as it does
+//   in a stack of a set size), within the list's figure;
+// - the call on a thread of exactly the figure's stack, a guard page below it: no fault, and both
+//   calls give the bits of the call on the test's own thread.
+// With VEK_TRIG_REPORT the depths; VEK_TRIG_STACK adds bytes to the small stacks. Sanitizer builds
+// lay out far larger frames: skipped.
+constexpr size_t shorter_list_stack = 40 * 1024, longer_list_stack = 72 * 1024;
 
-template <class R> struct small_stack_call {
+// The lengths of each list: the shorter's up to 2^20 (a divisor of 85, 2^16, 2 x a prime, primes,
+// 7 x a large prime, 2 x 524287); the longer's (2^20, 7 x 163 x 919, 4, 3, 139 and 199 x a prime,
+// 131 x 1597).
+constexpr i64 stack_lengths[] = {65535,   65536,   262142,  999983,  209167,  1048574, 1048573,
+                                 1048576, 1048579, 1048556, 1048557, 1048199, 1046939, 209207};
+
+template <class R> struct stack_call {
   tt::transform<R>* t;
   R* f;
   i64 status;
   static void* run(void* p) {
-    auto* c = static_cast<small_stack_call*>(p);
+    auto* c = static_cast<stack_call*>(p);
     c->status = c->t->forward(c->f);
     return nullptr;
   }
+};
+
+// Runs body(arg) on a thread of its own whose 1 MiB stack was painted with one byte beforehand;
+// answers the depth written below the stack's top.
+size_t stack_depth(void* (*body)(void*), void* arg) {
+  constexpr size_t size = size_t{1} << 20;
+  constexpr unsigned char paint = 0xa5;
+  void* region = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (region == MAP_FAILED) {
+    ADD_FAILURE() << "no stack mapped";
+    return size;
+  }
+  auto* low = static_cast<unsigned char*>(region);
+  std::memset(low, paint, size);
+  pthread_attr_t attr;
+  EXPECT_EQ(pthread_attr_init(&attr), 0);
+  EXPECT_EQ(pthread_attr_setstack(&attr, region, size), 0);
+  pthread_t id;
+  EXPECT_EQ(pthread_create(&id, &attr, body, arg), 0);
+  pthread_join(id, nullptr);
+  pthread_attr_destroy(&attr);
+  size_t untouched = 0;
+  while (untouched < size && low[untouched] == paint) ++untouched;
+  munmap(region, size);
+  return size - untouched;
+}
+
+// Runs body(arg) on a thread of a stack of the given size (glibc puts a guard page below it).
+void on_stack_of(size_t stack, void* (*body)(void*), void* arg) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
+  pthread_t id;
+  ASSERT_EQ(pthread_create(&id, &attr, body, arg), 0);
+  pthread_join(id, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// The DFT's threads: one, or the core's default count (at least 4, so that the caller's share of a
+// threaded DFT is measured on a machine of fewer processors too).
+enum class dft_threads { one, default_count };
+struct threads_for {
+  explicit threads_for(dft_threads way) {
+    vek_thr_set_num_threads(way == dft_threads::one ? 1 : 0);
+    if (way == dft_threads::default_count && vek_thr_max_threads() < 4) vek_thr_set_num_threads(4);
+  }
+  ~threads_for() { vek_thr_set_num_threads(0); }
 };
 
 TYPED_TEST(TrigTransform, SineAndCosineOnASmallStack) {
@@ -277,42 +344,54 @@ TYPED_TEST(TrigTransform, SineAndCosineOnASmallStack) {
   if (tt::sanitized || emulated()) GTEST_SKIP() << "frames of another size";
   const size_t extra = std::getenv("VEK_TRIG_STACK") ? std::strtoul(std::getenv("VEK_TRIG_STACK"), nullptr, 10) : 0;
   vt::Rng rng(31);
-  struct one_thread {
-    one_thread() { vek_thr_set_num_threads(1); }
-    ~one_thread() { vek_thr_set_num_threads(0); }
-  } const scoped;
-  struct stack_case {
-    i64 n;
-    size_t stack;
-  };
-  for (i64 kind : {0, 1})
-    for (const stack_case c : {stack_case{999983, 40960}, {262142, 40960}, {65535, 40960}, {1048576, 73728},
-                               {1048579, 73728}, {1048556, 73728}, {1048199, 73728}}) {
-      const i64 n = c.n;
-      const size_t stack = c.stack + extra;
-      tt::transform<R> t(n, kind);
-      std::vector<R> f(static_cast<size_t>(n + 1));
-      rng.fill(f.data(), f.size());
-      if (kind == 0) f[0] = f[static_cast<size_t>(n)] = R(0);
-      std::vector<R> g = f;
-      ASSERT_EQ(t.commit(f.data()), 0);
-      ASSERT_EQ(t.forward(g.data()), 0);  // the DFT's own tables and plans made on the test's stack
-      small_stack_call<R> call{&t, f.data(), -7};
-      pthread_attr_t attr;
-      ASSERT_EQ(pthread_attr_init(&attr), 0);
-      ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
-      pthread_t id;
-      ASSERT_EQ(pthread_create(&id, &attr, small_stack_call<R>::run, &call), 0);
-      pthread_join(id, nullptr);
-      pthread_attr_destroy(&attr);
-      EXPECT_EQ(call.status, 0);
-      for (size_t i = 0; i < f.size(); ++i)
-        if (!vt::bits_equal("", "", f[i], g[i])) {
-          ADD_FAILURE() << "entry " << i << ", n " << n << " kind " << kind;
-          break;
-        }
-      EXPECT_EQ(t.release(), 0);
-    }
+  size_t deepest[2][2] = {};  // [way][longer list]
+  int per_list[2] = {};
+  for (i64 n : stack_lengths) ++per_list[vek::pdett::plan_of(n).longer() ? 1 : 0];
+  EXPECT_GE(per_list[0], 1) << "no length of the shorter list";
+  EXPECT_GE(per_list[1], 1) << "no length of the longer list";
+  for (const dft_threads way : {dft_threads::one, dft_threads::default_count}) {
+    const threads_for scoped(way);
+    const char* way_name = way == dft_threads::one ? "one thread" : "default threads";
+    for (i64 kind : {0, 1})
+      for (const i64 n : stack_lengths) {
+        const bool longer = vek::pdett::plan_of(n).longer();
+        const size_t figure = longer ? longer_list_stack : shorter_list_stack;
+        tt::transform<R> t(n, kind);
+        std::vector<R> f(static_cast<size_t>(n + 1));
+        rng.fill(f.data(), f.size());
+        if (kind == 0) f[0] = f[static_cast<size_t>(n)] = R(0);
+        ASSERT_EQ(t.commit(f.data()), 0);
+        std::vector<R> want = f, painted = f, small = f;
+        ASSERT_EQ(t.forward(want.data()), 0);  // the DFT's own tables and plans made on the test's stack
+        stack_call<R> measured{&t, painted.data(), -7}, tight{&t, small.data(), -7};
+        const size_t depth = stack_depth(stack_call<R>::run, &measured);
+        ASSERT_NO_FATAL_FAILURE(on_stack_of(figure + extra, stack_call<R>::run, &tight));
+        EXPECT_EQ(measured.status, 0);
+        EXPECT_EQ(tight.status, 0);
+        EXPECT_LE(depth, figure) << "n " << n << " kind " << kind << ", " << way_name
+                                 << (longer ? ", the longer list" : ", the shorter list");
+        size_t& top = deepest[way == dft_threads::one ? 0 : 1][longer ? 1 : 0];
+        top = std::max(top, depth);
+        if (reporting())
+          std::printf("%s kind %lld n %7lld %-15s (%d threads) %-7s list: %5.1f KiB\n",
+                      sizeof(R) == 8 ? "double" : "single", static_cast<long long>(kind), static_cast<long long>(n),
+                      way_name, vek_thr_max_threads(), longer ? "longer" : "shorter",
+                      static_cast<double>(depth) / 1024);
+        for (const std::vector<R>* got : {&painted, &small})
+          for (size_t i = 0; i < want.size(); ++i)
+            if (!vt::bits_equal("", "", (*got)[i], want[i])) {
+              ADD_FAILURE() << "entry " << i << ", n " << n << " kind " << kind << ", " << way_name
+                            << (got == &small ? ", the small stack" : ", the painted stack");
+              break;
+            }
+        EXPECT_EQ(t.release(), 0);
+      }
+  }
+  if (reporting())
+    for (int way = 0; way < 2; ++way)
+      std::printf("%s, %s: deepest %.1f KiB (shorter list), %.1f KiB (longer list)\n",
+                  sizeof(R) == 8 ? "double" : "single", way == 0 ? "one thread" : "default threads",
+                  static_cast<double>(deepest[way][0]) / 1024, static_cast<double>(deepest[way][1]) / 1024);
 }
 
 TYPED_TEST(TrigTransform, ClosedFormsAtTwoAndThree) {
