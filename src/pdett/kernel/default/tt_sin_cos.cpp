@@ -16,13 +16,15 @@
 // eps, but a forward transform followed by a backward one gathers the walk's error (a
 // low-frequency one) into a few entries, where it grew like n eps (1e-3 in single precision at
 // n = 65536). Now the recurrence runs only between anchors, odd outputs computed from the input
-// itself, and no gap between two anchors is longer than 16 log2 n steps for a power of two n,
-// 8 log2 n otherwise (a DFT of other lengths errs more per output), while the passes' budget
-// lasts. Each gap is walked from both ends to its middle, and the walks are closed there: for an
-// input whose DFT output is smooth (a constant, a decay, a transform's own output) the steps'
-// errors are alike, so a walk's error grows with its length, not its square root, and the two
-// walks meet with the sum of those errors between them, which is taken back in equal shares per
-// step (walk_between). The anchors:
+// itself. The words used below: a gap is the run of odd outputs between two neighbouring anchors,
+// counted in steps; each gap is walked from both its ends to its middle, so a walk takes half a
+// gap. No gap between the bins' anchors is longer than 16 log2 n steps for a power of two n,
+// 8 log2 n otherwise (a DFT of other lengths errs more per output), and none between the passes'
+// anchors longer than 8 log2 n, while the passes' budget lasts. The two walks of a gap are closed
+// where they meet: for an input whose DFT output is smooth (a constant, a decay, a transform's own
+// output) the steps' errors are alike, so a walk's error grows with its length, not its square
+// root, and the two walks meet with the sum of those errors between them, which is taken back in
+// equal shares per step (walk_between). The anchors:
 // - The bins' anchors at k = q n / b, or q n / b + 1 where that is even, q = 0 .. b, for a
 //   divisor b of n (at most 128, 256 with the longer anchor list): there cos(pi j k / n) and
 //   sin(pi j k / n) have the angle pi j q / b, periodic in j with period 2b, plus pi j / n, so the
@@ -32,20 +34,30 @@
 // - The sine kernel's ends from the DFT's output: y_1 = R_0 / 2 and, from the recurrence one step
 //   beyond the last output (y_n = 0, y_{n+1} = -y_{n-1}), y_{n-1} = -R_{n/2} / 2 for even n and
 //   y_{n-2} = -R_{(n-1)/2} for odd n; the cosine kernel's from the bins (q = 0 and q = b).
-// - Where the gaps between the bins' anchors are longer than the walk limit, passes over the
-//   input before the pre-pass: a pass of phase k0 sums the pairs into b bins turned by
-//   pi j k0 / n and gives the b places k0 + 2 t n / b, t = 0 .. b-1, by one transform of length b
-//   (those beyond n are the outputs at 2n - k): one anchor in every gap, at k0 past the gap's
-//   start or before its end, K passes of evenly spread phases splitting every gap alike into
-//   walks of at most 4 log2 n steps. Where b is 1 or 2 a pass is the direct sum at k0 (for b = 2
+// - Where the gaps between the bins' anchors are longer than their limit, passes over the input
+//   before the pre-pass: a pass of phase k0 sums the pairs into b bins turned by pi j k0 / n and
+//   gives the b places k0 + 2 t n / b, t = 0 .. b-1, by one transform of length b (those beyond n
+//   are the outputs at 2n - k): one anchor in every gap, at k0 past the gap's start or before its
+//   end, K passes of evenly spread phases splitting every gap alike into sub-gaps of at most
+//   8 log2 n steps. Where b > 2 the walks go past the bins' anchors between the ends, with one
+//   pass more: a bins' anchor sums 2b terms of the bins' size, n / 2b times the input's, where the
+//   output may be small (alternating signs' odd outputs), so its roundings, alike over the
+//   anchors, were far above a pass's. Where b is 1 or 2 a pass is the direct sum at k0 (for b = 2
 //   over the even and the odd j apart: their sum and difference are the places k0 and k0 + n),
 //   four passes to one reading of the input; otherwise as many passes share a reading as their
-//   accumulators' room holds. The readings are held to 192, and K b to the anchor list's room
-//   (1536, or 3584 in the longer list, with bins up to 256, that the lengths take whose divisor
-//   lies above 128 or whose passes need more room); past that the walks grow evenly in every gap,
-//   like n / (b K): primes, products of large primes and twice or three times a large prime,
-//   above a few 10^5, meet the round-trip target no longer (their bound is in the README). The
-//   plan, with every limit and cap and the one that binds, is one record (anchor_plan).
+//   accumulators' room holds, each accumulator taking four blocks of pairs in one addition. The
+//   readings are held to 192, and K b to the anchor list's room (1536, or 3584 in the longer
+//   list, with bins up to 256, that the lengths take whose divisor lies above 128 or whose passes
+//   need more room); past that the sub-gaps grow evenly in every gap, like n / (b K): the lengths
+//   without a divisor from 3 to 256 (n or n / 2 a product of primes above 256), the odd ones from
+//   209173 and the even ones from 442954, meet the round-trip target no longer (their bound is in
+//   the README).
+// - Odd lengths with a prime factor of 31 or more and no passes: an anchor in the middle of the
+//   first gap and of the last, by direct sums (one reading): their DFT errs alike over stretches
+//   of the steps, in opposite senses on the two halves of a gap, most at the ends, where a
+//   structured input's outputs are largest.
+// The plan, with every limit and cap and the one that binds, is one record (anchor_plan, in
+// tt_anchor_plan.hpp).
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
 // exact there). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
 // sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the passes.
@@ -53,10 +65,14 @@
 // of pairs, then the runs. A sum over thousands of alike terms (a constant, alternating
 // signs) otherwise gathers its roundings into the anchors, and an anchor's error is alike over
 // the walks it starts, which a backward transform gathers into a few outputs.
-// In place, no allocation. On the stack: the anchors, about 16 KiB for the whole call (34 KiB with
-// the longer list); the bins (14 KiB, 28 KiB) and the passes' scratch (9 KiB, 20 KiB) only before
-// the DFT call, in functions of their own: a call takes up to 37 KiB of thread stack with the
-// shorter list, 70 KiB with the longer.
+// In place, no allocation. On the stack: the anchors for the whole call (15 KiB with the shorter
+// list, 34 KiB with the longer), and before the DFT call only, in functions of their own, the bins
+// (14 KiB, 28 KiB) or the passes' scratch (9 KiB, 21 KiB); the rest of the measured figures is the
+// frames around them. Measured on a painted stack: up to 37 KiB with the shorter list and 70 KiB
+// with the longer, the DFT on one thread; with the DFT on several threads its own frames on the
+// caller's thread (the pool's run, a first call starting the pool) lie below the anchors, and the
+// shorter list's calls take up to 46 KiB in a Release build (37 in the default build), the
+// longer's 70 still.
 #include <cmath>
 #include <type_traits>
 
@@ -255,12 +271,13 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         // the four blocks' terms in one addition, so it is read and written once for four blocks
         // (the loads and stores of the accumulators, not the arithmetic, bound a pass).
         alignas(16) W tc4[room / 64][4], ts4[room / 64][4];
-        for (i64 g = 0; g < count; ++g)
+        for (i64 g = 0; g < count; ++g) {
           for (int u = 0; u < 4; ++u) {
             tc4[g][u] = at.cos_of(turn[g]);
             ts4[g][u] = at.sin_of(turn[g]);
             turn[g] = turn[g] + advance[g] >= 2 * n ? turn[g] + advance[g] - 2 * n : turn[g] + advance[g];
           }
+        }
         const auto h_at = [&](i64 j) VEK_INLINE_LAMBDA {
           const sse::d2 a = load_two(f + j), c = sse::swap_halves(load_two(f + n - j - 1));
           return sine ? sse::add(sse::add(a, a), sse::add(c, c)) : sse::sub(sse::add(a, a), sse::add(c, c));
