@@ -63,8 +63,9 @@ inline i64 pass_phase(i64 i, i64 passes, i64 step, bool past_bins) {
 //   of the bins' size, n / 2b times the input's, where the output may be small (alternating signs
 //   leave the odd outputs near zero): the roundings of the terms and of the turns, alike over the
 //   anchors, are then far above a pass's, whose terms turn and cancel as they are summed. Taken
-//   where b > 2 and no cap binds; where the one pass more would bind one, with the passes wanted
-//   (their sub-gaps 1 / K longer), and with a single pass through the bins' anchors.
+//   where b > 2 and no cap binds; where the one pass more would bind one or take a reading of its
+//   own, with the passes wanted (their sub-gaps 1 / K longer), and with a single pass through
+//   the bins' anchors.
 struct anchor_plan {
   enum class cap { none, readings, room };
   i64 n = 0;
@@ -144,10 +145,12 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   if (p.passes * p.b > list.pass_values) p.passes = list.pass_values / p.b, p.bound = anchor_plan::cap::room;
   if (p.b > 2 && p.bound == anchor_plan::cap::none) {
     const i64 more = p.wanted + 1;
-    if (p.wanted > 0 && more <= most_readings * p.per_reading && more * p.b <= list.pass_values)
+    const auto readings = [&](i64 passes) { return (passes + p.per_reading - 1) / p.per_reading; };
+    if (p.wanted > 0 && more <= most_readings * p.per_reading && more * p.b <= list.pass_values &&
+        (p.wanted == 1 || readings(more) == readings(p.wanted)))
       p.passes = more, p.past_bins = true;
-    else if (p.wanted > 1)  // the sub-gaps 1 / K longer, where a pass more would bind a cap
-      p.past_bins = true;
+    else if (p.wanted > 1)  // the sub-gaps 1 / K longer, where a pass more would bind a cap or
+      p.past_bins = true;   // take a reading of its own
   }
   p.middles = n % 2 == 1 && p.passes == 0 && large_prime_factor(n);
   return p;
