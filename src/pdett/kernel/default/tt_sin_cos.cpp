@@ -124,15 +124,16 @@ template <class R> struct angles {
 VEK_INLINE sse::d2 load_two(const double* p) { return sse::loadu(p); }
 VEK_INLINE sse::d2 load_two(const float* p) { return sse::widen_low(sse::load_pair(p)); }
 
-// Up to four odd outputs at once (places k[0 .. count-1]), computed straight from the input pairs
+// Up to eight odd outputs at once (places k[0 .. count-1]), computed straight from the input pairs
 // before the pre-pass: the sum over j = 1 .. n/2 of h_j cos (cosine) or sin (sine) of pi j k / n,
 // h_j = 2 (f_j - f_{n-j}) or 2 (f_j + f_{n-j}) (f_{n/2} once). The angles in blocks of 64:
 // pi (j0 + m) k / n is the turn of the block's first angle and of m's, read from the tables (the
 // block's turn every eighth block, and between those turned on from the one before), so each
-// block is two dot products with the 64 turns of m and one rotation; the four outputs share the
-// reading of the pairs. With split, the sums over the even and the odd j apart (out and odd): the
+// block is two dot products with the 64 turns of m and one rotation; the eight outputs share the
+// reading of the pairs (the plan counts a reading as four: eight at once read the input half as
+// often, the same bits). With split, the sums over the even and the odd j apart (out and odd): the
 // two lanes of a register hold an even and an odd j, the first pair j = 1 taken on its own.
-constexpr int direct_group = 4;
+constexpr int direct_group = 8;
 template <bool sine, bool split, class R>
 __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, int count, const angles<R>& at,
                                               typename wide_sum<R>::type* out, typename wide_sum<R>::type* odd) {
@@ -716,7 +717,7 @@ template <class R, i64 room> struct anchor_list {
       pass_anchors<sine, R, room>(f, p, base, at, pass_value);
       return;
     }
-    // b = 1: one place a pass, the direct sums, four at a time (their own frame, not the
+    // b = 1: one place a pass, the direct sums, eight at a time (their own frame, not the
     // passes'). b = 2: the same sums over the even and the odd j apart give the two places k0 and
     // k0 + n (the output at n - k0, the sine's with the sign changed) as their sum and difference.
     for (i64 done = 0; done < passes; done += direct_group) {
