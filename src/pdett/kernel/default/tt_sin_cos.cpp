@@ -287,8 +287,33 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
           return sse::add(sse::add(sse::mul(h[0], sse::load_dup(t)), sse::mul(h[1], sse::load_dup(t + 1))),
                           sse::add(sse::mul(h[2], sse::load_dup(t + 2)), sse::mul(h[3], sse::load_dup(t + 3))));
         };
+        // Two registers of places a step, so that each turn is loaded once for both.
+        const auto sum4_twice = [](const sse::d2* h, const sse::d2* k, const W* t, sse::d2& x, sse::d2& y)
+            VEK_INLINE_LAMBDA {
+          const sse::d2 t0 = sse::load_dup(t), t1 = sse::load_dup(t + 1), t2 = sse::load_dup(t + 2),
+                        t3 = sse::load_dup(t + 3);
+          x = sse::add(sse::add(sse::mul(h[0], t0), sse::mul(h[1], t1)), sse::add(sse::mul(h[2], t2), sse::mul(h[3], t3)));
+          y = sse::add(sse::add(sse::mul(k[0], t0), sse::mul(k[1], t1)), sse::add(sse::mul(k[2], t2), sse::mul(k[3], t3)));
+        };
         const auto four = [&]<int C>(std::integral_constant<int, C>) VEK_INLINE_LAMBDA {
-          for (i64 m = 0; m + 1 < Q; m += 2) {
+          i64 m = 0;
+          for (; m + 3 < Q; m += 4) {
+            const sse::d2 h[4] = {h_at(j0 + m), h_at(j0 + Q + m), h_at(j0 + 2 * Q + m), h_at(j0 + 3 * Q + m)};
+            const sse::d2 k[4] = {h_at(j0 + m + 2), h_at(j0 + Q + m + 2), h_at(j0 + 2 * Q + m + 2),
+                                  h_at(j0 + 3 * Q + m + 2)};
+            static_for<C>([&](auto g) VEK_INLINE_LAMBDA {
+              W* pr = er + g * Q + m;
+              W* pi = ei + g * Q + m;
+              sse::d2 x, y;
+              sum4_twice(h, k, tc4[g], x, y);
+              sse::storeu(pr, sse::add(sse::loadu(pr), x));
+              sse::storeu(pr + 2, sse::add(sse::loadu(pr + 2), y));
+              sum4_twice(h, k, ts4[g], x, y);
+              sse::storeu(pi, sse::add(sse::loadu(pi), x));
+              sse::storeu(pi + 2, sse::add(sse::loadu(pi + 2), y));
+            });
+          }
+          for (; m + 1 < Q; m += 2) {
             const sse::d2 h[4] = {h_at(j0 + m), h_at(j0 + Q + m), h_at(j0 + 2 * Q + m), h_at(j0 + 3 * Q + m)};
             static_for<C>([&](auto g) VEK_INLINE_LAMBDA {
               W* pr = er + g * Q + m;
