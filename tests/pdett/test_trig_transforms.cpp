@@ -262,8 +262,8 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
 // the anchor list of its length's plan (plan_of(n).longer()), with the DFT on one thread or on the
 // default thread count (init leaves the thread count at 1, so the commit sets none on the
 // descriptor and the DFT takes the core's count, vek_thr_max_threads; long real DFTs then run on
-// the core's pool, the caller's thread taking a share), is held to the figures below: 36.9 and
-// 69.9 KiB measured, either way, at every length of the table (15 threads by default), in this
+// the core's pool, the caller's thread taking a share), is held to the figures below: 37.0 and
+// 70.0 KiB measured, either way, at every length of the table (15 threads by default), in this
 // build (in a Release build the threaded DFT's frames take the shorter list's calls to 46 KiB). The bins
 // and the passes' scratch are off the stack during the DFT call. Each length and way, each kind
 // and precision:
