@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "pdett/kernel/default/tt_anchor_plan.hpp"
@@ -546,18 +547,16 @@ TEST(TrigAnchors, WalksClosedOnTheFarAnchor) {
 // alike, where the bins' anchors anchor every walk (8192 and 65536: no pass), at 2 x a prime (the
 // bins' anchor at n / 2) and at 4 x a prime (the passes' accumulators, 8191 blocks of pairs),
 // each case held between its measured figure and the figure with that sum in one level.
-TEST(TrigAnchors, SumsOfAlikeTermsTakenInTwoLevels) {
-  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
-  struct row {
-    i64 n, kind;
-    shape s;
-    double measured, one_level, bound;
-  };
-  const row rows[] = {{8192, 0, shape::constant, 28.0, 49.4, 37},      {8192, 0, shape::ramp, 13.8, 24.6, 18.5},
-                      {65536, 0, shape::alternating, 49.1, 83.5, 64},  {65536, 0, shape::geometric, 7.8, 15.2, 11},
-                      {209458, 1, shape::ramp, 13.8, 24.1, 18},        {1048556, 0, shape::geometric, 7.1, 14.1, 10},
-                      {1048556, 0, shape::low_sines, 20.3, 32.4, 25.5}};
-  for (const row r : rows) {
+// A table of double-precision round trips, each held between its measured figure and the one of
+// the kernels without the mechanism the table protects.
+struct trip_row {
+  i64 n, kind;
+  shape s;
+  double measured, without, bound;
+};
+void check_trips(const char* what, const trip_row* rows, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const trip_row& r = rows[i];
     const double eps = std::ldexp(1.0, -53), lg = std::log2(static_cast<double>(r.n));
     const std::vector<ld> shape_input = shaped(r.s, r.n, r.kind, static_cast<uint64_t>(r.n * 16 + r.kind));
     const std::vector<double> input(shape_input.begin(), shape_input.end());
@@ -568,13 +567,38 @@ TEST(TrigAnchors, SumsOfAlikeTermsTakenInTwoLevels) {
     ASSERT_EQ(t.backward(f.data()), 0);
     EXPECT_EQ(t.release(), 0);
     const double trip = tt::round_trip_error<double>(f, input) / (eps * lg);
-    EXPECT_LE(trip, r.bound) << name_of(r.s) << ", n " << r.n << " kind " << r.kind << " (measured " << r.measured
-                             << ", in one level " << r.one_level << ")";
+    EXPECT_LE(trip, r.bound) << what << ": " << name_of(r.s) << ", n " << r.n << " kind " << r.kind << " (measured "
+                             << r.measured << ", without " << r.without << ")";
     if (reporting())
-      std::printf("sums: kind %lld n %7lld %-12s round trip %6.1f (measured %.1f, in one level %.1f)\n",
+      std::printf("%s: kind %lld n %7lld %-12s round trip %6.1f (measured %.1f, without %.1f)\n", what,
                   static_cast<long long>(r.kind), static_cast<long long>(r.n), name_of(r.s), trip, r.measured,
-                  r.one_level);
+                  r.without);
   }
+}
+
+TEST(TrigAnchors, SumsOfAlikeTermsTakenInTwoLevels) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  const trip_row rows[] = {{8192, 0, shape::constant, 28.0, 49.4, 37},      {8192, 0, shape::ramp, 13.8, 24.6, 18.5},
+                           {65536, 0, shape::alternating, 49.1, 83.5, 64},  {65536, 0, shape::geometric, 7.8, 15.2, 11},
+                           {209458, 1, shape::ramp, 13.8, 24.1, 18},        {1048556, 0, shape::geometric, 7.1, 14.1, 10},
+                           {1048556, 0, shape::low_sines, 20.3, 32.4, 25.5}};
+  check_trips("sums in one level", rows, std::size(rows));
+}
+
+// Two placements of anchors, each where the walks' closing cannot take an error back. Where passes
+// run and b > 2, the walks go past the bins' anchors inside the array: a bins' anchor sums 2b terms
+// of the bins' size, and for alternating signs or a constant those roundings are alike over all
+// anchors (199 x 5261, 2^17; "without": the walks through the bins' anchors). An odd length with a
+// large prime factor and no passes takes an anchor in the middle of its first and last gaps: its
+// DFT errs alike over each half of the first gap, in opposite senses, where a constant's sine is
+// largest (13^2 x 73, 3^3 x 53; "without": no middles).
+TEST(TrigAnchors, WalksPastTheBinsAndMiddlesOfTheEndGaps) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  const trip_row past_bins[] = {{1046939, 1, shape::alternating, 59.3, 217.4, 120},
+                                {131072, 0, shape::alternating, 20.8, 36.9, 28}};
+  check_trips("past the bins", past_bins, std::size(past_bins));
+  const trip_row middles[] = {{12337, 0, shape::constant, 85.5, 154.4, 115}, {1431, 0, shape::constant, 55.7, 107.0, 80}};
+  check_trips("middles", middles, std::size(middles));
 }
 
 // The classes as the plan draws them, for every length from 65537 to 1100000: a cap binds only at

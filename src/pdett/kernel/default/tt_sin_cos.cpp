@@ -124,6 +124,19 @@ template <class R> struct angles {
 VEK_INLINE sse::d2 load_two(const double* p) { return sse::loadu(p); }
 VEK_INLINE sse::d2 load_two(const float* p) { return sse::widen_low(sse::load_pair(p)); }
 
+// The pairs' terms of the odd outputs, in the sums' precision: h_j = 2 (f_j + f_{n-j}) for the
+// sine (f_{n/2} once), 2 (f_j - f_{n-j}) for the cosine; of one pair, or of the two pairs j, j+1 in
+// a register (neither the middle one).
+template <bool sine, class R> VEK_INLINE typename wide_sum<R>::type pair_term(const R* f, i64 n, i64 j) {
+  using W = typename wide_sum<R>::type;
+  const W a = static_cast<W>(f[j]), b = static_cast<W>(f[n - j]);
+  return sine ? (2 * j == n ? W(2) * a : W(2) * a + W(2) * b) : W(2) * a - W(2) * b;
+}
+template <bool sine, class R> VEK_INLINE sse::d2 pair_terms(const R* f, i64 n, i64 j) {
+  const sse::d2 a = load_two(f + j), b = sse::swap_halves(load_two(f + n - j - 1));
+  return sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
+}
+
 // Up to eight odd outputs at once (places k[0 .. count-1]), computed straight from the input pairs
 // before the pre-pass: the sum over j = 1 .. n/2 of h_j cos (cosine) or sin (sine) of pi j k / n,
 // h_j = 2 (f_j - f_{n-j}) or 2 (f_j + f_{n-j}) (f_{n/2} once). The angles in blocks of 64:
@@ -156,10 +169,7 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
     rc[g] = at.cos_of(t), rs[g] = at.sin_of(t);
   }
   const i64 half = n / 2;
-  const auto h_of = [&](i64 j) VEK_INLINE_LAMBDA {
-    const W a = static_cast<W>(f[j]), b = static_cast<W>(f[n - j]);
-    return sine ? (2 * j == n ? W(2) * a : W(2) * a + W(2) * b) : W(2) * a - W(2) * b;
-  };
+  const auto h_of = [&](i64 j) VEK_INLINE_LAMBDA { return pair_term<sine>(f, n, j); };
   for (i64 j0 = 0; j0 <= half; j0 += block) {
     const i64 hi = half - j0 + 1 < block ? half - j0 + 1 : block;
     i64 m = j0 == 0 ? 1 : 0;
@@ -173,8 +183,7 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
       m = 2;
     }
     for (; m + 1 < hi && 2 * (j0 + m + 1) < n; m += 2) {  // two pairs, neither the middle one
-      const sse::d2 a = load_two(f + j0 + m), b = sse::swap_halves(load_two(f + n - j0 - m - 1));
-      const sse::d2 h = sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
+      const sse::d2 h = pair_terms<sine>(f, n, j0 + m);
       for (int g = 0; g < direct_group; ++g) {
         cv[g] = sse::add(cv[g], sse::mul(h, sse::loadu(bc[g] + m)));
         sv[g] = sse::add(sv[g], sse::mul(h, sse::loadu(bs[g] + m)));
@@ -279,21 +288,21 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
             turn[g] = turn[g] + advance[g] >= 2 * n ? turn[g] + advance[g] - 2 * n : turn[g] + advance[g];
           }
         }
-        const auto h_at = [&](i64 j) VEK_INLINE_LAMBDA {
-          const sse::d2 a = load_two(f + j), c = sse::swap_halves(load_two(f + n - j - 1));
-          return sine ? sse::add(sse::add(a, a), sse::add(c, c)) : sse::sub(sse::add(a, a), sse::add(c, c));
+        const auto h_at = [&](i64 j) VEK_INLINE_LAMBDA { return pair_terms<sine>(f, n, j); };
+        // The four blocks' terms of one register of places, each turned by its block's turn.
+        const auto sum4 = [](const sse::d2* h, sse::d2 t0, sse::d2 t1, sse::d2 t2, sse::d2 t3) VEK_INLINE_LAMBDA {
+          return sse::add(sse::add(sse::mul(h[0], t0), sse::mul(h[1], t1)), sse::add(sse::mul(h[2], t2), sse::mul(h[3], t3)));
         };
-        const auto sum4 = [](const sse::d2* h, const W* t) VEK_INLINE_LAMBDA {
-          return sse::add(sse::add(sse::mul(h[0], sse::load_dup(t)), sse::mul(h[1], sse::load_dup(t + 1))),
-                          sse::add(sse::mul(h[2], sse::load_dup(t + 2)), sse::mul(h[3], sse::load_dup(t + 3))));
+        const auto turned = [&](const sse::d2* h, const W* t) VEK_INLINE_LAMBDA {
+          return sum4(h, sse::load_dup(t), sse::load_dup(t + 1), sse::load_dup(t + 2), sse::load_dup(t + 3));
         };
-        // Two registers of places a step, so that each turn is loaded once for both.
-        const auto sum4_twice = [](const sse::d2* h, const sse::d2* k, const W* t, sse::d2& x, sse::d2& y)
+        // Two registers of places a step, each turn loaded once for both.
+        const auto turned_twice = [&](const sse::d2* h, const sse::d2* k, const W* t, sse::d2& x, sse::d2& y)
             VEK_INLINE_LAMBDA {
           const sse::d2 t0 = sse::load_dup(t), t1 = sse::load_dup(t + 1), t2 = sse::load_dup(t + 2),
                         t3 = sse::load_dup(t + 3);
-          x = sse::add(sse::add(sse::mul(h[0], t0), sse::mul(h[1], t1)), sse::add(sse::mul(h[2], t2), sse::mul(h[3], t3)));
-          y = sse::add(sse::add(sse::mul(k[0], t0), sse::mul(k[1], t1)), sse::add(sse::mul(k[2], t2), sse::mul(k[3], t3)));
+          x = sum4(h, t0, t1, t2, t3);
+          y = sum4(k, t0, t1, t2, t3);
         };
         const auto four = [&]<int C>(std::integral_constant<int, C>) VEK_INLINE_LAMBDA {
           i64 m = 0;
@@ -305,10 +314,10 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
               W* pr = er + g * Q + m;
               W* pi = ei + g * Q + m;
               sse::d2 x, y;
-              sum4_twice(h, k, tc4[g], x, y);
+              turned_twice(h, k, tc4[g], x, y);
               sse::storeu(pr, sse::add(sse::loadu(pr), x));
               sse::storeu(pr + 2, sse::add(sse::loadu(pr + 2), y));
-              sum4_twice(h, k, ts4[g], x, y);
+              turned_twice(h, k, ts4[g], x, y);
               sse::storeu(pi, sse::add(sse::loadu(pi), x));
               sse::storeu(pi + 2, sse::add(sse::loadu(pi + 2), y));
             });
@@ -318,8 +327,8 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
             static_for<C>([&](auto g) VEK_INLINE_LAMBDA {
               W* pr = er + g * Q + m;
               W* pi = ei + g * Q + m;
-              sse::storeu(pr, sse::add(sse::loadu(pr), sum4(h, tc4[g])));
-              sse::storeu(pi, sse::add(sse::loadu(pi), sum4(h, ts4[g])));
+              sse::storeu(pr, sse::add(sse::loadu(pr), turned(h, tc4[g])));
+              sse::storeu(pi, sse::add(sse::loadu(pi), turned(h, ts4[g])));
             });
           }
         };
@@ -328,9 +337,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         });
         if (Q % 2 != 0)  // the last place of each block
           for (int u = 0; u < 4; ++u) {
-            const i64 j = j0 + u * Q + Q - 1;
-            const W a = static_cast<W>(f[j]), c = static_cast<W>(f[n - j]);
-            const W h = sine ? W(2) * a + W(2) * c : W(2) * a - W(2) * c;
+            const W h = pair_term<sine>(f, n, j0 + u * Q + Q - 1);
             for (i64 g = 0; g < count; ++g) {
               er[g * Q + Q - 1] += h * tc4[g][u];
               ei[g * Q + Q - 1] += h * ts4[g][u];
@@ -353,8 +360,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         sse::d2 tc[C], ts[C];
         for (int g = 0; g < C; ++g) tc[g] = wc[g], ts[g] = ws[g];
         for (; m + 1 < hi && 2 * (j0 + m + 1) < n; m += 2) {
-          const sse::d2 a = load_two(f + j0 + m), c = sse::swap_halves(load_two(f + n - j0 - m - 1));
-          const sse::d2 h = sine ? sse::add(sse::add(a, a), sse::add(c, c)) : sse::sub(sse::add(a, a), sse::add(c, c));
+          const sse::d2 h = pair_terms<sine>(f, n, j0 + m);
           static_for<C>([&](auto g) VEK_INLINE_LAMBDA {
             W* pr = er + g * Q + m;
             W* pi = ei + g * Q + m;
@@ -367,9 +373,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         if (count == c + 1) registers(std::integral_constant<int, c + 1>{});
       });
       for (; m < hi; ++m) {
-        const i64 j = j0 + m;
-        const W a = static_cast<W>(f[j]), c = static_cast<W>(f[n - j]);
-        const W h = sine ? (2 * j == n ? W(2) * a : W(2) * a + W(2) * c) : W(2) * a - W(2) * c;
+        const W h = pair_term<sine>(f, n, j0 + m);
         for (i64 g = 0; g < count; ++g) {
           er[g * Q + m] += h * sse::low(wc[g]);
           ei[g * Q + m] += h * sse::low(ws[g]);
