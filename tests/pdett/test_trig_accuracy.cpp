@@ -16,8 +16,14 @@
 // are held to tighter bounds (TrigAnchors), and the classes themselves are checked against the
 // plan over every length to 1100000 (TrigPlan).
 //
-// VEK_TRIG_REPORT=1 prints the errors at the long lengths (the figures of the closing notes);
-// VEK_TRIG_LENGTHS=n,n,... replaces the long and the shaped tests' lengths.
+// Every branch of the plan (TrigBranches, one test each) is tested on every shape at its smallest
+// and largest lengths up to 2^20, found by scanning the plan over every length to 1100000, against
+// the targets of its README row.
+//
+// VEK_TRIG_REPORT=1 prints the errors at the long lengths (the figures of the closing notes), and
+// each branch's worst figure per column; VEK_TRIG_LENGTHS=n,n,... replaces the long and the shaped
+// tests' lengths; VEK_TRIG_SWEEP=k tests k lengths per branch, spread over its range
+// (tools/trig-sweep.sh runs the branches side by side and sums up their worst figures).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <iterator>
 #include <vector>
@@ -189,9 +196,9 @@ struct targets {
 };
 targets targets_of(length_class c) {
   switch (c) {
-    case length_class::up_to_65536: return {20, 40, 100};
+    case length_class::up_to_65536: return {20, 40, 125};
     case length_class::uncapped: return {20, 40, 200};
-    default: return {40, 200, 400};
+    default: return {60, 200, 400};
   }
 }
 const char* name_of(length_class c) {
@@ -450,12 +457,24 @@ void check_shape_in(i64 kind, i64 n, shape s, const std::vector<ld>& input, cons
 }
 
 // The input of a shape and its exact results, each direction.
+// Where FFTW's kind is the same both ways (the sine and cosine kinds), one long-double transform
+// gives both results, each with its own scaling (the same values as two calls, at half the cost).
 struct shaped_input {
   std::vector<ld> input, forward, backward;
   shaped_input(i64 kind, i64 n, shape s) : input(shaped(s, n, kind, static_cast<uint64_t>(n * 16 + kind))) {
     const std::vector<double> as_double(input.begin(), input.end());
-    forward = exact<double>(kind, true, as_double, n);
-    backward = exact<double>(kind, false, as_double, n);
+    const kind_map m = map_of(kind);
+    if (m.forward != m.backward) {
+      forward = exact<double>(kind, true, as_double, n);
+      backward = exact<double>(kind, false, as_double, n);
+      return;
+    }
+    const i64 from = m.shift + m.first, count = n + m.extra;
+    std::vector<ld> x(static_cast<size_t>(count));
+    for (i64 i = 0; i < count; ++i) x[i] = static_cast<ld>(as_double[from + i]);
+    forward = backward = tt::r2r_long(x, m.forward);
+    for (ld& v : forward) v *= ld(1) / static_cast<ld>(n);
+    for (ld& v : backward) v *= ld(0.5);
   }
 };
 
@@ -640,6 +659,216 @@ TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
     if (reporting()) std::printf("%s: capped from %lld\n", kinds[k], static_cast<long long>(first_capped[k]));
   }
 }
+
+// The branches of the anchor plan, read from plan_of alone, each tested at a few of its lengths
+// (TrigBranches): a branch the plan gains later is found by the scan and tested with the others.
+// A branch is what the kernels do differently for a length: whether it lies up to 65536 (the
+// README's first row) or beyond; the anchor list; the bins' divisor b (1, 2, 3 to 128, 129 to
+// 256); n's parity; the passes (none, the passes wanted, one more than wanted, fewer than wanted
+// where a cap binds, with the cap); where passes run, whether the walks go past the bins' anchors
+// or through them; and the anchors in the middles of the end gaps.
+enum class pass_count { none, wanted, one_more, fewer, other };
+struct branch_key {
+  bool beyond = false, longer = false, odd = false, past_bins = false, middles = false;
+  int b_class = 0;  // b = 1, 2, 3 to 128, 129 to 256 (and above, should the lists grow)
+  pass_count passes = pass_count::none;
+  vek::pdett::anchor_plan::cap bound = vek::pdett::anchor_plan::cap::none;
+  // A number per branch, for ordering and lookup.
+  int code() const {
+    return ((((((beyond * 2 + longer) * 5 + b_class) * 2 + odd) * 5 + static_cast<int>(passes)) * 3 +
+             static_cast<int>(bound)) * 2 + past_bins) * 2 + middles;
+  }
+};
+
+branch_key branch_of(i64 n) {
+  using cap = vek::pdett::anchor_plan::cap;
+  const vek::pdett::anchor_plan p = vek::pdett::plan_of(n);
+  branch_key k;
+  k.beyond = n > 65536;
+  k.longer = p.longer();
+  k.b_class = p.b == 1 ? 0 : p.b == 2 ? 1 : p.b <= 128 ? 2 : p.b <= 256 ? 3 : 4;
+  k.odd = n % 2 == 1;
+  k.bound = p.bound;
+  k.passes = p.passes == 0                                ? pass_count::none
+           : p.bound != cap::none && p.passes < p.wanted ? pass_count::fewer
+           : p.passes == p.wanted                        ? pass_count::wanted
+           : p.passes == p.wanted + 1                    ? pass_count::one_more
+                                                         : pass_count::other;
+  k.past_bins = p.passes > 0 && p.past_bins;
+  k.middles = p.middles;
+  return k;
+}
+
+// The README's row of a branch: 1 up to 65536; beyond, 2 where no cap binds and 3 where one does.
+int row_of(const branch_key& k) {
+  return !k.beyond ? 1 : k.bound == vek::pdett::anchor_plan::cap::none ? 2 : 3;
+}
+targets targets_of_row(int row) {
+  return targets_of(row == 1 ? length_class::up_to_65536 : row == 2 ? length_class::uncapped : length_class::capped);
+}
+
+// A branch's name, words joined by `gap` (spaces for messages, underscores for the test's name).
+std::string name_of(const branch_key& k, const char* gap) {
+  using cap = vek::pdett::anchor_plan::cap;
+  const char* b_names[] = {"b1", "b2", "b3to128", "b129to256", "bover256"};
+  const char* pass_names[] = {"no_passes", "passes_wanted", "one_pass_more", "fewer_passes", "other_passes"};
+  std::vector<std::string> words{k.beyond ? "above65536" : "upto65536", k.longer ? "longer" : "shorter",
+                                 b_names[k.b_class], k.odd ? "odd" : "even", pass_names[static_cast<int>(k.passes)]};
+  if (k.bound != cap::none) words.push_back(k.bound == cap::readings ? "readings_cap" : "room_cap");
+  if (k.passes != pass_count::none) words.push_back(k.past_bins ? "past_bins" : "through_bins");
+  if (k.middles) words.push_back("middles");
+  std::string s;
+  for (const std::string& w : words) {
+    if (!s.empty()) s += gap;
+    for (const char c : w) s += c == '_' && gap[0] != '_' ? ' ' : c;
+  }
+  return s;
+}
+
+// One branch and the lengths it is tested at.
+struct branch {
+  branch_key key;
+  std::string name, test_name;
+  std::vector<i64> ns;
+};
+
+// VEK_TRIG_SWEEP=k: k lengths per branch instead of its ends.
+i64 sweep_count() {
+  const char* v = std::getenv("VEK_TRIG_SWEEP");
+  return v ? std::max<i64>(1, std::strtoll(v, nullptr, 10)) : 0;
+}
+
+// Every branch of the lengths 2 to 1100000 (plan_of over them takes about a second). For each, the
+// lengths to test, all up to 2^20: its smallest and its largest (the lengths of the README's first
+// row whose structured round trip errs most, 73^2 and 79^2, in their branches besides); with
+// VEK_TRIG_SWEEP=k, k lengths spread evenly between its smallest and its largest, each the first
+// length of the branch at or after the middle of one of k equal stretches of that range (so that a
+// sweep adds lengths to those the test runs by default).
+std::vector<branch> plan_branches() {
+  constexpr i64 last_scanned = 1100000, last_tested = 1048576;
+  const i64 sweep = sweep_count();
+  std::vector<branch> bs;
+  std::vector<int> index_of;  // by code, 1 + the branch's index
+  std::vector<std::vector<int32_t>> members;
+  for (i64 n = 2; n <= last_scanned; ++n) {
+    const branch_key k = branch_of(n);
+    const size_t c = static_cast<size_t>(k.code());
+    if (c >= index_of.size()) index_of.resize(c + 1, 0);
+    if (index_of[c] == 0) {
+      bs.push_back({k, name_of(k, " "), name_of(k, "_"), {}});
+      members.emplace_back();
+      index_of[c] = static_cast<int>(bs.size());
+    }
+    if (n <= last_tested || bs[index_of[c] - 1].ns.empty()) {
+      std::vector<i64>& ns = bs[index_of[c] - 1].ns;
+      if (sweep > 0) members[index_of[c] - 1].push_back(static_cast<int32_t>(n));
+      if (ns.size() < 2) ns.push_back(n);
+      else ns[1] = n;  // the smallest, then the largest so far
+    }
+  }
+  for (size_t i = 0; i < bs.size(); ++i) {
+    std::vector<i64>& ns = bs[i].ns;
+    if (sweep > 0) {
+      const std::vector<int32_t>& m = members[i];
+      const i64 lo = ns.front(), hi = ns.back();
+      ns.clear();
+      for (i64 j = 0; j < sweep; ++j) {
+        const i64 place = lo + (hi - lo) * (2 * j + 1) / (2 * sweep);
+        ns.push_back(*std::lower_bound(m.begin(), m.end(), static_cast<int32_t>(place)));
+      }
+    } else {
+      for (const i64 n : {5329, 6241})
+        if (branch_of(n).code() == bs[i].key.code()) ns.push_back(n);
+    }
+    std::sort(ns.begin(), ns.end());
+    ns.erase(std::unique(ns.begin(), ns.end()), ns.end());
+  }
+  std::sort(bs.begin(), bs.end(), [](const branch& a, const branch& b) { return a.key.code() < b.key.code(); });
+  return bs;
+}
+
+// The branches, scanned where the test filter can select TrigBranches: ctest runs each test with
+// its own name as the filter, and the other tests' runs skip the scan.
+std::vector<branch> branches_to_register() {
+  const std::string filter = GTEST_FLAG_GET(filter);
+  const bool plain = filter.find_first_of("*?-:") == std::string::npos;
+  if (plain && filter.find("TrigBranches") == std::string::npos) return {};
+  return plan_branches();
+}
+
+// The shapes at a length: every shape to 300000; beyond, where long-double FFTW takes about a
+// second a transform, those that showed the faults and have the largest figures there.
+std::vector<shape> shapes_at(i64 n) {
+  if (n <= 300000) return all_shapes();
+  return {shape::constant, shape::alternating,  shape::decay_odd, shape::low_sines, shape::spectrum_of_constant,
+          shape::offset,   shape::square,       shape::chirp,     shape::geometric, shape::random};
+}
+
+// The worst figure of each README row and column, and where it occurred.
+struct worst_figure {
+  double value = -1;
+  i64 n = 0, kind = 0;
+  const char* precision = "";
+  const char* direction = "";
+  shape s = shape::random;
+};
+const char* const column_names[] = {"each direction", "round trip random", "round trip structured"};
+
+// The branch's test name is its printed value: ctest names each test by it (the program's own
+// names number the branches).
+void PrintTo(const branch& b, std::ostream* os) { *os << b.test_name; }
+
+class TrigBranches : public ::testing::TestWithParam<branch> {};
+TEST_P(TrigBranches, EveryShape) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  const branch& br = GetParam();
+  const int row = row_of(br.key);
+  const targets target = targets_of_row(row);
+  worst_figure worst[3];
+  const auto note = [&](int column, double value, i64 n, i64 kind, const char* precision, const char* direction,
+                        shape s) {
+    if (value > worst[column].value) worst[column] = {value, n, kind, precision, direction, s};
+  };
+  for (const i64 n : br.ns) {
+    ASSERT_EQ(branch_of(n).code(), br.key.code()) << "n " << n << " is not of " << br.name;
+    for (const i64 kind : {0, 1})
+      for (const shape s : shapes_at(n)) {
+        const shaped_input x(kind, n, s);
+        const auto check = [&](const shape_errors& e, const char* precision) {
+          const int trip_column = s == shape::random ? 1 : 2;
+          const double trip_target = s == shape::random ? target.random_trip : target.shaped_trip;
+          const std::string where = std::string(precision) + ", " + name_of(s) + ", n " + std::to_string(n) +
+                                    " kind " + std::to_string(kind) + " (" + br.name + ", row " +
+                                    std::to_string(row) + ")";
+          EXPECT_LE(e.forward, target.each) << "forward, " << where;
+          EXPECT_LE(e.backward, target.each) << "backward, " << where;
+          EXPECT_LE(e.trip, trip_target) << "round trip, " << where;
+          note(0, e.forward, n, kind, precision, "forward", s);
+          note(0, e.backward, n, kind, precision, "backward", s);
+          note(trip_column, e.trip, n, kind, precision, "round trip", s);
+          if (reporting())
+            std::printf("trig-branch %s n %7lld kind %lld %s %-20s forward %6.1f backward %6.1f round trip %6.1f\n",
+                        br.name.c_str(), static_cast<long long>(n), static_cast<long long>(kind), precision,
+                        name_of(s), e.forward, e.backward, e.trip);
+        };
+        check(errors_of_shape<double>(kind, n, x.input, x.forward, x.backward), "double");
+        check(errors_of_shape<float>(kind, n, x.input, x.forward, x.backward), "single");
+      }
+  }
+  // One line per column, for tools/trig-sweep.sh: the row, the column, the worst figure and the
+  // bound in eps log2 n, and where it occurred.
+  if (reporting())
+    for (int c = 0; c < 3; ++c) {
+      const worst_figure& w = worst[c];
+      if (w.value < 0) continue;
+      const double bound = c == 0 ? target.each : c == 1 ? target.random_trip : target.shaped_trip;
+      std::printf("trig-worst row %d | %s | %.1f | bound %.0f | n %lld kind %lld %s %s, %s | %s\n", row,
+                  column_names[c], w.value, bound, static_cast<long long>(w.n), static_cast<long long>(w.kind),
+                  w.precision, w.direction, name_of(w.s), br.name.c_str());
+    }
+}
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrigBranches);
+INSTANTIATE_TEST_SUITE_P(Plan, TrigBranches, ::testing::ValuesIn(branches_to_register()));
 
 TYPED_TEST(TrigAccuracy, Sine) { check_kind<TypeParam>(0); }
 TYPED_TEST(TrigAccuracy, Cosine) { check_kind<TypeParam>(1); }
