@@ -788,8 +788,11 @@ std::vector<branch> plan_branches() {
 }
 
 // The branches, scanned where the test filter can select TrigBranches: ctest runs each test with
-// its own name as the filter, and the other tests' runs skip the scan.
+// its own name as the filter, and the other tests' runs skip the scan. The sanitizer build and the
+// emulated runs, where the tests would be skipped and the scan alone takes many seconds, register
+// none.
 std::vector<branch> branches_to_register() {
+  if (emulated() || tt::sanitized) return {};
   const std::string filter = GTEST_FLAG_GET(filter);
   const bool plain = filter.find_first_of("*?-:") == std::string::npos;
   if (plain && filter.find("TrigBranches") == std::string::npos) return {};
