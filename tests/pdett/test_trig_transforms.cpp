@@ -11,13 +11,20 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "page_guard.hpp"
@@ -259,22 +266,36 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
 }
 
 // The sine and cosine kernels keep their bins, anchors and passes on the stack. A call's stack, by
-// the anchor list of its length's plan (plan_of(n).longer()), with the DFT on one thread or on the
-// default thread count (init leaves the thread count at 1, so the commit sets none on the
-// descriptor and the DFT takes the core's count, vek_thr_max_threads; long real DFTs then run on
-// the core's pool, the caller's thread taking a share), is held to the figures below: 37.0 and
-// 70.0 KiB measured, either way, at every length of the table (15 threads by default), in this
-// build (in a Release build the threaded DFT's frames take the shorter list's calls to 46 KiB). The bins
-// and the passes' scratch are off the stack during the DFT call. Each length and way, each kind
-// and precision:
+// its kind and the anchor list of its length's plan (plan_of(n).longer()), with the DFT on one
+// thread or on the default thread count (init leaves the thread count at 1, so the commit sets none
+// on the descriptor and the DFT takes the core's count, vek_thr_max_threads; long real DFTs then
+// run on the core's pool, the caller's thread taking a share), is held to the figures below. A
+// figure is what a user passes to pthread_attr_setstacksize: the least size, rounded up to the
+// KiB, on which the call runs, at every length of the table, either way, both precisions, in this
+// build (37.25 and 70.25 KiB measured for both kinds, 15 threads by default; in a Release build
+// the threaded DFT's frames take the shorter list's calls further). That size holds what glibc
+// keeps at the stack's top, the thread's descriptor and the static TLS of every module loaded:
+// 6720 bytes in this test's process, 4224 in a C program linking nothing but libc. The bins and
+// the passes' scratch are off the stack during the DFT call. Each length and way, each kind and
+// precision:
 // - the call on a thread whose stack (1 MiB, mapped here) was painted beforehand: the depth it
 //   wrote, from the stack's top (where glibc lays the thread's descriptor and static TLS, as it does
-//   in a stack of a set size), within the list's figure;
-// - the call on a thread of exactly the figure's stack, a guard page below it: no fault, and both
-//   calls give the bits of the call on the test's own thread.
-// With VEK_TRIG_REPORT the depths; VEK_TRIG_STACK adds bytes to the small stacks. Sanitizer builds
-// lay out far larger frames: skipped.
-constexpr size_t shorter_list_stack = 40 * 1024, longer_list_stack = 72 * 1024;
+//   in a stack of a set size), within the figure;
+// - at the first length of each kind, way and list, the least size that runs the call, searched in
+//   steps of 256 bytes, each size tried in a child process (a fault there is a size too small),
+//   within the figure;
+// - where those hold, the call on a thread of exactly the figure's stack, a guard page below it:
+//   no fault;
+// and every call gives the bits of the call on the test's own thread. With VEK_TRIG_REPORT the
+// depths, and the least size searched at every length (each call's least and the largest of each
+// kind, way and list); VEK_TRIG_STACK adds bytes to the small stacks.
+// Sanitizer builds lay out far larger frames, and forking a threaded process fails under
+// emulation: skipped.
+constexpr size_t stack_figures[2][2] = {
+    // the shorter list, the longer list
+    {38 * 1024, 71 * 1024},  // sine
+    {38 * 1024, 71 * 1024},  // cosine
+};
 
 // The lengths of each list: the shorter's up to 2^20 (a divisor of 85, 2^16, 2 x a prime, primes,
 // 7 x a large prime, 2 x 524287); the longer's (2^20, 7 x 163 x 919, 4, 3, 139 and 199 x a prime,
@@ -318,15 +339,170 @@ size_t stack_depth(void* (*body)(void*), void* arg) {
   return size - untouched;
 }
 
+// A thread of a stack of a set size. glibc hands a new thread a cached stack of an ended one when
+// that is up to four times the size asked for, so a thread whose stack is not of the size it asked
+// for holds that stack, waiting, until the run is over, and another is made. What glibc keeps at
+// the stack's top (descriptor, static TLS) is the distance from the top to the entry's frame.
+struct sized_run {
+  size_t stack;
+  void* (*body)(void*);
+  void* arg;
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t told = PTHREAD_COND_INITIALIZER;
+  int verdict = -1;  // -1 not yet known, 0 a larger cached stack, 1 the size asked for
+  bool over = false;
+  size_t kept_at_top = 0;
+};
+
+// The size of the calling thread's stack, and the distance from its top to here, as glibc tells.
+__attribute__((noinline)) size_t own_stack(size_t* kept_at_top) {
+  pthread_attr_t attr;
+  void* low = nullptr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  pthread_attr_getstack(&attr, &low, &size);
+  pthread_attr_destroy(&attr);
+  *kept_at_top = static_cast<size_t>(static_cast<char*>(low) + size - static_cast<char*>(__builtin_frame_address(0)));
+  return size;
+}
+
+void* sized_entry(void* p) {
+  auto* r = static_cast<sized_run*>(p);
+  size_t kept = 0;
+  const size_t own = own_stack(&kept);
+  const bool asked = own != 0 && own <= r->stack;  // glibc rounds a size down to the TLS's alignment
+  pthread_mutex_lock(&r->lock);
+  r->verdict = asked ? 1 : 0;
+  if (asked) r->kept_at_top = kept;
+  pthread_cond_broadcast(&r->told);
+  if (!asked)
+    while (!r->over) pthread_cond_wait(&r->told, &r->lock);
+  pthread_mutex_unlock(&r->lock);
+  if (asked) r->body(r->arg);
+  return nullptr;
+}
+
+// Runs body(arg) on a thread made with pthread_attr_setstacksize(stack) on a stack mapped for it
+// (glibc adds a guard page below); false when no such thread could be made. *kept_at_top, if
+// given, is what glibc kept at that stack's top.
+bool on_new_stack_of(size_t stack, void* (*body)(void*), void* arg, size_t* kept_at_top = nullptr) {
+  sized_run r{stack, body, arg};
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  bool ran = false;
+  std::vector<pthread_t> made;  // the last runs body when ran; the others hold cached stacks
+  if (pthread_attr_setstacksize(&attr, stack) == 0)
+    for (int tries = 0; tries < 256 && !ran; ++tries) {
+      r.verdict = -1;
+      pthread_t id;
+      if (pthread_create(&id, &attr, sized_entry, &r) != 0) break;
+      made.push_back(id);
+      pthread_mutex_lock(&r.lock);
+      while (r.verdict < 0) pthread_cond_wait(&r.told, &r.lock);
+      ran = r.verdict == 1;
+      pthread_mutex_unlock(&r.lock);
+    }
+  pthread_mutex_lock(&r.lock);
+  r.over = true;
+  pthread_cond_broadcast(&r.told);
+  pthread_mutex_unlock(&r.lock);
+  for (pthread_t id : made) pthread_join(id, nullptr);
+  pthread_attr_destroy(&attr);
+  if (ran && kept_at_top) *kept_at_top = r.kept_at_top;
+  return ran;
+}
+
 // Runs body(arg) on a thread of a stack of the given size (glibc puts a guard page below it).
 void on_stack_of(size_t stack, void* (*body)(void*), void* arg) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
-  pthread_t id;
-  ASSERT_EQ(pthread_create(&id, &attr, body, arg), 0);
-  pthread_join(id, nullptr);
-  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(on_new_stack_of(stack, body, arg)) << "no thread of a " << stack << "-byte stack";
+}
+
+// One forward call of the committed transform t on a copy of input, on a thread made with
+// pthread_attr_setstacksize(stack), in a child process: runs (the bits of want), faults (the stack
+// too small), or fails otherwise (the code in *code). The core starts its pool anew in a child
+// made by fork; the child's own thread brings it up to the DFT's thread count first, so that the
+// call measured is the steady one, as the test's calls are.
+enum class on_stack { runs, faults, fails };
+
+template <class R>
+on_stack call_in_child(size_t stack, tt::transform<R>& t, const std::vector<R>& input, const std::vector<R>& want,
+                       int* code) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    *code = -errno;
+    return on_stack::fails;
+  }
+  if (pid == 0) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    alarm(120);
+    vek_thr_run(vek_thr_max_threads(), [](void*, int, int) {}, nullptr);
+    std::vector<R> f = input;
+    stack_call<R> call{&t, f.data(), -7};
+    if (!on_new_stack_of(stack, stack_call<R>::run, &call)) _exit(4);
+    if (call.status != 0) _exit(5);
+    if (std::memcmp(f.data(), want.data(), want.size() * sizeof(R)) != 0) _exit(6);
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) {
+      *code = -errno;
+      return on_stack::fails;
+    }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return on_stack::runs;
+  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGSEGV || WTERMSIG(status) == SIGBUS)) return on_stack::faults;
+  *code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return on_stack::fails;
+}
+
+// The least stack size, a multiple of 256 bytes from PTHREAD_STACK_MIN (rounded up) to 256 KiB,
+// on which runs(size) holds, for a runs that holds on every size from some size on: out from the
+// guess by steps doubling until a size that runs and one 256 bytes or more below it that does not
+// (or the least size) are found, then halving between them. 0 when none up to 256 KiB runs or a
+// try fails (failed is set); *tries counts the sizes tried.
+template <class Runs> size_t least_stack(size_t guess, Runs runs, int* tries, bool* failed) {
+  constexpr size_t step = 256, high = 256 * 1024;
+  const size_t least = (static_cast<size_t>(sysconf(_SC_THREAD_STACK_MIN)) + step - 1) / step * step;
+  auto on = [&](size_t size) -> int {  // 1 runs, 0 does not, -1 failed
+    ++*tries;
+    const on_stack r = runs(size);
+    if (r == on_stack::fails) *failed = true;
+    return r == on_stack::runs ? 1 : r == on_stack::faults ? 0 : -1;
+  };
+  size_t ok = 0, short_of = 0;  // runs on ok; not on short_of (0: nothing below ok tried, or ok the least)
+  const size_t start = std::clamp((guess + step - 1) / step * step, least, high);
+  int r = on(start);
+  if (r < 0) return 0;
+  if (r == 1) {
+    ok = start;
+    for (size_t d = step; ok > least; d *= 2) {
+      const size_t below = ok - least > d ? ok - d : least;
+      if ((r = on(below)) < 0) return 0;
+      if (r == 0) {
+        short_of = below;
+        break;
+      }
+      ok = below;
+    }
+    if (short_of == 0) return ok;
+  } else {
+    short_of = start;
+    for (size_t d = step; ok == 0; d *= 2) {
+      if (short_of == high) return 0;
+      const size_t above = std::min(short_of + d, high);
+      if ((r = on(above)) < 0) return 0;
+      if (r == 1) ok = above;
+      else short_of = above;
+    }
+  }
+  while (ok - short_of > step) {
+    const size_t middle = short_of + (ok - short_of) / 2 / step * step;
+    if ((r = on(middle)) < 0) return 0;
+    (r == 1 ? ok : short_of) = middle;
+  }
+  return ok;
 }
 
 // The DFT's threads: one, or the core's default count (at least 4, so that the caller's share of a
@@ -345,18 +521,24 @@ TYPED_TEST(TrigTransform, SineAndCosineOnASmallStack) {
   if (tt::sanitized || emulated()) GTEST_SKIP() << "frames of another size";
   const size_t extra = std::getenv("VEK_TRIG_STACK") ? std::strtoul(std::getenv("VEK_TRIG_STACK"), nullptr, 10) : 0;
   vt::Rng rng(31);
-  size_t deepest[2][2] = {};  // [way][longer list]
-  int per_list[2] = {};
+  size_t deepest[2][2][2] = {}, least[2][2][2] = {};  // [kind][way][longer list]
+  int per_list[2] = {}, tries = 0;
   for (i64 n : stack_lengths) ++per_list[vek::pdett::plan_of(n).longer() ? 1 : 0];
   EXPECT_GE(per_list[0], 1) << "no length of the shorter list";
   EXPECT_GE(per_list[1], 1) << "no length of the longer list";
+  const char* precision = sizeof(R) == 8 ? "double" : "single";
+  size_t kept_at_top = 0;
+  double searching = 0;
   for (const dft_threads way : {dft_threads::one, dft_threads::default_count}) {
     const threads_for scoped(way);
-    const char* way_name = way == dft_threads::one ? "one thread" : "default threads";
+    const int w = way == dft_threads::one ? 0 : 1;
+    const char* way_name = w == 0 ? "one thread" : "default threads";
     for (i64 kind : {0, 1})
       for (const i64 n : stack_lengths) {
         const bool longer = vek::pdett::plan_of(n).longer();
-        const size_t figure = longer ? longer_list_stack : shorter_list_stack;
+        const size_t figure = stack_figures[kind][longer ? 1 : 0];
+        const std::string where = "n " + std::to_string(n) + " kind " + std::to_string(kind) + ", " + way_name +
+                                  (longer ? ", the longer list" : ", the shorter list");
         tt::transform<R> t(n, kind);
         std::vector<R> f(static_cast<size_t>(n + 1));
         rng.fill(f.data(), f.size());
@@ -366,33 +548,63 @@ TYPED_TEST(TrigTransform, SineAndCosineOnASmallStack) {
         ASSERT_EQ(t.forward(want.data()), 0);  // the DFT's own tables and plans made on the test's stack
         stack_call<R> measured{&t, painted.data(), -7}, tight{&t, small.data(), -7};
         const size_t depth = stack_depth(stack_call<R>::run, &measured);
-        ASSERT_NO_FATAL_FAILURE(on_stack_of(figure + extra, stack_call<R>::run, &tight));
         EXPECT_EQ(measured.status, 0);
-        EXPECT_EQ(tight.status, 0);
-        EXPECT_LE(depth, figure) << "n " << n << " kind " << kind << ", " << way_name
-                                 << (longer ? ", the longer list" : ", the shorter list");
-        size_t& top = deepest[way == dft_threads::one ? 0 : 1][longer ? 1 : 0];
-        top = std::max(top, depth);
-        if (reporting())
-          std::printf("%s kind %lld n %7lld %-15s (%d threads) %-7s list: %5.1f KiB\n",
-                      sizeof(R) == 8 ? "double" : "single", static_cast<long long>(kind), static_cast<long long>(n),
-                      way_name, vek_thr_max_threads(), longer ? "longer" : "shorter",
-                      static_cast<double>(depth) / 1024);
+        EXPECT_LE(depth, figure) << where;
+        // The least size that runs the call, searched from the depth at the first length of each
+        // kind, way and list (those lengths' calls are the quickest of their lists), and at every
+        // length, from the largest before, with VEK_TRIG_REPORT. At the other lengths the run on the
+        // figure's stack below holds the call to the figure alike: a call runs on every size from
+        // its least on.
+        size_t& top = least[kind][w][longer ? 1 : 0];
+        const bool searched = top == 0 || reporting();
+        size_t fits = 0;
+        if (searched) {
+          bool failed = false;
+          int code = 0;
+          const auto started = std::chrono::steady_clock::now();
+          fits = least_stack(
+              top ? top : depth, [&](size_t size) { return call_in_child(size, t, f, want, &code); }, &tries,
+              &failed);
+          searching += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+          EXPECT_FALSE(failed) << "a child ended with " << code << ", " << where;
+          EXPECT_NE(fits, 0u) << "no stack up to 256 KiB runs the call, " << where;
+          EXPECT_LE(fits, figure + extra) << where;
+          top = std::max(top, fits);
+        }
+        // The figure's stack in this process, unless the depth or the children found it too small
+        // (a fault here would end the test).
+        const bool on_figure = depth <= figure + extra && (!searched || (fits != 0 && fits <= figure + extra));
+        if (on_figure) {
+          ASSERT_NO_FATAL_FAILURE(on_stack_of(figure + extra, stack_call<R>::run, &tight));
+          EXPECT_EQ(tight.status, 0);
+        }
         for (const std::vector<R>* got : {&painted, &small})
-          for (size_t i = 0; i < want.size(); ++i)
+          for (size_t i = 0; i < want.size() && (got == &painted || on_figure); ++i)
             if (!vt::bits_equal("", "", (*got)[i], want[i])) {
-              ADD_FAILURE() << "entry " << i << ", n " << n << " kind " << kind << ", " << way_name
+              ADD_FAILURE() << "entry " << i << ", " << where
                             << (got == &small ? ", the small stack" : ", the painted stack");
               break;
             }
+        size_t& drawn = deepest[kind][w][longer ? 1 : 0];
+        drawn = std::max(drawn, depth);
+        if (reporting())
+          std::printf("%s kind %lld n %7lld %-15s (%d threads) %-7s list: depth %6zu, least stack %6zu bytes\n",
+                      precision, static_cast<long long>(kind), static_cast<long long>(n), way_name,
+                      vek_thr_max_threads(), longer ? "longer" : "shorter", depth, fits);
         EXPECT_EQ(t.release(), 0);
       }
   }
-  if (reporting())
-    for (int way = 0; way < 2; ++way)
-      std::printf("%s, %s: deepest %.1f KiB (shorter list), %.1f KiB (longer list)\n",
-                  sizeof(R) == 8 ? "double" : "single", way == 0 ? "one thread" : "default threads",
-                  static_cast<double>(deepest[way][0]) / 1024, static_cast<double>(deepest[way][1]) / 1024);
+  if (reporting()) {
+    on_new_stack_of(stack_figures[0][0], [](void*) -> void* { return nullptr; }, nullptr, &kept_at_top);
+    for (int kind = 0; kind < 2; ++kind)
+      for (int w = 0; w < 2; ++w)
+        std::printf("%s %s, %s: least stack %.2f KiB (shorter list), %.2f KiB (longer list); deepest %.2f, %.2f KiB\n",
+                    precision, kind == 0 ? "sine" : "cosine", w == 0 ? "one thread" : "default threads",
+                    static_cast<double>(least[kind][w][0]) / 1024, static_cast<double>(least[kind][w][1]) / 1024,
+                    static_cast<double>(deepest[kind][w][0]) / 1024, static_cast<double>(deepest[kind][w][1]) / 1024);
+    std::printf("%s: %d sizes tried in children, %.1f s; %zu bytes from a stack's top to its entry's frame\n",
+                precision, tries, searching, kept_at_top);
+  }
 }
 
 TYPED_TEST(TrigTransform, ClosedFormsAtTwoAndThree) {
