@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "pdett/kernel/default/tt_anchor_plan.hpp"
+#include "vek/core.h"
 #include "trig_support.hpp"
 
 namespace {
@@ -519,8 +520,8 @@ INSTANTIATE_TEST_SUITE_P(SineAndCosine, TrigShaped, ::testing::Values(0, 1));
 // and 32 (whose passes once ran out of room), lengths whose divisor lies from 129 to 256 (once
 // planned as primes: 139, 173 and 199 x a prime), 3 and 7 x a prime, 2 x a prime below and above
 // where its plan is capped, and the primes.
-const i64 long_shaped[] = {1048576, 1048556, 1047968, 1048336, 1048199, 946483, 1046939,
-                           1048557, 209167,  262142,  1048574, 262139,  999983, 1048573};
+const i64 long_shaped[] = {1048576, 1048556, 1047968, 1048336, 1048199, 946483,  1046939, 1048557,
+                           209167,  262142,  1048574, 262139,  999983,  1048573, 131769};
 class TrigShapedLong : public ::testing::TestWithParam<i64> {};
 TEST_P(TrigShapedLong, SineAndCosine) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
@@ -607,17 +608,44 @@ TEST(TrigAnchors, SumsOfAlikeTermsTakenInTwoLevels) {
 // Two placements of anchors, each where the walks' closing cannot take an error back. Where passes
 // run and b > 2, the walks go past the bins' anchors inside the array: a bins' anchor sums 2b terms
 // of the bins' size, and for alternating signs or a constant those roundings are alike over all
-// anchors (199 x 5261, 2^17; "without": the walks through the bins' anchors). An odd length with a
-// large prime factor and no passes takes an anchor in the middle of its first and last gaps: its
-// DFT errs alike over each half of the first gap, in opposite senses, where a constant's sine is
-// largest (13^2 x 73, 3^3 x 53; "without": no middles).
-TEST(TrigAnchors, WalksPastTheBinsAndMiddlesOfTheEndGaps) {
+// anchors (199 x 5261; "without": the walks through the bins' anchors). An odd length with a
+// large prime factor takes passes where its gaps need none, two past the bins' anchors: its DFT
+// errs alike over the first steps after each bins' place, which then lie in the middle of a
+// sub-gap, where a walk's closing takes such an error back in equal and opposite halves (73^2,
+// 13^2 x 73, 3^3 x 53, 7 x 13 x 223; "without": the kernels of before, an anchor in the middle of
+// the first and the last gap alone).
+TEST(TrigAnchors, WalksPastTheBinsAndPassesWhereTheDftErrsAlike) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
-  const trip_row past_bins[] = {{1046939, 1, shape::alternating, 59.3, 217.4, 120},
-                                {131072, 0, shape::alternating, 20.8, 36.9, 28}};
+  const trip_row past_bins[] = {{1046939, 1, shape::alternating, 42.1, 217.4, 100}};
   check_trips("past the bins", past_bins, std::size(past_bins));
-  const trip_row middles[] = {{12337, 0, shape::constant, 85.5, 154.4, 115}, {1431, 0, shape::constant, 55.7, 107.0, 80}};
-  check_trips("middles", middles, std::size(middles));
+  const trip_row alike[] = {{5329, 0, shape::constant, 16.2, 123.8, 40},
+                            {12337, 0, shape::constant, 45.2, 85.5, 65},
+                            {1431, 0, shape::constant, 23.8, 55.7, 40},
+                            {20293, 1, shape::alternating, 17.6, 116.2, 40}};
+  check_trips("errs alike", alike, std::size(alike));
+}
+
+// Above 65536, odd lengths whose DFT has a large prime factor take passes for gaps of at most
+// 5.5 log2 n steps (beyond the 8 log2 n the limit asks) where a reading serves 64 anchors or more:
+// a chirp's steps err smoothly there in single precision, and what a walk leaves of that grows
+// like the square of its length. The forward error of a chirp, single precision, in eps log2 n:
+// 113 x 8821 and 49 x 18313, cosine, 15.4 and 13.9 measured, 21.1 and 19.5 with the gaps the limit
+// asks.
+TEST(TrigAnchors, FinerGapsWhereTheDftErrsAlike) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  const struct {
+    i64 n;
+    double measured, without, bound;
+  } rows[] = {{996773, 15.4, 21.1, 18}, {897337, 13.9, 19.5, 17}};
+  for (const auto& r : rows) {
+    const std::vector<ld> input = shaped(shape::chirp, r.n, 1, static_cast<uint64_t>(r.n * 16 + 1));
+    const std::vector<double> as_double(input.begin(), input.end());
+    const std::vector<ld> want = exact<double>(1, true, as_double, r.n);
+    const double e = forward_error<float>(1, r.n, input, want);
+    EXPECT_LE(e, r.bound) << "chirp, single, n " << r.n << " (measured " << r.measured << ", without " << r.without
+                          << ")";
+    if (reporting()) std::printf("finer gaps: n %lld chirp single forward %.1f\n", static_cast<long long>(r.n), e);
+  }
 }
 
 // The classes as the plan draws them, for every length from 65537 to 1100000: a cap binds only at
@@ -666,17 +694,18 @@ TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
 // README's first row) or beyond; the anchor list; the bins' divisor b (1, 2, 3 to 128, 129 to
 // 256); n's parity; the passes (none, the passes wanted, one more than wanted, fewer than wanted
 // where a cap binds, with the cap); where passes run, whether the walks go past the bins' anchors
-// or through them; and the anchors in the middles of the end gaps.
+// or through them; and the odd lengths whose DFT errs alike, which take a pass their gaps do not
+// need.
 enum class pass_count { none, wanted, one_more, fewer, other };
 struct branch_key {
-  bool beyond = false, longer = false, odd = false, past_bins = false, middles = false;
+  bool beyond = false, longer = false, odd = false, past_bins = false, alike = false;
   int b_class = 0;  // b = 1, 2, 3 to 128, 129 to 256 (and above, should the lists grow)
   pass_count passes = pass_count::none;
   vek::pdett::anchor_plan::cap bound = vek::pdett::anchor_plan::cap::none;
   // A number per branch, for ordering and lookup.
   int code() const {
     return ((((((beyond * 2 + longer) * 5 + b_class) * 2 + odd) * 5 + static_cast<int>(passes)) * 3 +
-             static_cast<int>(bound)) * 2 + past_bins) * 2 + middles;
+             static_cast<int>(bound)) * 2 + past_bins) * 2 + alike;
   }
 };
 
@@ -695,7 +724,7 @@ branch_key branch_of(i64 n) {
            : p.passes == p.wanted + 1                    ? pass_count::one_more
                                                          : pass_count::other;
   k.past_bins = p.passes > 0 && p.past_bins;
-  k.middles = p.middles;
+  k.alike = p.alike;
   return k;
 }
 
@@ -716,7 +745,7 @@ std::string name_of(const branch_key& k, const char* gap) {
                                  b_names[k.b_class], k.odd ? "odd" : "even", pass_names[static_cast<int>(k.passes)]};
   if (k.bound != cap::none) words.push_back(k.bound == cap::readings ? "readings_cap" : "room_cap");
   if (k.passes != pass_count::none) words.push_back(k.past_bins ? "past_bins" : "through_bins");
-  if (k.middles) words.push_back("middles");
+  if (k.alike) words.push_back("errs_alike");
   std::string s;
   for (const std::string& w : words) {
     if (!s.empty()) s += gap;
@@ -739,8 +768,9 @@ i64 sweep_count() {
 }
 
 // Every branch of the lengths 2 to 1100000 (plan_of over them takes about a second). For each, the
-// lengths to test, all up to 2^20: its smallest and its largest (the lengths of the README's first
-// row whose structured round trip errs most, 73^2 and 79^2, in their branches besides); with
+// lengths to test, all up to 2^20: its smallest and, up to 65536, its largest (the lengths of the
+// README's first row whose structured round trip erred most, 73^2 and 79^2, in their branches
+// besides); with
 // VEK_TRIG_SWEEP=k, k lengths spread evenly between its smallest and its largest, each the first
 // length of the branch at or after the middle of one of k equal stretches of that range (so that a
 // sweep adds lengths to those the test runs by default).
@@ -777,6 +807,9 @@ std::vector<branch> plan_branches() {
         ns.push_back(*std::lower_bound(m.begin(), m.end(), static_cast<int32_t>(place)));
       }
     } else {
+      // beyond 65536, where long-double FFTW takes up to seconds a transform, the smallest alone
+      // (the long tests take lengths up to 2^20 of most branches)
+      if (bs[i].key.beyond) ns.resize(1);
       for (const i64 n : {5329, 6241})
         if (branch_of(n).code() == bs[i].key.code()) ns.push_back(n);
     }
@@ -824,6 +857,13 @@ void PrintTo(const branch& b, std::ostream* os) { *os << b.test_name; }
 class TrigBranches : public ::testing::TestWithParam<branch> {};
 TEST_P(TrigBranches, EveryShape) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  // One thread unless VEK_NUM_THREADS asks for more (the long tests run the default count): side
+  // by side with the other tests, idle workers of a threaded DFT would spin for processors.
+  struct one_thread {
+    const bool set = std::getenv("VEK_NUM_THREADS") == nullptr;
+    one_thread() { if (set) vek_thr_set_num_threads(1); }
+    ~one_thread() { if (set) vek_thr_set_num_threads(0); }
+  } const threads;
   const branch& br = GetParam();
   const int row = row_of(br.key);
   const targets target = targets_of_row(row);

@@ -271,9 +271,10 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
 // on the descriptor and the DFT takes the core's count, vek_thr_max_threads; long real DFTs then
 // run on the core's pool, the caller's thread taking a share), is held to the figures below. A
 // figure is what a user passes to pthread_attr_setstacksize: the least size, rounded up to the
-// KiB, on which the call runs, at every length of the table, either way, both precisions, in this
-// build (37.25 and 70.25 KiB measured for both kinds, 15 threads by default; in a Release build
-// the threaded DFT's frames take the shorter list's calls further). That size holds what glibc
+// KiB with a KiB or more to spare, on which the call runs, at every length of the table, either
+// way, both precisions, in this build (37.25 and 78.25 KiB measured for both kinds, 15 threads by
+// default; in a Release build the threaded DFT's frames take the shorter list's calls to 44.75
+// KiB, which the README's figure for that case holds). That size holds what glibc
 // keeps at the stack's top, the thread's descriptor and the static TLS of every module loaded:
 // 6720 bytes in this test's process, 4224 in a C program linking nothing but libc. The bins and
 // the passes' scratch are off the stack during the DFT call. Each length and way, each kind and
@@ -293,15 +294,17 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
 // emulation: skipped.
 constexpr size_t stack_figures[2][2] = {
     // the shorter list, the longer list
-    {38 * 1024, 71 * 1024},  // sine
-    {38 * 1024, 71 * 1024},  // cosine
+    {39 * 1024, 80 * 1024},  // sine
+    {39 * 1024, 80 * 1024},  // cosine
 };
 
-// The lengths of each list: the shorter's up to 2^20 (a divisor of 85, 2^16, 2 x a prime, primes,
-// 7 x a large prime, 2 x 524287); the longer's (2^20, 7 x 163 x 919, 4, 3, 139 and 199 x a prime,
-// 131 x 1597).
-constexpr i64 stack_lengths[] = {65535,   65536,   262142,  999983,  209167,  1048574, 1048573,
-                                 1048576, 1048579, 1048556, 1048557, 1048199, 1046939, 209207};
+// The lengths of each list and of each way the walks take the bins' anchors (through them, with
+// the bins filled; past them, the sine's pre-pass without bins, the cosine's with its ends' only):
+// the shorter's up to 2^20 (a divisor of 85, 2^16, 2 x a prime, primes, 7 x a large prime,
+// 2 x 524287, 73^2 and 2^17); the longer's (2^20, 2^19, 7 x 163 x 919, 4, 3, 49, 139 and 199 x a
+// prime, 131 x 1597).
+constexpr i64 stack_lengths[] = {65535,   65536,   262142,  999983,  209167,  1048574, 1048573, 5329,   131072,
+                                 1048576, 1048579, 1048556, 1048557, 1048199, 1046939, 209207,  524288, 897337};
 
 template <class R> struct stack_call {
   tt::transform<R>* t;

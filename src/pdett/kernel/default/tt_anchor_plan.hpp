@@ -19,7 +19,7 @@ struct list_size {
   i64 bins, pass_values, pass_room;
 };
 constexpr list_size shorter_list{128, 1536, 384};
-constexpr list_size longer_list{256, 3584, 512};
+constexpr list_size longer_list{256, 4608, 512};
 // The templates know their list by its pass_values.
 constexpr list_size list_of(i64 pass_values) {
   return pass_values > shorter_list.pass_values ? longer_list : shorter_list;
@@ -63,24 +63,34 @@ inline i64 pass_phase(i64 i, i64 passes, i64 step, bool past_bins) {
 //   of the bins' size, n / 2b times the input's, where the output may be small (alternating signs
 //   leave the odd outputs near zero): the roundings of the terms and of the turns, alike over the
 //   anchors, are then far above a pass's, whose terms turn and cancel as they are summed. Taken
-//   where b > 2 and no cap binds; where the one pass more would bind one or take a reading of its
-//   own, with the passes wanted (their sub-gaps 1 / K longer), and with a single pass through
-//   the bins' anchors.
+//   where b > 2 and no cap binds, with the pass more where it shares a reading of the input, else
+//   with the passes wanted where their sub-gaps (1 / K longer) stay within sub_gap_limit, else
+//   with the pass more where it fits the caps and its reading of its own is worth it
+//   (take_reading_more), else not: the walks go through the bins' anchors, whose sub-gaps the
+//   wanted passes were counted for. So no sub-gap passes sub_gap_limit where no cap binds;
+// - alike: odd n whose DFT has a prime factor of 31 or more errs alike over the first steps after
+//   each bins' place, in every gap; where the gaps need no pass but are longer than
+//   alike_gap_steps, such n takes one all the same (two past the bins' anchors where b > 2, so
+//   that those steps lie in a sub-gap's middle).
+// Passes run only where the gaps between the bins' anchors are longer than alike_gap_steps, so
+// every bins' place lies inside the walked outputs and every gap of their spacing is there.
 struct anchor_plan {
   enum class cap { none, readings, room };
   i64 n = 0;
   list_size list = shorter_list;
-  i64 gap_limit = 0, sub_gap_limit = 0;
+  i64 gap_limit = 0, sub_gap_limit = 0, fine_gap_limit = 0;
   i64 b = 1, step = 0;
   i64 wanted = 0, per_reading = 0, passes = 0;
   cap bound = cap::none;
   bool past_bins = false;
-  // Odd n whose DFT has a prime factor of 31 or more, without passes: an anchor in the middle of
-  // the first gap and of the last, straight from the input (one reading for both; the DFT of such
-  // a length errs alike over stretches of its steps, and costs far more than that reading).
-  bool middles = false;
-
+  // Odd n whose DFT has a prime factor of 31 or more: one pass wanted where the gaps need none
+  // and are longer than alike_gap_steps.
+  bool alike = false;
+  static constexpr i64 alike_gap_steps = 16;
   bool longer() const { return list.pass_values > shorter_list.pass_values; }
+  // The last odd output a kind walks to: n - 1 for even n, and for odd n the sine's n - 2 (its
+  // y_{n-2} from the DFT) or the cosine's n.
+  i64 last_place(bool sine) const { return n % 2 == 0 ? n - 1 : sine ? n - 2 : n; }
   // The longest sub-gap between two anchors of the plan, in steps.
   i64 longest_gap() const {
     const i64 parts = past_bins ? passes : passes + 1;
@@ -88,6 +98,11 @@ struct anchor_plan {
   }
   i64 phase(i64 i) const { return pass_phase(i, passes, step, past_bins); }
 };
+
+// Whether a pass more is worth a reading of its own, where the wanted passes take `readings`: where
+// it adds at most a quarter to the passes' time (2^17 and 2^19, one and three readings, ran up to
+// 1.2 and 1.1 times as long with it as the walks through the bins' anchors).
+inline bool take_reading_more(i64 readings) { return readings >= 4; }
 
 // The passes a gap needs, with b as the bins' divisor.
 inline i64 passes_wanted(i64 n, i64 b, i64 gap_limit, i64 sub_gap_limit) {
@@ -139,20 +154,44 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   p.b = anchor_divisor(n, p.gap_limit, p.sub_gap_limit, list);
   p.step = n / p.b;
   p.wanted = passes_wanted(n, p.b, p.gap_limit, p.sub_gap_limit);
+  if (p.wanted == 0 && p.step / 2 > anchor_plan::alike_gap_steps && n % 2 == 1 && large_prime_factor(n))
+    p.wanted = 1, p.alike = true;
   p.per_reading = passes_per_reading(p.b, list);
   p.passes = p.wanted;
   if (p.passes > most_readings * p.per_reading) p.passes = most_readings * p.per_reading, p.bound = anchor_plan::cap::readings;
   if (p.passes * p.b > list.pass_values) p.passes = list.pass_values / p.b, p.bound = anchor_plan::cap::room;
-  if (p.b > 2 && p.bound == anchor_plan::cap::none) {
+  const auto readings = [&](i64 passes) { return (passes + p.per_reading - 1) / p.per_reading; };
+  if (p.b > 2 && p.bound == anchor_plan::cap::none && p.wanted > 0) {
     const i64 more = p.wanted + 1;
-    const auto readings = [&](i64 passes) { return (passes + p.per_reading - 1) / p.per_reading; };
-    if (p.wanted > 0 && more <= most_readings * p.per_reading && more * p.b <= list.pass_values &&
-        (p.wanted == 1 || readings(more) == readings(p.wanted)))
-      p.passes = more, p.past_bins = true;
-    else if (p.wanted > 1)  // the sub-gaps 1 / K longer, where a pass more would bind a cap or
-      p.past_bins = true;   // take a reading of its own
+    const bool more_fits = more <= most_readings * p.per_reading && more * p.b <= list.pass_values;
+    p.past_bins = true;
+    if (more_fits && (p.wanted == 1 || readings(more) == readings(p.wanted))) {
+      p.passes = more;  // the pass more shares a reading
+    } else if (p.longest_gap() > p.sub_gap_limit) {
+      // The wanted passes alone, past the bins' anchors, leave sub-gaps over the limit: the pass
+      // more where it fits the caps (a reading of its own), else the walks through the bins'
+      // anchors (the sub-gaps the wanted passes were counted for).
+      if (more_fits && take_reading_more(readings(p.wanted)))
+        p.passes = more;
+      else
+        p.past_bins = false;
+    }
   }
-  p.middles = n % 2 == 1 && p.passes == 0 && large_prime_factor(n);
+  // Above 65536, odd n whose DFT has a prime factor of 31 or more errs alike along its output
+  // (a chirp's steps, in single precision most, err smoothly, and what a walk leaves of that grows
+  // like the square of its length): passes for sub-gaps of at most fine_gap_limit where the caps
+  // allow, beyond those the limit asks, where a reading serves 64 anchors or more (their DFT costs
+  // far more than those readings; the caps that bind, and the classes, stay as the limit draws
+  // them).
+  if (p.bound == anchor_plan::cap::none && p.passes > 0 && n > 65536 && n % 2 == 1 && large_prime_factor(n) &&
+      p.per_reading * p.b >= 64) {
+    p.fine_gap_limit = 11 * log2_of(n) / 2;
+    const i64 steps = p.step / 2;
+    i64 fine = (steps + p.fine_gap_limit - 1) / p.fine_gap_limit - (p.past_bins ? 0 : 1);
+    if (fine > most_readings * p.per_reading) fine = most_readings * p.per_reading;
+    if (fine * p.b > list.pass_values) fine = list.pass_values / p.b;
+    if (fine > p.passes) p.passes = fine;
+  }
   return p;
 }
 

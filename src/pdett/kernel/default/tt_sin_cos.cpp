@@ -20,11 +20,11 @@
 // counted in steps; each gap is walked from both its ends to its middle, so a walk takes half a
 // gap. No gap between the bins' anchors is longer than 16 log2 n steps for a power of two n,
 // 8 log2 n otherwise (a DFT of other lengths errs more per output), and none between the passes'
-// anchors longer than 8 log2 n, while the passes' budget lasts. The two walks of a gap are closed
-// where they meet: for an input whose DFT output is smooth (a constant, a decay, a transform's own
-// output) the steps' errors are alike, so a walk's error grows with its length, not its square
-// root, and the two walks meet with the sum of those errors between them, which is taken back in
-// equal shares per step (walk_between). The anchors:
+// anchors longer than 8 log2 n wherever no cap binds, on every branch of the plan. The two walks
+// of a gap are closed where they meet: for an input whose DFT output is smooth (a constant, a
+// decay, a transform's own output) the steps' errors are alike, so a walk's error grows with its
+// length, not its square root, and the two walks meet with the sum of those errors between them,
+// which is taken back in equal shares per step (walk_between). The anchors:
 // - The bins' anchors at k = q n / b, or q n / b + 1 where that is even, q = 0 .. b, for a
 //   divisor b of n (at most 128, 256 with the longer anchor list): there cos(pi j k / n) and
 //   sin(pi j k / n) have the angle pi j q / b, periodic in j with period 2b, plus pi j / n, so the
@@ -40,22 +40,29 @@
 //   are the outputs at 2n - k): one anchor in every gap, at k0 past the gap's start or before its
 //   end, K passes of evenly spread phases splitting every gap alike into sub-gaps of at most
 //   8 log2 n steps. Where b > 2 the walks go past the bins' anchors between the ends, with one
-//   pass more: a bins' anchor sums 2b terms of the bins' size, n / 2b times the input's, where the
-//   output may be small (alternating signs' odd outputs), so its roundings, alike over the
-//   anchors, were far above a pass's. Where b is 1 or 2 a pass is the direct sum at k0 (for b = 2
-//   over the even and the odd j apart: their sum and difference are the places k0 and k0 + n),
+//   pass more where that keeps the sub-gaps within their limit (else through them): a bins'
+//   anchor sums 2b terms of the bins' size, n / 2b times the input's, where the output may be
+//   small (alternating signs' odd outputs), so its roundings, alike over the anchors, were far
+//   above a pass's. Then the sine's pre-pass fills no bins (its ends come from the DFT) and the
+//   cosine's only those its two ends read. Where b is 1 or 2 a pass is the direct sum at k0 (for
+//   b = 2 over the even and the odd j apart: their sum and difference are the places k0 and k0 + n),
 //   four passes to one reading of the input; otherwise as many passes share a reading as their
 //   accumulators' room holds, each accumulator taking four blocks of pairs in one addition. The
-//   readings are held to 192, and K b to the anchor list's room (1536, or 3584 in the longer
+//   readings are held to 192, and K b to the anchor list's room (1536, or 4608 in the longer
 //   list, with bins up to 256, that the lengths take whose divisor lies above 128 or whose passes
 //   need more room); past that the sub-gaps grow evenly in every gap, like n / (b K): the lengths
 //   without a divisor from 3 to 256 (n or n / 2 a product of primes above 256), the odd ones from
 //   209173 and the even ones from 442954, meet the round-trip target no longer (their bound is in
 //   the README).
-// - Odd lengths with a prime factor of 31 or more and no passes: an anchor in the middle of the
-//   first gap and of the last, by direct sums (one reading): their DFT errs alike over stretches
-//   of the steps, in opposite senses on the two halves of a gap, most at the ends, where a
-//   structured input's outputs are largest.
+// - Odd lengths with a prime factor of 31 or more take a pass where their gaps need none (two,
+//   past the bins' anchors, where b > 2: one reading): their DFT errs alike over the first steps
+//   after each bins' place, which a walk from there carries over its whole length, alike in every
+//   gap (the sine of a constant at 73^2 gathered 124 eps log2 n in a round trip). Past the bins'
+//   anchors those steps lie in the middle of a sub-gap, where the closing takes such an error
+//   back in equal and opposite halves (16 at 73^2). Above 65536 such lengths take passes for
+//   sub-gaps of at most 5.5 log2 n steps where a reading serves 64 anchors or more: a chirp's
+//   steps err smoothly there in single precision, and a walk leaves of that an error that grows
+//   like the square of its length.
 // The plan, with every limit and cap and the one that binds, is one record (anchor_plan, in
 // tt_anchor_plan.hpp).
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
@@ -66,13 +73,13 @@
 // signs) otherwise gathers its roundings into the anchors, and an anchor's error is alike over
 // the walks it starts, which a backward transform gathers into a few outputs.
 // In place, no allocation. On the stack: the anchors for the whole call (15 KiB with the shorter
-// list, 34 KiB with the longer), and before the DFT call only, in functions of their own, the bins
-// (14 KiB, 28 KiB) or the passes' scratch (9 KiB, 21 KiB); the rest of the measured figures is the
-// frames around them. Measured on a painted stack: up to 37 KiB with the shorter list and 70 KiB
-// with the longer, the DFT on one thread; with the DFT on several threads its own frames on the
-// caller's thread (the pool's run, a first call starting the pool) lie below the anchors, and the
-// shorter list's calls take up to 46 KiB in a Release build (37 in the default build), the
-// longer's 70 still.
+// list, 42 KiB with the longer), and before the DFT call only, in functions of their own, the bins
+// (14 KiB, 28 KiB; none in the sine's pre-pass where the walks go past them) or the passes'
+// scratch (9 KiB, 21 KiB); the rest of the measured figures is the frames around them. The least
+// thread stack a call runs on: 37.25 KiB with the shorter list and 78.25 KiB with the longer, the
+// DFT on one thread; with the DFT on several threads its own frames on the caller's thread (the
+// pool's run, a first call starting the pool) lie below the anchors, and the shorter list's calls
+// take up to 44.75 KiB in a Release build (37.25 in the default build), the longer's 78.25 still.
 #include <cmath>
 #include <type_traits>
 
@@ -137,24 +144,26 @@ template <bool sine, class R> VEK_INLINE sse::d2 pair_terms(const R* f, i64 n, i
   return sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
 }
 
-// Up to eight odd outputs at once (places k[0 .. count-1]), computed straight from the input pairs
+// Up to G odd outputs at once (places k[0 .. count-1]), computed straight from the input pairs
 // before the pre-pass: the sum over j = 1 .. n/2 of h_j cos (cosine) or sin (sine) of pi j k / n,
 // h_j = 2 (f_j - f_{n-j}) or 2 (f_j + f_{n-j}) (f_{n/2} once). The angles in blocks of 64:
 // pi (j0 + m) k / n is the turn of the block's first angle and of m's, read from the tables (the
 // block's turn every eighth block, and between those turned on from the one before), so each
-// block is two dot products with the 64 turns of m and one rotation; the eight outputs share the
-// reading of the pairs (the plan counts a reading as four: eight at once read the input half as
-// often, the same bits). With split, the sums over the even and the odd j apart (out and odd): the
-// two lanes of a register hold an even and an odd j, the first pair j = 1 taken on its own.
+// block is two dot products with the 64 turns of m and one rotation; the G outputs share the
+// reading of the pairs. Each output's sums are its own, whatever G: direct_sums takes up to
+// eight at once (the plan counts a reading as four: eight read the input half as often), in a
+// group of 1, 2, 4 or 8 by how many are asked, the same bits. With split, the sums over the even
+// and the odd j apart (out and odd): the two lanes of a register hold an even and an odd j, the
+// first pair j = 1 taken on its own.
 constexpr int direct_group = 8;
-template <bool sine, bool split, class R>
+template <bool sine, bool split, int G, class R>
 __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, int count, const angles<R>& at,
                                               typename wide_sum<R>::type* out, typename wide_sum<R>::type* odd) {
   using W = typename wide_sum<R>::type;
   constexpr i64 block = 64;
-  W bc[direct_group][block], bs[direct_group][block], total[direct_group], total_odd[direct_group];
-  i64 kk[direct_group];
-  for (int g = 0; g < direct_group; ++g) {
+  W bc[G][block], bs[G][block], total[G], total_odd[G];
+  i64 kk[G];
+  for (int g = 0; g < G; ++g) {
     kk[g] = k[g < count ? g : count - 1];
     total[g] = total_odd[g] = W(0);
     for (i64 m = 0; m < block; ++m) {
@@ -163,8 +172,8 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
       bs[g][m] = at.sin_of(t);
     }
   }
-  W ac[direct_group], as[direct_group], rc[direct_group], rs[direct_group];
-  for (int g = 0; g < direct_group; ++g) {
+  W ac[G] = {}, as[G] = {}, rc[G], rs[G];  // ac, as read afresh at the first block
+  for (int g = 0; g < G; ++g) {
     const i64 t = (block * kk[g]) % (2 * n);
     rc[g] = at.cos_of(t), rs[g] = at.sin_of(t);
   }
@@ -173,23 +182,23 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
   for (i64 j0 = 0; j0 <= half; j0 += block) {
     const i64 hi = half - j0 + 1 < block ? half - j0 + 1 : block;
     i64 m = j0 == 0 ? 1 : 0;
-    sse::d2 cv[direct_group], sv[direct_group];
-    for (int g = 0; g < direct_group; ++g) cv[g] = sv[g] = sse::zero<double>();
-    W c[direct_group], s[direct_group], co[direct_group], so[direct_group];
-    for (int g = 0; g < direct_group; ++g) co[g] = so[g] = W(0);
+    sse::d2 cv[G], sv[G];
+    for (int g = 0; g < G; ++g) cv[g] = sv[g] = sse::zero<double>();
+    W c[G], s[G], co[G], so[G];
+    for (int g = 0; g < G; ++g) co[g] = so[g] = W(0);
     if (split && m == 1 && m < hi) {  // j = 1, so that the registers start at an even j
       const W h = h_of(1);
-      for (int g = 0; g < direct_group; ++g) co[g] = h * bc[g][1], so[g] = h * bs[g][1];
+      for (int g = 0; g < G; ++g) co[g] = h * bc[g][1], so[g] = h * bs[g][1];
       m = 2;
     }
     for (; m + 1 < hi && 2 * (j0 + m + 1) < n; m += 2) {  // two pairs, neither the middle one
       const sse::d2 h = pair_terms<sine>(f, n, j0 + m);
-      for (int g = 0; g < direct_group; ++g) {
+      for (int g = 0; g < G; ++g) {
         cv[g] = sse::add(cv[g], sse::mul(h, sse::loadu(bc[g] + m)));
         sv[g] = sse::add(sv[g], sse::mul(h, sse::loadu(bs[g] + m)));
       }
     }
-    for (int g = 0; g < direct_group; ++g) {
+    for (int g = 0; g < G; ++g) {
       if constexpr (split) {
         c[g] = sse::low(cv[g]), s[g] = sse::low(sv[g]);
         co[g] = co[g] + sse::low(sse::swap_halves(cv[g])), so[g] = so[g] + sse::low(sse::swap_halves(sv[g]));
@@ -200,7 +209,7 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
     for (; m < hi; ++m) {
       const i64 j = j0 + m;
       const W h = h_of(j);
-      for (int g = 0; g < direct_group; ++g) {
+      for (int g = 0; g < G; ++g) {
         if (split && (j & 1)) {
           co[g] = co[g] + h * bc[g][m], so[g] = so[g] + h * bs[g][m];
         } else {
@@ -208,7 +217,7 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
         }
       }
     }
-    for (int g = 0; g < direct_group; ++g) {
+    for (int g = 0; g < G; ++g) {
       if ((j0 / block) % 8 == 0) {  // the block's turn read afresh every eighth block
         const i64 t = (j0 * kk[g]) % (2 * n);
         ac[g] = at.cos_of(t), as[g] = at.sin_of(t);
@@ -226,6 +235,14 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
     out[g] = total[g];
     if constexpr (split) odd[g] = total_odd[g];
   }
+}
+template <bool sine, bool split, class R>
+void direct_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at, typename wide_sum<R>::type* out,
+                 typename wide_sum<R>::type* odd) {
+  if (count <= 1) return direct_anchors<sine, split, 1, R>(f, n, k, count, at, out, odd);
+  if (count <= 2) return direct_anchors<sine, split, 2, R>(f, n, k, count, at, out, odd);
+  if (count <= 4) return direct_anchors<sine, split, 4, R>(f, n, k, count, at, out, odd);
+  direct_anchors<sine, split, direct_group, R>(f, n, k, count, at, out, odd);
 }
 
 // The passes' anchors, read straight from the input before the pre-pass. A pass of phase k0 (odd)
@@ -249,9 +266,10 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
   constexpr i64 cap = list_of(pass_values).bins, room = list_of(pass_values).pass_room;
   const i64 n = plan.n, b = plan.b, passes = plan.passes, together = plan.per_reading;
   const i64 step = n / b, half = n / 2, Q = pass_block(b);
-  // With the longer list (the lengths near 2^20), er, ei sum a run of pass_run_blocks blocks of Q
-  // pairs and sr, si those runs, so that sums over thousands of terms stay within a few roundings of their
-  // size; the shorter list's lengths sum in er, ei alone (the smaller stack).
+  // With the longer list (lengths from 209207 on, the longest), er, ei sum a run of
+  // pass_run_blocks blocks of Q pairs and sr, si those runs, so that sums over thousands of terms
+  // stay within a few roundings of their size; the shorter list's lengths sum in er, ei alone (the
+  // smaller stack).
   constexpr bool two_level = list_of(pass_values).pass_values == longer_list.pass_values;
   constexpr i64 pass_run_blocks = 128;
   alignas(16) W er[room], ei[room], level_r[two_level ? room : 1], level_i[two_level ? room : 1];
@@ -671,9 +689,6 @@ template <steps layout, int sign, class R, class W> void walk_between(R* f, i64 
 // The anchors of one call in the order of their places (odd, from 1 to last): each place and
 // where its value comes from: q >= 0 the bins' anchor q, from_dft a value the DFT's output gives
 // (the sine kernel's ends), direct one computed from the input before the pre-pass.
-// The longest first or last gap of an odd length walked without an anchor in its middle.
-constexpr i64 middle_gap_steps = 16;
-
 template <class R, i64 room> struct anchor_list {
   using W = typename wide_sum<R>::type;
   static constexpr i64 from_dft = -1;
@@ -689,40 +704,19 @@ template <class R, i64 room> struct anchor_list {
   bool past_bins = false;
   W pass_value[room];
 
-  // The plan's middles: an anchor in the middle of the first gap and of the last, straight from
-  // the input (one reading for both). The DFT of an odd length with a large prime factor errs
-  // alike over stretches of the steps, in opposite senses on the two halves of a gap, which a
-  // walk's closure cannot take back; the steps are largest at the ends, where a structured input's
-  // outputs are (a constant's sine near k = 0, alternating signs' cosine near k = n).
-  int middles = 0;
-  i64 middle_gap[2], middle_place[2];
-  W middle_value[2];
-  template <bool sine> void take_middles(const R* f, i64 n, const angles<R>& at, W base) {
-    if (count < 2) return;
-    for (i64 g : {i64(0), count - 2}) {
-      if ((place[g + 1] - place[g]) / 2 <= middle_gap_steps || (middles == 1 && middle_gap[0] == g)) continue;
-      middle_gap[middles] = g;
-      middle_place[middles] = (place[g] + place[g + 1]) / 2 | 1;
-      ++middles;
-    }
-    if (middles == 0) return;
-    W sums[direct_group];
-    direct_anchors<sine, false, R>(f, n, middle_place, middles, at, sums, nullptr);
-    for (int e = 0; e < middles; ++e) middle_value[e] = sine ? sums[e] : base + sums[e];
-  }
-
   i64 pass_place(i64 i, i64 gap) const {
     const i64 k0 = pass_phase(i, passes, step, past_bins);
     return gap % 2 == 0 ? gap * step + k0 : (gap + 1) * step - k0;
   }
 
-  // Places 1 and last from first and end, the bins' anchors between them and, where the gaps
-  // between them are longer than the walk limit, the passes' anchors (base: the cosine's j = 0
-  // term). Reads f: call it before the pre-pass.
+  // Places 1 and the kind's last from first and end, the bins' anchors between them, and the
+  // plan's passes' anchors (base: the cosine's j = 0 term). Passes run only where the gaps between
+  // the bins' anchors are long (or odd n errs alike, whose b then puts its places far apart), so
+  // every bins' place lies inside and every gap of their spacing is there. Reads f: call it before
+  // the pre-pass.
   template <bool sine>
-  void plan(const R* f, const anchor_plan& p, const bin_grid& bins, const angles<R>& at, i64 last, i64 first, i64 end,
-            W base) {
-    const i64 n = p.n;
+  void plan(const R* f, const anchor_plan& p, const bin_grid& bins, const angles<R>& at, i64 first, i64 end, W base) {
+    const i64 n = p.n, last = p.last_place(sine);
     place[0] = 1, source[0] = first, count = 1;
     if (last <= 1) return;
     for (i64 q = 1; q < bins.b; ++q) {
@@ -734,11 +728,8 @@ template <class R, i64 room> struct anchor_list {
     place[count] = last, source[count] = end;
     ++count;
     b = bins.b, step = bins.step;
-    passes = count == b + 1 ? p.passes : 0;  // every gap of the bins' spacing is there
-    if (passes == 0) {
-      if (p.middles) take_middles<sine>(f, n, at, base);
-      return;
-    }
+    passes = p.passes;
+    if (passes == 0) return;
     past_bins = p.past_bins;
     if (past_bins)
       for (i64 i = 1; i + 1 < count; ++i) source[i] = not_taken;
@@ -746,7 +737,7 @@ template <class R, i64 room> struct anchor_list {
       pass_anchors<sine, R, room>(f, p, base, at, pass_value);
       return;
     }
-    // b = 1: one place a pass, the direct sums, eight at a time (their own frame, not the
+    // b = 1: one place a pass, the direct sums, up to eight at a time (their own frame, not the
     // passes'). b = 2: the same sums over the even and the odd j apart give the two places k0 and
     // k0 + n (the output at n - k0, the sine's with the sign changed) as their sum and difference.
     for (i64 done = 0; done < passes; done += direct_group) {
@@ -755,10 +746,10 @@ template <class R, i64 room> struct anchor_list {
       W even[direct_group], odd[direct_group];
       for (int g = 0; g < group; ++g) k[g] = pass_phase(done + g, passes, step, false);
       if (b == 1) {
-        direct_anchors<sine, false, R>(f, n, k, group, at, even, nullptr);
+        direct_sums<sine, false>(f, n, k, group, at, even, nullptr);
         for (int g = 0; g < group; ++g) pass_value[done + g] = sine ? even[g] : base + even[g];
       } else {
-        direct_anchors<sine, true, R>(f, n, k, group, at, even, odd);
+        direct_sums<sine, true>(f, n, k, group, at, even, odd);
         for (int g = 0; g < group; ++g) {
           pass_value[(done + g) * 2] = sine ? even[g] + odd[g] : base + (even[g] + odd[g]);
           pass_value[(done + g) * 2 + 1] = sine ? odd[g] - even[g] : base + (even[g] - odd[g]);
@@ -788,11 +779,6 @@ template <class R, i64 room> struct anchor_list {
     i64 ka = place[0];
     W va = value[0];
     for (i64 g = 0; g + 1 < count; ++g) {
-      for (int e = 0; e < middles; ++e)
-        if (middle_gap[e] == g) {
-          walk_between<layout, sign, R, W>(f, ka, va, middle_place[e], middle_value[e]);
-          ka = middle_place[e], va = middle_value[e];
-        }
       for (i64 i = 0; i < passes; ++i) {
         const i64 p = g % 2 == 0 ? i : passes - 1 - i;  // ascending places
         const i64 k = pass_place(p, g);
@@ -807,47 +793,76 @@ template <class R, i64 room> struct anchor_list {
   }
 };
 
-// The sine pre-pass with the bins of its pairs, which leave their anchors' values in anchors: a
-// function of its own, so that the bins are off the stack during the DFT.
-template <class R, i64 room>
+// The sine pre-pass of a register of pairs j .. j+L-1 (whose places j.. and ..n-j do not meet) and
+// of one pair: s = (2 sin_j) (a + b), d = a - b, f[j] = d + s, f[n-j] = s - d. Each answers what
+// the bins take: the pairs' values a, b as read, their sum, s and the sines t.
+template <class R> struct sine_lanes {
+  sse::reg<R> a, b, t, sum, s;
+};
+template <class R> VEK_INLINE sine_lanes<R> sine_fold_lanes(R* f, i64 n, const R* tables, i64 j) {
+  using V = sse::reg<R>;
+  constexpr i64 L = sse::lanes<R>;
+  const V a = sse::loadu(f + j), b = sse::reverse_lanes(sse::loadu(f + n - j - L + 1));
+  const V t = sse::loadu(tables + j - 1), two = sse::splat(R(2));
+  const V sum = sse::add(a, b);
+  const V s = sse::mul(sse::mul(two, t), sum), d = sse::sub(a, b);
+  sse::storeu(f + j, sse::add(d, s));
+  sse::storeu(f + n - j - L + 1, sse::reverse_lanes(sse::sub(s, d)));
+  return {a, b, t, sum, s};
+}
+template <class R> VEK_INLINE void sine_fold_one(R* f, i64 n, const R* tables, i64 j, R& a, R& b) {
+  a = f[j], b = f[n - j];
+  const R s = R(2) * tables[j - 1] * (a + b);
+  const R d = a - b;
+  f[j] = d + s;
+  f[n - j] = s - d;
+}
+
+// The sine pre-pass, with the bins of its pairs where the plan reads them (they leave their
+// anchors' values in anchors); where the walks go past every bins' anchor (the ends come from the
+// DFT's output) the pre-pass alone. A function of its own, so that the bins are off the stack
+// during the DFT.
+template <class R, i64 room, bool with_bins>
 __attribute__((noinline)) void sine_fold(R* f, i64 n, const R* tables, const bin_grid& grid, const angles<R>& at,
                                          anchor_list<R, room>& anchors) {
   using W = typename wide_sum<R>::type;
-  using V = sse::reg<R>;
   constexpr i64 L = sse::lanes<R>;
-  anchor_bins<R, bins_for(room)> bins(grid, at);
-  const bool plain = bins.plain_needed;
   f[0] = R(0);
-  each_pair<R>(
-      n, bins.run,
-      [&](i64 j, i64 r) VEK_INLINE_LAMBDA {
-        const V a = sse::loadu(f + j), b = sse::reverse_lanes(sse::loadu(f + n - j - L + 1));
-        const V t = sse::loadu(tables + j - 1), two = sse::splat(R(2));
-        const V sum = sse::add(a, b);
-        const V s = sse::mul(sse::mul(two, t), sum), d = sse::sub(a, b);
-        sse::storeu(f + j, sse::add(d, s));
-        sse::storeu(f + n - j - L + 1, sse::reverse_lanes(sse::sub(s, d)));
-        // the pair's term of the odd outputs: e = 2 (f_j + f_{n-j}), exact for floats
-        if constexpr (L == 2) {
-          add_sine_terms(bins, r, sum, s, pair_cosines(at, j), plain);
-        } else {
-          add_sine_terms(bins, r, a, b, t, pair_cosines(at, j), pair_cosines(at, j + 2), plain);
-        }
-      },
-      [&](i64 j, i64 r) VEK_INLINE_LAMBDA {
-        const R a = f[j], b = f[n - j];
-        const R s = R(2) * tables[j - 1] * (a + b);
-        const R d = a - b;
-        f[j] = d + s;
-        f[n - j] = s - d;
-        // f_{n/2} counts once
-        const W e = 2 * j == n ? W(2) * static_cast<W>(a) : W(2) * static_cast<W>(a) + W(2) * static_cast<W>(b);
-        if (plain) bins.plain[r] += e;
-        bins.turned_c[r] += e * at.cos_entry(j);
-        bins.turned_s[r] += e * static_cast<W>(tables[j - 1]);
-      },
-      bins.bin_run_blocks, [&] { bins.flush(); });
-  anchors.template take_bins<true>(bins, W(0));
+  if constexpr (!with_bins) {
+    constexpr i64 block = 64;
+    each_pair<R>(
+        n, block, [&](i64 j, i64) VEK_INLINE_LAMBDA { sine_fold_lanes(f, n, tables, j); },
+        [&](i64 j, i64) VEK_INLINE_LAMBDA {
+          R a, b;
+          sine_fold_one(f, n, tables, j, a, b);
+        },
+        n, [] {});
+  } else {
+    anchor_bins<R, bins_for(room)> bins(grid, at);
+    const bool plain = bins.plain_needed;
+    each_pair<R>(
+        n, bins.run,
+        [&](i64 j, i64 r) VEK_INLINE_LAMBDA {
+          const sine_lanes<R> v = sine_fold_lanes(f, n, tables, j);
+          // the pair's term of the odd outputs: e = 2 (f_j + f_{n-j}), exact for floats
+          if constexpr (L == 2) {
+            add_sine_terms(bins, r, v.sum, v.s, pair_cosines(at, j), plain);
+          } else {
+            add_sine_terms(bins, r, v.a, v.b, v.t, pair_cosines(at, j), pair_cosines(at, j + 2), plain);
+          }
+        },
+        [&](i64 j, i64 r) VEK_INLINE_LAMBDA {
+          R a, b;
+          sine_fold_one(f, n, tables, j, a, b);
+          // f_{n/2} counts once
+          const W e = 2 * j == n ? W(2) * static_cast<W>(a) : W(2) * static_cast<W>(a) + W(2) * static_cast<W>(b);
+          if (plain) bins.plain[r] += e;
+          bins.turned_c[r] += e * at.cos_entry(j);
+          bins.turned_s[r] += e * static_cast<W>(tables[j - 1]);
+        },
+        bins.bin_run_blocks, [&] { bins.flush(); });
+    anchors.template take_bins<true>(bins, W(0));
+  }
 }
 
 template <class R, i64 room>
@@ -859,8 +874,11 @@ __attribute__((noinline)) void sine_call(R* f, vek_dft_handle* handle, i64* pi, 
   const angles<R> at{tables, n, false};
   const bool even = n % 2 == 0;
   anchor_list<R, room> anchors;
-  anchors.template plan<true>(f, plan, grid, at, even ? n - 1 : n - 2, anchors.from_dft, anchors.from_dft, W(0));
-  sine_fold<R, room>(f, n, tables, grid, at, anchors);
+  anchors.template plan<true>(f, plan, grid, at, anchors.from_dft, anchors.from_dft, W(0));
+  if (plan.past_bins)
+    sine_fold<R, room, false>(f, n, tables, grid, at, anchors);
+  else
+    sine_fold<R, room, true>(f, n, tables, grid, at, anchors);
   if (dft_failed<R>(precision<R>::forward(handle, f), pi, tables, stat)) return;
   const W first = static_cast<W>(f[0]) / W(2);
   f[0] = R(0);
@@ -883,15 +901,18 @@ __attribute__((noinline)) void sine_call(R* f, vek_dft_handle* handle, i64* pi, 
   pi[6] = 0;
 }
 
-// The cosine pre-pass with the bins of its pairs (as the sine's).
-template <class R, i64 room>
+// The cosine pre-pass with the bins of its pairs (as the sine's). Where the walks go past every
+// bins' anchor but the ends (ends_only), only the two ends are read, at q = 0 (k = 1, turned) and
+// q = b (k = n, plain, for odd n; k = n + 1, turned, for even n): the turns' sines enter neither
+// (sin 0 = sin pi r = 0), so those bins stay empty, and the plain ones too for even n.
+template <class R, i64 room, bool ends_only>
 __attribute__((noinline)) void cosine_fold(R* f, i64 n, const R* tables, const bin_grid& grid, const angles<R>& at,
                                            typename wide_sum<R>::type base, anchor_list<R, room>& anchors) {
   using W = typename wide_sum<R>::type;
   using V = sse::reg<R>;
   constexpr i64 L = sse::lanes<R>;
   anchor_bins<R, bins_for(room)> bins(grid, at);
-  const bool plain = bins.plain_needed;
+  const bool plain = bins.plain_needed && (!ends_only || n % 2 != 0);
   f[0] = f[0] + f[n];
   each_pair<R>(
       n, bins.run,
@@ -904,7 +925,7 @@ __attribute__((noinline)) void cosine_fold(R* f, i64 n, const R* tables, const b
         sse::storeu(f + n - j - L + 1, sse::reverse_lanes(sse::add(sum, sd)));
         if (plain) add_lanes(bins.plain + r, d);
         add_products(bins.turned_c + r, d, c);
-        add_products(bins.turned_s + r, d, s);
+        if constexpr (!ends_only) add_products(bins.turned_s + r, d, s);
       },
       [&](i64 j, i64 r) VEK_INLINE_LAMBDA {
         const R a = f[j], b = f[n - j];
@@ -915,7 +936,7 @@ __attribute__((noinline)) void cosine_fold(R* f, i64 n, const R* tables, const b
         const W h = static_cast<W>(d);
         if (plain) bins.plain[r] += h;
         bins.turned_c[r] += h * static_cast<W>(c);
-        bins.turned_s[r] += h * static_cast<W>(s);
+        if constexpr (!ends_only) bins.turned_s[r] += h * static_cast<W>(s);
       },
       bins.bin_run_blocks, [&] { bins.flush(); });
   anchors.template take_bins<false>(bins, base);
@@ -930,8 +951,11 @@ __attribute__((noinline)) void cosine_call(R* f, vek_dft_handle* handle, i64* pi
   const angles<R> at{tables, n, true};
   anchor_list<R, room> anchors;
   const W base = static_cast<W>(f[0]) - static_cast<W>(f[n]);  // the j = 0 term of every odd output
-  anchors.template plan<false>(f, plan, grid, at, n % 2 == 0 ? n - 1 : n, 0, grid.b, base);
-  cosine_fold<R, room>(f, n, tables, grid, at, base, anchors);
+  anchors.template plan<false>(f, plan, grid, at, 0, grid.b, base);
+  if (plan.past_bins)
+    cosine_fold<R, room, true>(f, n, tables, grid, at, base, anchors);
+  else
+    cosine_fold<R, room, false>(f, n, tables, grid, at, base, anchors);
   if (dft_failed<R>(precision<R>::forward(handle, f), pi, tables, stat)) return;
   // the odd places 2k+1 receive the steps -I_k; f[2k] keeps R_k
   if (n % 2 == 0) {
