@@ -464,8 +464,11 @@ TEST_F(PoolLimits, WideRunsFromSixteenUserThreadsStayWithinTheTeams) {
     EXPECT_EQ(failures.load(), 0) << "count " << count;
     EXPECT_EQ(wide.load(), 0) << "count " << count << ": a run on more than 64 threads";
     // The users' runs took at most `users` teams (the lowest free ones), each of at most 63
-    // workers beside its caller.
-    EXPECT_LE(process_threads(), before + users * 63) << "count " << count;
+    // workers beside its caller (a joined user thread may take a moment to leave).
+    const int most = before + users * 63;
+    for (int wait = 0; wait < 100 && process_threads() > most; ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LE(process_threads(), most) << "count " << count;
   }
 }
 
