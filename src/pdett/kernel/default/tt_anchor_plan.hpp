@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <algorithm>
+
 namespace vek::pdett {
 
 using i64 = int64_t;
@@ -154,16 +156,18 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   p.b = anchor_divisor(n, p.gap_limit, p.sub_gap_limit, list);
   p.step = n / p.b;
   p.wanted = passes_wanted(n, p.b, p.gap_limit, p.sub_gap_limit);
-  if (p.wanted == 0 && p.step / 2 > anchor_plan::alike_gap_steps && n % 2 == 1 && large_prime_factor(n))
-    p.wanted = 1, p.alike = true;
+  const bool errs_alike = n % 2 == 1 && large_prime_factor(n);
+  if (p.wanted == 0 && p.step / 2 > anchor_plan::alike_gap_steps && errs_alike) p.wanted = 1, p.alike = true;
   p.per_reading = passes_per_reading(p.b, list);
+  // The most passes both caps allow.
+  const i64 most_passes = std::min(most_readings * p.per_reading, list.pass_values / p.b);
   p.passes = p.wanted;
   if (p.passes > most_readings * p.per_reading) p.passes = most_readings * p.per_reading, p.bound = anchor_plan::cap::readings;
   if (p.passes * p.b > list.pass_values) p.passes = list.pass_values / p.b, p.bound = anchor_plan::cap::room;
   const auto readings = [&](i64 passes) { return (passes + p.per_reading - 1) / p.per_reading; };
   if (p.b > 2 && p.bound == anchor_plan::cap::none && p.wanted > 0) {
     const i64 more = p.wanted + 1;
-    const bool more_fits = more <= most_readings * p.per_reading && more * p.b <= list.pass_values;
+    const bool more_fits = more <= most_passes;
     p.past_bins = true;
     if (more_fits && (p.wanted == 1 || readings(more) == readings(p.wanted))) {
       p.passes = more;  // the pass more shares a reading
@@ -183,14 +187,11 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   // allow, beyond those the limit asks, where a reading serves 64 anchors or more (their DFT costs
   // far more than those readings; the caps that bind, and the classes, stay as the limit draws
   // them).
-  if (p.bound == anchor_plan::cap::none && p.passes > 0 && n > 65536 && n % 2 == 1 && large_prime_factor(n) &&
-      p.per_reading * p.b >= 64) {
+  if (p.bound == anchor_plan::cap::none && p.passes > 0 && n > 65536 && errs_alike && p.per_reading * p.b >= 64) {
     p.fine_gap_limit = 11 * log2_of(n) / 2;
     const i64 steps = p.step / 2;
-    i64 fine = (steps + p.fine_gap_limit - 1) / p.fine_gap_limit - (p.past_bins ? 0 : 1);
-    if (fine > most_readings * p.per_reading) fine = most_readings * p.per_reading;
-    if (fine * p.b > list.pass_values) fine = list.pass_values / p.b;
-    if (fine > p.passes) p.passes = fine;
+    const i64 fine = (steps + p.fine_gap_limit - 1) / p.fine_gap_limit - (p.past_bins ? 0 : 1);
+    p.passes = std::max(p.passes, std::min(fine, most_passes));
   }
   return p;
 }
