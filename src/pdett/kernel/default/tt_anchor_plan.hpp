@@ -184,11 +184,15 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   // Above 65536, odd n whose DFT has a prime factor of 31 or more errs alike along its output
   // (a chirp's steps, in single precision most, err smoothly, and what a walk leaves of that grows
   // like the square of its length): passes for sub-gaps of at most fine_gap_limit where the caps
-  // allow, beyond those the limit asks, where a reading serves 64 anchors or more (their DFT costs
-  // far more than those readings; the caps that bind, and the classes, stay as the limit draws
-  // them).
-  if (p.bound == anchor_plan::cap::none && p.passes > 0 && n > 65536 && errs_alike && p.per_reading * p.b >= 64) {
-    p.fine_gap_limit = 11 * log2_of(n) / 2;
+  // allow, beyond those the limit asks (the caps that bind, and the classes, stay as the limit
+  // draws them). Where a reading serves 64 anchors or more, whose DFT costs far more than those
+  // readings, the gaps take 5.5 log2 n steps. Where it serves fewer (b from 3 to 9, m x a large
+  // prime), the passes are most of the call: the gaps take 6.5 log2 n steps, and 7 log2 n where
+  // b = 3, whose passes already take 164 of the 192 readings near 10^6 (the single chirp, 20.0 at
+  // 7 x 140009 and 18.7 at 3 x 347317 with the limit's gaps, 16.6 and 17.1 with these).
+  if (p.bound == anchor_plan::cap::none && p.passes > 0 && n > 65536 && errs_alike && p.b > 2) {
+    const i64 lg = log2_of(n);
+    p.fine_gap_limit = p.per_reading * p.b >= 64 ? 11 * lg / 2 : p.b > 3 ? 13 * lg / 2 : 7 * lg;
     const i64 steps = p.step / 2;
     const i64 fine = (steps + p.fine_gap_limit - 1) / p.fine_gap_limit - (p.past_bins ? 0 : 1);
     p.passes = std::max(p.passes, std::min(fine, most_passes));

@@ -60,9 +60,9 @@
 //   gap (the sine of a constant at 73^2 gathered 124 eps log2 n in a round trip). Past the bins'
 //   anchors those steps lie in the middle of a sub-gap, where the closing takes such an error
 //   back in equal and opposite halves (16 at 73^2). Above 65536 such lengths take passes for
-//   sub-gaps of at most 5.5 log2 n steps where a reading serves 64 anchors or more: a chirp's
-//   steps err smoothly there in single precision, and a walk leaves of that an error that grows
-//   like the square of its length.
+//   sub-gaps of at most 5.5 log2 n steps where a reading serves 64 anchors or more, and of
+//   6.5 log2 n (7 where b = 3) where it serves fewer: a chirp's steps err smoothly there in single
+//   precision, and a walk leaves of that an error that grows like the square of its length.
 // The plan, with every limit and cap and the one that binds, is one record (anchor_plan, in
 // tt_anchor_plan.hpp).
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
