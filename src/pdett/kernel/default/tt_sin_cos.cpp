@@ -125,6 +125,33 @@ template <class R> struct angles {
     if (2 * t > n) t = n - t, sign = W(-1);
     return t == 0 ? sign : sign * cos_entry(t);
   }
+  // cos_of(t) and sin_of(t), 0 <= t < 2n, the same values. With both in the tables (the cosine
+  // kernel's), t's quadrant is chosen by selects rather than branches: the passes' block turns
+  // jump about the circle, one block to the next (the cosine at 3 x a prime near 10^6: 4% less
+  // time, with the prefetch below).
+  VEK_INLINE void turn_of(i64 t, W& c, W& s) const {
+    if (!pairs) {
+      c = cos_of(t), s = sin_of(t);
+      return;
+    }
+    const bool lower = t < n;
+    const i64 u = lower ? t : t - n;  // sin_of's fold; cos_of's gives the same index
+    const bool far = 2 * u > n;
+    const i64 i = far ? n - u : u;
+    const i64 e = i > 0 ? i : 1;
+    const W ce = cos_entry(e), se = sin_entry(e);
+    // cos_of's sign: -1 where t lies in (n/2, 3n/2)
+    const bool cos_minus = lower ? far : 2 * u < n;
+    c = i == 0 ? (cos_minus ? W(-1) : W(1)) : cos_minus ? -ce : ce;
+    s = i == 0 ? W(0) : lower ? se : -se;
+  }
+  // Asks the cache for the entries turn_of(t) reads, where both are in the tables.
+  VEK_INLINE void prefetch(i64 t) const {
+    if (!pairs) return;
+    const i64 u = t < n ? t : t - n;
+    const i64 i = 2 * u > n ? n - u : u;
+    sse::prefetch_t0(table + 2 * ((i > 0 ? i : 1) - 1));
+  }
 };
 
 // Two neighbours of f in double (widened from floats: exact).
@@ -301,9 +328,14 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         alignas(16) W tc4[room / 64][4], ts4[room / 64][4];
         for (i64 g = 0; g < count; ++g) {
           for (int u = 0; u < 4; ++u) {
-            tc4[g][u] = at.cos_of(turn[g]);
-            ts4[g][u] = at.sin_of(turn[g]);
+            at.turn_of(turn[g], tc4[g][u], ts4[g][u]);
             turn[g] = turn[g] + advance[g] >= 2 * n ? turn[g] + advance[g] - 2 * n : turn[g] + advance[g];
+          }
+          // the next four blocks' turns, far apart in the tables, asked for while these are summed
+          i64 ahead = turn[g];
+          for (int u = 0; u < 4; ++u) {
+            at.prefetch(ahead);
+            ahead = ahead + advance[g] >= 2 * n ? ahead + advance[g] - 2 * n : ahead + advance[g];
           }
         }
         const auto h_at = [&](i64 j) VEK_INLINE_LAMBDA { return pair_terms<sine>(f, n, j); };
@@ -367,8 +399,10 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
       ++blocks;
       sse::d2 wc[room / 64], ws[room / 64];
       for (i64 g = 0; g < count; ++g) {
-        wc[g] = sse::splat(at.cos_of(turn[g]));
-        ws[g] = sse::splat(at.sin_of(turn[g]));
+        W c, s;
+        at.turn_of(turn[g], c, s);
+        wc[g] = sse::splat(c);
+        ws[g] = sse::splat(s);
         turn[g] = turn[g] + advance[g] >= 2 * n ? turn[g] + advance[g] - 2 * n : turn[g] + advance[g];
       }
       i64 m = j0 == 0 ? 1 : 0;
