@@ -7,7 +7,8 @@
 // and for every kind the lengths with few divisors: 262139 (a prime), 262142 (2 x a prime),
 // 999983 (a prime), 1048556 (4 x 262139), 1048557 (3 x 349519), 1048199 (139 x 7541), 1046939
 // (199 x 5261) and 1048574 (2 x 524287); for kinds 0 and 1 also 1431, 5329, 20293 and 27559
-// (odd, with a large prime factor and no passes) and 131769 (3^2 x 11^4).
+// (odd, with a large prime factor, whose gaps need no pass: two passes all the same) and 131769
+// (3^2 x 11^4).
 //
 // Each timed call transforms a fresh input: the same random array (uniform in [-1, 1), one per
 // length and precision, the same for both libraries) is copied into f before every call, and only
@@ -203,8 +204,9 @@ void register_all() {
         for (int lg = 8; lg <= 20; lg += sine_cosine ? 1 : 2) ns.push_back(i64(1) << lg);
         // lengths with few divisors: primes, 2, 3 and 4 x a prime, products of two large primes
         for (i64 n : {262139, 262142, 999983, 1048556, 1048557, 1048199, 1046939, 1048574}) ns.push_back(n);
-        // the sine and cosine kinds' plans of their own: anchors in the middles of the end gaps
-        // (3^3 x 53, 73^2, 7 x 13 x 223, 7 x 31 x 127) and a pass more than the gaps need (3^2 x 11^4)
+        // the sine and cosine kinds' plans of their own: two passes where the gaps need none, for a
+        // DFT that errs alike (3^3 x 53, 73^2, 7 x 13 x 223, 7 x 31 x 127), and a pass more than the
+        // gaps need (3^2 x 11^4)
         if (sine_cosine)
           for (i64 n : {1431, 5329, 20293, 27559, 131769}) ns.push_back(n);
         const int our_placements = sine_cosine ? 8 : 2, peer_placements = 2;

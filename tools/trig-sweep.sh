@@ -5,9 +5,8 @@
 # than 1.1 x the worst figure.
 #   tools/trig-sweep.sh [-j jobs] [-k lengths_per_branch] [-o out_dir] [-b test_program] [-s]
 # -k 0 (the default) runs the tests' own lengths (each branch's smallest, and up to 65536 its
-# largest); -k K sets
-# VEK_TRIG_SWEEP=K, K lengths per branch spread over its range (the middles of K equal
-# stretches of it, so none is a length the tests run by default). The program is built beforehand
+# largest); -k K sets VEK_TRIG_SWEEP=K, K lengths per branch spread over its range (the middles of
+# K equal stretches of it, so none is a length the tests run by default). The program is built beforehand
 # (cmake --build --preset default --target pdett.test_trig_accuracy). Each branch's output, with
 # its time (elapsed, user, system seconds) on the last line, goes to out_dir/<branch>.txt; -s only
 # sums up an out_dir written before. The tests run the transforms on one thread, or on as many as

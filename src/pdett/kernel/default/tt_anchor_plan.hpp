@@ -73,7 +73,9 @@ inline i64 pass_phase(i64 i, i64 passes, i64 step, bool past_bins) {
 // - alike: odd n whose DFT has a prime factor of 31 or more errs alike over the first steps after
 //   each bins' place, in every gap; where the gaps need no pass but are longer than
 //   alike_gap_steps, such n takes one all the same (two past the bins' anchors where b > 2, so
-//   that those steps lie in a sub-gap's middle).
+//   that those steps lie in a sub-gap's middle);
+// - fine_gap_limit: above 65536, where such n takes passes and no cap binds, the shorter sub-gaps
+//   its passes are counted for (plan_with gives the limits by b), within the caps.
 // Passes run only where the gaps between the bins' anchors are longer than alike_gap_steps, so
 // every bins' place lies inside the walked outputs and every gap of their spacing is there.
 struct anchor_plan {

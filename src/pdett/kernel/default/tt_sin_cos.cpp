@@ -135,22 +135,24 @@ template <class R> struct angles {
       return;
     }
     const bool lower = t < n;
-    const i64 u = lower ? t : t - n;  // sin_of's fold; cos_of's gives the same index
-    const bool far = 2 * u > n;
-    const i64 i = far ? n - u : u;
+    const i64 u = lower ? t : t - n, i = folded(t);
     const i64 e = i > 0 ? i : 1;
     const W ce = cos_entry(e), se = sin_entry(e);
     // cos_of's sign: -1 where t lies in (n/2, 3n/2)
-    const bool cos_minus = lower ? far : 2 * u < n;
+    const bool cos_minus = lower ? 2 * u > n : 2 * u < n;
     c = i == 0 ? (cos_minus ? W(-1) : W(1)) : cos_minus ? -ce : ce;
     s = i == 0 ? W(0) : lower ? se : -se;
   }
   // Asks the cache for the entries turn_of(t) reads, where both are in the tables.
   VEK_INLINE void prefetch(i64 t) const {
     if (!pairs) return;
-    const i64 u = t < n ? t : t - n;
-    const i64 i = 2 * u > n ? n - u : u;
+    const i64 i = folded(t);
     sse::prefetch_t0(table + 2 * ((i > 0 ? i : 1) - 1));
+  }
+  // The index in [0, n/2] that sin_of(t) and cos_of(t) fold t (0 <= t < 2n) to.
+  VEK_INLINE i64 folded(i64 t) const {
+    const i64 u = t < n ? t : t - n;
+    return 2 * u > n ? n - u : u;
   }
 };
 
@@ -312,6 +314,10 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
       turn[g] = 0;
       advance[g] = (Q % (2 * n)) * k0[g] % (2 * n);
     }
+    // the turn of the block after one at turn t, for pass g
+    const auto advanced = [&](i64 t, i64 g) VEK_INLINE_LAMBDA {
+      return t + advance[g] >= 2 * n ? t + advance[g] - 2 * n : t + advance[g];
+    };
     for (i64 i = 0; i < count * Q; ++i) er[i] = ei[i] = sr[i] = si[i] = W(0);
     const auto flush = [&] {
       if constexpr (two_level)
@@ -329,13 +335,13 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         for (i64 g = 0; g < count; ++g) {
           for (int u = 0; u < 4; ++u) {
             at.turn_of(turn[g], tc4[g][u], ts4[g][u]);
-            turn[g] = turn[g] + advance[g] >= 2 * n ? turn[g] + advance[g] - 2 * n : turn[g] + advance[g];
+            turn[g] = advanced(turn[g], g);
           }
           // the next four blocks' turns, far apart in the tables, asked for while these are summed
           i64 ahead = turn[g];
           for (int u = 0; u < 4; ++u) {
             at.prefetch(ahead);
-            ahead = ahead + advance[g] >= 2 * n ? ahead + advance[g] - 2 * n : ahead + advance[g];
+            ahead = advanced(ahead, g);
           }
         }
         const auto h_at = [&](i64 j) VEK_INLINE_LAMBDA { return pair_terms<sine>(f, n, j); };
@@ -403,7 +409,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         at.turn_of(turn[g], c, s);
         wc[g] = sse::splat(c);
         ws[g] = sse::splat(s);
-        turn[g] = turn[g] + advance[g] >= 2 * n ? turn[g] + advance[g] - 2 * n : turn[g] + advance[g];
+        turn[g] = advanced(turn[g], g);
       }
       i64 m = j0 == 0 ? 1 : 0;
       // two pairs a register, neither the middle one; the passes' count fixed, so that their
