@@ -697,18 +697,18 @@ TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
 // README's first row) or beyond; the anchor list; the bins' divisor b (1, 2, 3 to 128, 129 to
 // 256); n's parity; the passes (none, the passes wanted, one more than wanted, fewer than wanted
 // where a cap binds, with the cap); where passes run, whether the walks go past the bins' anchors
-// or through them; and the odd lengths whose DFT errs alike, which take a pass their gaps do not
-// need.
+// or through them; the odd lengths whose DFT errs alike, which take a pass their gaps do not
+// need; and the lean passes (b from 3 to 11 with the finer gaps), whose turns and single sums differ.
 enum class pass_count { none, wanted, one_more, fewer, other };
 struct branch_key {
-  bool beyond = false, longer = false, odd = false, past_bins = false, alike = false;
+  bool beyond = false, longer = false, odd = false, past_bins = false, alike = false, lean = false;
   int b_class = 0;  // b = 1, 2, 3 to 128, 129 to 256 (and above, should the lists grow)
   pass_count passes = pass_count::none;
   vek::pdett::anchor_plan::cap bound = vek::pdett::anchor_plan::cap::none;
   // A number per branch, for ordering and lookup.
   int code() const {
-    return ((((((beyond * 2 + longer) * 5 + b_class) * 2 + odd) * 5 + static_cast<int>(passes)) * 3 +
-             static_cast<int>(bound)) * 2 + past_bins) * 2 + alike;
+    return (((((((beyond * 2 + longer) * 5 + b_class) * 2 + odd) * 5 + static_cast<int>(passes)) * 3 +
+             static_cast<int>(bound)) * 2 + past_bins) * 2 + alike) * 2 + lean;
   }
 };
 
@@ -728,6 +728,7 @@ branch_key branch_of(i64 n) {
                                                          : pass_count::other;
   k.past_bins = p.passes > 0 && p.past_bins;
   k.alike = p.alike;
+  k.lean = p.lean_passes();
   return k;
 }
 
@@ -749,6 +750,7 @@ std::string name_of(const branch_key& k, const char* gap) {
   if (k.bound != cap::none) words.push_back(k.bound == cap::readings ? "readings_cap" : "room_cap");
   if (k.passes != pass_count::none) words.push_back(k.past_bins ? "past_bins" : "through_bins");
   if (k.alike) words.push_back("errs_alike");
+  if (k.lean) words.push_back("lean_passes");
   std::string s;
   for (const std::string& w : words) {
     if (!s.empty()) s += gap;

@@ -101,6 +101,12 @@ struct anchor_plan {
     return (step / 2 + parts - 1) / parts;
   }
   i64 phase(i64 i) const { return pass_phase(i, passes, step, past_bins); }
+  // Where the finer gaps take passes and a reading serves fewer than 64 anchors (b from 3 to 11
+  // with the shorter list, 3 to 9 with the longer), the passes are most of the call: there a pass
+  // reads the tables once every four blocks and carries the three turns between by one product
+  // each, and the single kernels sum each four blocks' products in single precision before the
+  // double accumulators take them.
+  bool lean_passes() const { return fine_gap_limit > 0 && per_reading * b < 64; }
 };
 
 // Whether a pass more is worth a reading of its own, where the wanted passes take `readings`: where
@@ -188,7 +194,7 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   // like the square of its length): passes for sub-gaps of at most fine_gap_limit where the caps
   // allow, beyond those the limit asks (the caps that bind, and the classes, stay as the limit
   // draws them). Where a reading serves 64 anchors or more, whose DFT costs far more than those
-  // readings, the gaps take 5.5 log2 n steps. Where it serves fewer (b from 3 to 9, m x a large
+  // readings, the gaps take 5.5 log2 n steps. Where it serves fewer (b from 3 to 11, m x a large
   // prime), the passes are most of the call: the gaps take 6.5 log2 n steps, and 7 log2 n where
   // b = 3, whose passes already take 164 of the 192 readings near 10^6 (the single chirp, 20.0 at
   // 7 x 140009 and 18.7 at 3 x 347317 with the limit's gaps, 16.6 and 17.1 with these).

@@ -66,7 +66,7 @@
 // The plan, with every limit and cap and the one that binds, is one record (anchor_plan, in
 // tt_anchor_plan.hpp).
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
-// exact there). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
+// exact there), but for the lean passes' sums of four blocks (pass_anchors). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
 // sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the passes.
 // The bins and, with the longer list, the passes' accumulators sum in two levels: runs of blocks
 // of pairs, then the runs. A sum over thousands of alike terms (a constant, alternating
@@ -170,6 +170,13 @@ template <bool sine, class R> VEK_INLINE typename wide_sum<R>::type pair_term(co
 }
 template <bool sine, class R> VEK_INLINE sse::d2 pair_terms(const R* f, i64 n, i64 j) {
   const sse::d2 a = load_two(f + j), b = sse::swap_halves(load_two(f + n - j - 1));
+  return sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
+}
+
+// The single kernels' pair terms of four pairs j .. j+3 (neither the middle one) in single
+// precision, for the lean passes: rounded once, as 2 (a + b) or 2 (a - b).
+template <bool sine> VEK_INLINE sse::f4 pair_terms4(const float* f, i64 n, i64 j) {
+  const sse::f4 a = sse::loadu(f + j), b = sse::reverse_lanes(sse::loadu(f + n - j - 3));
   return sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
 }
 
@@ -283,7 +290,13 @@ void direct_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at
 // multiple of b, at least 64): e^{i pi j k0 / n} is the turn of the block's first pair, read from
 // the tables, times the turn of the place m in the block, so each block adds h_j times its turn
 // into an accumulator E_m per place, and B_r = sum over m = r (mod b) of E_m turned by m. Every
-// turn is a table value: no rotation is carried from one block to the next.
+// turn is a table value, except in the lean passes (anchor_plan::lean_passes: b from 3 to 11 with
+// the finer gaps), where the passes are most of the call: there only the first of four blocks'
+// turns is read from the tables, and each of the other three is one product of it with a table
+// value (within two roundings of its own; no rotation is carried further), and the single
+// kernels sum the four blocks' products of four pairs in single precision (the pairs' terms
+// rounded once) before the double accumulators take them. At 3 x 348287 the passes took 0.8 of
+// their time, both kinds and precisions, with the single chirp's figure as before (19.6).
 // A place beyond n is the output at 2n - k (the sine's with the sign changed), the gap of the
 // bins' anchors on the other side: each pass puts one anchor in every gap (gap g between the
 // bins' anchors g and g+1: at g n / b + k0 for even g, (g+1) n / b - k0 for odd g). The
@@ -295,6 +308,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
   constexpr i64 cap = list_of(pass_values).bins, room = list_of(pass_values).pass_room;
   const i64 n = plan.n, b = plan.b, passes = plan.passes, together = plan.per_reading;
   const i64 step = n / b, half = n / 2, Q = pass_block(b);
+  const bool lean = plan.lean_passes();
   // With the longer list (lengths from 209207 on, the longest), er, ei sum a run of
   // pass_run_blocks blocks of Q pairs and sr, si those runs, so that sums over thousands of terms
   // stay within a few roundings of their size; the shorter list's lengths sum in er, ei alone (the
@@ -318,6 +332,12 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
     const auto advanced = [&](i64 t, i64 g) VEK_INLINE_LAMBDA {
       return t + advance[g] >= 2 * n ? t + advance[g] - 2 * n : t + advance[g];
     };
+    // Lean passes: the turns of one, two and three blocks on, for pass g (table values), which
+    // carry the first turn of four blocks to the other three
+    W carry_c[room / 64][4], carry_s[room / 64][4];
+    if (lean)
+      for (i64 g = 0; g < count; ++g)
+        for (i64 u = 1, t = advance[g]; u < 4; ++u, t = advanced(t, g)) at.turn_of(t, carry_c[g][u], carry_s[g][u]);
     for (i64 i = 0; i < count * Q; ++i) er[i] = ei[i] = sr[i] = si[i] = W(0);
     const auto flush = [&] {
       if constexpr (two_level)
@@ -333,6 +353,20 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         // (the loads and stores of the accumulators, not the arithmetic, bound a pass).
         alignas(16) W tc4[room / 64][4], ts4[room / 64][4];
         for (i64 g = 0; g < count; ++g) {
+          if (lean) {
+            // the first block's turn from the tables, the other three carried from it
+            const i64 t = turn[g];
+            W c, s;
+            at.turn_of(t, c, s);
+            tc4[g][0] = c, ts4[g][0] = s;
+            for (int u = 1; u < 4; ++u) {
+              tc4[g][u] = c * carry_c[g][u] - s * carry_s[g][u];
+              ts4[g][u] = c * carry_s[g][u] + s * carry_c[g][u];
+            }
+            for (int u = 0; u < 4; ++u) turn[g] = advanced(turn[g], g);
+            at.prefetch(turn[g]);  // the next four blocks' first
+            continue;
+          }
           for (int u = 0; u < 4; ++u) {
             at.turn_of(turn[g], tc4[g][u], ts4[g][u]);
             turn[g] = advanced(turn[g], g);
@@ -362,6 +396,29 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         };
         const auto four = [&]<int C>(std::integral_constant<int, C>) VEK_INLINE_LAMBDA {
           i64 m = 0;
+          if constexpr (std::is_same_v<R, float>)
+            if (lean) {
+              // four places a register, their four blocks' products summed in single precision
+              sse::f4 tf[C][2][4];
+              for (int g = 0; g < C; ++g)
+                for (int u = 0; u < 4; ++u)
+                  tf[g][0][u] = sse::splat(static_cast<float>(tc4[g][u])),
+                  tf[g][1][u] = sse::splat(static_cast<float>(ts4[g][u]));
+              for (; m + 3 < Q; m += 4) {
+                const sse::f4 h[4] = {pair_terms4<sine>(f, n, j0 + m), pair_terms4<sine>(f, n, j0 + Q + m),
+                                      pair_terms4<sine>(f, n, j0 + 2 * Q + m), pair_terms4<sine>(f, n, j0 + 3 * Q + m)};
+                static_for<C>([&](auto g) VEK_INLINE_LAMBDA {
+                  const auto add_to = [&](W* p, const sse::f4* t) VEK_INLINE_LAMBDA {
+                    const sse::f4 x = sse::add(sse::add(sse::mul(h[0], t[0]), sse::mul(h[1], t[1])),
+                                               sse::add(sse::mul(h[2], t[2]), sse::mul(h[3], t[3])));
+                    sse::storeu(p, sse::add(sse::loadu(p), sse::widen_low(x)));
+                    sse::storeu(p + 2, sse::add(sse::loadu(p + 2), sse::widen_low(sse::movehl(x, x))));
+                  };
+                  add_to(er + g * Q + m, tf[g][0]);
+                  add_to(ei + g * Q + m, tf[g][1]);
+                });
+              }
+            }
           for (; m + 3 < Q; m += 4) {
             const sse::d2 h[4] = {h_at(j0 + m), h_at(j0 + Q + m), h_at(j0 + 2 * Q + m), h_at(j0 + 3 * Q + m)};
             const sse::d2 k[4] = {h_at(j0 + m + 2), h_at(j0 + Q + m + 2), h_at(j0 + 2 * Q + m + 2),
