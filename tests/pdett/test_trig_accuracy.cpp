@@ -631,15 +631,17 @@ TEST(TrigAnchors, WalksPastTheBinsAndPassesWhereTheDftErrsAlike) {
 // single precision, and what a walk leaves of that grows like the square of its length. The
 // forward error of a chirp, single precision, in eps log2 n: 113 x 8821 and 49 x 18313, cosine,
 // 15.4 and 13.9 measured, 21.1 and 19.5 with the gaps the limit asks; 7 x 140009 and 3 x 347317,
-// 16.6 and 17.1 measured, 20.0 and 18.7 with the limit's gaps; 3 x 348287, the most measured of
-// its class, 19.6 (21.8 with the limit's gaps), held to the README's 20.
+// 16.6 and 17.1 measured, 20.0 and 18.7 with the limit's gaps; 3 x 348287, 19.6 (21.8 with the
+// limit's gaps), held to the README's 20; 3 x 341443, the most measured of its class, 22.9 (24.7),
+// above row 2's 20 (the README says where), held to 25 so that it grows no further.
 TEST(TrigAnchors, FinerGapsWhereTheDftErrsAlike) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
   const struct {
     i64 n;
     double measured, without, bound;
   } rows[] = {{996773, 15.4, 21.1, 18}, {897337, 13.9, 19.5, 17}, {980063, 16.6, 20.0, 18.2},
-              {1041951, 17.1, 18.7, 18}, {1044861, 19.6, 21.8, 20}};
+              {1041951, 17.1, 18.7, 18}, {1044861, 19.6, 21.8, 20},
+              {1024329, 22.9, 24.7, 25}};
   for (const auto& r : rows) {
     const std::vector<ld> input = shaped(shape::chirp, r.n, 1, static_cast<uint64_t>(r.n * 16 + 1));
     const std::vector<double> as_double(input.begin(), input.end());

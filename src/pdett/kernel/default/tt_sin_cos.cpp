@@ -66,8 +66,9 @@
 // The plan, with every limit and cap and the one that binds, is one record (anchor_plan, in
 // tt_anchor_plan.hpp).
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
-// exact there), but for the lean passes' sums of four blocks (pass_anchors). The sine kernel of odd n has no cosines in its tables: it takes cos(pi j / n) as
-// sin(2 pi j / n) / (2 sin(pi j / n)), within 3 ulps, for the turned bins and the passes.
+// exact there), but for the lean passes' sums of four blocks (pass_anchors). The sine kernel of
+// odd n has no cosines in its tables: it takes cos(pi j / n) as sin(2 pi j / n) / (2 sin(pi j / n)),
+// within 3 ulps, for the turned bins and the passes.
 // The bins and, with the longer list, the passes' accumulators sum in two levels: runs of blocks
 // of pairs, then the runs. A sum over thousands of alike terms (a constant, alternating
 // signs) otherwise gathers its roundings into the anchors, and an anchor's error is alike over
