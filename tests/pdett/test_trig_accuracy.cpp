@@ -628,20 +628,20 @@ TEST(TrigAnchors, WalksPastTheBinsAndPassesWhereTheDftErrsAlike) {
 // Above 65536, odd lengths whose DFT has a large prime factor take passes for gaps of at most
 // 5.5 log2 n steps (beyond the 8 log2 n the limit asks) where a reading serves 64 anchors or more,
 // and of 6.5 log2 n (7 where b = 3) where it serves fewer: a chirp's steps err smoothly there in
-// single precision, and what a walk leaves of that grows like the square of its length. The
-// forward error of a chirp, single precision, in eps log2 n: 113 x 8821 and 49 x 18313, cosine,
-// 15.4 and 13.9 measured, 21.1 and 19.5 with the gaps the limit asks; 7 x 140009 and 3 x 347317,
-// 16.6 and 17.1 measured, 20.0 and 18.7 with the limit's gaps; 3 x 348287, 19.6 (21.8 with the
-// limit's gaps), held to the README's 20; 3 x 341443, the most measured of its class, 22.9 (24.7),
-// above row 2's 20 (the README says where), held to 25 so that it grows no further.
+// single precision, and what a walk leaves of that grows like the square of its length. Where a
+// reading serves fewer, the single kernels also fit the steps' error (alpha times the output) to
+// the misclosures. The forward error of a chirp, single precision, in eps log2 n: 113 x 8821 and
+// 49 x 18313, cosine, 15.4 and 13.9 measured, 21.1 and 19.5 with the gaps the limit asks; with the
+// fit, 7 x 140009, 3 x 347317, 3 x 348287 and 3 x 341443 (the most measured of its class without
+// it), 8.3, 8.2, 8.4 and 7.6 measured, 16.6, 17.1, 19.6 and 22.9 without the fit, 20.0, 18.7, 21.8
+// and 24.7 without it and with the limit's gaps: held to 12, which none meets without the fit.
 TEST(TrigAnchors, FinerGapsWhereTheDftErrsAlike) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
   const struct {
     i64 n;
     double measured, without, bound;
-  } rows[] = {{996773, 15.4, 21.1, 18}, {897337, 13.9, 19.5, 17}, {980063, 16.6, 20.0, 18.2},
-              {1041951, 17.1, 18.7, 18}, {1044861, 19.6, 21.8, 20},
-              {1024329, 22.9, 24.7, 25}};
+  } rows[] = {{996773, 15.4, 21.1, 18}, {897337, 13.9, 19.5, 17}, {980063, 8.3, 20.0, 12},
+              {1041951, 8.2, 18.7, 12},   {1044861, 8.4, 21.8, 12},  {1024329, 7.6, 24.7, 12}};
   for (const auto& r : rows) {
     const std::vector<ld> input = shaped(shape::chirp, r.n, 1, static_cast<uint64_t>(r.n * 16 + 1));
     const std::vector<double> as_double(input.begin(), input.end());

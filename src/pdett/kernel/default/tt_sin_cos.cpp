@@ -82,6 +82,8 @@
 // pool's run, a first call starting the pool) lie below the anchors, and the shorter list's calls
 // take up to 44.75 KiB in a Release build (37.25 in the default build), the longer's 78.25 still.
 #include <cmath>
+#include <limits>
+#include <cstdlib>
 #include <type_traits>
 
 #include "common/sse.hpp"
@@ -747,10 +749,10 @@ VEK_INLINE void take_back(float* out, i64 count, double c, double m, double dm) 
 }
 
 enum class steps { plain, paired };
-template <steps layout, int sign, class R, class W> void walk_between(R* f, i64 ka, W va, i64 kb, W vb) {
+template <steps layout, int sign, class R, class W> W walk_between(R* f, i64 ka, W va, i64 kb, W vb) {
   const i64 count = (kb - ka) / 2, half = count / 2;
   f[ka] = static_cast<R>(va);
-  if (count <= 0) return;
+  if (count <= 0) return W(0);
   // The step into place k, and, paired, the even output at k - 1 from the value at k (read first).
   const auto step_at = [&](i64 k) VEK_INLINE_LAMBDA {
     if constexpr (layout == steps::paired) return static_cast<W>(f[k - 1]);
@@ -782,6 +784,7 @@ template <steps layout, int sign, class R, class W> void walk_between(R* f, i64 
   // (in the outputs' precision: a share is far below the value it mends)
   take_back(f + ka + 2, half, -share, W(1), W(1));
   take_back(f + ka + 2 * (half + 1), count - half - 1, share, static_cast<W>(count - half - 1), W(-1));
+  return up - down;
 }
 
 // The anchors of one call in the order of their places (odd, from 1 to last): each place and
@@ -828,6 +831,7 @@ template <class R, i64 room> struct anchor_list {
     b = bins.b, step = bins.step;
     passes = p.passes;
     if (passes == 0) return;
+    fit_steps = std::is_same_v<R, float> && p.lean_passes();
     past_bins = p.past_bins;
     if (past_bins)
       for (i64 i = 1; i + 1 < count; ++i) source[i] = not_taken;
@@ -868,12 +872,62 @@ template <class R, i64 room> struct anchor_list {
       if (source[i] == from_dft) value[i] = i == 0 ? dft_first : dft_end;
   }
 
+  // The single kernels' lean passes (b from 3 to 11 with the finer gaps) fit their steps' error:
+  // there the DFT errs in each step by about 7 to 10 eps times the odd output the step starts from
+  // (alpha times it, alpha smooth along the output), for a chirp most, so that a walk gathers it
+  // over up to half of the chirp's local period and the equal shares of the closing take back
+  // only its even part (22.9 eps log2 n at 3 x 341443). A sub-gap whose walks miss each other by
+  // miss, and whose outputs sum to sum, gives miss = alpha sum; alpha comes from the sub-gaps
+  // around (fit_reach on each side, least squares) where that model explains a quarter or more of
+  // their misclosures and alpha stays below 256 eps, and each output then gives back alpha times
+  // the sum of the outputs before it in its sub-gap, less that sum's even part (which the shares
+  // took). Where the misclosures follow no such model, nothing changes.
+  struct walked {
+    i64 ka, kb;
+    W miss, sum;
+  };
+  static constexpr i64 fit_reach = 8, fit_window = 2 * fit_reach + 1;
+  bool fit_steps = false;
+
+  // Sub-gap i (of done walked so far) fitted, its window's records in ring.
+  void fit(R* f, const walked* ring, i64 i, i64 done) const {
+    const i64 from = i - fit_reach > 0 ? i - fit_reach : 0, to = i + fit_reach < done ? i + fit_reach : done - 1;
+    W ms = 0, ss = 0, mm = 0;
+    for (i64 j = from; j <= to; ++j) {
+      const walked& w = ring[j % fit_window];
+      ms += w.miss * w.sum, ss += w.sum * w.sum, mm += w.miss * w.miss;
+    }
+    if (!(ss > 0)) return;
+    const W alpha = ms / ss, most = W(256) * std::numeric_limits<R>::epsilon();
+    if (!(alpha < most && alpha > -most) || mm - alpha * ms > W(0.75) * mm) return;
+    const walked& w = ring[i % fit_window];
+    const W per_place = w.sum / static_cast<W>(w.kb - w.ka);
+    W before = static_cast<W>(f[w.ka]), c = 0;
+    for (i64 k = w.ka + 2; k < w.kb; k += 2) {
+      c += before;
+      before = static_cast<W>(f[k]);
+      f[k] = static_cast<R>(before - alpha * (c - per_place * static_cast<W>(k - w.ka)));
+    }
+  }
+
   // Every odd place from 1 to the last anchor, walked between the anchors.
-  template <steps layout, int sign> void walk(R* f) const {
+  // (A function of its own, so that its ring is off the stack while the DFT runs.)
+  template <steps layout, int sign> __attribute__((noinline)) void walk(R* f) const {
     if (count == 1) {
       f[place[0]] = static_cast<R>(value[0]);
       return;
     }
+    walked ring[fit_window];
+    i64 done = 0;
+    const auto walk_one = [&](i64 ka, W va, i64 kb, W vb) {
+      const W miss = walk_between<layout, sign, R, W>(f, ka, va, kb, vb);
+      if (!fit_steps) return;
+      W sum = 0;
+      for (i64 k = ka; k < kb; k += 2) sum += static_cast<W>(f[k]);
+      ring[done % fit_window] = {ka, kb, miss, sum};
+      ++done;
+      if (done > fit_reach) fit(f, ring, done - 1 - fit_reach, done);
+    };
     i64 ka = place[0];
     W va = value[0];
     for (i64 g = 0; g + 1 < count; ++g) {
@@ -881,13 +935,14 @@ template <class R, i64 room> struct anchor_list {
         const i64 p = g % 2 == 0 ? i : passes - 1 - i;  // ascending places
         const i64 k = pass_place(p, g);
         const W v = pass_value[p * b + g];
-        walk_between<layout, sign, R, W>(f, ka, va, k, v);
+        walk_one(ka, va, k, v);
         ka = k, va = v;
       }
       if (past_bins && g + 2 < count) continue;  // on to the next gap's first pass
-      walk_between<layout, sign, R, W>(f, ka, va, place[g + 1], value[g + 1]);
+      walk_one(ka, va, place[g + 1], value[g + 1]);
       ka = place[g + 1], va = value[g + 1];
     }
+    for (i64 i = done > fit_reach ? done - fit_reach : 0; i < done; ++i) fit(f, ring, i, done);
   }
 };
 
