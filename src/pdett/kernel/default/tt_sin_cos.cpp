@@ -24,7 +24,9 @@
 // of a gap are closed where they meet: for an input whose DFT output is smooth (a constant, a
 // decay, a transform's own output) the steps' errors are alike, so a walk's error grows with its
 // length, not its square root, and the two walks meet with the sum of those errors between them,
-// which is taken back in equal shares per step (walk_between). The anchors:
+// which is taken back in equal shares per step (walk_between). Where a reading of the input
+// gives fewer than 64 anchors, the single kernels also take back the part of the steps' error
+// that follows the output, fitted to the misclosures (anchor_list::fit). The anchors:
 // - The bins' anchors at k = q n / b, or q n / b + 1 where that is even, q = 0 .. b, for a
 //   divisor b of n (at most 128, 256 with the longer anchor list): there cos(pi j k / n) and
 //   sin(pi j k / n) have the angle pi j q / b, periodic in j with period 2b, plus pi j / n, so the
