@@ -197,7 +197,8 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   // readings, the gaps take 5.5 log2 n steps. Where it serves fewer (b from 3 to 11, m x a large
   // prime), the passes are most of the call: the gaps take 6.5 log2 n steps, and 7 log2 n where
   // b = 3, whose passes already take 164 of the 192 readings near 10^6 (the single chirp, 20.0 at
-  // 7 x 140009 and 18.7 at 3 x 347317 with the limit's gaps, 16.6 and 17.1 with these).
+  // 7 x 140009 and 18.7 at 3 x 347317 with the limit's gaps, 16.6 and 17.1 with these, 8.3 and 8.2
+  // with the single kernels' fit of the steps' error besides).
   if (p.bound == anchor_plan::cap::none && p.passes > 0 && n > 65536 && errs_alike && p.b > 2) {
     const i64 lg = log2_of(n);
     p.fine_gap_limit = p.per_reading * p.b >= 64 ? 11 * lg / 2 : p.b > 3 ? 13 * lg / 2 : 7 * lg;

@@ -85,9 +85,9 @@
 // take up to 44.75 KiB in a Release build (37.25 in the default build), the longer's 78.25 still.
 #include <cmath>
 #include <limits>
-#include <cstdlib>
 #include <type_traits>
 
+#include "common/scalar.hpp"
 #include "common/sse.hpp"
 #include "pdett/kernel/default/trig.hpp"
 #include "pdett/kernel/default/tt_anchor_plan.hpp"
@@ -173,16 +173,17 @@ template <bool sine, class R> VEK_INLINE typename wide_sum<R>::type pair_term(co
   const W a = static_cast<W>(f[j]), b = static_cast<W>(f[n - j]);
   return sine ? (2 * j == n ? W(2) * a : W(2) * a + W(2) * b) : W(2) * a - W(2) * b;
 }
-template <bool sine, class R> VEK_INLINE sse::d2 pair_terms(const R* f, i64 n, i64 j) {
-  const sse::d2 a = load_two(f + j), b = sse::swap_halves(load_two(f + n - j - 1));
+// 2a + 2b (sine) or 2a - 2b (cosine), lane by lane.
+template <bool sine, class V> VEK_INLINE V pair_combined(V a, V b) {
   return sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
 }
-
+template <bool sine, class R> VEK_INLINE sse::d2 pair_terms(const R* f, i64 n, i64 j) {
+  return pair_combined<sine>(load_two(f + j), sse::swap_halves(load_two(f + n - j - 1)));
+}
 // The single kernels' pair terms of four pairs j .. j+3 (neither the middle one) in single
-// precision, for the lean passes: rounded once, as 2 (a + b) or 2 (a - b).
+// precision, for the lean passes: rounded once.
 template <bool sine> VEK_INLINE sse::f4 pair_terms4(const float* f, i64 n, i64 j) {
-  const sse::f4 a = sse::loadu(f + j), b = sse::reverse_lanes(sse::loadu(f + n - j - 3));
-  return sine ? sse::add(sse::add(a, a), sse::add(b, b)) : sse::sub(sse::add(a, a), sse::add(b, b));
+  return pair_combined<sine>(sse::loadu(f + j), sse::reverse_lanes(sse::loadu(f + n - j - 3)));
 }
 
 // Up to G odd outputs at once (places k[0 .. count-1]), computed straight from the input pairs
@@ -301,7 +302,7 @@ void direct_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at
 // value (within two roundings of its own; no rotation is carried further), and the single
 // kernels sum the four blocks' products of four pairs in single precision (the pairs' terms
 // rounded once) before the double accumulators take them. At 3 x 348287 the passes took 0.8 of
-// their time, both kinds and precisions, with the single chirp's figure as before (19.6).
+// their time, both kinds and precisions, with the same figures.
 // A place beyond n is the output at 2n - k (the sine's with the sign changed), the gap of the
 // bins' anchors on the other side: each pass puts one anchor in every gap (gap g between the
 // bins' anchors g and g+1: at g n / b + k0 for even g, (g+1) n / b - k0 for odd g). The
@@ -339,10 +340,10 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
     };
     // Lean passes: the turns of one, two and three blocks on, for pass g (table values), which
     // carry the first turn of four blocks to the other three
-    W carry_c[room / 64][4], carry_s[room / 64][4];
+    vek_complex16 carry[room / 64][4];
     if (lean)
       for (i64 g = 0; g < count; ++g)
-        for (i64 u = 1, t = advance[g]; u < 4; ++u, t = advanced(t, g)) at.turn_of(t, carry_c[g][u], carry_s[g][u]);
+        for (i64 u = 1, t = advance[g]; u < 4; ++u, t = advanced(t, g)) at.turn_of(t, carry[g][u].re, carry[g][u].im);
     for (i64 i = 0; i < count * Q; ++i) er[i] = ei[i] = sr[i] = si[i] = W(0);
     const auto flush = [&] {
       if constexpr (two_level)
@@ -360,13 +361,12 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         for (i64 g = 0; g < count; ++g) {
           if (lean) {
             // the first block's turn from the tables, the other three carried from it
-            const i64 t = turn[g];
-            W c, s;
-            at.turn_of(t, c, s);
-            tc4[g][0] = c, ts4[g][0] = s;
+            vek_complex16 first;
+            at.turn_of(turn[g], first.re, first.im);
+            tc4[g][0] = first.re, ts4[g][0] = first.im;
             for (int u = 1; u < 4; ++u) {
-              tc4[g][u] = c * carry_c[g][u] - s * carry_s[g][u];
-              ts4[g][u] = c * carry_s[g][u] + s * carry_c[g][u];
+              const vek_complex16 t = mul(first, carry[g][u]);
+              tc4[g][u] = t.re, ts4[g][u] = t.im;
             }
             for (int u = 0; u < 4; ++u) turn[g] = advanced(turn[g], g);
             at.prefetch(turn[g]);  // the next four blocks' first
@@ -385,7 +385,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
         }
         const auto h_at = [&](i64 j) VEK_INLINE_LAMBDA { return pair_terms<sine>(f, n, j); };
         // The four blocks' terms of one register of places, each turned by its block's turn.
-        const auto sum4 = [](const sse::d2* h, sse::d2 t0, sse::d2 t1, sse::d2 t2, sse::d2 t3) VEK_INLINE_LAMBDA {
+        const auto sum4 = []<class V>(const V* h, V t0, V t1, V t2, V t3) VEK_INLINE_LAMBDA {
           return sse::add(sse::add(sse::mul(h[0], t0), sse::mul(h[1], t1)), sse::add(sse::mul(h[2], t2), sse::mul(h[3], t3)));
         };
         const auto turned = [&](const sse::d2* h, const W* t) VEK_INLINE_LAMBDA {
@@ -414,8 +414,7 @@ __attribute__((noinline)) void pass_anchors(const R* f, const anchor_plan& plan,
                                       pair_terms4<sine>(f, n, j0 + 2 * Q + m), pair_terms4<sine>(f, n, j0 + 3 * Q + m)};
                 static_for<C>([&](auto g) VEK_INLINE_LAMBDA {
                   const auto add_to = [&](W* p, const sse::f4* t) VEK_INLINE_LAMBDA {
-                    const sse::f4 x = sse::add(sse::add(sse::mul(h[0], t[0]), sse::mul(h[1], t[1])),
-                                               sse::add(sse::mul(h[2], t[2]), sse::mul(h[3], t[3])));
+                    const sse::f4 x = sum4(h, t[0], t[1], t[2], t[3]);
                     sse::storeu(p, sse::add(sse::loadu(p), sse::widen_low(x)));
                     sse::storeu(p + 2, sse::add(sse::loadu(p + 2), sse::widen_low(sse::movehl(x, x))));
                   };
