@@ -625,6 +625,46 @@ TEST(TrigAnchors, WalksPastTheBinsAndPassesWhereTheDftErrsAlike) {
   check_trips("errs alike", alike, std::size(alike));
 }
 
+// Above 65536, past the bins' anchors, the sub-gap across each bins' place is at most half the
+// limit (4 log2 n steps) where the others can take the rest: where a radix of the DFT divides b,
+// its error in the steps changes sign at the bins' places for the sine of a constant's spectrum,
+// alike in both walks that meet across the place, which the closing cannot see. Double, forward,
+// in eps log2 n: 3^8 x 17 (73 steps across, the others up to 143) and 3^2 x 7 x 11^2 x 23 (69 and
+// 134), 11.2 and 12.2 measured, 23.4 and 19.4 with the sub-gaps alike (138 and 127 steps); and
+// 3^3 x 5 x 7^2 x 11^2 (77 and 147, with the pass more for it, which shares a reading: 17 passes,
+// not 16), 12.9 measured, 22.1 with the sub-gaps alike (152). Where an odd radix does not divide
+// b its places fall anywhere in a sub-gap, at most half the limit from an anchor: 11 x 13^3 x 29
+// (b = 169), 19.4 at 5n / 11, held to 24.
+TEST(TrigAnchors, ShortSubGapAcrossTheBinsPlaces) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  const struct {
+    i64 n;
+    double measured, without;
+  } rows[] = {{334611, 11.2, 23.4}, {175329, 12.2, 19.4}, {800415, 12.9, 22.1}};
+  for (const auto& r : rows) {
+    const vek::pdett::anchor_plan p = vek::pdett::plan_of(r.n);
+    EXPECT_GT(p.across, 0) << "n " << r.n;
+    EXPECT_LE(p.longest_gap(), p.sub_gap_limit) << "n " << r.n;
+    const std::vector<ld> input = shaped(shape::spectrum_of_constant, r.n, 0, static_cast<uint64_t>(r.n * 16));
+    const std::vector<double> as_double(input.begin(), input.end());
+    const std::vector<ld> want = exact<double>(0, true, as_double, r.n);
+    const double e = forward_error<double>(0, r.n, input, want);
+    EXPECT_LE(e, 16) << "spectrum of constant, double, n " << r.n << " (measured " << r.measured << ", without "
+                     << r.without << ")";
+    if (reporting())
+      std::printf("across: n %lld across %lld of %lld steps spectrum of constant double forward %.1f\n",
+                  static_cast<long long>(r.n), static_cast<long long>(p.phase(0)),
+                  static_cast<long long>(p.longest_gap()), e);
+  }
+  constexpr i64 elsewhere = 700843;
+  const std::vector<ld> input = shaped(shape::spectrum_of_constant, elsewhere, 0, 0);
+  const std::vector<double> as_double(input.begin(), input.end());
+  const double e = forward_error<double>(0, elsewhere, input, exact<double>(0, true, as_double, elsewhere));
+  EXPECT_LE(e, 24) << "spectrum of constant, double, n " << elsewhere << " (measured 19.4)";
+  if (reporting())
+    std::printf("elsewhere: n %lld spectrum of constant double forward %.1f\n", static_cast<long long>(elsewhere), e);
+}
+
 // Above 65536, odd lengths whose DFT has a large prime factor take passes for gaps of at most
 // 5.5 log2 n steps (beyond the 8 log2 n the limit asks) where a reading serves 64 anchors or more,
 // and of 6.5 log2 n (7 where b = 3) where it serves fewer: a chirp's steps err smoothly there in
@@ -700,17 +740,18 @@ TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
 // 256); n's parity; the passes (none, the passes wanted, one more than wanted, fewer than wanted
 // where a cap binds, with the cap); where passes run, whether the walks go past the bins' anchors
 // or through them; the odd lengths whose DFT errs alike, which take a pass their gaps do not
-// need; and the lean passes (b from 3 to 11 with the finer gaps), whose turns and single sums differ.
+// need; the lean passes (b from 3 to 11 with the finer gaps), whose turns and single sums differ;
+// and, past the bins' anchors, a sub-gap across each bins' place shorter than the others.
 enum class pass_count { none, wanted, one_more, fewer, other };
 struct branch_key {
-  bool beyond = false, longer = false, odd = false, past_bins = false, alike = false, lean = false;
+  bool beyond = false, longer = false, odd = false, past_bins = false, alike = false, lean = false, across = false;
   int b_class = 0;  // b = 1, 2, 3 to 128, 129 to 256 (and above, should the lists grow)
   pass_count passes = pass_count::none;
   vek::pdett::anchor_plan::cap bound = vek::pdett::anchor_plan::cap::none;
   // A number per branch, for ordering and lookup.
   int code() const {
-    return (((((((beyond * 2 + longer) * 5 + b_class) * 2 + odd) * 5 + static_cast<int>(passes)) * 3 +
-             static_cast<int>(bound)) * 2 + past_bins) * 2 + alike) * 2 + lean;
+    return ((((((((beyond * 2 + longer) * 5 + b_class) * 2 + odd) * 5 + static_cast<int>(passes)) * 3 +
+             static_cast<int>(bound)) * 2 + past_bins) * 2 + alike) * 2 + lean) * 2 + across;
   }
 };
 
@@ -731,6 +772,7 @@ branch_key branch_of(i64 n) {
   k.past_bins = p.passes > 0 && p.past_bins;
   k.alike = p.alike;
   k.lean = p.lean_passes();
+  k.across = p.across > 0;
   return k;
 }
 
@@ -753,6 +795,7 @@ std::string name_of(const branch_key& k, const char* gap) {
   if (k.passes != pass_count::none) words.push_back(k.past_bins ? "past_bins" : "through_bins");
   if (k.alike) words.push_back("errs_alike");
   if (k.lean) words.push_back("lean_passes");
+  if (k.across) words.push_back("short_across");
   std::string s;
   for (const std::string& w : words) {
     if (!s.empty()) s += gap;

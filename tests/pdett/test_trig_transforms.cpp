@@ -301,11 +301,12 @@ constexpr size_t stack_figures[2][2] = {
 // The lengths of each list and of each way the walks take the bins' anchors (through them, with
 // the bins filled; past them, the sine's pre-pass without bins, the cosine's with its ends' only):
 // the shorter's up to 2^20 (a divisor of 85, 2^16, 2 x a prime, primes, 7 x a large prime,
-// 2 x 524287, 73^2, 2^17 and 3 x 49999, whose passes are lean); the longer's (2^20, 2^19,
-// 7 x 163 x 919, 4, 3, 49, 139 and 199 x a prime, 131 x 1597).
+// 2 x 524287, 73^2, 2^17, 3 x 49999, whose passes are lean, and 3^8 x 17, whose sub-gaps across
+// the bins' places are short); the longer's (2^20, 2^19, 7 x 163 x 919, 4, 3, 49, 139 and 199 x a
+// prime, 131 x 1597, 3^3 x 5 x 7^2 x 11^2, short across).
 constexpr i64 stack_lengths[] = {65535,   65536,   262142,  999983,  209167,  1048574, 1048573, 5329,   131072,
                                  1048576, 1048579, 1048556, 1048557, 1048199, 1046939, 209207,  524288, 897337,
-                                 149997};
+                                 149997,  334611,  800415};
 
 template <class R> struct stack_call {
   tt::transform<R>* t;

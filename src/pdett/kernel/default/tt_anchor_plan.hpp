@@ -43,8 +43,11 @@ inline i64 passes_per_reading(i64 b, const list_size& list) {
 // Pass i's phase, the odd place in the first gap where it puts its anchor, the K passes' phases
 // spread evenly: (i + 1) step / (K + 1) where the walks go through the bins' anchors, or
 // (2i + 1) step / 2K where they go past them (a pass's anchors then lie half a sub-gap from each
-// bins' place, on both sides of it).
-inline i64 pass_phase(i64 i, i64 passes, i64 step, bool past_bins) {
+// bins' place, on both sides of it). With across > 0 (past them, K > 1) the first phase is
+// across and the last step - across, the others spread evenly between: the sub-gap across each
+// bins' place is then across steps long, the others (step - 2 across) / 2(K - 1).
+inline i64 pass_phase(i64 i, i64 passes, i64 step, bool past_bins, i64 across = 0) {
+  if (past_bins && across > 0) return (across + i * (step - 2 * across) / (passes - 1)) | 1;
   return (past_bins ? (2 * i + 1) * step / (2 * passes) : (i + 1) * step / (passes + 1)) | 1;
 }
 
@@ -87,6 +90,9 @@ struct anchor_plan {
   i64 wanted = 0, per_reading = 0, passes = 0;
   cap bound = cap::none;
   bool past_bins = false;
+  // Past the bins' anchors, the sub-gap across each bins' place in steps where it is shorter than
+  // the others (0: the phases spread evenly).
+  i64 across = 0;
   // Odd n whose DFT has a prime factor of 31 or more: one pass wanted where the gaps need none
   // and are longer than alike_gap_steps.
   bool alike = false;
@@ -97,10 +103,15 @@ struct anchor_plan {
   i64 last_place(bool sine) const { return n % 2 == 0 ? n - 1 : sine ? n - 2 : n; }
   // The longest sub-gap between two anchors of the plan, in steps.
   i64 longest_gap() const {
+    if (past_bins && across > 0) {
+      i64 most = std::max(phase(0), step - phase(passes - 1));  // across the bins' places
+      for (i64 i = 0; i + 1 < passes; ++i) most = std::max(most, (phase(i + 1) - phase(i)) / 2);
+      return most;
+    }
     const i64 parts = past_bins ? passes : passes + 1;
     return (step / 2 + parts - 1) / parts;
   }
-  i64 phase(i64 i) const { return pass_phase(i, passes, step, past_bins); }
+  i64 phase(i64 i) const { return pass_phase(i, passes, step, past_bins, across); }
   // Where the finer gaps take passes and a reading serves fewer than 64 anchors (b from 3 to 11
   // with the shorter list, 3 to 9 with the longer), the passes are most of the call: there a pass
   // reads the tables once every four blocks and carries the three turns between by one product
@@ -205,6 +216,32 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
     const i64 steps = p.step / 2;
     const i64 fine = (steps + p.fine_gap_limit - 1) / p.fine_gap_limit - (p.past_bins ? 0 : 1);
     p.passes = std::max(p.passes, std::min(fine, most_passes));
+  }
+  // Above 65536, past the bins' anchors, where b has an odd prime factor and no finer gaps are
+  // taken (nor the alike passes alone): the sub-gap across each bins' place at most half the
+  // limit. At n m / p for an odd radix p of the DFT, which the bins' places are where p divides b,
+  // the DFT's error in the steps may change its sign (the radix's constant rounded, times a
+  // spectrum that jumps there: the sine of a constant's spectrum); the two walks then meet alike
+  // in error, the closing sees none of it, and it grows with the walks' length (23.4 eps log2 n
+  // at 3^8 x 17, double, a bins' place in the middle of 138 steps; 11.2 across 73). Where b is a
+  // power of two the sub-gaps stay alike: there the places are those of the radices 2 and 4,
+  // which have no constant to round (2^20 gave 6.0 with the short sub-gap across, 4.0 without).
+  // The other sub-gaps take the rest of the gap within the limit; where they would pass it, the
+  // pass more where it shares a reading, else the shortest sub-gap across that the limit allows.
+  if (n > 65536 && (p.b & (p.b - 1)) != 0 && p.past_bins && !p.alike && p.fine_gap_limit == 0 && p.passes > 1 &&
+      p.longest_gap() > p.sub_gap_limit / 2) {
+    const i64 steps = p.step / 2, half_limit = p.sub_gap_limit / 2;
+    const auto across_for = [&](i64 passes) {
+      return std::max(half_limit, steps - (passes - 1) * p.sub_gap_limit);
+    };
+    if (across_for(p.passes) > half_limit && p.passes + 1 <= most_passes &&
+        readings(p.passes + 1) == readings(p.passes))
+      ++p.passes;
+    p.across = across_for(p.passes);
+    // (the phases' rounding may leave a sub-gap one step over the limit: K - 1 more across take a
+    // step from each of the others)
+    if (p.longest_gap() > p.sub_gap_limit) p.across += p.passes - 1;
+    if (p.longest_gap() > p.sub_gap_limit || p.across >= (steps + p.passes - 1) / p.passes) p.across = 0;
   }
   return p;
 }

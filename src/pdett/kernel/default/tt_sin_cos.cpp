@@ -46,16 +46,20 @@
 //   anchor sums 2b terms of the bins' size, n / 2b times the input's, where the output may be
 //   small (alternating signs' odd outputs), so its roundings, alike over the anchors, were far
 //   above a pass's. Then the sine's pre-pass fills no bins (its ends come from the DFT) and the
-//   cosine's only those its two ends read. Where b is 1 or 2 a pass is the direct sum at k0 (for
-//   b = 2 over the even and the odd j apart: their sum and difference are the places k0 and k0 + n),
-//   four passes to one reading of the input; otherwise as many passes share a reading as their
-//   accumulators' room holds, each accumulator taking four blocks of pairs in one addition. The
-//   readings are held to 192, and K b to the anchor list's room (1536, or 4608 in the longer
-//   list, with bins up to 256, that the lengths take whose divisor lies above 128 or whose passes
-//   need more room); past that the sub-gaps grow evenly in every gap, like n / (b K): the lengths
-//   without a divisor from 3 to 256 (n or n / 2 a product of primes above 256), the odd ones from
-//   209173 and the even ones from 442954, meet the round-trip target no longer (their bound is in
-//   the README).
+//   cosine's only those its two ends read; and above 65536, where b has an odd prime factor (and
+//   no finer gaps below are taken), the sub-gap across each bins' place is at most 4 log2 n steps,
+//   the others longer within the limit: where an odd radix of the DFT divides b, the DFT's error
+//   in the steps may change its sign at the bins' places (the sine of a constant's spectrum),
+//   which the two walks meet alike in and the closing cannot take back. Where b is 1 or 2 a pass
+//   is the direct sum at k0 (for b = 2 over the even and the odd j apart: their sum and
+//   difference are the places k0 and k0 + n), four passes to one reading of the input; otherwise
+//   as many passes share a reading as their accumulators' room holds, each accumulator taking
+//   four blocks of pairs in one addition. The readings are held to 192, and K b to the anchor
+//   list's room (1536, or 4608 in the longer list, with bins up to 256, that the lengths take whose
+//   divisor lies above 128 or whose passes need more room); past that the sub-gaps grow evenly in
+//   every gap, like n / (b K): the lengths without a divisor from 3 to 256 (n or n / 2 a product of
+//   primes above 256), the odd ones from 209173 and the even ones from 442954, meet the round-trip
+//   target no longer (their bound is in the README).
 // - Odd lengths with a prime factor of 31 or more take a pass where their gaps need none (two,
 //   past the bins' anchors, where b > 2: one reading): their DFT errs alike over the first steps
 //   after each bins' place, which a walk from there carries over its whole length, alike in every
@@ -802,12 +806,12 @@ template <class R, i64 room> struct anchor_list {
   // anchors. With past_bins the walks go past the bins' anchors between the first and the last,
   // whose values are then not taken.
   static constexpr i64 not_taken = -2;
-  i64 b = 1, step = 0, passes = 0;
+  i64 b = 1, step = 0, passes = 0, across = 0;
   bool past_bins = false;
   W pass_value[room];
 
   i64 pass_place(i64 i, i64 gap) const {
-    const i64 k0 = pass_phase(i, passes, step, past_bins);
+    const i64 k0 = pass_phase(i, passes, step, past_bins, across);
     return gap % 2 == 0 ? gap * step + k0 : (gap + 1) * step - k0;
   }
 
@@ -834,6 +838,7 @@ template <class R, i64 room> struct anchor_list {
     if (passes == 0) return;
     fit_steps = std::is_same_v<R, float> && p.lean_passes();
     past_bins = p.past_bins;
+    across = p.across;
     if (past_bins)
       for (i64 i = 1; i + 1 < count; ++i) source[i] = not_taken;
     if (b > 2) {
