@@ -733,6 +733,39 @@ TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
   }
 }
 
+// No sub-gap longer than the limit (8 log2 n steps) wherever no cap binds, at every length to
+// 1100000, from the places the plan's phases give in the first gaps: the bins' places (where the
+// walks go through them) and each pass's anchors k0 past an even bins' place and k0 before one,
+// so that both kinds of bins' place lie among them. Where the phases spread evenly their rounding
+// may leave a step more (2,319 lengths); where the sub-gap across each bins' place is short, none.
+TEST(TrigPlan, SubGapsWithinTheLimitWhereNoCapBinds) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run checks the plan";
+  i64 checked = 0, across = 0;
+  int faults = 0;
+  std::vector<i64> at;
+  for (i64 n = 2; n <= 1100000; ++n) {
+    const vek::pdett::anchor_plan p = vek::pdett::plan_of(n);
+    if (p.bound != vek::pdett::anchor_plan::cap::none || p.passes == 0) continue;
+    at.clear();
+    if (!p.past_bins)
+      for (i64 q = 0; q <= 2; ++q) at.push_back((q * p.step) | 1);
+    for (i64 i = 0; i < p.passes; ++i) at.push_back(p.phase(i)), at.push_back(2 * p.step - p.phase(i));
+    at.push_back(2 * p.step + p.phase(0));
+    std::sort(at.begin(), at.end());
+    i64 most = 0;
+    for (size_t i = 0; i + 1 < at.size(); ++i) most = std::max(most, (at[i + 1] - at[i]) / 2);
+    const i64 allowed = p.sub_gap_limit + (p.across > 0 ? 0 : 1);
+    if (most > allowed && ++faults <= 10)
+      ADD_FAILURE() << "n " << n << ": a sub-gap of " << most << " steps, limit " << p.sub_gap_limit;
+    ++checked, across += p.across > 0;
+  }
+  EXPECT_EQ(faults, 0);
+  EXPECT_GT(across, 100000) << "lengths whose sub-gap across the bins' places is short";
+  if (reporting())
+    std::printf("sub-gaps: %lld lengths with passes and no cap, %lld short across\n", static_cast<long long>(checked),
+                static_cast<long long>(across));
+}
+
 // The branches of the anchor plan, read from plan_of alone, each tested at a few of its lengths
 // (TrigBranches): a branch the plan gains later is found by the scan and tested with the others.
 // A branch is what the kernels do differently for a length: whether it lies up to 65536 (the
