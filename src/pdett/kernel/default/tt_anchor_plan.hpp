@@ -40,17 +40,6 @@ inline i64 pass_block(i64 b) { return b * ((63 + b) / b); }
 inline i64 passes_per_reading(i64 b, const list_size& list) {
   return b <= 2 ? 4 : list.pass_room / pass_block(b);
 }
-// Pass i's phase, the odd place in the first gap where it puts its anchor, the K passes' phases
-// spread evenly: (i + 1) step / (K + 1) where the walks go through the bins' anchors, or
-// (2i + 1) step / 2K where they go past them (a pass's anchors then lie half a sub-gap from each
-// bins' place, on both sides of it). With across > 0 (past them, K > 1) the first phase is
-// across and the last step - across, the others spread evenly between: the sub-gap across each
-// bins' place is then across steps long, the others (step - 2 across) / 2(K - 1).
-inline i64 pass_phase(i64 i, i64 passes, i64 step, bool past_bins, i64 across = 0) {
-  if (past_bins && across > 0) return (across + i * (step - 2 * across) / (passes - 1)) | 1;
-  return (past_bins ? (2 * i + 1) * step / (2 * passes) : (i + 1) * step / (passes + 1)) | 1;
-}
-
 // The plan of one call's anchors, every limit and cap in one record (plan_of below). A gap is the
 // run of odd outputs between two neighbouring anchors, counted in steps; each gap is walked from
 // both its ends to its middle, so a walk takes half a gap.
@@ -111,7 +100,16 @@ struct anchor_plan {
     const i64 parts = past_bins ? passes : passes + 1;
     return (step / 2 + parts - 1) / parts;
   }
-  i64 phase(i64 i) const { return pass_phase(i, passes, step, past_bins, across); }
+  // Pass i's phase, the odd place in the first gap where it puts its anchor, the K passes' phases
+  // spread evenly: (i + 1) step / (K + 1) where the walks go through the bins' anchors, or
+  // (2i + 1) step / 2K where they go past them (a pass's anchors then lie half a sub-gap from each
+  // bins' place, on both sides of it). With across > 0 (past them, K > 1) the first phase is
+  // across and the last step - across, the others spread evenly between: the sub-gap across each
+  // bins' place is then across steps long, the others (step - 2 across) / 2(K - 1).
+  i64 phase(i64 i) const {
+    if (past_bins && across > 0) return (across + i * (step - 2 * across) / (passes - 1)) | 1;
+    return (past_bins ? (2 * i + 1) * step / (2 * passes) : (i + 1) * step / (passes + 1)) | 1;
+  }
   // Where the finer gaps take passes and a reading serves fewer than 64 anchors (b from 3 to 11
   // with the shorter list, 3 to 9 with the longer), the passes are most of the call: there a pass
   // reads the tables once every four blocks and carries the three turns between by one product

@@ -803,15 +803,15 @@ template <class R, i64 room> struct anchor_list {
   i64 place[cap + 1], source[cap + 1];
   W value[cap + 1];
   // The passes' anchors (the plan's passes): one of each pass in every gap between the bins'
-  // anchors. With past_bins the walks go past the bins' anchors between the first and the last,
-  // whose values are then not taken.
+  // anchors, pass_value[i b + g] pass i's in gap g. With past_bins the walks go past the bins'
+  // anchors between the first and the last, whose values are then not taken.
   static constexpr i64 not_taken = -2;
-  i64 b = 1, step = 0, passes = 0, across = 0;
-  bool past_bins = false;
   W pass_value[room];
+  // The call's plan (the caller's, which outlives the list), from plan() on.
+  const anchor_plan* planned = nullptr;
 
   i64 pass_place(i64 i, i64 gap) const {
-    const i64 k0 = pass_phase(i, passes, step, past_bins, across);
+    const i64 k0 = planned->phase(i), step = planned->step;
     return gap % 2 == 0 ? gap * step + k0 : (gap + 1) * step - k0;
   }
 
@@ -822,7 +822,8 @@ template <class R, i64 room> struct anchor_list {
   // the pre-pass.
   template <bool sine>
   void plan(const R* f, const anchor_plan& p, const bin_grid& bins, const angles<R>& at, i64 first, i64 end, W base) {
-    const i64 n = p.n, last = p.last_place(sine);
+    const i64 n = p.n, last = p.last_place(sine), b = p.b, passes = p.passes;
+    planned = &p;
     place[0] = 1, source[0] = first, count = 1;
     if (last <= 1) return;
     for (i64 q = 1; q < bins.b; ++q) {
@@ -833,13 +834,9 @@ template <class R, i64 room> struct anchor_list {
     }
     place[count] = last, source[count] = end;
     ++count;
-    b = bins.b, step = bins.step;
-    passes = p.passes;
     if (passes == 0) return;
     fit_steps = std::is_same_v<R, float> && p.lean_passes();
-    past_bins = p.past_bins;
-    across = p.across;
-    if (past_bins)
+    if (p.past_bins)
       for (i64 i = 1; i + 1 < count; ++i) source[i] = not_taken;
     if (b > 2) {
       pass_anchors<sine, R, room>(f, p, base, at, pass_value);
@@ -852,7 +849,7 @@ template <class R, i64 room> struct anchor_list {
       const int group = passes - done < direct_group ? static_cast<int>(passes - done) : direct_group;
       i64 k[direct_group];
       W even[direct_group], odd[direct_group];
-      for (int g = 0; g < group; ++g) k[g] = pass_phase(done + g, passes, step, false);
+      for (int g = 0; g < group; ++g) k[g] = p.phase(done + g);
       if (b == 1) {
         direct_sums<sine, false>(f, n, k, group, at, even, nullptr);
         for (int g = 0; g < group; ++g) pass_value[done + g] = sine ? even[g] : base + even[g];
@@ -934,6 +931,8 @@ template <class R, i64 room> struct anchor_list {
       ++done;
       if (done > fit_reach) fit(f, ring, done - 1 - fit_reach, done);
     };
+    const i64 passes = planned->passes, b = planned->b;
+    const bool past_bins = planned->past_bins;
     i64 ka = place[0];
     W va = value[0];
     for (i64 g = 0; g + 1 < count; ++g) {
