@@ -632,37 +632,31 @@ TEST(TrigAnchors, WalksPastTheBinsAndPassesWhereTheDftErrsAlike) {
 // in eps log2 n: 3^8 x 17 (73 steps across, the others up to 143) and 3^2 x 7 x 11^2 x 23 (69 and
 // 134), 11.2 and 12.2 measured, 23.4 and 19.4 with the sub-gaps alike (138 and 127 steps); and
 // 3^3 x 5 x 7^2 x 11^2 (77 and 147, with the pass more for it, which shares a reading: 17 passes,
-// not 16), 12.9 measured, 22.1 with the sub-gaps alike (152). Where an odd radix does not divide
-// b its places fall anywhere in a sub-gap, at most half the limit from an anchor: 11 x 13^3 x 29
-// (b = 169), 19.4 at 5n / 11, held to 24.
+// not 16), 12.9 measured, 22.1 with the sub-gaps alike (152); held to 16. Where an odd radix does
+// not divide b its places fall anywhere in a sub-gap, at most half the limit from an anchor:
+// 11 x 13^3 x 29 (b = 169, 20.3 with the sub-gaps alike), 19.4 at 5n / 11, held to row 2's 24 for
+// this input.
 TEST(TrigAnchors, ShortSubGapAcrossTheBinsPlaces) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
   const struct {
     i64 n;
-    double measured, without;
-  } rows[] = {{334611, 11.2, 23.4}, {175329, 12.2, 19.4}, {800415, 12.9, 22.1}};
+    double measured, without, bound;
+  } rows[] = {{334611, 11.2, 23.4, 16}, {175329, 12.2, 19.4, 16}, {800415, 12.9, 22.1, 16}, {700843, 19.4, 20.3, 24}};
   for (const auto& r : rows) {
     const vek::pdett::anchor_plan p = vek::pdett::plan_of(r.n);
     EXPECT_GT(p.across, 0) << "n " << r.n;
     EXPECT_LE(p.longest_gap(), p.sub_gap_limit) << "n " << r.n;
-    const std::vector<ld> input = shaped(shape::spectrum_of_constant, r.n, 0, static_cast<uint64_t>(r.n * 16));
+    const std::vector<ld> input = shaped(shape::spectrum_of_constant, r.n, 0, 0);
     const std::vector<double> as_double(input.begin(), input.end());
     const std::vector<ld> want = exact<double>(0, true, as_double, r.n);
     const double e = forward_error<double>(0, r.n, input, want);
-    EXPECT_LE(e, 16) << "spectrum of constant, double, n " << r.n << " (measured " << r.measured << ", without "
-                     << r.without << ")";
+    EXPECT_LE(e, r.bound) << "spectrum of constant, double, n " << r.n << " (measured " << r.measured << ", without "
+                          << r.without << ")";
     if (reporting())
       std::printf("across: n %lld across %lld of %lld steps spectrum of constant double forward %.1f\n",
                   static_cast<long long>(r.n), static_cast<long long>(p.phase(0)),
                   static_cast<long long>(p.longest_gap()), e);
   }
-  constexpr i64 elsewhere = 700843;
-  const std::vector<ld> input = shaped(shape::spectrum_of_constant, elsewhere, 0, 0);
-  const std::vector<double> as_double(input.begin(), input.end());
-  const double e = forward_error<double>(0, elsewhere, input, exact<double>(0, true, as_double, elsewhere));
-  EXPECT_LE(e, 24) << "spectrum of constant, double, n " << elsewhere << " (measured 19.4)";
-  if (reporting())
-    std::printf("elsewhere: n %lld spectrum of constant double forward %.1f\n", static_cast<long long>(elsewhere), e);
 }
 
 // Above 65536, odd lengths whose DFT has a large prime factor take passes for gaps of at most
