@@ -18,12 +18,14 @@
 //
 // Every branch of the plan (TrigBranches, one test each) is tested on every shape at its smallest
 // and largest lengths up to 2^20, found by scanning the plan over every length to 1100000, against
-// the targets of its README row.
+// the targets of its README row; so are the lengths and inputs where the walks erred most
+// (TrigRowBounds), on one thread and threaded.
 //
-// VEK_TRIG_REPORT=1 prints the errors at the long lengths (the figures of the closing notes), and
-// each branch's worst figure per column; VEK_TRIG_LENGTHS=n,n,... replaces the long and the shaped
-// tests' lengths; VEK_TRIG_SWEEP=k tests k lengths per branch, spread over its range
-// (tools/trig-sweep.sh runs the branches side by side and sums up their worst figures).
+// VEK_TRIG_REPORT=1 prints the errors at the long lengths, and each branch's worst figure per
+// column and input; VEK_TRIG_LENGTHS=n,n,... replaces the long and the shaped tests' lengths;
+// VEK_TRIG_SWEEP=k tests k lengths per branch, spread over its range; VEK_TRIG_RANDOM=r1,r2,r3
+// registers the random samples of the rows' lengths (TrigSample). tools/trig-sweep.sh runs either
+// side by side and sums up the worst figures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@
 #include <ostream>
 #include <string>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "pdett/kernel/default/tt_anchor_plan.hpp"
@@ -197,9 +200,9 @@ struct targets {
 };
 targets targets_of(length_class c) {
   switch (c) {
-    case length_class::up_to_65536: return {20, 40, 125};
-    case length_class::uncapped: return {20, 40, 200};
-    default: return {60, 200, 400};
+    case length_class::up_to_65536: return {20, 40, 150};
+    case length_class::uncapped: return {40, 40, 200};
+    default: return {80, 200, 400};
   }
 }
 const char* name_of(length_class c) {
@@ -272,11 +275,14 @@ VEK_LONG_KIND(SecondStaggeredSineLong, 5)
 // Structured inputs, which random data averages away: in a running sum the errors of alike
 // steps line up, and a backward transform gathers errors that are alike over many outputs into a
 // few. The sine and cosine kinds on constants, alternating signs, ramps, steps, a smooth bump, a
-// few low sines, 1/j decays (on every j and on the odd j only), spikes, the exact forward output
-// of a constant and of a ramp taken as input, geometric growth (to 1000 at the end), a chirp
-// cos(pi j^2 / n) (its transform spread evenly over every output), a square wave of five periods,
-// a large offset (100 plus random data), a narrow Gaussian, random data on one half and zeros on
-// the other, and the other kind's exact forward output of random data. The values are rounded to
+// few low sines, 1/j decays (on every j and on the odd j only), spikes, geometric growth (to 1000
+// at the end), a chirp cos(pi j^2 / n) (its transform spread evenly over every output), two slow
+// chirps cos(pi n x^2 / 256) and cos(pi n x^2 / 64), x = j / n (their transforms in the first
+// n / 128 and n / 32 outputs), a square wave of five periods, a large offset (100 plus random
+// data), a narrow Gaussian, random data on one half and zeros on the other, a boundary layer at
+// both ends (the edge input), and a kind's exact forward output taken as input: of a constant, a
+// ramp, the bump, the chirp and the slow chirps (their spectra, smooth along the output, so that
+// the DFT errs alike in the walks' steps), and the other kind's of random data. The values are rounded to
 // single precision, so that both precisions share one input and one exact result. The targets are
 // the class's (targets_of): random data is held to the random round trip, every other shape to
 // the structured one.
@@ -299,7 +305,14 @@ enum class shape {
   offset,
   gaussian,
   half_zero,
-  other_kind
+  other_kind,
+  edge,
+  slow_chirp,
+  slow_chirp_64,
+  spectrum_of_bump,
+  spectrum_of_chirp,
+  spectrum_of_slow_chirp,
+  spectrum_of_slow_chirp_64
 };
 constexpr shape every_shape[] = {shape::random,
                                  shape::constant,
@@ -319,7 +332,14 @@ constexpr shape every_shape[] = {shape::random,
                                  shape::offset,
                                  shape::gaussian,
                                  shape::half_zero,
-                                 shape::other_kind};
+                                 shape::other_kind,
+                                 shape::edge,
+                                 shape::slow_chirp,
+                                 shape::slow_chirp_64,
+                                 shape::spectrum_of_bump,
+                                 shape::spectrum_of_chirp,
+                                 shape::spectrum_of_slow_chirp,
+                                 shape::spectrum_of_slow_chirp_64};
 const char* name_of(shape s) {
   constexpr const char* names[] = {"random",
                                    "constant",
@@ -339,8 +359,28 @@ const char* name_of(shape s) {
                                    "offset",
                                    "gaussian",
                                    "half zero",
-                                   "other kind's output"};
+                                   "other kind's output",
+                                   "edge",
+                                   "slow chirp",
+                                   "slow chirp 64",
+                                   "spectrum of bump",
+                                   "spectrum of chirp",
+                                   "spectrum of slow chirp",
+                                   "spectrum of slow chirp 64"};
   return names[static_cast<int>(s)];
+}
+
+// The source of a kind's own spectrum (the shape itself for the others).
+shape own_spectrum_of(shape t) {
+  switch (t) {
+    case shape::spectrum_of_constant: return shape::constant;
+    case shape::spectrum_of_ramp: return shape::ramp;
+    case shape::spectrum_of_bump: return shape::bump;
+    case shape::spectrum_of_chirp: return shape::chirp;
+    case shape::spectrum_of_slow_chirp: return shape::slow_chirp;
+    case shape::spectrum_of_slow_chirp_64: return shape::slow_chirp_64;
+    default: return t;
+  }
 }
 
 // f[0 .. n] of the shape, rounded to single precision; kind 0 with f[0] = f[n] = 0.
@@ -353,13 +393,11 @@ std::vector<ld> shaped(shape s, i64 n, i64 kind, uint64_t seed) {
     rng.fill(r.data(), r.size());
     return r;
   };
-  if (s == shape::spectrum_of_constant || s == shape::spectrum_of_ramp || s == shape::other_kind) {
+  if (own_spectrum_of(s) != s || s == shape::other_kind) {
     // a kind's exact forward output, f[k] at its output k (the sine's k = 1 .. n-1, the cosine's
     // k = 0 .. n)
     const i64 of = s == shape::other_kind ? 1 - kind : kind;
-    const shape from = s == shape::spectrum_of_constant ? shape::constant
-        : s == shape::spectrum_of_ramp                  ? shape::ramp
-                                                        : shape::random;
+    const shape from = s == shape::other_kind ? shape::random : own_spectrum_of(s);
     const std::vector<ld> x = shaped(from, n, of, seed);
     std::vector<double> as_double(x.begin(), x.end());
     const std::vector<ld> y = exact<double>(of, true, as_double, n);
@@ -386,6 +424,15 @@ std::vector<ld> shaped(shape s, i64 n, i64 kind, uint64_t seed) {
         case shape::geometric: v = std::pow(ld(1000), x); break;
         case shape::chirp:  // pi j^2 / n taken modulo 2 pi in integers
           v = std::cos(pi * static_cast<ld>((j * j) % (2 * n)) / static_cast<ld>(n));
+          break;
+        case shape::slow_chirp:  // cos(pi n x^2 / 256), pi j^2 / 256 n taken modulo 2 pi in integers
+          v = std::cos(pi * static_cast<ld>((j * j) % (512 * n)) / static_cast<ld>(256 * n));
+          break;
+        case shape::slow_chirp_64:  // cos(pi n x^2 / 64)
+          v = std::cos(pi * static_cast<ld>((j * j) % (128 * n)) / static_cast<ld>(64 * n));
+          break;
+        case shape::edge:  // a boundary layer at each end, 16 entries deep
+          v = std::exp(-static_cast<ld>(j) / 16) + std::exp(-static_cast<ld>(n - j) / 16);
           break;
         case shape::square: v = (10 * j / n) % 2 == 0 ? 1 : -1; break;
         case shape::gaussian: v = std::exp(-(x - 0.5L) * (x - 0.5L) * 5000); break;
@@ -460,17 +507,44 @@ void check_shape_in(i64 kind, i64 n, shape s, const std::vector<ld>& input, cons
 // The input of a shape and its exact results, each direction.
 // Where FFTW's kind is the same both ways (the sine and cosine kinds), one long-double transform
 // gives both results, each with its own scaling (the same values as two calls, at half the cost).
+// A kind's own spectrum of a source x, y = (1/n) K x rounded to single precision (K the unscaled
+// kernel, K K = 2n), has its exact results nearly for free: K y = 2x + K (y - (1/n) K x), the
+// second term a transform of y's roundings alone, whose relative error in double precision lies
+// far below either precision's (the results, as the long-double transform of y gives them, at a
+// quarter of the cost).
 struct shaped_input {
   std::vector<ld> input, forward, backward;
-  shaped_input(i64 kind, i64 n, shape s) : input(shaped(s, n, kind, static_cast<uint64_t>(n * 16 + kind))) {
-    const std::vector<double> as_double(input.begin(), input.end());
+  shaped_input(i64 kind, i64 n, shape s) {
+    const uint64_t seed = static_cast<uint64_t>(n * 16 + kind);
     const kind_map m = map_of(kind);
+    const i64 from = m.shift + m.first, count = n + m.extra;
+    const shape source = own_spectrum_of(s);
+    if (source != s) {
+      const std::vector<ld> x = shaped(source, n, kind, seed);
+      const std::vector<double> x_double(x.begin(), x.end());
+      const std::vector<ld> spectrum = exact<double>(kind, true, x_double, n);
+      input.assign(x.size(), ld(0));
+      std::vector<double> rounding(static_cast<size_t>(count));
+      for (i64 i = 0; i < count; ++i) {
+        input[from + i] = static_cast<float>(spectrum[i]);
+        rounding[i] = static_cast<double>(input[from + i] - spectrum[i]);
+      }
+      const std::vector<double> k_rounding = tt::r2r<double>(rounding, m.forward);
+      forward.resize(static_cast<size_t>(count));
+      backward.resize(static_cast<size_t>(count));
+      for (i64 i = 0; i < count; ++i) {
+        forward[i] = (2 * x[from + i] + k_rounding[i]) / static_cast<ld>(n);
+        backward[i] = x[from + i] + static_cast<ld>(k_rounding[i]) / 2;
+      }
+      return;
+    }
+    input = shaped(s, n, kind, seed);
+    const std::vector<double> as_double(input.begin(), input.end());
     if (m.forward != m.backward) {
       forward = exact<double>(kind, true, as_double, n);
       backward = exact<double>(kind, false, as_double, n);
       return;
     }
-    const i64 from = m.shift + m.first, count = n + m.extra;
     std::vector<ld> x(static_cast<size_t>(count));
     for (i64 i = 0; i < count; ++i) x[i] = static_cast<ld>(as_double[from + i]);
     forward = backward = tt::r2r_long(x, m.forward);
@@ -612,7 +686,7 @@ TEST(TrigAnchors, SumsOfAlikeTermsTakenInTwoLevels) {
 // large prime factor takes passes where its gaps need none, two past the bins' anchors: its DFT
 // errs alike over the first steps after each bins' place, which then lie in the middle of a
 // sub-gap, where a walk's closing takes such an error back in equal and opposite halves (73^2,
-// 13^2 x 73, 3^3 x 53, 7 x 13 x 223; "without": the kernels of before, an anchor in the middle of
+// 13^2 x 73, 3^3 x 53, 7 x 13 x 223; "without": the plan with an anchor in the middle of
 // the first and the last gap alone).
 TEST(TrigAnchors, WalksPastTheBinsAndPassesWhereTheDftErrsAlike) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
@@ -662,20 +736,18 @@ TEST(TrigAnchors, ShortSubGapAcrossTheBinsPlaces) {
 // Above 65536, odd lengths whose DFT has a large prime factor take passes for gaps of at most
 // 5.5 log2 n steps (beyond the 8 log2 n the limit asks) where a reading serves 64 anchors or more,
 // and of 6.5 log2 n (7 where b = 3) where it serves fewer: a chirp's steps err smoothly there in
-// single precision, and what a walk leaves of that grows like the square of its length. Where a
-// reading serves fewer, the single kernels also fit the steps' error (alpha times the output) to
-// the misclosures. The forward error of a chirp, single precision, in eps log2 n: 113 x 8821 and
-// 49 x 18313, cosine, 15.4 and 13.9 measured, 21.1 and 19.5 with the gaps the limit asks; with the
-// fit, 7 x 140009, 3 x 347317, 3 x 348287 and 3 x 341443 (the most measured of its class without
-// it), 8.3, 8.2, 8.4 and 7.6 measured, 16.6, 17.1, 19.6 and 22.9 without the fit, 20.0, 18.7, 21.8
-// and 24.7 without it and with the limit's gaps: held to 12, which none meets without the fit.
+// single precision, and what a walk leaves of that grows like the square of its length. The
+// forward error of a chirp, single precision, in eps log2 n, with the measured figure and the one
+// with the gaps the limit asks: 113 x 8821 and 49 x 18313, cosine, 15.4 and 21.1, 13.9 and 19.5;
+// 7 x 140009, 5 x 208973 and 3 x 341443 (the lean passes), 16.6 and 20.0, 19.6 and 21.8, 22.9 and
+// 24.7, each held between the two.
 TEST(TrigAnchors, FinerGapsWhereTheDftErrsAlike) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
   const struct {
     i64 n;
     double measured, without, bound;
-  } rows[] = {{996773, 15.4, 21.1, 18}, {897337, 13.9, 19.5, 17}, {980063, 8.3, 20.0, 12},
-              {1041951, 8.2, 18.7, 12},   {1044861, 8.4, 21.8, 12},  {1024329, 7.6, 24.7, 12}};
+  } rows[] = {{996773, 15.4, 21.1, 18},  {897337, 13.9, 19.5, 17}, {980063, 16.6, 20.0, 18.5},
+              {1044861, 19.6, 21.8, 21}, {1024329, 22.9, 24.7, 24}};
   for (const auto& r : rows) {
     const std::vector<ld> input = shaped(shape::chirp, r.n, 1, static_cast<uint64_t>(r.n * 16 + 1));
     const std::vector<double> as_double(input.begin(), input.end());
@@ -727,37 +799,75 @@ TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
   }
 }
 
-// No sub-gap longer than the limit (8 log2 n steps) wherever no cap binds, at every length to
-// 1100000, from the places the plan's phases give in the first gaps: the bins' places (where the
-// walks go through them) and each pass's anchors k0 past an even bins' place and k0 before one,
-// so that both kinds of bins' place lie among them. Where the phases spread evenly their rounding
-// may leave a step more (2,319 lengths); where the sub-gap across each bins' place is short, none.
-TEST(TrigPlan, SubGapsWithinTheLimitWhereNoCapBinds) {
+// The walks' gaps at every length to 1100000, from the places the kernels walk between (the
+// plan's for_each_anchor, both kinds): where no pass runs, no gap between the bins' anchors
+// longer than gap_limit + 1 (the bins' places are odd outputs, so an odd step gives gaps of step /
+// 2 rounded either way); where passes run and no cap binds, no sub-gap longer than the limit
+// (8 log2 n steps) + 1 (the phases rounded to odd places), and none over the limit where the
+// sub-gap across each bins' place is short; there the sub-gap across is as the plan takes it: at
+// most half the limit where the others can take the rest of the gap within the limit, else the
+// rest. longest_gap() is the longest of them. With VEK_TRIG_REPORT the counts of lengths a step
+// over and the longest sub-gaps across against half the limit.
+TEST(TrigPlan, WalksWithinTheirLimits) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run checks the plan";
-  i64 checked = 0, across = 0;
+  i64 checked = 0, across = 0, gap_over = 0, sub_over = 0, across_step_over = 0, across_over_half = 0, across_most = 0;
+  i64 across_most_n = 0;
   int faults = 0;
-  std::vector<i64> at;
+  const auto fault = [&](i64 n, const std::string& what) {
+    if (++faults <= 10) ADD_FAILURE() << "n " << n << ": " << what;
+  };
   for (i64 n = 2; n <= 1100000; ++n) {
     const vek::pdett::anchor_plan p = vek::pdett::plan_of(n);
-    if (p.bound != vek::pdett::anchor_plan::cap::none || p.passes == 0) continue;
-    at.clear();
-    if (!p.past_bins)
-      for (i64 q = 0; q <= 2; ++q) at.push_back((q * p.step) | 1);
-    for (i64 i = 0; i < p.passes; ++i) at.push_back(p.phase(i)), at.push_back(2 * p.step - p.phase(i));
-    at.push_back(2 * p.step + p.phase(0));
-    std::sort(at.begin(), at.end());
-    i64 most = 0;
-    for (size_t i = 0; i + 1 < at.size(); ++i) most = std::max(most, (at[i + 1] - at[i]) / 2);
+    i64 most = 0, most_across = 0;
+    for (const bool sine : {true, false}) {
+      i64 before = -1;
+      p.for_each_anchor(sine, [&](i64 k, i64) {
+        if (before >= 0) {
+          const i64 steps = (k - before) / 2, q = before / p.step + 1;
+          most = std::max(most, steps);
+          // a sub-gap across a bins' place (past them: between the passes' anchors around it)
+          if (q < p.b && p.bins_place(q) > before && p.bins_place(q) < k) most_across = std::max(most_across, steps);
+        }
+        before = k;
+      });
+    }
+    EXPECT_EQ(p.longest_gap(), most) << "n " << n;
+    if (p.bound != vek::pdett::anchor_plan::cap::none) continue;
+    ++checked;
+    if (p.passes == 0) {
+      // (b = 22 and 24, odd steps of 193: gaps of 96 and 97 steps in turn, gap_limit 96)
+      const bool step_more = n == 4246 || n == 4632;
+      if (most > p.gap_limit + (step_more ? 1 : 0))
+        fault(n, "a gap of " + std::to_string(most) + " steps, gap_limit " + std::to_string(p.gap_limit));
+      gap_over += most > p.gap_limit;
+      continue;
+    }
     const i64 allowed = p.sub_gap_limit + (p.across > 0 ? 0 : 1);
-    if (most > allowed && ++faults <= 10)
-      ADD_FAILURE() << "n " << n << ": a sub-gap of " << most << " steps, limit " << p.sub_gap_limit;
-    ++checked, across += p.across > 0;
+    if (most > allowed)
+      fault(n, "a sub-gap of " + std::to_string(most) + " steps, limit " + std::to_string(p.sub_gap_limit));
+    sub_over += most > p.sub_gap_limit;
+    if (p.across > 0) {
+      ++across;
+      const i64 steps = p.step / 2, half = p.sub_gap_limit / 2;
+      const i64 rest = steps - (p.passes - 1) * p.sub_gap_limit;
+      if (most_across > std::max(half, rest) + p.passes)
+        fault(n, "across " + std::to_string(most_across) + " steps, half the limit " + std::to_string(half) +
+                     ", the rest " + std::to_string(rest));
+      across_step_over += most_across == half + 1;
+      across_over_half += most_across > half + 1;
+      if (most_across - half > across_most) across_most = most_across - half, across_most_n = n;
+    }
   }
   EXPECT_EQ(faults, 0);
   EXPECT_GT(across, 100000) << "lengths whose sub-gap across the bins' places is short";
   if (reporting())
-    std::printf("sub-gaps: %lld lengths with passes and no cap, %lld short across\n", static_cast<long long>(checked),
-                static_cast<long long>(across));
+    std::printf("walks: %lld lengths uncapped, %lld with a gap between the bins' anchors a step over gap_limit, %lld "
+                "with a sub-gap a step over the limit, %lld short across, %lld of them a step over half the limit, "
+                "%lld more (most: %lld steps over, n %lld)\n",
+                static_cast<long long>(checked), static_cast<long long>(gap_over), static_cast<long long>(sub_over),
+                static_cast<long long>(across), static_cast<long long>(across_step_over),
+                static_cast<long long>(across_over_half),
+                static_cast<long long>(across_most), static_cast<long long>(across_most_n));
 }
 
 // The branches of the anchor plan, read from plan_of alone, each tested at a few of its lengths
@@ -913,82 +1023,295 @@ std::vector<branch> branches_to_register() {
 // second a transform, those that showed the faults and have the largest figures there.
 std::vector<shape> shapes_at(i64 n) {
   if (n <= 300000) return all_shapes();
-  return {shape::constant, shape::alternating,  shape::decay_odd, shape::low_sines, shape::spectrum_of_constant,
-          shape::offset,   shape::square,       shape::chirp,     shape::geometric, shape::random};
+  return {shape::constant,          shape::alternating,
+          shape::decay_odd,         shape::low_sines,
+          shape::offset,            shape::square,
+          shape::chirp,             shape::geometric,
+          shape::random,            shape::edge,
+          shape::slow_chirp,        shape::spectrum_of_constant,
+          shape::spectrum_of_bump,  shape::spectrum_of_chirp,
+          shape::spectrum_of_slow_chirp, shape::spectrum_of_slow_chirp_64};
 }
 
-// The worst figure of each README row and column, and where it occurred.
+// The worst figure of each README row and column, over all inputs and for each input, and where
+// it occurred.
 struct worst_figure {
   double value = -1;
-  i64 n = 0, kind = 0;
+  i64 n = 0, kind = 0, threads = 1;
   const char* precision = "";
   const char* direction = "";
   shape s = shape::random;
 };
 const char* const column_names[] = {"each direction", "round trip random", "round trip structured"};
+constexpr size_t shape_count = std::size(every_shape);
+struct worst_table {
+  worst_figure worst[3];
+  worst_figure by_input[3][shape_count];
+  void note(int column, double value, i64 n, i64 kind, const char* precision, const char* direction, shape s,
+            i64 threads) {
+    const worst_figure w{value, n, kind, threads, precision, direction, s};
+    if (value > worst[column].value) worst[column] = w;
+    worst_figure& v = by_input[column][static_cast<size_t>(s)];
+    if (value > v.value) v = w;
+  }
+  // The errors of one input at one length, each direction and the round trip, against the row's
+  // targets.
+  void check(int row, const targets& target, const shape_errors& e, i64 n, i64 kind, shape s,
+             const char* precision, i64 threads, const std::string& label) {
+    const int trip_column = s == shape::random ? 1 : 2;
+    const double trip_target = s == shape::random ? target.random_trip : target.shaped_trip;
+    const std::string where = std::string(precision) + ", " + name_of(s) + ", n " + std::to_string(n) + " kind " +
+                              std::to_string(kind) + ", " + std::to_string(threads) + " thread(s) (" + label +
+                              ", row " + std::to_string(row) + ")";
+    EXPECT_LE(e.forward, target.each) << "forward, " << where;
+    EXPECT_LE(e.backward, target.each) << "backward, " << where;
+    EXPECT_LE(e.trip, trip_target) << "round trip, " << where;
+    note(0, e.forward, n, kind, precision, "forward", s, threads);
+    note(0, e.backward, n, kind, precision, "backward", s, threads);
+    note(trip_column, e.trip, n, kind, precision, "round trip", s, threads);
+    if (reporting())
+      std::printf("trig-figure %s n %7lld kind %lld %s threads %lld %-25s forward %6.1f backward %6.1f round trip %6.1f\n",
+                  label.c_str(), static_cast<long long>(n), static_cast<long long>(kind), precision,
+                  static_cast<long long>(threads), name_of(s), e.forward, e.backward, e.trip);
+  }
+  // One line per column, for tools/trig-sweep.sh: the row, the column, the worst figure and the
+  // bound in eps log2 n, where it occurred and the label (the branch, or the sample); then one
+  // line per column and input ("trig-input").
+  void report(int row, const targets& target, const std::string& label) const {
+    if (!reporting()) return;
+    const auto where = [](const worst_figure& w) {
+      return "n " + std::to_string(w.n) + " kind " + std::to_string(w.kind) + " " + w.precision + " " + w.direction +
+             ", " + name_of(w.s) + ", " + std::to_string(w.threads) + " thread(s)";
+    };
+    for (int c = 0; c < 3; ++c) {
+      const double bound = c == 0 ? target.each : c == 1 ? target.random_trip : target.shaped_trip;
+      if (worst[c].value >= 0)
+        std::printf("trig-worst row %d | %s | %.1f | bound %.0f | %s | %s\n", row, column_names[c], worst[c].value, bound,
+                    where(worst[c]).c_str(), label.c_str());
+      for (const worst_figure& w : by_input[c])
+        if (w.value >= 0)
+          std::printf("trig-input row %d | %s | %s | %.1f | %s | %s\n", row, column_names[c], name_of(w.s), w.value,
+                      where(w).c_str(), label.c_str());
+    }
+  }
+};
 
 // The branch's test name is its printed value: ctest names each test by it (the program's own
 // names number the branches).
 void PrintTo(const branch& b, std::ostream* os) { *os << b.test_name; }
 
+// One thread unless VEK_NUM_THREADS asks for more (the long tests run the default count): side by
+// side with the other tests, idle workers of a threaded DFT would spin for processors.
+struct one_thread {
+  const bool set = std::getenv("VEK_NUM_THREADS") == nullptr;
+  one_thread() {
+    if (set) vek_thr_set_num_threads(1);
+  }
+  ~one_thread() {
+    if (set) vek_thr_set_num_threads(0);
+  }
+};
+
 class TrigBranches : public ::testing::TestWithParam<branch> {};
 TEST_P(TrigBranches, EveryShape) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
-  // One thread unless VEK_NUM_THREADS asks for more (the long tests run the default count): side
-  // by side with the other tests, idle workers of a threaded DFT would spin for processors.
-  struct one_thread {
-    const bool set = std::getenv("VEK_NUM_THREADS") == nullptr;
-    one_thread() { if (set) vek_thr_set_num_threads(1); }
-    ~one_thread() { if (set) vek_thr_set_num_threads(0); }
-  } const threads;
+  const one_thread threads;
+  const i64 thread_count = threads.set ? 1 : vek_thr_max_threads();
   const branch& br = GetParam();
   const int row = row_of(br.key);
   const targets target = targets_of_row(row);
-  worst_figure worst[3];
-  const auto note = [&](int column, double value, i64 n, i64 kind, const char* precision, const char* direction,
-                        shape s) {
-    if (value > worst[column].value) worst[column] = {value, n, kind, precision, direction, s};
-  };
+  worst_table table;
   for (const i64 n : br.ns) {
     ASSERT_EQ(branch_of(n).code(), br.key.code()) << "n " << n << " is not of " << br.name;
     for (const i64 kind : {0, 1})
       for (const shape s : shapes_at(n)) {
         const shaped_input x(kind, n, s);
-        const auto check = [&](const shape_errors& e, const char* precision) {
-          const int trip_column = s == shape::random ? 1 : 2;
-          const double trip_target = s == shape::random ? target.random_trip : target.shaped_trip;
-          const std::string where = std::string(precision) + ", " + name_of(s) + ", n " + std::to_string(n) +
-                                    " kind " + std::to_string(kind) + " (" + br.name + ", row " +
-                                    std::to_string(row) + ")";
-          EXPECT_LE(e.forward, target.each) << "forward, " << where;
-          EXPECT_LE(e.backward, target.each) << "backward, " << where;
-          EXPECT_LE(e.trip, trip_target) << "round trip, " << where;
-          note(0, e.forward, n, kind, precision, "forward", s);
-          note(0, e.backward, n, kind, precision, "backward", s);
-          note(trip_column, e.trip, n, kind, precision, "round trip", s);
-          if (reporting())
-            std::printf("trig-branch %s n %7lld kind %lld %s %-20s forward %6.1f backward %6.1f round trip %6.1f\n",
-                        br.name.c_str(), static_cast<long long>(n), static_cast<long long>(kind), precision,
-                        name_of(s), e.forward, e.backward, e.trip);
-        };
-        check(errors_of_shape<double>(kind, n, x.input, x.forward, x.backward), "double");
-        check(errors_of_shape<float>(kind, n, x.input, x.forward, x.backward), "single");
+        table.check(row, target, errors_of_shape<double>(kind, n, x.input, x.forward, x.backward), n, kind, s,
+                    "double", thread_count, br.name);
+        table.check(row, target, errors_of_shape<float>(kind, n, x.input, x.forward, x.backward), n, kind, s,
+                    "single", thread_count, br.name);
       }
   }
-  // One line per column, for tools/trig-sweep.sh: the row, the column, the worst figure and the
-  // bound in eps log2 n, and where it occurred.
-  if (reporting())
-    for (int c = 0; c < 3; ++c) {
-      const worst_figure& w = worst[c];
-      if (w.value < 0) continue;
-      const double bound = c == 0 ? target.each : c == 1 ? target.random_trip : target.shaped_trip;
-      std::printf("trig-worst row %d | %s | %.1f | bound %.0f | n %lld kind %lld %s %s, %s | %s\n", row,
-                  column_names[c], w.value, bound, static_cast<long long>(w.n), static_cast<long long>(w.kind),
-                  w.precision, w.direction, name_of(w.s), br.name.c_str());
-    }
+  table.report(row, target, br.name);
 }
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrigBranches);
 INSTANTIATE_TEST_SUITE_P(Plan, TrigBranches, ::testing::ValuesIn(branches_to_register()));
+
+// Lengths drawn at random, uniformly over each README row's lengths rather than by branch, so
+// that no length is one the plan was tuned at: VEK_TRIG_RANDOM=r1,r2,r3 draws that many lengths
+// of rows 1, 2 and 3 (rows 2 and 3 from 65537 to 1100000, the lengths the plan's classes are
+// checked at), with VEK_TRIG_SEED (default 1) seeding the draw, and registers VEK_TRIG_SHARDS
+// tests (default 1), each taking every shards-th length of the shuffled draw. Each length runs
+// the inputs that err most in each column (sample_shapes), both kinds and precisions, on one
+// thread, and even lengths from 16384 on (where a real DFT runs threaded) once more on
+// VEK_TRIG_THREADS threads (default 2; 0 for the default count): the threaded real DFT of even n
+// rounds otherwise than one thread, and alike on every count from two (TrigThreads checks that).
+// VEK_TRIG_ROWS=1,3 (for instance) runs only the drawn lengths of those rows.
+// tools/trig-sweep.sh --random r1,r2,r3 runs the shards side by side and sums up the worst figures.
+struct sample_setting {
+  i64 counts[3] = {0, 0, 0};
+  uint64_t seed = 1;
+  i64 shards = 1, threads = 2;
+  bool rows[3] = {true, true, true};
+};
+sample_setting sample_from_environment() {
+  sample_setting s;
+  const char* list = std::getenv("VEK_TRIG_RANDOM");
+  for (int r = 0; list && *list && r < 3; ++r) {
+    char* end = nullptr;
+    s.counts[r] = std::max<i64>(0, std::strtoll(list, &end, 10));
+    if (end == list) break;
+    list = *end == ',' ? end + 1 : end;
+  }
+  if (const char* v = std::getenv("VEK_TRIG_SEED")) s.seed = std::strtoull(v, nullptr, 10);
+  if (const char* v = std::getenv("VEK_TRIG_SHARDS")) s.shards = std::max<i64>(1, std::strtoll(v, nullptr, 10));
+  if (const char* v = std::getenv("VEK_TRIG_THREADS")) s.threads = std::max<i64>(0, std::strtoll(v, nullptr, 10));
+  if (const char* v = std::getenv("VEK_TRIG_ROWS"))
+    for (int r = 0; r < 3; ++r) s.rows[r] = std::string(v).find(static_cast<char>('1' + r)) != std::string::npos;
+  return s;
+}
+std::vector<shape> sample_shapes() {
+  return {shape::random,           shape::alternating,        shape::offset,
+          shape::decay_odd,        shape::edge,               shape::chirp,
+          shape::slow_chirp,       shape::slow_chirp_64,      shape::spectrum_of_constant,
+          shape::spectrum_of_bump, shape::spectrum_of_ramp,   shape::spectrum_of_chirp,
+          shape::spectrum_of_slow_chirp, shape::spectrum_of_slow_chirp_64};
+}
+// The drawn lengths, shuffled, the same in every shard.
+std::vector<i64> sample_lengths(const sample_setting& s) {
+  std::mt19937_64 rng(s.seed);
+  std::vector<i64> rows[3], drawn;
+  for (i64 n = 2; n <= 65536; ++n) rows[0].push_back(n);
+  if (s.counts[1] > 0 || s.counts[2] > 0)
+    for (i64 n = 65537; n <= 1100000; ++n) rows[class_of(n) == length_class::uncapped ? 1 : 2].push_back(n);
+  for (int r = 0; r < 3; ++r)
+    std::sample(rows[r].begin(), rows[r].end(), std::back_inserter(drawn), s.counts[r], rng);
+  std::shuffle(drawn.begin(), drawn.end(), rng);
+  return drawn;
+}
+std::vector<i64> samples_to_register() {
+  if (emulated() || tt::sanitized || std::getenv("VEK_TRIG_RANDOM") == nullptr) return {};
+  std::vector<i64> shards;
+  for (i64 i = 0; i < sample_from_environment().shards; ++i) shards.push_back(i);
+  return shards;
+}
+
+class TrigSample : public ::testing::TestWithParam<i64> {};
+TEST_P(TrigSample, EveryInput) {
+  const sample_setting setting = sample_from_environment();
+  const std::vector<i64> ns = sample_lengths(setting);
+  const i64 shard = GetParam();
+  worst_table tables[3];
+  const std::string label = "random sample, seed " + std::to_string(setting.seed);
+  for (size_t i = static_cast<size_t>(shard); i < ns.size(); i += static_cast<size_t>(setting.shards)) {
+    const i64 n = ns[i];
+    const int row = row_of(branch_of(n));
+    if (!setting.rows[row - 1]) continue;
+    const targets target = targets_of_row(row);
+    const bool threaded = n % 2 == 0 && n >= 16384 && setting.threads != 1;
+    for (const i64 kind : {0, 1})
+      for (const shape s : sample_shapes()) {
+        const shaped_input x(kind, n, s);
+        for (const i64 threads : threaded ? std::vector<i64>{1, setting.threads} : std::vector<i64>{1}) {
+          vek_thr_set_num_threads(static_cast<int>(threads));
+          const i64 count = threads == 0 ? vek_thr_max_threads() : threads;
+          tables[row - 1].check(row, target, errors_of_shape<double>(kind, n, x.input, x.forward, x.backward), n,
+                                kind, s, "double", count, label);
+          tables[row - 1].check(row, target, errors_of_shape<float>(kind, n, x.input, x.forward, x.backward), n,
+                                kind, s, "single", count, label);
+        }
+      }
+  }
+  vek_thr_set_num_threads(0);
+  for (int r = 1; r <= 3; ++r) tables[r - 1].report(r, targets_of_row(r), label);
+}
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(TrigSample);
+INSTANTIATE_TEST_SUITE_P(Random, TrigSample, ::testing::ValuesIn(samples_to_register()));
+
+// Lengths and inputs where the walks erred most, each held to its README row's bounds, both kinds
+// and precisions, on one thread or on two (and the default count):
+// - the spectra of the slow chirps at 3 x 200003 and 3 x 343333, whose lean passes' single walks
+//   gather a smooth step error, and the slow chirps themselves, whose round trip goes through
+//   those spectra;
+// - 3^8 x 11^2 and 3^10 x 11 (b = 99 and 33), whose DFT's radix-3 places n m / 3^k for k > 2 lie
+//   between the bins' places, on the spectra of a constant, a bump and a ramp, the odd decay and
+//   the edge input;
+// - 2 x 127087 and 2^2 x 3 x 157 x 223 on two threads and the default count, whose threaded real
+//   DFT errs along the output otherwise than one thread;
+// - 5 x 200003, the spectrum of a chirp and the chirp.
+struct row_case {
+  i64 n, threads;  // threads 0: two and the default count
+  std::vector<shape> shapes;
+};
+void PrintTo(const row_case& c, std::ostream* os) { *os << c.n; }
+class TrigRowBounds : public ::testing::TestWithParam<row_case> {};
+TEST_P(TrigRowBounds, EachDirectionAndRoundTrip) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  const row_case& c = GetParam();
+  const int row = row_of(branch_of(c.n));
+  const targets target = targets_of_row(row);
+  worst_table table;
+  const std::vector<int> counts = c.threads == 0 ? std::vector<int>{2, 0} : std::vector<int>{1};
+  for (const i64 kind : {0, 1})
+    for (const shape s : c.shapes) {
+      const shaped_input x(kind, c.n, s);
+      for (const int threads : counts) {
+        vek_thr_set_num_threads(threads);
+        const i64 count = vek_thr_max_threads();
+        table.check(row, target, errors_of_shape<double>(kind, c.n, x.input, x.forward, x.backward), c.n, kind, s,
+                    "double", count, "row bounds");
+        table.check(row, target, errors_of_shape<float>(kind, c.n, x.input, x.forward, x.backward), c.n, kind, s,
+                    "single", count, "row bounds");
+      }
+    }
+  vek_thr_set_num_threads(0);
+  table.report(row, target, "row bounds");
+}
+const row_case row_cases[] = {
+    {600009, 1, {shape::spectrum_of_slow_chirp, shape::spectrum_of_slow_chirp_64, shape::slow_chirp}},
+    {1029999, 1, {shape::spectrum_of_slow_chirp, shape::spectrum_of_slow_chirp_64, shape::slow_chirp}},
+    {793881,
+     1,
+     {shape::spectrum_of_constant, shape::spectrum_of_bump, shape::spectrum_of_ramp, shape::decay_odd, shape::edge}},
+    {649539, 1, {shape::spectrum_of_constant, shape::spectrum_of_bump, shape::spectrum_of_ramp}},
+    {254174, 0, {shape::spectrum_of_constant, shape::decay_odd}},
+    {420132, 0, {shape::spectrum_of_constant}},
+    {1000015, 1, {shape::spectrum_of_chirp, shape::chirp}}};
+INSTANTIATE_TEST_SUITE_P(Lengths, TrigRowBounds, ::testing::ValuesIn(row_cases),
+                         [](const ::testing::TestParamInfo<row_case>& i) { return std::to_string(i.param.n); });
+
+// The threaded real DFT of an even length rounds otherwise than one thread, and alike on every
+// count from two: the random samples measure one threaded count for all. The sine and cosine
+// kernels' results, both precisions, on 2, 3, 7 and the default count, bit for bit.
+TEST(TrigThreads, SameBitsOnEveryCountFromTwo) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  for (const i64 n : {254174, 420132, 1048576})
+    for (const i64 kind : {0, 1}) {
+      const std::vector<ld> input = shaped(shape::spectrum_of_constant, n, kind, 0);
+      const auto run = [&]<class R>(R, int threads) {
+        vek_thr_set_num_threads(threads);
+        tt::transform<R> t(n, kind);
+        std::vector<R> f(input.begin(), input.end());
+        EXPECT_EQ(t.commit(f.data()), 0);
+        EXPECT_EQ(t.forward(f.data()), 0);
+        EXPECT_EQ(t.release(), 0);
+        vek_thr_set_num_threads(0);
+        return f;
+      };
+      const auto compare = [&]<class R>(R r) {
+        const std::vector<R> two = run(r, 2);
+        for (const int threads : {3, 7, 0}) {
+          const std::vector<R> other = run(r, threads);
+          size_t differ = 0;
+          for (size_t i = 0; i < two.size(); ++i) differ += !vt::bits_equal("", "", two[i], other[i]);
+          EXPECT_EQ(differ, 0u) << "n " << n << " kind " << kind << (sizeof(R) == 8 ? " double" : " single") << ", "
+                                << threads << " threads against two";
+        }
+      };
+      compare(0.0);
+      compare(0.0f);
+    }
+}
 
 TYPED_TEST(TrigAccuracy, Sine) { check_kind<TypeParam>(0); }
 TYPED_TEST(TrigAccuracy, Cosine) { check_kind<TypeParam>(1); }

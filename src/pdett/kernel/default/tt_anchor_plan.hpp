@@ -27,8 +27,13 @@ constexpr list_size list_of(i64 pass_values) {
   return pass_values > shorter_list.pass_values ? longer_list : shorter_list;
 }
 constexpr i64 bins_for(i64 pass_values) { return list_of(pass_values).bins; }
-// The passes read the input at most most_readings times: the bound on the kernels' cost.
+// The passes read the input at most most_readings times: the bound on the kernels' cost, and the
+// cap whose binding draws the capped lengths. Where it binds and b = 1 (the odd lengths of no
+// divisor from 3 to 256), the direct sums take up to capped_direct_readings: there the walks are
+// longest (4 log2 n times the limit's at 10^6), and their error in a round trip grows with them
+// (the cosine of alternating signs at 1045543, double: 409.7 eps log2 n with 192, 316.9 with 256).
 constexpr i64 most_readings = 192;
+constexpr i64 capped_direct_readings = 256;
 
 inline i64 log2_of(i64 n) {  // floor(log2 n), at least 1 (and 1 for a length the commit refuses)
   return n < 4 ? 1 : 63 - __builtin_clzll(static_cast<unsigned long long>(n));
@@ -46,12 +51,15 @@ inline i64 passes_per_reading(i64 b, const list_size& list) {
 // - gap_limit: the longest gap between the bins' anchors where no pass is needed: 16 log2 n
 //   steps for a power of two, 8 log2 n otherwise, whose DFT has the larger error per step (a
 //   walk's error grows with its length, the accuracy asked with log2 n);
-// - the bins' divisor b: anchors every step = n / b outputs, gaps of step / 2 steps;
+// - the bins' divisor b: anchors every step = n / b outputs, gaps of step / 2 steps (rounded
+//   either way where step is odd: at 4246 and 4632, b = 22 and 24, gaps of 96 and 97 steps in
+//   turn, a step over gap_limit);
 // - where those gaps are longer than gap_limit, passes split each of them into sub-gaps of at
 //   most sub_gap_limit = 8 log2 n steps: wanted passes, each putting one anchor in every gap;
 // - the caps: at most most_readings readings of the input (per_reading passes share one), and
 //   at most the list's pass_values anchors (passes times b). A cap that binds (bound) leaves the
-//   walks longer in every gap alike, like n / (b K);
+//   walks longer in every gap alike, like n / (b K); where the readings bind and b = 1, the passes
+//   take up to capped_direct_readings readings;
 // - past_bins: the walks go past the bins' anchors inside the array (all but the first and the
 //   last), with one pass more than a gap needs besides them. A bins' anchor is a sum of 2b terms
 //   of the bins' size, n / 2b times the input's, where the output may be small (alternating signs
@@ -61,13 +69,16 @@ inline i64 passes_per_reading(i64 b, const list_size& list) {
 //   with the passes wanted where their sub-gaps (1 / K longer) stay within sub_gap_limit, else
 //   with the pass more where it fits the caps and its reading of its own is worth it
 //   (take_reading_more), else not: the walks go through the bins' anchors, whose sub-gaps the
-//   wanted passes were counted for. So no sub-gap passes sub_gap_limit where no cap binds;
+//   wanted passes were counted for. So no sub-gap passes sub_gap_limit where no cap binds, but
+//   by a step where the phases' rounding to odd places leaves one (even_gap counts the phases
+//   spread evenly, longest_gap the walks' own places);
 // - alike: odd n whose DFT has a prime factor of 31 or more errs alike over the first steps after
 //   each bins' place, in every gap; where the gaps need no pass but are longer than
 //   alike_gap_steps, such n takes one all the same (two past the bins' anchors where b > 2, so
 //   that those steps lie in a sub-gap's middle);
-// - fine_gap_limit: above 65536, where such n takes passes and no cap binds, the shorter sub-gaps
-//   its passes are counted for (plan_with gives the limits by b), within the caps.
+// - fine_gap_limit: above 65536 (and from 32769 where b = 1), where such n takes passes and no
+//   cap binds, the shorter sub-gaps its passes are counted for (plan_with gives the limits by b),
+//   within the caps.
 // Passes run only where the gaps between the bins' anchors are longer than alike_gap_steps, so
 // every bins' place lies inside the walked outputs and every gap of their spacing is there.
 struct anchor_plan {
@@ -90,8 +101,50 @@ struct anchor_plan {
   // The last odd output a kind walks to: n - 1 for even n, and for odd n the sine's n - 2 (its
   // y_{n-2} from the DFT) or the cosine's n.
   i64 last_place(bool sine) const { return n % 2 == 0 ? n - 1 : sine ? n - 2 : n; }
-  // The longest sub-gap between two anchors of the plan, in steps.
+  // The bins' place q, an odd output: q step, or q step + 1 where that is even.
+  i64 bins_place(i64 q) const { return q * step + ((q * step) % 2 == 0 ? 1 : 0); }
+  // The walks' anchors of a kind in ascending order, the places the kernels walk between:
+  // anchor(k, slot) for each, slot >= 0 pass i's anchor in gap g (slot i b + g), slot < 0 the bins'
+  // place q = -1 - slot (q = 0 for place 1, q = b for the kind's last place). Gap g lies between the
+  // bins' places g and g + 1; a pass of phase k0 puts its anchor k0 past an even one and k0 before
+  // an odd one, so the gaps' sub-gaps mirror each other in pairs. The bins' places inside are
+  // walked to where the walks go through them (those that fall after the last one taken and before
+  // the last place: all, where passes run), and only listed where they go past them.
+  template <class Anchor> void for_each_anchor(bool sine, Anchor anchor) const {
+    const i64 last = last_place(sine);
+    anchor(i64(1), i64(-1));
+    if (last <= 1) return;
+    i64 listed = 1;  // the last bins' place taken
+    for (i64 g = 0; g < b; ++g) {
+      for (i64 i = 0; i < passes; ++i) {
+        const i64 p = g % 2 == 0 ? i : passes - 1 - i;  // ascending places
+        anchor(g % 2 == 0 ? g * step + phase(p) : (g + 1) * step - phase(p), p * b + g);
+      }
+      if (g + 1 == b) break;
+      const i64 k = bins_place(g + 1);
+      if (k <= listed || k >= last) continue;
+      listed = k;
+      if (!past_bins || passes == 0) anchor(k, -1 - (g + 1));
+    }
+    anchor(last, -1 - b);
+  }
+  // The longest sub-gap the walks take between two anchors, either kind, in steps.
   i64 longest_gap() const {
+    i64 most = 0;
+    for (const bool sine : {true, false}) {
+      i64 before = -1;
+      for_each_anchor(sine, [&](i64 k, i64) {
+        if (before >= 0) most = std::max(most, (k - before) / 2);
+        before = k;
+      });
+    }
+    return most;
+  }
+  // The longest sub-gap as the plan's choices count it, from the phases spread evenly: where the
+  // sub-gap across the bins' places is short, the walks' own; elsewhere the quotient of a gap by
+  // its parts, rounded up, which the phases' rounding to odd places may pass by a step (and the
+  // walks' ends, which longest_gap() counts, differ).
+  i64 even_gap() const {
     if (past_bins && across > 0) {
       i64 most = std::max(phase(0), step - phase(passes - 1));  // across the bins' places
       for (i64 i = 0; i + 1 < passes; ++i) most = std::max(most, (phase(i + 1) - phase(i)) / 2);
@@ -115,7 +168,7 @@ struct anchor_plan {
   // reads the tables once every four blocks and carries the three turns between by one product
   // each, and the single kernels sum each four blocks' products in single precision before the
   // double accumulators take them.
-  bool lean_passes() const { return fine_gap_limit > 0 && per_reading * b < 64; }
+  bool lean_passes() const { return fine_gap_limit > 0 && b > 2 && per_reading * b < 64; }
 };
 
 // Whether a pass more is worth a reading of its own, where the wanted passes take `readings`: where
@@ -181,6 +234,8 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   p.passes = p.wanted;
   if (p.passes > most_readings * p.per_reading) p.passes = most_readings * p.per_reading, p.bound = anchor_plan::cap::readings;
   if (p.passes * p.b > list.pass_values) p.passes = list.pass_values / p.b, p.bound = anchor_plan::cap::room;
+  if (p.bound == anchor_plan::cap::readings && p.b == 1)
+    p.passes = std::min({p.wanted, capped_direct_readings * p.per_reading, list.pass_values});
   const auto readings = [&](i64 passes) { return (passes + p.per_reading - 1) / p.per_reading; };
   if (p.b > 2 && p.bound == anchor_plan::cap::none && p.wanted > 0) {
     const i64 more = p.wanted + 1;
@@ -188,7 +243,7 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
     p.past_bins = true;
     if (more_fits && (p.wanted == 1 || readings(more) == readings(p.wanted))) {
       p.passes = more;  // the pass more shares a reading
-    } else if (p.longest_gap() > p.sub_gap_limit) {
+    } else if (p.even_gap() > p.sub_gap_limit) {
       // The wanted passes alone, past the bins' anchors, leave sub-gaps over the limit: the pass
       // more where it fits the caps (a reading of its own), else the walks through the bins'
       // anchors (the sub-gaps the wanted passes were counted for).
@@ -206,18 +261,26 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   // readings, the gaps take 5.5 log2 n steps. Where it serves fewer (b from 3 to 11, m x a large
   // prime), the passes are most of the call: the gaps take 6.5 log2 n steps, and 7 log2 n where
   // b = 3, whose passes already take 164 of the 192 readings near 10^6 (the single chirp, 20.0 at
-  // 7 x 140009 and 18.7 at 3 x 347317 with the limit's gaps, 16.6 and 17.1 with these, 8.3 and 8.2
-  // with the single kernels' fit of the steps' error besides).
-  if (p.bound == anchor_plan::cap::none && p.passes > 0 && n > 65536 && errs_alike && p.b > 2) {
+  // 7 x 140009 and 18.7 at 3 x 347317 with the limit's gaps, 16.6 and 17.1 with these).
+  // From 32769 to 65536, odd lengths whose bins' divisor is 1 (the passes direct sums: the primes,
+  // and products of primes above 128) take passes for gaps of 6 log2 n steps: there the
+  // single cosine of a chirp erred most of the first row (18.0 at the prime 63097 with the limit's
+  // 120 steps, 13.5 with these 90; the direct sums take a fifth more time).
+  if (p.bound == anchor_plan::cap::none && p.passes > 0 && errs_alike &&
+      ((n > 65536 && p.b > 2) || (n > 32768 && n <= 65536 && p.b == 1))) {
     const i64 lg = log2_of(n);
-    p.fine_gap_limit = p.per_reading * p.b >= 64 ? 11 * lg / 2 : p.b > 3 ? 13 * lg / 2 : 7 * lg;
+    p.fine_gap_limit = p.b == 1                   ? 6 * lg
+                     : p.per_reading * p.b >= 64 ? 11 * lg / 2
+                     : p.b > 3                   ? 13 * lg / 2
+                                                 : 7 * lg;
     const i64 steps = p.step / 2;
     const i64 fine = (steps + p.fine_gap_limit - 1) / p.fine_gap_limit - (p.past_bins ? 0 : 1);
     p.passes = std::max(p.passes, std::min(fine, most_passes));
   }
   // Above 65536, past the bins' anchors, where b has an odd prime factor and no finer gaps are
-  // taken (nor the alike passes alone): the sub-gap across each bins' place at most half the
-  // limit. At n m / p for an odd radix p of the DFT, which the bins' places are where p divides b,
+  // taken (nor the alike passes alone): the sub-gap across each bins' place as short as the
+  // others allow, half the limit where they can take the rest of the gap within the limit (a step
+  // more where the phases' rounding leaves one), else the rest of the gap. At n m / p for an odd radix p of the DFT, which the bins' places are where p divides b,
   // the DFT's error in the steps may change its sign (the radix's constant rounded, times a
   // spectrum that jumps there: the sine of a constant's spectrum); the two walks then meet alike
   // in error, the closing sees none of it, and it grows with the walks' length (23.4 eps log2 n
@@ -227,7 +290,7 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   // The other sub-gaps take the rest of the gap within the limit; where they would pass it, the
   // pass more where it shares a reading, else the shortest sub-gap across that the limit allows.
   if (n > 65536 && (p.b & (p.b - 1)) != 0 && p.past_bins && !p.alike && p.fine_gap_limit == 0 && p.passes > 1 &&
-      p.longest_gap() > p.sub_gap_limit / 2) {
+      p.even_gap() > p.sub_gap_limit / 2) {
     const i64 steps = p.step / 2, half_limit = p.sub_gap_limit / 2;
     const auto across_for = [&](i64 passes) {
       return std::max(half_limit, steps - (passes - 1) * p.sub_gap_limit);
@@ -238,8 +301,8 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
     p.across = across_for(p.passes);
     // (the phases' rounding may leave a sub-gap one step over the limit: K - 1 more across take a
     // step from each of the others)
-    if (p.longest_gap() > p.sub_gap_limit) p.across += p.passes - 1;
-    if (p.longest_gap() > p.sub_gap_limit || p.across >= (steps + p.passes - 1) / p.passes) p.across = 0;
+    if (p.even_gap() > p.sub_gap_limit) p.across += p.passes - 1;
+    if (p.even_gap() > p.sub_gap_limit || p.across >= (steps + p.passes - 1) / p.passes) p.across = 0;
   }
   return p;
 }
@@ -252,7 +315,7 @@ inline anchor_plan plan_of(i64 n) {
   if (shorter.bound == anchor_plan::cap::none) return shorter;
   const anchor_plan longer = plan_with(n, longer_list);
   if (longer.bound == anchor_plan::cap::none) return longer;
-  return longer.longest_gap() < shorter.longest_gap() ? longer : shorter;
+  return longer.even_gap() < shorter.even_gap() ? longer : shorter;
 }
 
 }  // namespace vek::pdett

@@ -3,36 +3,33 @@
 // unscaled (the interface scales):
 //   sine:   f[k] := 2 sum_{j=1}^{n-1} f_j sin(pi j k / n), k = 0 .. n-1; f[n] neither read nor written;
 //   cosine: f[k] := 2 [f_0/2 + (-1)^k f_n/2 + sum_{j=1}^{n-1} f_j cos(pi j k / n)], k = 0 .. n.
-// Kept as they were: the pre-passes (sine s = (2 sin_j) (a + b), d = a - b, f[j] = d + s,
-// f[n-j] = s - d; cosine d = 2 (a - b), f[j] = (a + b) - sin_j d, f[n-j] = (a + b) + sin_j d,
-// f[0] = f_0 + f_n), now two pairs (double) or four (single) to a register, in any order since
-// no step reads what another writes; the one DFT call; the even outputs, the DFT's own values
-// (sine f[0] = 0 and f[2k] = -I_k, cosine f[0] = R_0, f[2k] = R_k and f[n] = R_{n/2} for even n).
+// The pre-passes (sine s = (2 sin_j) (a + b), d = a - b, f[j] = d + s, f[n-j] = s - d; cosine
+// d = 2 (a - b), f[j] = (a + b) - sin_j d, f[n-j] = (a + b) + sin_j d, f[0] = f_0 + f_n) run two
+// pairs (double) or four (single) to a register, in any order, since no step reads what another
+// writes; the DFT is one call; the even outputs are the DFT's own values (sine f[0] = 0 and
+// f[2k] = -I_k, cosine f[0] = R_0, f[2k] = R_k and f[n] = R_{n/2} for even n).
 //
-// Mended: the odd outputs. Each is the one before it plus a value of the DFT (sine
-// y_{2k+1} = y_{2k-1} + R_k, cosine c_{2k+1} = c_{2k-1} - I_k), and the kernels ran that
-// recurrence from the first output across the whole array, so every rounding of the DFT's output
-// was carried to the end: a random walk of n/2 steps. One transform stayed within about sqrt(n)
-// eps, but a forward transform followed by a backward one gathers the walk's error (a
-// low-frequency one) into a few entries, where it grew like n eps (1e-3 in single precision at
-// n = 65536). Now the recurrence runs only between anchors, odd outputs computed from the input
-// itself. The words used below: a gap is the run of odd outputs between two neighbouring anchors,
-// counted in steps; each gap is walked from both its ends to its middle, so a walk takes half a
-// gap. No gap between the bins' anchors is longer than 16 log2 n steps for a power of two n,
-// 8 log2 n otherwise (a DFT of other lengths errs more per output), and none between the passes'
-// anchors longer than 8 log2 n wherever no cap binds, on every branch of the plan. The two walks
-// of a gap are closed where they meet: for an input whose DFT output is smooth (a constant, a
-// decay, a transform's own output) the steps' errors are alike, so a walk's error grows with its
-// length, not its square root, and the two walks meet with the sum of those errors between them,
-// which is taken back in equal shares per step (walk_between). Where a reading of the input
-// gives fewer than 64 anchors, the single kernels also take back the part of the steps' error
-// that follows the output, fitted to the misclosures (anchor_list::fit). The anchors:
+// The odd outputs. Each is the one before it plus a value of the DFT (sine y_{2k+1} = y_{2k-1} +
+// R_k, cosine c_{2k+1} = c_{2k-1} - I_k). Run across the whole array, that recurrence carries every
+// rounding of the DFT's output to the end, a random walk of n/2 steps, and a backward transform
+// gathers the walk's low-frequency error into a few entries, where it grows like n eps. So the
+// recurrence runs only between anchors, odd outputs computed from the input itself. A gap is the
+// run of odd outputs between two neighbouring anchors, counted in steps; the places the walks take
+// are the plan's (anchor_plan::for_each_anchor, in tt_anchor_plan.hpp, with every limit and cap).
+// Each gap is walked from both its ends to its middle, and the two walks are closed where they
+// meet: for an input whose DFT output is smooth (a constant, a decay, a transform's own output) the
+// steps' errors are alike, so a walk's error grows with its length, and the two walks meet with the
+// sum of those errors between them, which is taken back in equal shares per step (walk_between).
+// What the closing cannot see is an error alike in both walks that meet: it grows with the walks'
+// length, which is why the gaps are short. The anchors:
 // - The bins' anchors at k = q n / b, or q n / b + 1 where that is even, q = 0 .. b, for a
 //   divisor b of n (at most 128, 256 with the longer anchor list): there cos(pi j k / n) and
 //   sin(pi j k / n) have the angle pi j q / b, periodic in j with period 2b, plus pi j / n, so the
 //   pre-pass also sums the differences (cosine) or sums (sine) of its pairs into 2b bins, plain
 //   and turned by pi j / n, and each anchor is a sum over the bins: one radix-2 transform of the
-//   bins for a power of two n, 4b^2 products otherwise.
+//   bins for a power of two n, 4b^2 products otherwise. No gap between them is longer than
+//   16 log2 n steps for a power of two n, 8 log2 n otherwise (a DFT of other lengths errs more
+//   per output), but a step more at two lengths whose step n / b is odd (4246 and 4632).
 // - The sine kernel's ends from the DFT's output: y_1 = R_0 / 2 and, from the recurrence one step
 //   beyond the last output (y_n = 0, y_{n+1} = -y_{n-1}), y_{n-1} = -R_{n/2} / 2 for even n and
 //   y_{n-2} = -R_{(n-1)/2} for odd n; the cosine kernel's from the bins (q = 0 and q = b).
@@ -40,37 +37,35 @@
 //   before the pre-pass: a pass of phase k0 sums the pairs into b bins turned by pi j k0 / n and
 //   gives the b places k0 + 2 t n / b, t = 0 .. b-1, by one transform of length b (those beyond n
 //   are the outputs at 2n - k): one anchor in every gap, at k0 past the gap's start or before its
-//   end, K passes of evenly spread phases splitting every gap alike into sub-gaps of at most
-//   8 log2 n steps. Where b > 2 the walks go past the bins' anchors between the ends, with one
-//   pass more where that keeps the sub-gaps within their limit (else through them): a bins'
-//   anchor sums 2b terms of the bins' size, n / 2b times the input's, where the output may be
-//   small (alternating signs' odd outputs), so its roundings, alike over the anchors, were far
-//   above a pass's. Then the sine's pre-pass fills no bins (its ends come from the DFT) and the
-//   cosine's only those its two ends read; and above 65536, where b has an odd prime factor (and
-//   no finer gaps below are taken), the sub-gap across each bins' place is at most 4 log2 n steps,
-//   the others longer within the limit: where an odd radix of the DFT divides b, the DFT's error
-//   in the steps may change its sign at the bins' places (the sine of a constant's spectrum),
-//   which the two walks meet alike in and the closing cannot take back. Where b is 1 or 2 a pass
-//   is the direct sum at k0 (for b = 2 over the even and the odd j apart: their sum and
-//   difference are the places k0 and k0 + n), four passes to one reading of the input; otherwise
-//   as many passes share a reading as their accumulators' room holds, each accumulator taking
-//   four blocks of pairs in one addition. The readings are held to 192, and K b to the anchor
-//   list's room (1536, or 4608 in the longer list, with bins up to 256, that the lengths take whose
-//   divisor lies above 128 or whose passes need more room); past that the sub-gaps grow evenly in
-//   every gap, like n / (b K): the lengths without a divisor from 3 to 256 (n or n / 2 a product of
-//   primes above 256), the odd ones from 209173 and the even ones from 442954, meet the round-trip
-//   target no longer (their bound is in the README).
+//   end, K passes splitting every gap alike into sub-gaps of at most 8 log2 n steps (a step more
+//   where the phases' rounding to odd places leaves one) wherever no cap binds. Where b > 2 the
+//   walks go past the bins' anchors between the ends, with one pass more where that keeps the
+//   sub-gaps within their limit (else through them): a bins' anchor sums 2b terms of the bins'
+//   size, n / 2b times the input's, where the output may be small (alternating signs' odd
+//   outputs), so its roundings, alike over the anchors, are far above a pass's. Then the sine's
+//   pre-pass fills no bins (its ends come from the DFT) and the cosine's only those its two ends
+//   read. Above 65536, where b has an odd prime factor (and no finer gaps below are taken), the
+//   sub-gap across each bins' place is shorter than the others: half the limit (a step more from
+//   the rounding) where they can take the rest of the gap within the limit, else the rest. Where
+//   an odd radix of the DFT divides b, the DFT's error in the steps may change its sign at the
+//   bins' places (the sine of a constant's spectrum), alike in the two walks that meet there.
+//   Where b is 1 or 2 a pass is the direct sum at k0 (for b = 2 over the even and the odd j apart:
+//   their sum and difference are the places k0 and k0 + n), four passes to one reading of the
+//   input; otherwise as many passes share a reading as their accumulators' room holds, each
+//   accumulator taking four blocks of pairs in one addition. The readings are held to 192, and
+//   K b to the anchor list's room (1536, or 4608 in the longer list, with bins up to 256, that
+//   the lengths take whose divisor lies above 128 or whose passes need more room); past that the
+//   sub-gaps grow evenly in every gap, like n / (b K): the lengths without a divisor from 3 to 256
+//   (n or n / 2 a product of primes above 256), the odd ones from 209173 and the even ones from
+//   442954 (their bounds are the README's third row).
 // - Odd lengths with a prime factor of 31 or more take a pass where their gaps need none (two,
 //   past the bins' anchors, where b > 2: one reading): their DFT errs alike over the first steps
 //   after each bins' place, which a walk from there carries over its whole length, alike in every
-//   gap (the sine of a constant at 73^2 gathered 124 eps log2 n in a round trip). Past the bins'
-//   anchors those steps lie in the middle of a sub-gap, where the closing takes such an error
-//   back in equal and opposite halves (16 at 73^2). Above 65536 such lengths take passes for
-//   sub-gaps of at most 5.5 log2 n steps where a reading serves 64 anchors or more, and of
+//   gap. Past the bins' anchors those steps lie in the middle of a sub-gap, where the closing
+//   takes such an error back in equal and opposite halves. Above 65536 such lengths take passes
+//   for sub-gaps of at most 5.5 log2 n steps where a reading serves 64 anchors or more, and of
 //   6.5 log2 n (7 where b = 3) where it serves fewer: a chirp's steps err smoothly there in single
 //   precision, and a walk leaves of that an error that grows like the square of its length.
-// The plan, with every limit and cap and the one that binds, is one record (anchor_plan, in
-// tt_anchor_plan.hpp).
 // The single kernels keep the bins, the anchors and the walks in double (products of floats are
 // exact there), but for the lean passes' sums of four blocks (pass_anchors). The sine kernel of
 // odd n has no cosines in its tables: it takes cos(pi j / n) as sin(2 pi j / n) / (2 sin(pi j / n)),
@@ -88,7 +83,6 @@
 // pool's run, a first call starting the pool) lie below the anchors, and the shorter list's calls
 // take up to 44.75 KiB in a Release build (37.25 in the default build), the longer's 78.25 still.
 #include <cmath>
-#include <limits>
 #include <type_traits>
 
 #include "common/scalar.hpp"
@@ -305,8 +299,8 @@ void direct_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at
 // turns is read from the tables, and each of the other three is one product of it with a table
 // value (within two roundings of its own; no rotation is carried further), and the single
 // kernels sum the four blocks' products of four pairs in single precision (the pairs' terms
-// rounded once) before the double accumulators take them. At 3 x 348287 the passes took 0.8 of
-// their time, both kinds and precisions, with the same figures.
+// rounded once) before the double accumulators take them (at 3 x 348287, 0.8 of the time of the
+// passes with every turn from the tables, both kinds and precisions).
 // A place beyond n is the output at 2n - k (the sine's with the sign changed), the gap of the
 // bins' anchors on the other side: each pass puts one anchor in every gap (gap g between the
 // bins' anchors g and g+1: at g n / b + k0 for even g, (g+1) n / b - k0 for odd g). The
@@ -754,10 +748,10 @@ VEK_INLINE void take_back(float* out, i64 count, double c, double m, double dm) 
 }
 
 enum class steps { plain, paired };
-template <steps layout, int sign, class R, class W> W walk_between(R* f, i64 ka, W va, i64 kb, W vb) {
+template <steps layout, int sign, class R, class W> void walk_between(R* f, i64 ka, W va, i64 kb, W vb) {
   const i64 count = (kb - ka) / 2, half = count / 2;
   f[ka] = static_cast<R>(va);
-  if (count <= 0) return W(0);
+  if (count <= 0) return;
   // The step into place k, and, paired, the even output at k - 1 from the value at k (read first).
   const auto step_at = [&](i64 k) VEK_INLINE_LAMBDA {
     if constexpr (layout == steps::paired) return static_cast<W>(f[k - 1]);
@@ -789,60 +783,42 @@ template <steps layout, int sign, class R, class W> W walk_between(R* f, i64 ka,
   // (in the outputs' precision: a share is far below the value it mends)
   take_back(f + ka + 2, half, -share, W(1), W(1));
   take_back(f + ka + 2 * (half + 1), count - half - 1, share, static_cast<W>(count - half - 1), W(-1));
-  return up - down;
 }
 
-// The anchors of one call in the order of their places (odd, from 1 to last): each place and
-// where its value comes from: q >= 0 the bins' anchor q, from_dft a value the DFT's output gives
-// (the sine kernel's ends), direct one computed from the input before the pre-pass.
+// The anchors of one call, at the places the plan's for_each_anchor walks between: the bins' places
+// q = 0 .. b (q = 0 for place 1, q = b for the kind's last place), each valued from the bins' anchor
+// q or, for the sine kernel's ends, from the DFT's output (from_dft), and the passes' anchors,
+// computed from the input before the pre-pass.
 template <class R, i64 room> struct anchor_list {
   using W = typename wide_sum<R>::type;
   static constexpr i64 from_dft = -1;
-  i64 count = 0;
   static constexpr i64 cap = bins_for(room);
-  i64 place[cap + 1], source[cap + 1];
+  // value[q]: the anchor at the bins' place q, where the walks take it; first and end say where
+  // places 1 and last take theirs (from_dft, or the bins' anchor 0 and b).
   W value[cap + 1];
+  i64 first = 0, end = 0;
   // The passes' anchors (the plan's passes): one of each pass in every gap between the bins'
-  // anchors, pass_value[i b + g] pass i's in gap g. With past_bins the walks go past the bins'
-  // anchors between the first and the last, whose values are then not taken.
-  static constexpr i64 not_taken = -2;
+  // anchors, pass_value[i b + g] pass i's in gap g.
   W pass_value[room];
   // The call's plan (the caller's, which outlives the list), from plan() on.
   const anchor_plan* planned = nullptr;
 
-  i64 pass_place(i64 i, i64 gap) const {
-    const i64 k0 = planned->phase(i), step = planned->step;
-    return gap % 2 == 0 ? gap * step + k0 : (gap + 1) * step - k0;
-  }
-
-  // Places 1 and the kind's last from first and end, the bins' anchors between them, and the
-  // plan's passes' anchors (base: the cosine's j = 0 term). Passes run only where the gaps between
-  // the bins' anchors are long (or odd n errs alike, whose b then puts its places far apart), so
-  // every bins' place lies inside and every gap of their spacing is there. Reads f: call it before
-  // the pre-pass.
+  // The sources of places 1 and last (first, end), and the plan's passes' anchors (base: the
+  // cosine's j = 0 term). Passes run only where the gaps between the bins' anchors are long (or odd
+  // n errs alike, whose b then puts its places far apart), so every bins' place lies inside and
+  // every gap of their spacing is there. Reads f: call it before the pre-pass.
   template <bool sine>
-  void plan(const R* f, const anchor_plan& p, const bin_grid& bins, const angles<R>& at, i64 first, i64 end, W base) {
-    const i64 n = p.n, last = p.last_place(sine), b = p.b, passes = p.passes;
+  void plan(const R* f, const anchor_plan& p, const bin_grid&, const angles<R>& at, i64 first_source, i64 end_source,
+            W base) {
+    const i64 n = p.n, b = p.b, passes = p.passes;
     planned = &p;
-    place[0] = 1, source[0] = first, count = 1;
-    if (last <= 1) return;
-    for (i64 q = 1; q < bins.b; ++q) {
-      const i64 k = bins.index(q);
-      if (k <= place[count - 1] || k >= last) continue;
-      place[count] = k, source[count] = q;
-      ++count;
-    }
-    place[count] = last, source[count] = end;
-    ++count;
+    first = first_source, end = end_source;
     if (passes == 0) return;
-    fit_steps = std::is_same_v<R, float> && p.lean_passes();
-    if (p.past_bins)
-      for (i64 i = 1; i + 1 < count; ++i) source[i] = not_taken;
     if (b > 2) {
       pass_anchors<sine, R, room>(f, p, base, at, pass_value);
       return;
     }
-    // b = 1: one place a pass, the direct sums, up to eight at a time (their own frame, not the
+  // b = 1: one place a pass, the direct sums, up to eight at a time (their own frame, not the
     // passes'). b = 2: the same sums over the even and the odd j apart give the two places k0 and
     // k0 + n (the output at n - k0, the sine's with the sign changed) as their sum and difference.
     for (i64 done = 0; done < passes; done += direct_group) {
@@ -863,91 +839,31 @@ template <class R, i64 room> struct anchor_list {
     }
   }
 
-  // After the pre-pass: the bins' values (plus base).
+  // The source of the bins' place q: from_dft or the bins' anchor.
+  i64 source(i64 q) const { return q == 0 ? first : q == planned->b ? end : q; }
+  // After the pre-pass: the bins' values (plus base) at the places the walks take.
   template <bool sine> void take_bins(anchor_bins<R, cap>& bins, W base) {
     bins.prepare();
-    for (i64 i = 0; i < count; ++i)
-      if (source[i] >= 0) value[i] = base + bins.template value<sine>(source[i]);
+    planned->for_each_anchor(sine, [&](i64, i64 slot) {
+      if (slot < 0 && source(-1 - slot) >= 0) value[-1 - slot] = base + bins.template value<sine>(source(-1 - slot));
+    });
   }
   // After the DFT: the from_dft places from dft_first and dft_end.
   void take_ends(W dft_first, W dft_end) {
-    for (i64 i = 0; i < count; ++i)
-      if (source[i] == from_dft) value[i] = i == 0 ? dft_first : dft_end;
-  }
-
-  // The single kernels' lean passes (b from 3 to 11 with the finer gaps) fit their steps' error:
-  // there the DFT errs in each step by about 7 to 10 eps times the odd output the step starts from
-  // (alpha times it, alpha smooth along the output), for a chirp most, so that a walk gathers it
-  // over up to half of the chirp's local period and the equal shares of the closing take back
-  // only its even part (22.9 eps log2 n at 3 x 341443). A sub-gap whose walks miss each other by
-  // miss, and whose outputs sum to sum, gives miss = alpha sum; alpha comes from the sub-gaps
-  // around (fit_reach on each side, least squares) where that model explains a quarter or more of
-  // their misclosures and alpha stays below 256 eps, and each output then gives back alpha times
-  // the sum of the outputs before it in its sub-gap, less that sum's even part (which the shares
-  // took). Where the misclosures follow no such model, nothing changes.
-  struct walked {
-    i64 ka, kb;
-    W miss, sum;
-  };
-  static constexpr i64 fit_reach = 8, fit_window = 2 * fit_reach + 1;
-  bool fit_steps = false;
-
-  // Sub-gap i (of done walked so far) fitted, its window's records in ring.
-  void fit(R* f, const walked* ring, i64 i, i64 done) const {
-    const i64 from = i - fit_reach > 0 ? i - fit_reach : 0, to = i + fit_reach < done ? i + fit_reach : done - 1;
-    W ms = 0, ss = 0, mm = 0;
-    for (i64 j = from; j <= to; ++j) {
-      const walked& w = ring[j % fit_window];
-      ms += w.miss * w.sum, ss += w.sum * w.sum, mm += w.miss * w.miss;
-    }
-    if (!(ss > 0)) return;
-    const W alpha = ms / ss, most = W(256) * std::numeric_limits<R>::epsilon();
-    if (!(alpha < most && alpha > -most) || mm - alpha * ms > W(0.75) * mm) return;
-    const walked& w = ring[i % fit_window];
-    const W per_place = w.sum / static_cast<W>(w.kb - w.ka);
-    W before = static_cast<W>(f[w.ka]), c = 0;
-    for (i64 k = w.ka + 2; k < w.kb; k += 2) {
-      c += before;
-      before = static_cast<W>(f[k]);
-      f[k] = static_cast<R>(before - alpha * (c - per_place * static_cast<W>(k - w.ka)));
-    }
+    if (first == from_dft) value[0] = dft_first;
+    if (end == from_dft) value[planned->b] = dft_end;
   }
 
   // Every odd place from 1 to the last anchor, walked between the anchors.
-  // (A function of its own, so that its ring is off the stack while the DFT runs.)
-  template <steps layout, int sign> __attribute__((noinline)) void walk(R* f) const {
-    if (count == 1) {
-      f[place[0]] = static_cast<R>(value[0]);
-      return;
-    }
-    walked ring[fit_window];
-    i64 done = 0;
-    const auto walk_one = [&](i64 ka, W va, i64 kb, W vb) {
-      const W miss = walk_between<layout, sign, R, W>(f, ka, va, kb, vb);
-      if (!fit_steps) return;
-      W sum = 0;
-      for (i64 k = ka; k < kb; k += 2) sum += static_cast<W>(f[k]);
-      ring[done % fit_window] = {ka, kb, miss, sum};
-      ++done;
-      if (done > fit_reach) fit(f, ring, done - 1 - fit_reach, done);
-    };
-    const i64 passes = planned->passes, b = planned->b;
-    const bool past_bins = planned->past_bins;
-    i64 ka = place[0];
-    W va = value[0];
-    for (i64 g = 0; g + 1 < count; ++g) {
-      for (i64 i = 0; i < passes; ++i) {
-        const i64 p = g % 2 == 0 ? i : passes - 1 - i;  // ascending places
-        const i64 k = pass_place(p, g);
-        const W v = pass_value[p * b + g];
-        walk_one(ka, va, k, v);
-        ka = k, va = v;
-      }
-      if (past_bins && g + 2 < count) continue;  // on to the next gap's first pass
-      walk_one(ka, va, place[g + 1], value[g + 1]);
-      ka = place[g + 1], va = value[g + 1];
-    }
-    for (i64 i = done > fit_reach ? done - fit_reach : 0; i < done; ++i) fit(f, ring, i, done);
+  template <steps layout, int sign> void walk(R* f) const {
+    i64 ka = -1;
+    W va = W(0);
+    planned->for_each_anchor(sign > 0, [&](i64 k, i64 slot) {
+      const W v = slot >= 0 ? pass_value[slot] : value[-1 - slot];
+      if (ka >= 0) walk_between<layout, sign, R, W>(f, ka, va, k, v);
+      ka = k, va = v;
+    });
+    if (ka == 1) f[1] = static_cast<R>(va);  // the one anchor (n = 2)
   }
 };
 
