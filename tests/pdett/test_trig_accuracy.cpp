@@ -201,7 +201,7 @@ struct targets {
 targets targets_of(length_class c) {
   switch (c) {
     case length_class::up_to_65536: return {20, 40, 150};
-    case length_class::uncapped: return {40, 40, 200};
+    case length_class::uncapped: return {35, 40, 200};
     default: return {80, 200, 400};
   }
 }
