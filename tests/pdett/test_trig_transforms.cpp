@@ -272,8 +272,8 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
 // run on the core's pool, the caller's thread taking a share), is held to the figures below. A
 // figure is what a user passes to pthread_attr_setstacksize: the least size, rounded up to the
 // KiB with a KiB or more to spare, on which the call runs, at every length of the table, either
-// way, both precisions, in this build (37.25 and 78.25 KiB measured for both kinds, 15 threads by
-// default; in a Release build the threaded DFT's frames take the shorter list's calls to 44.75
+// way, both precisions, in this build (35.5 and 74.5 KiB measured for both kinds, 15 threads by
+// default; in a Release build the threaded DFT's frames take the shorter list's calls to 42.5
 // KiB, which the README's figure for that case holds). That size holds what glibc
 // keeps at the stack's top, the thread's descriptor and the static TLS of every module loaded:
 // 6720 bytes in this test's process, 4224 in a C program linking nothing but libc. The bins and

@@ -74,14 +74,14 @@
 // of pairs, then the runs. A sum over thousands of alike terms (a constant, alternating
 // signs) otherwise gathers its roundings into the anchors, and an anchor's error is alike over
 // the walks it starts, which a backward transform gathers into a few outputs.
-// In place, no allocation. On the stack: the anchors for the whole call (15 KiB with the shorter
-// list, 42 KiB with the longer), and before the DFT call only, in functions of their own, the bins
+// In place, no allocation. On the stack: the anchors for the whole call (13 KiB with the shorter
+// list, 38 KiB with the longer), and before the DFT call only, in functions of their own, the bins
 // (14 KiB, 28 KiB; none in the sine's pre-pass where the walks go past them) or the passes'
 // scratch (9 KiB, 21 KiB); the rest of the measured figures is the frames around them. The least
-// thread stack a call runs on: 37.25 KiB with the shorter list and 78.25 KiB with the longer, the
-// DFT on one thread; with the DFT on several threads its own frames on the caller's thread (the
-// pool's run, a first call starting the pool) lie below the anchors, and the shorter list's calls
-// take up to 44.75 KiB in a Release build (37.25 in the default build), the longer's 78.25 still.
+// thread stack a call runs on: 35.5 KiB with the shorter list and 74.5 KiB with the longer in the
+// default build, the DFT on one thread or several; in a Release build 35 and 74 KiB on one
+// thread, and with the DFT on several threads, whose own frames on the caller's thread (the pool's
+// run, a first call starting the pool) lie below the anchors, 42.5 KiB for the shorter list.
 #include <cmath>
 #include <type_traits>
 
@@ -536,9 +536,8 @@ struct bin_grid {
   bool plain_needed;  // some anchor sits at an odd multiple of step
   explicit bin_grid(const anchor_plan& p) : n(p.n), b(p.b), step(p.step), plain_needed(step % 2 != 0) {}
   i64 period() const { return 2 * b; }
-  // The anchor at q: k = q step, or q step + 1 where q step is even.
+  // The anchor at q is turned where q step is even (at q step + 1: anchor_plan::bins_place).
   bool turned(i64 q) const { return (q * step) % 2 == 0; }
-  i64 index(i64 q) const { return q * step + (turned(q) ? 1 : 0); }
   // Every anchor turned and 2b a power of two: the anchors are one transform of the bins.
   bool by_transform() const { return !plain_needed && (b & (b - 1)) == 0; }
 };
@@ -808,7 +807,7 @@ template <class R, i64 room> struct anchor_list {
   // n errs alike, whose b then puts its places far apart), so every bins' place lies inside and
   // every gap of their spacing is there. Reads f: call it before the pre-pass.
   template <bool sine>
-  void plan(const R* f, const anchor_plan& p, const bin_grid&, const angles<R>& at, i64 first_source, i64 end_source,
+  void plan(const R* f, const anchor_plan& p, const angles<R>& at, i64 first_source, i64 end_source,
             W base) {
     const i64 n = p.n, b = p.b, passes = p.passes;
     planned = &p;
@@ -948,7 +947,7 @@ __attribute__((noinline)) void sine_call(R* f, vek_dft_handle* handle, i64* pi, 
   const angles<R> at{tables, n, false};
   const bool even = n % 2 == 0;
   anchor_list<R, room> anchors;
-  anchors.template plan<true>(f, plan, grid, at, anchors.from_dft, anchors.from_dft, W(0));
+  anchors.template plan<true>(f, plan, at, anchors.from_dft, anchors.from_dft, W(0));
   if (plan.past_bins)
     sine_fold<R, room, false>(f, n, tables, grid, at, anchors);
   else
@@ -1025,7 +1024,7 @@ __attribute__((noinline)) void cosine_call(R* f, vek_dft_handle* handle, i64* pi
   const angles<R> at{tables, n, true};
   anchor_list<R, room> anchors;
   const W base = static_cast<W>(f[0]) - static_cast<W>(f[n]);  // the j = 0 term of every odd output
-  anchors.template plan<false>(f, plan, grid, at, 0, grid.b, base);
+  anchors.template plan<false>(f, plan, at, 0, grid.b, base);
   if (plan.past_bins)
     cosine_fold<R, room, true>(f, n, tables, grid, at, base, anchors);
   else
