@@ -1238,7 +1238,10 @@ INSTANTIATE_TEST_SUITE_P(Random, TrigSample, ::testing::ValuesIn(samples_to_regi
 //   the edge input;
 // - 2 x 127087 and 2^2 x 3 x 157 x 223 on two threads and the default count, whose threaded real
 //   DFT errs along the output otherwise than one thread;
-// - 5 x 200003, the spectrum of a chirp and the chirp.
+// - 5 x 200003, the spectrum of a chirp and the chirp;
+// - the prime 1045543 (row 3, whose walks are longest), alternating signs, whose cosine's round
+//   trip comes within the row's bound only with the direct sums' readings the capped odd lengths
+//   take beyond the cap (about 410 eps log2 n with the cap's own 192, against 400).
 struct row_case {
   i64 n, threads;  // threads 0: two and the default count
   std::vector<shape> shapes;
@@ -1276,15 +1279,24 @@ const row_case row_cases[] = {
     {649539, 1, {shape::spectrum_of_constant, shape::spectrum_of_bump, shape::spectrum_of_ramp}},
     {254174, 0, {shape::spectrum_of_constant, shape::decay_odd}},
     {420132, 0, {shape::spectrum_of_constant}},
-    {1000015, 1, {shape::spectrum_of_chirp, shape::chirp}}};
+    {1000015, 1, {shape::spectrum_of_chirp, shape::chirp}},
+    {1045543, 1, {shape::alternating}}};
 INSTANTIATE_TEST_SUITE_P(Lengths, TrigRowBounds, ::testing::ValuesIn(row_cases),
                          [](const ::testing::TestParamInfo<row_case>& i) { return std::to_string(i.param.n); });
 
 // The threaded real DFT of an even length rounds otherwise than one thread, and alike on every
 // count from two: the random samples measure one threaded count for all. The sine and cosine
-// kernels' results, both precisions, on 2, 3, 7 and the default count, bit for bit.
+// kernels' results, both precisions, on 3, 7 and the default count against two threads, bit for
+// bit; where the default count is one (one processor, or VEK_NUM_THREADS=1), the default count's
+// against one thread's instead.
 TEST(TrigThreads, SameBitsOnEveryCountFromTwo) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  vek_thr_set_num_threads(0);
+  const int default_count = vek_thr_max_threads();
+  if (default_count < 2)
+    std::printf("the default thread count is %d: its results are compared with one thread's, the counts 3 and 7 "
+                "with two threads'\n",
+                default_count);
   for (const i64 n : {254174, 420132, 1048576})
     for (const i64 kind : {0, 1}) {
       const std::vector<ld> input = shaped(shape::spectrum_of_constant, n, kind, 0);
@@ -1301,11 +1313,14 @@ TEST(TrigThreads, SameBitsOnEveryCountFromTwo) {
       const auto compare = [&]<class R>(R r) {
         const std::vector<R> two = run(r, 2);
         for (const int threads : {3, 7, 0}) {
+          const int against = threads == 0 && default_count < 2 ? 1 : 2;
+          const std::vector<R> base = against == 2 ? two : run(r, 1);
           const std::vector<R> other = run(r, threads);
           size_t differ = 0;
-          for (size_t i = 0; i < two.size(); ++i) differ += !vt::bits_equal("", "", two[i], other[i]);
+          for (size_t i = 0; i < base.size(); ++i) differ += !vt::bits_equal("", "", base[i], other[i]);
           EXPECT_EQ(differ, 0u) << "n " << n << " kind " << kind << (sizeof(R) == 8 ? " double" : " single") << ", "
-                                << threads << " threads against two";
+                                << (threads == 0 ? "the default count" : std::to_string(threads) + " threads")
+                                << " against " << against;
         }
       };
       compare(0.0);

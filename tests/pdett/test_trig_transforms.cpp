@@ -292,10 +292,12 @@ TYPED_TEST(TrigTransform, MemoryAndScratch) {
 // kind, way and list); VEK_TRIG_STACK adds bytes to the small stacks.
 // Sanitizer builds lay out far larger frames, and forking a threaded process fails under
 // emulation: skipped.
+// The figures are the README's advice, for the way it gives each: with the DFT threaded the
+// pool's run and a first call starting the pool lie on the caller's stack below the anchors.
 constexpr size_t stack_figures[2][2] = {
     // the shorter list, the longer list
-    {39 * 1024, 80 * 1024},  // sine
-    {39 * 1024, 80 * 1024},  // cosine
+    {39 * 1024, 80 * 1024},  // the DFT on one thread
+    {46 * 1024, 80 * 1024},  // the DFT threaded
 };
 
 // The lengths of each list and of each way the walks take the bins' anchors (through them, with
@@ -541,7 +543,7 @@ TYPED_TEST(TrigTransform, SineAndCosineOnASmallStack) {
     for (i64 kind : {0, 1})
       for (const i64 n : stack_lengths) {
         const bool longer = vek::pdett::plan_of(n).longer();
-        const size_t figure = stack_figures[kind][longer ? 1 : 0];
+        const size_t figure = stack_figures[w][longer ? 1 : 0];
         const std::string where = "n " + std::to_string(n) + " kind " + std::to_string(kind) + ", " + way_name +
                                   (longer ? ", the longer list" : ", the shorter list");
         tt::transform<R> t(n, kind);
