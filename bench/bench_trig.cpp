@@ -7,8 +7,9 @@
 // and for every kind the lengths with few divisors: 262139 (a prime), 262142 (2 x a prime),
 // 999983 (a prime), 1048556 (4 x 262139), 1048557 (3 x 349519), 1048199 (139 x 7541), 1046939
 // (199 x 5261) and 1048574 (2 x 524287); for kinds 0 and 1 also 1431, 5329, 20293 and 27559
-// (odd, with a large prime factor, whose gaps need no pass: two passes all the same) and 131769
-// (3^2 x 11^4).
+// (odd, with a large prime factor, whose gaps need no pass: two passes all the same), 131769
+// (3^2 x 11^4), the odd lengths of no divisor from 3 to 256 209173, 1045543 and 1024069 (277 x
+// 3697), and the other lengths the README times: 63097, 10^6, 793881, 600009 and 1024329.
 //
 // Each timed call transforms a fresh input: the same random array (uniform in [-1, 1), one per
 // length and precision, the same for both libraries) is copied into f before every call, and only
@@ -209,6 +210,11 @@ void register_all() {
         // gaps need (3^2 x 11^4)
         if (sine_cosine)
           for (i64 n : {1431, 5329, 20293, 27559, 131769}) ns.push_back(n);
+        // and the lengths whose direct sums are most of the call, odd ones of no divisor from 3 to
+        // 256 (the primes 209173 and 1045543, 277 x 3697), and the others the README times (the
+        // prime 63097, 10^6, 3^8 x 11^2, 3 x 200003, 3 x 341443)
+        if (sine_cosine)
+          for (i64 n : {209173, 1045543, 1024069, 63097, 1000000, 793881, 600009, 1024329}) ns.push_back(n);
         const int our_placements = sine_cosine ? 8 : 2, peer_placements = 2;
         for (i64 n : ns)
           for (int i = 0; i < our_placements; ++i) {

@@ -169,6 +169,10 @@ struct anchor_plan {
   // each, and the single kernels sum each four blocks' products in single precision before the
   // double accumulators take them.
   bool lean_passes() const { return fine_gap_limit > 0 && b > 2 && per_reading * b < 64; }
+  // Where the readings cap binds and b = 1 (odd n, no divisor from 3 to 256), the direct sums are
+  // most of the call: there they sum by blocks centred on a pair, half the products of the plain
+  // direct sums.
+  bool centred_sums() const { return b == 1 && bound == cap::readings; }
 };
 
 // Whether a pass more is worth a reading of its own, where the wanted passes take `readings`: where

@@ -51,13 +51,15 @@
 //   bins' places (the sine of a constant's spectrum), alike in the two walks that meet there.
 //   Where b is 1 or 2 a pass is the direct sum at k0 (for b = 2 over the even and the odd j apart:
 //   their sum and difference are the places k0 and k0 + n), four passes to one reading of the
-//   input; otherwise as many passes share a reading as their accumulators' room holds, each
-//   accumulator taking four blocks of pairs in one addition. The readings are held to 192, and
-//   K b to the anchor list's room (1536, or 4608 in the longer list, with bins up to 256, that
-//   the lengths take whose divisor lies above 128 or whose passes need more room); past that the
-//   sub-gaps grow evenly in every gap, like n / (b K): the lengths without a divisor from 3 to 256
-//   (n or n / 2 a product of primes above 256), the odd ones from 209173 and the even ones from
-//   442954 (their bounds are the README's third row).
+//   input (where the readings cap binds and b = 1, by blocks centred on a pair: half the
+//   products); otherwise as many passes share a reading as their accumulators' room holds, each
+//   accumulator taking four blocks of pairs in one addition. The readings are held to 192 (256
+//   for the direct sums where b = 1), and K b to the anchor list's room (1536, or 4608 in the
+//   longer list, with bins up to 256, that the lengths take whose divisor lies above 128 or
+//   whose passes need more room); past that the sub-gaps grow evenly in every gap, like
+//   n / (b K): the lengths without a divisor from 3 to 256 (n or n / 2 a product of primes above
+//   256), the odd ones from 209173 and the even ones from 442954 (their bounds are the README's
+//   third row).
 // - Odd lengths with a prime factor of 31 or more take a pass where their gaps need none (two,
 //   past the bins' anchors, where b > 2: one reading): their DFT errs alike over the first steps
 //   after each bins' place, which a walk from there carries over its whole length, alike in every
@@ -116,13 +118,13 @@ template <class R> struct angles {
     if (n % 2 == 0) return i == n / 2 ? W(0) : static_cast<W>(table[n / 2 - i - 1]);
     return sin_of(2 * i) / (W(2) * sin_entry(i));
   }
-  W sin_of(i64 t) const {
+  VEK_INLINE W sin_of(i64 t) const {
     W sign = W(1);
     if (t >= n) t -= n, sign = W(-1);
     if (2 * t > n) t = n - t;
     return t == 0 ? W(0) : sign * sin_entry(t);
   }
-  W cos_of(i64 t) const {
+  VEK_INLINE W cos_of(i64 t) const {
     W sign = W(1);
     if (t > n) t = 2 * n - t;
     if (2 * t > n) t = n - t, sign = W(-1);
@@ -145,6 +147,15 @@ template <class R> struct angles {
     const bool cos_minus = lower ? 2 * u > n : 2 * u < n;
     c = i == 0 ? (cos_minus ? W(-1) : W(1)) : cos_minus ? -ce : ce;
     s = i == 0 ? W(0) : lower ? se : -se;
+  }
+  // Asks the cache for the entries turn_of(t) reads: both in the tables, or the sine and the one
+  // cos_entry reads (for even n the sine n/2 - i, for odd n the sine of 2i folded).
+  VEK_INLINE void prefetch_turn(i64 t) const {
+    const i64 i = folded(t), e = i > 0 ? i : 1;
+    if (pairs) return sse::prefetch_t0(table + 2 * (e - 1));
+    sse::prefetch_t0(table + e - 1);
+    const i64 d = n % 2 == 0 ? n / 2 - e : folded(2 * e);
+    if (d > 0) sse::prefetch_t0(table + d - 1);
   }
   // Asks the cache for the entries turn_of(t) reads, where both are in the tables.
   VEK_INLINE void prefetch(i64 t) const {
@@ -184,12 +195,26 @@ template <bool sine> VEK_INLINE sse::f4 pair_terms4(const float* f, i64 n, i64 j
   return pair_combined<sine>(sse::loadu(f + j), sse::reverse_lanes(sse::loadu(f + n - j - 3)));
 }
 
+// Half the pairs' terms, h_j / 2 = f_j + f_{n-j} (sine) or f_j - f_{n-j} (cosine), of one pair
+// or of the two pairs j, j+1 (n odd: no middle pair). Sums of them, doubled at the end, are the
+// sums of the terms' themselves (a factor of 2 rounds nothing), for one operation a pair.
+template <bool sine, class R> VEK_INLINE typename wide_sum<R>::type pair_half(const R* f, i64 n, i64 j) {
+  using W = typename wide_sum<R>::type;
+  const W a = static_cast<W>(f[j]), b = static_cast<W>(f[n - j]);
+  return sine ? a + b : a - b;
+}
+template <bool sine, class R> VEK_INLINE sse::d2 pair_halves(const R* f, i64 n, i64 j) {
+  const sse::d2 a = load_two(f + j), b = sse::swap_halves(load_two(f + n - j - 1));
+  return sine ? sse::add(a, b) : sse::sub(a, b);
+}
+
 // Up to G odd outputs at once (places k[0 .. count-1]), computed straight from the input pairs
 // before the pre-pass: the sum over j = 1 .. n/2 of h_j cos (cosine) or sin (sine) of pi j k / n,
 // h_j = 2 (f_j - f_{n-j}) or 2 (f_j + f_{n-j}) (f_{n/2} once). The angles in blocks of 64:
 // pi (j0 + m) k / n is the turn of the block's first angle and of m's, read from the tables (the
 // block's turn every eighth block, and between those turned on from the one before), so each
-// block is two dot products with the 64 turns of m and one rotation; the G outputs share the
+// block is two dot products with the 64 turns of m and one rotation (the next eighth block's turn
+// prefetched: a table entry far from the last one read); the G outputs share the
 // reading of the pairs. Each output's sums are its own, whatever G: direct_sums takes up to
 // eight at once (the plan counts a reading as four: eight read the input half as often), in a
 // group of 1, 2, 4 or 8 by how many are asked, the same bits. With split, the sums over the even
@@ -261,6 +286,7 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
       if ((j0 / block) % 8 == 0) {  // the block's turn read afresh every eighth block
         const i64 t = (j0 * kk[g]) % (2 * n);
         ac[g] = at.cos_of(t), as[g] = at.sin_of(t);
+        at.prefetch_turn(((j0 + 8 * block) * kk[g]) % (2 * n));  // the next such block's
       } else {  // turned on by 64 k from the one before
         const W c0 = ac[g];
         ac[g] = c0 * rc[g] - as[g] * rs[g];
@@ -283,6 +309,89 @@ void direct_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at
   if (count <= 2) return direct_anchors<sine, split, 2, R>(f, n, k, count, at, out, odd);
   if (count <= 4) return direct_anchors<sine, split, 4, R>(f, n, k, count, at, out, odd);
   direct_anchors<sine, split, direct_group, R>(f, n, k, count, at, out, odd);
+}
+
+// The direct sums of odd n where the readings cap binds (anchor_plan::centred_sums: no divisor
+// from 3 to 256, where they are most of the call), the same sums as direct_anchors by blocks
+// centred on a pair: a block of the pairs c - r .. c + r (r = 32, the last blocks shorter) gives
+// e^{i pi c k / n} (C + i S), C = h_c + sum_{m=1}^{r} (h_{c+m} + h_{c-m}) cos(pi m k / n) and
+// S = sum_{m=1}^{r} (h_{c+m} - h_{c-m}) sin(pi m k / n), so the sum and the difference of each two
+// pairs about the centre, shared by the G outputs, take one product for C and one for S where a
+// block from its start takes two each: half the arithmetic per output. The turns of m = 1 .. 32
+// are read from the tables; the blocks' turns every eighth block (the next such one prefetched, a
+// table entry far from the last one read), and between those turned on by 65 k from the one
+// before; the last blocks' read afresh. The outputs go through the sums four at a time, from the
+// block's sums and differences kept beside them. n is odd: no middle pair.
+template <bool sine, int G, class R>
+__attribute__((noinline)) void centred_anchors(const R* f, i64 n, const i64* k, int count, const angles<R>& at,
+                                               typename wide_sum<R>::type* out) {
+  using W = typename wide_sum<R>::type;
+  constexpr i64 radius = 32, width = 2 * radius + 1, fresh_every = 8;
+  constexpr int lanes = G < 4 ? G : 4;
+  alignas(16) W tc[G][radius], ts[G][radius];
+  W total[G], ac[G], as[G], rc[G], rs[G];
+  i64 kk[G];
+  for (int g = 0; g < G; ++g) {
+    kk[g] = k[g < count ? g : count - 1];
+    total[g] = W(0);
+    ac[g] = as[g] = W(0);
+    for (i64 m = 1; m <= radius; ++m) at.turn_of((m * kk[g]) % (2 * n), tc[g][m - 1], ts[g][m - 1]);
+    at.turn_of((width * kk[g]) % (2 * n), rc[g], rs[g]);
+  }
+  const i64 half = n / 2;
+  alignas(16) sse::d2 sums[radius / 2], diffs[radius / 2];
+  i64 block = 0;
+  for (i64 lo = 1; lo <= half; ++block) {
+    const i64 left = half - lo + 1;
+    const i64 r = left >= width ? radius : (left - 1) / 2;
+    const i64 c = lo + r;
+    lo = c + r + 1;
+    const i64 vectors = r / 2;
+    for (i64 v = 0; v < vectors; ++v) {
+      const i64 m = 2 * v + 1;
+      const sse::d2 up = pair_halves<sine>(f, n, c + m), down = sse::swap_halves(pair_halves<sine>(f, n, c - m - 1));
+      sums[v] = sse::add(up, down);
+      diffs[v] = sse::sub(up, down);
+    }
+    const W centre = pair_half<sine>(f, n, c);
+    W last_sum = W(0), last_diff = W(0);  // the pairs c +- r where r is odd
+    if (r % 2 == 1) {
+      const W up = pair_half<sine>(f, n, c + r), down = pair_half<sine>(f, n, c - r);
+      last_sum = up + down, last_diff = up - down;
+    }
+    const bool full = r == radius, fresh = !full || block % fresh_every == 0;
+    for (int g0 = 0; g0 < G; g0 += lanes) {
+      sse::d2 cv[lanes], sv[lanes];
+      static_for<lanes>([&](auto g) VEK_INLINE_LAMBDA { cv[g] = sv[g] = sse::zero<double>(); });
+      for (i64 v = 0; v < vectors; ++v)
+        static_for<lanes>([&](auto g) VEK_INLINE_LAMBDA {
+          cv[g] = sse::add(cv[g], sse::mul(sums[v], sse::load(tc[g0 + g] + 2 * v)));
+          sv[g] = sse::add(sv[g], sse::mul(diffs[v], sse::load(ts[g0 + g] + 2 * v)));
+        });
+      static_for<lanes>([&](auto l) VEK_INLINE_LAMBDA {
+        const int g = g0 + l;
+        W cs = centre + sse::low(sse::hadd(cv[l], cv[l])), ss = sse::low(sse::hadd(sv[l], sv[l]));
+        if (r % 2 == 1) cs = cs + last_sum * tc[g][r - 1], ss = ss + last_diff * ts[g][r - 1];
+        if (fresh) {
+          at.turn_of((c * kk[g]) % (2 * n), ac[g], as[g]);
+          if (full) at.prefetch_turn(((c + fresh_every * width) * kk[g]) % (2 * n));
+        } else {  // turned on by 65 k from the one before
+          const W c0 = ac[g];
+          ac[g] = c0 * rc[g] - as[g] * rs[g];
+          as[g] = c0 * rs[g] + as[g] * rc[g];
+        }
+        total[g] = total[g] + (sine ? as[g] * cs + ac[g] * ss : ac[g] * cs - as[g] * ss);
+      });
+    }
+  }
+  for (int g = 0; g < count; ++g) out[g] = W(2) * total[g];
+}
+template <bool sine, class R>
+void centred_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at, typename wide_sum<R>::type* out) {
+  if (count <= 1) return centred_anchors<sine, 1, R>(f, n, k, count, at, out);
+  if (count <= 2) return centred_anchors<sine, 2, R>(f, n, k, count, at, out);
+  if (count <= 4) return centred_anchors<sine, 4, R>(f, n, k, count, at, out);
+  centred_anchors<sine, direct_group, R>(f, n, k, count, at, out);
 }
 
 // The passes' anchors, read straight from the input before the pre-pass. A pass of phase k0 (odd)
@@ -825,7 +934,10 @@ template <class R, i64 room> struct anchor_list {
       i64 k[direct_group];
       W even[direct_group], odd[direct_group];
       for (int g = 0; g < group; ++g) k[g] = p.phase(done + g);
-      if (b == 1) {
+      if (p.centred_sums()) {
+        centred_sums<sine>(f, n, k, group, at, even);
+        for (int g = 0; g < group; ++g) pass_value[done + g] = sine ? even[g] : base + even[g];
+      } else if (b == 1) {
         direct_sums<sine, false>(f, n, k, group, at, even, nullptr);
         for (int g = 0; g < group; ++g) pass_value[done + g] = sine ? even[g] : base + even[g];
       } else {
