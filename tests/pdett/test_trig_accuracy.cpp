@@ -762,7 +762,8 @@ TEST(TrigAnchors, FinerGapsWhereTheDftErrsAlike) {
 // The classes as the plan draws them, for every length from 65537 to 1100000: a cap binds only at
 // primes, at odd products of primes all above 256, and at twice either; within each of those four
 // kinds every length from its first capped one on is capped (each class starts at one length); 3
-// and 4 x a prime are never capped. With VEK_TRIG_REPORT the first capped length of each kind.
+// and 4 x a prime are never capped; the direct sums go by centred blocks at the capped odd lengths
+// and nowhere else. With VEK_TRIG_REPORT the first capped length of each kind.
 TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run checks the plan";
   constexpr i64 first = 65537, last = 1100000;
@@ -779,7 +780,11 @@ TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
     if (++faults <= 10) ADD_FAILURE() << "n " << n << ": " << what;
   };
   for (i64 n = first; n <= last; ++n) {
-    const bool capped = vek::pdett::plan_of(n).bound != vek::pdett::anchor_plan::cap::none;
+    const vek::pdett::anchor_plan plan = vek::pdett::plan_of(n);
+    const bool capped = plan.bound != vek::pdett::anchor_plan::cap::none;
+    // the direct sums by centred blocks, whose roundings differ, at the capped odd lengths alone
+    if (plan.centred_sums() != (capped && n % 2 == 1))
+      fault(n, capped ? "capped and odd, without the centred direct sums" : "centred direct sums, not capped and odd");
     const i64 m = n % 2 == 0 ? n / 2 : n;
     const int kind = least[m] > 256 ? (n % 2 == 0 ? 2 : 0) + (least[m] == m ? 0 : 1) : -1;
     if (kind < 0) {

@@ -172,7 +172,7 @@ struct anchor_plan {
   // Where the readings cap binds and b = 1 (odd n, no divisor from 3 to 256), the direct sums are
   // most of the call: there they sum by blocks centred on a pair, half the products of the plain
   // direct sums.
-  bool centred_sums() const { return b == 1 && bound == cap::readings; }
+  bool centred_sums() const { return b == 1 && bound == cap::readings && n % 2 == 1; }
 };
 
 // Whether a pass more is worth a reading of its own, where the wanted passes take `readings`: where
