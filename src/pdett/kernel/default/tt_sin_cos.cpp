@@ -197,7 +197,7 @@ template <bool sine> VEK_INLINE sse::f4 pair_terms4(const float* f, i64 n, i64 j
 
 // Half the pairs' terms, h_j / 2 = f_j + f_{n-j} (sine) or f_j - f_{n-j} (cosine), of one pair
 // or of the two pairs j, j+1 (n odd: no middle pair). Sums of them, doubled at the end, are the
-// sums of the terms' themselves (a factor of 2 rounds nothing), for one operation a pair.
+// sums of the terms themselves (a factor of 2 rounds nothing), for one operation a pair.
 template <bool sine, class R> VEK_INLINE typename wide_sum<R>::type pair_half(const R* f, i64 n, i64 j) {
   using W = typename wide_sum<R>::type;
   const W a = static_cast<W>(f[j]), b = static_cast<W>(f[n - j]);
