@@ -302,13 +302,17 @@ __attribute__((noinline)) void direct_anchors(const R* f, i64 n, const i64* k, i
     if constexpr (split) odd[g] = total_odd[g];
   }
 }
+// run(G) for the group of 1, 2, 4 or direct_group outputs that holds count.
+template <class Run> VEK_INLINE void in_group_of(int count, Run run) {
+  if (count <= 1) return run(std::integral_constant<int, 1>{});
+  if (count <= 2) return run(std::integral_constant<int, 2>{});
+  if (count <= 4) return run(std::integral_constant<int, 4>{});
+  run(std::integral_constant<int, direct_group>{});
+}
 template <bool sine, bool split, class R>
 void direct_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at, typename wide_sum<R>::type* out,
                  typename wide_sum<R>::type* odd) {
-  if (count <= 1) return direct_anchors<sine, split, 1, R>(f, n, k, count, at, out, odd);
-  if (count <= 2) return direct_anchors<sine, split, 2, R>(f, n, k, count, at, out, odd);
-  if (count <= 4) return direct_anchors<sine, split, 4, R>(f, n, k, count, at, out, odd);
-  direct_anchors<sine, split, direct_group, R>(f, n, k, count, at, out, odd);
+  in_group_of(count, [&](auto g) { direct_anchors<sine, split, g(), R>(f, n, k, count, at, out, odd); });
 }
 
 // The direct sums of odd n where the readings cap binds (anchor_plan::centred_sums: no divisor
@@ -388,10 +392,7 @@ __attribute__((noinline)) void centred_anchors(const R* f, i64 n, const i64* k, 
 }
 template <bool sine, class R>
 void centred_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at, typename wide_sum<R>::type* out) {
-  if (count <= 1) return centred_anchors<sine, 1, R>(f, n, k, count, at, out);
-  if (count <= 2) return centred_anchors<sine, 2, R>(f, n, k, count, at, out);
-  if (count <= 4) return centred_anchors<sine, 4, R>(f, n, k, count, at, out);
-  centred_anchors<sine, direct_group, R>(f, n, k, count, at, out);
+  in_group_of(count, [&](auto g) { centred_anchors<sine, g(), R>(f, n, k, count, at, out); });
 }
 
 // The passes' anchors, read straight from the input before the pre-pass. A pass of phase k0 (odd)
