@@ -282,7 +282,9 @@ VEK_LONG_KIND(SecondStaggeredSineLong, 5)
 // data), a narrow Gaussian, random data on one half and zeros on the other, a boundary layer at
 // both ends (the edge input), and a kind's exact forward output taken as input: of a constant, a
 // ramp, the bump, the chirp and the slow chirps (their spectra, smooth along the output, so that
-// the DFT errs alike in the walks' steps), and the other kind's of random data. The values are rounded to
+// the DFT errs alike in the walks' steps), of chirps cos(pi r n t^2) of the rates r = 1/16, 1/4,
+// 1/2 and 2 rising (t = j / n) and of every rate from 1/256 to 2 falling (t = 1 - j / n), and the
+// other kind's of random data. The values are rounded to
 // single precision, so that both precisions share one input and one exact result. The targets are
 // the class's (targets_of): random data is held to the random round trip, every other shape to
 // the structured one.
@@ -312,7 +314,30 @@ enum class shape {
   spectrum_of_bump,
   spectrum_of_chirp,
   spectrum_of_slow_chirp,
-  spectrum_of_slow_chirp_64
+  spectrum_of_slow_chirp_64,
+  spectrum_of_chirp_16,
+  spectrum_of_chirp_4,
+  spectrum_of_chirp_2,
+  spectrum_of_fast_chirp,
+  spectrum_of_falling_chirp_256,
+  spectrum_of_falling_chirp_64,
+  spectrum_of_falling_chirp_16,
+  spectrum_of_falling_chirp_4,
+  spectrum_of_falling_chirp_2,
+  spectrum_of_falling_chirp,
+  spectrum_of_falling_fast_chirp,
+  // the sources of the chirps' spectra above (inputs of their own nowhere)
+  chirp_16,
+  chirp_4,
+  chirp_2,
+  fast_chirp,
+  falling_chirp_256,
+  falling_chirp_64,
+  falling_chirp_16,
+  falling_chirp_4,
+  falling_chirp_2,
+  falling_chirp,
+  falling_fast_chirp
 };
 constexpr shape every_shape[] = {shape::random,
                                  shape::constant,
@@ -339,7 +364,18 @@ constexpr shape every_shape[] = {shape::random,
                                  shape::spectrum_of_bump,
                                  shape::spectrum_of_chirp,
                                  shape::spectrum_of_slow_chirp,
-                                 shape::spectrum_of_slow_chirp_64};
+                                 shape::spectrum_of_slow_chirp_64,
+                                 shape::spectrum_of_chirp_16,
+                                 shape::spectrum_of_chirp_4,
+                                 shape::spectrum_of_chirp_2,
+                                 shape::spectrum_of_fast_chirp,
+                                 shape::spectrum_of_falling_chirp_256,
+                                 shape::spectrum_of_falling_chirp_64,
+                                 shape::spectrum_of_falling_chirp_16,
+                                 shape::spectrum_of_falling_chirp_4,
+                                 shape::spectrum_of_falling_chirp_2,
+                                 shape::spectrum_of_falling_chirp,
+                                 shape::spectrum_of_falling_fast_chirp};
 const char* name_of(shape s) {
   constexpr const char* names[] = {"random",
                                    "constant",
@@ -366,7 +402,29 @@ const char* name_of(shape s) {
                                    "spectrum of bump",
                                    "spectrum of chirp",
                                    "spectrum of slow chirp",
-                                   "spectrum of slow chirp 64"};
+                                   "spectrum of slow chirp 64",
+                                   "spectrum of chirp 1/16",
+                                   "spectrum of chirp 1/4",
+                                   "spectrum of chirp 1/2",
+                                   "spectrum of chirp 2",
+                                   "spectrum of falling chirp 1/256",
+                                   "spectrum of falling chirp 1/64",
+                                   "spectrum of falling chirp 1/16",
+                                   "spectrum of falling chirp 1/4",
+                                   "spectrum of falling chirp 1/2",
+                                   "spectrum of falling chirp 1",
+                                   "spectrum of falling chirp 2",
+                                   "chirp 1/16",
+                                   "chirp 1/4",
+                                   "chirp 1/2",
+                                   "chirp 2",
+                                   "falling chirp 1/256",
+                                   "falling chirp 1/64",
+                                   "falling chirp 1/16",
+                                   "falling chirp 1/4",
+                                   "falling chirp 1/2",
+                                   "falling chirp 1",
+                                   "falling chirp 2"};
   return names[static_cast<int>(s)];
 }
 
@@ -379,7 +437,44 @@ shape own_spectrum_of(shape t) {
     case shape::spectrum_of_chirp: return shape::chirp;
     case shape::spectrum_of_slow_chirp: return shape::slow_chirp;
     case shape::spectrum_of_slow_chirp_64: return shape::slow_chirp_64;
+    case shape::spectrum_of_chirp_16: return shape::chirp_16;
+    case shape::spectrum_of_chirp_4: return shape::chirp_4;
+    case shape::spectrum_of_chirp_2: return shape::chirp_2;
+    case shape::spectrum_of_fast_chirp: return shape::fast_chirp;
+    case shape::spectrum_of_falling_chirp_256: return shape::falling_chirp_256;
+    case shape::spectrum_of_falling_chirp_64: return shape::falling_chirp_64;
+    case shape::spectrum_of_falling_chirp_16: return shape::falling_chirp_16;
+    case shape::spectrum_of_falling_chirp_4: return shape::falling_chirp_4;
+    case shape::spectrum_of_falling_chirp_2: return shape::falling_chirp_2;
+    case shape::spectrum_of_falling_chirp: return shape::falling_chirp;
+    case shape::spectrum_of_falling_fast_chirp: return shape::falling_fast_chirp;
     default: return t;
+  }
+}
+
+// The chirps cos(pi r n t^2), r = p / q, rising (t = j / n) or falling (t = 1 - j / n): at the rate
+// 1 (the chirp) the phase turns by up to 2 pi a step, at 1/2 by up to pi (the highest output
+// frequency at the far end), at 1/256 its transform fills the first n / 128 outputs.
+struct chirp_rate {
+  i64 p, q;
+  bool falling;
+};
+chirp_rate rate_of(shape s) {
+  switch (s) {
+    case shape::slow_chirp: return {1, 256, false};
+    case shape::slow_chirp_64: return {1, 64, false};
+    case shape::chirp_16: return {1, 16, false};
+    case shape::chirp_4: return {1, 4, false};
+    case shape::chirp_2: return {1, 2, false};
+    case shape::fast_chirp: return {2, 1, false};
+    case shape::falling_chirp_256: return {1, 256, true};
+    case shape::falling_chirp_64: return {1, 64, true};
+    case shape::falling_chirp_16: return {1, 16, true};
+    case shape::falling_chirp_4: return {1, 4, true};
+    case shape::falling_chirp_2: return {1, 2, true};
+    case shape::falling_chirp: return {1, 1, true};
+    case shape::falling_fast_chirp: return {2, 1, true};
+    default: return {1, 1, false};  // the chirp cos(pi j^2 / n)
   }
 }
 
@@ -422,15 +517,27 @@ std::vector<ld> shaped(shape s, i64 n, i64 kind, uint64_t seed) {
         case shape::decay_odd: v = j % 2 == 1 ? ld(1) / static_cast<ld>(j) : 0; break;
         case shape::spike: v = j == 1 || j == n / 3 + 1 ? 1 : 0; break;
         case shape::geometric: v = std::pow(ld(1000), x); break;
-        case shape::chirp:  // pi j^2 / n taken modulo 2 pi in integers
-          v = std::cos(pi * static_cast<ld>((j * j) % (2 * n)) / static_cast<ld>(n));
+        case shape::chirp:
+        case shape::slow_chirp:
+        case shape::slow_chirp_64:
+        case shape::chirp_16:
+        case shape::chirp_4:
+        case shape::chirp_2:
+        case shape::fast_chirp:
+        case shape::falling_chirp_256:
+        case shape::falling_chirp_64:
+        case shape::falling_chirp_16:
+        case shape::falling_chirp_4:
+        case shape::falling_chirp_2:
+        case shape::falling_chirp:
+        case shape::falling_fast_chirp: {
+          // cos(pi r n t^2), t = x (rising) or 1 - x (falling): pi r u^2 / n, u = j or n - j, taken
+          // modulo 2 pi in integers (r = p / q: p u^2 modulo 2 q n, times pi / q n)
+          const chirp_rate c = rate_of(s);
+          const i64 u = c.falling ? n - j : j;
+          v = std::cos(pi * static_cast<ld>((c.p * u * u) % (2 * c.q * n)) / static_cast<ld>(c.q * n));
           break;
-        case shape::slow_chirp:  // cos(pi n x^2 / 256), pi j^2 / 256 n taken modulo 2 pi in integers
-          v = std::cos(pi * static_cast<ld>((j * j) % (512 * n)) / static_cast<ld>(256 * n));
-          break;
-        case shape::slow_chirp_64:  // cos(pi n x^2 / 64)
-          v = std::cos(pi * static_cast<ld>((j * j) % (128 * n)) / static_cast<ld>(64 * n));
-          break;
+        }
         case shape::edge:  // a boundary layer at each end, 16 entries deep
           v = std::exp(-static_cast<ld>(j) / 16) + std::exp(-static_cast<ld>(n - j) / 16);
           break;
@@ -762,8 +869,8 @@ TEST(TrigAnchors, FinerGapsWhereTheDftErrsAlike) {
 // The classes as the plan draws them, for every length from 65537 to 1100000: a cap binds only at
 // primes, at odd products of primes all above 256, and at twice either; within each of those four
 // kinds every length from its first capped one on is capped (each class starts at one length); 3
-// and 4 x a prime are never capped; the direct sums go by centred blocks at the capped odd lengths
-// and nowhere else. With VEK_TRIG_REPORT the first capped length of each kind.
+// and 4 x a prime are never capped; the capped lengths, and no others, take the direct list, whose
+// direct sums go by centred blocks. With VEK_TRIG_REPORT the first capped length of each kind.
 TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run checks the plan";
   constexpr i64 first = 65537, last = 1100000;
@@ -782,9 +889,9 @@ TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
   for (i64 n = first; n <= last; ++n) {
     const vek::pdett::anchor_plan plan = vek::pdett::plan_of(n);
     const bool capped = plan.bound != vek::pdett::anchor_plan::cap::none;
-    // the direct sums by centred blocks, whose roundings differ, at the capped odd lengths alone
-    if (plan.centred_sums() != (capped && n % 2 == 1))
-      fault(n, capped ? "capped and odd, without the centred direct sums" : "centred direct sums, not capped and odd");
+    // the direct list and its centred direct sums, whose roundings differ, at the capped lengths alone
+    if (plan.direct() != capped || plan.centred_sums() != capped)
+      fault(n, capped ? "capped, without the direct list's centred sums" : "the direct list, not capped");
     const i64 m = n % 2 == 0 ? n / 2 : n;
     const int kind = least[m] > 256 ? (n % 2 == 0 ? 2 : 0) + (least[m] == m ? 0 : 1) : -1;
     if (kind < 0) {
@@ -1035,7 +1142,8 @@ std::vector<shape> shapes_at(i64 n) {
           shape::random,            shape::edge,
           shape::slow_chirp,        shape::spectrum_of_constant,
           shape::spectrum_of_bump,  shape::spectrum_of_chirp,
-          shape::spectrum_of_slow_chirp, shape::spectrum_of_slow_chirp_64};
+          shape::spectrum_of_slow_chirp, shape::spectrum_of_slow_chirp_64,
+          shape::spectrum_of_falling_chirp_4, shape::spectrum_of_falling_chirp_2};
 }
 
 // The worst figure of each README row and column, over all inputs and for each input, and where
@@ -1151,13 +1259,16 @@ INSTANTIATE_TEST_SUITE_P(Plan, TrigBranches, ::testing::ValuesIn(branches_to_reg
 // thread, and even lengths from 16384 on (where a real DFT runs threaded) once more on
 // VEK_TRIG_THREADS threads (default 2; 0 for the default count): the threaded real DFT of even n
 // rounds otherwise than one thread, and alike on every count from two (TrigThreads checks that).
-// VEK_TRIG_ROWS=1,3 (for instance) runs only the drawn lengths of those rows.
+// VEK_TRIG_ROWS=1,3 (for instance) runs only the drawn lengths of those rows;
+// VEK_TRIG_RANGE=from,to draws from the rows' lengths in that range alone (the top of row 3:
+// 1000000,1100000), and VEK_TRIG_INPUTS=word keeps the inputs whose names hold the word.
 // tools/trig-sweep.sh --random r1,r2,r3 runs the shards side by side and sums up the worst figures.
 struct sample_setting {
   i64 counts[3] = {0, 0, 0};
   uint64_t seed = 1;
   i64 shards = 1, threads = 2;
   bool rows[3] = {true, true, true};
+  i64 from = 2, to = 1100000;  // VEK_TRIG_RANGE=from,to: the rows' lengths in that range alone
 };
 sample_setting sample_from_environment() {
   sample_setting s;
@@ -1173,22 +1284,43 @@ sample_setting sample_from_environment() {
   if (const char* v = std::getenv("VEK_TRIG_THREADS")) s.threads = std::max<i64>(0, std::strtoll(v, nullptr, 10));
   if (const char* v = std::getenv("VEK_TRIG_ROWS"))
     for (int r = 0; r < 3; ++r) s.rows[r] = std::string(v).find(static_cast<char>('1' + r)) != std::string::npos;
+  if (const char* v = std::getenv("VEK_TRIG_RANGE")) {
+    char* end = nullptr;
+    s.from = std::max<i64>(2, std::strtoll(v, &end, 10));
+    if (*end == ',') s.to = std::min<i64>(s.to, std::strtoll(end + 1, nullptr, 10));
+  }
   return s;
 }
+// The spectra of the chirps, every rate, rising and falling.
+std::vector<shape> chirp_spectra() {
+  return {shape::spectrum_of_slow_chirp,        shape::spectrum_of_slow_chirp_64,    shape::spectrum_of_chirp_16,
+          shape::spectrum_of_chirp_4,           shape::spectrum_of_chirp_2,          shape::spectrum_of_chirp,
+          shape::spectrum_of_fast_chirp,        shape::spectrum_of_falling_chirp_256, shape::spectrum_of_falling_chirp_64,
+          shape::spectrum_of_falling_chirp_16,  shape::spectrum_of_falling_chirp_4,  shape::spectrum_of_falling_chirp_2,
+          shape::spectrum_of_falling_chirp,     shape::spectrum_of_falling_fast_chirp};
+}
+// VEK_TRIG_INPUTS=word keeps the sample's inputs whose names hold the word ("chirp", "falling").
 std::vector<shape> sample_shapes() {
-  return {shape::random,           shape::alternating,        shape::offset,
-          shape::decay_odd,        shape::edge,               shape::chirp,
-          shape::slow_chirp,       shape::slow_chirp_64,      shape::spectrum_of_constant,
-          shape::spectrum_of_bump, shape::spectrum_of_ramp,   shape::spectrum_of_chirp,
-          shape::spectrum_of_slow_chirp, shape::spectrum_of_slow_chirp_64};
+  std::vector<shape> all{shape::random,           shape::alternating,      shape::offset,
+                         shape::decay_odd,        shape::edge,             shape::chirp,
+                         shape::slow_chirp,       shape::slow_chirp_64,    shape::spectrum_of_constant,
+                         shape::spectrum_of_bump, shape::spectrum_of_ramp};
+  for (const shape s : chirp_spectra()) all.push_back(s);
+  const char* word = std::getenv("VEK_TRIG_INPUTS");
+  if (word == nullptr) return all;
+  std::vector<shape> kept;
+  for (const shape s : all)
+    if (std::string(name_of(s)).find(word) != std::string::npos) kept.push_back(s);
+  return kept;
 }
 // The drawn lengths, shuffled, the same in every shard.
 std::vector<i64> sample_lengths(const sample_setting& s) {
   std::mt19937_64 rng(s.seed);
   std::vector<i64> rows[3], drawn;
-  for (i64 n = 2; n <= 65536; ++n) rows[0].push_back(n);
+  for (i64 n = s.from; n <= std::min<i64>(s.to, 65536); ++n) rows[0].push_back(n);
   if (s.counts[1] > 0 || s.counts[2] > 0)
-    for (i64 n = 65537; n <= 1100000; ++n) rows[class_of(n) == length_class::uncapped ? 1 : 2].push_back(n);
+    for (i64 n = std::max<i64>(s.from, 65537); n <= s.to; ++n)
+      rows[class_of(n) == length_class::uncapped ? 1 : 2].push_back(n);
   for (int r = 0; r < 3; ++r)
     std::sample(rows[r].begin(), rows[r].end(), std::back_inserter(drawn), s.counts[r], rng);
   std::shuffle(drawn.begin(), drawn.end(), rng);
@@ -1246,7 +1378,11 @@ INSTANTIATE_TEST_SUITE_P(Random, TrigSample, ::testing::ValuesIn(samples_to_regi
 // - 5 x 200003, the spectrum of a chirp and the chirp;
 // - the prime 1045543 (row 3, whose walks are longest), alternating signs, whose cosine's round
 //   trip comes within the row's bound only with the direct sums' readings the capped odd lengths
-//   take beyond the cap (about 410 eps log2 n with the cap's own 192, against 400).
+//   take beyond the cap (about 410 eps log2 n with the cap's own 192, against 400);
+// - 1005731 = 409 x 2459 and 2 x 542293 (row 3), the spectra of the falling chirps of the rates 1/4
+//   and 1/2, whose sine, single, came to 83.9 and 80.7 with anchors spread evenly (256 and 192
+//   readings, against the row's 80), most of it in the last n / 64 outputs: the direct list's
+//   closer anchors at the ends of the output keep them near 20.
 struct row_case {
   i64 n, threads;  // threads 0: two and the default count
   std::vector<shape> shapes;
@@ -1285,7 +1421,9 @@ const row_case row_cases[] = {
     {254174, 0, {shape::spectrum_of_constant, shape::decay_odd}},
     {420132, 0, {shape::spectrum_of_constant}},
     {1000015, 1, {shape::spectrum_of_chirp, shape::chirp}},
-    {1045543, 1, {shape::alternating}}};
+    {1045543, 1, {shape::alternating}},
+    {1005731, 1, {shape::spectrum_of_falling_chirp_4, shape::spectrum_of_falling_chirp_2}},
+    {1084586, 1, {shape::spectrum_of_falling_chirp_2, shape::spectrum_of_falling_chirp_4}}};
 INSTANTIATE_TEST_SUITE_P(Lengths, TrigRowBounds, ::testing::ValuesIn(row_cases),
                          [](const ::testing::TestParamInfo<row_case>& i) { return std::to_string(i.param.n); });
 

@@ -12,28 +12,39 @@ namespace vek::pdett {
 
 using i64 = int64_t;
 
-// The two anchor lists a call can take. The shorter keeps the stack small for the lengths it
-// serves; the longer serves the lengths whose passes want more room, or whose divisor lies above
-// the shorter list's bins. Each gives: the bins' divisor b at most `bins`; the passes' anchors at
-// most `pass_values`; the accumulators of the passes that share one reading of the input,
-// `pass_room` (b > 2).
+// The anchor lists a call can take. The shorter keeps the stack small for the lengths it serves;
+// the longer serves the lengths whose passes want more room, or whose divisor lies above the
+// shorter list's bins; the direct list serves the lengths where the readings cap binds (b = 1 or
+// 2, the passes direct sums), whose few bins leave room for more anchors within the shorter list's
+// stack. Each gives: the bins' divisor b at most `bins`; the passes' anchors at most
+// `pass_values`; the accumulators of the passes that share one reading of the input, `pass_room`
+// (b > 2; none in the direct list).
 struct list_size {
   i64 bins, pass_values, pass_room;
 };
 constexpr list_size shorter_list{128, 1536, 384};
 constexpr list_size longer_list{256, 4608, 512};
+constexpr list_size direct_list{32, 2048, 0};
 // The templates know their list by its pass_values.
 constexpr list_size list_of(i64 pass_values) {
-  return pass_values > shorter_list.pass_values ? longer_list : shorter_list;
+  return pass_values == direct_list.pass_values   ? direct_list
+       : pass_values > shorter_list.pass_values ? longer_list
+                                                 : shorter_list;
 }
 constexpr i64 bins_for(i64 pass_values) { return list_of(pass_values).bins; }
 // The passes read the input at most most_readings times: the bound on the kernels' cost, and the
-// cap whose binding draws the capped lengths. Where it binds and b = 1 (the odd lengths of no
-// divisor from 3 to 256), the direct sums take up to capped_direct_readings: there the walks are
-// longest (4 log2 n times the limit's at 10^6), and their error in a round trip grows with them
-// (the cosine of alternating signs at 1045543, double: 409.7 eps log2 n with 192, 316.9 with 256).
+// cap whose binding draws the capped lengths. Where it binds (b = 1 or 2: n or n / 2 a product of
+// primes above 256), the walks are longest (4 log2 n times the limit's at 10^6), and their errors
+// grow with them: a round trip's (the cosine of alternating signs at 1045543, double: 409.7
+// eps log2 n with 192 readings) and, each direction, the sine's of a falling chirp's spectrum (at
+// the rates 1/4 and 1/2, single: 83.9 at 1005731 with 256 readings, 80.7 at 2 x 542293 with
+// 192), most of it within the first or the last n / 32 outputs. There the direct sums go by
+// centred blocks, at half the products; their anchors are spread evenly at the spacing of
+// capped_odd_passes passes where b = 1 (256 readings) and of capped_even_passes where b = 2, and
+// lie four times closer within n / dense_fraction outputs of either end of the output (the
+// passes then fill the direct list's room where b = 2, two anchors a pass).
 constexpr i64 most_readings = 192;
-constexpr i64 capped_direct_readings = 256;
+constexpr i64 capped_odd_passes = 1024, capped_even_passes = 862, dense_fraction = 32;
 
 inline i64 log2_of(i64 n) {  // floor(log2 n), at least 1 (and 1 for a length the commit refuses)
   return n < 4 ? 1 : 63 - __builtin_clzll(static_cast<unsigned long long>(n));
@@ -58,8 +69,9 @@ inline i64 passes_per_reading(i64 b, const list_size& list) {
 //   most sub_gap_limit = 8 log2 n steps: wanted passes, each putting one anchor in every gap;
 // - the caps: at most most_readings readings of the input (per_reading passes share one), and
 //   at most the list's pass_values anchors (passes times b). A cap that binds (bound) leaves the
-//   walks longer in every gap alike, like n / (b K); where the readings bind and b = 1, the passes
-//   take up to capped_direct_readings readings;
+//   walks longer in every gap alike, like n / (b K); where the readings bind (b = 1 or 2), the
+//   direct list takes passes at the spacing of capped_odd_passes or capped_even_passes, and more
+//   at the ends of the output;
 // - past_bins: the walks go past the bins' anchors inside the array (all but the first and the
 //   last), with one pass more than a gap needs besides them. A bins' anchor is a sum of 2b terms
 //   of the bins' size, n / 2b times the input's, where the output may be small (alternating signs
@@ -97,7 +109,8 @@ struct anchor_plan {
   // and are longer than alike_gap_steps.
   bool alike = false;
   static constexpr i64 alike_gap_steps = 16;
-  bool longer() const { return list.pass_values > shorter_list.pass_values; }
+  bool longer() const { return list.pass_values == longer_list.pass_values; }
+  bool direct() const { return list.pass_values == direct_list.pass_values; }
   // The last odd output a kind walks to: n - 1 for even n, and for odd n the sine's n - 2 (its
   // y_{n-2} from the DFT) or the cosine's n.
   i64 last_place(bool sine) const { return n % 2 == 0 ? n - 1 : sine ? n - 2 : n; }
@@ -159,9 +172,29 @@ struct anchor_plan {
   // bins' place, on both sides of it). With across > 0 (past them, K > 1) the first phase is
   // across and the last step - across, the others spread evenly between: the sub-gap across each
   // bins' place is then across steps long, the others (step - 2 across) / 2(K - 1).
+  // In the direct list (dense > 0) the phases lie dense_factor times closer within dense outputs
+  // of the ends of the kind's output (b = 1: both ends of the one gap; b = 2: the start of the
+  // first gap, whose anchors the second gap mirrors to the other end): spread evenly in a weighted
+  // length where each of those outputs counts dense_factor times.
   i64 phase(i64 i) const {
+    if (dense > 0) return dense_phase(i);
     if (past_bins && across > 0) return (across + i * (step - 2 * across) / (passes - 1)) | 1;
     return (past_bins ? (2 * i + 1) * step / (2 * passes) : (i + 1) * step / (passes + 1)) | 1;
+  }
+  // The direct list's ends: where the readings cap binds, the DFT of a chirp's spectrum (rising or
+  // falling, at rates from 1/4 to 1) errs most over the first or the last percent or so of the
+  // output, whose walks then carry 5 to 10 times the error of the others' (the sine of the falling
+  // chirp of rate 1/4 at 1098619, single: the last n / 64 outputs).
+  i64 dense = 0;
+  static constexpr i64 dense_factor = 4;
+  // The weighted length of the first gap.
+  i64 weighted_step() const { return step + (b == 1 ? 2 : 1) * (dense_factor - 1) * dense; }
+  i64 dense_phase(i64 i) const {
+    const i64 d = dense_factor, w = dense, t = (i + 1) * weighted_step() / (passes + 1);
+    const i64 x = t <= d * w                           ? t / d
+                : b == 2 || t <= d * w + step - 2 * w ? w + (t - d * w)
+                                                       : step - w + (t - d * w - (step - 2 * w)) / d;
+    return x | 1;
   }
   // Where the finer gaps take passes and a reading serves fewer than 64 anchors (b from 3 to 11
   // with the shorter list, 3 to 9 with the longer), the passes are most of the call: there a pass
@@ -169,10 +202,9 @@ struct anchor_plan {
   // each, and the single kernels sum each four blocks' products in single precision before the
   // double accumulators take them.
   bool lean_passes() const { return fine_gap_limit > 0 && b > 2 && per_reading * b < 64; }
-  // Where the readings cap binds and b = 1 (odd n, no divisor from 3 to 256), the direct sums are
-  // most of the call: there they sum by blocks centred on a pair, half the products of the plain
-  // direct sums.
-  bool centred_sums() const { return b == 1 && bound == cap::readings && n % 2 == 1; }
+  // Where the readings cap binds (b = 1 or 2, the direct list), the direct sums are most of the
+  // call: there they sum by blocks centred on a pair, half the products of the plain direct sums.
+  bool centred_sums() const { return direct(); }
 };
 
 // Whether a pass more is worth a reading of its own, where the wanted passes take `readings`: where
@@ -238,8 +270,6 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
   p.passes = p.wanted;
   if (p.passes > most_readings * p.per_reading) p.passes = most_readings * p.per_reading, p.bound = anchor_plan::cap::readings;
   if (p.passes * p.b > list.pass_values) p.passes = list.pass_values / p.b, p.bound = anchor_plan::cap::room;
-  if (p.bound == anchor_plan::cap::readings && p.b == 1)
-    p.passes = std::min({p.wanted, capped_direct_readings * p.per_reading, list.pass_values});
   const auto readings = [&](i64 passes) { return (passes + p.per_reading - 1) / p.per_reading; };
   if (p.b > 2 && p.bound == anchor_plan::cap::none && p.wanted > 0) {
     const i64 more = p.wanted + 1;
@@ -313,13 +343,23 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
 
 // The plan of a call: the shorter list where no cap binds there; else the longer where none
 // binds there (more room, or a divisor from 129 to 256); else the list whose walks are shorter,
-// the shorter list on a tie (the primes, whose readings bind in either).
+// the shorter list on a tie (the primes, whose readings bind in either); and where the readings
+// cap binds with b = 1 or 2 (every capped length), the direct list with its passes.
 inline anchor_plan plan_of(i64 n) {
   const anchor_plan shorter = plan_with(n, shorter_list);
   if (shorter.bound == anchor_plan::cap::none) return shorter;
   const anchor_plan longer = plan_with(n, longer_list);
   if (longer.bound == anchor_plan::cap::none) return longer;
-  return longer.even_gap() < shorter.even_gap() ? longer : shorter;
+  anchor_plan p = longer.even_gap() < shorter.even_gap() ? longer : shorter;
+  if (p.bound == anchor_plan::cap::readings && p.b <= 2) {
+    // the passes of the even spacing (at most capped_odd_passes or capped_even_passes), and those
+    // the dense ends add in the weighted length
+    p.list = direct_list;
+    p.dense = n / dense_fraction;
+    const i64 even = std::min(p.wanted, p.b == 1 ? capped_odd_passes : capped_even_passes);
+    p.passes = std::min((even + 1) * p.weighted_step() / p.step - 1, direct_list.pass_values / p.b);
+  }
+  return p;
 }
 
 }  // namespace vek::pdett

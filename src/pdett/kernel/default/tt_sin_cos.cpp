@@ -51,15 +51,16 @@
 //   bins' places (the sine of a constant's spectrum), alike in the two walks that meet there.
 //   Where b is 1 or 2 a pass is the direct sum at k0 (for b = 2 over the even and the odd j apart:
 //   their sum and difference are the places k0 and k0 + n), four passes to one reading of the
-//   input (where the readings cap binds and b = 1, by blocks centred on a pair: half the
-//   products); otherwise as many passes share a reading as their accumulators' room holds, each
-//   accumulator taking four blocks of pairs in one addition. The readings are held to 192 (256
-//   for the direct sums where b = 1), and K b to the anchor list's room (1536, or 4608 in the
-//   longer list, with bins up to 256, that the lengths take whose divisor lies above 128 or
-//   whose passes need more room); past that the sub-gaps grow evenly in every gap, like
-//   n / (b K): the lengths without a divisor from 3 to 256 (n or n / 2 a product of primes above
-//   256), the odd ones from 209173 and the even ones from 442954 (their bounds are the README's
-//   third row).
+//   input; otherwise as many passes share a reading as their accumulators' room holds, each
+//   accumulator taking four blocks of pairs in one addition. The readings are held to 192, and
+//   K b to the anchor list's room (1536, or 4608 in the longer list, with bins up to 256, that
+//   the lengths take whose divisor lies above 128 or whose passes need more room); past that the
+//   sub-gaps grow evenly in every gap, like n / (b K): the lengths without a divisor from 3 to
+//   256 (n or n / 2 a product of primes above 256), the odd ones from 209173 and the even ones
+//   from 442954 (their bounds are the README's third row). Those take the direct list, whose
+//   bins (32) leave room for 2048 anchors: their direct sums go by blocks centred on a pair (half
+//   the products) and take up to 416 readings where b = 1 and 256 where b = 2 (2048 anchors),
+//   so that the sine of a falling chirp's spectrum keeps the row's bound with room.
 // - Odd lengths with a prime factor of 31 or more take a pass where their gaps need none (two,
 //   past the bins' anchors, where b > 2: one reading): their DFT errs alike over the first steps
 //   after each bins' place, which a walk from there carries over its whole length, alike in every
@@ -315,7 +316,7 @@ void direct_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at
   in_group_of(count, [&](auto g) { direct_anchors<sine, split, g(), R>(f, n, k, count, at, out, odd); });
 }
 
-// The direct sums of odd n where the readings cap binds (anchor_plan::centred_sums: no divisor
+// The direct sums where the readings cap binds (anchor_plan::centred_sums: b = 1 or 2, no divisor
 // from 3 to 256, where they are most of the call), the same sums as direct_anchors by blocks
 // centred on a pair: a block of the pairs c - r .. c + r (r = 32, the last blocks shorter) gives
 // e^{i pi c k / n} (C + i S), C = h_c + sum_{m=1}^{r} (h_{c+m} + h_{c-m}) cos(pi m k / n) and
@@ -325,24 +326,28 @@ void direct_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at
 // are read from the tables; the blocks' turns every eighth block (the next such one prefetched, a
 // table entry far from the last one read), and between those turned on by 65 k from the one
 // before; the last blocks' read afresh. The outputs go through the sums four at a time, from the
-// block's sums and differences kept beside them. n is odd: no middle pair.
-template <bool sine, int G, class R>
+// block's sums and differences kept beside them. A register holds an odd m and the even m + 1, so
+// with split (b = 2, even n) the terms of the j of c's parity (m even, and the centre) and of the
+// other parity (m odd) stay apart, and give the sums over the even and the odd j apart (out and
+// odd), as direct_anchors' split does; the middle pair j = n / 2 (the sine's f_{n/2} once, the
+// cosine's zero) is left out of the blocks and taken last. Odd n has no middle pair.
+template <bool sine, bool split, int G, class R>
 __attribute__((noinline)) void centred_anchors(const R* f, i64 n, const i64* k, int count, const angles<R>& at,
-                                               typename wide_sum<R>::type* out) {
+                                               typename wide_sum<R>::type* out, typename wide_sum<R>::type* odd) {
   using W = typename wide_sum<R>::type;
   constexpr i64 radius = 32, width = 2 * radius + 1, fresh_every = 8;
   constexpr int lanes = G < 4 ? G : 4;
   alignas(16) W tc[G][radius], ts[G][radius];
-  W total[G], ac[G], as[G], rc[G], rs[G];
+  W total[G], total_odd[G], ac[G], as[G], rc[G], rs[G];
   i64 kk[G];
   for (int g = 0; g < G; ++g) {
     kk[g] = k[g < count ? g : count - 1];
-    total[g] = W(0);
+    total[g] = total_odd[g] = W(0);
     ac[g] = as[g] = W(0);
     for (i64 m = 1; m <= radius; ++m) at.turn_of((m * kk[g]) % (2 * n), tc[g][m - 1], ts[g][m - 1]);
     at.turn_of((width * kk[g]) % (2 * n), rc[g], rs[g]);
   }
-  const i64 half = n / 2;
+  const i64 half = split && n % 2 == 0 ? n / 2 - 1 : n / 2;  // the last pair in the blocks
   alignas(16) sse::d2 sums[radius / 2], diffs[radius / 2];
   i64 block = 0;
   for (i64 lo = 1; lo <= half; ++block) {
@@ -374,8 +379,6 @@ __attribute__((noinline)) void centred_anchors(const R* f, i64 n, const i64* k, 
         });
       static_for<lanes>([&](auto l) VEK_INLINE_LAMBDA {
         const int g = g0 + l;
-        W cs = centre + sse::low(sse::hadd(cv[l], cv[l])), ss = sse::low(sse::hadd(sv[l], sv[l]));
-        if (r % 2 == 1) cs = cs + last_sum * tc[g][r - 1], ss = ss + last_diff * ts[g][r - 1];
         if (fresh) {
           at.turn_of((c * kk[g]) % (2 * n), ac[g], as[g]);
           if (full) at.prefetch_turn(((c + fresh_every * width) * kk[g]) % (2 * n));
@@ -384,15 +387,39 @@ __attribute__((noinline)) void centred_anchors(const R* f, i64 n, const i64* k, 
           ac[g] = c0 * rc[g] - as[g] * rs[g];
           as[g] = c0 * rs[g] + as[g] * rc[g];
         }
-        total[g] = total[g] + (sine ? as[g] * cs + ac[g] * ss : ac[g] * cs - as[g] * ss);
+        if constexpr (split) {
+          // the j of c's parity (the centre, m even: the registers' high lanes) and of the other
+          W same_c = centre + sse::low(sse::swap_halves(cv[l])), same_s = sse::low(sse::swap_halves(sv[l]));
+          W other_c = sse::low(cv[l]), other_s = sse::low(sv[l]);
+          if (r % 2 == 1) other_c = other_c + last_sum * tc[g][r - 1], other_s = other_s + last_diff * ts[g][r - 1];
+          const W same = sine ? as[g] * same_c + ac[g] * same_s : ac[g] * same_c - as[g] * same_s;
+          const W other = sine ? as[g] * other_c + ac[g] * other_s : ac[g] * other_c - as[g] * other_s;
+          total[g] = total[g] + (c % 2 == 0 ? same : other);
+          total_odd[g] = total_odd[g] + (c % 2 == 0 ? other : same);
+        } else {
+          W cs = centre + sse::low(sse::hadd(cv[l], cv[l])), ss = sse::low(sse::hadd(sv[l], sv[l]));
+          if (r % 2 == 1) cs = cs + last_sum * tc[g][r - 1], ss = ss + last_diff * ts[g][r - 1];
+          total[g] = total[g] + (sine ? as[g] * cs + ac[g] * ss : ac[g] * cs - as[g] * ss);
+        }
       });
     }
   }
-  for (int g = 0; g < count; ++g) out[g] = W(2) * total[g];
+  for (int g = 0; g < count; ++g) {
+    out[g] = W(2) * total[g];
+    if constexpr (split) {
+      odd[g] = W(2) * total_odd[g];
+      if (sine && n % 2 == 0) {  // the middle pair's term, h = 2 f_{n/2}, at j = n / 2
+        W c, s;
+        at.turn_of(((n / 2) * kk[g]) % (2 * n), c, s);
+        (n / 2 % 2 == 0 ? out[g] : odd[g]) += W(2) * static_cast<W>(f[n / 2]) * s;
+      }
+    }
+  }
 }
-template <bool sine, class R>
-void centred_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at, typename wide_sum<R>::type* out) {
-  in_group_of(count, [&](auto g) { centred_anchors<sine, g(), R>(f, n, k, count, at, out); });
+template <bool sine, bool split, class R>
+void centred_sums(const R* f, i64 n, const i64* k, int count, const angles<R>& at, typename wide_sum<R>::type* out,
+                  typename wide_sum<R>::type* odd) {
+  in_group_of(count, [&](auto g) { centred_anchors<sine, split, g(), R>(f, n, k, count, at, out, odd); });
 }
 
 // The passes' anchors, read straight from the input before the pre-pass. A pass of phase k0 (odd)
@@ -923,10 +950,11 @@ template <class R, i64 room> struct anchor_list {
     planned = &p;
     first = first_source, end = end_source;
     if (passes == 0) return;
-    if (b > 2) {
-      pass_anchors<sine, R, room>(f, p, base, at, pass_value);
-      return;
-    }
+    if constexpr (list_of(room).pass_room > 0)  // (the direct list's b is 1 or 2)
+      if (b > 2) {
+        pass_anchors<sine, R, room>(f, p, base, at, pass_value);
+        return;
+      }
   // b = 1: one place a pass, the direct sums, up to eight at a time (their own frame, not the
     // passes'). b = 2: the same sums over the even and the odd j apart give the two places k0 and
     // k0 + n (the output at n - k0, the sine's with the sign changed) as their sum and difference.
@@ -935,9 +963,15 @@ template <class R, i64 room> struct anchor_list {
       i64 k[direct_group];
       W even[direct_group], odd[direct_group];
       for (int g = 0; g < group; ++g) k[g] = p.phase(done + g);
-      if (p.centred_sums()) {
-        centred_sums<sine>(f, n, k, group, at, even);
+      if (p.centred_sums() && b == 1) {
+        centred_sums<sine, false>(f, n, k, group, at, even, nullptr);
         for (int g = 0; g < group; ++g) pass_value[done + g] = sine ? even[g] : base + even[g];
+      } else if (p.centred_sums()) {
+        centred_sums<sine, true>(f, n, k, group, at, even, odd);
+        for (int g = 0; g < group; ++g) {
+          pass_value[(done + g) * 2] = sine ? even[g] + odd[g] : base + (even[g] + odd[g]);
+          pass_value[(done + g) * 2 + 1] = sine ? odd[g] - even[g] : base + (even[g] - odd[g]);
+        }
       } else if (b == 1) {
         direct_sums<sine, false>(f, n, k, group, at, even, nullptr);
         for (int g = 0; g < group; ++g) pass_value[done + g] = sine ? even[g] : base + even[g];
@@ -1159,6 +1193,8 @@ template <class Call> void with_anchor_list(i64 n, Call call) {
   const anchor_plan plan = plan_of(n);
   if (plan.longer())
     call(std::integral_constant<i64, longer_list.pass_values>{}, plan);
+  else if (plan.direct())
+    call(std::integral_constant<i64, direct_list.pass_values>{}, plan);
   else
     call(std::integral_constant<i64, shorter_list.pass_values>{}, plan);
 }
