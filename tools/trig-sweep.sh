@@ -14,7 +14,10 @@
 # 3 (seed S, default 1), every length on the inputs that err most in each column, both kinds and
 # precisions, on one thread and, for even lengths from 16384 on, once more on T threads (default
 # 2, the same bits as any count from two; 0 for the default count); 4 x jobs shards; --rows runs
-# the drawn lengths of those rows alone (the same lengths as in a run of all three).
+# the drawn lengths of those rows alone (the same lengths as in a run of all three). In the
+# environment, VEK_TRIG_RANGE=from,to draws from the rows' lengths in that range alone (the top of
+# row 3: 1000000,1100000) and VEK_TRIG_INPUTS=word keeps the inputs whose names hold the word
+# ("spectrum of", "falling").
 # The program is built beforehand (cmake --build --preset default --target
 # pdett.test_trig_accuracy). Each test's output, with its time (elapsed, user, system seconds) on
 # the last line, goes to out_dir/<test>.txt; -s only sums up an out_dir written before (of either

@@ -918,11 +918,14 @@ TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
 // (8 log2 n steps) + 1 (the phases rounded to odd places), and none over the limit where the
 // sub-gap across each bins' place is short; there the sub-gap across is as the plan takes it: at
 // most half the limit where the others can take the rest of the gap within the limit, else the
-// rest. longest_gap() is the longest of them. With VEK_TRIG_REPORT the counts of lengths a step
-// over and the longest sub-gaps across against half the limit.
+// rest. longest_gap() is the longest of them. Where a cap binds (the direct list), the anchors
+// fit the list's room and lie in order, four times closer at the ends of the output. With
+// VEK_TRIG_REPORT the counts of lengths a step over and the longest sub-gaps across against half
+// the limit.
 TEST(TrigPlan, WalksWithinTheirLimits) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run checks the plan";
-  i64 checked = 0, across = 0, gap_over = 0, sub_over = 0, across_step_over = 0, across_over_half = 0, across_most = 0;
+  i64 checked = 0, across = 0, direct = 0, gap_over = 0, sub_over = 0, across_step_over = 0, across_over_half = 0,
+      across_most = 0;
   i64 across_most_n = 0;
   int faults = 0;
   const auto fault = [&](i64 n, const std::string& what) {
@@ -944,7 +947,30 @@ TEST(TrigPlan, WalksWithinTheirLimits) {
       });
     }
     EXPECT_EQ(p.longest_gap(), most) << "n " << n;
-    if (p.bound != vek::pdett::anchor_plan::cap::none) continue;
+    if (p.bound != vek::pdett::anchor_plan::cap::none) {
+      // the direct list: its anchors within its room, ascending odd places within the kind's
+      // output, and within the plan's dense outputs of either end of the output (n / 32 where
+      // b = 1, n / 64 where b = 2) sub-gaps at most a quarter of the longest elsewhere (and a
+      // step for the rounding to odd places)
+      ++direct;
+      if (p.passes * p.b > vek::pdett::direct_list.pass_values) fault(n, "the direct list's room passed");
+      for (const bool sine : {true, false}) {
+        i64 before = -1, end_most = 0, middle_most = 0;
+        p.for_each_anchor(sine, [&](i64 k, i64) {
+          if (k % 2 == 0 || k <= before || k > p.last_place(sine)) fault(n, "an anchor out of place: " + std::to_string(k));
+          if (before >= 0) {
+            const i64 end = p.dense;
+            i64& most_here = k <= end || before >= n - end ? end_most : middle_most;
+            most_here = std::max(most_here, (k - before) / 2);
+          }
+          before = k;
+        });
+        if (end_most > middle_most / 4 + 1)
+          fault(n, "sub-gaps of " + std::to_string(end_most) + " steps at the ends, " + std::to_string(middle_most) +
+                       " elsewhere");
+      }
+      continue;
+    }
     ++checked;
     if (p.passes == 0) {
       // (b = 22 and 24, odd steps of 193: gaps of 96 and 97 steps in turn, gap_limit 96)
@@ -972,6 +998,7 @@ TEST(TrigPlan, WalksWithinTheirLimits) {
   }
   EXPECT_EQ(faults, 0);
   EXPECT_GT(across, 100000) << "lengths whose sub-gap across the bins' places is short";
+  EXPECT_GT(direct, 100000) << "lengths of the direct list";
   if (reporting())
     std::printf("walks: %lld lengths uncapped, %lld with a gap between the bins' anchors a step over gap_limit, %lld "
                 "with a sub-gap a step over the limit, %lld short across, %lld of them a step over half the limit, "

@@ -16,7 +16,7 @@ using i64 = int64_t;
 // the longer serves the lengths whose passes want more room, or whose divisor lies above the
 // shorter list's bins; the direct list serves the lengths where the readings cap binds (b = 1 or
 // 2, the passes direct sums), whose few bins leave room for more anchors within the shorter list's
-// stack. Each gives: the bins' divisor b at most `bins`; the passes' anchors at most
+// stack (33 + 1632 values, as 129 + 1536). Each gives: the bins' divisor b at most `bins`; the passes' anchors at most
 // `pass_values`; the accumulators of the passes that share one reading of the input, `pass_room`
 // (b > 2; none in the direct list).
 struct list_size {
@@ -24,7 +24,7 @@ struct list_size {
 };
 constexpr list_size shorter_list{128, 1536, 384};
 constexpr list_size longer_list{256, 4608, 512};
-constexpr list_size direct_list{32, 2048, 0};
+constexpr list_size direct_list{32, 1632, 0};
 // The templates know their list by its pass_values.
 constexpr list_size list_of(i64 pass_values) {
   return pass_values == direct_list.pass_values   ? direct_list
@@ -41,10 +41,11 @@ constexpr i64 bins_for(i64 pass_values) { return list_of(pass_values).bins; }
 // 192), most of it within the first or the last n / 32 outputs. There the direct sums go by
 // centred blocks, at half the products; their anchors are spread evenly at the spacing of
 // capped_odd_passes passes where b = 1 (256 readings) and of capped_even_passes where b = 2, and
-// lie four times closer within n / dense_fraction outputs of either end of the output (the
-// passes then fill the direct list's room where b = 2, two anchors a pass).
+// lie four times closer within n / dense_fraction outputs of either end of the output where
+// b = 1, and within half that where b = 2 (whose passes then fill the direct list's room, two
+// anchors a pass).
 constexpr i64 most_readings = 192;
-constexpr i64 capped_odd_passes = 1024, capped_even_passes = 862, dense_fraction = 32;
+constexpr i64 capped_odd_passes = 1024, capped_even_passes = 745, dense_fraction = 32;
 
 inline i64 log2_of(i64 n) {  // floor(log2 n), at least 1 (and 1 for a length the commit refuses)
   return n < 4 ? 1 : 63 - __builtin_clzll(static_cast<unsigned long long>(n));
@@ -355,7 +356,7 @@ inline anchor_plan plan_of(i64 n) {
     // the passes of the even spacing (at most capped_odd_passes or capped_even_passes), and those
     // the dense ends add in the weighted length
     p.list = direct_list;
-    p.dense = n / dense_fraction;
+    p.dense = n / (p.b == 1 ? dense_fraction : 2 * dense_fraction);
     const i64 even = std::min(p.wanted, p.b == 1 ? capped_odd_passes : capped_even_passes);
     p.passes = std::min((even + 1) * p.weighted_step() / p.step - 1, direct_list.pass_values / p.b);
   }

@@ -59,8 +59,10 @@
 //   256 (n or n / 2 a product of primes above 256), the odd ones from 209173 and the even ones
 //   from 442954 (their bounds are the README's third row). Those take the direct list, whose
 //   bins (32) leave room for 2048 anchors: their direct sums go by blocks centred on a pair (half
-//   the products) and take up to 416 readings where b = 1 and 256 where b = 2 (2048 anchors),
-//   so that the sine of a falling chirp's spectrum keeps the row's bound with room.
+//   the products), spread evenly at the spacing of 256 readings where b = 1 and of 862 passes
+//   where b = 2, and four times closer within n / 32 outputs of either end of the output, where
+//   the DFT of a chirp's spectrum errs most (the sine of the falling chirp of rate 1/4 at
+//   1005731, single: 83.9 eps log2 n with 256 readings spread evenly, 16.0 with the ends').
 // - Odd lengths with a prime factor of 31 or more take a pass where their gaps need none (two,
 //   past the bins' anchors, where b > 2: one reading): their DFT errs alike over the first steps
 //   after each bins' place, which a walk from there carries over its whole length, alike in every
@@ -78,13 +80,14 @@
 // signs) otherwise gathers its roundings into the anchors, and an anchor's error is alike over
 // the walks it starts, which a backward transform gathers into a few outputs.
 // In place, no allocation. On the stack: the anchors for the whole call (13 KiB with the shorter
-// list, 38 KiB with the longer), and before the DFT call only, in functions of their own, the bins
-// (14 KiB, 28 KiB; none in the sine's pre-pass where the walks go past them) or the passes'
-// scratch (9 KiB, 21 KiB); the rest of the measured figures is the frames around them. The least
-// thread stack a call runs on: 35.5 KiB with the shorter list and 74.5 KiB with the longer in the
-// default build, the DFT on one thread or several; in a Release build 35 and 74 KiB on one
-// thread, and with the DFT on several threads, whose own frames on the caller's thread (the pool's
-// run, a first call starting the pool) lie below the anchors, 42.5 KiB for the shorter list.
+// list, 38 KiB with the longer, 16.25 KiB with the direct list), and before the DFT call only, in
+// functions of their own, the bins (14 KiB, 28 KiB, 3.5 KiB; none in the sine's pre-pass where
+// the walks go past them) or the passes' scratch (9 KiB, 21 KiB); the rest of the measured
+// figures is the frames around them. The README gives the least thread stack a call runs on, by
+// list, build and the DFT's threads, as the small-stack test measures it: the direct list's
+// lengths need less than the shorter list's on one thread, and with the DFT on several threads,
+// whose own frames on the caller's thread (the pool's run, a first call starting the pool) lie
+// below the anchors, up to 2 KiB more.
 #include <cmath>
 #include <type_traits>
 
