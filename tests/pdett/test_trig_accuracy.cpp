@@ -283,8 +283,8 @@ VEK_LONG_KIND(SecondStaggeredSineLong, 5)
 // both ends (the edge input), and a kind's exact forward output taken as input: of a constant, a
 // ramp, the bump, the chirp and the slow chirps (their spectra, smooth along the output, so that
 // the DFT errs alike in the walks' steps), of chirps cos(pi r n t^2) of the rates r = 1/16, 1/4,
-// 1/2 and 2 rising (t = j / n) and of every rate from 1/256 to 2 falling (t = 1 - j / n), and the
-// other kind's of random data. The values are rounded to
+// 1/2 and 2 rising (t = j / n) and of the rates from 1/256 to 1/2 falling (t = 1 - j / n), and
+// the other kind's of random data. The values are rounded to
 // single precision, so that both precisions share one input and one exact result. The targets are
 // the class's (targets_of): random data is held to the random round trip, every other shape to
 // the structured one.
@@ -324,8 +324,6 @@ enum class shape {
   spectrum_of_falling_chirp_16,
   spectrum_of_falling_chirp_4,
   spectrum_of_falling_chirp_2,
-  spectrum_of_falling_chirp,
-  spectrum_of_falling_fast_chirp,
   // the sources of the chirps' spectra above (inputs of their own nowhere)
   chirp_16,
   chirp_4,
@@ -335,9 +333,7 @@ enum class shape {
   falling_chirp_64,
   falling_chirp_16,
   falling_chirp_4,
-  falling_chirp_2,
-  falling_chirp,
-  falling_fast_chirp
+  falling_chirp_2
 };
 constexpr shape every_shape[] = {shape::random,
                                  shape::constant,
@@ -373,9 +369,7 @@ constexpr shape every_shape[] = {shape::random,
                                  shape::spectrum_of_falling_chirp_64,
                                  shape::spectrum_of_falling_chirp_16,
                                  shape::spectrum_of_falling_chirp_4,
-                                 shape::spectrum_of_falling_chirp_2,
-                                 shape::spectrum_of_falling_chirp,
-                                 shape::spectrum_of_falling_fast_chirp};
+                                 shape::spectrum_of_falling_chirp_2};
 const char* name_of(shape s) {
   constexpr const char* names[] = {"random",
                                    "constant",
@@ -412,8 +406,6 @@ const char* name_of(shape s) {
                                    "spectrum of falling chirp 1/16",
                                    "spectrum of falling chirp 1/4",
                                    "spectrum of falling chirp 1/2",
-                                   "spectrum of falling chirp 1",
-                                   "spectrum of falling chirp 2",
                                    "chirp 1/16",
                                    "chirp 1/4",
                                    "chirp 1/2",
@@ -422,9 +414,7 @@ const char* name_of(shape s) {
                                    "falling chirp 1/64",
                                    "falling chirp 1/16",
                                    "falling chirp 1/4",
-                                   "falling chirp 1/2",
-                                   "falling chirp 1",
-                                   "falling chirp 2"};
+                                   "falling chirp 1/2"};
   return names[static_cast<int>(s)];
 }
 
@@ -446,15 +436,15 @@ shape own_spectrum_of(shape t) {
     case shape::spectrum_of_falling_chirp_16: return shape::falling_chirp_16;
     case shape::spectrum_of_falling_chirp_4: return shape::falling_chirp_4;
     case shape::spectrum_of_falling_chirp_2: return shape::falling_chirp_2;
-    case shape::spectrum_of_falling_chirp: return shape::falling_chirp;
-    case shape::spectrum_of_falling_fast_chirp: return shape::falling_fast_chirp;
     default: return t;
   }
 }
 
 // The chirps cos(pi r n t^2), r = p / q, rising (t = j / n) or falling (t = 1 - j / n): at the rate
 // 1 (the chirp) the phase turns by up to 2 pi a step, at 1/2 by up to pi (the highest output
-// frequency at the far end), at 1/256 its transform fills the first n / 128 outputs.
+// frequency at the far end), at 1/256 its transform fills the first n / 128 outputs. At a whole
+// rate the falling chirp is the rising one, but for the sign (pi r (n - j)^2 / n = pi r j^2 / n
+// modulo pi r n and 2 pi).
 struct chirp_rate {
   i64 p, q;
   bool falling;
@@ -472,8 +462,6 @@ chirp_rate rate_of(shape s) {
     case shape::falling_chirp_16: return {1, 16, true};
     case shape::falling_chirp_4: return {1, 4, true};
     case shape::falling_chirp_2: return {1, 2, true};
-    case shape::falling_chirp: return {1, 1, true};
-    case shape::falling_fast_chirp: return {2, 1, true};
     default: return {1, 1, false};  // the chirp cos(pi j^2 / n)
   }
 }
@@ -528,9 +516,7 @@ std::vector<ld> shaped(shape s, i64 n, i64 kind, uint64_t seed) {
         case shape::falling_chirp_64:
         case shape::falling_chirp_16:
         case shape::falling_chirp_4:
-        case shape::falling_chirp_2:
-        case shape::falling_chirp:
-        case shape::falling_fast_chirp: {
+        case shape::falling_chirp_2: {
           // cos(pi r n t^2), t = x (rising) or 1 - x (falling): pi r u^2 / n, u = j or n - j, taken
           // modulo 2 pi in integers (r = p / q: p u^2 modulo 2 q n, times pi / q n)
           const chirp_rate c = rate_of(s);
@@ -677,7 +663,7 @@ std::vector<i64> shaped_lengths(std::vector<i64> ns) {
 // Every shape but the spectra of the chirps of the rates the other shapes lack (which the row 3
 // tests and the random samples take: the spectra of fast falling chirps pass row 1's bound at a
 // few even lengths near 65536).
-bool other_rate(shape s) { return s >= shape::spectrum_of_chirp_16 && s <= shape::spectrum_of_falling_fast_chirp; }
+bool other_rate(shape s) { return s >= shape::spectrum_of_chirp_16 && s <= shape::spectrum_of_falling_chirp_2; }
 std::vector<shape> all_shapes() {
   std::vector<shape> all;
   for (const shape s : every_shape)
@@ -1337,8 +1323,7 @@ std::vector<shape> chirp_spectra() {
   return {shape::spectrum_of_slow_chirp,        shape::spectrum_of_slow_chirp_64,    shape::spectrum_of_chirp_16,
           shape::spectrum_of_chirp_4,           shape::spectrum_of_chirp_2,          shape::spectrum_of_chirp,
           shape::spectrum_of_fast_chirp,        shape::spectrum_of_falling_chirp_256, shape::spectrum_of_falling_chirp_64,
-          shape::spectrum_of_falling_chirp_16,  shape::spectrum_of_falling_chirp_4,  shape::spectrum_of_falling_chirp_2,
-          shape::spectrum_of_falling_chirp,     shape::spectrum_of_falling_fast_chirp};
+          shape::spectrum_of_falling_chirp_16,  shape::spectrum_of_falling_chirp_4,  shape::spectrum_of_falling_chirp_2};
 }
 // VEK_TRIG_INPUTS=word keeps the sample's inputs whose names hold the word ("chirp", "falling").
 std::vector<shape> sample_shapes() {
@@ -1423,7 +1408,9 @@ INSTANTIATE_TEST_SUITE_P(Random, TrigSample, ::testing::ValuesIn(samples_to_regi
 // - 1005731 = 409 x 2459 and 2 x 542293 (row 3), the spectra of the falling chirps of the rates 1/4
 //   and 1/2, whose sine, single, came to 83.9 and 80.7 with anchors spread evenly (256 and 192
 //   readings, against the row's 80), most of it in the last n / 64 outputs: the direct list's
-//   closer anchors at the ends of the output keep them near 20.
+//   closer anchors at the ends of the output keep them at 16.0 and 23.2;
+// - 2 x 701 x 773 (row 3), the spectrum of a constant on two threads and the default count, where
+//   row 3 erred most each direction with those anchors (47.3, the sine, double).
 struct row_case {
   i64 n, threads;  // threads 0: two and the default count
   std::vector<shape> shapes;
@@ -1464,7 +1451,8 @@ const row_case row_cases[] = {
     {1000015, 1, {shape::spectrum_of_chirp, shape::chirp}},
     {1045543, 1, {shape::alternating}},
     {1005731, 1, {shape::spectrum_of_falling_chirp_4, shape::spectrum_of_falling_chirp_2}},
-    {1084586, 1, {shape::spectrum_of_falling_chirp_2, shape::spectrum_of_falling_chirp_4}}};
+    {1084586, 1, {shape::spectrum_of_falling_chirp_2, shape::spectrum_of_falling_chirp_4}},
+    {1083746, 0, {shape::spectrum_of_constant}}};
 INSTANTIATE_TEST_SUITE_P(Lengths, TrigRowBounds, ::testing::ValuesIn(row_cases),
                          [](const ::testing::TestParamInfo<row_case>& i) { return std::to_string(i.param.n); });
 

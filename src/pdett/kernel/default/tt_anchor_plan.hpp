@@ -15,10 +15,10 @@ using i64 = int64_t;
 // The anchor lists a call can take. The shorter keeps the stack small for the lengths it serves;
 // the longer serves the lengths whose passes want more room, or whose divisor lies above the
 // shorter list's bins; the direct list serves the lengths where the readings cap binds (b = 1 or
-// 2, the passes direct sums), whose few bins leave room for more anchors within the shorter list's
-// stack (33 + 1632 values, as 129 + 1536). Each gives: the bins' divisor b at most `bins`; the passes' anchors at most
-// `pass_values`; the accumulators of the passes that share one reading of the input, `pass_room`
-// (b > 2; none in the direct list).
+// 2, the passes direct sums), whose few bins leave room for more anchors within the shorter
+// list's stack (33 + 1632 values, as 129 + 1536). Each gives: the bins' divisor b at most `bins`;
+// the passes' anchors at most `pass_values`; the accumulators of the passes that share one
+// reading of the input, `pass_room` (b > 2; none in the direct list).
 struct list_size {
   i64 bins, pass_values, pass_room;
 };

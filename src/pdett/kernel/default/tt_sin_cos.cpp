@@ -58,11 +58,12 @@
 //   sub-gaps grow evenly in every gap, like n / (b K): the lengths without a divisor from 3 to
 //   256 (n or n / 2 a product of primes above 256), the odd ones from 209173 and the even ones
 //   from 442954 (their bounds are the README's third row). Those take the direct list, whose
-//   bins (32) leave room for 2048 anchors: their direct sums go by blocks centred on a pair (half
-//   the products), spread evenly at the spacing of 256 readings where b = 1 and of 862 passes
-//   where b = 2, and four times closer within n / 32 outputs of either end of the output, where
-//   the DFT of a chirp's spectrum errs most (the sine of the falling chirp of rate 1/4 at
-//   1005731, single: 83.9 eps log2 n with 256 readings spread evenly, 16.0 with the ends').
+//   bins (32) leave room for 1632 anchors in the shorter list's stack: their direct sums go by
+//   blocks centred on a pair (half the products), spread evenly at the spacing of 256 readings
+//   where b = 1 and of 745 passes where b = 2, and four times closer within n / 32 outputs
+//   (b = 1) or n / 64 (b = 2) of either end of the output, where the DFT of a chirp's spectrum
+//   errs most (the sine of the falling chirp of rate 1/4 at 1005731, single: 83.9 eps log2 n
+//   with 256 readings spread evenly, 16.0 with the ends').
 // - Odd lengths with a prime factor of 31 or more take a pass where their gaps need none (two,
 //   past the bins' anchors, where b > 2: one reading): their DFT errs alike over the first steps
 //   after each bins' place, which a walk from there carries over its whole length, alike in every
@@ -80,14 +81,13 @@
 // signs) otherwise gathers its roundings into the anchors, and an anchor's error is alike over
 // the walks it starts, which a backward transform gathers into a few outputs.
 // In place, no allocation. On the stack: the anchors for the whole call (13 KiB with the shorter
-// list, 38 KiB with the longer, 16.25 KiB with the direct list), and before the DFT call only, in
+// list, 38 KiB with the longer, 13 KiB with the direct list), and before the DFT call only, in
 // functions of their own, the bins (14 KiB, 28 KiB, 3.5 KiB; none in the sine's pre-pass where
 // the walks go past them) or the passes' scratch (9 KiB, 21 KiB); the rest of the measured
 // figures is the frames around them. The README gives the least thread stack a call runs on, by
-// list, build and the DFT's threads, as the small-stack test measures it: the direct list's
-// lengths need less than the shorter list's on one thread, and with the DFT on several threads,
-// whose own frames on the caller's thread (the pool's run, a first call starting the pool) lie
-// below the anchors, up to 2 KiB more.
+// list, build and the DFT's threads, as the small-stack test measures it (the DFT's own frames on
+// the caller's thread, where it runs on several, lie below the anchors): the direct list's
+// lengths need no more than the shorter list's.
 #include <cmath>
 #include <type_traits>
 
@@ -961,25 +961,23 @@ template <class R, i64 room> struct anchor_list {
   // b = 1: one place a pass, the direct sums, up to eight at a time (their own frame, not the
     // passes'). b = 2: the same sums over the even and the odd j apart give the two places k0 and
     // k0 + n (the output at n - k0, the sine's with the sign changed) as their sum and difference.
+    // In the direct list, either by centred blocks.
     for (i64 done = 0; done < passes; done += direct_group) {
       const int group = passes - done < direct_group ? static_cast<int>(passes - done) : direct_group;
       i64 k[direct_group];
       W even[direct_group], odd[direct_group];
       for (int g = 0; g < group; ++g) k[g] = p.phase(done + g);
-      if (p.centred_sums() && b == 1) {
-        centred_sums<sine, false>(f, n, k, group, at, even, nullptr);
-        for (int g = 0; g < group; ++g) pass_value[done + g] = sine ? even[g] : base + even[g];
-      } else if (p.centred_sums()) {
-        centred_sums<sine, true>(f, n, k, group, at, even, odd);
-        for (int g = 0; g < group; ++g) {
-          pass_value[(done + g) * 2] = sine ? even[g] + odd[g] : base + (even[g] + odd[g]);
-          pass_value[(done + g) * 2 + 1] = sine ? odd[g] - even[g] : base + (even[g] - odd[g]);
-        }
-      } else if (b == 1) {
-        direct_sums<sine, false>(f, n, k, group, at, even, nullptr);
+      if (b == 1) {
+        if (p.centred_sums())
+          centred_sums<sine, false>(f, n, k, group, at, even, nullptr);
+        else
+          direct_sums<sine, false>(f, n, k, group, at, even, nullptr);
         for (int g = 0; g < group; ++g) pass_value[done + g] = sine ? even[g] : base + even[g];
       } else {
-        direct_sums<sine, true>(f, n, k, group, at, even, odd);
+        if (p.centred_sums())
+          centred_sums<sine, true>(f, n, k, group, at, even, odd);
+        else
+          direct_sums<sine, true>(f, n, k, group, at, even, odd);
         for (int g = 0; g < group; ++g) {
           pass_value[(done + g) * 2] = sine ? even[g] + odd[g] : base + (even[g] + odd[g]);
           pass_value[(done + g) * 2 + 1] = sine ? odd[g] - even[g] : base + (even[g] - odd[g]);
