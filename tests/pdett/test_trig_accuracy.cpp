@@ -660,9 +660,9 @@ std::vector<i64> shaped_lengths(std::vector<i64> ns) {
   if (std::getenv("VEK_TRIG_LENGTHS")) return lengths_from_environment();
   return ns;
 }
-// Every shape but the spectra of the chirps of the rates the other shapes lack (which the row 3
-// tests and the random samples take: the spectra of fast falling chirps pass row 1's bound at a
-// few even lengths near 65536).
+// Every shape but the spectra of the chirps of the rates the other shapes lack, which the row 3
+// tests and the random samples take: those of the rates 1/4 and 1/2 pass row 1's bound (up to
+// 35.8 against 20 at 53566), the exception the README states for rows 1 and 2.
 bool other_rate(shape s) { return s >= shape::spectrum_of_chirp_16 && s <= shape::spectrum_of_falling_chirp_2; }
 std::vector<shape> all_shapes() {
   std::vector<shape> all;
