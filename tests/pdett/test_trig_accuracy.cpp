@@ -944,9 +944,9 @@ TEST(TrigPlan, WalksWithinTheirLimits) {
     EXPECT_EQ(p.longest_gap(), most) << "n " << n;
     if (p.bound != vek::pdett::anchor_plan::cap::none) {
       // the direct list: its anchors within its room, ascending odd places within the kind's
-      // output, and within the plan's dense outputs of either end of the output (n / 32 where
-      // b = 1, n / 64 where b = 2) sub-gaps at most a quarter of the longest elsewhere (and a
-      // step for the rounding to odd places)
+      // output, and within n / 32 outputs of either end of the output where b = 1, n / 64 where
+      // b = 2, sub-gaps at most a quarter of the longest elsewhere (and a step for the rounding
+      // to odd places)
       ++direct;
       if (p.passes * p.b > vek::pdett::direct_list.pass_values) fault(n, "the direct list's room passed");
       for (const bool sine : {true, false}) {
@@ -954,7 +954,7 @@ TEST(TrigPlan, WalksWithinTheirLimits) {
         p.for_each_anchor(sine, [&](i64 k, i64) {
           if (k % 2 == 0 || k <= before || k > p.last_place(sine)) fault(n, "an anchor out of place: " + std::to_string(k));
           if (before >= 0) {
-            const i64 end = p.dense;
+            const i64 end = n / (p.b == 1 ? 32 : 64);
             i64& most_here = k <= end || before >= n - end ? end_most : middle_most;
             most_here = std::max(most_here, (k - before) / 2);
           }
@@ -1406,7 +1406,7 @@ INSTANTIATE_TEST_SUITE_P(Random, TrigSample, ::testing::ValuesIn(samples_to_regi
 //   trip comes within the row's bound only with the direct sums' readings the capped odd lengths
 //   take beyond the cap (about 410 eps log2 n with the cap's own 192, against 400);
 // - 1005731 = 409 x 2459 and 2 x 542293 (row 3), the spectra of the falling chirps of the rates 1/4
-//   and 1/2, whose sine, single, came to 83.9 and 80.7 with anchors spread evenly (256 and 192
+//   and 1/2, whose sine, single, comes to 83.9 and 80.7 with anchors spread evenly (256 and 192
 //   readings, against the row's 80), most of it in the last n / 64 outputs: the direct list's
 //   closer anchors at the ends of the output keep them at 16.0 and 23.2;
 // - 2 x 701 x 773 (row 3), the spectrum of a constant on two threads and the default count, where

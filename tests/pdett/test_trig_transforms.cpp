@@ -191,7 +191,8 @@ TYPED_TEST(TrigTransform, LongLengthsAgainstFftw) {
 // sine and cosine lengths anchor their walks by a transform of the bins (powers of two), by the
 // bins' sums (262, 1000, 1001, 4095, 4097, 30030) and by passes over the input besides (a divisor
 // of 85 at 65535, of 2 at 262142, none at the primes 8191 and 65521, and none from 3 to 256 at
-// the prime 209173, whose direct sums are capped and taken by blocks centred on a pair).
+// the prime 209173 and at 2 x 221477, whose direct sums are capped and taken by blocks centred on
+// a pair, with the terms of the even and the odd j apart at the even length).
 std::vector<i64> staggered_lengths() {
   std::vector<i64> ns{2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 31, 32, 64, 100, 257, 1000, 1001};
   for (i64 n : {2047, 2048, 2049, 2050, 4095, 4096, 4097, 6075, 8192, 8193, 10241, 12000}) ns.push_back(n);
@@ -201,7 +202,7 @@ std::vector<i64> staggered_lengths() {
 
 std::vector<i64> sine_cosine_lengths() {
   std::vector<i64> ns = {2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 64, 100, 257, 262, 1000, 1001, 1024, 4095, 4097};
-  if (!emulated()) ns.insert(ns.end(), {8191, 30030, 65521, 65535, 65536, 209173, 262142});
+  if (!emulated()) ns.insert(ns.end(), {8191, 30030, 65521, 65535, 65536, 209173, 262142, 442954});
   return ns;
 }
 

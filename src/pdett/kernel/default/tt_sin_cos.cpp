@@ -390,19 +390,22 @@ __attribute__((noinline)) void centred_anchors(const R* f, i64 n, const i64* k, 
           ac[g] = c0 * rc[g] - as[g] * rs[g];
           as[g] = c0 * rs[g] + as[g] * rc[g];
         }
+        // the block's part of the sum, e^{i pi c k / n} (C + i S): its imaginary part (sine) or real
+        const auto turned = [&](W cs, W ss) VEK_INLINE_LAMBDA {
+          return sine ? as[g] * cs + ac[g] * ss : ac[g] * cs - as[g] * ss;
+        };
         if constexpr (split) {
           // the j of c's parity (the centre, m even: the registers' high lanes) and of the other
           W same_c = centre + sse::low(sse::swap_halves(cv[l])), same_s = sse::low(sse::swap_halves(sv[l]));
           W other_c = sse::low(cv[l]), other_s = sse::low(sv[l]);
           if (r % 2 == 1) other_c = other_c + last_sum * tc[g][r - 1], other_s = other_s + last_diff * ts[g][r - 1];
-          const W same = sine ? as[g] * same_c + ac[g] * same_s : ac[g] * same_c - as[g] * same_s;
-          const W other = sine ? as[g] * other_c + ac[g] * other_s : ac[g] * other_c - as[g] * other_s;
+          const W same = turned(same_c, same_s), other = turned(other_c, other_s);
           total[g] = total[g] + (c % 2 == 0 ? same : other);
           total_odd[g] = total_odd[g] + (c % 2 == 0 ? other : same);
         } else {
           W cs = centre + sse::low(sse::hadd(cv[l], cv[l])), ss = sse::low(sse::hadd(sv[l], sv[l]));
           if (r % 2 == 1) cs = cs + last_sum * tc[g][r - 1], ss = ss + last_diff * ts[g][r - 1];
-          total[g] = total[g] + (sine ? as[g] * cs + ac[g] * ss : ac[g] * cs - as[g] * ss);
+          total[g] = total[g] + turned(cs, ss);
         }
       });
     }
@@ -958,7 +961,7 @@ template <class R, i64 room> struct anchor_list {
         pass_anchors<sine, R, room>(f, p, base, at, pass_value);
         return;
       }
-  // b = 1: one place a pass, the direct sums, up to eight at a time (their own frame, not the
+    // b = 1: one place a pass, the direct sums, up to eight at a time (their own frame, not the
     // passes'). b = 2: the same sums over the even and the odd j apart give the two places k0 and
     // k0 + n (the output at n - k0, the sine's with the sign changed) as their sum and difference.
     // In the direct list, either by centred blocks.
