@@ -159,12 +159,13 @@ struct anchor_plan {
   // its parts, rounded up, which the phases' rounding to odd places may pass by a step (and the
   // walks' ends, which longest_gap() counts, differ).
   i64 even_gap() const {
+    const i64 k = spread_passes();
     if (past_bins && across > 0) {
-      i64 most = std::max(phase(0), step - phase(passes - 1));  // across the bins' places
-      for (i64 i = 0; i + 1 < passes; ++i) most = std::max(most, (phase(i + 1) - phase(i)) / 2);
+      i64 most = std::max(spread_phase(0), step - spread_phase(k - 1));  // across the bins' places
+      for (i64 i = 0; i + 1 < k; ++i) most = std::max(most, (spread_phase(i + 1) - spread_phase(i)) / 2);
       return most;
     }
-    const i64 parts = past_bins ? passes : passes + 1;
+    const i64 parts = past_bins ? k : k + 1;
     return (step / 2 + parts - 1) / parts;
   }
   // Pass i's phase, the odd place in the first gap where it puts its anchor, the K passes' phases
@@ -179,8 +180,42 @@ struct anchor_plan {
   // length where each of those outputs counts dense_factor times.
   i64 phase(i64 i) const {
     if (dense > 0) return dense_phase(i);
-    if (past_bins && across > 0) return (across + i * (step - 2 * across) / (passes - 1)) | 1;
-    return (past_bins ? (2 * i + 1) * step / (2 * passes) : (i + 1) * step / (passes + 1)) | 1;
+    if (end_factor > 1) return split_phase(i);
+    return spread_phase(i);
+  }
+  // The phases spread as above, of the spread_passes() passes.
+  i64 spread_phase(i64 i) const {
+    const i64 k = spread_passes();
+    if (past_bins && across > 0) return (across + i * (step - 2 * across) / (k - 1)) | 1;
+    return (past_bins ? (2 * i + 1) * step / (2 * k) : (i + 1) * step / (k + 1)) | 1;
+  }
+  // Where no cap binds and passes run, the DFT of a chirp's spectrum (rates near 1/2 and 1/4,
+  // rising or falling, and the chirps themselves) errs alike in the steps of the first and the last
+  // few hundred outputs, where its error grows along the output: the walks there carry a bow that
+  // their closing cannot take back, which grows like the square of their length (the sine of the
+  // falling chirp 1/2's spectrum at 2 x 26783, single: 35.8 eps log2 n in the second sub-gap). So
+  // the end_low sub-gaps that start each gap of even index and the end_high that end it are split
+  // in end_factor parts by passes more, their phases between the spread ones: at the start of the
+  // output, and at its end (through the gaps of odd index for b even, which mirror the even ones;
+  // by end_high for b = 1 and odd b).
+  i64 end_low = 0, end_high = 0, end_factor = 1;
+  static constexpr i64 end_split = 2;
+  i64 split_passes() const { return (end_low + end_high) * (end_factor - 1); }
+  i64 spread_passes() const { return passes - split_passes(); }
+  i64 split_phase(i64 i) const {
+    const i64 f = end_factor, k = spread_passes();
+    // the t-th of the f - 1 odd places that split the run from lo to hi
+    const auto between = [f](i64 lo, i64 hi, i64 t) { return (lo + (hi - lo) * t / f) | 1; };
+    if (i < end_low * f) {
+      const i64 s = i / f, t = i % f;
+      return t == f - 1 ? spread_phase(s) : between(s == 0 ? 0 : spread_phase(s - 1), spread_phase(s), t + 1);
+    }
+    // past the low end: the spread phases up to k - end_high, then the sub-gaps m = k - end_high + 1
+    // .. k (from phase m - 1 to phase m, the last to the gap's end), each split
+    const i64 j = i - end_low * (f - 1);
+    if (j <= k - end_high) return spread_phase(j);
+    const i64 h = j - (k - end_high + 1), t = h % f, m = k - end_high + 1 + h / f;
+    return t == f - 1 ? spread_phase(m) : between(spread_phase(m - 1), m < k ? spread_phase(m) : step, t + 1);
   }
   // The direct list's ends: where the readings cap binds, the DFT of a chirp's spectrum (rising or
   // falling, at rates from 1/4 to 1) errs most over the first or the last percent or so of the
@@ -244,6 +279,11 @@ inline i64 anchor_divisor(i64 n, i64 limit, i64 sub_limit, const list_size& list
   }
   return best;
 }
+
+// The sub-gaps split at each end of the output (anchor_plan::end_low): the outputs where the DFT
+// of a chirp's spectrum errs alike grow faster with n than the sub-gaps (8 log2 n steps): the first
+// 300 or so at 2^14, 1500 at 2^16.
+inline i64 end_sub_gaps(i64 n) { return n < 8192 ? 2 : n < 16384 ? 3 : n < 32768 ? 4 : 6; }
 
 // Whether n has a prime factor of 31 or more.
 inline bool large_prime_factor(i64 n) {
@@ -338,6 +378,28 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
     // step from each of the others)
     if (p.even_gap() > p.sub_gap_limit) p.across += p.passes - 1;
     if (p.even_gap() > p.sub_gap_limit || p.across >= (steps + p.passes - 1) / p.passes) p.across = 0;
+  }
+  // Where no cap binds and the DFT has a prime factor of 31 or more, the sub-gaps at the ends of
+  // the output split in two (anchor_plan::end_low): end_sub_gaps(n) of them, at the start of each
+  // gap of even index and, where b is 1, odd, or at least 32 (the gaps shorter than the outputs the
+  // DFT errs alike in), at the end of each gap too; within the caps, and where every split sub-gap
+  // is long enough to take an odd place more. Lengths whose DFT has only small prime factors err
+  // far less there (at most 9.2 eps log2 n on the chirps' spectra in a sample of row 1).
+  if (p.bound == anchor_plan::cap::none && p.passes > 0 && large_prime_factor(n)) {
+    const i64 sub = end_sub_gaps(n), f = anchor_plan::end_split;
+    const i64 low = std::min(sub, p.passes), high = p.b % 2 == 1 || p.b >= 32 ? std::min(sub, p.passes + 1 - low) : 0;
+    const i64 more = (low + high) * (f - 1);
+    if ((p.passes + more) * p.b <= list.pass_values && readings(p.passes + more) <= most_readings) {
+      anchor_plan q = p;
+      q.end_low = low, q.end_high = high, q.end_factor = f;
+      q.passes += more;
+      bool ascending = true;  // (a short sub-gap split might put two anchors at one place)
+      for (const bool sine : {true, false}) {
+        i64 before = 0;
+        q.for_each_anchor(sine, [&](i64 k, i64) { ascending = ascending && k > before, before = k; });
+      }
+      if (ascending) p = q;
+    }
   }
   return p;
 }

@@ -64,6 +64,12 @@
 //   (b = 1) or n / 64 (b = 2) of either end of the output, where the DFT of a chirp's spectrum
 //   errs most (the sine of the falling chirp of rate 1/4 at 1005731, single: 83.9 eps log2 n
 //   with 256 readings spread evenly, 16.0 with the ends').
+// - Where no cap binds and the DFT has a prime factor of 31 or more, the sub-gaps at the ends of
+//   the output are split in two by passes more (2 to 6 sub-gaps at each end, by n): there the DFT
+//   of a chirp's spectrum or of a chirp (rates near 1/2 and 1/4) errs alike from step to step,
+//   growing along the output, and a walk carries a bow that its closing cannot take back, like
+//   the square of its length (the sine of the falling chirp 1/2's spectrum at 2 x 26783, single:
+//   35.8 eps log2 n with the sub-gaps alike, 14.6 with the ends split).
 // - Odd lengths with a prime factor of 31 or more take a pass where their gaps need none (two,
 //   past the bins' anchors, where b > 2: one reading): their DFT errs alike over the first steps
 //   after each bins' place, which a walk from there carries over its whole length, alike in every
