@@ -9,7 +9,9 @@
 // (199 x 5261) and 1048574 (2 x 524287); for kinds 0 and 1 also 1431, 5329, 20293 and 27559
 // (odd, with a large prime factor, whose gaps need no pass: two passes all the same), 131769
 // (3^2 x 11^4), the odd lengths of no divisor from 3 to 256 209173, 1045543 and 1024069 (277 x
-// 3697), and the other lengths the README times: 63097, 10^6, 793881, 600009 and 1024329.
+// 3697), the other lengths the README times: 63097, 10^6, 793881, 600009 and 1024329, and those
+// whose ends' sub-gaps split takes the most passes more: 53566, 773841, 16070, 64918, 63282, 4099
+// and 883662, beside 65520, which takes none.
 //
 // Each timed call transforms a fresh input: the same random array (uniform in [-1, 1), one per
 // length and precision, the same for both libraries) is copied into f before every call, and only
@@ -215,6 +217,13 @@ void register_all() {
         // prime 63097, 10^6, 3^8 x 11^2, 3 x 200003, 3 x 341443)
         if (sine_cosine)
           for (i64 n : {209173, 1045543, 1024069, 63097, 1000000, 793881, 600009, 1024329}) ns.push_back(n);
+        // and the lengths whose ends' sub-gaps split takes passes more, the most of the call: 2 x a
+        // prime (2 x 26783), 3 x a prime (3 x 257947), a small divisor or one of 32 or more times a
+        // large prime (2 x 5 x 1607, 2 x 7 x 4637, 2 x 3 x 53 x 199), a short prime (4099), and a
+        // divisor of 78 (2 x 3 x 13 x 11329), beside 65520, which takes none (no prime factor of 31
+        // or more)
+        if (sine_cosine)
+          for (i64 n : {53566, 773841, 16070, 64918, 63282, 4099, 883662, 65520}) ns.push_back(n);
         const int our_placements = sine_cosine ? 8 : 2, peer_placements = 2;
         for (i64 n : ns)
           for (int i = 0; i < our_placements; ++i) {
