@@ -282,12 +282,17 @@ VEK_LONG_KIND(SecondStaggeredSineLong, 5)
 // data), a narrow Gaussian, random data on one half and zeros on the other, a boundary layer at
 // both ends (the edge input), and a kind's exact forward output taken as input: of a constant, a
 // ramp, the bump, the chirp and the slow chirps (their spectra, smooth along the output, so that
-// the DFT errs alike in the walks' steps), of chirps cos(pi r n t^2) of the rates r = 1/16, 1/4,
-// 1/2 and 2 rising (t = j / n) and of the rates from 1/256 to 1/2 falling (t = 1 - j / n), and
-// the other kind's of random data. The values are rounded to
-// single precision, so that both precisions share one input and one exact result. The targets are
-// the class's (targets_of): random data is held to the random round trip, every other shape to
-// the structured one.
+// the DFT errs alike in the walks' steps), of chirps cos(pi r n t^2) of the rates r = 1/16, 1/8,
+// 1/4, 1/2, 499/1000, 501/1000 and 2 rising (t = j / n) and of the rates from 1/256 to 1/2,
+// 499/1000 and 501/1000 falling (t = 1 - j / n), and the other kind's of random data, of the
+// chirps of the rate 1/2 each way and of the falling chirps of the rates 1/4 and 499/1000; and the
+// chirps of the rates 1/8, 1/4, 1/2, 499/1000 and 501/1000 themselves, each way. Those chirps,
+// the spectra of the chirps of the rates other than 1, 1/64 and 1/256 rising and the other kind's
+// outputs of chirps are the fast chirps' family (fast_chirp_family): the whole family runs where
+// a cap binds and in the random samples, four of it in the shaped tests and at the branches'
+// lengths to 300000 (all_shapes). The values are rounded to single precision, so that both
+// precisions share one input and one exact result. The targets are the class's (targets_of):
+// random data is held to the random round trip, every other shape to the structured one.
 enum class shape {
   random,
   constant,
@@ -324,7 +329,8 @@ enum class shape {
   spectrum_of_falling_chirp_16,
   spectrum_of_falling_chirp_4,
   spectrum_of_falling_chirp_2,
-  // the sources of the chirps' spectra above (inputs of their own nowhere)
+  // the sources of the chirps' spectra above: those of the rates 1/4 and 1/2 inputs as well, the
+  // others sources alone (source_only)
   chirp_16,
   chirp_4,
   chirp_2,
@@ -333,7 +339,25 @@ enum class shape {
   falling_chirp_64,
   falling_chirp_16,
   falling_chirp_4,
-  falling_chirp_2
+  falling_chirp_2,
+  // the chirps of the rate 1/8 and of the rates within 1% of 1/2, each way, inputs and sources
+  chirp_8,
+  falling_chirp_8,
+  chirp_499,
+  falling_chirp_499,
+  chirp_501,
+  falling_chirp_501,
+  spectrum_of_chirp_8,
+  spectrum_of_falling_chirp_8,
+  spectrum_of_chirp_499,
+  spectrum_of_falling_chirp_499,
+  spectrum_of_chirp_501,
+  spectrum_of_falling_chirp_501,
+  // the other kind's exact forward output of chirps
+  other_kind_chirp_2,
+  other_kind_falling_chirp_2,
+  other_kind_falling_chirp_4,
+  other_kind_falling_chirp_499
 };
 constexpr shape every_shape[] = {shape::random,
                                  shape::constant,
@@ -369,54 +393,102 @@ constexpr shape every_shape[] = {shape::random,
                                  shape::spectrum_of_falling_chirp_64,
                                  shape::spectrum_of_falling_chirp_16,
                                  shape::spectrum_of_falling_chirp_4,
-                                 shape::spectrum_of_falling_chirp_2};
-const char* name_of(shape s) {
-  constexpr const char* names[] = {"random",
-                                   "constant",
-                                   "alternating",
-                                   "ramp",
-                                   "step",
-                                   "bump",
-                                   "low sines",
-                                   "1/j",
-                                   "1/j odd",
-                                   "spike",
-                                   "spectrum of constant",
-                                   "spectrum of ramp",
-                                   "geometric",
-                                   "chirp",
-                                   "square wave",
-                                   "offset",
-                                   "gaussian",
-                                   "half zero",
-                                   "other kind's output",
-                                   "edge",
-                                   "slow chirp",
-                                   "slow chirp 64",
-                                   "spectrum of bump",
-                                   "spectrum of chirp",
-                                   "spectrum of slow chirp",
-                                   "spectrum of slow chirp 64",
-                                   "spectrum of chirp 1/16",
-                                   "spectrum of chirp 1/4",
-                                   "spectrum of chirp 1/2",
-                                   "spectrum of chirp 2",
-                                   "spectrum of falling chirp 1/256",
-                                   "spectrum of falling chirp 1/64",
-                                   "spectrum of falling chirp 1/16",
-                                   "spectrum of falling chirp 1/4",
-                                   "spectrum of falling chirp 1/2",
-                                   "chirp 1/16",
-                                   "chirp 1/4",
-                                   "chirp 1/2",
-                                   "chirp 2",
-                                   "falling chirp 1/256",
-                                   "falling chirp 1/64",
-                                   "falling chirp 1/16",
-                                   "falling chirp 1/4",
-                                   "falling chirp 1/2"};
-  return names[static_cast<int>(s)];
+                                 shape::spectrum_of_falling_chirp_2,
+                                 shape::chirp_16,
+                                 shape::chirp_4,
+                                 shape::chirp_2,
+                                 shape::fast_chirp,
+                                 shape::falling_chirp_256,
+                                 shape::falling_chirp_64,
+                                 shape::falling_chirp_16,
+                                 shape::falling_chirp_4,
+                                 shape::falling_chirp_2,
+                                 shape::chirp_8,
+                                 shape::falling_chirp_8,
+                                 shape::chirp_499,
+                                 shape::falling_chirp_499,
+                                 shape::chirp_501,
+                                 shape::falling_chirp_501,
+                                 shape::spectrum_of_chirp_8,
+                                 shape::spectrum_of_falling_chirp_8,
+                                 shape::spectrum_of_chirp_499,
+                                 shape::spectrum_of_falling_chirp_499,
+                                 shape::spectrum_of_chirp_501,
+                                 shape::spectrum_of_falling_chirp_501,
+                                 shape::other_kind_chirp_2,
+                                 shape::other_kind_falling_chirp_2,
+                                 shape::other_kind_falling_chirp_4,
+                                 shape::other_kind_falling_chirp_499};
+constexpr const char* shape_names[] = {"random",
+                                       "constant",
+                                       "alternating",
+                                       "ramp",
+                                       "step",
+                                       "bump",
+                                       "low sines",
+                                       "1/j",
+                                       "1/j odd",
+                                       "spike",
+                                       "spectrum of constant",
+                                       "spectrum of ramp",
+                                       "geometric",
+                                       "chirp",
+                                       "square wave",
+                                       "offset",
+                                       "gaussian",
+                                       "half zero",
+                                       "other kind's output",
+                                       "edge",
+                                       "slow chirp",
+                                       "slow chirp 64",
+                                       "spectrum of bump",
+                                       "spectrum of chirp",
+                                       "spectrum of slow chirp",
+                                       "spectrum of slow chirp 64",
+                                       "spectrum of chirp 1/16",
+                                       "spectrum of chirp 1/4",
+                                       "spectrum of chirp 1/2",
+                                       "spectrum of chirp 2",
+                                       "spectrum of falling chirp 1/256",
+                                       "spectrum of falling chirp 1/64",
+                                       "spectrum of falling chirp 1/16",
+                                       "spectrum of falling chirp 1/4",
+                                       "spectrum of falling chirp 1/2",
+                                       "chirp 1/16",
+                                       "chirp 1/4",
+                                       "chirp 1/2",
+                                       "chirp 2",
+                                       "falling chirp 1/256",
+                                       "falling chirp 1/64",
+                                       "falling chirp 1/16",
+                                       "falling chirp 1/4",
+                                       "falling chirp 1/2",
+                                       "chirp 1/8",
+                                       "falling chirp 1/8",
+                                       "chirp 499/1000",
+                                       "falling chirp 499/1000",
+                                       "chirp 501/1000",
+                                       "falling chirp 501/1000",
+                                       "spectrum of chirp 1/8",
+                                       "spectrum of falling chirp 1/8",
+                                       "spectrum of chirp 499/1000",
+                                       "spectrum of falling chirp 499/1000",
+                                       "spectrum of chirp 501/1000",
+                                       "spectrum of falling chirp 501/1000",
+                                       "other kind's output of chirp 1/2",
+                                       "other kind's output of falling chirp 1/2",
+                                       "other kind's output of falling chirp 1/4",
+                                       "other kind's output of falling chirp 499/1000"};
+// every_shape lists the shapes in the enum's order, and the names go with them one for one: a new
+// shape goes at the end of all three.
+constexpr bool every_shape_in_order() {
+  for (size_t i = 0; i < std::size(every_shape); ++i)
+    if (static_cast<size_t>(every_shape[i]) != i) return false;
+  return true;
 }
+static_assert(every_shape_in_order(), "every_shape out of the enum's order");
+static_assert(std::size(shape_names) == std::size(every_shape), "a shape without its name, or a name too many");
+const char* name_of(shape s) { return shape_names[static_cast<int>(s)]; }
 
 // The source of a kind's own spectrum (the shape itself for the others).
 shape own_spectrum_of(shape t) {
@@ -436,15 +508,34 @@ shape own_spectrum_of(shape t) {
     case shape::spectrum_of_falling_chirp_16: return shape::falling_chirp_16;
     case shape::spectrum_of_falling_chirp_4: return shape::falling_chirp_4;
     case shape::spectrum_of_falling_chirp_2: return shape::falling_chirp_2;
+    case shape::spectrum_of_chirp_8: return shape::chirp_8;
+    case shape::spectrum_of_falling_chirp_8: return shape::falling_chirp_8;
+    case shape::spectrum_of_chirp_499: return shape::chirp_499;
+    case shape::spectrum_of_falling_chirp_499: return shape::falling_chirp_499;
+    case shape::spectrum_of_chirp_501: return shape::chirp_501;
+    case shape::spectrum_of_falling_chirp_501: return shape::falling_chirp_501;
+    default: return t;
+  }
+}
+
+// The source of the other kind's exact forward output (the shape itself for the others).
+shape other_kind_of(shape t) {
+  switch (t) {
+    case shape::other_kind: return shape::random;
+    case shape::other_kind_chirp_2: return shape::chirp_2;
+    case shape::other_kind_falling_chirp_2: return shape::falling_chirp_2;
+    case shape::other_kind_falling_chirp_4: return shape::falling_chirp_4;
+    case shape::other_kind_falling_chirp_499: return shape::falling_chirp_499;
     default: return t;
   }
 }
 
 // The chirps cos(pi r n t^2), r = p / q, rising (t = j / n) or falling (t = 1 - j / n): at the rate
 // 1 (the chirp) the phase turns by up to 2 pi a step, at 1/2 by up to pi (the highest output
-// frequency at the far end), at 1/256 its transform fills the first n / 128 outputs. At a whole
-// rate the falling chirp is the rising one, but for the sign (pi r (n - j)^2 / n = pi r j^2 / n
-// modulo pi r n and 2 pi).
+// frequency at the far end), at 499/1000 and 501/1000 just short of that and just past it (folded
+// back from the highest output), at 1/256 its transform fills the first n / 128 outputs. At a
+// whole rate the falling chirp is the rising one, but for the sign (pi r (n - j)^2 / n =
+// pi r j^2 / n modulo pi r n and 2 pi).
 struct chirp_rate {
   i64 p, q;
   bool falling;
@@ -462,6 +553,12 @@ chirp_rate rate_of(shape s) {
     case shape::falling_chirp_16: return {1, 16, true};
     case shape::falling_chirp_4: return {1, 4, true};
     case shape::falling_chirp_2: return {1, 2, true};
+    case shape::chirp_8: return {1, 8, false};
+    case shape::falling_chirp_8: return {1, 8, true};
+    case shape::chirp_499: return {499, 1000, false};
+    case shape::falling_chirp_499: return {499, 1000, true};
+    case shape::chirp_501: return {501, 1000, false};
+    case shape::falling_chirp_501: return {501, 1000, true};
     default: return {1, 1, false};  // the chirp cos(pi j^2 / n)
   }
 }
@@ -476,11 +573,12 @@ std::vector<ld> shaped(shape s, i64 n, i64 kind, uint64_t seed) {
     rng.fill(r.data(), r.size());
     return r;
   };
-  if (own_spectrum_of(s) != s || s == shape::other_kind) {
+  const shape own = own_spectrum_of(s), other = other_kind_of(s);
+  if (own != s || other != s) {
     // a kind's exact forward output, f[k] at its output k (the sine's k = 1 .. n-1, the cosine's
     // k = 0 .. n)
-    const i64 of = s == shape::other_kind ? 1 - kind : kind;
-    const shape from = s == shape::other_kind ? shape::random : own_spectrum_of(s);
+    const i64 of = other != s ? 1 - kind : kind;
+    const shape from = other != s ? other : own;
     const std::vector<ld> x = shaped(from, n, of, seed);
     std::vector<double> as_double(x.begin(), x.end());
     const std::vector<ld> y = exact<double>(of, true, as_double, n);
@@ -516,9 +614,16 @@ std::vector<ld> shaped(shape s, i64 n, i64 kind, uint64_t seed) {
         case shape::falling_chirp_64:
         case shape::falling_chirp_16:
         case shape::falling_chirp_4:
-        case shape::falling_chirp_2: {
+        case shape::falling_chirp_2:
+        case shape::chirp_8:
+        case shape::falling_chirp_8:
+        case shape::chirp_499:
+        case shape::falling_chirp_499:
+        case shape::chirp_501:
+        case shape::falling_chirp_501: {
           // cos(pi r n t^2), t = x (rising) or 1 - x (falling): pi r u^2 / n, u = j or n - j, taken
-          // modulo 2 pi in integers (r = p / q: p u^2 modulo 2 q n, times pi / q n)
+          // modulo 2 pi in integers (r = p / q: p u^2 modulo 2 q n, times pi / q n; p u^2 stays
+          // below 501 x 1100000^2, about 6.1 10^14, far within 64 bits)
           const chirp_rate c = rate_of(s);
           const i64 u = c.falling ? n - j : j;
           v = std::cos(pi * static_cast<ld>((c.p * u * u) % (2 * c.q * n)) / static_cast<ld>(c.q * n));
@@ -660,14 +765,39 @@ std::vector<i64> shaped_lengths(std::vector<i64> ns) {
   if (std::getenv("VEK_TRIG_LENGTHS")) return lengths_from_environment();
   return ns;
 }
-// Every shape but the spectra of the chirps of the rates the other shapes lack, which the row 3
-// tests and the random samples take: those of the rates 1/4 and 1/2 pass row 1's bound (up to
-// 35.8 against 20 at 53566), the exception the README states for rows 1 and 2.
-bool other_rate(shape s) { return s >= shape::spectrum_of_chirp_16 && s <= shape::spectrum_of_falling_chirp_2; }
+// The sources of chirps' spectra that are no inputs of their own.
+bool source_only(shape s) {
+  return s == shape::chirp_16 || s == shape::fast_chirp || s == shape::falling_chirp_256 ||
+      s == shape::falling_chirp_64 || s == shape::falling_chirp_16;
+}
+// The fast chirps' family: the spectra of the chirps of the rates the other shapes lack (1/16 to 2
+// rising, 1/256 to 1/2 falling, 1/8 and within 1% of 1/2 each way), the chirps of the rates 1/8,
+// 1/4, 1/2, 499/1000 and 501/1000 themselves, each way, and the other kind's outputs of chirps.
+bool fast_chirp_family(shape s) {
+  if (s >= shape::spectrum_of_chirp_16 && s <= shape::spectrum_of_falling_chirp_2) return true;
+  switch (s) {
+    case shape::chirp_4:
+    case shape::chirp_2:
+    case shape::falling_chirp_4:
+    case shape::falling_chirp_2: return true;
+    default: return s >= shape::chirp_8;
+  }
+}
+// The inputs of the short and middle lengths and of the branches to 300000: every shape but the
+// fast chirps' family, and of the family the four that erred most: the falling chirp of the rate
+// 1/2, its spectrum and the other kind's output of it, and the spectrum of the falling chirp of
+// the rate 1/4. The rest of the family runs in the random samples and at the lengths where a cap
+// binds (row 3, shapes_at), and where it erred most (TrigRowBounds).
+bool of_all_shapes(shape s) {
+  if (source_only(s)) return false;
+  if (!fast_chirp_family(s)) return true;
+  return s == shape::falling_chirp_2 || s == shape::spectrum_of_falling_chirp_2 ||
+      s == shape::spectrum_of_falling_chirp_4 || s == shape::other_kind_falling_chirp_2;
+}
 std::vector<shape> all_shapes() {
   std::vector<shape> all;
   for (const shape s : every_shape)
-    if (!other_rate(s)) all.push_back(s);
+    if (of_all_shapes(s)) all.push_back(s);
   return all;
 }
 
@@ -1153,9 +1283,11 @@ std::vector<branch> branches_to_register() {
   return plan_branches();
 }
 
-// The shapes at a length: every shape to 300000; beyond, where long-double FFTW takes about a
+// The shapes at a length: all_shapes() to 300000; beyond, where long-double FFTW takes about a
 // second a transform, those that showed the faults and have the largest figures there.
-// Where a cap binds (row 3), the spectra of the chirps of every rate and direction as well.
+// Where a cap binds (row 3), the whole fast chirps' family as well: the spectra of the chirps of
+// every rate and direction, the chirps of the rates 1/8 to 501/1000 and the other kind's outputs
+// of them.
 std::vector<shape> shapes_at(i64 n) {
   std::vector<shape> shapes = all_shapes();
   if (n > 300000)
@@ -1169,7 +1301,7 @@ std::vector<shape> shapes_at(i64 n) {
               shape::spectrum_of_slow_chirp, shape::spectrum_of_slow_chirp_64};
   if (class_of(n) == length_class::capped)
     for (const shape s : every_shape)
-      if (other_rate(s)) shapes.push_back(s);
+      if (fast_chirp_family(s) && std::find(shapes.begin(), shapes.end(), s) == shapes.end()) shapes.push_back(s);
   return shapes;
 }
 
@@ -1282,13 +1414,16 @@ INSTANTIATE_TEST_SUITE_P(Plan, TrigBranches, ::testing::ValuesIn(branches_to_reg
 // of rows 1, 2 and 3 (rows 2 and 3 from 65537 to 1100000, the lengths the plan's classes are
 // checked at), with VEK_TRIG_SEED (default 1) seeding the draw, and registers VEK_TRIG_SHARDS
 // tests (default 1), each taking every shards-th length of the shuffled draw. Each length runs
-// the inputs that err most in each column (sample_shapes), both kinds and precisions, on one
+// the inputs that err most in each column and the whole fast chirps' family (sample_shapes: the
+// spectra of the chirps of every rate, the chirps of the rates 1/8, 1/4, 1/2, 499/1000 and
+// 501/1000 each way, and the other kind's outputs of chirps), both kinds and precisions, on one
 // thread, and even lengths from 16384 on (where a real DFT runs threaded) once more on
 // VEK_TRIG_THREADS threads (default 2; 0 for the default count): the threaded real DFT of even n
 // rounds otherwise than one thread, and alike on every count from two (TrigThreads checks that).
 // VEK_TRIG_ROWS=1,3 (for instance) runs only the drawn lengths of those rows;
 // VEK_TRIG_RANGE=from,to draws from the rows' lengths in that range alone (the top of row 3:
-// 1000000,1100000), and VEK_TRIG_INPUTS=word keeps the inputs whose names hold the word.
+// 1000000,1100000), and VEK_TRIG_INPUTS=word keeps the inputs whose names hold the word ("1/8",
+// "499/1000", "other kind's", for instance).
 // tools/trig-sweep.sh --random r1,r2,r3 runs the shards side by side and sums up the worst figures.
 struct sample_setting {
   i64 counts[3] = {0, 0, 0};
@@ -1320,18 +1455,30 @@ sample_setting sample_from_environment() {
 }
 // The spectra of the chirps, every rate, rising and falling.
 std::vector<shape> chirp_spectra() {
-  return {shape::spectrum_of_slow_chirp,        shape::spectrum_of_slow_chirp_64,    shape::spectrum_of_chirp_16,
-          shape::spectrum_of_chirp_4,           shape::spectrum_of_chirp_2,          shape::spectrum_of_chirp,
-          shape::spectrum_of_fast_chirp,        shape::spectrum_of_falling_chirp_256, shape::spectrum_of_falling_chirp_64,
-          shape::spectrum_of_falling_chirp_16,  shape::spectrum_of_falling_chirp_4,  shape::spectrum_of_falling_chirp_2};
+  return {shape::spectrum_of_slow_chirp,       shape::spectrum_of_slow_chirp_64,
+          shape::spectrum_of_chirp_16,         shape::spectrum_of_chirp_4,
+          shape::spectrum_of_chirp_2,          shape::spectrum_of_chirp,
+          shape::spectrum_of_fast_chirp,       shape::spectrum_of_falling_chirp_256,
+          shape::spectrum_of_falling_chirp_64, shape::spectrum_of_falling_chirp_16,
+          shape::spectrum_of_falling_chirp_4,  shape::spectrum_of_falling_chirp_2,
+          shape::spectrum_of_chirp_8,          shape::spectrum_of_falling_chirp_8,
+          shape::spectrum_of_chirp_499,        shape::spectrum_of_falling_chirp_499,
+          shape::spectrum_of_chirp_501,        shape::spectrum_of_falling_chirp_501};
 }
-// VEK_TRIG_INPUTS=word keeps the sample's inputs whose names hold the word ("chirp", "falling").
+// VEK_TRIG_INPUTS=word keeps the sample's inputs whose names hold the word ("chirp", "falling",
+// "1/8", "499/1000", "other kind's").
 std::vector<shape> sample_shapes() {
   std::vector<shape> all{shape::random,           shape::alternating,      shape::offset,
                          shape::decay_odd,        shape::edge,             shape::chirp,
                          shape::slow_chirp,       shape::slow_chirp_64,    shape::spectrum_of_constant,
                          shape::spectrum_of_bump, shape::spectrum_of_ramp};
   for (const shape s : chirp_spectra()) all.push_back(s);
+  // the fast chirps themselves and the other kind's outputs of them
+  for (const shape s : {shape::chirp_8, shape::falling_chirp_8, shape::chirp_4, shape::falling_chirp_4, shape::chirp_2,
+                        shape::falling_chirp_2, shape::chirp_499, shape::falling_chirp_499, shape::chirp_501,
+                        shape::falling_chirp_501, shape::other_kind_chirp_2, shape::other_kind_falling_chirp_2,
+                        shape::other_kind_falling_chirp_4, shape::other_kind_falling_chirp_499})
+    all.push_back(s);
   const char* word = std::getenv("VEK_TRIG_INPUTS");
   if (word == nullptr) return all;
   std::vector<shape> kept;
@@ -1410,7 +1557,11 @@ INSTANTIATE_TEST_SUITE_P(Random, TrigSample, ::testing::ValuesIn(samples_to_regi
 //   readings, against the row's 80), most of it in the last n / 64 outputs: the direct list's
 //   closer anchors at the ends of the output keep them at 16.0 and 23.2;
 // - 2 x 701 x 773 (row 3), the spectrum of a constant on two threads and the default count, where
-//   row 3 erred most each direction with those anchors (47.3, the sine, double).
+//   row 3 erred most each direction with those anchors (47.3, the sine, double);
+// rows 1 and 2, the fast chirps' family:
+// - 53566 = 2 x 26783, the spectrum of the falling chirp of rate 1/2, whose single sine erred
+//   35.8 eps log2 n at the start of the output with the anchors spread evenly, with the falling
+//   chirp itself and the other kind's output of it.
 struct row_case {
   i64 n, threads;  // threads 0: two and the default count
   std::vector<shape> shapes;
@@ -1452,7 +1603,9 @@ const row_case row_cases[] = {
     {1045543, 1, {shape::alternating}},
     {1005731, 1, {shape::spectrum_of_falling_chirp_4, shape::spectrum_of_falling_chirp_2}},
     {1084586, 1, {shape::spectrum_of_falling_chirp_2, shape::spectrum_of_falling_chirp_4}},
-    {1083746, 0, {shape::spectrum_of_constant}}};
+    {1083746, 0, {shape::spectrum_of_constant}},
+    // rows 1 and 2, the fast chirps' family
+    {53566, 1, {shape::spectrum_of_falling_chirp_2, shape::falling_chirp_2, shape::other_kind_falling_chirp_2}}};
 INSTANTIATE_TEST_SUITE_P(Lengths, TrigRowBounds, ::testing::ValuesIn(row_cases),
                          [](const ::testing::TestParamInfo<row_case>& i) { return std::to_string(i.param.n); });
 
