@@ -46,6 +46,12 @@ constexpr i64 bins_for(i64 pass_values) { return list_of(pass_values).bins; }
 // anchors a pass).
 constexpr i64 most_readings = 192;
 constexpr i64 capped_odd_passes = 1024, capped_even_passes = 745, dense_fraction = 32;
+// The ends' warp where no cap binds (anchor_plan::warped): within n / end_fraction outputs of either
+// end, the phases four times as close where b is 1 or 2 (the passes direct sums, a small part of
+// whose readings the ends take), twice as close otherwise, or 3/2 or 5/4 times where the caps leave
+// no room for that.
+constexpr i64 end_fraction = 48;
+constexpr i64 end_warps[][2] = {{4, 1}, {2, 1}, {3, 2}, {5, 4}};
 
 inline i64 log2_of(i64 n) {  // floor(log2 n), at least 1 (and 1 for a length the commit refuses)
   return n < 4 ? 1 : 63 - __builtin_clzll(static_cast<unsigned long long>(n));
@@ -128,6 +134,7 @@ struct anchor_plan {
     const i64 last = last_place(sine);
     anchor(i64(1), i64(-1));
     if (last <= 1) return;
+    for (i64 e = 0; e < edges; ++e) anchor(edge_place(sine, e), edge_slot(e));
     i64 listed = 1;  // the last bins' place taken
     for (i64 g = 0; g < b; ++g) {
       for (i64 i = 0; i < passes; ++i) {
@@ -140,8 +147,15 @@ struct anchor_plan {
       listed = k;
       if (!past_bins || passes == 0) anchor(k, -1 - (g + 1));
     }
+    for (i64 e = 2 * edges - 1; e >= edges; --e) anchor(edge_place(sine, e), edge_slot(e));
     anchor(last, -1 - b);
   }
+  // The edges' anchors (anchor_plan::edges): edge e < edges at the odd place 3 + 2e, and edge
+  // edges + e at last - 2 - 2e; their slots follow the bins' places' (-1 - q, q = 0 .. b).
+  i64 edges = 0;
+  static constexpr i64 most_edges = 2;
+  i64 edge_place(bool sine, i64 e) const { return e < edges ? 3 + 2 * e : last_place(sine) - 2 - 2 * (e - edges); }
+  i64 edge_slot(i64 e) const { return -2 - b - e; }
   // The longest sub-gap the walks take between two anchors, either kind, in steps.
   i64 longest_gap() const {
     i64 most = 0;
@@ -159,13 +173,12 @@ struct anchor_plan {
   // its parts, rounded up, which the phases' rounding to odd places may pass by a step (and the
   // walks' ends, which longest_gap() counts, differ).
   i64 even_gap() const {
-    const i64 k = spread_passes();
     if (past_bins && across > 0) {
-      i64 most = std::max(spread_phase(0), step - spread_phase(k - 1));  // across the bins' places
-      for (i64 i = 0; i + 1 < k; ++i) most = std::max(most, (spread_phase(i + 1) - spread_phase(i)) / 2);
+      i64 most = std::max(phase(0), step - phase(passes - 1));  // across the bins' places
+      for (i64 i = 0; i + 1 < passes; ++i) most = std::max(most, (phase(i + 1) - phase(i)) / 2);
       return most;
     }
-    const i64 parts = past_bins ? k : k + 1;
+    const i64 parts = past_bins ? passes : passes + 1;
     return (step / 2 + parts - 1) / parts;
   }
   // Pass i's phase, the odd place in the first gap where it puts its anchor, the K passes' phases
@@ -180,42 +193,48 @@ struct anchor_plan {
   // length where each of those outputs counts dense_factor times.
   i64 phase(i64 i) const {
     if (dense > 0) return dense_phase(i);
-    if (end_factor > 1) return split_phase(i);
-    return spread_phase(i);
+    if (warped()) return warped_phase(i);
+    if (past_bins && across > 0) return (across + i * (step - 2 * across) / (passes - 1)) | 1;
+    return (past_bins ? (2 * i + 1) * step / (2 * passes) : (i + 1) * step / (passes + 1)) | 1;
   }
-  // The phases spread as above, of the spread_passes() passes.
-  i64 spread_phase(i64 i) const {
-    const i64 k = spread_passes();
-    if (past_bins && across > 0) return (across + i * (step - 2 * across) / (k - 1)) | 1;
-    return (past_bins ? (2 * i + 1) * step / (2 * k) : (i + 1) * step / (k + 1)) | 1;
+  // Where no cap binds and the DFT has a prime factor of 31 or more, the DFT of a chirp's spectrum
+  // or of a chirp (rates near 1/2 and 1/4, rising or falling) errs alike from step to step within
+  // the first and the last hundredth or so of the output, most about n / 200 from its ends: the
+  // walks there carry a bow that their closing cannot take back, which grows like the square of
+  // their length (the sine of the falling chirp 1/2's spectrum at 2 x 26783, single: 35.8 eps
+  // log2 n with the phases spread evenly). There the phases lie warp_num / warp_den times closer:
+  // spread as above in a weighted length where each phase within warp_low of the gap's start and
+  // within warp_high of its end counts that many times, with as many passes more as keep the other
+  // sub-gaps as long. The output's start is gap 0's start; its end is the last gap's end, which
+  // mirrors the start (phases from its end) where b is even. Where the output's ends reach past
+  // the first and the last gap, the phases near the gaps' other ends reach the second and the
+  // second to last gaps.
+  i64 warp_low = 0, warp_high = 0, warp_num = 1, warp_den = 1;
+  i64 unwarped_passes = 0;  // the passes before the warp, whose phases the plan's choices count
+  bool warped() const { return warp_num > warp_den; }
+  // The weighted length of the phases up to x (0 <= x <= step), and its inverse.
+  i64 weighted(i64 x) const {
+    const i64 mid = step - warp_low - warp_high;
+    if (x <= warp_low) return warp_num * x;
+    if (x <= warp_low + mid) return warp_num * warp_low + warp_den * (x - warp_low);
+    return warp_num * warp_low + warp_den * mid + warp_num * (x - warp_low - mid);
   }
-  // Where no cap binds and passes run, the DFT of a chirp's spectrum (rates near 1/2 and 1/4,
-  // rising or falling, and the chirps themselves) errs alike in the steps of the first and the last
-  // few hundred outputs, where its error grows along the output: the walks there carry a bow that
-  // their closing cannot take back, which grows like the square of their length (the sine of the
-  // falling chirp 1/2's spectrum at 2 x 26783, single: 35.8 eps log2 n in the second sub-gap). So
-  // the end_low sub-gaps that start each gap of even index and the end_high that end it are split
-  // in end_factor parts by passes more, their phases between the spread ones: at the start of the
-  // output, and at its end (through the gaps of odd index for b even, which mirror the even ones;
-  // by end_high for b = 1 and odd b).
-  i64 end_low = 0, end_high = 0, end_factor = 1;
-  static constexpr i64 end_split = 2;
-  i64 split_passes() const { return (end_low + end_high) * (end_factor - 1); }
-  i64 spread_passes() const { return passes - split_passes(); }
-  i64 split_phase(i64 i) const {
-    const i64 f = end_factor, k = spread_passes();
-    // the t-th of the f - 1 odd places that split the run from lo to hi
-    const auto between = [f](i64 lo, i64 hi, i64 t) { return (lo + (hi - lo) * t / f) | 1; };
-    if (i < end_low * f) {
-      const i64 s = i / f, t = i % f;
-      return t == f - 1 ? spread_phase(s) : between(s == 0 ? 0 : spread_phase(s - 1), spread_phase(s), t + 1);
+  i64 unweighted(i64 t) const {
+    const i64 mid = step - warp_low - warp_high, low = warp_num * warp_low, middle = warp_den * mid;
+    if (t <= low) return t / warp_num;
+    if (t <= low + middle) return warp_low + (t - low) / warp_den;
+    return warp_low + mid + (t - low - middle) / warp_num;
+  }
+  i64 warped_phase(i64 i) const {
+    const i64 total = weighted(step);
+    i64 t;
+    if (past_bins && across > 0) {
+      const i64 first = weighted(across), last = weighted(step - across);
+      t = first + i * (last - first) / (passes - 1);
+    } else {
+      t = past_bins ? (2 * i + 1) * total / (2 * passes) : (i + 1) * total / (passes + 1);
     }
-    // past the low end: the spread phases up to k - end_high, then the sub-gaps m = k - end_high + 1
-    // .. k (from phase m - 1 to phase m, the last to the gap's end), each split
-    const i64 j = i - end_low * (f - 1);
-    if (j <= k - end_high) return spread_phase(j);
-    const i64 h = j - (k - end_high + 1), t = h % f, m = k - end_high + 1 + h / f;
-    return t == f - 1 ? spread_phase(m) : between(spread_phase(m - 1), m < k ? spread_phase(m) : step, t + 1);
+    return unweighted(t) | 1;
   }
   // The direct list's ends: where the readings cap binds, the DFT of a chirp's spectrum (rising or
   // falling, at rates from 1/4 to 1) errs most over the first or the last percent or so of the
@@ -280,17 +299,51 @@ inline i64 anchor_divisor(i64 n, i64 limit, i64 sub_limit, const list_size& list
   return best;
 }
 
-// The sub-gaps split at each end of the output (anchor_plan::end_low): the outputs where the DFT
-// of a chirp's spectrum errs alike grow faster with n than the sub-gaps (8 log2 n steps): the first
-// 300 or so at 2^14, 1500 at 2^16.
-inline i64 end_sub_gaps(i64 n) { return n < 8192 ? 2 : n < 16384 ? 3 : n < 32768 ? 4 : 6; }
-
 // Whether n has a prime factor of 31 or more.
 inline bool large_prime_factor(i64 n) {
   constexpr i64 small_primes[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29};
   for (const i64 p : small_primes)
     while (n % p == 0) n /= p;
   return n > 1;
+}
+
+// Whether the walks' places of either kind ascend (a short sub-gap might take two anchors at one
+// place).
+inline bool places_ascend(const anchor_plan& p) {
+  bool ascending = true;
+  for (const bool sine : {true, false}) {
+    i64 before = 0;
+    p.for_each_anchor(sine, [&](i64 k, i64) { ascending = ascending && k > before, before = k; });
+  }
+  return ascending;
+}
+
+// The warp of the phases at the ends of the output (anchor_plan::warped), within the caps.
+inline void warp_ends(anchor_plan& p) {
+  const i64 reach = p.n / end_fraction;  // the outputs at each end
+  const i64 low = std::min(reach, p.step);
+  // b odd (and 1): the output's end is the last gap's end; b even: it mirrors the start, and
+  // the phases near the gaps' ends serve where the reach passes the first gap
+  const i64 high = std::min(p.step - low, p.b % 2 == 1 ? low : std::max<i64>(0, reach - p.step));
+  const i64 readings_cap = most_readings * p.per_reading, room_cap = p.list.pass_values / p.b;
+  for (const auto& w : end_warps) {
+    if (w[0] == 4 * w[1] && p.b > 2) continue;  // (four times closer where the passes are direct sums)
+    anchor_plan q = p;
+    q.warp_low = low, q.warp_high = high, q.warp_num = w[0], q.warp_den = w[1];
+    const i64 total = q.weighted(q.step), plain = q.step * q.warp_den;
+    // the passes whose sub-gaps in the weighted length are as long as the spread ones
+    if (q.past_bins && q.across > 0) {
+      const i64 span = q.weighted(q.step - q.across) - q.weighted(q.across);
+      q.passes = 1 + ((p.passes - 1) * span + plain - 2 * q.warp_den * q.across - 1) / (plain - 2 * q.warp_den * q.across);
+    } else if (q.past_bins) {
+      q.passes = (p.passes * total + plain - 1) / plain;
+    } else {
+      q.passes = ((p.passes + 1) * total + plain - 1) / plain - 1;
+    }
+    if (q.passes > std::min(readings_cap, room_cap)) continue;
+    if (places_ascend(q)) p = q;
+    return;
+  }
 }
 
 // The plan of n with one list.
@@ -379,27 +432,22 @@ inline anchor_plan plan_with(i64 n, const list_size& list) {
     if (p.even_gap() > p.sub_gap_limit) p.across += p.passes - 1;
     if (p.even_gap() > p.sub_gap_limit || p.across >= (steps + p.passes - 1) / p.passes) p.across = 0;
   }
-  // Where no cap binds and the DFT has a prime factor of 31 or more, the sub-gaps at the ends of
-  // the output split in two (anchor_plan::end_low): end_sub_gaps(n) of them, at the start of each
-  // gap of even index and, where b is 1, odd, or at least 32 (the gaps shorter than the outputs the
-  // DFT errs alike in), at the end of each gap too; within the caps, and where every split sub-gap
-  // is long enough to take an odd place more. Lengths whose DFT has only small prime factors err
-  // far less there (at most 9.2 eps log2 n on the chirps' spectra in a sample of row 1).
+  // Where no cap binds and the DFT has a prime factor of 31 or more, the phases closer within
+  // n / end_fraction outputs of the ends of the output (anchor_plan::warped): twice as close, or
+  // 3/2 or 5/4 times where the caps leave no room for that; none where a sub-gap is too short to
+  // take an odd place more.
+  // Odd n above 65536 there: the DFT's first and last few outputs may err far more than the
+  // others (the cosine of the falling chirp 1/8's spectrum at 3 x 257947, double: the last three
+  // steps, 33.4 eps log2 n), and a walk carries a step's error over its whole length, so the two
+  // places next to each end of the output are anchors of their own (anchor_plan::edges), direct
+  // sums: four more, one reading of the input.
+  p.unwarped_passes = p.passes;
   if (p.bound == anchor_plan::cap::none && p.passes > 0 && large_prime_factor(n)) {
-    const i64 sub = end_sub_gaps(n), f = anchor_plan::end_split;
-    const i64 low = std::min(sub, p.passes), high = p.b % 2 == 1 || p.b >= 32 ? std::min(sub, p.passes + 1 - low) : 0;
-    const i64 more = (low + high) * (f - 1);
-    if ((p.passes + more) * p.b <= list.pass_values && readings(p.passes + more) <= most_readings) {
-      anchor_plan q = p;
-      q.end_low = low, q.end_high = high, q.end_factor = f;
-      q.passes += more;
-      bool ascending = true;  // (a short sub-gap split might put two anchors at one place)
-      for (const bool sine : {true, false}) {
-        i64 before = 0;
-        q.for_each_anchor(sine, [&](i64 k, i64) { ascending = ascending && k > before, before = k; });
-      }
-      if (ascending) p = q;
+    if (n % 2 == 1 && n > 65536) {
+      p.edges = anchor_plan::most_edges;
+      if (!places_ascend(p)) p.edges = 0;
     }
+    warp_ends(p);
   }
   return p;
 }

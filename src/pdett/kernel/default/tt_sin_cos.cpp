@@ -943,7 +943,7 @@ template <class R, i64 room> struct anchor_list {
   static constexpr i64 cap = bins_for(room);
   // value[q]: the anchor at the bins' place q, where the walks take it; first and end say where
   // places 1 and last take theirs (from_dft, or the bins' anchor 0 and b).
-  W value[cap + 1];
+  W value[cap + 1 + 2 * anchor_plan::most_edges];
   i64 first = 0, end = 0;
   // The passes' anchors (the plan's passes): one of each pass in every gap between the bins'
   // anchors, pass_value[i b + g] pass i's in gap g.
@@ -961,6 +961,15 @@ template <class R, i64 room> struct anchor_list {
     const i64 n = p.n, b = p.b, passes = p.passes;
     planned = &p;
     first = first_source, end = end_source;
+    if (p.edges > 0) {  // the places next to the ends, direct sums
+      static_assert(2 * anchor_plan::most_edges <= direct_group);
+      i64 k[direct_group] = {};
+      W sums[direct_group];
+      const int count = static_cast<int>(2 * p.edges);
+      for (int e = 0; e < count; ++e) k[e] = p.edge_place(sine, e);
+      direct_sums<sine, false>(f, n, k, count, at, sums, nullptr);
+      for (int e = 0; e < count; ++e) value[-1 - p.edge_slot(e)] = sine ? sums[e] : base + sums[e];
+    }
     if (passes == 0) return;
     if constexpr (list_of(room).pass_room > 0)  // (the direct list's b is 1 or 2)
       if (b > 2) {
@@ -1001,7 +1010,8 @@ template <class R, i64 room> struct anchor_list {
   template <bool sine> void take_bins(anchor_bins<R, cap>& bins, W base) {
     bins.prepare();
     planned->for_each_anchor(sine, [&](i64, i64 slot) {
-      if (slot < 0 && source(-1 - slot) >= 0) value[-1 - slot] = base + bins.template value<sine>(source(-1 - slot));
+      if (slot < 0 && -1 - slot <= planned->b && source(-1 - slot) >= 0)  // (not the edges')
+        value[-1 - slot] = base + bins.template value<sine>(source(-1 - slot));
     });
   }
   // After the DFT: the from_dft places from dft_first and dft_end.
