@@ -1050,7 +1050,7 @@ TEST(TrigPlan, CappedLengthsAreTheReadmeClasses) {
 TEST(TrigPlan, WalksWithinTheirLimits) {
   if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run checks the plan";
   i64 checked = 0, across = 0, direct = 0, gap_over = 0, sub_over = 0, across_step_over = 0, across_over_half = 0,
-      across_most = 0;
+      across_most = 0, warped = 0, unwarped = 0, edged = 0, unedged = 0;
   i64 across_most_n = 0;
   int faults = 0;
   const auto fault = [&](i64 n, const std::string& what) {
@@ -1105,6 +1105,35 @@ TEST(TrigPlan, WalksWithinTheirLimits) {
       gap_over += most > p.gap_limit;
       continue;
     }
+    // the ends' warp: where the DFT has a prime factor of 31 or more, the sub-gaps within
+    // n / end_fraction outputs of either end of the output warp_num / warp_den times shorter than the
+    // longest of the phases spread evenly (and a step for the rounding to odd places), but those
+    // across a bins' place where they are short; odd n above 65536 there with the edges' anchors,
+    // the places next to the ends
+    if (vek::pdett::large_prime_factor(n)) {
+      if (n % 2 == 1 && n > 65536) (p.edges == vek::pdett::anchor_plan::most_edges ? edged : unedged) += 1;
+      if (!p.warped()) {
+        ++unwarped;  // (the caps leave no room for passes more, or a sub-gap is too short)
+      } else {
+        ++warped;
+        vek::pdett::anchor_plan spread = p;
+        spread.passes = p.unwarped_passes, spread.warp_num = spread.warp_den = 1, spread.edges = 0;
+        const i64 limit = spread.longest_gap() * p.warp_den / p.warp_num + 1, reach = n / vek::pdett::end_fraction;
+        for (const bool sine : {true, false}) {
+          i64 before = -1;
+          const i64 last = p.last_place(sine);
+          p.for_each_anchor(sine, [&](i64 k, i64) {
+            // (a sub-gap across a bins' place, where it is short, keeps its length: half the limit)
+            const i64 q = before / p.step + 1;
+            const bool across_place = p.across > 0 && q < p.b && p.bins_place(q) > before && p.bins_place(q) < k;
+            if (before >= 0 && !across_place && (k <= reach || before >= last - reach) && (k - before) / 2 > limit)
+              fault(n, "a sub-gap of " + std::to_string((k - before) / 2) + " steps at the ends, " +
+                           std::to_string(spread.longest_gap()) + " elsewhere (" + (sine ? "sine" : "cosine") + ")");
+            before = k;
+          });
+        }
+      }
+    }
     const i64 allowed = p.sub_gap_limit + (p.across > 0 ? 0 : 1);
     if (most > allowed)
       fault(n, "a sub-gap of " + std::to_string(most) + " steps, limit " + std::to_string(p.sub_gap_limit));
@@ -1112,8 +1141,8 @@ TEST(TrigPlan, WalksWithinTheirLimits) {
     if (p.across > 0) {
       ++across;
       const i64 steps = p.step / 2, half = p.sub_gap_limit / 2;
-      const i64 rest = steps - (p.passes - 1) * p.sub_gap_limit;
-      if (most_across > std::max(half, rest) + p.passes)
+      const i64 rest = steps - (p.unwarped_passes - 1) * p.sub_gap_limit;
+      if (most_across > std::max(half, rest) + p.unwarped_passes)
         fault(n, "across " + std::to_string(most_across) + " steps, half the limit " + std::to_string(half) +
                      ", the rest " + std::to_string(rest));
       across_step_over += most_across == half + 1;
@@ -1124,14 +1153,20 @@ TEST(TrigPlan, WalksWithinTheirLimits) {
   EXPECT_EQ(faults, 0);
   EXPECT_GT(across, 100000) << "lengths whose sub-gap across the bins' places is short";
   EXPECT_GT(direct, 100000) << "lengths of the direct list";
+  EXPECT_GT(warped, 700000) << "lengths whose ends' phases are warped closer";
+  EXPECT_GT(edged, 200000) << "odd lengths above 65536 with the edges' anchors";
+  EXPECT_LT(unedged, edged / 100) << "odd lengths above 65536 without the edges' anchors";
   if (reporting())
     std::printf("walks: %lld lengths uncapped, %lld with a gap between the bins' anchors a step over gap_limit, %lld "
                 "with a sub-gap a step over the limit, %lld short across, %lld of them a step over half the limit, "
-                "%lld more (most: %lld steps over, n %lld)\n",
+                "%lld more (most: %lld steps over, n %lld); ends warped at %lld lengths, not at %lld (the caps); edges at %lld, "
+                "not at %lld\n",
                 static_cast<long long>(checked), static_cast<long long>(gap_over), static_cast<long long>(sub_over),
                 static_cast<long long>(across), static_cast<long long>(across_step_over),
                 static_cast<long long>(across_over_half),
-                static_cast<long long>(across_most), static_cast<long long>(across_most_n));
+                static_cast<long long>(across_most), static_cast<long long>(across_most_n),
+                static_cast<long long>(warped), static_cast<long long>(unwarped), static_cast<long long>(edged),
+                static_cast<long long>(unedged));
 }
 
 // The branches of the anchor plan, read from plan_of alone, each tested at a few of its lengths
