@@ -991,6 +991,41 @@ TEST(TrigAnchors, FinerGapsWhereTheDftErrsAlike) {
   }
 }
 
+// Where no cap binds and n has a prime factor of 31 or more, the passes' phases lie closer within
+// n / 48 outputs of the output's ends (the DFT of the fast chirps errs alike from step to step
+// there), and odd lengths above 65536 take the places next to the ends as direct sums of their own
+// (the DFT's first and last outputs may err far more than the others). The forward error, in
+// eps log2 n, of the inputs where each erred most without them, with the measured figure and the
+// one without, each held between the two: 2 x 26783 (row 1, b = 2, the passes direct sums, four
+// times closer), 2 x 3 x 53 x 199 (b = 106, twice as close over the whole gap), 2 x 5 x 109 x 839
+// (b = 218 in the longer list, 3/2 times: the caps leave no more room) and 2 x 7 x 263 x 281
+// (b = 14, twice as close), the sine of the falling chirp 1/2's spectrum, single; 3 x 257947 and
+// 13^2 x 5693, the cosine of the falling chirp 1/8's spectrum, double (the edges' anchors).
+TEST(TrigAnchors, EndsCloserWhereTheDftErrsAlike) {
+  if (emulated() || tt::sanitized) GTEST_SKIP() << "the optimised run measures these";
+  const struct {
+    i64 n, kind;
+    shape s;
+    bool single;
+    double measured, without, bound;
+  } rows[] = {{53566, 0, shape::spectrum_of_falling_chirp_2, true, 0, 0, 20},
+              {63282, 0, shape::spectrum_of_falling_chirp_2, true, 0, 0, 20},
+              {914510, 0, shape::spectrum_of_falling_chirp_2, true, 0, 0, 30},
+              {1034642, 0, shape::spectrum_of_falling_chirp_2, true, 0, 0, 30},
+              {773841, 1, shape::spectrum_of_falling_chirp_8, false, 0, 0, 20},
+              {962117, 1, shape::spectrum_of_falling_chirp_8, false, 0, 0, 20}};
+  for (const auto& r : rows) {
+    const shaped_input x(r.kind, r.n, r.s);
+    const double e = r.single ? forward_error<float>(r.kind, r.n, x.input, x.forward)
+                              : forward_error<double>(r.kind, r.n, x.input, x.forward);
+    EXPECT_LE(e, r.bound) << name_of(r.s) << (r.single ? ", single" : ", double") << ", n " << r.n << " kind " << r.kind
+                          << " (measured " << r.measured << ", without " << r.without << ")";
+    if (reporting())
+      std::printf("ends: n %lld kind %lld %s %s forward %.1f\n", static_cast<long long>(r.n),
+                  static_cast<long long>(r.kind), name_of(r.s), r.single ? "single" : "double", e);
+  }
+}
+
 // The classes as the plan draws them, for every length from 65537 to 1100000: a cap binds only at
 // primes, at odd products of primes all above 256, and at twice either; within each of those four
 // kinds every length from its first capped one on is capped (each class starts at one length); 3

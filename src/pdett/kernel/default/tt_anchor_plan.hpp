@@ -97,7 +97,10 @@ inline i64 passes_per_reading(i64 b, const list_size& list) {
 //   that those steps lie in a sub-gap's middle);
 // - fine_gap_limit: above 65536 (and from 32769 where b = 1), where such n takes passes and no
 //   cap binds, the shorter sub-gaps its passes are counted for (plan_with gives the limits by b),
-//   within the caps.
+//   within the caps;
+// - the ends' warp and edges: where no cap binds and n has a prime factor of 31 or more, the
+//   phases closer within n / end_fraction outputs of the output's ends, with passes more (warped),
+//   and for odd n above 65536 the places next to the ends direct sums of their own (edges).
 // Passes run only where the gaps between the bins' anchors are longer than alike_gap_steps, so
 // every bins' place lies inside the walked outputs and every gap of their spacing is there.
 struct anchor_plan {

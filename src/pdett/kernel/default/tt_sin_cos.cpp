@@ -64,12 +64,14 @@
 //   (b = 1) or n / 64 (b = 2) of either end of the output, where the DFT of a chirp's spectrum
 //   errs most (the sine of the falling chirp of rate 1/4 at 1005731, single: 83.9 eps log2 n
 //   with 256 readings spread evenly, 16.0 with the ends').
-// - Where no cap binds and the DFT has a prime factor of 31 or more, the sub-gaps at the ends of
-//   the output are split in two by passes more (2 to 6 sub-gaps at each end, by n): there the DFT
-//   of a chirp's spectrum or of a chirp (rates near 1/2 and 1/4) errs alike from step to step,
-//   growing along the output, and a walk carries a bow that its closing cannot take back, like
-//   the square of its length (the sine of the falling chirp 1/2's spectrum at 2 x 26783, single:
-//   35.8 eps log2 n with the sub-gaps alike, 14.6 with the ends split).
+// - Where no cap binds and the DFT has a prime factor of 31 or more, the passes' phases lie closer
+//   within n / 48 outputs of the output's ends (anchor_plan::warped: four times where b is 1 or 2,
+//   twice or less otherwise, with passes more): there the DFT of a chirp or of its spectrum (rates
+//   near 1/2, 1/4 and 1/8) errs alike from step to step, and a walk carries a bow that its closing
+//   cannot take back, like the square of its length (the sine of the falling chirp 1/2's spectrum
+//   at 2 x 26783, single: 35.8 eps log2 n with the phases spread evenly, 14.1 warped). For odd n
+//   above 65536 there, the two places next to each end of the output are direct sums of their own
+//   (the edges' anchors): the DFT's first and last few outputs may err far more than the others.
 // - Odd lengths with a prime factor of 31 or more take a pass where their gaps need none (two,
 //   past the bins' anchors, where b > 2: one reading): their DFT errs alike over the first steps
 //   after each bins' place, which a walk from there carries over its whole length, alike in every
