@@ -87,7 +87,9 @@ void register_ours(const std::string& kind, int n) {
   auto fi = reinterpret_cast<init_fn>(ours(init.c_str()));
   auto fs = reinterpret_cast<size_fn>(ours(size.c_str()));
   auto ff = reinterpret_cast<free_fn>(ours(release.c_str()));
-  auto fx = reinterpret_cast<xform_fn>(ours(xform.c_str()));
+  // The split-complex kernels take their own argument list: they are cast from the entry itself.
+  void* const entry = ours(xform.c_str());
+  auto fx = reinterpret_cast<xform_fn>(entry);
   if (!fi || !fs || !ff || !fx) return;
   void* rec = nullptr;
   const int st = fi(&rec, n, 8, 0);
@@ -104,7 +106,7 @@ void register_ours(const std::string& kind, int n) {
     auto split = [&](auto* x, auto* y) {
       using R = std::remove_const_t<std::remove_pointer_t<decltype(x)>>;
       fill(in.as<R>(), 2 * n);
-      auto fsplit = reinterpret_cast<split_fn<R>>(fx);
+      auto fsplit = reinterpret_cast<split_fn<R>>(entry);
       for (auto _ : s) {
         fsplit(x, x + n, y, y + n, rec, buf.as<unsigned char>());
         benchmark::ClobberMemory();

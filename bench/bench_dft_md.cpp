@@ -65,7 +65,10 @@ struct shape {
   std::vector<i64> dims;
   std::string tag() const {
     std::string s = real ? "real " : "complex ";
-    for (size_t i = 0; i < dims.size(); ++i) s += (i ? "x" : "") + std::to_string(dims[i]);
+    for (size_t i = 0; i < dims.size(); ++i) {
+      if (i) s += 'x';
+      s += std::to_string(dims[i]);
+    }
     return s;
   }
   i64 total() const {

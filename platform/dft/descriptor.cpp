@@ -70,7 +70,10 @@ void log_event(const std::string& line) {
 void log_create(int32_t precision, int32_t domain, int64_t rank, const int64_t* lengths) {
   std::string line = std::string("create ") + (precision == single_precision ? "s " : "d ") + std::to_string(domain) +
                      " " + std::to_string(rank);
-  for (int64_t i = 0; lengths && i < rank && i < 64; ++i) line += " " + std::to_string(lengths[i]);
+  for (int64_t i = 0; lengths && i < rank && i < 64; ++i) {
+    line += ' ';
+    line += std::to_string(lengths[i]);
+  }
   log_event(line);
 }
 

@@ -50,6 +50,13 @@ VEK_INLINE constexpr T one_of() {
   else
     return T(1);
 }
+template <class T>
+VEK_INLINE constexpr T minus_one_of() {
+  if constexpr (is_complex_v<T>)
+    return T{-1, 0};
+  else
+    return T(-1);
+}
 // A complex value from its parts.
 template <class C>
 VEK_INLINE constexpr C make_complex(part_t<C> re, part_t<C> im) {

@@ -12,6 +12,7 @@
 //   a chosen row (its status, nothing of its block written).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -1046,17 +1047,18 @@ template <class R> std::vector<R> threaded(const thread_case& c, int T) {
   std::vector<R> data(static_cast<size_t>((sp + 2) * H + 8)), out(data.size(), R(0)), back(data.size(), R(0));
   vt::Rng rng(11);
   rng.fill(data.data(), data.size());
-  std::vector<R> result;
+  // The forward result in the first half, the backward one in the second.
+  std::vector<R> result(2 * data.size());
   if (c.inplace) {
     EXPECT_EQ(vek_dft_dfticomputeforward(h, data.data()), 0);
-    result = data;
+    std::copy(data.begin(), data.end(), result.begin());
     EXPECT_EQ(vek_dft_dfticomputebackward(b, data.data()), 0);
-    result.insert(result.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), result.begin() + data.size());
   } else {
     EXPECT_EQ(vek_dft_dfticomputeforward(h, data.data(), out.data()), 0);
     EXPECT_EQ(vek_dft_dfticomputebackward(b, out.data(), back.data()), 0);
-    result = out;
-    result.insert(result.end(), back.begin(), back.end());
+    std::copy(out.begin(), out.end(), result.begin());
+    std::copy(back.begin(), back.end(), result.begin() + data.size());
   }
   vek_dft_dftifreedescriptor(&h);
   vek_dft_dftifreedescriptor(&b);

@@ -16,6 +16,7 @@
 // Memory: the destination and the work buffer (one or two bit-reversal tiles, the in-cache
 // kernels' buffer, the column tile, in turn); the source is only read; the record only read.
 #include <cstdint>
+#include <type_traits>
 
 #include "primitives/fft/fft.h"
 #include "primitives/fft/fft_engine.hpp"
@@ -244,6 +245,26 @@ const R* tile_passes(R* tile, const level_plan& p, std::size_t m, const R* tw) {
   return tw;
 }
 
+// The nesting of levels a plan holds: its own level, and one more for every row order above the
+// in-cache kernel's. The record has one table of level twiddles per depth: every plan fits, and a
+// level nests a further one only while a table is left for it.
+template <class R>
+constexpr int levels_of(int n) {
+  int levels = 1;
+  for (int sub = plan_of<R>(n).sub; sub > large_rules<R>::in_cache; sub = plan_of<R>(sub).sub) ++levels;
+  return levels;
+}
+template <class R>
+inline constexpr int level_slots = int(std::extent_v<decltype(fft_spec<R>::level_twiddles)>);
+template <class R>
+constexpr bool every_plan_fits() {
+  // The plan's tables cover the orders 9 to 8 + their length.
+  for (int n = large_rules<R>::first; n <= 8 + int(std::extent_v<decltype(large_rules<R>::blk_order)>); ++n)
+    if (levels_of<R>(n) > level_slots<R>) return false;
+  return true;
+}
+static_assert(every_plan_fits<double>() && every_plan_fits<float>());
+
 // One level of order n on interleaved data (bit-reversed in, natural order out); at depth 0 the
 // tiles are delivered interleaved, in a nested level they stay in the pair-split layout.
 template <class R, dir D>
@@ -255,7 +276,7 @@ void level_c(const fft_spec<R>* r, R* data, int n, int depth, R* work) {
     if (p.sub <= large_rules<R>::in_cache) {
       row_c<D>(row, h, r->twiddle_table, work);
       if (scaled_in<R, D>(r)) mul_c(r->scale, row, 2 * h);
-    } else {
+    } else if (depth + 1 < level_slots<R>) {
       level_c<R, D>(r, row, p.sub, depth + 1, work);
     }
   }
@@ -279,7 +300,7 @@ void level_cr(const fft_spec<R>* r, R* re, R* im, int n, int depth, R* work) {
         mul_c(r->scale, row_re, h);
         mul_c(r->scale, row_im, h);
       }
-    } else {
+    } else if (depth + 1 < level_slots<R>) {
       level_cr<R, D>(r, row_re, row_im, p.sub, depth + 1, work);
     }
   }

@@ -116,7 +116,7 @@ TEST(Xstrmm, AllCombinationsAgainstReference) {
             // Under emulation the large shapes once per combination of upper-case letters.
             if (st::emulated() && sh.m * sh.n > 1000 && (std::islower(side) || std::islower(uplo) || diag == 'n'))
               continue;
-            run({side, uplo, trans, diag, sh.m, sh.n, 1.5f, sh.n % 4 * 4}, rng);
+            run({side, uplo, trans, diag, sh.m, sh.n, 1.5f, static_cast<size_t>(sh.n % 4 * 4)}, rng);
           }
 }
 

@@ -284,7 +284,8 @@ TEST(Xstrsm, AllCombinationsAgainstReference) {
     for (char uplo : {'U', 'u', 'L', 'l'})
       for (char trans : {'N', 'n', 'T', 'C', 'c'})
         for (char diag : {'N', 'n', 'U', 'u'})
-          for (Shape sh : shapes) run({side, uplo, trans, diag, sh.m, sh.n, 1.5f, sh.n % 4 * 4}, rng);
+          for (Shape sh : shapes)
+            run({side, uplo, trans, diag, sh.m, sh.n, 1.5f, static_cast<size_t>(sh.n % 4 * 4)}, rng);
 }
 
 TEST(Xstrsm, RightSideShapes) {

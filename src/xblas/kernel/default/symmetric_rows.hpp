@@ -387,7 +387,9 @@ VEK_INLINE sum_t<M, R> row_sum(const layout& w, const typename M::A* a, strided<
   constexpr bool herm = F.mir == mirror::hermitian;
   segment l = w.left(i);
   i64 off = l.start, step = l.step;
-  for (i64 j = 0; j < i; ++j) {
+  // Up to j = i exactly (a row index is never negative): with j < i GCC 12 at -O3 warns that a
+  // late iteration of this loop would overflow j.
+  for (i64 j = 0; j != i; ++j) {
     take(a[off], j, herm && w.conj_left);
     off += step;
     step += l.delta;

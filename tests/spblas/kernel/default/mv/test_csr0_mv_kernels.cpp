@@ -348,7 +348,8 @@ TEST(csr0_runner, square_only) {
   const std::vector<double> x = {1, 1, 1, 1};
   std::vector<double> y = {0, 0, 0, 0};
   kind0 k{"ntlnc", family::tri_rows, false, true, false};
-  EXPECT_EQ(-2, (run0<double, b64>(k, gather | VEK_SPBLAS_MV_SQUARE, "", 2, 0, A, 1.0, x.data(), y.data(), 0.0)));
+  const int square_gather = static_cast<int>(gather) | VEK_SPBLAS_MV_SQUARE;
+  EXPECT_EQ(-2, (run0<double, b64>(k, square_gather, "", 2, 0, A, 1.0, x.data(), y.data(), 0.0)));
   EXPECT_EQ(y, (std::vector<double>{0, 0, 0, 0}));
 }
 

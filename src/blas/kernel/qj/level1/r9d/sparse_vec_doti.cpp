@@ -71,14 +71,18 @@ struct paired_groups {
         a[j] = add(a[j], term(i + 2 * r));
         b[j] = add(b[j], term(i + 2 * r + 1));
       }
-    // Balanced combination: neighbours first, then neighbours of the results.
+    // Balanced combination: neighbours first, then neighbours of the results. The inner bound is
+    // taken before its loop: in the sanitizer build the division's overflow check would stand in
+    // the loop's condition, and GCC then finds no loop for the unroll annotation.
 #pragma GCC unroll 4
-    for (int width = Pairs; width > 1; width /= 2)
+    for (int width = Pairs; width > 1; width /= 2) {
+      const int half = width / 2;
 #pragma GCC unroll 4
-      for (int j = 0; j < width / 2; ++j) {
+      for (int j = 0; j < half; ++j) {
         a[j] = add(a[2 * j], a[2 * j + 1]);
         b[j] = add(b[2 * j], b[2 * j + 1]);
       }
+    }
     return add_in_order(add(a[0], b[0]), i, nz, term);
   }
 };

@@ -124,8 +124,7 @@ struct small_case {
     small_case c;
     const bool scaled = !(alpha == 1.0);
     for (int i = 0; i < K; ++i)
-      for (int j = 0; j < K; ++j) {
-        if (Upper ? i > j : i < j) continue;
+      for (int j = Upper ? i : 0; j <= (Upper ? K - 1 : i); ++j) {
         if (i == j) {
           if (F == form::alpha_one_unit) continue;
           c.t[i][i] = unit ? alpha : scaled ? a[i + i * lda] * alpha : a[i + i * lda];

@@ -33,6 +33,7 @@
 #pragma once
 
 #include "common/inline.hpp"
+#include "common/scalar.hpp"
 #include "common/vek_types.hpp"
 
 namespace vek::tri {
@@ -77,12 +78,12 @@ struct left_recursion {
     const T* const a_coupling = Rule::transposed ? a + f0 + r0 * lda : a + r0 + f0 * lda;
     const char* const ta = coupling_letter_of<Rule>();
     if constexpr (Rule::order == left_order::solve) {
-      static constexpr T minus_one = T(-1);
+      static constexpr T minus_one = minus_one_of<T>();
       part(ctx, s, nc, a_split, lda, b + f0, ldb);
       Rule::gemm(ta, r, nc, s, &minus_one, a_coupling, lda, b + f0, ldb, b + r0, ldb);
       part(ctx, r, nc, a_rest, lda, b + r0, ldb);
     } else {
-      static constexpr T one = T(1);
+      static constexpr T one = one_of<T>();
       part(ctx, r, nc, a_rest, lda, b + r0, ldb);
       Rule::gemm(ta, r, nc, s, &one, a_coupling, lda, b + f0, ldb, b + r0, ldb);
       part(ctx, s, nc, a_split, lda, b + f0, ldb);
