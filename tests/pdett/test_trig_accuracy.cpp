@@ -994,9 +994,10 @@ TEST(TrigAnchors, FinerGapsWhereTheDftErrsAlike) {
 // Where no cap binds and n has a prime factor of 31 or more, the passes' phases lie closer within
 // n / 48 outputs of the output's ends (the DFT of the fast chirps errs alike from step to step
 // there), and odd lengths above 65536 take the places next to the ends as direct sums of their own
-// (the DFT's first and last outputs may err far more than the others). The forward error, in
-// eps log2 n, of the inputs where each erred most without them, with the measured figure and the
-// one without, each held between the two: 2 x 26783 (row 1, b = 2, the passes direct sums, four
+// (the DFT's first and last outputs may err far more than the others). The error each direction,
+// in eps log2 n, of the inputs where each erred most without them, with the measured figure and the
+// one without, on one thread, each held between the two (11.4 and 35.8, 12.7 and 24.5, 21.3 and
+// 37.6, 17.4 and 36.4; 9.8 and 34.3, 8.5 and 29.9): 2 x 26783 (row 1, b = 2, the passes direct sums, four
 // times closer), 2 x 3 x 53 x 199 (b = 106, twice as close over the whole gap), 2 x 5 x 109 x 839
 // (b = 218 in the longer list, 3/2 times: the caps leave no more room) and 2 x 7 x 263 x 281
 // (b = 14, twice as close), the sine of the falling chirp 1/2's spectrum, single; 3 x 257947 and
@@ -1008,22 +1009,25 @@ TEST(TrigAnchors, EndsCloserWhereTheDftErrsAlike) {
     shape s;
     bool single;
     double measured, without, bound;
-  } rows[] = {{53566, 0, shape::spectrum_of_falling_chirp_2, true, 0, 0, 20},
-              {63282, 0, shape::spectrum_of_falling_chirp_2, true, 0, 0, 20},
-              {914510, 0, shape::spectrum_of_falling_chirp_2, true, 0, 0, 30},
-              {1034642, 0, shape::spectrum_of_falling_chirp_2, true, 0, 0, 30},
-              {773841, 1, shape::spectrum_of_falling_chirp_8, false, 0, 0, 20},
-              {962117, 1, shape::spectrum_of_falling_chirp_8, false, 0, 0, 20}};
+  } rows[] = {{53566, 0, shape::spectrum_of_falling_chirp_2, true, 11.4, 35.8, 20},
+              {63282, 0, shape::spectrum_of_falling_chirp_2, true, 12.7, 24.5, 18},
+              {914510, 0, shape::spectrum_of_falling_chirp_2, true, 21.3, 37.6, 28},
+              {1034642, 0, shape::spectrum_of_falling_chirp_2, true, 17.4, 36.4, 26},
+              {773841, 1, shape::spectrum_of_falling_chirp_8, false, 9.8, 34.3, 20},
+              {962117, 1, shape::spectrum_of_falling_chirp_8, false, 8.5, 29.9, 18}};
+  vek_thr_set_num_threads(1);  // (the threaded DFT of even n rounds otherwise)
   for (const auto& r : rows) {
     const shaped_input x(r.kind, r.n, r.s);
-    const double e = r.single ? forward_error<float>(r.kind, r.n, x.input, x.forward)
-                              : forward_error<double>(r.kind, r.n, x.input, x.forward);
+    const shape_errors both = r.single ? errors_of_shape<float>(r.kind, r.n, x.input, x.forward, x.backward)
+                                       : errors_of_shape<double>(r.kind, r.n, x.input, x.forward, x.backward);
+    const double e = std::max(both.forward, both.backward);
     EXPECT_LE(e, r.bound) << name_of(r.s) << (r.single ? ", single" : ", double") << ", n " << r.n << " kind " << r.kind
                           << " (measured " << r.measured << ", without " << r.without << ")";
     if (reporting())
-      std::printf("ends: n %lld kind %lld %s %s forward %.1f\n", static_cast<long long>(r.n),
+      std::printf("ends: n %lld kind %lld %s %s each direction %.1f\n", static_cast<long long>(r.n),
                   static_cast<long long>(r.kind), name_of(r.s), r.single ? "single" : "double", e);
   }
+  vek_thr_set_num_threads(0);
 }
 
 // The classes as the plan draws them, for every length from 65537 to 1100000: a cap binds only at
