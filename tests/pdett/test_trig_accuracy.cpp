@@ -1634,8 +1634,11 @@ INSTANTIATE_TEST_SUITE_P(Random, TrigSample, ::testing::ValuesIn(samples_to_regi
 //   row 3 erred most each direction with those anchors (47.3, the sine, double);
 // rows 1 and 2, the fast chirps' family:
 // - 53566 = 2 x 26783, the spectrum of the falling chirp of rate 1/2, whose single sine erred
-//   35.8 eps log2 n at the start of the output with the anchors spread evenly, with the falling
-//   chirp itself and the other kind's output of it.
+//   35.8 eps log2 n at the start of the output with the anchors spread evenly (11.4 with the ends'
+//   warp), with the falling chirp itself and the other kind's output of it;
+// - 24448 = 2^7 x 191 and 964022 = 2 x 23 x 20957, the same spectrum, where rows 1 and 2 erred
+//   most each direction with the ends' warp in the samples measured (15.8, the sine, double, and
+//   24.1, the sine, single; 964022 warped 5/4 times, the most the longer list's room takes).
 struct row_case {
   i64 n, threads;  // threads 0: two and the default count
   std::vector<shape> shapes;
@@ -1679,7 +1682,9 @@ const row_case row_cases[] = {
     {1084586, 1, {shape::spectrum_of_falling_chirp_2, shape::spectrum_of_falling_chirp_4}},
     {1083746, 0, {shape::spectrum_of_constant}},
     // rows 1 and 2, the fast chirps' family
-    {53566, 1, {shape::spectrum_of_falling_chirp_2, shape::falling_chirp_2, shape::other_kind_falling_chirp_2}}};
+    {53566, 1, {shape::spectrum_of_falling_chirp_2, shape::falling_chirp_2, shape::other_kind_falling_chirp_2}},
+    {24448, 1, {shape::spectrum_of_falling_chirp_2}},
+    {964022, 1, {shape::spectrum_of_falling_chirp_2}}};
 INSTANTIATE_TEST_SUITE_P(Lengths, TrigRowBounds, ::testing::ValuesIn(row_cases),
                          [](const ::testing::TestParamInfo<row_case>& i) { return std::to_string(i.param.n); });
 
