@@ -49,7 +49,8 @@ constexpr i64 capped_odd_passes = 1024, capped_even_passes = 745, dense_fraction
 // The ends' warp where no cap binds (anchor_plan::warped): within n / end_fraction outputs of either
 // end, the phases four times as close where b is 1 or 2 (the passes direct sums, a small part of
 // whose readings the ends take), twice as close otherwise, or 3/2 or 5/4 times where the caps leave
-// no room for that.
+// no room for that, or above 65536 where the passes more would add over 30% to the passes
+// (a tenth with the lean passes).
 constexpr i64 end_fraction = 48;
 constexpr i64 end_warps[][2] = {{4, 1}, {2, 1}, {3, 2}, {5, 4}};
 
@@ -329,6 +330,9 @@ inline void warp_ends(anchor_plan& p) {
   // the phases near the gaps' ends serve where the reach passes the first gap
   const i64 high = std::min(p.step - low, p.b % 2 == 1 ? low : std::max<i64>(0, reach - p.step));
   const i64 readings_cap = most_readings * p.per_reading, room_cap = p.list.pass_values / p.b;
+  // the passes more, in percent of the passes: above 65536, where the passes are a larger part of
+  // the call, at most 30% (a tenth with the lean passes, most of the call)
+  const i64 most_more = p.n <= 65536 ? 300 : p.lean_passes() ? 10 : 30;
   for (const auto& w : end_warps) {
     if (w[0] == 4 * w[1] && p.b > 2) continue;  // (four times closer where the passes are direct sums)
     anchor_plan q = p;
@@ -343,7 +347,7 @@ inline void warp_ends(anchor_plan& p) {
     } else {
       q.passes = ((p.passes + 1) * total + plain - 1) / plain - 1;
     }
-    if (q.passes > std::min(readings_cap, room_cap)) continue;
+    if (q.passes > std::min(readings_cap, room_cap) || 100 * (q.passes - p.passes) > most_more * p.passes) continue;
     if (places_ascend(q)) p = q;
     return;
   }
