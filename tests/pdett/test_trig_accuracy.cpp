@@ -996,10 +996,10 @@ TEST(TrigAnchors, FinerGapsWhereTheDftErrsAlike) {
 // there), and odd lengths above 65536 take the places next to the ends as direct sums of their own
 // (the DFT's first and last outputs may err far more than the others). The error each direction,
 // in eps log2 n, of the inputs where each erred most without them, with the measured figure and the
-// one without, on one thread, each held between the two (11.4 and 35.8, 12.7 and 24.5, 21.3 and
+// one without, on one thread, each held between the two (11.4 and 35.8, 12.7 and 24.5, 24.0 and
 // 37.6, 17.4 and 36.4; 9.8 and 34.3, 8.5 and 29.9): 2 x 26783 (row 1, b = 2, the passes direct sums, four
 // times closer), 2 x 3 x 53 x 199 (b = 106, twice as close over the whole gap), 2 x 5 x 109 x 839
-// (b = 218 in the longer list, 3/2 times: the caps leave no more room) and 2 x 7 x 263 x 281
+// (b = 218 in the longer list, 5/4 times: at most 30% more passes above 65536) and 2 x 7 x 263 x 281
 // (b = 14, twice as close), the sine of the falling chirp 1/2's spectrum, single; 3 x 257947 and
 // 13^2 x 5693, the cosine of the falling chirp 1/8's spectrum, double (the edges' anchors).
 TEST(TrigAnchors, EndsCloserWhereTheDftErrsAlike) {
@@ -1011,7 +1011,7 @@ TEST(TrigAnchors, EndsCloserWhereTheDftErrsAlike) {
     double measured, without, bound;
   } rows[] = {{53566, 0, shape::spectrum_of_falling_chirp_2, true, 11.4, 35.8, 20},
               {63282, 0, shape::spectrum_of_falling_chirp_2, true, 12.7, 24.5, 18},
-              {914510, 0, shape::spectrum_of_falling_chirp_2, true, 21.3, 37.6, 28},
+              {914510, 0, shape::spectrum_of_falling_chirp_2, true, 24.0, 37.6, 30},
               {1034642, 0, shape::spectrum_of_falling_chirp_2, true, 17.4, 36.4, 26},
               {773841, 1, shape::spectrum_of_falling_chirp_8, false, 9.8, 34.3, 20},
               {962117, 1, shape::spectrum_of_falling_chirp_8, false, 8.5, 29.9, 18}};
@@ -1192,7 +1192,7 @@ TEST(TrigPlan, WalksWithinTheirLimits) {
   EXPECT_EQ(faults, 0);
   EXPECT_GT(across, 100000) << "lengths whose sub-gap across the bins' places is short";
   EXPECT_GT(direct, 100000) << "lengths of the direct list";
-  EXPECT_GT(warped, 700000) << "lengths whose ends' phases are warped closer";
+  EXPECT_GT(warped, 650000) << "lengths whose ends' phases are warped closer";
   EXPECT_GT(edged, 200000) << "odd lengths above 65536 with the edges' anchors";
   EXPECT_LT(unedged, edged / 100) << "odd lengths above 65536 without the edges' anchors";
   if (reporting())
@@ -1636,9 +1636,9 @@ INSTANTIATE_TEST_SUITE_P(Random, TrigSample, ::testing::ValuesIn(samples_to_regi
 // - 53566 = 2 x 26783, the spectrum of the falling chirp of rate 1/2, whose single sine erred
 //   35.8 eps log2 n at the start of the output with the anchors spread evenly (11.4 with the ends'
 //   warp), with the falling chirp itself and the other kind's output of it;
-// - 24448 = 2^7 x 191 and 964022 = 2 x 23 x 20957, the same spectrum, where rows 1 and 2 erred
-//   most each direction with the ends' warp in the samples measured (15.8, the sine, double, and
-//   24.1, the sine, single; 964022 warped 5/4 times, the most the longer list's room takes).
+// - 24448 = 2^7 x 191 and 883662 = 2 x 3 x 13 x 11329, the same spectrum, where rows 1 and 2
+//   erred most each direction with the ends' warp in the samples measured (15.8, the sine, double,
+//   and 24.5, the sine, single; 883662 warped 5/4 times, as far as 30% more passes go).
 struct row_case {
   i64 n, threads;  // threads 0: two and the default count
   std::vector<shape> shapes;
@@ -1684,7 +1684,7 @@ const row_case row_cases[] = {
     // rows 1 and 2, the fast chirps' family
     {53566, 1, {shape::spectrum_of_falling_chirp_2, shape::falling_chirp_2, shape::other_kind_falling_chirp_2}},
     {24448, 1, {shape::spectrum_of_falling_chirp_2}},
-    {964022, 1, {shape::spectrum_of_falling_chirp_2}}};
+    {883662, 1, {shape::spectrum_of_falling_chirp_2}}};
 INSTANTIATE_TEST_SUITE_P(Lengths, TrigRowBounds, ::testing::ValuesIn(row_cases),
                          [](const ::testing::TestParamInfo<row_case>& i) { return std::to_string(i.param.n); });
 
